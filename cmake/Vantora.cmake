@@ -1,0 +1,57 @@
+# Shared build helpers: warnings, sanitizers, and one function per kind of target.
+
+set(VANTORA_WARNINGS -Wall -Wextra)
+
+if(VANTORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VANTORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTORA_FUZZ needs clang (configure with CXX=clang++)")
+  endif()
+  # Everything is instrumented for coverage; only the fuzz targets link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vantora_area_library(<area> [QT <components>...] [DEPS <targets>...])
+# One library per src folder, named vantora_<area>, from every .cpp in the folder.
+function(vantora_area_library area)
+  cmake_parse_arguments(ARG "" "" "QT;DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(vantora_${area} STATIC ${sources} ${headers})
+  target_include_directories(vantora_${area} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS})
+  set(qt_targets)
+  foreach(component IN LISTS ARG_QT)
+    list(APPEND qt_targets Qt6::${component})
+  endforeach()
+  target_link_libraries(vantora_${area} PUBLIC ${qt_targets} ${ARG_DEPS})
+endfunction()
+
+# vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...])
+# Every *_test.cpp in the folder becomes one test program and one CTest entry.
+function(vantora_area_tests area)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  foreach(test_source IN LISTS tests)
+    get_filename_component(name ${test_source} NAME_WE)
+    set(target ${area}_${name})
+    add_executable(${target} ${test_source} ${support})
+    target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE
+      VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+      VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
+      LABELS ${area}
+      TIMEOUT 600)
+  endforeach()
+endfunction()

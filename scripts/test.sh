@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite:
+#   1. the full build (RelWithDebInfo) and all its tests,
+#   2. the libraries without Qt Widgets under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   3. every fuzz target for a few seconds (clang's libFuzzer).
+# VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 5).
+# VANTORA_QUICK=1 runs step 1 only.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JOBS="${VANTORA_JOBS:-$(nproc)}"
+"$ROOT/scripts/deps.sh" test
+
+echo "== full build and tests"
+cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$ROOT/build/test" -j "$JOBS"
+ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
+
+if [ "${VANTORA_QUICK:-0}" = 1 ]; then exit 0; fi
+
+echo "== sanitizers (libraries without Qt Widgets)"
+cmake -S "$ROOT" -B "$ROOT/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_BENCH=OFF
+cmake --build "$ROOT/build/asan" -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
+
+echo "== fuzz targets"
+CXX=clang++ CC=clang cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTORA_WIDGETS=OFF -DVANTORA_FUZZ=ON -DVANTORA_TESTS=OFF -DVANTORA_BENCH=OFF
+cmake --build "$ROOT/build/fuzz" -j "$JOBS"
+SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-5}"
+shopt -s nullglob
+for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
+  name="$(basename "$target")"
+  corpus="$ROOT/build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  if [ -d "$ROOT/fuzz/seeds/$name" ]; then seeds+=("$ROOT/fuzz/seeds/$name"); fi
+  echo "-- $name (${SECONDS_EACH}s)"
+  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=0 \
+    "$corpus" "${seeds[@]}" 2>"$ROOT/build/fuzz/$name.log" || { tail -50 "$ROOT/build/fuzz/$name.log"; exit 1; }
+done
+echo "== all tests passed"

@@ -1,0 +1,88 @@
+#pragma once
+// TColor: a 32-bit colour value in the stored encoding. $00BBGGRR is an RGB
+// colour; $80000000 + n is system colour n; clNone and clDefault are special.
+// System colours resolve to RGB through a table that the user interface may
+// replace with the palette's colours.
+
+#include <cstdint>
+#include <functional>
+
+using TColor = std::int32_t;
+
+constexpr TColor ColorFromBits(std::uint32_t bits) { return TColor(bits); }
+
+constexpr TColor clNone = ColorFromBits(0x1FFFFFFF);
+constexpr TColor clDefault = ColorFromBits(0x20000000);
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clMoneyGreen = 0xC0DCC0;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clCream = 0xF0FBFF;
+constexpr TColor clMedGray = 0xA4A0A0;
+
+// System colours.
+constexpr TColor SystemColor(int index) { return ColorFromBits(0x80000000u | std::uint32_t(index)); }
+constexpr TColor clScrollBar = SystemColor(0);
+constexpr TColor clBackground = SystemColor(1);
+constexpr TColor clActiveCaption = SystemColor(2);
+constexpr TColor clInactiveCaption = SystemColor(3);
+constexpr TColor clMenu = SystemColor(4);
+constexpr TColor clWindow = SystemColor(5);
+constexpr TColor clWindowFrame = SystemColor(6);
+constexpr TColor clMenuText = SystemColor(7);
+constexpr TColor clWindowText = SystemColor(8);
+constexpr TColor clCaptionText = SystemColor(9);
+constexpr TColor clActiveBorder = SystemColor(10);
+constexpr TColor clInactiveBorder = SystemColor(11);
+constexpr TColor clAppWorkSpace = SystemColor(12);
+constexpr TColor clHighlight = SystemColor(13);
+constexpr TColor clHighlightText = SystemColor(14);
+constexpr TColor clBtnFace = SystemColor(15);
+constexpr TColor clBtnShadow = SystemColor(16);
+constexpr TColor clGrayText = SystemColor(17);
+constexpr TColor clBtnText = SystemColor(18);
+constexpr TColor clInactiveCaptionText = SystemColor(19);
+constexpr TColor clBtnHighlight = SystemColor(20);
+constexpr TColor cl3DDkShadow = SystemColor(21);
+constexpr TColor cl3DLight = SystemColor(22);
+constexpr TColor clInfoText = SystemColor(23);
+constexpr TColor clInfoBk = SystemColor(24);
+constexpr TColor clHotLight = SystemColor(26);
+constexpr TColor clGradientActiveCaption = SystemColor(27);
+constexpr TColor clGradientInactiveCaption = SystemColor(28);
+constexpr TColor clMenuHighlight = SystemColor(29);
+constexpr TColor clMenuBar = SystemColor(30);
+
+constexpr bool IsSystemColor(TColor c) { return (std::uint32_t(c) & 0xFF000000u) == 0x80000000u; }
+
+constexpr TColor RGBColor(int r, int g, int b)
+{
+    return TColor((std::uint32_t(r) & 0xFF) | ((std::uint32_t(g) & 0xFF) << 8) | ((std::uint32_t(b) & 0xFF) << 16));
+}
+constexpr int GetRValue(TColor c) { return int(std::uint32_t(c) & 0xFF); }
+constexpr int GetGValue(TColor c) { return int((std::uint32_t(c) >> 8) & 0xFF); }
+constexpr int GetBValue(TColor c) { return int((std::uint32_t(c) >> 16) & 0xFF); }
+
+// Resolves a system colour to RGB (other values are returned with only their
+// low 24 bits). Uses the resolver set by SetSystemColorResolver, else a table
+// of the classic default system colours.
+TColor ColorToRGB(TColor color);
+
+// The user interface installs a resolver that reads its palette; an empty
+// function restores the built-in table.
+void SetSystemColorResolver(std::function<TColor(int index)> resolver);
