@@ -1,0 +1,52 @@
+#pragma once
+// The cell grid of the editor: every character takes a whole number of cells
+// (most one, wide glyphs two or more, characters without width none) and a tab
+// reaches the next tab stop. The same arithmetic serves the buffer's expanded
+// lengths, the painter and the mapping between character indexes and columns,
+// so that caret, mouse and paint agree. The cell counts come from whoever
+// knows the font (the text drawer); without one every character takes one cell.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+class TVeCellMetrics
+{
+public:
+    virtual ~TVeCellMetrics() = default;
+    // Cells taken by a character of the Basic Multilingual Plane that is not a
+    // surrogate; 0 for a character without width.
+    virtual int CharCells(char16_t ch) const = 0;
+    // Cells taken by a character beyond it (written as a surrogate pair).
+    virtual int SupplementaryCharCells(char32_t ch) const = 0;
+};
+
+// Tab widths below 1 count as 1.
+inline int VeEffectiveTabWidth(int tabWidth) { return tabWidth < 1 ? 1 : tabWidth; }
+
+// Cells of the UTF-16 unit at 0-based index i of text, a tab counted as one
+// unit like any other. A high surrogate followed by a low one carries the
+// cells of the pair and that low surrogate none; a lone surrogate counts as
+// U+FFFD. Without metrics every unit takes one cell.
+int VeUnitCells(QStringView text, qsizetype i, const TVeCellMetrics *metrics);
+
+// The cell after a tab that starts at 0-based cell x.
+inline std::int64_t VeNextTabStop(std::int64_t x, int tabWidth)
+{
+    const int w = VeEffectiveTabWidth(tabWidth);
+    return x + w - x % w;
+}
+
+// The width of a line in cells.
+std::int64_t VeLineCells(QStringView line, int tabWidth, const TVeCellMetrics *metrics);
+
+// The 1-based column of the 1-based character index: the cells of the
+// characters before it plus one; an index past the line end adds one column
+// per missing character, an index below 2 gives 1.
+int VeCharIndexToColumn(QStringView line, int charIndex, int tabWidth, const TVeCellMetrics *metrics);
+
+// The 1-based character index whose cells cover the 1-based column: a column
+// inside a tab or a wide glyph gives that character, columns past the end map
+// one for one, a column below 1 gives 0.
+int VeColumnToCharIndex(QStringView line, int column, int tabWidth, const TVeCellMetrics *metrics);
