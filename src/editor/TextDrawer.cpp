@@ -107,9 +107,11 @@ void TheTextDrawer::SetBaseStyle(TFontStyles value)
         return;
     m_baseStyle = value;
     ReleaseETODist();
+    const TFontStyles current = m_fontStock->Style();
     m_fontStock->SetStyle(value);
     m_baseCharWidth = m_fontStock->GetCharAdvance();
     m_baseCharHeight = m_fontStock->GetCharHeight();
+    m_fontStock->SetStyle(current); // measuring leaves the style being drawn alone
     ResetCellCache();
 }
 

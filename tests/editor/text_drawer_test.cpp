@@ -72,6 +72,17 @@ TEST(TextDrawer, CellSizeComesFromTheFont)
     EXPECT_EQ(drawer.GetCharHeight(), metrics.height());
     EXPECT_GT(drawer.GetCharWidth(), 3);
 
+    // The base style decides the cell; the style being drawn stays.
+    drawer.SetStyle(fsItalic);
+    drawer.SetBaseStyle(fsBold);
+    QFont bold = font;
+    bold.setBold(true);
+    EXPECT_EQ(drawer.GetCharWidth(), QFontMetrics(bold).horizontalAdvance(QLatin1Char('M')));
+    EXPECT_EQ(drawer.GetCharHeight(), QFontMetrics(bold).height());
+    EXPECT_EQ(drawer.Style(), fsItalic);
+    EXPECT_EQ(drawer.BaseStyle(), fsBold);
+    drawer.SetBaseStyle(0);
+
     const int base = drawer.GetCharWidth();
     drawer.SetCharExtra(3);
     EXPECT_EQ(drawer.GetCharWidth(), base + 3);
