@@ -17,7 +17,9 @@ QFont keyOf(const QFont &font)
     return key;
 }
 
-TFontStyles stylesOf(const QFont &font)
+} // namespace
+
+TFontStyles FontStylesOf(const QFont &font)
 {
     TFontStyles style = 0;
     if (font.bold())
@@ -30,8 +32,6 @@ TFontStyles stylesOf(const QFont &font)
         style |= fsStrikeOut;
     return style;
 }
-
-} // namespace
 
 // TheFontsInfoManager
 
@@ -139,7 +139,7 @@ void TheFontStock::SetBaseFont(const QFont *value)
     m_pFontsInfo = info;
     m_baseLF = info->BaseFont;
     m_pCurrentFontData = nullptr;
-    SetStyle(stylesOf(*value));
+    SetStyle(FontStylesOf(*value));
 }
 
 void TheFontStock::SetStyle(TFontStyles value)

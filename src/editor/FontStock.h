@@ -15,6 +15,9 @@
 #include <optional>
 #include <stdexcept>
 
+// The style set of a font.
+TFontStyles FontStylesOf(const QFont &font);
+
 class EheFontStockException : public std::runtime_error
 {
 public:

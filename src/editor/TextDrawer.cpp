@@ -11,20 +11,6 @@
 
 namespace {
 
-TFontStyles stylesOf(const QFont &font)
-{
-    TFontStyles style = 0;
-    if (font.bold())
-        style |= fsBold;
-    if (font.italic())
-        style |= fsItalic;
-    if (font.underline())
-        style |= fsUnderline;
-    if (font.strikeOut())
-        style |= fsStrikeOut;
-    return style;
-}
-
 bool isControl(char16_t ch) { return ch < 0x20 || ch == 0x7F; }
 
 // Characters that put no ink on the canvas: nothing to draw for them.
@@ -98,7 +84,7 @@ void TheTextDrawer::SetBaseFont(const QFont *value)
     m_baseCharWidth = m_fontStock->GetCharAdvance();
     m_baseCharHeight = m_fontStock->GetCharHeight();
     ResetCellCache();
-    SetStyle(stylesOf(*value));
+    SetStyle(FontStylesOf(*value));
 }
 
 void TheTextDrawer::SetBaseStyle(TFontStyles value)

@@ -1,16 +1,6 @@
 #include "text/VeCellLayout.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-int saturate(std::int64_t v)
-{
-    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 TVeCellLayout::TVeCellLayout(QStringView line, int tabWidth, const TVeCellMetrics *metrics) : m_length(line.size())
 {
@@ -38,8 +28,8 @@ int TVeCellLayout::CharIndexToColumn(int charIndex) const
         return 1;
     const std::int64_t before = std::int64_t(charIndex) - 1;
     if (before <= m_length)
-        return saturate(CellOffset(qsizetype(before)) + 1);
-    return saturate(Cells() + (before - m_length) + 1);
+        return VeSaturateToInt(CellOffset(qsizetype(before)) + 1);
+    return VeSaturateToInt(Cells() + (before - m_length) + 1);
 }
 
 int TVeCellLayout::ColumnToCharIndex(int column) const
@@ -48,10 +38,10 @@ int TVeCellLayout::ColumnToCharIndex(int column) const
         return 0;
     const std::int64_t cells = Cells();
     if (column > cells)
-        return saturate(m_length + (column - cells));
+        return VeSaturateToInt(m_length + (column - cells));
     if (m_offsets.empty())
         return column;
     // The walk stops at the first i with offset(i) >= column.
     const auto it = std::lower_bound(m_offsets.begin(), m_offsets.end(), std::int64_t(column));
-    return saturate(it - m_offsets.begin());
+    return VeSaturateToInt(it - m_offsets.begin());
 }

@@ -3,18 +3,6 @@
 #include <QChar>
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
-
-int saturate(std::int64_t v)
-{
-    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), kMaxInt));
-}
-
-} // namespace
 
 int VeUnitCells(QStringView text, qsizetype i, const TVeCellMetrics *metrics)
 {
@@ -64,7 +52,7 @@ int VeCharIndexToColumn(QStringView line, int charIndex, int tabWidth, const TVe
     const qsizetype inLine = std::min<qsizetype>(charIndex - 1, line.size());
     std::int64_t x = leadingCells(line, inLine, tabWidth, metrics);
     x += std::int64_t(charIndex - 1) - inLine; // past the end: one column each
-    return saturate(x + 1);
+    return VeSaturateToInt(x + 1);
 }
 
 int VeColumnToCharIndex(QStringView line, int column, int tabWidth, const TVeCellMetrics *metrics)
@@ -76,6 +64,6 @@ int VeColumnToCharIndex(QStringView line, int column, int tabWidth, const TVeCel
         ++i;
     }
     if (x < column)
-        return saturate(std::int64_t(i) + (column - x)); // past the end: one character per column
-    return saturate(i);
+        return VeSaturateToInt(std::int64_t(i) + (column - x)); // past the end: one character per column
+    return VeSaturateToInt(i);
 }

@@ -38,6 +38,12 @@ inline std::int64_t VeNextTabStop(std::int64_t x, int tabWidth)
     return x + w - x % w;
 }
 
+// A cell count or index cut to the range of int.
+inline int VeSaturateToInt(std::int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : int(v));
+}
+
 // The width of a line in cells.
 std::int64_t VeLineCells(QStringView line, int tabWidth, const TVeCellMetrics *metrics);
 
