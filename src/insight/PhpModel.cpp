@@ -41,43 +41,57 @@ QString TPhpParameterList::GetString() const
     return out;
 }
 
+namespace {
+
+// The text of [from, to) without the NULs that mark string literals, trimmed.
+QString ParameterPart(QStringView text, qsizetype from, qsizetype to)
+{
+    const QStringView part = text.sliced(from, to - from);
+    if (!part.contains(QChar(0)))
+        return part.trimmed().toString();
+    QString s = part.toString();
+    s.remove(QChar(0));
+    return std::move(s).trimmed();
+}
+
+} // namespace
+
 TPhpFunction::TPhpFunction(QString name, const QString &ParameterText) : TPhpCaret(std::move(name))
 {
     // Commas split parameters and the first "=" splits a parameter into name and
     // default, except inside string literals (between NULs) and inside brackets,
     // so that defaults such as array('a' => 1, 'b' => 2) or [1, 2] stay whole.
-    QString paramName;
-    QString paramDefault;
+    const QStringView text(ParameterText);
+    auto add = [&](qsizetype from, qsizetype to, qsizetype equals) {
+        const qsizetype nameEnd = equals < 0 ? to : equals;
+        Parameters.Add(std::make_unique<TPhpParameter>(
+            ParameterPart(text, from, nameEnd), equals < 0 ? QString() : ParameterPart(text, equals + 1, to)));
+    };
+    qsizetype start = 0;
+    qsizetype equals = -1;
     bool quoted = false;
-    bool inDefault = false;
     int depth = 0;
-    for (const QChar ch : ParameterText) {
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (c == 0) {
             quoted = !quoted;
-            continue;
+        } else if (quoted) {
+        } else if (c == u',' && depth == 0) {
+            add(start, i, equals);
+            start = i + 1;
+            equals = -1;
+        } else if (c == u'=' && equals < 0) {
+            equals = i;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
         }
-        if (!quoted) {
-            if (c == u',' && depth == 0) {
-                Parameters.Add(std::make_unique<TPhpParameter>(paramName.trimmed(), paramDefault.trimmed()));
-                paramName.clear();
-                paramDefault.clear();
-                inDefault = false;
-                continue;
-            }
-            if (c == u'=' && !inDefault) {
-                inDefault = true;
-                continue;
-            }
-            if (c == u'(' || c == u'[')
-                ++depth;
-            else if ((c == u')' || c == u']') && depth > 0)
-                --depth;
-        }
-        (inDefault ? paramDefault : paramName) += ch;
     }
-    if (!paramName.isEmpty())
-        Parameters.Add(std::make_unique<TPhpParameter>(paramName.trimmed(), paramDefault.trimmed()));
+    // A last parameter counts when its name, blanks included, is not empty.
+    const QStringView lastName = text.sliced(start, (equals < 0 ? text.size() : equals) - start);
+    if (lastName.count(QChar(0)) < lastName.size())
+        add(start, text.size(), equals);
 }
 
 namespace {
