@@ -1,0 +1,459 @@
+#include "search/Searcher.h"
+
+#include "search/FormResource.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Letters of windows-1252, the default 8-bit code page.
+constexpr bool IsLetter1252(unsigned c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    switch (c) {
+    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB5: case 0xBA:
+        return true;
+    default:
+        return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+    }
+}
+
+struct TLetterTable {
+    bool letter[256] = {};
+    constexpr TLetterTable()
+    {
+        for (unsigned c = 0; c < 256; ++c)
+            letter[c] = IsLetter1252(c);
+    }
+};
+constexpr TLetterTable kLetters;
+
+// Folds 'A'..'Z' to lower case in place.
+void FoldAscii(char *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // c - 'A' < 26 as a signed comparison after moving 'A' to -128.
+    const __m128i shift = _mm_set1_epi8(char(128 - 'A'));
+    const __m128i bound = _mm_set1_epi8(char(-128 + 26));
+    const __m128i delta = _mm_set1_epi8(32);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, shift), bound);
+        v = _mm_add_epi8(v, _mm_and_si128(upper, delta));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = char(ASCIILoCase(static_cast<unsigned char>(p[i])));
+}
+
+qint64 CountByte(const char *p, qsizetype n, char c)
+{
+    qint64 count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i needle = _mm_set1_epi8(c);
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Byte counters may take 255 rounds before they are summed.
+        const qsizetype rounds = std::min<qsizetype>((n - i) / 16, 255);
+        __m128i counters = zero;
+        for (qsizetype r = 0; r < rounds; ++r, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, needle));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == c;
+    return count;
+}
+
+// Line breaks are LF, CR and CR LF. `cr` says whether the bytes may hold a CR at all.
+const char *FindBreak(const char *p, const char *e, bool cr)
+{
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(e - p)));
+    if (!cr)
+        return lf;
+    const char *r = static_cast<const char *>(std::memchr(p, '\r', std::size_t((lf ? lf : e) - p)));
+    return r ? r : lf;
+}
+
+const char *FindLastBreak(const char *p, const char *e, bool cr)
+{
+    const char *lf = static_cast<const char *>(memrchr(p, '\n', std::size_t(e - p)));
+    if (!cr)
+        return lf;
+    const char *from = lf ? lf + 1 : p;
+    const char *r = static_cast<const char *>(memrchr(from, '\r', std::size_t(e - from)));
+    return r ? r : lf;
+}
+
+// The number of line breaks in [p, e), which never splits a CR LF pair.
+qint64 CountBreaks(const char *p, const char *e, bool cr)
+{
+    if (!cr)
+        return CountByte(p, e - p, '\n');
+    qint64 n = 0;
+    for (; p < e; ++p) {
+        if (*p == '\n') {
+            ++n;
+        } else if (*p == '\r') {
+            ++n;
+            if (p + 1 < e && p[1] == '\n')
+                ++p;
+        }
+    }
+    return n;
+}
+
+QString ReadError(const QString &fileName, const std::string &reason)
+{
+    return QStringLiteral("Unable to read file \"%1\": %2").arg(fileName, QString::fromStdString(reason));
+}
+
+// A read error inside the form conversion.
+struct TReadFailure {
+    int error;
+};
+
+qint64 ReadSome(int fd, char *data, qint64 size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, data, std::size_t(size));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+class TFileHandle
+{
+public:
+    explicit TFileHandle(int fd) : m_fd(fd) {}
+    ~TFileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TFileHandle(const TFileHandle &) = delete;
+    TFileHandle &operator=(const TFileHandle &) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool IsCodePageLetter(unsigned char c)
+{
+    return kLetters.letter[c];
+}
+
+// Splits the bytes of one file into lines and matches the pattern in them. The
+// buffer holds the unfinished last line of what came so far, followed by the new
+// bytes; a line longer than a read makes the buffer grow. Only complete lines are
+// searched, so a match that crosses a read boundary is found once the line ends.
+class TSearcher::TLineScanner
+{
+public:
+    void Start(TSearcher *owner, const QByteArray &pattern, bool fold, bool wholeWord)
+    {
+        m_owner = owner;
+        m_pattern = pattern.constData();
+        m_patternLength = pattern.size();
+        m_canMatch = m_patternLength > 0 && !pattern.contains('\n') && !pattern.contains('\r') &&
+                     !pattern.contains('\0');
+        m_fold = fold;
+        m_wholeWord = wholeWord;
+        m_keep = 0;
+        m_lineNo = 0;
+        m_skipLF = false;
+    }
+
+    bool Allocated() const { return m_capacity > 0; }
+
+    // Room for `n` new bytes after the unfinished line.
+    char *Reserve(qsizetype n)
+    {
+        if (m_keep + n > m_capacity) {
+            const qsizetype capacity = std::max(m_keep + n, m_capacity + m_capacity / 2);
+            std::unique_ptr<char[]> grown(new char[std::size_t(capacity)]);
+            if (m_keep)
+                std::memcpy(grown.get(), m_buffer.get(), std::size_t(m_keep));
+            m_buffer = std::move(grown);
+            m_capacity = capacity;
+        }
+        return m_buffer.get() + m_keep;
+    }
+
+    // Takes `n` new bytes written at Reserve's place. False when they hold a NUL
+    // byte: the lines before the one holding it have been searched, and the file
+    // is to be left.
+    bool Commit(qsizetype n)
+    {
+        if (n <= 0)
+            return true;
+        char *buf = m_buffer.get();
+        qsizetype start = 0;
+        qsizetype fresh = m_keep;
+        const qsizetype end = m_keep + n;
+        if (m_fold)
+            FoldAscii(buf + fresh, n);
+        if (m_skipLF) {
+            // The last read ended with a CR (so nothing is kept); an LF now completes it.
+            m_skipLF = false;
+            if (buf[fresh] == '\n')
+                start = fresh = fresh + 1;
+        }
+        const char *nul = static_cast<const char *>(std::memchr(buf + fresh, 0, std::size_t(end - fresh)));
+        const qsizetype limit = nul ? nul - buf : end;
+        const bool cr = std::memchr(buf + fresh, '\r', std::size_t(limit - fresh)) != nullptr;
+        qsizetype regionEnd = start;
+        if (const char *last = FindLastBreak(buf + fresh, buf + limit, cr)) {
+            regionEnd = last - buf + 1;
+            SearchLines(buf + start, buf + regionEnd, cr);
+            if (*last == '\r' && regionEnd == end)
+                m_skipLF = true;
+        }
+        if (nul) {
+            m_keep = 0;
+            return false;
+        }
+        m_keep = end - regionEnd;
+        if (m_keep && regionEnd)
+            std::memmove(buf, buf + regionEnd, std::size_t(m_keep));
+        return true;
+    }
+
+    // The end of the data: an unfinished last line is a line too.
+    void Finish()
+    {
+        if (m_keep > 0) {
+            ++m_lineNo;
+            const char *s = m_buffer.get();
+            if (const char *first = Find(s, s + m_keep))
+                ReportLine(s, s + m_keep, first);
+        }
+        m_keep = 0;
+    }
+
+private:
+    const char *Find(const char *from, const char *to) const
+    {
+        if (!m_canMatch || to - from < m_patternLength)
+            return nullptr;
+        if (m_patternLength == 1)
+            return static_cast<const char *>(std::memchr(from, m_pattern[0], std::size_t(to - from)));
+        return static_cast<const char *>(
+            memmem(from, std::size_t(to - from), m_pattern, std::size_t(m_patternLength)));
+    }
+
+    // [s, e) holds whole lines, the last one ending with its break.
+    void SearchLines(const char *s, const char *e, bool cr)
+    {
+        const char *cursor = s; // start of the first line not yet counted
+        while (const char *q = Find(cursor, e)) {
+            const char *lastBreak = FindLastBreak(cursor, q, cr);
+            const char *lineStart = lastBreak ? lastBreak + 1 : cursor;
+            m_lineNo += CountBreaks(cursor, lineStart, cr) + 1;
+            // The pattern holds no break, so the line's break lies after the match.
+            const char *lineEnd = FindBreak(q + m_patternLength, e, cr);
+            ReportLine(lineStart, lineEnd, q);
+            cursor = lineEnd + 1;
+            if (*lineEnd == '\r' && cursor < e && *cursor == '\n')
+                ++cursor;
+        }
+        m_lineNo += CountBreaks(cursor, e, cr);
+    }
+
+    // Reports every match in the line from `first` on, overlapping ones included.
+    void ReportLine(const char *lineStart, const char *lineEnd, const char *first)
+    {
+        const QByteArrayView line(lineStart, lineEnd - lineStart);
+        for (const char *q = first; q; q = Find(q + 1, lineEnd)) {
+            if (m_wholeWord) {
+                if (q > lineStart && IsCodePageLetter(static_cast<unsigned char>(q[-1])))
+                    continue;
+                if (q + m_patternLength < lineEnd && IsCodePageLetter(static_cast<unsigned char>(q[m_patternLength])))
+                    continue;
+            }
+            if (m_owner->OnFound) {
+                const qint64 spos = q - lineStart + 1;
+                m_owner->OnFound(m_owner, m_lineNo, line, spos, spos + m_patternLength - 1);
+            }
+        }
+    }
+
+    TSearcher *m_owner = nullptr;
+    const char *m_pattern = nullptr;
+    qsizetype m_patternLength = 0;
+    bool m_canMatch = false;
+    bool m_fold = false;
+    bool m_wholeWord = false;
+
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
+    qsizetype m_keep = 0;    // bytes of the unfinished line at the buffer's start
+    qint64 m_lineNo = 0;     // lines finished so far
+    bool m_skipLF = false;   // the last byte was a CR that ended a line
+};
+
+TSearcher::TSearcher(const QString &FileName) : m_scanner(std::make_unique<TLineScanner>())
+{
+    if (!FileName.isEmpty())
+        SetFileName(FileName);
+}
+
+TSearcher::~TSearcher() = default;
+
+void TSearcher::SetBufSize(int Size)
+{
+    if (!m_scanner->Allocated())
+        m_bufSize = std::max(Size, 1);
+}
+
+void TSearcher::SetFileName(const QString &Name)
+{
+    m_fileName = Name;
+    m_error.clear();
+}
+
+void TSearcher::SetPattern(const QByteArray &Text)
+{
+    if (Text.size() > kMaxPatternLength)
+        throw ESearcherError(kPatternTooLong);
+    QByteArray pattern = Text;
+    if (!(Options & seoCaseSensitive))
+        FoldAscii(pattern.data(), pattern.size());
+    m_pattern = pattern;
+}
+
+bool TSearcher::Execute()
+{
+    m_error.clear();
+    if (m_fileName.isEmpty())
+        return true;
+    const QByteArray path = QFile::encodeName(m_fileName);
+    // Not blocking: a FIFO or a device must not hold the search up; only regular files are read.
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = ReadError(m_fileName, std::generic_category().message(errno));
+        return false;
+    }
+    const TFileHandle handle(fd);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        m_error = ReadError(m_fileName, std::generic_category().message(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        m_error = ReadError(m_fileName, "not a regular file");
+        return false;
+    }
+    m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
+    if (QFileInfo(m_fileName).suffix().toUpper() == QLatin1String("DFM"))
+        return SearchForm(fd);
+    return SearchStream(fd, QByteArray());
+}
+
+bool TSearcher::SearchStream(int fd, const QByteArray &head)
+{
+    if (!head.isEmpty()) {
+        std::memcpy(m_scanner->Reserve(head.size()), head.constData(), std::size_t(head.size()));
+        if (!m_scanner->Commit(head.size())) {
+            m_error = kBinaryFile;
+            return false;
+        }
+    }
+    for (;;) {
+        const qint64 n = ReadSome(fd, m_scanner->Reserve(m_bufSize), m_bufSize);
+        if (n < 0) {
+            m_error = ReadError(m_fileName, std::generic_category().message(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!m_scanner->Commit(n)) {
+            m_error = kBinaryFile;
+            return false;
+        }
+    }
+    m_scanner->Finish();
+    return true;
+}
+
+bool TSearcher::SearchForm(int fd)
+{
+    // The first bytes tell a binary form from one saved as text, which is searched as stored.
+    QByteArray head(4, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < head.size()) {
+        const qint64 n = ReadSome(fd, head.data() + got, head.size() - got);
+        if (n < 0) {
+            m_error = ReadError(m_fileName, std::generic_category().message(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    if (!IsBinaryFormResource(head))
+        return SearchStream(fd, head);
+
+    qint64 headPos = 0;
+    const TFormRead read = [&](char *data, qint64 size) -> qint64 {
+        if (headPos < head.size()) {
+            const qint64 n = std::min(size, head.size() - headPos);
+            std::memcpy(data, head.constData() + headPos, std::size_t(n));
+            headPos += n;
+            return n;
+        }
+        const qint64 n = ReadSome(fd, data, size);
+        if (n < 0)
+            throw TReadFailure{errno};
+        return n;
+    };
+    bool stopped = false;
+    const TFormWrite write = [&](const char *data, qint64 size) {
+        if (stopped)
+            return;
+        std::memcpy(m_scanner->Reserve(size), data, std::size_t(size));
+        stopped = !m_scanner->Commit(size);
+    };
+    try {
+        ObjectResourceToText(read, write);
+    } catch (const EFormResourceError &e) {
+        m_error = ReadError(m_fileName, e.what());
+        return false;
+    } catch (const TReadFailure &failure) {
+        m_error = ReadError(m_fileName, std::generic_category().message(failure.error));
+        return false;
+    }
+    if (stopped) {
+        m_error = kBinaryFile;
+        return false;
+    }
+    m_scanner->Finish();
+    return true;
+}

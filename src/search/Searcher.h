@@ -1,0 +1,91 @@
+#pragma once
+// The find-in-files matcher: searches one file at a time for a plain pattern of
+// bytes and reports every match with its line number, the line's text and the
+// positions of its first and last byte. Files are read as stored, in chunks,
+// without decoding; ASCII letters are folded unless the search is case-sensitive.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFlags>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+enum TSearcherOption { seoCaseSensitive = 0x1, seoWholeWord = 0x2 };
+Q_DECLARE_FLAGS(TSearcherOptions, TSearcherOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSearcherOptions)
+
+class TSearcher;
+
+// LineNo is 1-based; Line is the line's bytes without its break (ASCII letters
+// lower-cased when the search is not case-sensitive), valid only during the call;
+// SPos and EPos are the 1-based positions in Line of the match's first and last byte.
+using TSearcherFoundEvent =
+    std::function<void(TSearcher *Sender, qint64 LineNo, QByteArrayView Line, qint64 SPos, qint64 EPos)>;
+
+// Raised by SetPattern for a pattern that is too long.
+class ESearcherError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char *kPatternTooLong = "Pattern Too Long. (> 500 characters)";
+inline constexpr const char *kBinaryFile = "Unable to search in binary files";
+inline constexpr int kMaxPatternLength = 500;
+inline constexpr int kDefaultSearchBufSize = 2048;
+
+// 'A'..'Z' to 'a'..'z'; every other byte unchanged.
+inline unsigned char ASCIILoCase(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Whether a byte is a letter of the 8-bit code page (windows-1252): the test that
+// decides whole words.
+bool IsCodePageLetter(unsigned char c);
+
+class TSearcher
+{
+public:
+    explicit TSearcher(const QString &FileName = QString());
+    ~TSearcher();
+    TSearcher(const TSearcher &) = delete;
+    TSearcher &operator=(const TSearcher &) = delete;
+
+    // Size of each read in bytes (at least 1). Ignored once the first file was read.
+    void SetBufSize(int Size);
+    int BufSize() const { return m_bufSize; }
+
+    // The file that the next Execute searches; restarts the line count.
+    void SetFileName(const QString &Name);
+    QString FileName() const { return m_fileName; }
+
+    // Compiles the pattern, folded according to Options. More than 500 bytes
+    // throws ESearcherError(kPatternTooLong) and leaves the previous pattern.
+    // An empty pattern matches nothing.
+    void SetPattern(const QByteArray &Text);
+
+    // Searches the current file and raises OnFound for each match, in file order.
+    // Returns false when the file was skipped or its search was cut short: it
+    // could not be read, or it holds a NUL byte (a binary file; the lines before
+    // the one holding it are searched). ErrorText then says why.
+    bool Execute();
+    QString ErrorText() const { return m_error; }
+
+    TSearcherOptions Options;
+    TSearcherFoundEvent OnFound;
+
+private:
+    class TLineScanner;
+
+    bool SearchStream(int fd, const QByteArray &head);
+    bool SearchForm(int fd);
+
+    QString m_fileName;
+    int m_bufSize = kDefaultSearchBufSize;
+    QByteArray m_pattern;
+    QString m_error;
+    std::unique_ptr<TLineScanner> m_scanner;
+};
