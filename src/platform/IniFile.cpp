@@ -90,6 +90,7 @@ struct TIniFile::TShared {
     {
         Stamp = TFileStamp::Of(Path);
         Document = TIniDocument();
+        Dirty = false;
         Unreadable = false;
         if (!Stamp.Exists)
             return;
@@ -105,10 +106,11 @@ struct TIniFile::TShared {
         }
     }
 
-    // Reads the file again when another program changed it.
+    // Reads the file again when another program changed it, or when it could
+    // not be read before (changes made meanwhile were refused and are dropped).
     void Refresh()
     {
-        if (!Dirty && !(TFileStamp::Of(Path) == Stamp))
+        if (Unreadable || (!Dirty && !(TFileStamp::Of(Path) == Stamp)))
             Load();
     }
 
@@ -186,7 +188,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    const std::optional<QString> text = m_shared->Read([&](const TIniDocument &doc) { return doc.Value(section, key); });
+    const std::optional<QString> text =
+        m_shared->Read([&](const TIniDocument &doc) { return doc.Value(section, key); });
     int value = 0;
     return text && ParseInteger(*text, value) ? value : defaultValue;
 }
@@ -198,7 +201,8 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
 
 double TIniFile::ReadFloat(const QString &section, const QString &key, double defaultValue) const
 {
-    const std::optional<QString> text = m_shared->Read([&](const TIniDocument &doc) { return doc.Value(section, key); });
+    const std::optional<QString> text =
+        m_shared->Read([&](const TIniDocument &doc) { return doc.Value(section, key); });
     double value = 0;
     return text && ParseFloat(*text, value) ? value : defaultValue;
 }

@@ -13,7 +13,7 @@
 //   (its identity, size and time) and read again when it changed, unless our
 //   own copy holds changes that have not reached the disk yet.
 // - A file that exists but cannot be read is never overwritten: the store then
-//   reads as empty and writes stay in memory.
+//   reads as empty and writes fail; it is tried again at every call.
 // - Booleans are written as "1" and "0" and read as true for any non-zero
 //   integer; integers in decimal (reading also takes "$" or "0x" hexadecimal);
 //   floating-point numbers as decimal text with "." (reading also takes a ","

@@ -354,6 +354,9 @@ TEST(IniFile, FailedWriteKeepsTheOldFileAndTheValue)
             good &= Check(ReadBytes(path) == old, "old file intact");
             good &= Check(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1, "no stray file");
             good &= Check(ini.ReadString("General", "Value", "") == "new", "value kept in memory");
+            // Only the shared copy can know the value that is not on disk.
+            TIniFile other(folder + "/./settings.dat");
+            good &= Check(other.ReadString("GENERAL", "value", "") == "new", "copy shared");
             try {
                 ini.UpdateFile();
                 good &= Check(false, "UpdateFile raises");

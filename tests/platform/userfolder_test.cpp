@@ -25,7 +25,8 @@ int ModeOf(const QString &path)
 class TEnvironmentValue
 {
 public:
-    TEnvironmentValue(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    TEnvironmentValue(const char *name, const QByteArray &value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -87,9 +88,9 @@ TEST(Guid, RegistryFormRoundTripAndErrors)
     EXPECT_EQ(StringToGUID(text.toLower()), id);
     EXPECT_EQ(GUIDToString(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
 
-    for (const QString bad : {"", "{}", "0A1B2C3D-0000-0000-0000-000000000000", "{0A1B2C3D-0000-0000-0000-00000000000G}",
-                              "{0A1B2C3D-0000-0000-0000_000000000000}", "{0A1B2C3D-0000-0000-0000-0000000000000}",
-                              " {0A1B2C3D-0000-0000-0000-000000000000}"}) {
+    for (const QString bad : {"", "{}", "0A1B2C3D-0000-0000-0000-000000000000",
+                              "{0A1B2C3D-0000-0000-0000-00000000000G}", "{0A1B2C3D-0000-0000-0000_000000000000}",
+                              "{0A1B2C3D-0000-0000-0000-0000000000000}", " {0A1B2C3D-0000-0000-0000-000000000000}"}) {
         try {
             StringToGUID(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();

@@ -23,7 +23,8 @@ QByteArray SerpentEncryptBlock(const QByteArray &key, const QByteArray &block)
     serpent_ctx ctx;
     serpent_set_key(&ctx, size_t(key.size()), reinterpret_cast<const uint8_t *>(key.constData()));
     QByteArray out(16, '\0');
-    serpent_encrypt(&ctx, 16, reinterpret_cast<uint8_t *>(out.data()), reinterpret_cast<const uint8_t *>(block.constData()));
+    serpent_encrypt(&ctx, 16, reinterpret_cast<uint8_t *>(out.data()),
+                    reinterpret_cast<const uint8_t *>(block.constData()));
     return out;
 }
 
