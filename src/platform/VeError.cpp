@@ -1,0 +1,3 @@
+#include "platform/VeError.h"
+
+EVeError::EVeError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
