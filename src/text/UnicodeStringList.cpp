@@ -6,11 +6,7 @@
 
 int CompareUnicodeText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive); }
 
-TUnicodeStringList::~TUnicodeStringList()
-{
-    OnChange = nullptr;
-    OnChanging = nullptr;
-}
+TUnicodeStringList::~TUnicodeStringList() = default;
 
 void TUnicodeStringList::CheckIndex(int index, int limit) const
 {

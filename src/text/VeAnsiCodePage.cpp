@@ -54,24 +54,46 @@ std::shared_ptr<const TVeAnsiCodec> TVeAnsiCodec::ForName(const QString &name)
     return codec;
 }
 
-// A code page in which each byte alone decodes to one unit that encodes back to
-// that byte is converted through a table.
+// A single-byte code page is converted through a table: each byte alone
+// decodes to one unit that encodes back to that byte. A byte the code page
+// leaves undefined maps to the unit of the same number (or, when another byte
+// already gives that unit, to U+F700 + byte) so that it survives a round trip.
+// A byte that starts a longer sequence makes the code page multi-byte.
 bool TVeAnsiCodec::BuildTableFromConverter()
 {
     const QByteArray name = fName.toLatin1();
-    std::vector<bool> seen(65536, false);
-    for (int b = 0; b < 256; ++b) {
+    const auto decode = [&name](QByteArrayView bytes, bool &error) {
         QStringDecoder decoder(name.constData(), Flag::Stateless | Flag::ConvertInitialBom);
+        const QString text = decoder.decode(bytes);
+        error = decoder.hasError();
+        return text;
+    };
+    std::vector<bool> seen(65536, false);
+    std::vector<int> undefined;
+    for (int b = 0; b < 256; ++b) {
+        bool error = false;
+        for (const char trail : {'\x41', '\xA1'}) {
+            const char pair[2] = {char(b), trail};
+            if (decode(QByteArrayView(pair, 2), error).size() != 2)
+                return false; // a lead byte
+        }
         const char byte = char(b);
-        const QString unit = decoder.decode(QByteArrayView(&byte, 1));
-        if (decoder.hasError() || unit.size() != 1)
-            return false;
+        const QString unit = decode(QByteArrayView(&byte, 1), error);
+        if (error || unit.size() != 1) {
+            undefined.push_back(b);
+            continue;
+        }
         QStringEncoder encoder(name.constData(), Flag::Stateless);
         const QByteArray back = encoder.encode(unit);
         if (encoder.hasError() || back.size() != 1 || back[0] != byte || seen[unit[0].unicode()])
             return false;
         seen[unit[0].unicode()] = true;
         fToUnicode[b] = unit[0].unicode();
+    }
+    for (const int b : undefined) {
+        const char16_t unit = seen[std::size_t(b)] ? char16_t(0xF700 + b) : char16_t(b);
+        seen[unit] = true;
+        fToUnicode[b] = unit;
     }
     fTable = true;
     return true;

@@ -24,7 +24,6 @@ constexpr std::uint8_t kOwnText = 0x40;
 constexpr std::uint8_t kBreakLF = 1, kBreakCR = 2, kBreakLS = 4;
 
 constexpr char16_t kLineSeparator = 0x2028;
-constexpr qsizetype kBlockUnits = 1 << 20;
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -96,7 +95,7 @@ public:
             fBlocks.back().units = static_cast<char16_t *>(Reallocate(fBlocks.back().units, std::size_t(fCapacity) * 2));
             return fUnits() + fUsed;
         }
-        const qsizetype capacity = std::max(kBlockUnits, carry + units);
+        const qsizetype capacity = carry + units;
         CheckSize(capacity);
         auto *fresh = static_cast<char16_t *>(Reallocate(nullptr, std::size_t(capacity) * 2));
         if (!fBlocks.empty()) {
