@@ -185,12 +185,21 @@ TEST(TextFile, RandomContentRoundTrips)
                         }
                         if (enc == seUTF8 && rng() % 3 == 0)
                             bytes.insert(qsizetype(rng() % (bytes.size() + 1)), char(0x80 + rng() % 0x80));
-                        WriteFile(name, bytes);
                         TVeEditStringList list;
-                        bool loadedBOM = false;
-                        const TVeEncoding loaded = LoadFromFile(list, name, loadedBOM);
-                        SaveToFile(list, name, loaded, loadedBOM);
-                        ASSERT_EQ(ReadFile(name), bytes)
+                        TVeEncoding loaded = seAnsi;
+                        QByteArray saved;
+                        if (cases % 16 == 0) { // a share of them through real files (each save syncs the disk)
+                            WriteFile(name, bytes);
+                            bool loadedBOM = false;
+                            loaded = LoadFromFile(list, name, loadedBOM);
+                            SaveToFile(list, name, loaded, loadedBOM);
+                            saved = ReadFile(name);
+                        } else {
+                            const Loaded result = LoadBytes(list, bytes);
+                            loaded = result.encoding;
+                            saved = SaveBytes(list, result.encoding, result.withBOM);
+                        }
+                        ASSERT_EQ(saved, bytes)
                             << "encoding " << encoding << " loaded as " << int(loaded) << " bytes " << bytes.toHex().constData();
                         ++cases;
                     }
