@@ -49,12 +49,12 @@ std::vector<Token> tokenize(const QString &text)
         const qsizetype start = i;
         const QChar c = text[i];
         TColor color = clBlack;
-        TFontStyles style = 0;
+        TFontStyles style;
         if (c.isLetter() || c == u'$' || c == u'_') {
             while (i < text.size() && (text[i].isLetterOrNumber() || text[i] == u'$' || text[i] == u'_'))
                 ++i;
             color = text[start] == u'$' ? clTeal : clNavy;
-            style = text[start] == u'$' ? 0 : fsBold;
+            style = text[start] == u'$' ? TFontStyles() : TFontStyles(fsBold);
         } else if (c.isDigit()) {
             while (i < text.size() && text[i].isLetterOrNumber())
                 ++i;
@@ -96,7 +96,7 @@ void BM_PaintView(benchmark::State &state)
     app();
     constexpr int kRows = 50, kColumns = 120;
     const std::vector<Row> rows = rowsFromCorpus(kColumns);
-    TheTextDrawer drawer(0, QFont(QStringLiteral("DejaVu Sans Mono"), 10));
+    TheTextDrawer drawer(TFontStyles(), QFont(QStringLiteral("DejaVu Sans Mono"), 10));
     const int cell = drawer.GetCharWidth(), height = drawer.GetCharHeight();
     QImage image(kColumns * cell, kRows * height, QImage::Format_RGB32);
     std::size_t first = 0;

@@ -21,7 +21,7 @@ QFont keyOf(const QFont &font)
 
 TFontStyles FontStylesOf(const QFont &font)
 {
-    TFontStyles style = 0;
+    TFontStyles style;
     if (font.bold())
         style |= fsBold;
     if (font.italic())
@@ -51,7 +51,7 @@ TheFontsInfo *TheFontsInfoManager::GetFontsInfo(const QFont *font)
         record->BaseFont = *font;
         record->Key = key;
         for (int i = 0; i < 16; ++i)
-            record->FontsData[std::size_t(i)].Style = TFontStyles(i);
+            record->FontsData[std::size_t(i)].Style = TFontStyles::FromBits(unsigned(i));
         info = record.get();
         m_records.push_back(std::move(record));
     }
@@ -144,10 +144,9 @@ void TheFontStock::SetBaseFont(const QFont *value)
 
 void TheFontStock::SetStyle(TFontStyles value)
 {
-    VE_ASSERT(value <= fsAllStyles);
     VE_ASSERT(m_pFontsInfo != nullptr);
     UseFontHandles();
-    TheFontData &data = m_pFontsInfo->FontsData[value];
+    TheFontData &data = m_pFontsInfo->FontsData[value.Bits()];
     // The variants may have been dropped since this entry became current.
     if (&data == m_pCurrentFontData && data.Handle)
         return;
@@ -169,10 +168,10 @@ void TheFontStock::SetStyle(TFontStyles value)
 QFont TheFontStock::InternalCreateFont(TFontStyles style) const
 {
     QFont font = m_baseLF;
-    font.setWeight((style & fsBold) ? QFont::Bold : QFont::Normal);
-    font.setItalic(style & fsItalic);
-    font.setUnderline(style & fsUnderline);
-    font.setStrikeOut(style & fsStrikeOut);
+    font.setWeight(style.Contains(fsBold) ? QFont::Bold : QFont::Normal);
+    font.setItalic(style.Contains(fsItalic));
+    font.setUnderline(style.Contains(fsUnderline));
+    font.setStrikeOut(style.Contains(fsStrikeOut));
     return font;
 }
 
@@ -189,7 +188,7 @@ int TheFontStock::CalcFontAdvance(const QFont &font, int *charHeight) const
 
 const TheFontData *TheFontStock::GetFontData(int index) const
 {
-    VE_ASSERT(index >= 0 && index <= fsAllStyles && m_pFontsInfo);
+    VE_ASSERT(index >= 0 && index < int(kFontStyleVariants) && m_pFontsInfo);
     return &m_pFontsInfo->FontsData[std::size_t(index)];
 }
 

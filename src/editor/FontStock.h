@@ -26,7 +26,7 @@ public:
 
 // One style variant.
 struct TheFontData {
-    TFontStyles Style = 0;
+    TFontStyles Style;
     std::optional<QFont> Handle; // none until first needed
     QRawFont RawFont;            // the same font for glyph output
     int CharAdvance = 0;         // cell width in pixels
@@ -101,7 +101,7 @@ private:
     TheFontsInfo *m_pFontsInfo = nullptr;
     bool m_usingFontHandles = false;
     const TheFontData *m_pCurrentFontData = nullptr;
-    TFontStyles m_currentStyle = 0;
+    TFontStyles m_currentStyle;
     QFont m_currentFont;
     QRawFont m_currentRawFont;
     QFont m_baseLF;

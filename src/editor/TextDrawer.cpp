@@ -255,7 +255,7 @@ void TheTextDrawer::ExtTextOut(int x, int y, unsigned options, QRect rect, QStri
     const int baseline = y + m_fontStock->GetAscent();
     DrawCells(x, baseline, text);
     const TFontStyles style = m_fontStock->Style();
-    if (style & (fsUnderline | fsStrikeOut)) {
+    if (style.Intersects(fsUnderline | fsStrikeOut)) {
         int width = 0;
         for (int d : m_etoDist)
             width += d;
@@ -329,8 +329,8 @@ void TheTextDrawer::DrawDecorations(int x, int baseline, int width)
     const int thickness = std::max(1, metrics.lineWidth());
     const QColor color = VeQColor(m_color);
     const TFontStyles style = m_fontStock->Style();
-    if (style & fsUnderline)
+    if (style.Contains(fsUnderline))
         m_painter->fillRect(QRect(x, baseline + std::max(1, metrics.underlinePos()), width, thickness), color);
-    if (style & fsStrikeOut)
+    if (style.Contains(fsStrikeOut))
         m_painter->fillRect(QRect(x, baseline - metrics.strikeOutPos(), width, thickness), color);
 }

@@ -1,16 +1,10 @@
 #pragma once
-// Root of the editor components' exceptions. The message is kept as UTF-8 in
-// what(); Message() gives it back as text.
+// The editor components' exceptions; their root EVeError lives with the platform layer.
+
+#include "platform/VeError.h"
 
 #include <QString>
 #include <stdexcept>
-
-class EVeError : public std::runtime_error
-{
-public:
-    explicit EVeError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
-};
 
 // Raised by the editor control.
 class EVeEditError : public EVeError

@@ -66,7 +66,7 @@ QImage drawRun(TheTextDrawer &drawer, QStringView text, unsigned options = 0, QR
 TEST(TextDrawer, CellSizeComesFromTheFont)
 {
     const QFont font = monoFont();
-    TheTextDrawer drawer(0, font);
+    TheTextDrawer drawer(TFontStyles(), font);
     const QFontMetrics metrics(font);
     EXPECT_EQ(drawer.GetCharWidth(), metrics.horizontalAdvance(QLatin1Char('M')));
     EXPECT_EQ(drawer.GetCharHeight(), metrics.height());
@@ -81,7 +81,7 @@ TEST(TextDrawer, CellSizeComesFromTheFont)
     EXPECT_EQ(drawer.GetCharHeight(), QFontMetrics(bold).height());
     EXPECT_EQ(drawer.Style(), fsItalic);
     EXPECT_EQ(drawer.BaseStyle(), fsBold);
-    drawer.SetBaseStyle(0);
+    drawer.SetBaseStyle(TFontStyles());
 
     const int base = drawer.GetCharWidth();
     drawer.SetCharExtra(3);
@@ -93,14 +93,14 @@ TEST(TextDrawer, CellSizeComesFromTheFont)
 
 TEST(TextDrawer, EveryCharacterTakesWholeCells)
 {
-    TheTextDrawer mono(0, monoFont());
+    TheTextDrawer mono(TFontStyles(), monoFont());
     EXPECT_EQ(mono.CharCells(u'a'), 1);
     EXPECT_EQ(mono.CharCells(u'\t'), 1);   // an expanded tab is one cell per tab character
     EXPECT_EQ(mono.CharCells(u'\u0301'), 0); // a combining accent has no width
 
     // In a proportional font the cell is the width of M, and a wider glyph
     // takes two cells.
-    TheTextDrawer prop(0, propFont());
+    TheTextDrawer prop(TFontStyles(), propFont());
     const QFontMetrics metrics(propFont());
     ASSERT_GT(metrics.horizontalAdvance(QLatin1Char('W')), prop.GetCharWidth());
     EXPECT_EQ(prop.CharCells(u'W'), 2);
@@ -122,7 +122,7 @@ TEST(TextDrawer, GlyphsLandOnTheCellGrid)
 {
     // Narrow letters of a proportional font would crowd into the first cells
     // on their own; on the grid each one starts in its own cell.
-    TheTextDrawer drawer(0, propFont());
+    TheTextDrawer drawer(TFontStyles(), propFont());
     const int cell = drawer.GetCharWidth();
     const QImage image = drawRun(drawer, u"llll");
     const std::vector<int> starts = inkStarts(inkColumns(image));
@@ -142,7 +142,7 @@ TEST(TextDrawer, GlyphsLandOnTheCellGrid)
 
 TEST(TextDrawer, OpaqueClippedAndOverhang)
 {
-    TheTextDrawer drawer(0, monoFont());
+    TheTextDrawer drawer(TFontStyles(), monoFont());
     const int cell = drawer.GetCharWidth();
     const int height = drawer.GetCharHeight();
 
@@ -183,7 +183,7 @@ TEST(TextDrawer, OpaqueClippedAndOverhang)
 
 TEST(TextDrawer, UnderlineRunsAcrossEveryCell)
 {
-    TheTextDrawer drawer(0, monoFont());
+    TheTextDrawer drawer(TFontStyles(), monoFont());
     const int cell = drawer.GetCharWidth();
     drawer.SetStyle(fsUnderline);
     const QImage image = drawRun(drawer, u"a  b");
@@ -201,7 +201,7 @@ TEST(TextDrawer, UnderlineRunsAcrossEveryCell)
 
 TEST(TextDrawer, TextOutPlacesTheTopLeftCorner)
 {
-    TheTextDrawer drawer(0, monoFont());
+    TheTextDrawer drawer(TFontStyles(), monoFont());
     QImage image = whiteImage(100, 60);
     QPainter painter(&image);
     drawer.BeginDrawing(&painter);
@@ -226,7 +226,7 @@ TEST(TextDrawer, TextOutPlacesTheTopLeftCorner)
 
 TEST(TextDrawer, DrawingIsBracketedAndRestoresThePainter)
 {
-    TheTextDrawer drawer(0, monoFont());
+    TheTextDrawer drawer(TFontStyles(), monoFont());
     QImage a = whiteImage(10, 10), b = whiteImage(10, 10);
     QPainter pa(&a), pb(&b);
     pa.setPen(QColor(Qt::green));
@@ -248,7 +248,7 @@ TEST(TextDrawer, DrawingIsBracketedAndRestoresThePainter)
 
 TEST(TextDrawer, MissingFontsAndBadStyles)
 {
-    TheTextDrawer drawer(0, monoFont());
+    TheTextDrawer drawer(TFontStyles(), monoFont());
     try {
         drawer.SetBaseFont(nullptr);
         FAIL() << "expected EheTextDrawerException";
@@ -263,7 +263,6 @@ TEST(TextDrawer, MissingFontsAndBadStyles)
     } catch (const EheFontStockException &e) {
         EXPECT_STREQ(e.what(), "SetBaseFont: 'Value' must be specified.");
     }
-    EXPECT_THROW(stock.SetStyle(16), EVeAssertion);
     EXPECT_THROW(GetFontsInfoManager().GetFontsInfo(nullptr), EVeAssertion);
     // The drawer still works with its font.
     EXPECT_EQ(drawer.CharCells(u'x'), 1);
@@ -274,11 +273,11 @@ TEST(FontStock, EditorsWithTheSameFontShareOneRecord)
     TheFontsInfoManager &manager = GetFontsInfoManager();
     const int before = manager.RecordCount();
     QFont font(QStringLiteral("DejaVu Sans Mono"), 13);
-    auto first = std::make_unique<TheTextDrawer>(0, font);
+    auto first = std::make_unique<TheTextDrawer>(TFontStyles(), font);
     QFont italic = font;
     italic.setItalic(true);
     italic.setUnderline(true);
-    auto second = std::make_unique<TheTextDrawer>(0, italic);
+    auto second = std::make_unique<TheTextDrawer>(TFontStyles(), italic);
     EXPECT_EQ(manager.RecordCount(), before + 1) << "italic and underline are variants of one record";
     const TheFontsInfo *shared = first->FontStock().FontsInfo();
     EXPECT_EQ(second->FontStock().FontsInfo(), shared);
@@ -288,7 +287,7 @@ TEST(FontStock, EditorsWithTheSameFontShareOneRecord)
 
     QFont bold = font;
     bold.setBold(true);
-    TheTextDrawer third(0, bold);
+    TheTextDrawer third(TFontStyles(), bold);
     EXPECT_EQ(manager.RecordCount(), before + 2) << "the weight is part of the key";
 
     // Freeing one editor keeps the other's variants.
@@ -296,14 +295,14 @@ TEST(FontStock, EditorsWithTheSameFontShareOneRecord)
     first.reset();
     EXPECT_EQ(shared->RefCount, 1);
     EXPECT_TRUE(shared->FontsData[0].Handle.has_value());
-    EXPECT_TRUE(shared->FontsData[fsBold].Handle.has_value());
+    EXPECT_TRUE(shared->FontsData[TFontStyles(fsBold).Bits()].Handle.has_value());
 
     // Releasing the last hold drops the variants; they come back when needed.
     second->ReleaseTemporaryResources();
     EXPECT_EQ(shared->LockCount, 0);
-    EXPECT_FALSE(shared->FontsData[fsItalic | fsUnderline].Handle.has_value());
+    EXPECT_FALSE(shared->FontsData[(fsItalic | fsUnderline).Bits()].Handle.has_value());
     second->SetStyle(fsItalic | fsUnderline);
-    EXPECT_TRUE(shared->FontsData[fsItalic | fsUnderline].Handle.has_value());
+    EXPECT_TRUE(shared->FontsData[(fsItalic | fsUnderline).Bits()].Handle.has_value());
     EXPECT_EQ(shared->LockCount, 1);
     const QImage image = drawRun(*second, u"ab");
     EXPECT_TRUE(inkColumns(image)[std::size_t(second->GetCharWidth() / 2)] ||
