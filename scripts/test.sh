@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 #   1. the full build (RelWithDebInfo) and all its tests,
-#   2. the libraries without Qt Widgets under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   3. every fuzz target for a few seconds (clang's libFuzzer).
+#   2. the libraries without Qt Widgets built with clang under AddressSanitizer +
+#      UndefinedBehaviorSanitizer, their tests, and every fuzz target for a few seconds.
 # VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 5).
 # VANTORA_QUICK=1 runs step 1 only.
 set -euo pipefail
@@ -17,17 +17,15 @@ ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 
 if [ "${VANTORA_QUICK:-0}" = 1 ]; then exit 0; fi
 
-echo "== sanitizers (libraries without Qt Widgets)"
-cmake -S "$ROOT" -B "$ROOT/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_BENCH=OFF
-cmake --build "$ROOT/build/asan" -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
-
-echo "== fuzz targets"
+echo "== sanitizers and fuzz targets (libraries without Qt Widgets, clang)"
+# One clang build serves both: the tests run under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets are built with libFuzzer.
 CXX=clang++ CC=clang cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORA_WIDGETS=OFF -DVANTORA_FUZZ=ON -DVANTORA_TESTS=OFF -DVANTORA_BENCH=OFF
+  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF
 cmake --build "$ROOT/build/fuzz" -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
+
 SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-5}"
 shopt -s nullglob
 for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
