@@ -28,6 +28,7 @@ TVeCustomHighlighter::TVeCustomHighlighter(QObject *owner) : QObject(owner), m_a
 TVeCustomHighlighter::~TVeCustomHighlighter()
 {
     // Attributes go before the chain they report to.
+    BeginDestroy();
     FreeHighlighterAttributes();
 }
 
@@ -91,6 +92,8 @@ void TVeCustomHighlighter::FreeHighlighterAttributes()
 
 void TVeCustomHighlighter::DefHighlightChange(TVePersistent *sender)
 {
+    if (m_destroying)
+        return;
     m_attrChangeHooks.SetSender(sender);
     m_attrChangeHooks.Fire();
 }

@@ -135,6 +135,8 @@ protected:
     // Gives every attribute DefHighlightChange as OnChange and records its defaults.
     void SetAttributesOnChange();
     void FreeHighlighterAttributes();
+    // From here on no change is reported (the highlighter is being torn down).
+    void BeginDestroy() { m_destroying = true; }
 
     // The scanned line (lower-cased copy when not case-sensitive) with a NUL after its end.
     const char16_t *fLine = u"";
@@ -157,6 +159,7 @@ private:
     std::vector<std::unique_ptr<TVeHighlighterAttributes>> m_attributes;
     TVeNotifyEventChain m_attrChangeHooks;
     bool m_enabled = true;
+    bool m_destroying = false;
     mutable QString m_exportName;
     QString m_defaultFilter;
     QString m_lineText;
