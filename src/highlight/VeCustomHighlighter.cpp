@@ -143,13 +143,14 @@ void TVeCustomHighlighter::Assign(const TVeCustomHighlighter &source)
 void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
 {
     m_lineText = text;
+    m_textUnits = Units(m_lineText);
     fLineLen = int(text.size());
     if (fCaseSensitive) {
-        fLine = Units(m_lineText);
+        fLine = m_textUnits;
     } else {
         m_lowerLine.resize(fLineLen);
         char16_t *out = reinterpret_cast<char16_t *>(m_lowerLine.data());
-        const char16_t *in = Units(m_lineText);
+        const char16_t *in = m_textUnits;
         for (int i = 0; i < fLineLen; ++i)
             out[i] = LowerUnit(in[i]);
         fLine = Units(m_lowerLine);
@@ -165,6 +166,7 @@ void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
 void TVeCustomHighlighter::SetLine(const QString &text, int lineNumber)
 {
     m_expandedLine.clear();
+    m_expandedUnits = u"";
     m_hasExpandedLine = false;
     DoSetLine(text, lineNumber);
     Next();
@@ -174,6 +176,7 @@ void TVeCustomHighlighter::SetLineExpandedAtWideGlyphs(const QString &text, cons
                                                        int lineNumber)
 {
     m_expandedLine = expandedText;
+    m_expandedUnits = Units(m_expandedLine);
     m_hasExpandedLine = true;
     DoSetLine(text, lineNumber);
     Next();
@@ -189,9 +192,9 @@ void TVeCustomHighlighter::Next()
     // Step over the units of the last token. Fillers are skipped before each
     // character, except before a U+E000 of the text itself, which is a character
     // of its own; every index stays inside the expanded line.
-    const char16_t *text = Units(m_lineText);
+    const char16_t *text = m_textUnits;
     const int textLen = int(m_lineText.size());
-    const char16_t *exp = Units(m_expandedLine);
+    const char16_t *exp = m_expandedUnits;
     const int expLen = int(m_expandedLine.size());
     for (int k = std::max(m_oldRun, 0); k < Run; ++k) {
         if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {
@@ -210,12 +213,19 @@ int TVeCustomHighlighter::PosToExpandedPos(int pos) const
         return 0;
     if (!m_hasExpandedLine)
         return pos;
-    const char16_t *text = Units(m_lineText);
+    return ExpandedPosFrom(0, 0, pos);
+}
+
+int TVeCustomHighlighter::ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const
+{
+    if (!m_hasExpandedLine)
+        return toPos;
+    const char16_t *text = m_textUnits;
     const int textLen = int(m_lineText.size());
-    const char16_t *exp = Units(m_expandedLine);
+    const char16_t *exp = m_expandedUnits;
     const int expLen = int(m_expandedLine.size());
-    int e = 0;
-    for (int k = 0; k < pos; ++k) {
+    int e = std::clamp(fromExpanded, 0, expLen);
+    for (int k = std::max(fromPos, 0); k < toPos; ++k) {
         if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {
             while (e < expLen && exp[e] == VE_EXPANDED_FILLER)
                 ++e;

@@ -150,6 +150,16 @@ protected:
     int fLineNumber = 0;
     bool fCaseSensitive = true;
 
+    // Index in the expanded line of line position `toPos`, stepping on from a known
+    // pair (line position, expanded index); toPos >= fromPos.
+    int ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const;
+
+    // IsLineEnd without the virtual call, for the scanners' inner loops.
+    bool AtLineEnd(int index) const
+    {
+        return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13;
+    }
+
     // The line as passed by the caller, and its expanded form when one was given.
     const QString &LineText() const { return m_lineText; }
     bool HasExpandedLine() const { return m_hasExpandedLine; }
@@ -165,6 +175,8 @@ private:
     QString m_lineText;
     QString m_lowerLine;
     QString m_expandedLine;
+    const char16_t *m_textUnits = u"";     // m_lineText's units
+    const char16_t *m_expandedUnits = u""; // m_expandedLine's units
     bool m_hasExpandedLine = false;
     int m_expandedTokenPos = 0;
     int m_expandedRun = 0;
