@@ -1,5 +1,7 @@
 #include "highlight/VeHTMLSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditStrConst.h"
 
 namespace {
@@ -536,3 +538,7 @@ void TVeHTMLSyn::CommentProc()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeHTMLSyn> kRegistration;
+} // namespace

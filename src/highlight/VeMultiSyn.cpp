@@ -1,5 +1,7 @@
 #include "highlight/VeMultiSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditStrConst.h"
 
 #include <algorithm>
@@ -735,3 +737,7 @@ void TVeMultiSyn::NestedRangeProc(TRangeOperation operation, TVeRange &range) co
     if (m_currentScheme < 0 && m_defaultHighlighter)
         self->m_savedHostRange = m_defaultHighlighter->GetRange();
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeMultiSyn> kRegistration;
+} // namespace

@@ -123,7 +123,8 @@ public:
     explicit TVeMultiSyn(QObject *owner = nullptr);
     ~TVeMultiSyn() override;
 
-    const char *ClassName() const override { return "TVeMultiSyn"; }
+    static constexpr const char *StaticClassName = "TVeMultiSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TSchemes *Schemes() const { return m_schemes.get(); }
     TVeCustomHighlighter *DefaultHighlighter() const { return m_defaultHighlighter; }

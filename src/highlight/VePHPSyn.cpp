@@ -1,5 +1,7 @@
 #include "highlight/VePHPSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditStrConst.h"
 
@@ -572,3 +574,7 @@ void TVePHPSyn::VarExpansionProc()
         break;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVePHPSyn> kRegistration;
+} // namespace
