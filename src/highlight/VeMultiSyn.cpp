@@ -54,8 +54,8 @@ TFound FindMatch(const QRegularExpression &re, const QString &subject, int from)
 {
     const int n = int(subject.size());
     while (from <= n) {
-        const QRegularExpressionMatch m =
-            re.match(subject, from, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        const QRegularExpressionMatch m = re.match(subject, from, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             return {};
         const int pos = int(m.capturedStart(0));

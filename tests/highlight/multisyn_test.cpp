@@ -156,7 +156,8 @@ TEST(MultiSyn, NextLineStartsInsideTheOpenScheme)
     s.Dump(QStringLiteral("<?php"));
     const TVeRange range = s.multi.GetRange();
     EXPECT_EQ(range >> 28 & 0xF, 1u) << "slot form with PHP in slot 1";
-    EXPECT_EQ(s.Dump(QStringLiteral("$a = 1;")), QStringLiteral("p.var($a) p.sp( ) p.sym(=) p.sp( ) p.num(1) p.sym(;)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("$a = 1;")),
+              QStringLiteral("p.var($a) p.sp( ) p.sym(=) p.sp( ) p.num(1) p.sym(;)"));
     s.multi.ResetRange();
     s.multi.SetRange(range);
     EXPECT_EQ(s.Dump(QStringLiteral("$a")), QStringLiteral("p.var($a)"));
