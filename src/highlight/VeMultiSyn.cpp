@@ -543,7 +543,10 @@ void TVeMultiSyn::Next()
         if (m_nextMarker < int(m_markers.size()) && m_markers[std::size_t(m_nextMarker)].StartPos - 1 <= Run) {
             const TMarker &marker = m_markers[std::size_t(m_nextMarker)];
             if (marker.IsOpenMarker) {
-                m_savedHostRange = m_defaultHighlighter->GetRange();
+                // Right after an end marker (no host text between) the scheme is still the
+                // current one and the host state saved at its start still holds.
+                if (m_currentScheme < 0)
+                    m_savedHostRange = m_defaultHighlighter->GetRange();
                 m_currentScheme = marker.Scheme;
                 if (TVeCustomHighlighter *hl = HighlighterInCharge())
                     hl->ResetRange();

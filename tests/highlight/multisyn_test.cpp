@@ -139,6 +139,12 @@ TEST(MultiSyn, HostResumesInTheStateItWasLeftIn)
               QStringLiteral("h.sym(<) h.key(a) h.sp( ) h.ident(href) h.sym(=) h.value(\") M(<?php) p.sp( ) "
                              "p.key(echo) p.sp( ) p.var($x) p.sym(;) p.sp( ) M(?>) h.value(\") h.sym(>)"));
 
+    // Two blocks with nothing between them.
+    s.multi.ResetRange();
+    EXPECT_EQ(s.Dump(QStringLiteral("<a title='<?php a?><?php b?>'>")),
+              QStringLiteral("h.sym(<) h.key(a) h.sp( ) h.ident(title) h.sym(=) h.value(') M(<?php) p.sp( ) p.ident(a) "
+                             "M(?>) M(<?php) p.sp( ) p.ident(b) M(?>) h.value(') h.sym(>)"));
+
     // Also across lines, from the stored range alone (another caller used the HTML highlighter in between).
     s.multi.ResetRange();
     s.Dump(QStringLiteral("<a title=\"x<?php"));
