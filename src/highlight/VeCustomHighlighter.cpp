@@ -168,6 +168,7 @@ void TVeCustomHighlighter::SetLine(const QString &text, int lineNumber)
     m_expandedLine.clear();
     m_expandedUnits = u"";
     m_hasExpandedLine = false;
+    m_expandedIsText = false;
     DoSetLine(text, lineNumber);
     Next();
 }
@@ -178,6 +179,10 @@ void TVeCustomHighlighter::SetLineExpandedAtWideGlyphs(const QString &text, cons
     m_expandedLine = expandedText;
     m_expandedUnits = Units(m_expandedLine);
     m_hasExpandedLine = true;
+    // Without fillers (or with the text itself as its expanded form) every code unit takes one cell.
+    m_expandedIsText = expandedText.size() == text.size() &&
+                       (expandedText.constData() == text.constData() ||
+                        !QStringView(expandedText).contains(QChar(VE_EXPANDED_FILLER)));
     DoSetLine(text, lineNumber);
     Next();
 }
@@ -189,6 +194,11 @@ void TVeCustomHighlighter::Next()
     m_expandedTokenPos = m_expandedRun;
     if (!m_hasExpandedLine)
         return;
+    if (m_expandedIsText) {
+        m_expandedRun = std::min(Run, int(m_expandedLine.size()));
+        m_oldRun = Run;
+        return;
+    }
     // Step over the units of the last token. Fillers are skipped before each
     // character, except before a U+E000 of the text itself, which is a character
     // of its own; every index stays inside the expanded line.
@@ -220,6 +230,8 @@ int TVeCustomHighlighter::ExpandedPosFrom(int fromPos, int fromExpanded, int toP
 {
     if (!m_hasExpandedLine)
         return toPos;
+    if (m_expandedIsText)
+        return std::clamp(toPos, 0, int(m_expandedLine.size()));
     const char16_t *text = m_textUnits;
     const int textLen = int(m_lineText.size());
     const char16_t *exp = m_expandedUnits;

@@ -178,6 +178,7 @@ private:
     const char16_t *m_textUnits = u"";     // m_lineText's units
     const char16_t *m_expandedUnits = u""; // m_expandedLine's units
     bool m_hasExpandedLine = false;
+    bool m_expandedIsText = false; // one cell per code unit: expanded positions are line positions
     int m_expandedTokenPos = 0;
     int m_expandedRun = 0;
     int m_oldRun = 0;
