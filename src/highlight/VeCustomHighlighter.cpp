@@ -1,6 +1,7 @@
 #include "highlight/VeCustomHighlighter.h"
 
 #include "text/VeEditMiscProcs.h"
+#include "text/VeUnicode.h"
 #include "text/VeEditStrConst.h"
 
 #include <algorithm>
@@ -11,12 +12,13 @@ namespace {
 
 inline const char16_t *Units(const QString &s) { return reinterpret_cast<const char16_t *>(s.utf16()); }
 
-// Per-unit lower case, so the folded line keeps the length and positions of the typed one.
+// Per-unit lower case (WCharLower, with ASCII done here), so the folded line keeps
+// the length and positions of the typed one.
 inline char16_t LowerUnit(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    return QChar::toLower(c);
+    return WCharLower(QChar(c)).unicode();
 }
 
 int CompareNames(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive); }

@@ -15,6 +15,7 @@
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeNotifyEventChain.h"
 #include "highlight/VePersistent.h"
+#include "text/VeEditTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -22,10 +23,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// Per-line range value. 64 bits wide in memory, so that everything the next
-// line's scan depends on fits in it; compared by value only.
-using TVeRange = std::uint64_t;
 
 // Default attribute indices given to GetDefaultAttribute.
 enum : int {
