@@ -5,38 +5,10 @@
 #include "highlight/VeNotifyEventChain.h"
 #include "highlight/VePersistent.h"
 #include "platform/Color.h"
+#include "platform/FontStyles.h"
 
 #include <QString>
 #include <cstdint>
-
-enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-
-// A set of font styles in one byte: bit 0 bold, bit 1 italic, bit 2 underline, bit 3 strike-out.
-class TFontStyles
-{
-public:
-    constexpr TFontStyles() = default;
-    constexpr TFontStyles(std::initializer_list<TFontStyle> styles)
-    {
-        for (TFontStyle s : styles)
-            m_bits |= std::uint8_t(1u << s);
-    }
-    static constexpr TFontStyles FromBits(std::uint8_t bits)
-    {
-        TFontStyles r;
-        r.m_bits = bits & 0x0F;
-        return r;
-    }
-    constexpr std::uint8_t Bits() const { return m_bits; }
-    constexpr bool Contains(TFontStyle s) const { return (m_bits >> s) & 1u; }
-    constexpr bool Empty() const { return m_bits == 0; }
-    constexpr void Include(TFontStyle s) { m_bits |= std::uint8_t(1u << s); }
-    constexpr void Exclude(TFontStyle s) { m_bits &= std::uint8_t(~(1u << s)); }
-    constexpr bool operator==(const TFontStyles &) const = default;
-
-private:
-    std::uint8_t m_bits = 0;
-};
 
 class TVeHighlighterAttributes : public TVePersistent
 {
