@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -75,6 +76,7 @@ public:
     int TermSignal() const { return m_termSignal; }
     pid_t Pid() const { return m_pid; }
     const std::string &Output() const { return m_output; }
+    std::string TakeOutput() { return std::move(m_output); }
     const std::string &ErrorOutput() const { return m_error; }
     bool ErrorTruncated() const { return m_errorTruncated; }
 
