@@ -61,7 +61,7 @@ TEST(PathMapping, FilterMasks)
 {
     const char *php = "*.php;*.php3;*.phtml;*.inc;*.tpl";
     struct Case {
-        const char *name;
+        std::string name;
         const char *filter;
         bool want;
     } cases[] = {
@@ -80,7 +80,7 @@ TEST(PathMapping, FilterMasks)
         {"x[1.txt", "x[1.txt", true}, // unclosed set is a literal
         {"abc", " *.x ; abc ", true},
         {"abc", "", false},
-        {std::string(200, 'a').c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*b", false}, // no runaway backtracking
+        {std::string(200, 'a'), "*a*a*a*a*a*a*a*a*a*a*a*a*b", false}, // no runaway backtracking
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchesServerFilter(c.name, c.filter), c.want) << c.name << " ~ " << c.filter;
