@@ -133,7 +133,7 @@ bool IsOwnAuthority(std::string_view authority, int port)
 // The settings copy in the form the connection threads use.
 struct THttpModule::TPrepared {
     TServerSettings Settings;
-    std::string Root;         // the document root, cleaned, without a closing "/" (unless it is "/")
+    TDocumentRoot Root;
     std::string RootWithSlash;
     std::vector<std::string> IndexFiles;
     std::string PhpFilter;
@@ -192,8 +192,9 @@ void THttpModule::UpdateServerSettings(const TServerSettings &settings)
     auto prepared = std::make_shared<TPrepared>();
     prepared->Settings = settings;
     if (!settings.DocumentRoot.isEmpty()) {
-        prepared->Root = LocalPath(QDir::cleanPath(QDir(settings.DocumentRoot).absolutePath()));
-        prepared->RootWithSlash = prepared->Root.back() == '/' ? prepared->Root : prepared->Root + '/';
+        prepared->Root = TDocumentRoot(LocalPath(QDir::cleanPath(QDir(settings.DocumentRoot).absolutePath())));
+        const std::string &root = prepared->Root.Root;
+        prepared->RootWithSlash = root.back() == '/' ? root : root + '/';
     }
     prepared->IndexFiles = SplitServerList(settings.IndexFiles.toStdString(), ',');
     prepared->PhpFilter = settings.PhpFilter.toStdString();
@@ -309,7 +310,10 @@ bool THttpModule::AcceptRequest(httplib::Request &request, httplib::Response &re
     // Only pages of this machine's own browser are served: a Host other than a
     // loopback name with our port is a page of another site reaching us through
     // its own name (DNS rebinding), and a POST from a foreign origin is a form
-    // of another site.
+    // of another site. The embedded browser's own POST (a preview with form
+    // parameters) comes without a page behind it: Origin "null" with
+    // "Sec-Fetch-Site: none", which no page can send (sandboxed or local pages
+    // posting to us say "cross-site").
     const int port = m_port;
     const auto host = request.headers.find("Host");
     bool allowed = host != request.headers.end() ? IsOwnAuthority(host->second, port) : request.version == "HTTP/1.0";
@@ -317,7 +321,8 @@ bool THttpModule::AcceptRequest(httplib::Request &request, httplib::Response &re
         const auto origin = request.headers.find("Origin");
         if (origin != request.headers.end()) {
             const std::string &value = origin->second;
-            allowed = value.rfind("http://", 0) == 0 && IsOwnAuthority(std::string_view(value).substr(7), port);
+            allowed = (value.rfind("http://", 0) == 0 && IsOwnAuthority(std::string_view(value).substr(7), port)) ||
+                      (value == "null" && request.get_header_value("Sec-Fetch-Site") == "none");
         }
     }
     if (!allowed) {
@@ -338,15 +343,12 @@ void THttpModule::ServePage(httplib::Response &response, int status, const std::
     response.set_content(page, "text/html");
 }
 
-void THttpModule::ServeFile(httplib::Response &response, const std::string &fileName, long long size)
+void THttpModule::ServeFile(httplib::Response &response, TPathMapping &mapping)
 {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ServePage(response, 403, m_accessDenied);
-        return;
-    }
-    const std::string type = MimeTypeOf(fileName);
+    const long long size = mapping.Size;
+    const std::string type = MimeTypeOf(mapping.FileName);
     if (size <= kWholeFileLimit) {
+        const int fd = mapping.File.Get();
         std::string body(std::size_t(size), '\0');
         std::size_t done = 0;
         while (done < body.size()) {
@@ -355,13 +357,13 @@ void THttpModule::ServeFile(httplib::Response &response, const std::string &file
                 break;
             done += std::size_t(n);
         }
-        close(fd);
         body.resize(done);
         response.status = 200;
         response.body = std::move(body);
         response.set_header("Content-Type", type);
         return;
     }
+    const int fd = mapping.File.Release();
     response.status = 200;
     response.set_content_provider(
         std::size_t(size), type,
@@ -379,7 +381,7 @@ void THttpModule::HttpServerCommandGet(const httplib::Request &request, httplib:
                                        const httplib::ContentReader *reader)
 {
     const std::shared_ptr<const TPrepared> settings = Prepared();
-    const TPathMapping mapping = MapRequestPath(settings->Root, request.target, settings->IndexFiles);
+    TPathMapping mapping = MapRequestPath(settings->Root, request.target, settings->IndexFiles);
     if (mapping.Kind != TPathMapping::EKind::pmFile) {
         ServePage(response, 403, m_accessDenied);
         return;
@@ -393,7 +395,7 @@ void THttpModule::HttpServerCommandGet(const httplib::Request &request, httplib:
         return;
     }
     if (!script) {
-        ServeFile(response, mapping.FileName, mapping.Size);
+        ServeFile(response, mapping);
         return;
     }
     if (!IsRegularFile(settings->CgiPath)) {

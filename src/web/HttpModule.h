@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+struct TPathMapping;
+
 namespace httplib {
 class Server;
 struct Request;
@@ -82,7 +84,7 @@ private:
     bool AcceptRequest(httplib::Request &request, httplib::Response &response);
     void HttpServerCommandGet(const httplib::Request &request, httplib::Response &response,
                               const httplib::ContentReader *reader);
-    void ServeFile(httplib::Response &response, const std::string &fileName, long long size);
+    void ServeFile(httplib::Response &response, TPathMapping &mapping);
     void ServePage(httplib::Response &response, int status, const std::string &page);
     void RunScript(const TPrepared &settings, const std::string &document, const httplib::Request &request,
                    httplib::Response &response, const httplib::ContentReader *reader);

@@ -1,11 +1,14 @@
 #include "web/PathMapping.h"
 
 #include <cctype>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,21 +109,6 @@ bool MatchesMask(std::string_view name, std::string_view mask)
     while (m < mask.size() && mask[m] == '*')
         ++m;
     return m == mask.size();
-}
-
-bool StatRegular(const std::string &path, long long &size)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    size = info.st_size;
-    return true;
-}
-
-bool StatFolder(const std::string &path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string RealPath(const std::string &path)
@@ -232,31 +220,85 @@ std::vector<std::string> SplitServerList(std::string_view list, char sep)
     }
 }
 
-TPathMapping MapRequestPath(const std::string &root, std::string_view target,
+TFileHandle &TFileHandle::operator=(TFileHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+TFileHandle::~TFileHandle()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int TFileHandle::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+TDocumentRoot::TDocumentRoot(std::string root) : Root(std::move(root))
+{
+    while (Root.size() > 1 && Root.back() == '/')
+        Root.pop_back();
+    if (!Root.empty())
+        RealRoot = RealPath(Root);
+}
+
+namespace {
+
+// Opens without following a FIFO into a wait, and tells what was opened.
+TFileHandle OpenAt(int folder, const std::string &name, struct stat &info)
+{
+    TFileHandle file(openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() >= 0 && fstat(file.Get(), &info) != 0)
+        return TFileHandle();
+    return file;
+}
+
+// Where an open file really is: one look in /proc instead of a look per folder.
+std::string ResolvedPath(int fd, const std::string &fileName)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link, target, sizeof target);
+    if (length > 0 && std::size_t(length) < sizeof target)
+        return std::string(target, std::size_t(length));
+    return RealPath(fileName);
+}
+
+} // namespace
+
+TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
                             const std::vector<std::string> &indexFiles)
 {
     TPathMapping mapping;
     std::optional<std::string> document = NormalizeRequestPath(target);
-    if (!document || root.empty())
+    if (!document || root.Root.empty())
         return mapping;
-
-    std::string base = root;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string realRoot = RealPath(base);
+    const std::string realRoot = root.RealRoot.empty() ? RealPath(root.Root) : root.RealRoot;
     if (realRoot.empty())
         return mapping;
 
-    std::string fileName = base == "/" ? *document : base + *document;
-    long long size = 0;
-    bool found = StatRegular(fileName, size);
-    if (!found && StatFolder(fileName)) {
+    std::string fileName = root.Root == "/" ? *document : root.Root + *document;
+    struct stat info;
+    TFileHandle file = OpenAt(AT_FDCWD, fileName, info);
+    bool found = file.Get() >= 0 && S_ISREG(info.st_mode);
+    if (file.Get() >= 0 && S_ISDIR(info.st_mode)) {
         const bool closed = document->back() == '/';
         for (const std::string &index : indexFiles) {
-            std::string candidate = fileName + (fileName.back() == '/' ? "" : "/") + index;
-            if (StatRegular(candidate, size)) {
-                fileName = std::move(candidate);
+            TFileHandle candidate = OpenAt(file.Get(), index, info);
+            if (candidate.Get() >= 0 && S_ISREG(info.st_mode)) {
+                fileName += (fileName.back() == '/' ? "" : "/") + index;
                 document->append(closed ? "" : "/").append(index);
+                file = std::move(candidate);
                 found = true;
                 break;
             }
@@ -268,11 +310,12 @@ TPathMapping MapRequestPath(const std::string &root, std::string_view target,
     }
     // Symbolic links (of the file, of a folder on the way, or an index name with
     // a path in it) must not lead out of the root.
-    if (!LiesWithin(RealPath(fileName), realRoot))
+    if (!LiesWithin(ResolvedPath(file.Get(), fileName), realRoot))
         return mapping;
     mapping.Kind = TPathMapping::EKind::pmFile;
     mapping.Document = std::move(*document);
     mapping.FileName = std::move(fileName);
-    mapping.Size = size;
+    mapping.Size = info.st_size;
+    mapping.File = std::move(file);
     return mapping;
 }

@@ -28,6 +28,30 @@ bool MatchesServerFilter(std::string_view name, std::string_view filter);
 // Splits a list at sep, trimming blanks and dropping empty pieces.
 std::vector<std::string> SplitServerList(std::string_view list, char sep);
 
+// An open file descriptor, closed with its holder.
+class TFileHandle
+{
+public:
+    TFileHandle() = default;
+    explicit TFileHandle(int fd) : m_fd(fd) {}
+    TFileHandle(TFileHandle &&other) noexcept : m_fd(other.Release()) {}
+    TFileHandle &operator=(TFileHandle &&other) noexcept;
+    ~TFileHandle();
+    int Get() const { return m_fd; }
+    int Release();
+
+private:
+    int m_fd = -1;
+};
+
+// A document root, with its symbolic links resolved once (or at each mapping
+// while the folder does not exist).
+struct TDocumentRoot {
+    explicit TDocumentRoot(std::string root = std::string());
+    std::string Root;     // as given, without a closing "/" (unless it is "/"); empty: nothing is served
+    std::string RealRoot; // resolved; empty while unresolvable
+};
+
 struct TPathMapping {
     enum class EKind {
         pmRefused, // outside the root, or a path that is never served
@@ -38,9 +62,14 @@ struct TPathMapping {
     std::string Document; // the normalized request path; for a folder, its index file's
     std::string FileName; // the file in the root
     long long Size = 0;
+    TFileHandle File;     // the file, open for reading
 };
 
-// root: the document root folder (a closing "/" optional). indexFiles: the
-// names tried, in order, when the path names a folder.
-TPathMapping MapRequestPath(const std::string &root, std::string_view target,
+// indexFiles: the names tried, in order, when the path names a folder.
+TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
                             const std::vector<std::string> &indexFiles);
+inline TPathMapping MapRequestPath(const std::string &root, std::string_view target,
+                                   const std::vector<std::string> &indexFiles)
+{
+    return MapRequestPath(TDocumentRoot(root), target, indexFiles);
+}

@@ -458,15 +458,21 @@ TEST_F(HttpServerTest, ForeignHostAndOriginAreRefused)
     EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.0\r\n\r\n").Status, 200);
 
     QFile::remove(s_dir->filePath("ran.txt"));
-    auto post = [&](const std::string &origin) {
-        return SendRawHttp(s_port, HttpRequestText("POST", "/touch.php", s_port, "Origin: " + origin + "\r\n", "a=1"))
-            .Status;
+    auto post = [&](const std::string &origin, const std::string &fetchSite = std::string()) {
+        const std::string headers =
+            "Origin: " + origin + "\r\n" + (fetchSite.empty() ? "" : "Sec-Fetch-Site: " + fetchSite + "\r\n");
+        return SendRawHttp(s_port, HttpRequestText("POST", "/touch.php", s_port, headers, "a=1")).Status;
     };
     EXPECT_EQ(post("http://evil.example"), 403);
+    EXPECT_EQ(post("http://evil.example", "none"), 403);
     EXPECT_EQ(post("null"), 403);
+    EXPECT_EQ(post("null", "cross-site"), 403); // a sandboxed frame or a local file's form
     EXPECT_EQ(post("http://127.0.0.1:" + std::to_string(s_port + 1)), 403);
     EXPECT_FALSE(QFile::exists(s_dir->filePath("ran.txt")));
     EXPECT_EQ(post("http://localhost:" + port), 200);
+    EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
+    QFile::remove(s_dir->filePath("ran.txt"));
+    EXPECT_EQ(post("null", "none"), 200); // the embedded browser's own preview POST
     EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
 }
 
