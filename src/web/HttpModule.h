@@ -69,7 +69,9 @@ public:
     TServerSettings ServerSettings() const;
 
     TServerLimits Limits; // read when the server starts
-    std::function<void(const std::string &)> OnLog; // bind failures; also the runner's, unless it has its own
+    // Bind failures, and the runner's messages (the interpreter's error output)
+    // unless the runner got a sink of its own. Called on connection threads too.
+    std::function<void(const std::string &)> OnLog;
 
     // The interpreter configuration to use: stored, or the program folder's
     // "php5/php.ini" when the stored file does not exist and that one does.

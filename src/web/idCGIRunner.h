@@ -76,7 +76,8 @@ public:
     // Set before the first run.
     std::function<void()> BeforeExecute;
     std::function<void()> AfterExecute; // also after a failure
-    std::function<void(const std::string &)> OnLog; // the interpreter's error output and start failures
+    // The interpreter's error output and start failures; called on the connection threads.
+    std::function<void(const std::string &)> OnLog;
 
     // Runs appName for request with docRoot as the document root; the caller has
     // made sure that the script exists inside the root. pathInfo: extra path
