@@ -214,35 +214,56 @@ std::shared_ptr<const THttpModule::TPrepared> THttpModule::Prepared() const
     return m_settings;
 }
 
-bool THttpModule::ActivateServer(bool active)
-{
-    StopServer();
-    if (!active)
-        return false;
-    UpdateServerSettings();
+// One connection thread: an HTTP server object of the library that accepts on
+// the module's listening socket and serves each connection itself, on its own
+// thread. Several of them take turns at the socket, so a connection goes from
+// the kernel's queue straight to the thread that serves it, without a hand-over
+// between threads, and a slow script holds up only its own thread.
+struct THttpModule::TConnectionThread {
+    class TAcceptor : public httplib::Server
+    {
+    public:
+        socket_t Socket() const { return svr_sock_; }
+        void Adopt(socket_t socket) { svr_sock_ = socket; }
+        // The accept loop ends, without closing the socket, once this is unset
+        // and a pending accept fails.
+        void Release() { svr_sock_ = INVALID_SOCKET; }
+    };
 
-    auto server = std::make_unique<httplib::Server>();
-    const int workers = std::max(1, Limits.WorkerThreads);
-    server->new_task_queue = [workers] { return new httplib::ThreadPool(std::size_t(workers)); };
+    // Runs each connection on the thread that accepted it.
+    class TSameThread : public httplib::TaskQueue
+    {
+    public:
+        void enqueue(std::function<void()> task) override { task(); }
+        void shutdown() override {}
+    };
+
+    TAcceptor Server;
+    std::thread Thread;
+};
+
+void THttpModule::Configure(httplib::Server &server)
+{
+    server.new_task_queue = [] { return new TConnectionThread::TSameThread; };
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which lets
     // a second server bind the same port and defeats the search for a free one.
-    server->set_socket_options([](socket_t socket) {
+    server.set_socket_options([](socket_t socket) {
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         fcntl(socket, F_SETFD, FD_CLOEXEC);
     });
-    server->set_keep_alive_max_count(1); // every response ends its connection
-    server->set_payload_max_length(Limits.PayloadMaxLength);
-    server->set_read_timeout(Limits.ReadTimeOut / 1000, (Limits.ReadTimeOut % 1000) * 1000);
-    server->set_write_timeout(Limits.WriteTimeOut / 1000, (Limits.WriteTimeOut % 1000) * 1000);
-    server->set_default_headers({{"Server", kServerSoftware}, {"Cache-Control", kNoStoreCacheControl}});
-    server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+    server.set_keep_alive_max_count(1); // every response ends its connection
+    server.set_payload_max_length(Limits.PayloadMaxLength);
+    server.set_read_timeout(Limits.ReadTimeOut / 1000, (Limits.ReadTimeOut % 1000) * 1000);
+    server.set_write_timeout(Limits.WriteTimeOut / 1000, (Limits.WriteTimeOut % 1000) * 1000);
+    server.set_default_headers({{"Server", kServerSoftware}, {"Cache-Control", kNoStoreCacheControl}});
+    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         // The library hands over its own, non-const request object here.
         return AcceptRequest(const_cast<httplib::Request &>(request), response)
                    ? httplib::Server::HandlerResponse::Unhandled
                    : httplib::Server::HandlerResponse::Handled;
     });
-    server->set_exception_handler([this](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+    server.set_exception_handler([this](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
         ServePage(response, 500, m_runner.Options().ErrorMsg);
     });
     const char *anything = "[\\s\\S]*";
@@ -251,17 +272,33 @@ bool THttpModule::ActivateServer(bool active)
     };
     auto streamed = [this](const httplib::Request &request, httplib::Response &response,
                            const httplib::ContentReader &reader) { HttpServerCommandGet(request, response, &reader); };
-    server->Get(anything, plain); // and HEAD
-    server->Options(anything, plain);
-    server->Post(anything, streamed);
-    server->Put(anything, streamed);
-    server->Patch(anything, streamed);
-    server->Delete(anything, streamed);
+    server.Get(anything, plain); // and HEAD
+    server.Options(anything, plain);
+    server.Post(anything, streamed);
+    server.Put(anything, streamed);
+    server.Patch(anything, streamed);
+    server.Delete(anything, streamed);
+}
 
+bool THttpModule::ActivateServer(bool active)
+{
+    StopServer();
+    if (!active)
+        return false;
+    UpdateServerSettings();
+
+    const int count = std::max(1, Limits.WorkerThreads);
+    std::vector<std::unique_ptr<TConnectionThread>> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.push_back(std::make_unique<TConnectionThread>());
+        Configure(threads.back()->Server);
+    }
+
+    TConnectionThread::TAcceptor &first = threads.front()->Server;
     int port = m_port;
     bool bound = false;
     for (int attempt = 0; attempt < std::max(1, Limits.PortAttempts) && port <= 65535; ++attempt, ++port) {
-        if (port > 0 && server->bind_to_port(kServerAddress, port)) {
+        if (port > 0 && first.bind_to_port(kServerAddress, port)) {
             bound = true;
             break;
         }
@@ -271,38 +308,35 @@ bool THttpModule::ActivateServer(bool active)
         return false;
     }
     m_port = port;
+    m_socket = first.Socket();
+    ::listen(m_socket, SOMAXCONN); // a longer queue than the library asks for
     m_runner.Processes().SetAccepting(true);
-
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    httplib::Server *raw = server.get();
-    m_server = std::move(server);
-    m_listener = std::thread([raw, finished] {
-        raw->listen_after_bind();
-        *finished = true;
-    });
-    // stop() only reaches a server that has begun listening: wait for that.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!raw->is_running() && !*finished && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!raw->is_running()) {
-        Log("HTTP server: could not listen on port " + std::to_string(port));
-        StopServer();
-        return false;
+    for (auto &thread : threads) {
+        thread->Server.Adopt(m_socket);
+        TConnectionThread *raw = thread.get();
+        thread->Thread = std::thread([raw] { raw->Server.listen_after_bind(); });
     }
+    m_threads = std::move(threads);
     return true;
 }
 
 void THttpModule::StopServer()
 {
-    if (!m_server)
+    if (m_threads.empty())
         return;
     // New runs are refused first, so none starts between the kill and the stop.
     m_runner.Processes().SetAccepting(false);
     m_runner.Processes().KillAll();
-    m_server->stop();
-    if (m_listener.joinable())
-        m_listener.join(); // also waits for the connection threads
-    m_server.reset();
+    // Every thread lets go of the socket before the shutdown wakes its accept,
+    // so none of them closes it; it is closed once, below.
+    for (auto &thread : m_threads)
+        thread->Server.Release();
+    ::shutdown(m_socket, SHUT_RDWR);
+    for (auto &thread : m_threads)
+        thread->Thread.join(); // a connection being served ends first (its client's time limits bound that)
+    ::close(m_socket);
+    m_socket = -1;
+    m_threads.clear();
 }
 
 bool THttpModule::AcceptRequest(httplib::Request &request, httplib::Response &response)

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TPathMapping;
 
@@ -36,7 +37,7 @@ struct TServerLimits {
     std::size_t PayloadMaxLength = 128u << 20; // largest request body
     int ReadTimeOut = 5000;                    // milliseconds per read from a client
     int WriteTimeOut = 5000;                   // milliseconds per write to a client
-    int WorkerThreads = 32;
+    int WorkerThreads = 32; // connection threads: requests served at once
     int PortAttempts = 100; // ports tried from DefaultPort upwards when starting
 };
 
@@ -55,7 +56,7 @@ public:
     // The port the next start tries first; after a start, the port bound.
     int DefaultPort() const { return m_port; }
     void SetDefaultPort(int port) { m_port = port; }
-    bool Active() const { return bool(m_server); }
+    bool Active() const { return !m_threads.empty(); }
 
     // Stops the server when it runs, then starts it when active is true: the
     // settings copy is refreshed and 127.0.0.1 is bound at DefaultPort, or at
@@ -79,8 +80,10 @@ public:
 
 private:
     struct TPrepared;
+    struct TConnectionThread;
 
     std::shared_ptr<const TPrepared> Prepared() const;
+    void Configure(httplib::Server &server);
     void StopServer();
     void Log(const std::string &message) const;
     bool AcceptRequest(httplib::Request &request, httplib::Response &response);
@@ -97,6 +100,6 @@ private:
     mutable std::mutex m_settingsLock;
     std::shared_ptr<const TPrepared> m_settings;
     std::atomic<int> m_port;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_listener;
+    std::vector<std::unique_ptr<TConnectionThread>> m_threads;
+    int m_socket = -1; // the listening socket that the connection threads share
 };
