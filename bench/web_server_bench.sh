@@ -89,7 +89,8 @@ R="$(load "http://127.0.0.1:$PHPS_PORT/small.php?name=bench")"; read -r PHPS_PAG
 LEFT_AFTER_CGI="$(leftovers)"
 
 # Bare php-cgi: the same page, started directly, 8 at a time.
-STARTS=$(( ${OURS_CGI%.*} * SECONDS_EACH / 2 + 200 ))
+STARTS=$(( ${OURS_CGI%.*} * SECONDS_EACH )) # about as long as a wrk run
+[ "$STARTS" -ge 16 ] || STARTS=16
 export GATEWAY_INTERFACE=CGI/1.1 REDIRECT_STATUS=200 REQUEST_METHOD=GET QUERY_STRING=name=bench \
   SCRIPT_FILENAME="$SITE/small.php" SCRIPT_NAME=/small.php SERVER_NAME=127.0.0.1 SERVER_PROTOCOL=HTTP/1.1
 T0="$(date +%s.%N)"
