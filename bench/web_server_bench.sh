@@ -88,16 +88,24 @@ RSS_CGI="$(rss_kib "$OURS_PID")"
 R="$(load "http://127.0.0.1:$PHPS_PORT/small.php?name=bench")"; read -r PHPS_PAGE _ <<< "$R"
 LEFT_AFTER_CGI="$(leftovers)"
 
-# Bare php-cgi: the same page, started directly, 8 at a time.
-STARTS=$(( ${OURS_CGI%.*} * SECONDS_EACH )) # about as long as a wrk run
-[ "$STARTS" -ge 16 ] || STARTS=16
+# Bare php-cgi: the same page, started directly by 8 loops for as long as a wrk
+# run; like wrk, a loop counts only the runs that end within the time.
+bare_loop() {
+  local end=$(( ${EPOCHREALTIME/./} + SECONDS_EACH * 1000000 )) n=0
+  while :; do
+    "$PHP_CGI" > /dev/null
+    (( ${EPOCHREALTIME/./} < end )) || break
+    n=$(( n + 1 ))
+  done
+  echo "$n"
+}
 export GATEWAY_INTERFACE=CGI/1.1 REDIRECT_STATUS=200 REQUEST_METHOD=GET QUERY_STRING=name=bench \
   SCRIPT_FILENAME="$SITE/small.php" SCRIPT_NAME=/small.php SERVER_NAME=127.0.0.1 SERVER_PROTOCOL=HTTP/1.1
-T0="$(date +%s.%N)"
-seq "$STARTS" | xargs -P 8 -I{} "$PHP_CGI" > /dev/null
-T1="$(date +%s.%N)"
+LOOPS=()
+for i in 1 2 3 4 5 6 7 8; do bare_loop > "$SITE/.bare$i" & LOOPS+=($!); done
+wait "${LOOPS[@]}"
 unset GATEWAY_INTERFACE REDIRECT_STATUS REQUEST_METHOD QUERY_STRING SCRIPT_FILENAME SCRIPT_NAME SERVER_NAME SERVER_PROTOCOL
-BARE_CGI="$(awk -v n="$STARTS" -v a="$T0" -v b="$T1" 'BEGIN { printf "%.1f", n / (b - a) }')"
+BARE_CGI="$(cat "$SITE"/.bare? | awk -v d="$SECONDS_EACH" '{ n += $1 } END { printf "%.1f", n / d }')"
 
 kill "$OURS_PID"; wait "$OURS_PID" 2>/dev/null || true; OURS_PID=""
 LEFT_AFTER_STOP="$(leftovers)"
@@ -109,7 +117,7 @@ printf '%-46s %12s\n' "static 1 KiB, our server (requests/s)" "$OURS_STATIC"
 printf '%-46s %12s\n' "static 1 KiB, php -S (requests/s)" "$PHPS_STATIC"
 printf '%-46s %12s\n' "small PHP page, our server via CGI (req/s)" "$OURS_CGI"
 printf '%-46s %12s\n' "small PHP page, php -S in-process (req/s)" "$PHPS_PAGE"
-printf '%-46s %12s\n' "bare php-cgi starts, 8 parallel (starts/s)" "$BARE_CGI"
+printf '%-46s %12s\n' "bare php-cgi runs, 8 loops (runs/s)" "$BARE_CGI"
 printf '%-46s %12s\n' "our RSS before/after static run (KiB)" "$RSS_BEFORE/$RSS_AFTER"
 printf '%-46s %12s\n' "requests in that run" "$OURS_STATIC_N"
 printf '%-46s %12s\n' "our RSS after $OURS_CGI_N CGI requests (KiB)" "$RSS_CGI"
