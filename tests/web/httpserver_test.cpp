@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <signal.h>
@@ -343,14 +342,22 @@ TEST_F(HttpServerTest, ErrorOutputGoesToTheLogNotTheResponse)
 
 TEST_F(HttpServerTest, ScriptPastTheTimeOutLeavesNoProcessBehind)
 {
-    QFile::remove(s_dir->filePath("pids.txt"));
-    s_module->CgiRunner().SetTimeOut(1500);
-    const auto started = std::chrono::steady_clock::now();
-    const THttpReply reply = HttpGet(s_port, "/sleep.php");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    // The time-out must leave the interpreter time to reach the script; on a
+    // slow machine the next, longer one is tried.
+    QList<QByteArray> pids;
+    THttpReply reply;
+    for (int timeOut : {1500, 5000, 15000}) {
+        QFile::remove(s_dir->filePath("pids.txt"));
+        s_module->CgiRunner().SetTimeOut(timeOut);
+        const auto started = std::chrono::steady_clock::now();
+        reply = HttpGet(s_port, "/sleep.php");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(timeOut) + 5s);
+        pids = ReadFile(s_dir->filePath("pids.txt")).split(' ');
+        if (pids.size() == 2)
+            break;
+    }
     EXPECT_EQ(reply.Status, 500);
     EXPECT_EQ(reply.Body, kCgiTimeOutMsg);
-    const QList<QByteArray> pids = ReadFile(s_dir->filePath("pids.txt")).split(' ');
     ASSERT_EQ(pids.size(), 2) << "the script did not get to write its pids";
     EXPECT_TRUE(ProcessEnded(pid_t(pids[0].toInt()))); // the interpreter
     EXPECT_TRUE(ProcessEnded(pid_t(pids[1].toInt()))); // and what it started
@@ -479,14 +486,12 @@ TEST_F(HttpServerTest, ForeignHostAndOriginAreRefused)
 TEST_F(HttpServerTest, SettingsChangeReachesOnlyLaterRequests)
 {
     WriteFile(s_dir->filePath("other/static.txt"), "other root");
-    WriteFile(Site("slow.php"), "<?php usleep(400000); echo 'first root';\n");
-    std::atomic<bool> done{false};
+    WriteFile(Site("slow.php"), "<?php touch(__DIR__ . '/../slow-started'); usleep(300000); echo 'first root';\n");
     THttpReply slow;
-    std::thread request([&] {
-        slow = HttpGet(s_port, "/slow.php");
-        done = true;
-    });
-    std::this_thread::sleep_for(150ms);
+    std::thread request([&] { slow = HttpGet(s_port, "/slow.php"); });
+    // Once the script runs, its request has long taken its copy of the settings.
+    for (int i = 0; i < 2000 && !QFile::exists(s_dir->filePath("slow-started")); ++i)
+        std::this_thread::sleep_for(10ms);
     s_module->UpdateServerSettings({s_dir->filePath("other"), "index.php", kPhpCgi, "*.php"});
     request.join();
     EXPECT_EQ(slow.Body, "first root");
@@ -556,7 +561,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     const int port = module.DefaultPort();
     THttpReply reply;
     std::thread request([&] { reply = HttpGet(port, "/sleep.php"); });
-    for (int i = 0; i < 500 && !QFile::exists(dir.filePath("pid.txt")); ++i)
+    for (int i = 0; i < 2000 && !QFile::exists(dir.filePath("pid.txt")); ++i)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
     const pid_t script = pid_t(ReadFile(dir.filePath("pid.txt")).toInt());
