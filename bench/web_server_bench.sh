@@ -79,6 +79,12 @@ echo "Loopback, $CONNECTIONS connections, $THREADS wrk threads, ${SECONDS_EACH}s
 load "http://127.0.0.1:$OURS_PORT/static.txt" 3 > /dev/null
 RSS_BEFORE="$(rss_kib "$OURS_PID")"
 R="$(load "http://127.0.0.1:$OURS_PORT/static.txt")"; read -r OURS_STATIC OURS_STATIC_N <<< "$R"
+# On a slow machine, more of the same until memory has seen 100k requests.
+for _ in 1 2 3 4 5 6; do
+  [ "$OURS_STATIC_N" -lt 100000 ] || break
+  R="$(load "http://127.0.0.1:$OURS_PORT/static.txt" 5)"; read -r _ MORE <<< "$R"
+  OURS_STATIC_N=$(( OURS_STATIC_N + MORE ))
+done
 RSS_AFTER="$(rss_kib "$OURS_PID")"
 R="$(load "http://127.0.0.1:$PHPS_PORT/static.txt")"; read -r PHPS_STATIC _ <<< "$R"
 
@@ -118,8 +124,8 @@ printf '%-46s %12s\n' "static 1 KiB, php -S (requests/s)" "$PHPS_STATIC"
 printf '%-46s %12s\n' "small PHP page, our server via CGI (req/s)" "$OURS_CGI"
 printf '%-46s %12s\n' "small PHP page, php -S in-process (req/s)" "$PHPS_PAGE"
 printf '%-46s %12s\n' "bare php-cgi runs, 8 loops (runs/s)" "$BARE_CGI"
-printf '%-46s %12s\n' "our RSS before/after static run (KiB)" "$RSS_BEFORE/$RSS_AFTER"
-printf '%-46s %12s\n' "requests in that run" "$OURS_STATIC_N"
+printf '%-46s %12s\n' "our RSS before/after static load (KiB)" "$RSS_BEFORE/$RSS_AFTER"
+printf '%-46s %12s\n' "requests between those two readings" "$OURS_STATIC_N"
 printf '%-46s %12s\n' "our RSS after $OURS_CGI_N CGI requests (KiB)" "$RSS_CGI"
 printf '%-46s %12s\n' "php-cgi left after the CGI run / after stop" "$LEFT_AFTER_CGI/$LEFT_AFTER_STOP"
 
