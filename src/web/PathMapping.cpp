@@ -1,0 +1,321 @@
+#include "web/PathMapping.h"
+
+#include <cctype>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+char FoldCase(char c)
+{
+    return char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Matches one character against the set that starts after "[" at mask[i];
+// moves i past the closing "]". A set without "]" is taken as a literal "[".
+bool MatchSet(std::string_view mask, std::size_t &i, char c, bool &matched)
+{
+    std::size_t j = i;
+    bool negate = false;
+    if (j < mask.size() && mask[j] == '!') {
+        negate = true;
+        ++j;
+    }
+    bool found = false;
+    bool first = true;
+    while (j < mask.size() && (mask[j] != ']' || first)) {
+        first = false;
+        char low = FoldCase(mask[j]);
+        char high = low;
+        if (j + 2 < mask.size() && mask[j + 1] == '-' && mask[j + 2] != ']') {
+            high = FoldCase(mask[j + 2]);
+            j += 2;
+        }
+        const char folded = FoldCase(c);
+        if (folded >= low && folded <= high)
+            found = true;
+        ++j;
+    }
+    if (j >= mask.size())
+        return false; // no closing bracket
+    i = j + 1;
+    matched = found != negate;
+    return true;
+}
+
+// Iterative wildcard match: on a mismatch, back up to the last "*" and let it
+// take one more character. Quadratic at worst, never exponential.
+bool MatchesMask(std::string_view name, std::string_view mask)
+{
+    std::size_t n = 0, m = 0;
+    std::size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        bool advanced = false;
+        if (m < mask.size()) {
+            const char p = mask[m];
+            if (p == '*') {
+                starMask = ++m;
+                starName = n;
+                continue;
+            }
+            if (p == '?') {
+                ++m;
+                ++n;
+                advanced = true;
+            } else if (p == '[') {
+                std::size_t next = m + 1;
+                bool matched = false;
+                if (MatchSet(mask, next, name[n], matched)) {
+                    if (matched) {
+                        m = next;
+                        ++n;
+                        advanced = true;
+                    }
+                } else if (name[n] == '[') {
+                    ++m;
+                    ++n;
+                    advanced = true;
+                }
+            } else if (FoldCase(p) == FoldCase(name[n])) {
+                ++m;
+                ++n;
+                advanced = true;
+            }
+        }
+        if (advanced)
+            continue;
+        if (starMask == std::string_view::npos)
+            return false;
+        m = starMask;
+        n = ++starName;
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+std::string RealPath(const std::string &path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool LiesWithin(const std::string &path, const std::string &root)
+{
+    if (path.empty() || root.empty())
+        return false;
+    if (path == root || root == "/")
+        return true;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+} // namespace
+
+std::optional<std::string> NormalizeRequestPath(std::string_view target)
+{
+    const std::size_t queryStart = target.find('?');
+    const std::string_view raw = target.substr(0, queryStart);
+    if (raw.empty() || raw[0] != '/')
+        return std::nullopt;
+
+    std::string decoded;
+    decoded.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '%' && i + 2 < raw.size()) {
+            const int high = HexValue(raw[i + 1]);
+            const int low = HexValue(raw[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = char(high * 16 + low);
+                i += 2;
+            }
+        }
+        if (c == '\0' || c == '\\')
+            return std::nullopt;
+        decoded.push_back(c);
+    }
+
+    std::vector<std::string_view> segments;
+    std::string_view rest = decoded;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (segments.empty())
+                return std::nullopt;
+            segments.pop_back();
+            continue;
+        }
+        segments.push_back(segment);
+    }
+    if (segments.empty())
+        return std::string(1, '/');
+    std::string normalized;
+    normalized.reserve(decoded.size());
+    for (std::string_view segment : segments) {
+        normalized.push_back('/');
+        normalized.append(segment);
+    }
+    return normalized;
+}
+
+std::string_view RequestQuery(std::string_view target)
+{
+    const std::size_t queryStart = target.find('?');
+    return queryStart == std::string_view::npos ? std::string_view() : target.substr(queryStart + 1);
+}
+
+bool MatchesServerFilter(std::string_view name, std::string_view filter)
+{
+    while (true) {
+        const std::size_t semicolon = filter.find(';');
+        std::string_view mask = filter.substr(0, semicolon);
+        while (!mask.empty() && mask.front() == ' ')
+            mask.remove_prefix(1);
+        while (!mask.empty() && mask.back() == ' ')
+            mask.remove_suffix(1);
+        if (!mask.empty() && MatchesMask(name, mask))
+            return true;
+        if (semicolon == std::string_view::npos)
+            return false;
+        filter.remove_prefix(semicolon + 1);
+    }
+}
+
+std::vector<std::string> SplitServerList(std::string_view list, char sep)
+{
+    std::vector<std::string> pieces;
+    while (true) {
+        const std::size_t end = list.find(sep);
+        std::string_view piece = list.substr(0, end);
+        while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front())))
+            piece.remove_prefix(1);
+        while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back())))
+            piece.remove_suffix(1);
+        if (!piece.empty())
+            pieces.emplace_back(piece);
+        if (end == std::string_view::npos)
+            return pieces;
+        list.remove_prefix(end + 1);
+    }
+}
+
+TFileHandle &TFileHandle::operator=(TFileHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+TFileHandle::~TFileHandle()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int TFileHandle::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+TDocumentRoot::TDocumentRoot(std::string root) : Root(std::move(root))
+{
+    while (Root.size() > 1 && Root.back() == '/')
+        Root.pop_back();
+    if (!Root.empty())
+        RealRoot = RealPath(Root);
+}
+
+namespace {
+
+// Opens without following a FIFO into a wait, and tells what was opened.
+TFileHandle OpenAt(int folder, const std::string &name, struct stat &info)
+{
+    TFileHandle file(openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() >= 0 && fstat(file.Get(), &info) != 0)
+        return TFileHandle();
+    return file;
+}
+
+// Where an open file really is: one look in /proc instead of a look per folder.
+std::string ResolvedPath(int fd, const std::string &fileName)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link, target, sizeof target);
+    if (length > 0 && std::size_t(length) < sizeof target)
+        return std::string(target, std::size_t(length));
+    return RealPath(fileName);
+}
+
+} // namespace
+
+TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
+                            const std::vector<std::string> &indexFiles)
+{
+    TPathMapping mapping;
+    std::optional<std::string> document = NormalizeRequestPath(target);
+    if (!document || root.Root.empty())
+        return mapping;
+    const std::string realRoot = root.RealRoot.empty() ? RealPath(root.Root) : root.RealRoot;
+    if (realRoot.empty())
+        return mapping;
+
+    std::string fileName = root.Root == "/" ? *document : root.Root + *document;
+    struct stat info;
+    TFileHandle file = OpenAt(AT_FDCWD, fileName, info);
+    bool found = file.Get() >= 0 && S_ISREG(info.st_mode);
+    if (file.Get() >= 0 && S_ISDIR(info.st_mode)) {
+        const bool closed = document->back() == '/';
+        for (const std::string &index : indexFiles) {
+            TFileHandle candidate = OpenAt(file.Get(), index, info);
+            if (candidate.Get() >= 0 && S_ISREG(info.st_mode)) {
+                fileName += (fileName.back() == '/' ? "" : "/") + index;
+                document->append(closed ? "" : "/").append(index);
+                file = std::move(candidate);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        mapping.Kind = TPathMapping::EKind::pmMissing;
+        return mapping;
+    }
+    // Symbolic links (of the file, of a folder on the way, or an index name with
+    // a path in it) must not lead out of the root.
+    if (!LiesWithin(ResolvedPath(file.Get(), fileName), realRoot))
+        return mapping;
+    mapping.Kind = TPathMapping::EKind::pmFile;
+    mapping.Document = std::move(*document);
+    mapping.FileName = std::move(fileName);
+    mapping.Size = info.st_size;
+    mapping.File = std::move(file);
+    return mapping;
+}

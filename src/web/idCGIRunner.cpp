@@ -1,0 +1,323 @@
+#include "web/idCGIRunner.h"
+
+#include "web/ServerStrings.h"
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <strings.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Request headers that reach the environment besides the content headers, in
+// their order; each is looked up as written, then with "_" turned into "-".
+constexpr const char *kPassedHeaders[] = {
+    "DATE", "CACHE_CONTROL", "ACCEPT", "FROM", "HOST", "IF-MODIFIED-SINCE", "REFERER", "CONTENT-ENCODING",
+    "CONTENT-VERSION", "DERIVED-FROM", "EXPIRES", "TITLE", "CONNECTION", "AUTHORIZATION", "ACCEPT-LANGUAGE",
+    "ACCEPT-ENCODING",
+};
+
+// Variables of our own environment handed on whole (empty when unset).
+constexpr const char *kPassedVariables[] = {"SystemRoot", "COMSPEC", "WINDIR", "PATH"};
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// NUL would cut the entry short and CR or LF could forge further header lines
+// in a script that echoes a variable: values lose all three.
+std::string EnvironmentEntry(std::string_view name, std::string_view value)
+{
+    std::string entry;
+    entry.reserve(name.size() + 1 + value.size());
+    entry.append(name).push_back('=');
+    for (char c : value)
+        if (c != '\0' && c != '\r' && c != '\n')
+            entry.push_back(c);
+    return entry;
+}
+
+std::string StripTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Runs the guard's function when the scope ends, however it ends.
+template <class F> struct TScopeExit {
+    F Function;
+    ~TScopeExit() { Function(); }
+};
+template <class F> TScopeExit(F) -> TScopeExit<F>;
+
+} // namespace
+
+std::string TCgiRequest::Header(std::string_view name) const
+{
+    for (const auto &[key, value] : Headers)
+        if (SameName(key, name))
+            return value;
+    return {};
+}
+
+bool TCgiRequest::HasHeader(std::string_view name) const
+{
+    for (const auto &header : Headers)
+        if (SameName(header.first, name))
+            return true;
+    return false;
+}
+
+TidCGIRunner::TidCGIRunner()
+{
+    m_options.TimeOutMsg = kCgiTimeOutMsg;
+    m_options.ErrorMsg = kCgiErrorMsg;
+    m_options.ServerAdmin = kCgiServerAdmin;
+    m_options.TimeOut = kDefaultCgiTimeOutMs;
+}
+
+TCgiRunnerOptions TidCGIRunner::Options() const
+{
+    std::lock_guard lock(m_lock);
+    return m_options;
+}
+
+void TidCGIRunner::SetOptions(const TCgiRunnerOptions &options)
+{
+    std::lock_guard lock(m_lock);
+    m_options = options;
+}
+
+int TidCGIRunner::TimeOut() const
+{
+    std::lock_guard lock(m_lock);
+    return m_options.TimeOut;
+}
+
+void TidCGIRunner::SetTimeOut(int milliseconds)
+{
+    std::lock_guard lock(m_lock);
+    m_options.TimeOut = milliseconds;
+}
+
+std::string TidCGIRunner::PHPIniPath() const
+{
+    std::lock_guard lock(m_lock);
+    return m_options.PHPIniPath;
+}
+
+void TidCGIRunner::SetPHPIniPath(const std::string &path)
+{
+    std::lock_guard lock(m_lock);
+    m_options.PHPIniPath = path;
+}
+
+void TidCGIRunner::Log(const std::string &message) const
+{
+    if (OnLog)
+        OnLog(message);
+    else
+        qWarning("%s", message.c_str());
+}
+
+std::string TidCGIRunner::RemoteHost(const std::string &address)
+{
+    {
+        std::lock_guard lock(m_hostLock);
+        const auto known = m_hostNames.find(address);
+        if (known != m_hostNames.end())
+            return known->second;
+    }
+    // Peers are on this machine (the server listens on loopback only), so the
+    // look-up is answered locally; its result is kept all the same.
+    std::string name = address;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        length = sizeof(sockaddr_in);
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        length = sizeof(sockaddr_in6);
+    }
+    char host[NI_MAXHOST];
+    if (length && getnameinfo(reinterpret_cast<sockaddr *>(&storage), length, host, sizeof host, nullptr, 0,
+                              NI_NAMEREQD) == 0)
+        name = host;
+    std::lock_guard lock(m_hostLock);
+    if (m_hostNames.size() < 256)
+        m_hostNames.emplace(address, name);
+    return name;
+}
+
+std::vector<std::string> TidCGIRunner::Environment(const TCgiRunnerOptions &options, const TCgiRequest &request,
+                                                   const std::string &docRoot, const std::string &pathInfo,
+                                                   const std::string &contentLength)
+{
+    const std::string script = StripTrailingSlashes(docRoot) + request.Document;
+    std::vector<std::string> env;
+    env.reserve(48);
+    auto add = [&env](std::string_view name, std::string_view value) { env.push_back(EnvironmentEntry(name, value)); };
+
+    if (!options.ServerSoftware.empty())
+        add("SERVER_SOFTWARE", options.ServerSoftware);
+    const std::string contentType = request.Header("Content-Type");
+    add("HTTP_CONTENT_TYPE", contentType);
+    add("CONTENT_TYPE", contentType);
+    add("URL", request.Document);
+    if (options.PHPSupport) {
+        add("PHPRC", options.PHPIniPath);
+        add("REDIRECT_STATUS", "200");
+        add("HTTP_REDIRECT_STATUS", "200");
+        add("REDIRECT_URL", request.Document);
+    }
+    add("CONTENT_LENGTH", contentLength);
+    add("HTTP_CONTENT_LENGTH", request.Header("Content-Length"));
+    add("SERVER_NAME", request.Header("Host"));
+    add("SERVER_PROTOCOL", request.Protocol);
+    add("SERVER_PORT", std::to_string(request.LocalPort));
+    add("GATEWAY_INTERFACE", "CGI/1.1");
+    add("REQUEST_METHOD", request.Method);
+    add("SCRIPT_NAME", request.Document);
+    add("QUERY_STRING", request.Query);
+    add("REMOTE_ADDR", request.PeerAddress);
+    add("REMOTE_HOST", RemoteHost(request.PeerAddress));
+    for (const char *variable : kPassedVariables) {
+        const char *value = std::getenv(variable);
+        add(variable, value ? value : "");
+    }
+    add("PATH_INFO", pathInfo);
+    add("REQUEST_URI", request.Document);
+    add("PATH_TRANSLATED", script);
+    add("SCRIPT_FILENAME", script);
+    for (const char *header : kPassedHeaders) {
+        std::string name = header;
+        std::string value = request.Header(name);
+        if (value.empty() && !request.HasHeader(name)) {
+            for (char &c : name)
+                if (c == '_')
+                    c = '-';
+            value = request.Header(name);
+        }
+        std::string variable = std::string("HTTP_") + header;
+        for (char &c : variable)
+            if (c == '-')
+                c = '_';
+        add(variable, value);
+    }
+    add("HTTP_USER_AGENT", request.Header("User-Agent"));
+    add("HTTP_COOKIE", request.Header("Cookie"));
+    add("SERVER_ADDR", request.LocalAddress);
+    add("DOCUMENT_ROOT", docRoot);
+    add("SERVER_ADMIN", options.ServerAdmin);
+    return env;
+}
+
+void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &request, TCgiResponse &response,
+                           const std::string &docRoot, const std::string &pathInfo)
+{
+    if (BeforeExecute)
+        BeforeExecute();
+    TScopeExit after{[this] {
+        if (AfterExecute)
+            AfterExecute();
+    }};
+
+    const TCgiRunnerOptions options = Options();
+    auto answer = [&response](int status, const std::string &message) {
+        response = TCgiResponse();
+        response.Status = status;
+        response.ContentType = "text/html";
+        response.Body = message;
+    };
+    const auto deadline = TChildProcess::DeadlineAfter(std::chrono::milliseconds(std::max(options.TimeOut, 0)));
+
+    // A body of unknown length (chunked) is collected first: the interpreter
+    // needs CONTENT_LENGTH before it starts.
+    std::string collected;
+    const bool streamBody = request.ReadBody && request.BodyLength.has_value();
+    if (request.ReadBody && !streamBody) {
+        const bool complete = request.ReadBody([&collected](const char *data, std::size_t length) {
+            collected.append(data, length);
+            return true;
+        });
+        if (!complete) {
+            answer(400, options.ErrorMsg);
+            return;
+        }
+    }
+    const std::string &body = request.ReadBody ? collected : request.Body;
+    std::string contentLength;
+    if (streamBody)
+        contentLength = std::to_string(*request.BodyLength);
+    else if (request.ReadBody || !body.empty() || request.HasHeader("Content-Length"))
+        contentLength = std::to_string(body.size());
+
+    TChildProcess child;
+    child.Program = appName;
+    child.Environment = Environment(options, request, docRoot, pathInfo, contentLength);
+    child.OutputLimit = options.MaxOutput;
+    child.ErrorLimit = options.MaxErrorOutput;
+    child.List = &m_processes;
+    if (!child.Start()) {
+        Log(appName + ": " + child.StartError());
+        answer(503, options.TimeOutMsg);
+        return;
+    }
+
+    bool bodyComplete = true;
+    if (streamBody) {
+        bodyComplete = request.ReadBody(
+            [&child, deadline](const char *data, std::size_t length) {
+                return child.WriteInput(std::string_view(data, length), deadline);
+            });
+    } else if (!body.empty()) {
+        child.WriteInput(body, deadline);
+    }
+    const TChildProcess::EChildEnd end =
+        bodyComplete || child.End() != TChildProcess::EChildEnd::ceRunning ? child.Finish(deadline)
+                                                                              : TChildProcess::EChildEnd::ceKilled;
+    if (!child.ErrorOutput().empty())
+        Log(request.Document + ": " + child.ErrorOutput() + (child.ErrorTruncated() ? " [...]" : ""));
+
+    switch (end) {
+    case TChildProcess::EChildEnd::ceExited:
+    case TChildProcess::EChildEnd::ceSignalled:
+        break;
+    case TChildProcess::EChildEnd::ceOutputLimit:
+        Log(request.Document + ": output larger than " + std::to_string(options.MaxOutput) + " bytes");
+        answer(500, options.ErrorMsg);
+        return;
+    case TChildProcess::EChildEnd::ceKilled:
+        if (!bodyComplete) {
+            answer(400, options.ErrorMsg); // the request body broke off
+            return;
+        }
+        [[fallthrough]];
+    default:
+        answer(500, options.TimeOutMsg);
+        return;
+    }
+
+    std::string output = child.TakeOutput();
+    if (!TakeCgiOutput(std::move(output), response)) {
+        // No empty line after headers: show what came, as text, rather than an empty page.
+        Log(request.Document + ": output without headers");
+        response = TCgiResponse();
+        response.Status = 502;
+        response.ContentType = "text/plain";
+        response.Body = std::move(output); // left as it was
+        return;
+    }
+    if (response.ContentType.empty())
+        response.ContentType = "text/html";
+}

@@ -1,0 +1,591 @@
+// The built-in server with the real PHP CGI interpreter behind it.
+
+#include "HttpTestClient.h"
+
+#include "platform/ChildProcess.h"
+#include "web/HttpModule.h"
+#include "web/ServerStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fstream>
+#include <signal.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPhpCgi = QStringLiteral("/usr/bin/php-cgi");
+
+void WriteFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ProcessEnded(pid_t pid)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+QJsonObject Json(const THttpReply &reply)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.Body)).object();
+}
+
+// One site and one running server for the whole suite.
+class HttpServerTest : public ::testing::Test
+{
+protected:
+    static inline QTemporaryDir *s_dir = nullptr;
+    static inline THttpModule *s_module = nullptr;
+    static inline int s_port = 0;
+    static inline std::vector<std::string> *s_log = nullptr;
+    static inline std::mutex s_logLock;
+
+    static QString Site(const QString &name = QString()) { return s_dir->filePath("site/" + name); }
+
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_log = new std::vector<std::string>;
+        // What a script saw of its request, as JSON.
+        WriteFile(Site("show.php"), R"(<?php
+header('Content-Type: application/json');
+$files = [];
+foreach ($_FILES as $k => $f) $files[$k] = ['name' => $f['name'], 'size' => $f['size'], 'error' => $f['error']];
+echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 ? 'len:' . strlen($v) : $v, $_POST),
+    'files' => $files, 'method' => $_SERVER['REQUEST_METHOD'], 'self' => $_SERVER['PHP_SELF'],
+    'script' => $_SERVER['SCRIPT_NAME'], 'input' => strlen(file_get_contents('php://input'))]);
+)");
+        // The environment the interpreter was started with (it edits its own later).
+        WriteFile(Site("env.php"), "<?php header('Content-Type: text/plain');\n"
+                                   "echo str_replace(\"\\0\", \"\\n\", file_get_contents('/proc/self/environ'));\n");
+        WriteFile(Site("status.php"), "<?php header('Status: 404 Not Found'); header('Content-type: text/html'); "
+                                      "echo 'x';\n");
+        WriteFile(Site("redirect.php"), "<?php header('Location: /a.php');\n");
+        WriteFile(Site("moved.php"), "<?php header('Location: /b.php', true, 301);\n");
+        WriteFile(Site("cookies.php"), "<?php setcookie('a', '1'); setcookie('b', '2'); echo 'ok';\n");
+        WriteFile(Site("stderr.php"), "<?php file_put_contents('php://stderr', 'to the log'); echo 'page';\n");
+        WriteFile(Site("touch.php"), "<?php touch(__DIR__ . '/../ran.txt'); echo 'ran';\n");
+        // Writes its own pid and a grandchild's, then outlives any short time-out.
+        WriteFile(Site("sleep.php"), "<?php $child = trim(shell_exec('sleep 30 > /dev/null 2>&1 & echo $!'));\n"
+                                     "file_put_contents(__DIR__ . '/../pids.txt', getmypid() . ' ' . $child);\n"
+                                     "sleep(30);\n");
+        WriteFile(Site("index.php"), "<?php echo 'root index ', $_SERVER['SCRIPT_NAME'];\n");
+        WriteFile(Site("sub/index.php"), "<?php echo 'sub index ', $_SERVER['SCRIPT_NAME'];\n");
+        WriteFile(Site("html/index.html"), "<p>static index</p>");
+        WriteFile(Site("tools.exe/page.php"), "<?php echo $_SERVER['SCRIPT_NAME'];\n");
+        QDir(Site()).mkpath("noindex");
+        WriteFile(Site("static.txt"), QByteArray(1024, 's'));
+        WriteFile(s_dir->filePath("secret.txt"), "secret");
+        QFile::link(s_dir->path(), Site("up"));
+        QFile::link(s_dir->filePath("secret.txt"), Site("secret-link.txt"));
+
+        s_module = new THttpModule(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        s_module->OnLog = [](const std::string &message) {
+            std::lock_guard lock(s_logLock);
+            s_log->push_back(message);
+        };
+        s_module->SettingsSource = [] {
+            return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,
+                                   QString::fromLatin1(kDefaultPhpFilter)};
+        };
+        s_module->SetDefaultPort(18080);
+        ASSERT_TRUE(s_module->ActivateServer(true));
+        s_port = s_module->DefaultPort();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_module;
+        delete s_dir;
+        delete s_log;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_module && s_module->Active());
+        s_module->UpdateServerSettings();
+        s_module->CgiRunner().SetTimeOut(30000);
+    }
+
+    static bool Logged(const std::string &text)
+    {
+        std::lock_guard lock(s_logLock);
+        for (const std::string &line : *s_log)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(HttpServerTest, GetWithQueryRunsTheScript)
+{
+    const THttpReply reply = HttpGet(s_port, "/show.php?a=1&b=two%20words");
+    ASSERT_EQ(reply.Status, 200) << reply.Raw;
+    EXPECT_EQ(reply.Header("Content-Type"), "application/json");
+    EXPECT_EQ(reply.Header("Cache-Control"), kNoStoreCacheControl);
+    EXPECT_EQ(reply.Header("Server"), kServerSoftware);
+    const QJsonObject json = Json(reply);
+    EXPECT_EQ(json["get"].toObject()["a"].toString(), "1");
+    EXPECT_EQ(json["get"].toObject()["b"].toString(), "two words");
+    EXPECT_EQ(json["method"].toString(), "GET");
+    EXPECT_EQ(json["self"].toString(), "/show.php");
+    EXPECT_EQ(json["script"].toString(), "/show.php");
+}
+
+TEST_F(HttpServerTest, PostFormLargerThanTheLibraryFormLimit)
+{
+    const std::string body = "a=" + std::string(20000, 'x') + "&b=2";
+    const THttpReply reply = SendRawHttp(
+        s_port, HttpRequestText("POST", "/show.php?q=1", s_port,
+                                "Content-Type: application/x-www-form-urlencoded\r\n", body));
+    ASSERT_EQ(reply.Status, 200) << reply.Raw;
+    const QJsonObject json = Json(reply);
+    EXPECT_EQ(json["post"].toObject()["a"].toString(), "len:20000");
+    EXPECT_EQ(json["post"].toObject()["b"].toString(), "2");
+    EXPECT_EQ(json["get"].toObject()["q"].toString(), "1"); // the URL's query reaches a POST too
+    EXPECT_EQ(json["method"].toString(), "POST");
+}
+
+TEST_F(HttpServerTest, MultipartPostReachesTheScriptRaw)
+{
+    const std::string boundary = "----vantora-boundary";
+    const std::string file(50000, 'f');
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"field\"\r\n\r\nvalue\r\n" +
+                             "--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"a.bin\"\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n" +
+                             file + "\r\n--" + boundary + "--\r\n";
+    const THttpReply reply = SendRawHttp(
+        s_port, HttpRequestText("POST", "/show.php", s_port,
+                                "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body));
+    ASSERT_EQ(reply.Status, 200) << reply.Raw;
+    const QJsonObject json = Json(reply);
+    EXPECT_EQ(json["post"].toObject()["field"].toString(), "value");
+    const QJsonObject upload = json["files"].toObject()["upload"].toObject();
+    EXPECT_EQ(upload["name"].toString(), "a.bin");
+    EXPECT_EQ(upload["size"].toInt(), 50000);
+    EXPECT_EQ(upload["error"].toInt(), 0);
+}
+
+TEST_F(HttpServerTest, ChunkedBodyIsCollectedWithItsLength)
+{
+    const std::string request = "PUT /show.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s_port) +
+                                "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+    const THttpReply reply = SendRawHttp(s_port, request);
+    ASSERT_EQ(reply.Status, 200) << reply.Raw;
+    EXPECT_EQ(Json(reply)["input"].toInt(), 11);
+    EXPECT_EQ(Json(reply)["method"].toString(), "PUT");
+}
+
+TEST_F(HttpServerTest, StatusLocationAndRepeatedHeaders)
+{
+    const THttpReply notFound = HttpGet(s_port, "/status.php");
+    EXPECT_EQ(notFound.Status, 404);
+    EXPECT_EQ(notFound.Header("Content-Type").rfind("text/html", 0), 0u); // PHP adds its charset
+    EXPECT_EQ(notFound.Body, "x");
+
+    const THttpReply redirect = HttpGet(s_port, "/redirect.php");
+    EXPECT_EQ(redirect.Status, 302);
+    EXPECT_EQ(redirect.Header("Location"), "/a.php");
+
+    const THttpReply moved = HttpGet(s_port, "/moved.php");
+    EXPECT_EQ(moved.Status, 301);
+    EXPECT_EQ(moved.Header("Location"), "/b.php");
+
+    const THttpReply cookies = HttpGet(s_port, "/cookies.php");
+    EXPECT_EQ(cookies.Status, 200);
+    EXPECT_EQ(cookies.HeaderCount("set-cookie"), 2u);
+    EXPECT_EQ(cookies.HeaderCount("content-length"), 1u);
+    EXPECT_EQ(cookies.Body, "ok");
+}
+
+TEST_F(HttpServerTest, EnvironmentIsTheFixedTable)
+{
+    const std::string longPath = "/usr/bin:/bin:" + std::string(5000, 'p');
+    const char *oldPath = getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", longPath.c_str(), 1);
+    setenv("HTTP_PROXY", "http://proxy.invalid", 1); // our own variable must not leak in either
+    const THttpReply reply = HttpGet(s_port, "/env.php?a=1",
+                                     "Proxy: http://evil.invalid\r\nUser-Agent: test-agent\r\nCookie: c=1\r\n"
+                                     "Accept-Language: en\r\nX-Other: no\r\nCache_Control: written\r\n");
+    setenv("PATH", savedPath.c_str(), 1);
+    unsetenv("HTTP_PROXY");
+    ASSERT_EQ(reply.Status, 200) << reply.Raw;
+
+    std::vector<std::string> names;
+    std::map<std::string, std::string> values;
+    std::size_t pos = 0;
+    while (pos < reply.Body.size()) {
+        const std::size_t end = reply.Body.find('\n', pos);
+        const std::string line = reply.Body.substr(pos, end - pos);
+        pos = end == std::string::npos ? reply.Body.size() : end + 1;
+        const std::size_t eq = line.find('=');
+        names.push_back(line.substr(0, eq));
+        values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    const std::vector<std::string> want{
+        "SERVER_SOFTWARE", "HTTP_CONTENT_TYPE", "CONTENT_TYPE", "URL", "PHPRC", "REDIRECT_STATUS",
+        "HTTP_REDIRECT_STATUS", "REDIRECT_URL", "CONTENT_LENGTH", "HTTP_CONTENT_LENGTH", "SERVER_NAME",
+        "SERVER_PROTOCOL", "SERVER_PORT", "GATEWAY_INTERFACE", "REQUEST_METHOD", "SCRIPT_NAME", "QUERY_STRING",
+        "REMOTE_ADDR", "REMOTE_HOST", "SystemRoot", "COMSPEC", "WINDIR", "PATH", "PATH_INFO", "REQUEST_URI",
+        "PATH_TRANSLATED", "SCRIPT_FILENAME", "HTTP_DATE", "HTTP_CACHE_CONTROL", "HTTP_ACCEPT", "HTTP_FROM",
+        "HTTP_HOST", "HTTP_IF_MODIFIED_SINCE", "HTTP_REFERER", "HTTP_CONTENT_ENCODING", "HTTP_CONTENT_VERSION",
+        "HTTP_DERIVED_FROM", "HTTP_EXPIRES", "HTTP_TITLE", "HTTP_CONNECTION", "HTTP_AUTHORIZATION",
+        "HTTP_ACCEPT_LANGUAGE", "HTTP_ACCEPT_ENCODING", "HTTP_USER_AGENT", "HTTP_COOKIE", "SERVER_ADDR",
+        "DOCUMENT_ROOT", "SERVER_ADMIN"};
+    EXPECT_EQ(names, want);
+    const std::string script = Site("env.php").toStdString();
+    const std::string port = std::to_string(s_port);
+    const std::map<std::string, std::string> expected{
+        {"SERVER_SOFTWARE", "T+HTTP Server"},
+        {"URL", "/env.php"},
+        {"REDIRECT_STATUS", "200"},
+        {"REDIRECT_URL", "/env.php"},
+        {"CONTENT_LENGTH", ""},
+        {"SERVER_NAME", "127.0.0.1:" + port},
+        {"SERVER_PROTOCOL", "HTTP/1.1"},
+        {"SERVER_PORT", port},
+        {"GATEWAY_INTERFACE", "CGI/1.1"},
+        {"REQUEST_METHOD", "GET"},
+        {"SCRIPT_NAME", "/env.php"},
+        {"QUERY_STRING", "a=1"},
+        {"REMOTE_ADDR", "127.0.0.1"},
+        {"PATH", longPath},
+        {"PATH_INFO", ""},
+        {"REQUEST_URI", "/env.php"},
+        {"PATH_TRANSLATED", script},
+        {"SCRIPT_FILENAME", script},
+        {"HTTP_CACHE_CONTROL", "written"},
+        {"HTTP_HOST", "127.0.0.1:" + port},
+        {"HTTP_ACCEPT_LANGUAGE", "en"},
+        {"HTTP_USER_AGENT", "test-agent"},
+        {"HTTP_COOKIE", "c=1"},
+        {"SERVER_ADDR", "127.0.0.1"},
+        {"DOCUMENT_ROOT", Site().toStdString()},
+        {"SERVER_ADMIN", kCgiServerAdmin},
+    };
+    for (const auto &[name, value] : expected)
+        EXPECT_EQ(values[name], value) << name;
+    EXPECT_FALSE(values["REMOTE_HOST"].empty());
+}
+
+TEST_F(HttpServerTest, NoHeaderSeparatorIsA502WithTheRawText)
+{
+    const QString fake = s_dir->filePath("fake-cgi.sh");
+    WriteFile(fake, "#!/bin/sh\necho 'no headers here'\n", true);
+    s_module->UpdateServerSettings({Site(), "index.php", fake, "*.php"});
+    const THttpReply reply = HttpGet(s_port, "/show.php");
+    EXPECT_EQ(reply.Status, 502);
+    EXPECT_EQ(reply.Header("Content-Type"), "text/plain");
+    EXPECT_EQ(reply.Body, "no headers here\n");
+}
+
+TEST_F(HttpServerTest, OutputOverTheCapIsA500)
+{
+    const QString flood = s_dir->filePath("flood-cgi.sh");
+    WriteFile(flood, "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'; exec yes\n", true);
+    s_module->UpdateServerSettings({Site(), "index.php", flood, "*.php"});
+    TCgiRunnerOptions saved = s_module->CgiRunner().Options();
+    TCgiRunnerOptions small = saved;
+    small.MaxOutput = 1 << 20;
+    s_module->CgiRunner().SetOptions(small);
+    const THttpReply reply = HttpGet(s_port, "/show.php");
+    s_module->CgiRunner().SetOptions(saved);
+    EXPECT_EQ(reply.Status, 500);
+    EXPECT_EQ(reply.Body, kCgiErrorMsg);
+    EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
+}
+
+TEST_F(HttpServerTest, ErrorOutputGoesToTheLogNotTheResponse)
+{
+    const THttpReply reply = HttpGet(s_port, "/stderr.php");
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Body, "page");
+    EXPECT_EQ(reply.Raw.find("to the log"), std::string::npos);
+    EXPECT_TRUE(Logged("/stderr.php: to the log"));
+}
+
+TEST_F(HttpServerTest, ScriptPastTheTimeOutLeavesNoProcessBehind)
+{
+    // The time-out must leave the interpreter time to reach the script; on a
+    // slow machine the next, longer one is tried.
+    QList<QByteArray> pids;
+    THttpReply reply;
+    for (int timeOut : {1500, 5000, 15000}) {
+        QFile::remove(s_dir->filePath("pids.txt"));
+        s_module->CgiRunner().SetTimeOut(timeOut);
+        const auto started = std::chrono::steady_clock::now();
+        reply = HttpGet(s_port, "/sleep.php");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(timeOut) + 5s);
+        pids = ReadFile(s_dir->filePath("pids.txt")).split(' ');
+        if (pids.size() == 2)
+            break;
+    }
+    EXPECT_EQ(reply.Status, 500);
+    EXPECT_EQ(reply.Body, kCgiTimeOutMsg);
+    ASSERT_EQ(pids.size(), 2) << "the script did not get to write its pids";
+    EXPECT_TRUE(ProcessEnded(pid_t(pids[0].toInt()))); // the interpreter
+    EXPECT_TRUE(ProcessEnded(pid_t(pids[1].toInt()))); // and what it started
+    EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
+}
+
+TEST_F(HttpServerTest, InterpreterPathWithSpacesAndShellCharacters)
+{
+    const QString odd = s_dir->filePath("my php; touch pwned & $(touch pwned2) `touch pwned3` 'q\".cgi");
+    ASSERT_TRUE(QFile::link(kPhpCgi, odd));
+    s_module->UpdateServerSettings({Site(), "index.php", odd, "*.php"});
+    const THttpReply reply = HttpGet(s_port, "/show.php?x=1");
+    EXPECT_EQ(reply.Status, 200) << reply.Raw;
+    EXPECT_EQ(Json(reply)["get"].toObject()["x"].toString(), "1");
+    for (const char *name : {"pwned", "pwned2", "pwned3"}) {
+        EXPECT_FALSE(QFile::exists(s_dir->filePath(name)));
+        EXPECT_FALSE(QFile::exists(QDir::current().filePath(name)));
+    }
+}
+
+TEST_F(HttpServerTest, MissingInterpreterIs503)
+{
+    s_module->UpdateServerSettings({Site(), "index.php", s_dir->filePath("no-such-php-cgi"), "*.php"});
+    const THttpReply reply = HttpGet(s_port, "/show.php");
+    EXPECT_EQ(reply.Status, 503);
+    EXPECT_EQ(reply.Body, ReadFile(VANTORA_SOURCE_DIR "/data/notfound.html").toStdString());
+    EXPECT_EQ(HttpGet(s_port, "/static.txt").Status, 200); // static files are still served
+}
+
+TEST_F(HttpServerTest, TraversalIsRefused)
+{
+    const std::string denied = ReadFile(VANTORA_SOURCE_DIR "/data/accessdenied.html").toStdString();
+    for (const char *target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt",
+                               "/static.txt%00.php", "/sub\\..\\..\\secret.txt", "/sub%5c..%5c..%5csecret.txt",
+                               "/up/secret.txt", "/secret-link.txt", "/STATIC.TXT", "/missing.html", "/noindex/",
+                               "/show.php/extra"}) {
+        const THttpReply reply = HttpGet(s_port, target);
+        EXPECT_EQ(reply.Status, 403) << target;
+        EXPECT_EQ(reply.Body, denied) << target;
+        EXPECT_EQ(reply.Raw.find("secret\r"), std::string::npos) << target;
+    }
+    EXPECT_EQ(HttpGet(s_port, "/sub/../static.txt").Status, 200); // resolving inside the root is fine
+}
+
+TEST_F(HttpServerTest, IndexFilesForFolders)
+{
+    EXPECT_EQ(HttpGet(s_port, "/").Body, "root index /index.php");
+    EXPECT_EQ(HttpGet(s_port, "/sub/").Body, "sub index /sub/index.php");
+    EXPECT_EQ(HttpGet(s_port, "/sub").Body, "sub index /sub/index.php");
+    const THttpReply html = HttpGet(s_port, "/html/");
+    EXPECT_EQ(html.Body, "<p>static index</p>");
+    EXPECT_EQ(html.Header("Content-Type"), "text/html");
+}
+
+TEST_F(HttpServerTest, ScriptInAFolderNamedLikeAProgram)
+{
+    EXPECT_EQ(HttpGet(s_port, "/tools.exe/page.php").Body, "/tools.exe/page.php");
+}
+
+TEST_F(HttpServerTest, HeadDoesNotRunPhp)
+{
+    QFile::remove(s_dir->filePath("ran.txt"));
+    const THttpReply head = SendRawHttp(s_port, HttpRequestText("HEAD", "/touch.php", s_port));
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_EQ(head.Header("Content-Length"), std::to_string(QFileInfo(Site("touch.php")).size()));
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_FALSE(QFile::exists(s_dir->filePath("ran.txt")));
+    EXPECT_EQ(HttpGet(s_port, "/touch.php").Body, "ran"); // the control: GET does run it
+    EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
+}
+
+TEST_F(HttpServerTest, StaticFilesSmallAndLarge)
+{
+    const THttpReply small = HttpGet(s_port, "/static.txt");
+    EXPECT_EQ(small.Status, 200);
+    EXPECT_EQ(small.Header("Content-Type"), "text/plain");
+    EXPECT_EQ(small.Body, std::string(1024, 's'));
+
+    QByteArray big(3 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 % 251);
+    WriteFile(Site("big.bin"), big);
+    const THttpReply large = HttpGet(s_port, "/big.bin");
+    EXPECT_EQ(large.Status, 200);
+    EXPECT_EQ(large.Header("Content-Length"), std::to_string(big.size()));
+    EXPECT_TRUE(large.Body == big.toStdString());
+}
+
+TEST_F(HttpServerTest, ForeignHostAndOriginAreRefused)
+{
+    const std::string port = std::to_string(s_port);
+    auto get = [&](const std::string &host) {
+        return SendRawHttp(s_port, "GET /static.txt HTTP/1.1\r\nHost: " + host + "\r\n\r\n").Status;
+    };
+    EXPECT_EQ(get("127.0.0.1:" + port), 200);
+    EXPECT_EQ(get("localhost:" + port), 200);
+    EXPECT_EQ(get("LocalHost:" + port), 200);
+    EXPECT_EQ(get("127.1.2.3:" + port), 200);
+    EXPECT_EQ(get("evil.example:" + port), 403); // DNS rebinding
+    EXPECT_EQ(get("localhost.evil.example:" + port), 403);
+    EXPECT_EQ(get("127.0.0.1:" + std::to_string(s_port + 1)), 403);
+    EXPECT_EQ(get("127.0.0.1"), 403);
+    EXPECT_EQ(get("127.0.0.256:" + port), 403);
+    EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.1\r\n\r\n").Status, 403);
+    EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.0\r\n\r\n").Status, 200);
+
+    QFile::remove(s_dir->filePath("ran.txt"));
+    auto post = [&](const std::string &origin, const std::string &fetchSite = std::string()) {
+        const std::string headers =
+            "Origin: " + origin + "\r\n" + (fetchSite.empty() ? "" : "Sec-Fetch-Site: " + fetchSite + "\r\n");
+        return SendRawHttp(s_port, HttpRequestText("POST", "/touch.php", s_port, headers, "a=1")).Status;
+    };
+    EXPECT_EQ(post("http://evil.example"), 403);
+    EXPECT_EQ(post("http://evil.example", "none"), 403);
+    EXPECT_EQ(post("null"), 403);
+    EXPECT_EQ(post("null", "cross-site"), 403); // a sandboxed frame or a local file's form
+    EXPECT_EQ(post("http://127.0.0.1:" + std::to_string(s_port + 1)), 403);
+    EXPECT_FALSE(QFile::exists(s_dir->filePath("ran.txt")));
+    EXPECT_EQ(post("http://localhost:" + port), 200);
+    EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
+    QFile::remove(s_dir->filePath("ran.txt"));
+    EXPECT_EQ(post("null", "none"), 200); // the embedded browser's own preview POST
+    EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
+}
+
+TEST_F(HttpServerTest, SettingsChangeReachesOnlyLaterRequests)
+{
+    WriteFile(s_dir->filePath("other/static.txt"), "other root");
+    WriteFile(Site("slow.php"), "<?php touch(__DIR__ . '/../slow-started'); usleep(300000); echo 'first root';\n");
+    THttpReply slow;
+    std::thread request([&] { slow = HttpGet(s_port, "/slow.php"); });
+    // Once the script runs, its request has long taken its copy of the settings.
+    for (int i = 0; i < 2000 && !QFile::exists(s_dir->filePath("slow-started")); ++i)
+        std::this_thread::sleep_for(10ms);
+    s_module->UpdateServerSettings({s_dir->filePath("other"), "index.php", kPhpCgi, "*.php"});
+    request.join();
+    EXPECT_EQ(slow.Body, "first root");
+    EXPECT_EQ(HttpGet(s_port, "/static.txt").Body, "other root");
+}
+
+TEST(HttpServer, BusyPortMovesToTheNextOne)
+{
+    // A socket that allows port sharing: a server that also asked for it would
+    // bind beside it instead of moving on.
+    const int blocker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(blocker, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(blocker, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int busy = 0;
+    for (int port = 19080; port < 19180 && !busy; ++port) {
+        address.sin_port = htons(std::uint16_t(port));
+        if (bind(blocker, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(blocker, 4) == 0)
+            busy = port;
+    }
+    ASSERT_NE(busy, 0);
+
+    QTemporaryDir dir;
+    THttpModule first(dir.path());
+    first.SettingsSource = [&] { return TServerSettings{dir.path(), "index.html", kPhpCgi, "*.php"}; };
+    first.SetDefaultPort(busy);
+    ASSERT_TRUE(first.ActivateServer(true));
+    EXPECT_GT(first.DefaultPort(), busy);
+    close(blocker);
+
+    // Another of our servers, started at the first one's port, moves on as well.
+    THttpModule second(dir.path());
+    second.SettingsSource = first.SettingsSource;
+    second.SetDefaultPort(first.DefaultPort());
+    ASSERT_TRUE(second.ActivateServer(true));
+    EXPECT_GT(second.DefaultPort(), first.DefaultPort());
+
+    // A restart tries the port last used first; stopping frees it.
+    const int used = first.DefaultPort();
+    EXPECT_TRUE(first.ActivateServer(true));
+    EXPECT_EQ(first.DefaultPort(), used);
+    EXPECT_FALSE(first.ActivateServer(false));
+    EXPECT_FALSE(first.Active());
+    EXPECT_EQ(HttpGet(used, "/").Status, 0); // nobody listens any more
+}
+
+TEST(HttpServer, StoppingEndsOurInterpretersOnly)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("site/sleep.php"), "<?php file_put_contents(__DIR__ . '/../pid.txt', getmypid()); "
+                                              "sleep(30);\n");
+    // An interpreter that somebody else started.
+    WriteFile(dir.filePath("other.php"), "<?php sleep(30);\n");
+    TChildProcess other;
+    other.Program = "/usr/bin/php-cgi";
+    other.Arguments = {dir.filePath("other.php").toStdString()};
+    ASSERT_TRUE(other.Start());
+
+    THttpModule module(dir.path());
+    module.OnLog = [](const std::string &) {};
+    module.SettingsSource = [&] { return TServerSettings{dir.filePath("site"), "index.php", kPhpCgi, "*.php"}; };
+    module.SetDefaultPort(19280);
+    ASSERT_TRUE(module.ActivateServer(true));
+    const int port = module.DefaultPort();
+    THttpReply reply;
+    std::thread request([&] { reply = HttpGet(port, "/sleep.php"); });
+    for (int i = 0; i < 2000 && !QFile::exists(dir.filePath("pid.txt")); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    const pid_t script = pid_t(ReadFile(dir.filePath("pid.txt")).toInt());
+    ASSERT_GT(script, 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    module.ActivateServer(false);
+    request.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(reply.Status == 500 || reply.Status == 0) << reply.Raw;
+    EXPECT_TRUE(ProcessEnded(script));
+    // Still running: only our own deadline ends it.
+    EXPECT_EQ(other.Finish(TChildProcess::DeadlineAfter(200ms)), TChildProcess::EChildEnd::ceTimedOut);
+}
+
+TEST(HttpServer, BundledIniIsUsedWhenTheStoredOneIsMissing)
+{
+    QTemporaryDir dir;
+    const QString stored = dir.filePath("custom.ini");
+    EXPECT_EQ(THttpModule::ResolvePHPIniPath(stored, dir.path()), stored); // neither exists: keep
+    WriteFile(dir.filePath("php5/php.ini"), "");
+    EXPECT_EQ(THttpModule::ResolvePHPIniPath(stored, dir.path()), dir.filePath("php5/php.ini"));
+    WriteFile(stored, "");
+    EXPECT_EQ(THttpModule::ResolvePHPIniPath(stored, dir.path()), stored);
+}
+
+} // namespace
