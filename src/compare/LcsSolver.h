@@ -1,0 +1,87 @@
+#pragma once
+// The search at the heart of the difference engine: a longest common
+// subsequence of two symbol sequences, exact (so the edit script built from it
+// is a shortest one), in memory linear in the input.
+//
+// Each sub-problem first loses its common prefix and suffix. Then the O(ND)
+// search from both ends for a middle snake splits it in two, as long as that
+// search stays within a work budget; past the budget (many differences, or
+// repetitive text with long snakes on many diagonals) a bit-parallel pass over
+// both halves of the first sequence splits it instead, at a cost of about one
+// machine word per 64 cells of the comparison grid. Small sub-problems keep all
+// bit-parallel rows and read the answer back from them.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Lets the caller watch and stop a run. Poll is called after every PollEvery
+// units of work (a diagonal, a snake step or a 64-cell word each) and returns
+// false to stop the run.
+struct TLcsControl {
+    std::function<bool()> Poll;
+    std::int64_t PollEvery = 1 << 15;
+    // Largest position in the first sequence reached by any forward search and
+    // smallest reached by any reverse search; they meet once the first split
+    // of the whole problem is known.
+    std::int32_t ForwardFrontier = 0;
+    std::int32_t ReverseFrontier = 0;
+};
+
+// Which search to use: Auto picks per sub-problem; the others force one method
+// throughout (for tests).
+enum class TLcsMethod { Auto, Myers, BitParallel };
+
+class TLcsSolver
+{
+public:
+    // A (N symbols) and B (M symbols) hold symbols in 0 .. SymbolCount-1. Match
+    // gets N entries: the position in B matched with each position of A, or -1.
+    // Returns false when Control's Poll stopped the run (Match is then partial).
+    bool Run(const std::int32_t *A, std::int32_t N, const std::int32_t *B, std::int32_t M, std::int32_t SymbolCount,
+             std::vector<std::int32_t> &Match, TLcsControl *Control = nullptr, TLcsMethod Method = TLcsMethod::Auto);
+
+private:
+    struct Snake {
+        std::int32_t x, y, u, v; // from (x, y) to (u, v), both ends included in the range
+    };
+    enum class SnakeResult { Found, OverBudget, Stopped };
+
+    bool Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    SnakeResult MiddleSnake(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t budget,
+                            Snake &snake);
+    bool SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    bool SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+    void BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo);
+    void ReleaseMasks();
+    void ApplyRow(std::int32_t symbol, std::uint64_t *v, bool reversed);
+    bool Work(std::int64_t units);
+
+    const std::int32_t *m_a = nullptr;
+    const std::int32_t *m_b = nullptr;
+    std::int32_t *m_match = nullptr;
+    TLcsControl *m_control = nullptr;
+    TLcsMethod m_method = TLcsMethod::Auto;
+    std::int64_t m_work = 0;
+    std::int64_t m_nextPoll = 0;
+
+    // Diagonal vectors of the middle-snake search.
+    std::vector<std::int32_t> m_forward;
+    std::vector<std::int32_t> m_reverse;
+
+    // Column masks of the bit-parallel passes over B[m_maskY0, m_maskY1).
+    std::int32_t m_maskY0 = 0;
+    std::int32_t m_maskWidth = 0;
+    std::int32_t m_words = 0;
+    std::vector<std::int32_t> m_local;      // symbol -> index among the symbols of the B range, or -1
+    std::vector<std::int32_t> m_localSymbol; // index -> symbol
+    std::vector<std::int32_t> m_start;      // index -> first entry in m_positions
+    std::vector<std::int32_t> m_positions;  // column positions grouped by symbol, ascending
+    std::vector<std::int32_t> m_dense;      // index -> mask number, or -1 for symbols set bit by bit
+    std::vector<std::uint64_t> m_masks;     // dense masks: forward, then reversed
+    std::int32_t m_denseCount = 0;
+    std::vector<std::uint64_t> m_scratch;   // all zero between rows
+    std::vector<std::uint64_t> m_rows;      // bit-parallel rows (one or two, or all of a small problem)
+    std::vector<std::int32_t> m_prefix;
+};
