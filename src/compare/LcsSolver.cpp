@@ -8,16 +8,6 @@
 
 namespace {
 
-// Sub-problems whose bit-parallel rows fit in this many words are solved with
-// all rows kept (512 KiB), the rest are split in two first.
-constexpr std::int64_t kAllRowsWords = 1 << 16;
-
-// The middle-snake search may spend this many units of work per bit-parallel
-// word that the same sub-problem would cost (one pass over all its rows), plus
-// a fixed allowance, before the bit-parallel split takes over.
-constexpr std::int64_t kSnakeBudgetPerWord = 1;
-constexpr std::int64_t kSnakeBudgetMinimum = 1 << 12;
-
 // One bit-parallel row: folds the next symbol of the first sequence into V,
 // where a zero bit marks a column at which the common-subsequence length grows
 // by one. P holds a one for every column with the same symbol.
@@ -121,7 +111,7 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
     if (m_method != TLcsMethod::BitParallel) {
         const bool forced = m_method == TLcsMethod::Myers;
         const std::int64_t budget = forced ? std::numeric_limits<std::int64_t>::max()
-                                           : words * kSnakeBudgetPerWord + kSnakeBudgetMinimum;
+                                           : std::int64_t(double(words) * Limits.SnakeBudgetPerWord) + Limits.SnakeBudgetMinimum;
         // Round d of the search visits about 2d diagonals; the middle lies at
         // least |n - m| / 2 rounds out.
         const std::int64_t rounds = (std::abs(n - m) + 1) / 2;
@@ -141,9 +131,13 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
             }
         }
     }
-    if (words + (m + 63) / 64 <= kAllRowsWords)
-        return SolveByBits(x0, y0, x1, y1);
-    return SplitByBits(x0, y0, x1, y1);
+    // Kept rows cost about twice the square root of the row count in rows.
+    std::int64_t root = 1;
+    while (root * root < n)
+        ++root;
+    if (words > Limits.AllRowsWords && 2 * root * ((m + 63) / 64) > Limits.KeptRowsWords)
+        return SplitByBits(x0, y0, x1, y1);
+    return SolveByBits(x0, y0, x1, y1);
 }
 
 // The O(ND) search from both corners of the sub-problem. Values are kept per
@@ -256,8 +250,7 @@ TLcsSolver::SnakeResult TLcsSolver::MiddleSnake(std::int32_t x0, std::int32_t y0
 void TLcsSolver::BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo)
 {
     const std::int32_t width = y1 - y0;
-    m_maskY0 = y0;
-    m_maskWidth = width;
+    m_width = width;
     m_words = (width + 63) / 64;
 
     m_localSymbol.clear();
@@ -288,9 +281,9 @@ void TLcsSolver::BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo)
     }
     m_start.push_back(offset);
     m_positions.resize(std::size_t(width));
-    m_prefix.assign(m_start.begin(), m_start.end() - 1); // fill cursors
+    m_cursor.assign(m_start.begin(), m_start.end() - 1);
     for (std::int32_t j = 0; j < width; ++j)
-        m_positions[std::size_t(m_prefix[std::size_t(m_local[std::size_t(m_b[y0 + j])])]++)] = j;
+        m_positions[std::size_t(m_cursor[std::size_t(m_local[std::size_t(m_b[y0 + j])])]++)] = j;
 
     const std::size_t maskWords = std::size_t(m_denseCount) * std::size_t(m_words);
     m_masks.assign(reversedToo ? 2 * maskWords : maskWords, 0);
@@ -298,13 +291,13 @@ void TLcsSolver::BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo)
         const std::int32_t dense = m_dense[std::size_t(i)];
         if (dense < 0)
             continue;
-        std::uint64_t *forward = m_masks.data() + std::size_t(dense) * std::size_t(m_words);
+        std::uint64_t *mask = m_masks.data() + std::size_t(dense) * std::size_t(m_words);
         for (std::int32_t e = m_start[std::size_t(i)]; e < m_start[std::size_t(i) + 1]; ++e) {
             const std::int32_t j = m_positions[std::size_t(e)];
-            forward[j >> 6] |= std::uint64_t(1) << (j & 63);
+            mask[j >> 6] |= std::uint64_t(1) << (j & 63);
             if (reversedToo) {
                 const std::int32_t r = width - 1 - j;
-                forward[maskWords + std::size_t(r >> 6)] |= std::uint64_t(1) << (r & 63);
+                mask[maskWords + std::size_t(r >> 6)] |= std::uint64_t(1) << (r & 63);
             }
         }
     }
@@ -318,7 +311,7 @@ void TLcsSolver::ReleaseMasks()
     m_localSymbol.clear();
 }
 
-void TLcsSolver::ApplyRow(std::int32_t symbol, std::uint64_t *v, bool reversed)
+void TLcsSolver::ApplyRow(std::int32_t symbol, std::uint64_t *v, std::int32_t words, bool reversed)
 {
     const std::int32_t local = m_local[std::size_t(symbol)];
     if (local < 0)
@@ -326,32 +319,31 @@ void TLcsSolver::ApplyRow(std::int32_t symbol, std::uint64_t *v, bool reversed)
     const std::int32_t dense = m_dense[std::size_t(local)];
     if (dense >= 0) {
         const std::size_t index = std::size_t(reversed ? m_denseCount + dense : dense);
-        RowUpdate(v, m_masks.data() + index * std::size_t(m_words), m_words);
+        RowUpdate(v, m_masks.data() + index * std::size_t(m_words), words);
         return;
     }
     const std::int32_t first = m_start[std::size_t(local)];
     const std::int32_t last = m_start[std::size_t(local) + 1];
     for (std::int32_t e = first; e < last; ++e) {
-        const std::int32_t j = reversed ? m_maskWidth - 1 - m_positions[std::size_t(e)] : m_positions[std::size_t(e)];
+        const std::int32_t j = reversed ? m_width - 1 - m_positions[std::size_t(e)] : m_positions[std::size_t(e)];
         m_scratch[std::size_t(j >> 6)] |= std::uint64_t(1) << (j & 63);
     }
-    RowUpdate(v, m_scratch.data(), m_words);
+    RowUpdate(v, m_scratch.data(), words);
     for (std::int32_t e = first; e < last; ++e) {
-        const std::int32_t j = reversed ? m_maskWidth - 1 - m_positions[std::size_t(e)] : m_positions[std::size_t(e)];
+        const std::int32_t j = reversed ? m_width - 1 - m_positions[std::size_t(e)] : m_positions[std::size_t(e)];
         m_scratch[std::size_t(j >> 6)] = 0;
     }
 }
 
-// Splits the sub-problem at the middle line of the first sequence: one pass
-// down to it gives, for every column, the common-subsequence length of the
-// upper half against the columns before it, one pass up from the end gives the
-// same for the lower half against the columns after it; the best sum marks a
-// point on a longest common subsequence.
+// Splits a sub-problem too large for kept rows at the middle line of the first
+// sequence, in linear memory: one pass down to it gives, for every column, the
+// common-subsequence length of the upper half against the columns before it;
+// one pass up from the end gives the same for the lower half against the
+// columns after it; the best sum marks a point on a longest path.
 bool TLcsSolver::SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
-    const std::int32_t n = x1 - x0;
     const std::int32_t m = y1 - y0;
-    const std::int32_t mid = x0 + n / 2;
+    const std::int32_t mid = x0 + (x1 - x0) / 2;
     BuildMasks(y0, y1, true);
     const std::size_t words = std::size_t(m_words);
     m_rows.assign(2 * words, ~std::uint64_t(0));
@@ -360,13 +352,13 @@ bool TLcsSolver::SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
 
     bool ok = true;
     for (std::int32_t x = x0; ok && x < mid; ++x) {
-        ApplyRow(m_a[x], down, false);
+        ApplyRow(m_a[x], down, m_words, false);
         if (m_control)
             m_control->ForwardFrontier = std::max(m_control->ForwardFrontier, x + 1);
         ok = Work(m_words);
     }
     for (std::int32_t x = x1 - 1; ok && x >= mid; --x) {
-        ApplyRow(m_a[x], up, true);
+        ApplyRow(m_a[x], up, m_words, true);
         if (m_control)
             m_control->ReverseFrontier = std::min(m_control->ReverseFrontier, x);
         ok = Work(m_words);
@@ -375,16 +367,17 @@ bool TLcsSolver::SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
     if (!ok)
         return false;
 
-    // zeros[j]: length for the lower half against the last j columns.
-    m_prefix.resize(std::size_t(m) + 1);
-    m_prefix[0] = 0;
+    // The lower half's length against the last j columns is the number of
+    // zero bits among the first j bits of `up`.
+    m_cursor.resize(std::size_t(m) + 1);
+    m_cursor[0] = 0;
     for (std::int32_t j = 0; j < m; ++j)
-        m_prefix[std::size_t(j) + 1] = m_prefix[std::size_t(j)] + (BitIsSet(up, j) ? 0 : 1);
+        m_cursor[std::size_t(j) + 1] = m_cursor[std::size_t(j)] + (BitIsSet(up, j) ? 0 : 1);
     std::int32_t best = -1;
     std::int32_t bestColumn = 0;
     std::int32_t upper = 0;
     for (std::int32_t j = 0; j <= m; ++j) {
-        const std::int32_t score = upper + m_prefix[std::size_t(m - j)];
+        const std::int32_t score = upper + m_cursor[std::size_t(m - j)];
         if (score > best) {
             best = score;
             bestColumn = j;
@@ -395,40 +388,69 @@ bool TLcsSolver::SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
     return Solve(x0, y0, mid, y0 + bestColumn) && Solve(mid, y0 + bestColumn, x1, y1);
 }
 
-// Keeps every bit-parallel row of a small sub-problem and walks back from the
-// far corner: a matching pair is always on some longest path; otherwise the bit
-// of the current row says whether dropping the column keeps the length.
+// Solves a sub-problem from its bit-parallel rows. One pass down the first
+// sequence keeps every s-th row (s about the square root of the row count, or
+// all rows when they fit in Limits.AllRowsWords); the walk back from the far corner
+// then recomputes one stretch of rows at a time from its kept row, and only the
+// columns left of the walk. At each cell a matching pair is always on some
+// longest path; otherwise the bit of the current row says whether leaving out
+// the column keeps the length.
 bool TLcsSolver::SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
     const std::int32_t n = x1 - x0;
     const std::int32_t m = y1 - y0;
     BuildMasks(y0, y1, false);
     const std::size_t words = std::size_t(m_words);
-    m_rows.resize((std::size_t(n) + 1) * words);
-    std::fill(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(words), ~std::uint64_t(0));
+    std::int32_t stretch = n;
+    if ((std::int64_t(n) + 1) * std::int64_t(words) > Limits.AllRowsWords) {
+        stretch = 1;
+        while (std::int64_t(stretch) * stretch < n)
+            ++stretch;
+    }
+    const std::size_t kept = std::size_t(n / stretch) + 1;
+    m_checkpoints.resize(kept * words);
+    m_rows.resize((std::size_t(stretch) + 1) * words);
+
+    std::uint64_t *row = m_rows.data();
+    std::fill(row, row + words, ~std::uint64_t(0));
     bool ok = true;
-    for (std::int32_t i = 1; ok && i <= n; ++i) {
-        std::uint64_t *row = m_rows.data() + std::size_t(i) * words;
-        std::copy(row - words, row, row);
-        ApplyRow(m_a[x0 + i - 1], row, false);
+    for (std::int32_t i = 0; ok && i < n; ++i) {
+        if (i % stretch == 0)
+            std::copy(row, row + words, m_checkpoints.data() + std::size_t(i / stretch) * words);
+        ApplyRow(m_a[x0 + i], row, m_words, false);
+        if (m_control)
+            m_control->ForwardFrontier = std::max(m_control->ForwardFrontier, x0 + i + 1);
         ok = Work(m_words);
     }
-    ReleaseMasks();
-    if (!ok)
-        return false;
 
     std::int32_t i = n;
     std::int32_t j = m;
-    while (i > 0 && j > 0) {
-        if (m_a[x0 + i - 1] == m_b[y0 + j - 1]) {
-            m_match[x0 + i - 1] = y0 + j - 1;
-            --i;
-            --j;
-        } else if (BitIsSet(m_rows.data() + std::size_t(i) * words, j - 1)) {
-            --j;
-        } else {
-            --i;
+    while (ok && i > 0 && j > 0) {
+        // Rows first .. i of this stretch, columns 0 .. j-1 only.
+        const std::int32_t first = (i - 1) / stretch * stretch;
+        const std::int32_t width = (j + 63) / 64;
+        const std::uint64_t *from = m_checkpoints.data() + std::size_t(first / stretch) * words;
+        std::copy(from, from + width, m_rows.data());
+        for (std::int32_t r = first; r < i; ++r) {
+            std::uint64_t *next = m_rows.data() + std::size_t(r - first + 1) * words;
+            std::copy(next - words, next - words + width, next);
+            ApplyRow(m_a[x0 + r], next, width, false);
         }
+        ok = Work(std::int64_t(i - first) * width);
+        while (i > first && j > 0) {
+            if (m_a[x0 + i - 1] == m_b[y0 + j - 1]) {
+                m_match[x0 + i - 1] = y0 + j - 1;
+                --i;
+                --j;
+            } else if (BitIsSet(m_rows.data() + std::size_t(i - first) * words, j - 1)) {
+                --j;
+            } else {
+                --i;
+            }
+        }
+        if (m_control)
+            m_control->ReverseFrontier = std::min(m_control->ReverseFrontier, x0 + i);
     }
-    return true;
+    ReleaseMasks();
+    return ok;
 }

@@ -5,11 +5,13 @@
 //
 // Each sub-problem first loses its common prefix and suffix. Then the O(ND)
 // search from both ends for a middle snake splits it in two, as long as that
-// search stays within a work budget; past the budget (many differences, or
-// repetitive text with long snakes on many diagonals) a bit-parallel pass over
-// both halves of the first sequence splits it instead, at a cost of about one
-// machine word per 64 cells of the comparison grid. Small sub-problems keep all
-// bit-parallel rows and read the answer back from them.
+// search stays within a work budget. Past the budget (many differences, or
+// repetitive text with long snakes on many diagonals) the sub-problem is solved
+// from bit-parallel rows instead, at a cost of about one machine word per 64
+// cells of its comparison grid, one and a half times over: one pass down that
+// keeps some of the rows, then a walk back that recomputes the rest in
+// stretches (or, when even the kept rows would take too much memory, it is
+// first split in two by one bit-parallel pass from each end).
 
 #include <cstdint>
 #include <functional>
@@ -32,9 +34,25 @@ struct TLcsControl {
 // throughout (for tests).
 enum class TLcsMethod { Auto, Myers, BitParallel };
 
+// Sizes at which the solver changes method (tests shrink them to reach every
+// method with small inputs).
+struct TLcsLimits {
+    // Bit-parallel rows are all kept up to this many words (512 KiB).
+    std::int64_t AllRowsWords = 1 << 16;
+    // Kept rows take at most this many words (32 MiB); a sub-problem that would
+    // need more is first split in two in linear memory.
+    std::int64_t KeptRowsWords = 1 << 22;
+    // Work the middle-snake search may spend per bit-parallel word of the same
+    // sub-problem, plus a fixed allowance, before the bit-parallel rows take over.
+    double SnakeBudgetPerWord = 0.1;
+    std::int64_t SnakeBudgetMinimum = 1 << 12;
+};
+
 class TLcsSolver
 {
 public:
+    TLcsLimits Limits;
+
     // A (N symbols) and B (M symbols) hold symbols in 0 .. SymbolCount-1. Match
     // gets N entries: the position in B matched with each position of A, or -1.
     // Returns false when Control's Poll stopped the run (Match is then partial).
@@ -50,12 +68,12 @@ private:
     bool Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     SnakeResult MiddleSnake(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t budget,
                             Snake &snake);
-    bool SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     bool SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    bool SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
     void BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo);
     void ReleaseMasks();
-    void ApplyRow(std::int32_t symbol, std::uint64_t *v, bool reversed);
+    void ApplyRow(std::int32_t symbol, std::uint64_t *v, std::int32_t words, bool reversed);
     bool Work(std::int64_t units);
 
     const std::int32_t *m_a = nullptr;
@@ -70,18 +88,20 @@ private:
     std::vector<std::int32_t> m_forward;
     std::vector<std::int32_t> m_reverse;
 
-    // Column masks of the bit-parallel passes over B[m_maskY0, m_maskY1).
-    std::int32_t m_maskY0 = 0;
-    std::int32_t m_maskWidth = 0;
+    // Column masks of the bit-parallel rows over one range of B.
+    std::int32_t m_width = 0;
     std::int32_t m_words = 0;
     std::vector<std::int32_t> m_local;      // symbol -> index among the symbols of the B range, or -1
     std::vector<std::int32_t> m_localSymbol; // index -> symbol
     std::vector<std::int32_t> m_start;      // index -> first entry in m_positions
     std::vector<std::int32_t> m_positions;  // column positions grouped by symbol, ascending
     std::vector<std::int32_t> m_dense;      // index -> mask number, or -1 for symbols set bit by bit
-    std::vector<std::uint64_t> m_masks;     // dense masks: forward, then reversed
+    std::vector<std::uint64_t> m_masks;     // dense masks, then the same for B read backwards
     std::int32_t m_denseCount = 0;
     std::vector<std::uint64_t> m_scratch;   // all zero between rows
-    std::vector<std::uint64_t> m_rows;      // bit-parallel rows (one or two, or all of a small problem)
-    std::vector<std::int32_t> m_prefix;
+    std::vector<std::int32_t> m_cursor;
+
+    // Bit-parallel rows: the kept ones, and one stretch being walked back.
+    std::vector<std::uint64_t> m_checkpoints;
+    std::vector<std::uint64_t> m_rows;
 };
