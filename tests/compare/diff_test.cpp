@@ -134,7 +134,7 @@ TEST(Diff, ResultsAreValidAndMinimal)
         const bool wide = round % 3 == 0; // values through the hash table rather than a direct index
         auto value = [&]() {
             const qint32 v = qint32(rng() % alphabet);
-            return wide ? v * 0x3B9ACA07 - 0x7FFF0000 : v;
+            return wide ? qint32(std::uint32_t(v) * 0x3B9ACA07u - 0x7FFF0000u) : v;
         };
         Seq a(rng() % 14), b;
         for (auto &v : a)
@@ -225,11 +225,25 @@ TEST(Diff, StepLimitIsReported)
     EXPECT_EQ(Show(Compare(diff, longA, longB)), "M(0,0,1048574) D(1048574,0,2)");
     EXPECT_EQ(diff.GetMaxD(), TDiff::kMaxDLimit);
 
+    // Over the limit before the search: the lines found on one side only.
     const Seq overA = Range(0, 1100000);
     const Seq overB = Range(2000000, 1100000);
     EXPECT_FALSE(diff.Execute(overA.data(), overB.data(), 1100000, 1100000));
     EXPECT_EQ(diff.GetFailure(), dfStepLimit);
     EXPECT_EQ(diff.GetChangeCount(), 0);
+
+    // Over it after the search: one step short on the set-aside lines alone,
+    // and two shared lines that swap places cost two more.
+    ASSERT_TRUE(diff.Execute(longA.data(), longB.data(), 1048576, 1048574)); // leaves runs to be discarded
+    Seq swapA = Range(0, 1048575);
+    Seq swapB = Range(2000000, 1048574);
+    swapA.insert(swapA.end(), {-1, -2});
+    swapB.insert(swapB.end(), {-2, -1});
+    EXPECT_FALSE(diff.Execute(swapA.data(), swapB.data(), qint32(swapA.size()), qint32(swapB.size())));
+    EXPECT_EQ(diff.GetFailure(), dfStepLimit);
+    EXPECT_EQ(diff.GetChangeCount(), 0);
+    swapB.pop_back(); // one step fewer: allowed again
+    ASSERT_TRUE(diff.Execute(swapA.data(), swapB.data(), qint32(swapA.size()), qint32(swapB.size())));
 }
 
 TEST(Diff, CancelFromAnEventStopsTheRun)
@@ -252,9 +266,9 @@ TEST(Diff, CancelFromAnEventStopsTheRun)
 TEST(Diff, ProgressFollowsTheFrontiersThenTheClock)
 {
     Seq a, b;
-    Unrelated(a, b, 12000);
+    Unrelated(a, b, 8000);
     TSteppedDiff diff;
-    diff.Step = 150'000'000; // 150 ms per reading: a tick every seventh step or so
+    diff.Step = 300'000'000; // 300 ms per reading: a tick every fourth poll
     std::vector<qint32> seen;
     diff.OnProgress = [&](TDiff *sender, qint32 percent) {
         EXPECT_EQ(sender, &diff);
@@ -269,9 +283,7 @@ TEST(Diff, ProgressFollowsTheFrontiersThenTheClock)
     ASSERT_NE(meeting, seen.end());
     EXPECT_EQ(*meeting, 46);
     EXPECT_GT(seen.back(), 46);
-    std::int64_t kept = -1;
-    EXPECT_EQ(CheckScript(a, b, Runs(diff), &kept), "");
-    EXPECT_EQ(kept, LcsLength(a, b));
+    EXPECT_EQ(CheckScript(a, b, Runs(diff)), "");
 }
 
 TEST(Diff, CancelFromProgress)

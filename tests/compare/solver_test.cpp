@@ -7,18 +7,17 @@
 #include <random>
 
 // Each search method on its own, against the dynamic programme: the middle-snake
-// search down to single lines, the bit-parallel split and the kept-rows solution,
-// and the automatic choice between them.
+// search down to single lines, the bit-parallel rows, and the automatic choice
+// between them.
 TEST(LcsSolver, EveryMethodFindsALongestCommonSubsequence)
 {
     std::mt19937 rng(31337);
     TLcsSolver solver;
     const TLcsMethod methods[] = {TLcsMethod::Auto, TLcsMethod::Myers, TLcsMethod::BitParallel};
     for (int round = 0; round < 400; ++round) {
-        // Mostly small, now and then wide enough for several 64-bit words and
-        // for the bit-parallel split (over 65,536 words of rows).
-        const std::size_t n = round % 50 == 0 ? 600 + rng() % 200 : rng() % 150;
-        const std::size_t m = round % 50 == 0 ? 7000 + rng() % 3000 : rng() % 150;
+        // Mostly small, now and then several 64-bit words wide.
+        const std::size_t n = round % 25 == 0 ? 300 + rng() % 100 : rng() % 150;
+        const std::size_t m = round % 25 == 0 ? 500 + rng() % 1000 : rng() % 150;
         const int alphabet = 1 + int(rng() % (round % 2 ? 4 : 60));
         Seq a(n), b(m);
         for (auto &v : a)
@@ -41,6 +40,41 @@ TEST(LcsSolver, EveryMethodFindsALongestCommonSubsequence)
             ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << "round " << round << " method " << int(method);
             ASSERT_EQ(kept, want) << "round " << round << " method " << int(method);
         }
+    }
+}
+
+// With the limits shrunk, small inputs take every path: the middle-snake
+// search giving up, the split in linear memory, and kept rows in stretches.
+TEST(LcsSolver, EveryPathWithSmallLimits)
+{
+    std::mt19937 rng(77);
+    TLcsSolver solver;
+    solver.Limits.AllRowsWords = 40;
+    solver.Limits.KeptRowsWords = 120;
+    solver.Limits.SnakeBudgetPerWord = 0.05;
+    solver.Limits.SnakeBudgetMinimum = 8;
+    for (int round = 0; round < 300; ++round) {
+        const int alphabet = 2 + int(rng() % 30);
+        Seq a(rng() % 400), b;
+        for (auto &v : a)
+            v = qint32(rng() % alphabet);
+        if (round % 3 == 0) {
+            b.resize(rng() % 400);
+            for (auto &v : b)
+                v = qint32(rng() % alphabet);
+        } else {
+            for (qint32 v : a) {
+                if (rng() % 8)
+                    b.push_back(v);
+                if (rng() % 8 == 0)
+                    b.push_back(qint32(rng() % alphabet));
+            }
+        }
+        std::vector<qint32> match;
+        ASSERT_TRUE(solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), alphabet, match));
+        std::int64_t kept = -1;
+        ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << "round " << round;
+        ASSERT_EQ(kept, LcsLength(a, b)) << "round " << round;
     }
 }
 
@@ -80,16 +114,28 @@ TEST(LcsSolver, PollStopsTheRun)
         v = qint32(rng() % 3);
     for (auto &v : b)
         v = qint32(rng() % 3);
+    const struct {
+        TLcsMethod method;
+        std::int64_t keptRows;
+    } configurations[] = {
+        {TLcsMethod::Auto, 1 << 22},
+        {TLcsMethod::Myers, 1 << 22},
+        {TLcsMethod::BitParallel, 1 << 22}, // kept rows
+        {TLcsMethod::BitParallel, 500},     // split in linear memory first
+    };
     TLcsSolver solver;
-    for (TLcsMethod method : {TLcsMethod::Auto, TLcsMethod::Myers, TLcsMethod::BitParallel}) {
-        int polls = 0;
-        TLcsControl control;
-        control.PollEvery = 1000;
-        control.Poll = [&] { return ++polls < 3; };
-        std::vector<qint32> match;
-        EXPECT_FALSE(solver.Run(a.data(), 4000, b.data(), 4000, 3, match, &control, method));
-        EXPECT_EQ(polls, 3);
-        EXPECT_LE(control.ForwardFrontier, 4000);
-        EXPECT_GE(control.ReverseFrontier, 0);
+    for (const auto &c : configurations) {
+        solver.Limits.KeptRowsWords = c.keptRows;
+        for (int stopAt : {1, 2, 3, 5, 8, 13, 40}) {
+            int polls = 0;
+            TLcsControl control;
+            control.PollEvery = 1000;
+            control.Poll = [&] { return ++polls < stopAt; };
+            std::vector<qint32> match;
+            EXPECT_FALSE(solver.Run(a.data(), 4000, b.data(), 4000, 3, match, &control, c.method));
+            EXPECT_EQ(polls, stopAt);
+            EXPECT_LE(control.ForwardFrontier, 4000);
+            EXPECT_GE(control.ReverseFrontier, 0);
+        }
     }
 }
