@@ -4,6 +4,7 @@
 //
 //   Engine     TDiff::Execute on ready line ids
 //   Files      read both files, split them into lines, give the ids, Execute
+//              (also with ignore-case and ignore-blanks)
 //   GnuDiff    the system's `diff` on the same files (and with --minimal),
 //              run as an outside program, for comparison
 //
@@ -73,7 +74,8 @@ QList<QByteArray> Lines(const std::string &kind, qsizetype count, qsizetype skip
         return out;
     }
     const std::size_t bytes = std::size_t(count + skip) * 64;
-    const QByteArray text = kind == "php" ? benchcorpus::generatePhp(bytes, seed) : benchcorpus::generateText(bytes, seed);
+    const QByteArray text =
+        kind == "php" ? benchcorpus::generatePhp(bytes, seed) : benchcorpus::generateText(bytes, seed);
     const QList<QByteArray> all = SplitLines(text);
     for (qsizetype i = skip; i < skip + count && i < all.size(); ++i)
         out.append(QByteArray(all[i].constData(), all[i].size()));
@@ -175,7 +177,7 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void Files(benchmark::State &state, std::string name, std::string kind)
+void Files(benchmark::State &state, std::string name, std::string kind, bool ignoreCaseAndBlanks)
 {
     const TCase &c = Case(name, kind);
     TDiff diff;
@@ -185,7 +187,7 @@ void Files(benchmark::State &state, std::string name, std::string kind)
         const QList<QByteArray> lines1 = SplitLines(text1);
         const QList<QByteArray> lines2 = SplitLines(text2);
         QList<qint32> ids1, ids2;
-        MakeLineIds(lines1, lines2, false, false, ids1, ids2);
+        MakeLineIds(lines1, lines2, ignoreCaseAndBlanks, ignoreCaseAndBlanks, ids1, ids2);
         if (!Run(diff, ids1, ids2)) {
             state.SkipWithError("Execute failed");
             return;
@@ -238,8 +240,12 @@ const bool kRegistered = [] {
     for (const char *name : {"changed", "unrelated"}) {
         for (const char *kind : {"php", "text"}) {
             const std::string suffix = std::string(name) + "/" + kind;
-            benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), Engine, name, kind)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Files/" + suffix).c_str(), Files, name, kind)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), Engine, name, kind)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Files/" + suffix).c_str(), Files, name, kind, false)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("FilesIgnoreCaseBlanks/" + suffix).c_str(), Files, name, kind, true)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("GnuDiff/" + suffix).c_str(), GnuDiff, name, kind, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

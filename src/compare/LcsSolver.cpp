@@ -110,8 +110,9 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
     const std::int64_t words = std::int64_t(n) * ((m + 63) / 64);
     if (m_method != TLcsMethod::BitParallel) {
         const bool forced = m_method == TLcsMethod::Myers;
-        const std::int64_t budget = forced ? std::numeric_limits<std::int64_t>::max()
-                                           : std::int64_t(double(words) * Limits.SnakeBudgetPerWord) + Limits.SnakeBudgetMinimum;
+        const std::int64_t budget =
+            forced ? std::numeric_limits<std::int64_t>::max()
+                   : std::int64_t(double(words) * Limits.SnakeBudgetPerWord) + Limits.SnakeBudgetMinimum;
         // Round d of the search visits about 2d diagonals; the middle lies at
         // least |n - m| / 2 rounds out.
         const std::int64_t rounds = (std::abs(n - m) + 1) / 2;
@@ -201,7 +202,8 @@ TLcsSolver::SnakeResult TLcsSolver::MiddleSnake(std::int32_t x0, std::int32_t y0
         std::int32_t reach = -1;
         for (std::int32_t k = lo; k <= hi; k += 2) {
             std::int32_t start;
-            const std::int32_t x = extend(fwd, k, start, [a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; });
+            const std::int32_t x =
+                extend(fwd, k, start, [a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; });
             fwd[k] = x;
             if (x < 0)
                 continue;

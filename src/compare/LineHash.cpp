@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -36,37 +37,36 @@ constexpr unsigned char LowerAnsi(unsigned char c)
     }
 }
 
-void AppendUtf8(QByteArray &out, char32_t cp)
+void AppendUtf8(std::string &out, char32_t cp)
 {
     if (cp < 0x80) {
-        out.append(char(cp));
+        out.push_back(char(cp));
     } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
     } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
     }
 }
 
-// Lower-cases valid UTF-8 into `out`; false (and `out` unusable) when the text is
-// not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
-bool LowerUtf8(QByteArrayView text, QByteArray &out)
+// Appends the lower case of valid UTF-8 to `out`; false (with `out` partly
+// written) when the text is not valid UTF-8 (overlong forms, surrogates and
+// values past U+10FFFF included).
+bool LowerUtf8(std::string_view text, std::string &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = p + text.size();
-    out.clear();
-    out.reserve(text.size());
     while (p < end) {
         const unsigned char lead = *p;
         if (lead < 0x80) {
-            out.append(char(lead >= 'A' && lead <= 'Z' ? lead + 0x20 : lead));
+            out.push_back(char(lead >= 'A' && lead <= 'Z' ? lead + 0x20 : lead));
             ++p;
             continue;
         }
@@ -111,51 +111,54 @@ std::uint32_t CalcCRC32(const void *Buffer, std::size_t Length)
     return crc ^ 0xFFFFFFFFu;
 }
 
+bool AppendNormalisedLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlanks, std::string &Out)
+{
+    // One pass drops the blanks and lower-cases ASCII letters; only a line
+    // with bytes above 0x7F needs a second look.
+    const std::size_t start = Out.size();
+    Out.resize(start + std::size_t(Line.size()));
+    char *const text = Out.data() + start;
+    char *to = text;
+    unsigned char seen = 0;
+    const unsigned char fold = IgnoreCase ? 0x20 : 0;
+    for (char c : Line) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool blank = IgnoreBlanks && (u == ' ' || u == '\t');
+        seen |= blank ? 0 : u;
+        *to = char(u >= 'A' && u <= 'Z' ? u | fold : u); // written always, kept unless blank
+        to += blank ? 0 : 1;
+    }
+    const std::size_t length = std::size_t(to - text);
+    Out.resize(start + length);
+    if (!IgnoreCase || seen < 0x80)
+        return false;
+
+    std::string lowered;
+    lowered.reserve(length + 8);
+    if (LowerUtf8(std::string_view(Out.data() + start, length), lowered)) {
+        Out.replace(start, length, lowered);
+        return false;
+    }
+    for (std::size_t i = start; i < Out.size(); ++i)
+        Out[i] = char(LowerAnsi(static_cast<unsigned char>(Out[i])));
+    return true;
+}
+
 QByteArray NormaliseLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlanks, bool *AsAnsi)
 {
+    std::string text;
+    text.reserve(std::size_t(Line.size()));
+    const bool asAnsi = AppendNormalisedLine(Line, IgnoreCase, IgnoreBlanks, text);
     if (AsAnsi)
-        *AsAnsi = false;
-    QByteArray text;
-    if (IgnoreBlanks) {
-        text.reserve(Line.size());
-        for (char c : Line) {
-            if (c != ' ' && c != '\t')
-                text.append(c);
-        }
-    } else {
-        text = Line.toByteArray();
-    }
-    if (!IgnoreCase)
-        return text;
-
-    bool ascii = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        for (char &c : text) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 0x20);
-        }
-        return text;
-    }
-    QByteArray lowered;
-    if (LowerUtf8(text, lowered))
-        return lowered;
-    for (char &c : text)
-        c = char(LowerAnsi(static_cast<unsigned char>(c)));
-    if (AsAnsi)
-        *AsAnsi = true;
-    return text;
+        *AsAnsi = asAnsi;
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 std::int32_t HashLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlanks)
 {
     if (!IgnoreCase && !IgnoreBlanks)
         return std::int32_t(CalcCRC32(Line.data(), std::size_t(Line.size())));
-    const QByteArray text = NormaliseLine(Line, IgnoreCase, IgnoreBlanks);
-    return std::int32_t(CalcCRC32(text.constData(), std::size_t(text.size())));
+    std::string text;
+    AppendNormalisedLine(Line, IgnoreCase, IgnoreBlanks, text);
+    return std::int32_t(CalcCRC32(text.data(), text.size()));
 }

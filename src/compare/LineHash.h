@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The CRC-32 of zlib and PNG (reflected polynomial 0xEDB88320, initial value and
 // final complement 0xFFFFFFFF); an empty buffer gives 0.
@@ -17,6 +18,9 @@ std::uint32_t CalcCRC32(const void *Buffer, std::size_t Length);
 // byte by byte. AsAnsi, when given, tells whether the second rule was applied to
 // a line with bytes above 0x7F (its result may then read differently as UTF-8).
 QByteArray NormaliseLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlanks, bool *AsAnsi = nullptr);
+
+// NormaliseLine appending its result to Out; returns what AsAnsi would say.
+bool AppendNormalisedLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlanks, std::string &Out);
 
 // CRC-32 of the normalised line, as a signed 32-bit value. Different lines can
 // share a hash: the compare itself tells lines apart by their normalised text.
