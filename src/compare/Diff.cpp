@@ -116,7 +116,7 @@ bool TDiff::Search(const qint32 *Ints1, const qint32 *Ints2, qint32 Len1, qint32
     const qint64 total = qint64(n) + qint64(m);
     const bool direct = high - low < 2 * total + 64;
     std::size_t mask = 0;
-    int shift = 32;
+    int shift = 64;
     if (direct) {
         FState.assign(std::size_t(high - low + 1), kUnseen);
     } else {
@@ -124,7 +124,7 @@ bool TDiff::Search(const qint32 *Ints1, const qint32 *Ints2, qint32 Len1, qint32
         while (capacity < std::size_t(total) * 2)
             capacity *= 2;
         mask = capacity - 1;
-        shift = 32 - std::countr_zero(capacity);
+        shift = 64 - std::countr_zero(capacity);
         FState.assign(capacity, kUnseen);
         FKeys.resize(capacity);
     }
@@ -132,7 +132,7 @@ bool TDiff::Search(const qint32 *Ints1, const qint32 *Ints2, qint32 Len1, qint32
     auto state = [&](qint32 value, bool insert) -> qint32 * {
         if (direct)
             return &FState[std::size_t(qint64(value) - low)];
-        std::size_t i = std::size_t((std::uint32_t(value) * 0x9E3779B1u) >> shift) & mask;
+        std::size_t i = std::size_t((std::uint64_t(std::uint32_t(value)) * 0x9E3779B97F4A7C15u) >> shift) & mask;
         while (FState[i] != kUnseen && FKeys[i] != value)
             i = (i + 1) & mask;
         if (FState[i] == kUnseen && insert)

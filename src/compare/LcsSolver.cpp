@@ -392,9 +392,9 @@ bool TLcsSolver::SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
 
 // Solves a sub-problem from its bit-parallel rows. One pass down the first
 // sequence keeps every s-th row (s about the square root of the row count, or
-// all rows when they fit in Limits.AllRowsWords); the walk back from the far corner
-// then recomputes one stretch of rows at a time from its kept row, and only the
-// columns left of the walk. At each cell a matching pair is always on some
+// all rows when they fit in Limits.AllRowsWords); the walk back from the far
+// corner then recomputes one stretch of rows at a time from its kept row, and
+// only the columns left of the walk. At each cell a matching pair is always on some
 // longest path; otherwise the bit of the current row says whether leaving out
 // the column keeps the length.
 bool TLcsSolver::SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
@@ -413,12 +413,17 @@ bool TLcsSolver::SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
     m_checkpoints.resize(kept * words);
     m_rows.resize((std::size_t(stretch) + 1) * words);
 
+    // Down to the first row of the last stretch: the walk back recomputes
+    // the stretches anyway (all of them when they are one).
     std::uint64_t *row = m_rows.data();
     std::fill(row, row + words, ~std::uint64_t(0));
+    const std::int32_t lastFirst = (n - 1) / stretch * stretch;
     bool ok = true;
-    for (std::int32_t i = 0; ok && i < n; ++i) {
+    for (std::int32_t i = 0; ok && i <= lastFirst; ++i) {
         if (i % stretch == 0)
             std::copy(row, row + words, m_checkpoints.data() + std::size_t(i / stretch) * words);
+        if (i == lastFirst)
+            break;
         ApplyRow(m_a[x0 + i], row, m_words, false);
         if (m_control)
             m_control->ForwardFrontier = std::max(m_control->ForwardFrontier, x0 + i + 1);
