@@ -73,10 +73,10 @@ public:
     virtual void SetTextStr(const QString &text);
 
     // The text of GetTextStr as pieces, without building it whole.
-    virtual void ForEachTextPiece(const std::function<void(QStringView)> &put) const;
+    virtual void ForEachTextPiece(const TVePieceSink &put) const;
     // The text as a file holds it (the line buffer joins its lines with its own
     // line breaks); GetTextStr's text for other lists.
-    virtual void ForEachFileTextPiece(const std::function<void(QStringView)> &put) const;
+    virtual void ForEachFileTextPiece(const TVePieceSink &put) const;
     // Receives a decoded text; Finish replaces the strings by it.
     virtual std::unique_ptr<TUnicodeTextLoad> BeginTextLoad();
 

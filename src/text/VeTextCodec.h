@@ -8,19 +8,22 @@
 #include "text/VeEncoding.h"
 
 #include <QIODevice>
+#include <QAnyStringView>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
 
-// Receives decoded UTF-16 text. Reserve gives room for at least `units` more
-// units; Commit says how many of them were written.
+// Receives a decoded text, either as UTF-16 (Reserve gives room for at least
+// `units` more units, Commit says how many were written) or as well-formed UTF-8
+// bytes (AppendUtf8). One load uses one of the two forms.
 class TUnicodeTextSink
 {
 public:
     virtual ~TUnicodeTextSink() = default;
     virtual char16_t *Reserve(qsizetype units) = 0;
     virtual void Commit(qsizetype units) = 0;
+    virtual void AppendUtf8(QByteArrayView bytes) = 0;
 };
 
 // What decoding does with a UTF-16 remainder of odd length.
@@ -35,8 +38,11 @@ inline constexpr const char *kOddLengthMessage = "Number of chars must be a mult
 bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink,
                   TVeOddLength odd = TVeOddLength::Drop, const TVeAnsiCodec *ansi = nullptr);
 
+// A piece of text: UTF-16, or well-formed UTF-8, or Latin-1 (line breaks).
+// A surrogate pair never spans two pieces.
+using TVePieceSink = std::function<void(QAnyStringView)>;
 // A text given as pieces: the function calls put for each piece in order.
-using TVeTextPieces = std::function<void(const std::function<void(QStringView)> &put)>;
+using TVeTextPieces = std::function<void(const TVePieceSink &put)>;
 
 // True when the encoding carries every unit of the text: UTF-16 always; UTF-8
 // unless a surrogate is unpaired; ANSI when the code page maps every unit.

@@ -20,7 +20,7 @@ QStringList Lines(const TVeEditStringList &list)
 QString FileText(const TVeEditStringList &list)
 {
     QString text;
-    list.ForEachFileTextPiece([&text](QStringView piece) { text.append(piece); });
+    list.ForEachFileTextPiece([&text](QAnyStringView piece) { text.append(piece.toString()); });
     return text;
 }
 
@@ -273,7 +273,7 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     EXPECT_EQ(LoadFromStream(list, buffer, withBOM), seUTF8);
     ASSERT_EQ(list.Count(), 60001);
     EXPECT_EQ(list.Get(59999), u"line 59999 \u00e9\u4e00"_qs);
-    EXPECT_EQ(list.GetView(60000).size(), 3 << 20);
+    EXPECT_EQ(list.Get(60000).size(), 3 << 20);
     EXPECT_EQ(FileText(list), text);
     // Lines keep their text while others go and come.
     list.DeleteLines(0, 30000);
