@@ -132,8 +132,8 @@ void BM_SaveUtf16(benchmark::State &state) { Save(state, seUTF16LE, true); }
 
 } // namespace
 
-BENCHMARK(BM_LoadUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadAnsi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveUtf8ToStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveUtf16)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoadAnsi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8ToStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -234,7 +234,7 @@ private:
                 old.data = Reallocate(old.data, std::size_t(fLineStart) * unit);
             }
         }
-        fBlocks.push_back(TBlock{fresh, 0, fUtf8});
+        fBlocks.push_back(TBlock{fresh, 0, fUtf8, false});
         fCapacity = capacity;
         fScan -= fLineStart;
         fUsed = carry;
@@ -351,7 +351,7 @@ std::uint32_t TVeEditStringList::NewSlot(void *data, bool utf8)
         fBlocks.emplace_back();
         slot = std::uint32_t(fBlocks.size() - 1);
     }
-    fBlocks[slot] = TBlock{data, 1, utf8};
+    fBlocks[slot] = TBlock{data, 1, utf8, true};
     return slot;
 }
 
@@ -407,7 +407,10 @@ QString TVeEditStringList::Get(int index) const
 {
     if (index < 0 || index >= fCount)
         return {};
-    return PieceOf(fList[index]).toString();
+    const TLine &line = fList[index];
+    if (line.block != kNoBlock && fBlocks[line.block].utf8)
+        return Utf8ToString(QByteArrayView(static_cast<const char *>(fBlocks[line.block].data) + line.offset, line.length));
+    return PieceOf(line).toString();
 }
 
 int TVeEditStringList::GetCapacity() const { return fCapacity; }
@@ -425,13 +428,41 @@ template <typename Emit>
 void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
 {
     const QStringView fileBreak = BreakText(FormatBreak(fFileFormat));
+    // In the file form, lines that still lie in their block together with the
+    // breaks they were loaded with go out as one piece.
+    const TBlock *runBlock = nullptr;
+    qsizetype runStart = 0, runEnd = 0;
+    const auto flush = [&]() {
+        if (!runBlock)
+            return;
+        if (runBlock->utf8)
+            put(QAnyStringView(QUtf8StringView(static_cast<const char *>(runBlock->data) + runStart, runEnd - runStart)));
+        else
+            put(QAnyStringView(QStringView(static_cast<const char16_t *>(runBlock->data) + runStart, runEnd - runStart)));
+        runBlock = nullptr;
+    };
     for (int i = 0; i < fCount; ++i) {
-        if (i) {
-            const std::uint8_t kind = (fList[i - 1].flags & kBreakMask) >> kBreakShift;
-            put(QAnyStringView(!fileForm ? QStringView(u"\r\n") : kind ? BreakText(kind) : fileBreak));
+        const TLine &line = fList[i];
+        const bool last = i + 1 == fCount;
+        const std::uint8_t kind = (line.flags & kBreakMask) >> kBreakShift;
+        if (fileForm && line.block != kNoBlock && (kind || last) && !fBlocks[line.block].own) {
+            const TBlock &block = fBlocks[line.block];
+            const qsizetype breakUnits =
+                last ? 0 : ((kind & kBreakLS) ? (block.utf8 ? 3 : 1) : 0) + ((kind & kBreakCR) ? 1 : 0) + ((kind & kBreakLF) ? 1 : 0);
+            if (runBlock != &block || runEnd != qsizetype(line.offset)) {
+                flush();
+                runBlock = &block;
+                runStart = line.offset;
+            }
+            runEnd = qsizetype(line.offset) + line.length + breakUnits;
+            continue;
         }
-        put(PieceOf(fList[i]));
+        flush();
+        put(PieceOf(line));
+        if (!last)
+            put(QAnyStringView(!fileForm ? QStringView(u"\r\n") : kind ? BreakText(kind) : fileBreak));
     }
+    flush();
 }
 
 QString TVeEditStringList::GetTextStr() const
@@ -442,7 +473,7 @@ QString TVeEditStringList::GetTextStr() const
             if constexpr (std::is_same_v<decltype(view), QStringView> || std::is_same_v<decltype(view), QLatin1StringView>)
                 text.append(view);
             else
-                text.append(QString::fromUtf8(view.data(), view.size()));
+                text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
         });
     });
     return text;

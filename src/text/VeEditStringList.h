@@ -148,4 +148,5 @@ struct TVeEditStringList::TBlock {
     void *data = nullptr;
     std::uint32_t lines = 0;
     bool utf8 = false;
+    bool own = false; // one line's own text, without its break after it
 };

@@ -222,7 +222,7 @@ bool CanEncodeText(const TVeTextPieces &text, TVeEncoding encoding, const TVeAns
             } else {
                 if (!codec || (codec->AsciiCompatible() && IsAscii(view.data(), view.size())))
                     return; // well-formed UTF-8 always is UTF-8
-                scratch = QString::fromUtf8(view.data(), view.size());
+                scratch = Utf8ToString(QByteArrayView(view.data(), view.size()));
                 ok = codec->CanEncode(scratch);
             }
         });
@@ -376,6 +376,15 @@ void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encod
     TVeTextWriter writer(out, encoding, AnsiOr(ansi, holder));
     text([&writer](QAnyStringView piece) { writer.Put(piece); });
     writer.Finish();
+}
+
+QString Utf8ToString(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, Flag::Stateless | Flag::ConvertInitialBom);
+    QString out(bytes.size(), Qt::Uninitialized);
+    const QChar *end = decoder.appendToBuffer(out.data(), bytes);
+    out.truncate(end - out.constData());
+    return out;
 }
 
 QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy)

@@ -57,6 +57,9 @@ void WriteBOM(QIODevice &out, TVeEncoding encoding);
 void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding,
                     const TVeAnsiCodec *ansi = nullptr);
 
+// Well-formed UTF-8 as UTF-16, a leading U+FEFF included.
+QString Utf8ToString(QByteArrayView bytes);
+
 // The whole text as bytes in the encoding, without a mark.
 QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy = nullptr);
 

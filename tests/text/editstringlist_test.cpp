@@ -97,6 +97,11 @@ TEST(EditStringList, SetTextStrLinesAndFileFormat)
     }
     list.SetTextStr(u"a\nb\r\nc"_qs);
     EXPECT_EQ(list.GetTextStr(), u"a\r\nb\r\nc"_qs); // outside the file form: CR LF
+    // An edited line keeps the break it was loaded with.
+    list.Put(1, u"changed"_qs);
+    list.Put(2, u"C"_qs);
+    EXPECT_EQ(FileText(list), u"a\nchanged\r\nC"_qs);
+    list.Put(1, u"b"_qs);
     list.SetFileFormat(ffLF);                        // a chosen style applies to every line
     EXPECT_EQ(FileText(list), u"a\nb\nc"_qs);
     list.Add(u"d"_qs);

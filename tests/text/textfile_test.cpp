@@ -141,6 +141,14 @@ TEST(TextFile, DecodingEdgeCases)
     EXPECT_EQ(LoadFromStream(list, buffer, seUTF8, withBOM), seUTF8);
     EXPECT_FALSE(withBOM);
     EXPECT_EQ(list.Get(0), u"x\u00e9"_qs);
+    // A U+FEFF inside the text is a character like any other.
+    loaded = LoadBytes(list, "\xEF\xBB\xBF\xEF\xBB\xBFx\n\xEF\xBB\xBFy");
+    EXPECT_TRUE(loaded.withBOM);
+    EXPECT_EQ(list.Get(0), u"\ufeffx"_qs);
+    EXPECT_EQ(list.Get(1), u"\ufeffy"_qs);
+    EXPECT_EQ(list.GetTextStr(), u"\ufeffx\r\n\ufeffy"_qs);
+    EXPECT_FALSE(CanSaveInEncoding(list, seAnsi));
+    EXPECT_EQ(SaveBytes(list, seUTF16LE, false), QByteArray("\xFF\xFEx\0\n\0\xFF\xFEy\0", 10));
     // A UTF-8 file with a mark keeps it, and loses it when saved as ANSI.
     loaded = LoadBytes(list, "\xEF\xBB\xBF\xC3\xA9\r\n");
     EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
