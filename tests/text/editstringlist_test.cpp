@@ -102,6 +102,7 @@ TEST(EditStringList, SetTextStrLinesAndFileFormat)
     list.Put(2, u"C"_qs);
     EXPECT_EQ(FileText(list), u"a\nchanged\r\nC"_qs);
     list.Put(1, u"b"_qs);
+    list.Put(2, u"c"_qs);
     list.SetFileFormat(ffLF);                        // a chosen style applies to every line
     EXPECT_EQ(FileText(list), u"a\nb\nc"_qs);
     list.Add(u"d"_qs);
