@@ -92,6 +92,8 @@ void TUnicodeStrings::AssignTo(QStringList &dest) const
         dest.append(Get(i));
 }
 
+void TUnicodeStrings::AssignTo(TUnicodeStrings &dest) const { dest.Assign(*this); }
+
 void TUnicodeStrings::Assign(const TUnicodeStrings &source)
 {
     if (&source == this)

@@ -36,8 +36,10 @@ public:
     TUnicodeStrings(const TUnicodeStrings &) = delete;
     TUnicodeStrings &operator=(const TUnicodeStrings &) = delete;
 
-    // Into a plain string list (objects are not carried).
+    // Into a plain string list (objects are not carried), or into another list,
+    // which then assigns from this one.
     virtual void AssignTo(QStringList &dest) const;
+    virtual void AssignTo(TUnicodeStrings &dest) const;
     // Clears and adds all strings (and objects) inside an update bracket.
     virtual void Assign(const TUnicodeStrings &source);
     virtual void Assign(const QStringList &source);

@@ -30,6 +30,8 @@ constexpr std::uint8_t kBreakLF = 1, kBreakCR = 2, kBreakLS = 4;
 
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+constexpr qint64 kBigLoad = qint64(4) << 20;          // texts from this size on...
+constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into blocks this large
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -65,13 +67,6 @@ TVeEditStringList::TLine NewLine()
     return line;
 }
 
-void *Reallocate(void *p, std::size_t bytes)
-{
-    void *q = std::realloc(p, bytes ? bytes : 1);
-    if (!q)
-        throw std::bad_alloc();
-    return q;
-}
 
 // The first position at or after p that may start a line break: CR, LF, or
 // U+2028 (in UTF-8 its lead byte E2).
@@ -141,12 +136,7 @@ class TVeEditStringList::TLineLoad : public TUnicodeTextLoad
 public:
     explicit TLineLoad(TVeEditStringList &list) : fList(list) {}
 
-    ~TLineLoad() override
-    {
-        for (TBlock &block : fBlocks)
-            std::free(block.data);
-        std::free(fLines);
-    }
+    ~TLineLoad() override = default;
 
     char16_t *Reserve(qsizetype units) override
     {
@@ -158,7 +148,7 @@ public:
     {
         fUsed += units;
         fAny = fAny || units > 0;
-        Split(static_cast<const char16_t *>(fBlocks.back().data), false);
+        Split(static_cast<const char16_t *>(fBlocks.back().data()), false);
     }
 
     void AppendUtf8(QByteArrayView bytes) override
@@ -169,27 +159,35 @@ public:
         std::memcpy(Room(bytes.size(), 1), bytes.data(), std::size_t(bytes.size()));
         fUsed += bytes.size();
         fAny = true;
-        Split(static_cast<const unsigned char *>(fBlocks.back().data), false);
+        Split(static_cast<const unsigned char *>(fBlocks.back().data()), false);
+    }
+
+    // Room for the lines of a text of that size, assuming they are not very
+    // short; pages of the array are touched only as lines fill them.
+    void SizeHint(qint64 bytes) override
+    {
+        fBigBlocks = bytes >= kBigLoad;
+        const qint64 lines = std::min<qint64>(bytes / 16 + 16, INT_MAX);
+        if (fCount == 0 && lines > fLineCapacity) {
+            fLinesBuffer.Resize(std::size_t(lines) * sizeof(TLine));
+            fLines = static_cast<TLine *>(fLinesBuffer.Data());
+            fLineCapacity = int(lines);
+        }
     }
 
     void Finish() override
     {
         if (!fBlocks.empty()) {
             if (fUtf8)
-                Split(static_cast<const unsigned char *>(fBlocks.back().data), true);
+                Split(static_cast<const unsigned char *>(fBlocks.back().data()), true);
             else
-                Split(static_cast<const char16_t *>(fBlocks.back().data), true);
+                Split(static_cast<const char16_t *>(fBlocks.back().data()), true);
         }
         if (fAny) // a text that ends in a break has an empty last line
             AddLine(fLineStart, fUsed - fLineStart, 0);
         if (!fBlocks.empty()) {
             TBlock &last = fBlocks.back();
-            if (last.lines == 0) {
-                std::free(last.data);
-                last.data = nullptr;
-            } else {
-                last.data = Reallocate(last.data, std::size_t(fUsed) * Unit());
-            }
+            last.buffer.Resize(last.lines == 0 ? 0 : std::size_t(fUsed) * Unit());
         }
         TVeEditFileFormat format = ffCRLF;
         if (fSeen & kBreakLS)
@@ -198,9 +196,12 @@ public:
             format = ffCR;
         else if ((fSeen & kBreakLF) && !(fSeen & kBreakCR))
             format = ffLF;
-        TLine *lines = fLines;
+        if (fLineCapacity > fCount + fCount / 4 + 16) { // give back what the size hint overestimated
+            fLineCapacity = fCount;
+            fLinesBuffer.Resize(std::size_t(fCount) * sizeof(TLine));
+        }
         fLines = nullptr;
-        fList.ReplaceAll(lines, fCount, fLineCapacity, std::move(fBlocks), format);
+        fList.ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fBlocks), format);
         fBlocks.clear();
     }
 
@@ -211,35 +212,33 @@ private:
     void *Room(qsizetype count, std::size_t unit)
     {
         if (!fBlocks.empty() && fCapacity - fUsed >= count)
-            return static_cast<char *>(fBlocks.back().data) + fUsed * unit;
+            return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
         const qsizetype carry = fUsed - fLineStart;
         if (!fBlocks.empty() && fLineStart == 0) {
             // Only an unfinished line lives in this block: grow it in place.
             fCapacity = std::max(fUsed + count, fCapacity * 2);
             CheckSize(fCapacity);
-            fBlocks.back().data = Reallocate(fBlocks.back().data, std::size_t(fCapacity) * unit);
-            return static_cast<char *>(fBlocks.back().data) + fUsed * unit;
+            fBlocks.back().buffer.Resize(std::size_t(fCapacity) * unit);
+            return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
         }
-        const qsizetype capacity = carry + count;
+        // A large text goes into large blocks, several pieces each.
+        const qsizetype capacity = std::max(carry + count, fBigBlocks ? qsizetype(kBigBlockBytes / unit) : 0);
         CheckSize(capacity);
-        void *fresh = Reallocate(nullptr, std::size_t(capacity) * unit);
+        TBlock fresh;
+        fresh.buffer.Resize(std::size_t(capacity) * unit);
+        fresh.utf8 = fUtf8;
         if (!fBlocks.empty()) {
             TBlock &old = fBlocks.back();
-            std::memcpy(fresh, static_cast<char *>(old.data) + fLineStart * unit, std::size_t(carry) * unit);
+            std::memcpy(fresh.data(), static_cast<char *>(old.data()) + fLineStart * unit, std::size_t(carry) * unit);
             // Lines refer to blocks by offset, so shrinking may move the block.
-            if (old.lines == 0) {
-                std::free(old.data);
-                old.data = nullptr;
-            } else {
-                old.data = Reallocate(old.data, std::size_t(fLineStart) * unit);
-            }
+            old.buffer.Resize(old.lines == 0 ? 0 : std::size_t(fLineStart) * unit);
         }
-        fBlocks.push_back(TBlock{fresh, 0, fUtf8, false});
+        fBlocks.push_back(std::move(fresh));
         fCapacity = capacity;
         fScan -= fLineStart;
         fUsed = carry;
         fLineStart = 0;
-        return static_cast<char *>(fresh) + fUsed * unit;
+        return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
     }
 
     static void CheckSize(qsizetype units)
@@ -299,7 +298,8 @@ private:
                 throw EVeError(QStringLiteral("The text holds too many lines to edit"));
             const qsizetype grown = qsizetype(fLineCapacity) + (fLineCapacity > 64 ? fLineCapacity / 4 : 16);
             fLineCapacity = int(std::min<qsizetype>(grown, INT_MAX));
-            fLines = static_cast<TLine *>(Reallocate(fLines, std::size_t(fLineCapacity) * sizeof(TLine)));
+            fLinesBuffer.Resize(std::size_t(fLineCapacity) * sizeof(TLine));
+            fLines = static_cast<TLine *>(fLinesBuffer.Data());
         }
         TLine line = NewLine();
         line.flags |= std::uint8_t(kind << kBreakShift);
@@ -321,6 +321,8 @@ private:
     qsizetype fScan = 0;      // where splitting goes on
     bool fAny = false;
     std::uint8_t fSeen = 0;
+    bool fBigBlocks = false;
+    TVeBigBuffer fLinesBuffer;
     TLine *fLines = nullptr;
     int fCount = 0;
     int fLineCapacity = 0;
@@ -332,14 +334,9 @@ TVeEditStringList::TVeEditStringList(TExpandAtWideGlyphsFunc expandAtWideGlyphsF
     static_assert(sizeof(TLine) == 20, "line records stay compact");
 }
 
-TVeEditStringList::~TVeEditStringList()
-{
-    for (TBlock &block : fBlocks)
-        std::free(block.data);
-    std::free(fList);
-}
+TVeEditStringList::~TVeEditStringList() = default;
 
-std::uint32_t TVeEditStringList::NewSlot(void *data, bool utf8)
+std::uint32_t TVeEditStringList::NewSlot(TVeBigBuffer &&data, bool utf8)
 {
     std::uint32_t slot = 0;
     if (!fFreeSlots.empty()) {
@@ -351,7 +348,11 @@ std::uint32_t TVeEditStringList::NewSlot(void *data, bool utf8)
         fBlocks.emplace_back();
         slot = std::uint32_t(fBlocks.size() - 1);
     }
-    fBlocks[slot] = TBlock{data, 1, utf8, true};
+    TBlock &block = fBlocks[slot];
+    block.buffer = std::move(data);
+    block.lines = 1;
+    block.utf8 = utf8;
+    block.own = true;
     return slot;
 }
 
@@ -360,8 +361,7 @@ void TVeEditStringList::ReleaseText(TLine &line)
     if (line.block != kNoBlock) {
         TBlock &block = fBlocks[line.block];
         if (--block.lines == 0) {
-            std::free(block.data);
-            block.data = nullptr;
+            block.buffer.Release();
             fFreeSlots.push_back(line.block);
         }
     }
@@ -378,15 +378,10 @@ void TVeEditStringList::SetLineText(TLine &line, QStringView text)
         ReleaseText(line);
         return;
     }
-    void *own = Reallocate(nullptr, std::size_t(text.size()) * 2);
-    std::memcpy(own, text.utf16(), std::size_t(text.size()) * 2);
-    std::uint32_t slot = 0;
-    try {
-        slot = NewSlot(own, false);
-    } catch (...) {
-        std::free(own);
-        throw;
-    }
+    TVeBigBuffer own;
+    own.Resize(std::size_t(text.size()) * 2);
+    std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
+    const std::uint32_t slot = NewSlot(std::move(own), false);
     ReleaseText(line);
     line.block = slot;
     line.offset = 0;
@@ -399,8 +394,8 @@ QAnyStringView TVeEditStringList::PieceOf(const TLine &line) const
         return QStringView();
     const TBlock &block = fBlocks[line.block];
     if (block.utf8)
-        return QUtf8StringView(static_cast<const char *>(block.data) + line.offset, line.length);
-    return QStringView(static_cast<const char16_t *>(block.data) + line.offset, line.length);
+        return QUtf8StringView(static_cast<const char *>(block.data()) + line.offset, line.length);
+    return QStringView(static_cast<const char16_t *>(block.data()) + line.offset, line.length);
 }
 
 QString TVeEditStringList::Get(int index) const
@@ -409,7 +404,7 @@ QString TVeEditStringList::Get(int index) const
         return {};
     const TLine &line = fList[index];
     if (line.block != kNoBlock && fBlocks[line.block].utf8)
-        return Utf8ToString(QByteArrayView(static_cast<const char *>(fBlocks[line.block].data) + line.offset, line.length));
+        return Utf8ToString(QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
     return PieceOf(line).toString();
 }
 
@@ -436,9 +431,9 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
         if (!runBlock)
             return;
         if (runBlock->utf8)
-            put(QAnyStringView(QUtf8StringView(static_cast<const char *>(runBlock->data) + runStart, runEnd - runStart)));
+            put(QAnyStringView(QUtf8StringView(static_cast<const char *>(runBlock->data()) + runStart, runEnd - runStart)));
         else
-            put(QAnyStringView(QStringView(static_cast<const char16_t *>(runBlock->data) + runStart, runEnd - runStart)));
+            put(QAnyStringView(QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
         runBlock = nullptr;
     };
     for (int i = 0; i < fCount; ++i) {
@@ -522,7 +517,8 @@ void TVeEditStringList::SetCapacity(int n)
 {
     if (n < fCount)
         throw EListError(QStringLiteral("Stringlist capacity cannot be smaller than count"));
-    fList = static_cast<TLine *>(Reallocate(fList, std::size_t(n) * sizeof(TLine)));
+    fListBuffer.Resize(std::size_t(n) * sizeof(TLine));
+    fList = static_cast<TLine *>(fListBuffer.Data());
     fCapacity = n;
 }
 
@@ -701,14 +697,12 @@ void TVeEditStringList::Clear()
 {
     if (fCount > 0) {
         TUnicodeUpdateScope update(*this);
-        std::free(fList); // every text lives in a block, freed below
+        fListBuffer.Release(); // every text lives in a block, freed below
         fList = nullptr;
         fCount = 0;
         fCapacity = 0;
         fObjects.clear();
         fRanges.clear();
-        for (TBlock &block : fBlocks)
-            std::free(block.data);
         fBlocks.clear();
         fFreeSlots.clear();
         if (OnCleared)
@@ -717,19 +711,19 @@ void TVeEditStringList::Clear()
     fIndexOfLongestLine = -1;
 }
 
-void TVeEditStringList::ReplaceAll(TLine *lines, int count, int capacity, std::vector<TBlock> &&blocks,
+void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
                                    TVeEditFileFormat format)
 {
     TUnicodeUpdateScope update(*this);
     Clear();
-    std::free(fList);
-    fList = lines;
+    fListBuffer = std::move(lines);
+    fList = static_cast<TLine *>(fListBuffer.Data());
     fCount = count;
     fCapacity = capacity;
     fBlocks = std::move(blocks);
     fFreeSlots.clear();
     for (std::size_t i = 0; i < fBlocks.size(); ++i)
-        if (!fBlocks[i].data)
+        if (!fBlocks[i].data())
             fFreeSlots.push_back(std::uint32_t(i));
     fFileFormat = format;
     fIndexOfLongestLine = -1;

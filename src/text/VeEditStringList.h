@@ -15,6 +15,7 @@
 // break of FileFormat.
 
 #include "text/UnicodeStrings.h"
+#include "text/VeBigBuffer.h"
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditTypes.h"
 #include "text/VeError.h"
@@ -107,7 +108,7 @@ private:
     friend class TLineLoad;
 
     void ReleaseText(TLine &line);
-    std::uint32_t NewSlot(void *data, bool utf8);
+    std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
     QAnyStringView PieceOf(const TLine &line) const;
     void SetLineText(TLine &line, QStringView text);
     void Grow();
@@ -115,11 +116,12 @@ private:
     void CheckIndex(int index, int limit) const;
     void ExpandString(int index, QString *expanded);
     void InsertItem(int index, const QString &s);
-    void ReplaceAll(TLine *lines, int count, int capacity, std::vector<TBlock> &&blocks, TVeEditFileFormat format);
+    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks, TVeEditFileFormat format);
     template <typename Emit>
     void EmitText(bool fileForm, const Emit &put) const;
 
-    TLine *fList = nullptr;
+    TVeBigBuffer fListBuffer;
+    TLine *fList = nullptr; // fListBuffer's records
     int fCount = 0;
     int fCapacity = 0;
     std::vector<TBlock> fBlocks;
@@ -145,8 +147,9 @@ struct TVeEditStringList::TLine {
 
 // Loaded text (or one line's own text) and the number of lines that refer to it.
 struct TVeEditStringList::TBlock {
-    void *data = nullptr;
+    TVeBigBuffer buffer;
     std::uint32_t lines = 0;
     bool utf8 = false;
     bool own = false; // one line's own text, without its break after it
+    void *data() const { return buffer.Data(); }
 };

@@ -187,6 +187,8 @@ const TVeAnsiCodec &AnsiOr(const TVeAnsiCodec *ansi, std::shared_ptr<const TVeAn
 bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink, TVeOddLength odd,
                   const TVeAnsiCodec *ansi)
 {
+    if (!in.isSequential())
+        sink.SizeHint(in.size() - in.pos());
     switch (encoding) {
     case seUTF8:
         return DecodeUtf8(in, sink);

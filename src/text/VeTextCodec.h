@@ -24,6 +24,8 @@ public:
     virtual char16_t *Reserve(qsizetype units) = 0;
     virtual void Commit(qsizetype units) = 0;
     virtual void AppendUtf8(QByteArrayView bytes) = 0;
+    // How many bytes are about to come, when known.
+    virtual void SizeHint(qint64 bytes) { Q_UNUSED(bytes); }
 };
 
 // What decoding does with a UTF-16 remainder of odd length.

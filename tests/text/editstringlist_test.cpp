@@ -265,9 +265,10 @@ TEST(EditStringList, ExpandedLengthCache)
 
 TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
 {
-    // Lines that cross the pieces the loader decodes at a time, and one long line.
+    // Lines that cross the pieces the loader reads at a time, and one long line;
+    // large enough to go into the large blocks.
     QString text;
-    for (int i = 0; i < 60000; ++i)
+    for (int i = 0; i < 200000; ++i)
         text += QStringLiteral("line %1 \u00e9\u4e00%2").arg(i).arg(i % 3 == 0 ? u"\r\n"_qs : i % 3 == 1 ? u"\n"_qs : u"\r"_qs);
     text += QString(3 << 20, QChar(u'y'));
     const QByteArray bytes = EncodeText(text, seUTF8);
@@ -277,9 +278,9 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     buffer.open(QIODevice::ReadOnly);
     bool withBOM = false;
     EXPECT_EQ(LoadFromStream(list, buffer, withBOM), seUTF8);
-    ASSERT_EQ(list.Count(), 60001);
-    EXPECT_EQ(list.Get(59999), u"line 59999 \u00e9\u4e00"_qs);
-    EXPECT_EQ(list.Get(60000).size(), 3 << 20);
+    ASSERT_EQ(list.Count(), 200001);
+    EXPECT_EQ(list.Get(199999), u"line 199999 \u00e9\u4e00"_qs);
+    EXPECT_EQ(list.Get(200000).size(), 3 << 20);
     EXPECT_EQ(FileText(list), text);
     // Lines keep their text while others go and come.
     list.DeleteLines(0, 30000);
@@ -289,7 +290,7 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     // A read that fails half-way leaves the buffer as it was.
     FailingDevice failing(bytes, bytes.size() / 2);
     EXPECT_THROW(LoadFromStream(list, failing, withBOM), EReadError);
-    EXPECT_EQ(list.Count(), 30001);
+    EXPECT_EQ(list.Count(), 170001);
     EXPECT_EQ(list.Get(0), u"first"_qs);
 }
 
