@@ -108,12 +108,14 @@ void DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLe
             return; // an odd last byte is dropped
         }
         const qsizetype units = total / 2;
-        char16_t *out = sink.Reserve(units);
-        std::memcpy(out, bytes.data(), std::size_t(units) * 2);
-        if (bigEndian)
-            for (qsizetype i = 0; i < units; ++i)
-                out[i] = Swap(out[i]);
-        sink.Commit(units);
+        if (units > 0) {
+            char16_t *out = sink.Reserve(units);
+            std::memcpy(out, bytes.data(), std::size_t(units) * 2);
+            if (bigEndian)
+                for (qsizetype i = 0; i < units; ++i)
+                    out[i] = Swap(out[i]);
+            sink.Commit(units);
+        }
         carry = total - units * 2;
         if (carry)
             bytes[0] = bytes[std::size_t(units) * 2];

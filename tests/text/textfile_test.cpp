@@ -125,6 +125,9 @@ TEST(TextFile, DecodingEdgeCases)
     Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0b", 5));
     EXPECT_EQ(loaded.encoding, seUTF16LE);
     EXPECT_EQ(list.Get(0), u"ab"_qs.left(1));
+    loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a", 3));
+    EXPECT_EQ(loaded.encoding, seUTF16LE);
+    EXPECT_EQ(list.Count(), 0);
     // UTF-16 BE: every unit is swapped, also those after a U+0000.
     loaded = LoadBytes(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
     EXPECT_EQ(loaded.encoding, seUTF16BE);
