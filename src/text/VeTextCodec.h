@@ -4,7 +4,7 @@
 // chunks into a sink that the receiving list provides; encoding takes the text
 // as a sequence of pieces and writes through a buffer.
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeEncoding.h"
 
 #include <QIODevice>

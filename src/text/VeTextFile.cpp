@@ -1,6 +1,6 @@
 #include "text/VeTextFile.h"
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 #include "text/VeTextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"

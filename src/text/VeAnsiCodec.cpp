@@ -1,4 +1,4 @@
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 
 #include <cstring>
 #include <mutex>
