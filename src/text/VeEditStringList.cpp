@@ -404,7 +404,8 @@ QString TVeEditStringList::Get(int index) const
         return {};
     const TLine &line = fList[index];
     if (line.block != kNoBlock && fBlocks[line.block].utf8)
-        return Utf8ToString(QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
+        return Utf8ToString(
+            QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
     return PieceOf(line).toString();
 }
 
@@ -431,9 +432,11 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
         if (!runBlock)
             return;
         if (runBlock->utf8)
-            put(QAnyStringView(QUtf8StringView(static_cast<const char *>(runBlock->data()) + runStart, runEnd - runStart)));
+            put(QAnyStringView(
+                QUtf8StringView(static_cast<const char *>(runBlock->data()) + runStart, runEnd - runStart)));
         else
-            put(QAnyStringView(QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
+            put(QAnyStringView(
+                QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
         runBlock = nullptr;
     };
     for (int i = 0; i < fCount; ++i) {
@@ -442,8 +445,9 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
         const std::uint8_t kind = (line.flags & kBreakMask) >> kBreakShift;
         if (fileForm && line.block != kNoBlock && (kind || last) && !fBlocks[line.block].own) {
             const TBlock &block = fBlocks[line.block];
-            const qsizetype breakUnits =
-                last ? 0 : ((kind & kBreakLS) ? (block.utf8 ? 3 : 1) : 0) + ((kind & kBreakCR) ? 1 : 0) + ((kind & kBreakLF) ? 1 : 0);
+            const qsizetype breakUnits = last ? 0
+                                              : ((kind & kBreakLS) ? (block.utf8 ? 3 : 1) : 0) +
+                                                    ((kind & kBreakCR) ? 1 : 0) + ((kind & kBreakLF) ? 1 : 0);
             if (runBlock != &block || runEnd != qsizetype(line.offset)) {
                 flush();
                 runBlock = &block;
@@ -465,7 +469,8 @@ QString TVeEditStringList::GetTextStr() const
     QString text;
     EmitText(fFileForm, [&text](QAnyStringView piece) {
         piece.visit([&text](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QStringView> || std::is_same_v<decltype(view), QLatin1StringView>)
+            if constexpr (std::is_same_v<decltype(view), QStringView> ||
+                          std::is_same_v<decltype(view), QLatin1StringView>)
                 text.append(view);
             else
                 text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
@@ -645,7 +650,8 @@ void TVeEditStringList::Delete(int index)
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
     ReleaseText(fList[index]);
-    std::memmove(static_cast<void *>(fList + index), fList + index + 1, std::size_t(fCount - index - 1) * sizeof(TLine));
+    std::memmove(static_cast<void *>(fList + index), fList + index + 1,
+                 std::size_t(fCount - index - 1) * sizeof(TLine));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index);
     if (!fRanges.empty())

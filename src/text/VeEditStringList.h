@@ -116,7 +116,8 @@ private:
     void CheckIndex(int index, int limit) const;
     void ExpandString(int index, QString *expanded);
     void InsertItem(int index, const QString &s);
-    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks, TVeEditFileFormat format);
+    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
+                    TVeEditFileFormat format);
     template <typename Emit>
     void EmitText(bool fileForm, const Emit &put) const;
 

@@ -292,9 +292,10 @@ private:
         }
         // Converted through UTF-16 in runs that never end inside a sequence.
         while (!bytes.isEmpty()) {
-            const qsizetype take = bytes.size() <= kWriteChunk
-                                       ? bytes.size()
-                                       : Utf8SafeEnd(reinterpret_cast<const unsigned char *>(bytes.data()), kWriteChunk);
+            const qsizetype take =
+                bytes.size() <= kWriteChunk
+                    ? bytes.size()
+                    : Utf8SafeEnd(reinterpret_cast<const unsigned char *>(bytes.data()), kWriteChunk);
             fUnits.resize(std::size_t(take) + 1);
             const QChar *end = fToUtf16.appendToBuffer(reinterpret_cast<QChar *>(fUnits.data()), bytes.first(take));
             PutUtf16(QStringView(fUnits.data(), end - reinterpret_cast<QChar *>(fUnits.data())));
@@ -310,7 +311,9 @@ private:
                 --take; // keep a pair together
             const QStringView run = text.first(take);
             text = text.sliced(take);
-            const qsizetype need = fEncoding == seUTF8 ? take * 3 : fEncoding == seAnsi ? fAnsiEncoder.RequiredSpace(take) : take * 2;
+            const qsizetype need = fEncoding == seUTF8   ? take * 3
+                                   : fEncoding == seAnsi ? fAnsiEncoder.RequiredSpace(take)
+                                                         : take * 2;
             if (fCapacity - fUsed < need)
                 Flush();
             char *to = fBytes.get() + fUsed;

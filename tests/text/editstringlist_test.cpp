@@ -36,7 +36,10 @@ struct EventLog {
         list.OnDeleted = [this](TVeEditStringList *, int i, int n) { Add("deleted", i, n); };
         list.OnPutted = [this](TVeEditStringList *, int i, int n) { Add("putted", i, n); };
     }
-    void Add(const char *what, int i, int n) { events.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(n)); }
+    void Add(const char *what, int i, int n)
+    {
+        events.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(n));
+    }
     std::vector<std::string> Take() { return std::exchange(events, {}); }
 };
 
@@ -269,7 +272,11 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     // large enough to go into the large blocks.
     QString text;
     for (int i = 0; i < 200000; ++i)
-        text += QStringLiteral("line %1 \u00e9\u4e00%2").arg(i).arg(i % 3 == 0 ? u"\r\n"_qs : i % 3 == 1 ? u"\n"_qs : u"\r"_qs);
+        text += QStringLiteral("line %1 \u00e9\u4e00%2")
+                    .arg(i)
+                    .arg(i % 3 == 0   ? u"\r\n"_qs
+                         : i % 3 == 1 ? u"\n"_qs
+                                      : u"\r"_qs);
     text += QString(3 << 20, QChar(u'y'));
     const QByteArray bytes = EncodeText(text, seUTF8);
     TVeEditStringList list;

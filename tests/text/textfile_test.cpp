@@ -187,7 +187,10 @@ TEST(TextFile, RandomContentRoundTrips)
                         QByteArray bytes;
                         const auto enc = TVeEncoding(encoding);
                         if (withBOM)
-                            bytes = enc == seUTF8 ? "\xEF\xBB\xBF" : enc == seUTF16LE ? "\xFF\xFE" : enc == seUTF16BE ? "\xFE\xFF" : "";
+                            bytes = enc == seUTF8      ? "\xEF\xBB\xBF"
+                                    : enc == seUTF16LE ? "\xFF\xFE"
+                                    : enc == seUTF16BE ? "\xFE\xFF"
+                                                       : "";
                         if (enc == seAnsi) {
                             for (int b = 0; b < 40; ++b)
                                 bytes.append(char(rng() % 256));
@@ -210,8 +213,8 @@ TEST(TextFile, RandomContentRoundTrips)
                             loaded = result.encoding;
                             saved = SaveBytes(list, result.encoding, result.withBOM);
                         }
-                        ASSERT_EQ(saved, bytes)
-                            << "encoding " << encoding << " loaded as " << int(loaded) << " bytes " << bytes.toHex().constData();
+                        ASSERT_EQ(saved, bytes) << "encoding " << encoding << " loaded as " << int(loaded) << " bytes "
+                                                << bytes.toHex().constData();
                         ++cases;
                     }
                 }
