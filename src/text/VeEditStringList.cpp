@@ -806,8 +806,28 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
             expanded->clear();
         return;
     }
-    const QString text = Get(index);
     bool hasTabs = false;
+    if (!expanded && !fExpandAtWideGlyphsFunc && fBlocks[line.block].utf8) {
+        // The width alone, counted in UTF-16 units straight from the bytes.
+        const auto *bytes = static_cast<const unsigned char *>(fBlocks[line.block].data()) + line.offset;
+        const qint64 tabWidth = fTabWidth;
+        qint64 col = 0;
+        for (std::int32_t i = 0; i < line.length; ++i) {
+            const unsigned char b = bytes[i];
+            if ((b & 0xC0) == 0x80)
+                continue;
+            if (b == '\t') {
+                hasTabs = true;
+                col += tabWidth - col % tabWidth;
+            } else {
+                col += b >= 0xF0 ? 2 : 1;
+            }
+        }
+        line.expandedLength = int(std::min<qint64>(col, INT_MAX));
+        line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
+        return;
+    }
+    const QString text = Get(index);
     if (!expanded && !fExpandAtWideGlyphsFunc) {
         // The width alone needs no expanded copy.
         int before = 0;

@@ -294,6 +294,17 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     list.Put(0, u"first"_qs);
     EXPECT_EQ(list.Get(1), u"line 30001 \u00e9\u4e00"_qs);
 
+    // Widths counted from the loaded bytes agree with those of the decoded text.
+    TVeEditStringList widths;
+    QByteArray mixed = "a\tb\xC3\xA9\tc\n\xF0\x9F\x98\x80\tx\n\t\xE4\xB8\x80\n";
+    QBuffer mixedBuffer(&mixed);
+    mixedBuffer.open(QIODevice::ReadOnly);
+    LoadFromStream(widths, mixedBuffer, withBOM);
+    widths.SetTabWidth(4);
+    for (int i = 0; i < widths.Count(); ++i)
+        EXPECT_EQ(widths.GetExpandedStringLength(i), GetExpandedLength(widths.Get(i), 4)) << i;
+    EXPECT_EQ(widths.LengthOfLongestLine(), 9);
+
     // A read that fails half-way leaves the buffer as it was.
     FailingDevice failing(bytes, bytes.size() / 2);
     EXPECT_THROW(LoadFromStream(list, failing, withBOM), EReadError);
