@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -25,6 +26,14 @@ public:
     }
 
     void Commit(qsizetype units) override { fUsed += units; }
+
+    void AppendUtf8(QByteArrayView bytes) override
+    {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                           QStringConverter::Flag::ConvertInitialBom);
+        char16_t *to = Reserve(bytes.size());
+        Commit(reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(to), bytes)) - to);
+    }
 
     void Finish() override
     {
@@ -82,6 +91,8 @@ void TUnicodeStrings::AssignTo(QStringList &dest) const
     for (int i = 0; i < Count(); ++i)
         dest.append(Get(i));
 }
+
+void TUnicodeStrings::AssignTo(TUnicodeStrings &dest) const { dest.Assign(*this); }
 
 void TUnicodeStrings::Assign(const TUnicodeStrings &source)
 {
@@ -247,7 +258,7 @@ bool TUnicodeStrings::SaveToFile(const QString &fileName)
 bool TUnicodeStrings::SaveToStream(QIODevice &stream, bool withBOM)
 {
     const TVeEncoding encoding = SaveFormatToEncoding(SaveFormat());
-    const TVeTextPieces pieces = [this](const std::function<void(QStringView)> &put) { ForEachTextPiece(put); };
+    const TVeTextPieces pieces = [this](const TVePieceSink &put) { ForEachTextPiece(put); };
     if (!CanEncodeText(pieces, encoding)) {
         if (!OnConfirmConversion)
             throw EVeEncoding(LossyEncodingMessage(encoding));
@@ -281,18 +292,18 @@ void TUnicodeStrings::SetTextStr(const QString &text)
         Add(text.mid(start));
 }
 
-void TUnicodeStrings::ForEachTextPiece(const std::function<void(QStringView)> &put) const
+void TUnicodeStrings::ForEachTextPiece(const TVePieceSink &put) const
 {
     const int n = Count();
     for (int i = 0; i < n; ++i) {
         if (i)
-            put(u"\r\n");
+            put(QLatin1StringView("\r\n"));
         const QString s = Get(i);
         put(s);
     }
 }
 
-void TUnicodeStrings::ForEachFileTextPiece(const std::function<void(QStringView)> &put) const
+void TUnicodeStrings::ForEachFileTextPiece(const TVePieceSink &put) const
 {
     ForEachTextPiece(put);
 }

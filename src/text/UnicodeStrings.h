@@ -36,8 +36,10 @@ public:
     TUnicodeStrings(const TUnicodeStrings &) = delete;
     TUnicodeStrings &operator=(const TUnicodeStrings &) = delete;
 
-    // Into a plain string list (objects are not carried).
+    // Into a plain string list (objects are not carried), or into another list,
+    // which then assigns from this one.
     virtual void AssignTo(QStringList &dest) const;
+    virtual void AssignTo(TUnicodeStrings &dest) const;
     // Clears and adds all strings (and objects) inside an update bracket.
     virtual void Assign(const TUnicodeStrings &source);
     virtual void Assign(const QStringList &source);
@@ -73,10 +75,10 @@ public:
     virtual void SetTextStr(const QString &text);
 
     // The text of GetTextStr as pieces, without building it whole.
-    virtual void ForEachTextPiece(const std::function<void(QStringView)> &put) const;
+    virtual void ForEachTextPiece(const TVePieceSink &put) const;
     // The text as a file holds it (the line buffer joins its lines with its own
     // line breaks); GetTextStr's text for other lists.
-    virtual void ForEachFileTextPiece(const std::function<void(QStringView)> &put) const;
+    virtual void ForEachFileTextPiece(const TVePieceSink &put) const;
     // Receives a decoded text; Finish replaces the strings by it.
     virtual std::unique_ptr<TUnicodeTextLoad> BeginTextLoad();
 

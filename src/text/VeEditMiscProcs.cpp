@@ -111,7 +111,8 @@ QString ConvertTabs1(const QString &line, int tabWidth)
 QString ConvertTabs2nEx(const QString &line, int tabWidth, bool &hasTabs)
 {
     tabWidth = SaneTabWidth(tabWidth);
-    return ExpandTabsTo(line, hasTabs, [tabWidth](qsizetype col) { return (col + tabWidth) & ~qsizetype(tabWidth - 1); });
+    return ExpandTabsTo(line, hasTabs,
+                        [tabWidth](qsizetype col) { return (col + tabWidth) & ~qsizetype(tabWidth - 1); });
 }
 
 QString ConvertTabs2n(const QString &line, int tabWidth)

@@ -77,7 +77,8 @@ inline constexpr QLatin1String SVeFilterRTF("Rich Text Format Documents (*.rtf)|
 inline constexpr QLatin1String SVeFilterPHP("PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
 inline constexpr QLatin1String SVeFilterCSS("Cascading Stylesheets (*.css)|*.css");
 inline constexpr QLatin1String SVeFilterJScript("Javascript Files (*.js)|*.js");
-inline constexpr QLatin1String SVeFilterXML("XML Files (*.xml;*.xsd;*.xsl;*.xslt;*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
+inline constexpr QLatin1String
+    SVeFilterXML("XML Files (*.xml;*.xsd;*.xsl;*.xslt;*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
 inline constexpr QLatin1String SVeFilterTeX("TeX Files (*.tex)|*.tex");
 inline constexpr QLatin1String SVeFilterRuby("Ruby Files (*.rb;*.rbw)|*.rb;*.rbw");
 

@@ -4,11 +4,17 @@
 
 #include <QFile>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,12 +24,14 @@ constexpr std::uint8_t kHasNoTabs = 0x02;
 constexpr std::uint8_t kExpandedLengthUnknown = 0x04;
 constexpr int kBreakShift = 3; // bits 3..5: the break that ended the line when loaded, 0 = FileFormat's
 constexpr std::uint8_t kBreakMask = 0x38;
-constexpr std::uint8_t kOwnText = 0x40;
 
 // The parts of a loaded break, combined into its kind.
 constexpr std::uint8_t kBreakLF = 1, kBreakCR = 2, kBreakLS = 4;
 
 constexpr char16_t kLineSeparator = 0x2028;
+constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+constexpr qint64 kBigLoad = qint64(4) << 20;          // texts from this size on...
+constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into blocks this large
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -51,87 +59,135 @@ std::uint8_t FormatBreak(TVeEditFileFormat format)
 TVeEditStringList::TLine NewLine()
 {
     TVeEditStringList::TLine line;
-    line.text.own = nullptr;
+    line.block = kNoBlock;
+    line.offset = 0;
     line.length = 0;
     line.expandedLength = -1;
-    line.range = kVeRangeUnscanned;
     line.flags = kExpandedLengthUnknown;
     return line;
 }
 
-void *Reallocate(void *p, std::size_t bytes)
+
+// The first position at or after p that may start a line break: CR, LF, or
+// U+2028 (in UTF-8 its lead byte E2).
+qsizetype NextBreakCandidate(const unsigned char *u, qsizetype p, qsizetype end)
 {
-    void *q = std::realloc(p, bytes ? bytes : 1);
-    if (!q)
-        throw std::bad_alloc();
-    return q;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), ls = _mm_set1_epi8(char(0xE2));
+    for (; p + 16 <= end; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ls)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; p < end; ++p)
+        if (u[p] == '\n' || u[p] == '\r' || u[p] == 0xE2)
+            return p;
+    return end;
 }
+
+qsizetype NextBreakCandidate(const char16_t *u, qsizetype p, qsizetype end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r'), ls = _mm_set1_epi16(short(0x2028));
+    for (; p + 8 <= end; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)), _mm_cmpeq_epi16(v, ls)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (u[p] == u'\n' || u[p] == u'\r' || u[p] == kLineSeparator)
+            return p;
+    return end;
+}
+
+// Whether a line separator starts at p: 0 no, 1 yes, -1 cannot tell yet.
+int LineSeparatorAt(const unsigned char *u, qsizetype p, qsizetype end)
+{
+    for (qsizetype k = 0; k < 3; ++k) {
+        if (p + k >= end)
+            return -1;
+        if (u[p + k] != "\xE2\x80\xA8"[k])
+            return 0;
+    }
+    return 1;
+}
+
+int LineSeparatorAt(const char16_t *u, qsizetype p, qsizetype end)
+{
+    return p < end ? u[p] == kLineSeparator : -1;
+}
+
+constexpr qsizetype LineSeparatorUnits(const unsigned char *) { return 3; }
+constexpr qsizetype LineSeparatorUnits(const char16_t *) { return 1; }
 
 } // namespace
 
 // Builds the lines of a decoded text in blocks of its own and hands them to the
-// buffer when complete, so that a failed load leaves the buffer as it was.
+// buffer when complete, so that a failed load leaves the buffer as it was. The
+// text comes either as UTF-8 bytes or as UTF-16 units; blocks hold it as it came.
 class TVeEditStringList::TLineLoad : public TUnicodeTextLoad
 {
 public:
     explicit TLineLoad(TVeEditStringList &list) : fList(list) {}
 
-    ~TLineLoad() override
-    {
-        for (TBlock &block : fBlocks)
-            std::free(block.units);
-        std::free(fLines);
-    }
+    ~TLineLoad() override = default;
 
     char16_t *Reserve(qsizetype units) override
     {
-        if (fCapacity - fUsed >= units)
-            return fUnits() + fUsed;
-        const qsizetype carry = fUsed - fLineStart;
-        if (!fBlocks.empty() && fLineStart == 0) {
-            // Only an unfinished line lives in this block: grow it in place.
-            fCapacity = std::max(fUsed + units, fCapacity * 2);
-            CheckSize(fCapacity);
-            fBlocks.back().units = static_cast<char16_t *>(Reallocate(fBlocks.back().units, std::size_t(fCapacity) * 2));
-            return fUnits() + fUsed;
-        }
-        const qsizetype capacity = carry + units;
-        CheckSize(capacity);
-        auto *fresh = static_cast<char16_t *>(Reallocate(nullptr, std::size_t(capacity) * 2));
-        if (!fBlocks.empty()) {
-            TBlock &old = fBlocks.back();
-            std::memcpy(fresh, old.units + fLineStart, std::size_t(carry) * 2);
-            // Lines refer to blocks by offset, so shrinking may move the block.
-            old.units = static_cast<char16_t *>(Reallocate(old.units, std::size_t(fLineStart) * 2));
-        }
-        fBlocks.push_back(TBlock{fresh, 0});
-        fCapacity = capacity;
-        fScan -= fLineStart;
-        fUsed = carry;
-        fLineStart = 0;
-        return fresh + fUsed;
+        fUtf8 = false;
+        return static_cast<char16_t *>(Room(units, 2));
     }
 
     void Commit(qsizetype units) override
     {
         fUsed += units;
         fAny = fAny || units > 0;
-        Split(false);
+        Split(static_cast<const char16_t *>(fBlocks.back().data()), false);
+    }
+
+    void AppendUtf8(QByteArrayView bytes) override
+    {
+        if (bytes.isEmpty())
+            return;
+        fUtf8 = true;
+        std::memcpy(Room(bytes.size(), 1), bytes.data(), std::size_t(bytes.size()));
+        fUsed += bytes.size();
+        fAny = true;
+        Split(static_cast<const unsigned char *>(fBlocks.back().data()), false);
+    }
+
+    // Room for the lines of a text of that size, assuming they are not very
+    // short; pages of the array are touched only as lines fill them.
+    void SizeHint(qint64 bytes) override
+    {
+        fBigBlocks = bytes >= kBigLoad;
+        const qint64 lines = std::min<qint64>(bytes / 16 + 16, INT_MAX);
+        if (fCount == 0 && lines > fLineCapacity) {
+            fLinesBuffer.Resize(std::size_t(lines) * sizeof(TLine));
+            fLines = static_cast<TLine *>(fLinesBuffer.Data());
+            fLineCapacity = int(lines);
+        }
     }
 
     void Finish() override
     {
-        Split(true);
+        if (!fBlocks.empty()) {
+            if (fUtf8)
+                Split(static_cast<const unsigned char *>(fBlocks.back().data()), true);
+            else
+                Split(static_cast<const char16_t *>(fBlocks.back().data()), true);
+        }
         if (fAny) // a text that ends in a break has an empty last line
             AddLine(fLineStart, fUsed - fLineStart, 0);
         if (!fBlocks.empty()) {
             TBlock &last = fBlocks.back();
-            if (last.lines == 0) {
-                std::free(last.units);
-                last.units = nullptr;
-            } else {
-                last.units = static_cast<char16_t *>(Reallocate(last.units, std::size_t(fUsed) * 2));
-            }
+            last.buffer.Resize(last.lines == 0 ? 0 : std::size_t(fUsed) * Unit());
         }
         TVeEditFileFormat format = ffCRLF;
         if (fSeen & kBreakLS)
@@ -140,14 +196,50 @@ public:
             format = ffCR;
         else if ((fSeen & kBreakLF) && !(fSeen & kBreakCR))
             format = ffLF;
-        TLine *lines = fLines;
+        if (fLineCapacity > fCount + fCount / 4 + 16) { // give back what the size hint overestimated
+            fLineCapacity = fCount;
+            fLinesBuffer.Resize(std::size_t(fCount) * sizeof(TLine));
+        }
         fLines = nullptr;
-        fList.ReplaceAll(lines, fCount, fLineCapacity, std::move(fBlocks), format);
+        fList.ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fBlocks), format);
         fBlocks.clear();
     }
 
 private:
-    char16_t *fUnits() const { return fBlocks.empty() ? nullptr : fBlocks.back().units; }
+    std::size_t Unit() const { return fUtf8 ? 1 : 2; }
+
+    // Room for `count` more units at the end of the current block.
+    void *Room(qsizetype count, std::size_t unit)
+    {
+        if (!fBlocks.empty() && fCapacity - fUsed >= count)
+            return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
+        const qsizetype carry = fUsed - fLineStart;
+        if (!fBlocks.empty() && fLineStart == 0) {
+            // Only an unfinished line lives in this block: grow it in place.
+            fCapacity = std::max(fUsed + count, fCapacity * 2);
+            CheckSize(fCapacity);
+            fBlocks.back().buffer.Resize(std::size_t(fCapacity) * unit);
+            return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
+        }
+        // A large text goes into large blocks, several pieces each.
+        const qsizetype capacity = std::max(carry + count, fBigBlocks ? qsizetype(kBigBlockBytes / unit) : 0);
+        CheckSize(capacity);
+        TBlock fresh;
+        fresh.buffer.Resize(std::size_t(capacity) * unit);
+        fresh.utf8 = fUtf8;
+        if (!fBlocks.empty()) {
+            TBlock &old = fBlocks.back();
+            std::memcpy(fresh.data(), static_cast<char *>(old.data()) + fLineStart * unit, std::size_t(carry) * unit);
+            // Lines refer to blocks by offset, so shrinking may move the block.
+            old.buffer.Resize(old.lines == 0 ? 0 : std::size_t(fLineStart) * unit);
+        }
+        fBlocks.push_back(std::move(fresh));
+        fCapacity = capacity;
+        fScan -= fLineStart;
+        fUsed = carry;
+        fLineStart = 0;
+        return static_cast<char *>(fBlocks.back().data()) + fUsed * unit;
+    }
 
     static void CheckSize(qsizetype units)
     {
@@ -157,31 +249,35 @@ private:
 
     // Cuts the complete lines out of what was committed. A break that may go on
     // in the next piece is left for later.
-    void Split(bool final)
+    template <typename Unit>
+    void Split(const Unit *u, bool final)
     {
-        const char16_t *u = fUnits();
         const qsizetype end = fUsed;
         qsizetype p = fScan;
-        while (p < end) {
-            const char16_t c = u[p];
-            if ((c > u'\r' || (c != u'\r' && c != u'\n')) && c != kLineSeparator) {
-                ++p;
-                continue;
-            }
+        while ((p = NextBreakCandidate(u, p, end)) < end) {
             // After the text: one U+2028, then one CR, then one LF, each if present.
             qsizetype q = p;
             std::uint8_t kind = 0;
-            if (q < end && u[q] == kLineSeparator) {
-                kind |= kBreakLS;
-                ++q;
+            const int ls = LineSeparatorAt(u, q, end);
+            if (ls < 0 && !final) {
+                fScan = p;
+                return;
             }
-            if (q < end && u[q] == u'\r') {
+            if (ls > 0) {
+                kind |= kBreakLS;
+                q += LineSeparatorUnits(u);
+            }
+            if (q < end && u[q] == '\r') {
                 kind |= kBreakCR;
                 ++q;
             }
-            if (q < end && u[q] == u'\n') {
+            if (q < end && u[q] == '\n') {
                 kind |= kBreakLF;
                 ++q;
+            }
+            if (kind == 0) { // a lead byte E2 of another character
+                ++p;
+                continue;
             }
             if (q == end && !final && !(kind & kBreakLF)) {
                 fScan = p; // the break may continue in the next piece
@@ -202,13 +298,14 @@ private:
                 throw EVeError(QStringLiteral("The text holds too many lines to edit"));
             const qsizetype grown = qsizetype(fLineCapacity) + (fLineCapacity > 64 ? fLineCapacity / 4 : 16);
             fLineCapacity = int(std::min<qsizetype>(grown, INT_MAX));
-            fLines = static_cast<TLine *>(Reallocate(fLines, std::size_t(fLineCapacity) * sizeof(TLine)));
+            fLinesBuffer.Resize(std::size_t(fLineCapacity) * sizeof(TLine));
+            fLines = static_cast<TLine *>(fLinesBuffer.Data());
         }
         TLine line = NewLine();
         line.flags |= std::uint8_t(kind << kBreakShift);
         if (length > 0) {
-            line.text.at.block = std::uint32_t(fBlocks.size() - 1);
-            line.text.at.offset = std::uint32_t(offset);
+            line.block = std::uint32_t(fBlocks.size() - 1);
+            line.offset = std::uint32_t(offset);
             line.length = std::int32_t(length);
             ++fBlocks.back().lines;
         }
@@ -217,12 +314,15 @@ private:
 
     TVeEditStringList &fList;
     std::vector<TBlock> fBlocks;
+    bool fUtf8 = false;
     qsizetype fCapacity = 0;  // of the current (last) block
     qsizetype fUsed = 0;      // units in it
     qsizetype fLineStart = 0; // where its unfinished line starts
     qsizetype fScan = 0;      // where splitting goes on
     bool fAny = false;
     std::uint8_t fSeen = 0;
+    bool fBigBlocks = false;
+    TVeBigBuffer fLinesBuffer;
     TLine *fLines = nullptr;
     int fCount = 0;
     int fLineCapacity = 0;
@@ -231,71 +331,82 @@ private:
 TVeEditStringList::TVeEditStringList(TExpandAtWideGlyphsFunc expandAtWideGlyphsFunc)
     : fConvertTabsProc(GetBestConvertTabsProcEx(8)), fExpandAtWideGlyphsFunc(std::move(expandAtWideGlyphsFunc))
 {
-    static_assert(sizeof(TLine) == 32, "line records stay compact");
+    static_assert(sizeof(TLine) == 20, "line records stay compact");
 }
 
-TVeEditStringList::~TVeEditStringList()
-{
-    for (int i = 0; i < fCount; ++i)
-        if (fList[i].flags & kOwnText)
-            delete[] fList[i].text.own;
-    for (TBlock &block : fBlocks)
-        std::free(block.units);
-    std::free(fList);
-}
+TVeEditStringList::~TVeEditStringList() = default;
 
-const char16_t *TVeEditStringList::TextOf(const TLine &line) const
+std::uint32_t TVeEditStringList::NewSlot(TVeBigBuffer &&data, bool utf8)
 {
-    if (line.length == 0)
-        return nullptr;
-    if (line.flags & kOwnText)
-        return line.text.own;
-    return fBlocks[line.text.at.block].units + line.text.at.offset;
+    std::uint32_t slot = 0;
+    if (!fFreeSlots.empty()) {
+        slot = fFreeSlots.back();
+        fFreeSlots.pop_back();
+    } else {
+        if (fBlocks.size() >= kNoBlock)
+            throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+        fBlocks.emplace_back();
+        slot = std::uint32_t(fBlocks.size() - 1);
+    }
+    TBlock &block = fBlocks[slot];
+    block.buffer = std::move(data);
+    block.lines = 1;
+    block.utf8 = utf8;
+    block.own = true;
+    return slot;
 }
 
 void TVeEditStringList::ReleaseText(TLine &line)
 {
-    if (line.length > 0) {
-        if (line.flags & kOwnText) {
-            delete[] line.text.own;
-        } else {
-            TBlock &block = fBlocks[line.text.at.block];
-            if (--block.lines == 0) {
-                std::free(block.units);
-                block.units = nullptr;
-            }
+    if (line.block != kNoBlock) {
+        TBlock &block = fBlocks[line.block];
+        if (--block.lines == 0) {
+            block.buffer.Release();
+            fFreeSlots.push_back(line.block);
         }
     }
-    line.text.own = nullptr;
+    line.block = kNoBlock;
+    line.offset = 0;
     line.length = 0;
-    line.flags &= std::uint8_t(~kOwnText);
 }
 
 void TVeEditStringList::SetLineText(TLine &line, QStringView text)
 {
     if (text.size() > qsizetype(INT_MAX))
         throw EVeError(QStringLiteral("The text holds a line too long to edit"));
-    char16_t *own = nullptr;
-    if (!text.isEmpty()) {
-        own = new char16_t[std::size_t(text.size())];
-        std::memcpy(own, text.utf16(), std::size_t(text.size()) * 2);
+    if (text.isEmpty()) {
+        ReleaseText(line);
+        return;
     }
+    TVeBigBuffer own;
+    own.Resize(std::size_t(text.size()) * 2);
+    std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
+    const std::uint32_t slot = NewSlot(std::move(own), false);
     ReleaseText(line);
-    if (own) {
-        line.text.own = own;
-        line.length = std::int32_t(text.size());
-        line.flags |= kOwnText;
-    }
+    line.block = slot;
+    line.offset = 0;
+    line.length = std::int32_t(text.size());
 }
 
-QString TVeEditStringList::Get(int index) const { return GetView(index).toString(); }
+QAnyStringView TVeEditStringList::PieceOf(const TLine &line) const
+{
+    if (line.block == kNoBlock)
+        return QStringView();
+    const TBlock &block = fBlocks[line.block];
+    if (block.utf8)
+        return QUtf8StringView(static_cast<const char *>(block.data()) + line.offset, line.length);
+    return QStringView(static_cast<const char16_t *>(block.data()) + line.offset, line.length);
+}
 
-QStringView TVeEditStringList::GetView(int index) const
+QString TVeEditStringList::Get(int index) const
 {
     if (index < 0 || index >= fCount)
         return {};
     const TLine &line = fList[index];
-    return QStringView(TextOf(line), line.length);
+    if (line.block != kNoBlock && fBlocks[line.block].utf8)
+        return Utf8ToString(
+            QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
+    return PieceOf(line).toString();
 }
 
 int TVeEditStringList::GetCapacity() const { return fCapacity; }
@@ -313,34 +424,64 @@ template <typename Emit>
 void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
 {
     const QStringView fileBreak = BreakText(FormatBreak(fFileFormat));
+    // In the file form, lines that still lie in their block together with the
+    // breaks they were loaded with go out as one piece.
+    const TBlock *runBlock = nullptr;
+    qsizetype runStart = 0, runEnd = 0;
+    const auto flush = [&]() {
+        if (!runBlock)
+            return;
+        if (runBlock->utf8)
+            put(QAnyStringView(
+                QUtf8StringView(static_cast<const char *>(runBlock->data()) + runStart, runEnd - runStart)));
+        else
+            put(QAnyStringView(
+                QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
+        runBlock = nullptr;
+    };
     for (int i = 0; i < fCount; ++i) {
-        if (i) {
-            const std::uint8_t kind = (fList[i - 1].flags & kBreakMask) >> kBreakShift;
-            put(!fileForm ? QStringView(u"\r\n") : kind ? BreakText(kind) : fileBreak);
+        const TLine &line = fList[i];
+        const bool last = i + 1 == fCount;
+        const std::uint8_t kind = (line.flags & kBreakMask) >> kBreakShift;
+        if (fileForm && line.block != kNoBlock && (kind || last) && !fBlocks[line.block].own) {
+            const TBlock &block = fBlocks[line.block];
+            const qsizetype breakUnits = last ? 0
+                                              : ((kind & kBreakLS) ? (block.utf8 ? 3 : 1) : 0) +
+                                                    ((kind & kBreakCR) ? 1 : 0) + ((kind & kBreakLF) ? 1 : 0);
+            if (runBlock != &block || runEnd != qsizetype(line.offset)) {
+                flush();
+                runBlock = &block;
+                runStart = line.offset;
+            }
+            runEnd = qsizetype(line.offset) + line.length + breakUnits;
+            continue;
         }
-        put(GetView(i));
+        flush();
+        put(PieceOf(line));
+        if (!last)
+            put(QAnyStringView(!fileForm ? QStringView(u"\r\n") : kind ? BreakText(kind) : fileBreak));
     }
+    flush();
 }
 
 QString TVeEditStringList::GetTextStr() const
 {
-    qsizetype size = 0;
-    EmitText(fFileForm, [&size](QStringView piece) { size += piece.size(); });
     QString text;
-    text.reserve(size);
-    EmitText(fFileForm, [&text](QStringView piece) { text.append(piece); });
+    EmitText(fFileForm, [&text](QAnyStringView piece) {
+        piece.visit([&text](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView> ||
+                          std::is_same_v<decltype(view), QLatin1StringView>)
+                text.append(view);
+            else
+                text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
+        });
+    });
     return text;
 }
 
-void TVeEditStringList::ForEachTextPiece(const std::function<void(QStringView)> &put) const
-{
-    EmitText(fFileForm, put);
-}
+void TVeEditStringList::ForEachTextPiece(const TVePieceSink &put) const { EmitText(fFileForm, put); }
 
-void TVeEditStringList::ForEachFileTextPiece(const std::function<void(QStringView)> &put) const
-{
-    EmitText(true, put);
-}
+void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const { EmitText(true, put); }
 
 void TVeEditStringList::CheckIndex(int index, int limit) const
 {
@@ -381,7 +522,8 @@ void TVeEditStringList::SetCapacity(int n)
 {
     if (n < fCount)
         throw EListError(QStringLiteral("Stringlist capacity cannot be smaller than count"));
-    fList = static_cast<TLine *>(Reallocate(fList, std::size_t(n) * sizeof(TLine)));
+    fListBuffer.Resize(std::size_t(n) * sizeof(TLine));
+    fList = static_cast<TLine *>(fListBuffer.Data());
     fCapacity = n;
 }
 
@@ -425,6 +567,8 @@ void TVeEditStringList::InsertItem(int index, const QString &s)
     fList[index] = line;
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, nullptr);
+    if (!fRanges.empty())
+        fRanges.insert(fRanges.begin() + index, kVeRangeUnscanned);
     ++fCount;
     // A new line may be the longest, and the lines after it moved.
     fIndexOfLongestLine = -1;
@@ -461,6 +605,8 @@ void TVeEditStringList::InsertLines(int index, int count)
         fList[index + i] = NewLine();
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
+    if (!fRanges.empty())
+        fRanges.insert(fRanges.begin() + index, std::size_t(count), kVeRangeUnscanned);
     fCount += count;
     fIndexOfLongestLine = -1;
     if (OnInserted)
@@ -487,6 +633,8 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
         ++fCount;
         if (!fObjects.empty())
             fObjects.push_back(nullptr);
+        if (!fRanges.empty())
+            fRanges.push_back(kVeRangeUnscanned);
         if (TStringsObject obj = strings->GetObject(i)) {
             if (fObjects.empty())
                 fObjects.assign(std::size_t(fCount), nullptr);
@@ -502,9 +650,12 @@ void TVeEditStringList::Delete(int index)
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
     ReleaseText(fList[index]);
-    std::memmove(static_cast<void *>(fList + index), fList + index + 1, std::size_t(fCount - index - 1) * sizeof(TLine));
+    std::memmove(static_cast<void *>(fList + index), fList + index + 1,
+                 std::size_t(fCount - index - 1) * sizeof(TLine));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index);
+    if (!fRanges.empty())
+        fRanges.erase(fRanges.begin() + index);
     --fCount;
     fIndexOfLongestLine = -1;
     if (OnDeleted)
@@ -524,6 +675,8 @@ void TVeEditStringList::DeleteLines(int index, int count)
                  std::size_t(fCount - index - count) * sizeof(TLine));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index, fObjects.begin() + index + count);
+    if (!fRanges.empty())
+        fRanges.erase(fRanges.begin() + index, fRanges.begin() + index + count);
     fCount -= count;
     fIndexOfLongestLine = -1;
     if (OnDeleted)
@@ -538,6 +691,8 @@ void TVeEditStringList::Exchange(int i, int j)
     std::swap(fList[i], fList[j]);
     if (!fObjects.empty())
         std::swap(fObjects[std::size_t(i)], fObjects[std::size_t(j)]);
+    if (!fRanges.empty())
+        std::swap(fRanges[std::size_t(i)], fRanges[std::size_t(j)]);
     if (fIndexOfLongestLine == i)
         fIndexOfLongestLine = j;
     else if (fIndexOfLongestLine == j)
@@ -548,32 +703,34 @@ void TVeEditStringList::Clear()
 {
     if (fCount > 0) {
         TUnicodeUpdateScope update(*this);
-        for (int i = 0; i < fCount; ++i)
-            ReleaseText(fList[i]);
-        std::free(fList);
+        fListBuffer.Release(); // every text lives in a block, freed below
         fList = nullptr;
         fCount = 0;
         fCapacity = 0;
         fObjects.clear();
-        for (TBlock &block : fBlocks)
-            std::free(block.units);
+        fRanges.clear();
         fBlocks.clear();
+        fFreeSlots.clear();
         if (OnCleared)
             OnCleared(this);
     }
     fIndexOfLongestLine = -1;
 }
 
-void TVeEditStringList::ReplaceAll(TLine *lines, int count, int capacity, std::vector<TBlock> &&blocks,
+void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
                                    TVeEditFileFormat format)
 {
     TUnicodeUpdateScope update(*this);
     Clear();
-    std::free(fList);
-    fList = lines;
+    fListBuffer = std::move(lines);
+    fList = static_cast<TLine *>(fListBuffer.Data());
     fCount = count;
     fCapacity = capacity;
     fBlocks = std::move(blocks);
+    fFreeSlots.clear();
+    for (std::size_t i = 0; i < fBlocks.size(); ++i)
+        if (!fBlocks[i].data())
+            fFreeSlots.push_back(std::uint32_t(i));
     fFileFormat = format;
     fIndexOfLongestLine = -1;
     if (count > 0 && OnInserted)
@@ -623,14 +780,19 @@ TVeRange TVeEditStringList::GetRange(int index) const
 {
     if (index < 0 || index >= fCount)
         return 0;
-    return fList[index].range;
+    return fRanges.empty() ? kVeRangeUnscanned : fRanges[std::size_t(index)];
 }
 
 void TVeEditStringList::PutRange(int index, TVeRange range)
 {
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
-    fList[index].range = range;
+    if (fRanges.empty()) {
+        if (range == kVeRangeUnscanned)
+            return;
+        fRanges.assign(std::size_t(fCount), kVeRangeUnscanned);
+    }
+    fRanges[std::size_t(index)] = range;
 }
 
 void TVeEditStringList::ExpandString(int index, QString *expanded)
@@ -644,15 +806,35 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
             expanded->clear();
         return;
     }
-    const QStringView text = GetView(index);
     bool hasTabs = false;
+    if (!expanded && !fExpandAtWideGlyphsFunc && fBlocks[line.block].utf8) {
+        // The width alone, counted in UTF-16 units straight from the bytes.
+        const auto *bytes = static_cast<const unsigned char *>(fBlocks[line.block].data()) + line.offset;
+        const qint64 tabWidth = fTabWidth;
+        qint64 col = 0;
+        for (std::int32_t i = 0; i < line.length; ++i) {
+            const unsigned char b = bytes[i];
+            if ((b & 0xC0) == 0x80)
+                continue;
+            if (b == '\t') {
+                hasTabs = true;
+                col += tabWidth - col % tabWidth;
+            } else {
+                col += b >= 0xF0 ? 2 : 1;
+            }
+        }
+        line.expandedLength = int(std::min<qint64>(col, INT_MAX));
+        line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
+        return;
+    }
+    const QString text = Get(index);
     if (!expanded && !fExpandAtWideGlyphsFunc) {
         // The width alone needs no expanded copy.
         int before = 0;
         hasTabs = GetHasTabs(text, before);
-        line.expandedLength = hasTabs ? GetExpandedLength(text, fTabWidth) : line.length;
+        line.expandedLength = hasTabs ? GetExpandedLength(text, fTabWidth) : int(text.size());
     } else {
-        QString result = fConvertTabsProc(text.toString(), fTabWidth, hasTabs);
+        QString result = fConvertTabsProc(text, fTabWidth, hasTabs);
         if (fExpandAtWideGlyphsFunc)
             result = fExpandAtWideGlyphsFunc(result);
         line.expandedLength = int(std::min<qsizetype>(result.size(), INT_MAX));

@@ -1,22 +1,26 @@
 #pragma once
 // TVeEditStringList: the editor's text. An array of compact line records, each
-// with the line's UTF-16 text, the highlighter's range after the line and a
-// cache of the line's width after tab and wide-glyph expansion. It knows the
-// document's line-break style and reports every change through its events.
+// with the line's text, the highlighter's range after the line and a cache of
+// the line's width after tab and wide-glyph expansion. It knows the document's
+// line-break style and reports every change through its events.
 //
-// Storage: a loaded text stays in the large blocks it was decoded into, and a
-// line refers to its slice by block and offset; a line that is set anew owns a
-// buffer of its own. A block is freed when no line refers to it any more. The
-// object slots live in a side array that exists only once an object is stored.
-// Each line also remembers the break that ended it in the loaded text, so that
-// a file with mixed breaks saves unchanged; lines made by editing, and all lines
-// after SetFileFormat, take the break of FileFormat.
+// Storage: a loaded text stays in the large blocks it was read into, as UTF-8
+// when it came as UTF-8 or ANSI (ANSI converted) and as UTF-16 otherwise; a line
+// refers to its slice by block and offset and is decoded when asked for. A line
+// that is set anew gets a UTF-16 buffer of its own. A block is freed when no
+// line refers to it any more. Ranges and objects live in side arrays that exist
+// only once a range or an object is stored. Each line also remembers the break
+// that ended it in the loaded text, so that a file with mixed breaks saves
+// unchanged; lines made by editing, and all lines after SetFileFormat, take the
+// break of FileFormat.
 
 #include "text/UnicodeStrings.h"
+#include "text/VeBigBuffer.h"
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditTypes.h"
 #include "text/VeError.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 
@@ -67,13 +71,9 @@ public:
     void LoadFromStream(QIODevice &stream) override;
     bool SaveToStream(QIODevice &stream, bool withBOM) override;
     void SetTextStr(const QString &text) override;
-    void ForEachTextPiece(const std::function<void(QStringView)> &put) const override;
-    void ForEachFileTextPiece(const std::function<void(QStringView)> &put) const override;
+    void ForEachTextPiece(const TVePieceSink &put) const override;
+    void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
-
-    // The line's text without a copy; valid until the line changes. Empty for
-    // an index outside the lines.
-    QStringView GetView(int index) const;
 
     void InsertLines(int index, int count);
     void DeleteLines(int index, int count);
@@ -107,23 +107,28 @@ public:
 private:
     friend class TLineLoad;
 
-    const char16_t *TextOf(const TLine &line) const;
     void ReleaseText(TLine &line);
+    std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
+    QAnyStringView PieceOf(const TLine &line) const;
     void SetLineText(TLine &line, QStringView text);
     void Grow();
     void EnsureCapacity(int needed);
     void CheckIndex(int index, int limit) const;
     void ExpandString(int index, QString *expanded);
     void InsertItem(int index, const QString &s);
-    void ReplaceAll(TLine *lines, int count, int capacity, std::vector<TBlock> &&blocks, TVeEditFileFormat format);
+    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
+                    TVeEditFileFormat format);
     template <typename Emit>
     void EmitText(bool fileForm, const Emit &put) const;
 
-    TLine *fList = nullptr;
+    TVeBigBuffer fListBuffer;
+    TLine *fList = nullptr; // fListBuffer's records
     int fCount = 0;
     int fCapacity = 0;
     std::vector<TBlock> fBlocks;
-    std::vector<TStringsObject> fObjects; // empty until an object is stored
+    std::vector<std::uint32_t> fFreeSlots;   // unused entries of fBlocks
+    std::vector<TVeRange> fRanges;           // empty until a range is stored
+    std::vector<TStringsObject> fObjects;    // empty until an object is stored
     TVeEditFileFormat fFileFormat = ffCRLF;
     bool fFileForm = false;
     TConvertTabsProcEx fConvertTabsProc;
@@ -132,23 +137,20 @@ private:
     TExpandAtWideGlyphsFunc fExpandAtWideGlyphsFunc;
 };
 
-// A line record: 32 bytes.
+// A line record: 20 bytes.
 struct TVeEditStringList::TLine {
-    union {
-        char16_t *own;      // kOwnText: a buffer of the line's own
-        struct {
-            std::uint32_t block;
-            std::uint32_t offset;
-        } at;               // otherwise: a slice of a loaded block
-    } text;
-    std::int32_t length;
+    std::uint32_t block;  // entry of fBlocks; kNoBlock for an empty line
+    std::uint32_t offset; // in the block's units (bytes in a UTF-8 block)
+    std::int32_t length;  // in the block's units
     std::int32_t expandedLength; // -1 unknown
-    TVeRange range;
     std::uint8_t flags;
 };
 
-// A block of loaded text and the number of lines that still refer to it.
+// Loaded text (or one line's own text) and the number of lines that refer to it.
 struct TVeEditStringList::TBlock {
-    char16_t *units = nullptr;
+    TVeBigBuffer buffer;
     std::uint32_t lines = 0;
+    bool utf8 = false;
+    bool own = false; // one line's own text, without its break after it
+    void *data() const { return buffer.Data(); }
 };

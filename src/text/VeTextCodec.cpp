@@ -7,15 +7,24 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <type_traits>
 #include <optional>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype kReadChunk = 1 << 20;  // bytes read at a time
-constexpr qsizetype kWriteChunk = 1 << 16; // units encoded at a time
+constexpr qsizetype kWriteChunk = 1 << 14; // units encoded at a time
 
 using Flag = QStringConverter::Flag;
+
+// Bytes read at a time: a chunk, or less for a short input.
+qsizetype ChunkFor(QIODevice &in)
+{
+    if (in.isSequential())
+        return kReadChunk;
+    return std::clamp<qsizetype>(in.size() - in.pos(), 16, kReadChunk);
+}
 
 qsizetype ReadSome(QIODevice &in, char *to, qsizetype max)
 {
@@ -42,23 +51,42 @@ qsizetype Utf8SafeEnd(const unsigned char *bytes, qsizetype size)
 
 inline char16_t Swap(char16_t u) { return char16_t((u << 8) | (u >> 8)); }
 
+// No unpaired surrogate.
+bool IsWellFormedUtf16(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0xD800 || u > 0xDFFF)
+            continue;
+        if (u <= 0xDBFF && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool DecodeUtf8(QIODevice &in, TUnicodeTextSink &sink)
 {
-    std::vector<unsigned char> bytes(std::size_t(kReadChunk + 4));
+    const qsizetype chunk = ChunkFor(in);
+    std::vector<unsigned char> bytes(std::size_t(chunk + 4));
+    std::vector<char16_t> check(std::size_t(chunk + 4));
     qsizetype carry = 0;
     QStringDecoder decoder(QStringConverter::Utf8, Flag::Stateless | Flag::ConvertInitialBom);
     for (;;) {
-        const qsizetype n = ReadSome(in, reinterpret_cast<char *>(bytes.data()) + carry, kReadChunk);
+        const qsizetype n = ReadSome(in, reinterpret_cast<char *>(bytes.data()) + carry, chunk);
         const qsizetype total = carry + n;
         if (total == 0)
             return true;
         const qsizetype end = n == 0 ? total : Utf8SafeEnd(bytes.data(), total);
-        char16_t *out = sink.Reserve(end);
-        const QChar *stop = decoder.appendToBuffer(reinterpret_cast<QChar *>(out),
-                                                   QByteArrayView(reinterpret_cast<const char *>(bytes.data()), end));
+        const QByteArrayView valid(reinterpret_cast<const char *>(bytes.data()), end);
+        // The text is kept as the bytes it came in; decoding here only checks them.
+        decoder.appendToBuffer(reinterpret_cast<QChar *>(check.data()), valid);
         if (decoder.hasError())
             return false;
-        sink.Commit(stop - reinterpret_cast<QChar *>(out));
+        sink.AppendUtf8(valid);
         carry = total - end;
         std::memmove(bytes.data(), bytes.data() + end, std::size_t(carry));
         if (n == 0)
@@ -68,10 +96,11 @@ bool DecodeUtf8(QIODevice &in, TUnicodeTextSink &sink)
 
 void DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLength odd)
 {
-    std::vector<char> bytes(std::size_t(kReadChunk + 2));
+    const qsizetype chunk = ChunkFor(in);
+    std::vector<char> bytes(std::size_t(chunk + 2));
     qsizetype carry = 0;
     for (;;) {
-        const qsizetype n = ReadSome(in, bytes.data() + carry, kReadChunk);
+        const qsizetype n = ReadSome(in, bytes.data() + carry, chunk);
         const qsizetype total = carry + n;
         if (n == 0) {
             if (total != 0 && odd == TVeOddLength::Fail)
@@ -79,72 +108,67 @@ void DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLe
             return; // an odd last byte is dropped
         }
         const qsizetype units = total / 2;
-        char16_t *out = sink.Reserve(units);
-        std::memcpy(out, bytes.data(), std::size_t(units) * 2);
-        if (bigEndian)
-            for (qsizetype i = 0; i < units; ++i)
-                out[i] = Swap(out[i]);
-        sink.Commit(units);
+        if (units > 0) {
+            char16_t *out = sink.Reserve(units);
+            std::memcpy(out, bytes.data(), std::size_t(units) * 2);
+            if (bigEndian)
+                for (qsizetype i = 0; i < units; ++i)
+                    out[i] = Swap(out[i]);
+            sink.Commit(units);
+        }
         carry = total - units * 2;
         if (carry)
             bytes[0] = bytes[std::size_t(units) * 2];
     }
 }
 
-void DecodeAnsi(QIODevice &in, TUnicodeTextSink &sink, const TVeAnsiCodec &codec)
+bool IsAscii(const char *p, qsizetype n)
 {
-    std::vector<char> bytes(static_cast<std::size_t>(kReadChunk));
-    TVeAnsiCodec::TDecoder decoder(codec);
-    for (;;) {
-        const qsizetype n = ReadSome(in, bytes.data(), kReadChunk);
-        if (n == 0)
-            return;
-        char16_t *out = sink.Reserve(decoder.RequiredSpace(n));
-        sink.Commit(decoder.Append(out, QByteArrayView(bytes.data(), n)) - out);
+    qsizetype i = 0;
+    std::uint64_t bits = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        bits |= w;
     }
+    for (; i < n; ++i)
+        bits |= static_cast<unsigned char>(p[i]);
+    return (bits & 0x8080808080808080ull) == 0;
 }
 
-// Collects pieces into runs of at most kWriteChunk units, never ending a run
-// between the two halves of a surrogate pair unless the text ends there.
-class TRunBuffer
+// ANSI text is kept as UTF-8: ASCII as it is, everything else converted.
+void DecodeAnsi(QIODevice &in, TUnicodeTextSink &sink, const TVeAnsiCodec &codec)
 {
-public:
-    explicit TRunBuffer(std::function<void(QStringView)> flush) : fFlush(std::move(flush))
-    {
-        fUnits.reserve(std::size_t(kWriteChunk + 1));
-    }
-
-    void Add(QStringView piece)
-    {
-        const char16_t *p = reinterpret_cast<const char16_t *>(piece.utf16());
-        qsizetype n = piece.size();
-        while (n > 0) {
-            const qsizetype room = kWriteChunk - qsizetype(fUnits.size());
-            const qsizetype take = std::min(room, n);
-            fUnits.insert(fUnits.end(), p, p + take);
-            p += take;
-            n -= take;
-            if (qsizetype(fUnits.size()) >= kWriteChunk)
-                Emit(false);
+    const qsizetype chunk = ChunkFor(in);
+    std::vector<char> bytes(static_cast<std::size_t>(chunk));
+    TVeAnsiCodec::TDecoder decoder(codec);
+    std::vector<char16_t> units(std::size_t(decoder.RequiredSpace(chunk)) + 2);
+    QStringEncoder utf8(QStringConverter::Utf8, Flag::Stateless);
+    std::vector<char> out;
+    // A stateful multi-byte converter must see every byte.
+    const bool asciiIsAscii = codec.AsciiCompatible() && codec.IsTableDriven();
+    qsizetype held = 0; // a high surrogate kept back for the next chunk
+    for (;;) {
+        const qsizetype n = ReadSome(in, bytes.data(), chunk);
+        if (n == 0 && held == 0)
+            return;
+        if (asciiIsAscii && IsAscii(bytes.data(), n)) {
+            sink.AppendUtf8(QByteArrayView(bytes.data(), n));
+            continue;
         }
+        char16_t *end = decoder.Append(units.data() + held, QByteArrayView(bytes.data(), n));
+        qsizetype count = end - units.data();
+        held = n > 0 && count > 0 && QChar::isHighSurrogate(units[std::size_t(count - 1)]) ? 1 : 0;
+        count -= held;
+        out.resize(std::size_t(utf8.requiredSpace(count)) + 1);
+        char *stop = utf8.appendToBuffer(out.data(), QStringView(units.data(), count));
+        sink.AppendUtf8(QByteArrayView(out.data(), stop - out.data()));
+        if (held)
+            units[0] = units[std::size_t(count)];
+        if (n == 0)
+            return;
     }
-
-    void Finish() { Emit(true); }
-
-private:
-    void Emit(bool last)
-    {
-        qsizetype end = qsizetype(fUnits.size());
-        if (!last && end > 0 && QChar::isHighSurrogate(fUnits[std::size_t(end - 1)]))
-            --end;
-        if (end > 0)
-            fFlush(QStringView(fUnits.data(), end));
-        fUnits.erase(fUnits.begin(), fUnits.begin() + end);
-    }
-
-    std::function<void(QStringView)> fFlush;
-    std::vector<char16_t> fUnits;
-};
+}
 
 void WriteAll(QIODevice &out, const char *data, qsizetype size)
 {
@@ -165,6 +189,8 @@ const TVeAnsiCodec &AnsiOr(const TVeAnsiCodec *ansi, std::shared_ptr<const TVeAn
 bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink, TVeOddLength odd,
                   const TVeAnsiCodec *ansi)
 {
+    if (!in.isSequential())
+        sink.SizeHint(in.size() - in.pos());
     switch (encoding) {
     case seUTF8:
         return DecodeUtf8(in, sink);
@@ -184,31 +210,27 @@ bool CanEncodeText(const TVeTextPieces &text, TVeEncoding encoding, const TVeAns
 {
     if (encoding == seUTF16LE || encoding == seUTF16BE)
         return true;
+    std::shared_ptr<const TVeAnsiCodec> holder;
+    const TVeAnsiCodec *codec = encoding == seAnsi ? &AnsiOr(ansi, holder) : nullptr;
     bool ok = true;
-    if (encoding == seUTF8) {
-        // The pieces form one text: a pair may span two of them.
-        bool pendingHigh = false;
-        text([&](QStringView piece) {
-            for (const QChar c : piece) {
-                const char16_t u = c.unicode();
-                if (pendingHigh) {
-                    pendingHigh = false;
-                    if (QChar::isLowSurrogate(u))
-                        continue;
-                    ok = false;
-                }
-                if (QChar::isHighSurrogate(u))
-                    pendingHigh = true;
-                else if (QChar::isLowSurrogate(u))
-                    ok = false;
+    QString scratch;
+    text([&](QAnyStringView piece) {
+        if (!ok)
+            return;
+        piece.visit([&](auto view) {
+            using View = decltype(view);
+            if constexpr (std::is_same_v<View, QStringView>) {
+                ok = codec ? codec->CanEncode(view) : IsWellFormedUtf16(view);
+            } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+                ok = !codec || codec->CanEncode(QString(view));
+            } else {
+                if (!codec || (codec->AsciiCompatible() && IsAscii(view.data(), view.size())))
+                    return; // well-formed UTF-8 always is UTF-8
+                scratch = Utf8ToString(QByteArrayView(view.data(), view.size()));
+                ok = codec->CanEncode(scratch);
             }
         });
-        ok = ok && !pendingHigh;
-        return ok;
-    }
-    std::shared_ptr<const TVeAnsiCodec> holder;
-    const TVeAnsiCodec &codec = AnsiOr(ansi, holder);
-    text([&](QStringView piece) { ok = ok && codec.CanEncode(piece); });
+    });
     return ok;
 }
 
@@ -229,46 +251,147 @@ void WriteBOM(QIODevice &out, TVeEncoding encoding)
     }
 }
 
+namespace {
+
+// Encodes pieces into a buffer that is written out whenever it fills.
+class TVeTextWriter
+{
+public:
+    TVeTextWriter(QIODevice &out, TVeEncoding encoding, const TVeAnsiCodec &ansi)
+        : fOut(out), fEncoding(encoding), fAnsiEncoder(ansi), fUtf8(QStringConverter::Utf8, Flag::Stateless),
+          fToUtf16(QStringConverter::Utf8, Flag::Stateless | Flag::ConvertInitialBom)
+    {
+        fBytes.reset(new char[std::size_t(fCapacity)]);
+        fAsciiIsAscii = ansi.AsciiCompatible() && ansi.IsTableDriven();
+    }
+
+    void Put(QAnyStringView piece)
+    {
+        piece.visit([this](auto view) {
+            using View = decltype(view);
+            if constexpr (std::is_same_v<View, QStringView>)
+                PutUtf16(view);
+            else if constexpr (std::is_same_v<View, QLatin1StringView>)
+                PutUtf16(QString(view));
+            else
+                PutUtf8(QByteArrayView(view.data(), view.size()));
+        });
+    }
+
+    void Finish() { Flush(); }
+
+private:
+    // The buffer starts small and grows up to a megabyte as a long text flows.
+    static constexpr qsizetype kFirstBuffer = 1 << 16, kLastBuffer = 1 << 20;
+
+    void PutUtf8(QByteArrayView bytes)
+    {
+        if (fEncoding == seUTF8 || (fEncoding == seAnsi && fAsciiIsAscii && IsAscii(bytes.data(), bytes.size()))) {
+            PutBytes(bytes.data(), bytes.size());
+            return;
+        }
+        // Converted through UTF-16 in runs that never end inside a sequence.
+        while (!bytes.isEmpty()) {
+            const qsizetype take =
+                bytes.size() <= kWriteChunk
+                    ? bytes.size()
+                    : Utf8SafeEnd(reinterpret_cast<const unsigned char *>(bytes.data()), kWriteChunk);
+            fUnits.resize(std::size_t(take) + 1);
+            const QChar *end = fToUtf16.appendToBuffer(reinterpret_cast<QChar *>(fUnits.data()), bytes.first(take));
+            PutUtf16(QStringView(fUnits.data(), end - reinterpret_cast<QChar *>(fUnits.data())));
+            bytes = bytes.sliced(take);
+        }
+    }
+
+    void PutUtf16(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            qsizetype take = std::min(text.size(), kWriteChunk);
+            if (take < text.size() && QChar::isHighSurrogate(text[take - 1].unicode()))
+                --take; // keep a pair together
+            const QStringView run = text.first(take);
+            text = text.sliced(take);
+            const qsizetype need = fEncoding == seUTF8   ? take * 3
+                                   : fEncoding == seAnsi ? fAnsiEncoder.RequiredSpace(take)
+                                                         : take * 2;
+            if (fCapacity - fUsed < need)
+                Flush();
+            char *to = fBytes.get() + fUsed;
+            switch (fEncoding) {
+            case seUTF8:
+                fUsed = fUtf8.appendToBuffer(to, run) - fBytes.get();
+                break;
+            case seUTF16LE:
+                std::memcpy(to, run.utf16(), std::size_t(take) * 2);
+                fUsed += take * 2;
+                break;
+            case seUTF16BE:
+                for (qsizetype i = 0; i < take; ++i) {
+                    const char16_t u = run[i].unicode();
+                    to[2 * i] = char(u >> 8);
+                    to[2 * i + 1] = char(u & 0xFF);
+                }
+                fUsed += take * 2;
+                break;
+            case seAnsi:
+                fUsed = fAnsiEncoder.Append(to, run) - fBytes.get();
+                break;
+            }
+        }
+    }
+
+    void PutBytes(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            if (fUsed == fCapacity)
+                Flush();
+            const qsizetype take = std::min(size, fCapacity - fUsed);
+            std::memcpy(fBytes.get() + fUsed, data, std::size_t(take));
+            fUsed += take;
+            data += take;
+            size -= take;
+        }
+    }
+
+    void Flush()
+    {
+        WriteAll(fOut, fBytes.get(), fUsed);
+        if (fCapacity < kLastBuffer && fUsed * 2 >= fCapacity) {
+            fCapacity *= 2;
+            fBytes.reset(new char[std::size_t(fCapacity)]);
+        }
+        fUsed = 0;
+    }
+
+    QIODevice &fOut;
+    TVeEncoding fEncoding;
+    TVeAnsiCodec::TEncoder fAnsiEncoder;
+    QStringEncoder fUtf8;
+    QStringDecoder fToUtf16;
+    bool fAsciiIsAscii = false;
+    qsizetype fCapacity = kFirstBuffer;
+    std::unique_ptr<char[]> fBytes;
+    qsizetype fUsed = 0;
+    std::vector<char16_t> fUnits;
+};
+
+} // namespace
+
 void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding, const TVeAnsiCodec *ansi)
 {
-    std::vector<char> bytes;
-    std::function<void(QStringView)> flush;
-    std::optional<QStringEncoder> utf8;
-    std::optional<TVeAnsiCodec::TEncoder> ansiEncoder;
     std::shared_ptr<const TVeAnsiCodec> holder;
-    switch (encoding) {
-    case seUTF8:
-        utf8.emplace(QStringConverter::Utf8, Flag::Stateless);
-        bytes.resize(std::size_t(utf8->requiredSpace(kWriteChunk)));
-        flush = [&](QStringView run) {
-            char *end = utf8->appendToBuffer(bytes.data(), run);
-            WriteAll(out, bytes.data(), end - bytes.data());
-        };
-        break;
-    case seUTF16LE:
-        flush = [&](QStringView run) { WriteAll(out, reinterpret_cast<const char *>(run.utf16()), run.size() * 2); };
-        break;
-    case seUTF16BE:
-        bytes.resize(std::size_t(kWriteChunk) * 2);
-        flush = [&](QStringView run) {
-            auto *units = reinterpret_cast<char16_t *>(bytes.data());
-            for (qsizetype i = 0; i < run.size(); ++i)
-                units[i] = Swap(run[i].unicode());
-            WriteAll(out, bytes.data(), run.size() * 2);
-        };
-        break;
-    case seAnsi:
-        ansiEncoder.emplace(AnsiOr(ansi, holder));
-        bytes.resize(std::size_t(ansiEncoder->RequiredSpace(kWriteChunk)));
-        flush = [&](QStringView run) {
-            char *end = ansiEncoder->Append(bytes.data(), run);
-            WriteAll(out, bytes.data(), end - bytes.data());
-        };
-        break;
-    }
-    TRunBuffer runs(flush);
-    text([&runs](QStringView piece) { runs.Add(piece); });
-    runs.Finish();
+    TVeTextWriter writer(out, encoding, AnsiOr(ansi, holder));
+    text([&writer](QAnyStringView piece) { writer.Put(piece); });
+    writer.Finish();
+}
+
+QString Utf8ToString(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, Flag::Stateless | Flag::ConvertInitialBom);
+    QString out(bytes.size(), Qt::Uninitialized);
+    const QChar *end = decoder.appendToBuffer(out.data(), bytes);
+    out.truncate(end - out.constData());
+    return out;
 }
 
 QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy)
@@ -276,7 +399,7 @@ QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const TVeTextPieces pieces = [text](const std::function<void(QStringView)> &put) { put(text); };
+    const TVeTextPieces pieces = [text](const TVePieceSink &put) { put(text); };
     if (lossy)
         *lossy = !CanEncodeText(pieces, encoding);
     EncodeToDevice(buffer, pieces, encoding);

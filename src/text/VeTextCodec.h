@@ -4,23 +4,28 @@
 // chunks into a sink that the receiving list provides; encoding takes the text
 // as a sequence of pieces and writes through a buffer.
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeEncoding.h"
 
 #include <QIODevice>
+#include <QAnyStringView>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
 
-// Receives decoded UTF-16 text. Reserve gives room for at least `units` more
-// units; Commit says how many of them were written.
+// Receives a decoded text, either as UTF-16 (Reserve gives room for at least
+// `units` more units, Commit says how many were written) or as well-formed UTF-8
+// bytes (AppendUtf8). One load uses one of the two forms.
 class TUnicodeTextSink
 {
 public:
     virtual ~TUnicodeTextSink() = default;
     virtual char16_t *Reserve(qsizetype units) = 0;
     virtual void Commit(qsizetype units) = 0;
+    virtual void AppendUtf8(QByteArrayView bytes) = 0;
+    // How many bytes are about to come, when known.
+    virtual void SizeHint(qint64 bytes) { Q_UNUSED(bytes); }
 };
 
 // What decoding does with a UTF-16 remainder of odd length.
@@ -35,8 +40,11 @@ inline constexpr const char *kOddLengthMessage = "Number of chars must be a mult
 bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink,
                   TVeOddLength odd = TVeOddLength::Drop, const TVeAnsiCodec *ansi = nullptr);
 
+// A piece of text: UTF-16, or well-formed UTF-8, or Latin-1 (line breaks).
+// A surrogate pair never spans two pieces.
+using TVePieceSink = std::function<void(QAnyStringView)>;
 // A text given as pieces: the function calls put for each piece in order.
-using TVeTextPieces = std::function<void(const std::function<void(QStringView)> &put)>;
+using TVeTextPieces = std::function<void(const TVePieceSink &put)>;
 
 // True when the encoding carries every unit of the text: UTF-16 always; UTF-8
 // unless a surrogate is unpaired; ANSI when the code page maps every unit.
@@ -50,6 +58,9 @@ void WriteBOM(QIODevice &out, TVeEncoding encoding);
 // EWriteError when the device refuses the bytes.
 void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding,
                     const TVeAnsiCodec *ansi = nullptr);
+
+// Well-formed UTF-8 as UTF-16, a leading U+FEFF included.
+QString Utf8ToString(QByteArrayView bytes);
 
 // The whole text as bytes in the encoding, without a mark.
 QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy = nullptr);

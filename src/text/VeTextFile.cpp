@@ -1,6 +1,6 @@
 #include "text/VeTextFile.h"
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 #include "text/VeTextCodec.h"
 
@@ -56,7 +56,7 @@ bool FirstSequenceIsUtf8(const QByteArray &probe)
 
 TVeTextPieces FilePieces(const TUnicodeStrings &list)
 {
-    return [&list](const std::function<void(QStringView)> &put) { list.ForEachFileTextPiece(put); };
+    return [&list](const TVePieceSink &put) { list.ForEachFileTextPiece(put); };
 }
 
 void WriteText(const TVeTextPieces &pieces, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
@@ -144,7 +144,7 @@ void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding en
 
 void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
 {
-    const TVeTextPieces pieces = [&text](const std::function<void(QStringView)> &put) { put(text); };
+    const TVeTextPieces pieces = [&text](const TVePieceSink &put) { put(QStringView(text)); };
     WriteText(pieces, stream, encoding, withBOM && encoding != seAnsi, allowLoss);
 }
 

@@ -1,6 +1,6 @@
 #include "text/VeUnicode.h"
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -20,7 +20,7 @@ QStringList Lines(const TVeEditStringList &list)
 QString FileText(const TVeEditStringList &list)
 {
     QString text;
-    list.ForEachFileTextPiece([&text](QStringView piece) { text.append(piece); });
+    list.ForEachFileTextPiece([&text](QAnyStringView piece) { text.append(piece.toString()); });
     return text;
 }
 
@@ -36,7 +36,10 @@ struct EventLog {
         list.OnDeleted = [this](TVeEditStringList *, int i, int n) { Add("deleted", i, n); };
         list.OnPutted = [this](TVeEditStringList *, int i, int n) { Add("putted", i, n); };
     }
-    void Add(const char *what, int i, int n) { events.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(n)); }
+    void Add(const char *what, int i, int n)
+    {
+        events.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(n));
+    }
     std::vector<std::string> Take() { return std::exchange(events, {}); }
 };
 
@@ -97,6 +100,12 @@ TEST(EditStringList, SetTextStrLinesAndFileFormat)
     }
     list.SetTextStr(u"a\nb\r\nc"_qs);
     EXPECT_EQ(list.GetTextStr(), u"a\r\nb\r\nc"_qs); // outside the file form: CR LF
+    // An edited line keeps the break it was loaded with.
+    list.Put(1, u"changed"_qs);
+    list.Put(2, u"C"_qs);
+    EXPECT_EQ(FileText(list), u"a\nchanged\r\nC"_qs);
+    list.Put(1, u"b"_qs);
+    list.Put(2, u"c"_qs);
     list.SetFileFormat(ffLF);                        // a chosen style applies to every line
     EXPECT_EQ(FileText(list), u"a\nb\nc"_qs);
     list.Add(u"d"_qs);
@@ -259,10 +268,15 @@ TEST(EditStringList, ExpandedLengthCache)
 
 TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
 {
-    // Lines that cross the pieces the loader decodes at a time, and one long line.
+    // Lines that cross the pieces the loader reads at a time, and one long line;
+    // large enough to go into the large blocks.
     QString text;
-    for (int i = 0; i < 60000; ++i)
-        text += QStringLiteral("line %1 \u00e9\u4e00%2").arg(i).arg(i % 3 == 0 ? u"\r\n"_qs : i % 3 == 1 ? u"\n"_qs : u"\r"_qs);
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("line %1 \u00e9\u4e00%2")
+                    .arg(i)
+                    .arg(i % 3 == 0   ? u"\r\n"_qs
+                         : i % 3 == 1 ? u"\n"_qs
+                                      : u"\r"_qs);
     text += QString(3 << 20, QChar(u'y'));
     const QByteArray bytes = EncodeText(text, seUTF8);
     TVeEditStringList list;
@@ -271,19 +285,30 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     buffer.open(QIODevice::ReadOnly);
     bool withBOM = false;
     EXPECT_EQ(LoadFromStream(list, buffer, withBOM), seUTF8);
-    ASSERT_EQ(list.Count(), 60001);
-    EXPECT_EQ(list.Get(59999), u"line 59999 \u00e9\u4e00"_qs);
-    EXPECT_EQ(list.GetView(60000).size(), 3 << 20);
+    ASSERT_EQ(list.Count(), 200001);
+    EXPECT_EQ(list.Get(199999), u"line 199999 \u00e9\u4e00"_qs);
+    EXPECT_EQ(list.Get(200000).size(), 3 << 20);
     EXPECT_EQ(FileText(list), text);
     // Lines keep their text while others go and come.
     list.DeleteLines(0, 30000);
     list.Put(0, u"first"_qs);
     EXPECT_EQ(list.Get(1), u"line 30001 \u00e9\u4e00"_qs);
 
+    // Widths counted from the loaded bytes agree with those of the decoded text.
+    TVeEditStringList widths;
+    QByteArray mixed = "a\tb\xC3\xA9\tc\n\xF0\x9F\x98\x80\tx\n\t\xE4\xB8\x80\n";
+    QBuffer mixedBuffer(&mixed);
+    mixedBuffer.open(QIODevice::ReadOnly);
+    LoadFromStream(widths, mixedBuffer, withBOM);
+    widths.SetTabWidth(4);
+    for (int i = 0; i < widths.Count(); ++i)
+        EXPECT_EQ(widths.GetExpandedStringLength(i), GetExpandedLength(widths.Get(i), 4)) << i;
+    EXPECT_EQ(widths.LengthOfLongestLine(), 9);
+
     // A read that fails half-way leaves the buffer as it was.
     FailingDevice failing(bytes, bytes.size() / 2);
     EXPECT_THROW(LoadFromStream(list, failing, withBOM), EReadError);
-    EXPECT_EQ(list.Count(), 30001);
+    EXPECT_EQ(list.Count(), 170001);
     EXPECT_EQ(list.Get(0), u"first"_qs);
 }
 

@@ -179,6 +179,9 @@ TEST(UnicodeStrings, CommaTextAssignAndEquals)
     other.Assign(QStringList{u"a"_qs});
     EXPECT_EQ(Lines(other), QStringList{u"a"_qs});
     other.AddStrings(&other); // adding a list to itself doubles it
+    TUnicodeStringList third;
+    other.AssignTo(third);
+    EXPECT_TRUE(third.Equals(&other));
     EXPECT_EQ(other.Count(), 2);
     EXPECT_THROW(other.AddStrings(static_cast<const TUnicodeStrings *>(nullptr)), EVeAssertion);
 }

@@ -1,4 +1,4 @@
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
@@ -125,6 +125,9 @@ TEST(TextFile, DecodingEdgeCases)
     Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0b", 5));
     EXPECT_EQ(loaded.encoding, seUTF16LE);
     EXPECT_EQ(list.Get(0), u"ab"_qs.left(1));
+    loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a", 3));
+    EXPECT_EQ(loaded.encoding, seUTF16LE);
+    EXPECT_EQ(list.Count(), 0);
     // UTF-16 BE: every unit is swapped, also those after a U+0000.
     loaded = LoadBytes(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
     EXPECT_EQ(loaded.encoding, seUTF16BE);
@@ -141,6 +144,14 @@ TEST(TextFile, DecodingEdgeCases)
     EXPECT_EQ(LoadFromStream(list, buffer, seUTF8, withBOM), seUTF8);
     EXPECT_FALSE(withBOM);
     EXPECT_EQ(list.Get(0), u"x\u00e9"_qs);
+    // A U+FEFF inside the text is a character like any other.
+    loaded = LoadBytes(list, "\xEF\xBB\xBF\xEF\xBB\xBFx\n\xEF\xBB\xBFy");
+    EXPECT_TRUE(loaded.withBOM);
+    EXPECT_EQ(list.Get(0), u"\ufeffx"_qs);
+    EXPECT_EQ(list.Get(1), u"\ufeffy"_qs);
+    EXPECT_EQ(list.GetTextStr(), u"\ufeffx\r\n\ufeffy"_qs);
+    EXPECT_FALSE(CanSaveInEncoding(list, seAnsi));
+    EXPECT_EQ(SaveBytes(list, seUTF16LE, false), QByteArray("\xFF\xFEx\0\n\0\xFF\xFEy\0", 10));
     // A UTF-8 file with a mark keeps it, and loses it when saved as ANSI.
     loaded = LoadBytes(list, "\xEF\xBB\xBF\xC3\xA9\r\n");
     EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
@@ -176,7 +187,10 @@ TEST(TextFile, RandomContentRoundTrips)
                         QByteArray bytes;
                         const auto enc = TVeEncoding(encoding);
                         if (withBOM)
-                            bytes = enc == seUTF8 ? "\xEF\xBB\xBF" : enc == seUTF16LE ? "\xFF\xFE" : enc == seUTF16BE ? "\xFE\xFF" : "";
+                            bytes = enc == seUTF8      ? "\xEF\xBB\xBF"
+                                    : enc == seUTF16LE ? "\xFF\xFE"
+                                    : enc == seUTF16BE ? "\xFE\xFF"
+                                                       : "";
                         if (enc == seAnsi) {
                             for (int b = 0; b < 40; ++b)
                                 bytes.append(char(rng() % 256));
@@ -199,8 +213,8 @@ TEST(TextFile, RandomContentRoundTrips)
                             loaded = result.encoding;
                             saved = SaveBytes(list, result.encoding, result.withBOM);
                         }
-                        ASSERT_EQ(saved, bytes)
-                            << "encoding " << encoding << " loaded as " << int(loaded) << " bytes " << bytes.toHex().constData();
+                        ASSERT_EQ(saved, bytes) << "encoding " << encoding << " loaded as " << int(loaded) << " bytes "
+                                                << bytes.toHex().constData();
                         ++cases;
                     }
                 }

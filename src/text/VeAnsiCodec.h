@@ -26,6 +26,8 @@ public:
     const QString &Name() const { return fName; }
     // True when every byte value is one character and converts back unchanged.
     bool IsTableDriven() const { return fTable; }
+    // True when the bytes 0x00..0x7F are the characters U+0000..U+007F, both ways.
+    bool AsciiCompatible() const { return fAsciiIdentity; }
     // The unit is carried by the code page.
     bool CanEncode(char16_t c) const;
     // The whole text is carried by the code page.

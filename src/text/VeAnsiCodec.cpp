@@ -1,4 +1,4 @@
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 
 #include <cstring>
 #include <mutex>
@@ -50,6 +50,12 @@ std::shared_ptr<const TVeAnsiCodec> TVeAnsiCodec::ForName(const QString &name)
         codec->fAsciiIdentity = true;
         for (int b = 0; b < 0x80; ++b)
             codec->fAsciiIdentity = codec->fAsciiIdentity && codec->fToUnicode[b] == b;
+    } else {
+        QByteArray ascii;
+        for (int b = 0; b < 0x80; ++b)
+            ascii.append(char(b));
+        const QString text = codec->Decode(ascii);
+        codec->fAsciiIdentity = text == QString::fromLatin1(ascii) && codec->Encode(text) == ascii;
     }
     return codec;
 }

@@ -1,0 +1,139 @@
+// Loading (read, detect, decode, split into the line buffer) and saving a large
+// text file, with the peak resident memory of the process as a counter.
+//
+// The input is a generated PHP file of 100 MB (UTF-8: one line with a non-ASCII
+// character at the top; and the same text in pure ASCII, which loads as ANSI),
+// or the files named by VANTORA_BENCH_CORPUS. The file is written by a child
+// process, so that the peak resident memory measured here is that of holding
+// and saving the text alone (getrusage ru_maxrss; Qt's own share is included).
+
+#include "BenchCorpus.h"
+#include "text/VeEditStringList.h"
+#include "text/VeTextFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kGeneratedBytes = 100u * 1024 * 1024;
+
+double PeakRssBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+QTemporaryDir &Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Writes the input file in a child process and returns its path.
+QString Input(const char *name, bool ascii)
+{
+    const QString path = Folder().filePath(QString::fromLatin1(name));
+    if (QFileInfo::exists(path))
+        return path;
+    const pid_t child = fork();
+    if (child == 0) {
+        QByteArray text = benchcorpus::generatePhp(kGeneratedBytes);
+        if (!ascii)
+            text.prepend("<?php // caf\xC3\xA9 \xE2\x82\xAC 1\n");
+        text = benchcorpus::corpusOr(text);
+        QFile file(path);
+        const bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        file.close();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return path;
+}
+
+void Counters(benchmark::State &state, const TVeEditStringList &list, qint64 fileSize)
+{
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * fileSize);
+    state.counters["file_MB"] = double(fileSize) / (1024 * 1024);
+    state.counters["lines"] = list.Count();
+    state.counters["peak_rss_MB"] = PeakRssBytes() / (1024 * 1024);
+    state.counters["peak_rss_per_file_size"] = PeakRssBytes() / double(fileSize);
+}
+
+void Load(benchmark::State &state, const char *name, bool ascii, TVeEncoding expected)
+{
+    const QString path = Input(name, ascii);
+    const qint64 size = QFileInfo(path).size();
+    auto list = std::make_unique<TVeEditStringList>();
+    double first = -1;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bool withBOM = false;
+        const TVeEncoding encoding = LoadFromFile(*list, path, withBOM);
+        if (first < 0)
+            first = double(timer.nsecsElapsed()) / 1e6;
+        if (encoding != expected && !qEnvironmentVariableIsSet("VANTORA_BENCH_CORPUS"))
+            state.SkipWithError("unexpected encoding");
+        benchmark::DoNotOptimize(list->Count());
+        // The next load starts from an empty buffer, as opening a document does.
+        state.PauseTiming();
+        list = std::make_unique<TVeEditStringList>();
+        state.ResumeTiming();
+    }
+    LoadFromFile(*list, path, *std::make_unique<bool>().get());
+    Counters(state, *list, size);
+    state.counters["first_load_ms"] = first;
+}
+
+void BM_LoadUtf8(benchmark::State &state) { Load(state, "utf8.php", false, seUTF8); }
+void BM_LoadAnsi(benchmark::State &state) { Load(state, "ascii.php", true, seAnsi); }
+
+void Save(benchmark::State &state, TVeEncoding encoding, bool viaSaveFile)
+{
+    const QString path = Input("utf8.php", false);
+    const qint64 size = QFileInfo(path).size();
+    TVeEditStringList list;
+    bool withBOM = false;
+    LoadFromFile(list, path, withBOM);
+    const QString out = Folder().filePath(QStringLiteral("saved.php"));
+    for (auto _ : state) {
+        if (viaSaveFile) {
+            SaveToFile(list, out, encoding, withBOM);
+        } else {
+            QFile file(out);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            SaveToStream(list, file, encoding, withBOM);
+        }
+    }
+    Counters(state, list, size);
+    state.counters["saved_MB"] = double(QFileInfo(out).size()) / (1024 * 1024);
+}
+
+// The document save: a temporary file, synced and renamed over the old one.
+void BM_SaveUtf8(benchmark::State &state) { Save(state, seUTF8, true); }
+// The same bytes straight into an open file, without the sync.
+void BM_SaveUtf8ToStream(benchmark::State &state) { Save(state, seUTF8, false); }
+void BM_SaveUtf16(benchmark::State &state) { Save(state, seUTF16LE, true); }
+
+} // namespace
+
+BENCHMARK(BM_LoadUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoadAnsi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8ToStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
