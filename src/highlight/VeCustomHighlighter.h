@@ -1,0 +1,184 @@
+#pragma once
+// The highlighter framework: a highlighter cuts one line at a time into tokens,
+// each with a kind and a display attribute, and carries what the next line needs
+// (an open comment, string or heredoc) in a range value.
+//
+// Token protocol: ResetRange (first line) or SetRange (the range stored for the
+// line before); SetLine or SetLineExpandedAtWideGlyphs, which scan the first
+// token; then, while !GetEol(), read the token (GetToken, GetTokenPos,
+// GetTokenKind, GetTokenAttribute, or their expanded forms) and call Next;
+// finally GetRange gives the state for the next line.
+//
+// A highlighter is a shared object of the user-interface thread: a caller sets
+// the range and the line and reads all of its tokens before anyone else uses it.
+
+#include "highlight/VeHighlighterAttributes.h"
+#include "highlight/VeNotifyEventChain.h"
+#include "highlight/VePersistent.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Per-line range value. 64 bits wide in memory, so that everything the next
+// line's scan depends on fits in it; compared by value only.
+using TVeRange = std::uint64_t;
+
+// Default attribute indices given to GetDefaultAttribute.
+enum : int {
+    VE_ATTRIB_COMMENT = 0,
+    VE_ATTRIB_IDENTIFIER = 1,
+    VE_ATTRIB_KEYWORD = 2,
+    VE_ATTRIB_STRING = 3,
+    VE_ATTRIB_WHITESPACE = 4,
+    VE_ATTRIB_SYMBOL = 5,
+};
+
+// Class-level capabilities; the base reports registry storage (bit value 2).
+enum TVeHighlighterCapability : unsigned { hcUserSettings = 1, hcRegistry = 2 };
+using TVeHighlighterCapabilities = unsigned;
+
+// The filler code unit that precedes a wide character in an expanded line, once
+// for each display cell the character occupies beyond the first.
+constexpr char16_t VE_EXPANDED_FILLER = 0xE000;
+
+class TVeCustomHighlighter : public QObject, public TVePersistent
+{
+public:
+    explicit TVeCustomHighlighter(QObject *owner = nullptr);
+    ~TVeCustomHighlighter() override;
+
+    // The class name ("TVePHPSyn"); the export name and the attribute naming derive from it.
+    virtual const char *ClassName() const { return "TVeCustomHighlighter"; }
+
+    // ---- attributes
+    virtual int GetAttribCount() const;
+    // Alphabetical by Name; nullptr outside the list.
+    virtual TVeHighlighterAttributes *GetAttribute(int index) const;
+    // Indexes VE_ATTRIB_COMMENT .. VE_ATTRIB_SYMBOL; nullptr for others or where the language has none.
+    virtual TVeHighlighterAttributes *GetDefaultAttribute(int index) const = 0;
+
+    // ---- language description
+    virtual QString GetDefaultFilter() const { return m_defaultFilter; }
+    virtual void SetDefaultFilter(const QString &value) { m_defaultFilter = value; }
+    virtual bool IsFilterStored() const { return true; }
+    virtual QString GetSampleSource() const { return QString(); }
+    virtual void SetSampleSource(const QString &) {}
+    virtual TVeHighlighterCapabilities GetCapabilities() const { return hcRegistry; }
+    virtual QString GetFriendlyLanguageName() const;
+    virtual QString GetLanguageName() const;
+    virtual QString GetKeyWords(int id) const;
+    virtual bool IsKeyword(const QString &word) const;
+    virtual bool UseUserSettings(int index);
+    virtual void EnumUserSettings(QStringList &list);
+
+    // ---- token protocol
+    virtual void SetLine(const QString &text, int lineNumber);
+    virtual void SetLineExpandedAtWideGlyphs(const QString &text, const QString &expandedText, int lineNumber);
+    virtual bool GetEol() const = 0;
+    virtual void Next();
+    virtual QString GetToken() const;
+    virtual int GetTokenPos() const { return fTokenPos; }
+    virtual QString GetExpandedToken() const;
+    virtual int GetExpandedTokenPos() const;
+    virtual int GetTokenKind() const = 0;
+    virtual TVeHighlighterAttributes *GetTokenAttribute() const = 0;
+    virtual TVeRange GetRange() const { return 0; }
+    virtual void SetRange(TVeRange) {}
+    virtual void ResetRange() {}
+    void NextToEol();
+    // Length of the current token in code units (GetToken without building the string).
+    int GetTokenLen() const;
+
+    // ---- character classes
+    virtual bool IsIdentChar(QChar ch) const;
+    virtual bool IsWhiteChar(QChar ch) const;
+    virtual bool IsWordBreakChar(QChar ch) const;
+    virtual bool IsCurrentToken(QStringView token) const;
+    virtual bool IsLineEnd(int index) const;
+
+    // Index in the expanded line reached after `pos` characters of the line.
+    int PosToExpandedPos(int pos) const;
+
+    // ---- attribute changes
+    // The handler each attribute calls; fires the attribute-change chain with `sender`.
+    void DefHighlightChange(TVePersistent *sender);
+    void HookAttrChangeEvent(const TNotifyEvent &event);
+    void UnhookAttrChangeEvent(const TNotifyEvent &event);
+    // Called once after the component's settings are in place; tells listeners.
+    virtual void Loaded();
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool value);
+
+    // The class name less its type prefix and "Syn" suffix ("PHP" for TVePHPSyn).
+    QString GetExportName() const;
+
+    // Takes colours, styles and names of equally named attributes, the sample
+    // source (same class only), DefaultFilter and Enabled.
+    virtual void Assign(const TVeCustomHighlighter &source);
+
+    bool GetCaseSensitive() const { return fCaseSensitive; }
+    int LineNumber() const { return fLineNumber; }
+
+protected:
+    virtual void DoSetLine(const QString &text, int lineNumber);
+
+    // Takes ownership; the list stays sorted by Name, duplicates are refused.
+    TVeHighlighterAttributes *AddAttribute(std::unique_ptr<TVeHighlighterAttributes> attri);
+    TVeHighlighterAttributes *AddAttribute(const QString &name, const QString &friendlyName);
+    // Gives every attribute `event` as OnChange and records its defaults.
+    void SetAttributesOnChange(const TNotifyEvent &event);
+    // Gives every attribute DefHighlightChange as OnChange and records its defaults.
+    void SetAttributesOnChange();
+    void FreeHighlighterAttributes();
+    // From here on no change is reported (the highlighter is being torn down).
+    void BeginDestroy() { m_destroying = true; }
+
+    // The scanned line (lower-cased copy when not case-sensitive) with a NUL after its end.
+    const char16_t *fLine = u"";
+    int fLineLen = 0;
+    // 0-based start of the current token and the index of the next unit to scan.
+    int fTokenPos = 0;
+    int Run = 0;
+    // Extent of the identifier last hashed by a keyword lookup.
+    int fToIdent = 0;
+    int fStringLen = 0;
+    int fLineNumber = 0;
+    bool fCaseSensitive = true;
+
+    // Index in the expanded line of line position `toPos`, stepping on from a known
+    // pair (line position, expanded index); toPos >= fromPos.
+    int ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const;
+
+    // IsLineEnd without the virtual call, for the scanners' inner loops.
+    bool AtLineEnd(int index) const
+    {
+        return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13;
+    }
+
+    // The line as passed by the caller, and its expanded form when one was given.
+    const QString &LineText() const { return m_lineText; }
+    bool HasExpandedLine() const { return m_hasExpandedLine; }
+    const QString &ExpandedLine() const { return m_expandedLine; }
+
+private:
+    std::vector<std::unique_ptr<TVeHighlighterAttributes>> m_attributes;
+    TVeNotifyEventChain m_attrChangeHooks;
+    bool m_enabled = true;
+    bool m_destroying = false;
+    mutable QString m_exportName;
+    QString m_defaultFilter;
+    QString m_lineText;
+    QString m_lowerLine;
+    QString m_expandedLine;
+    const char16_t *m_textUnits = u"";     // m_lineText's units
+    const char16_t *m_expandedUnits = u""; // m_expandedLine's units
+    bool m_hasExpandedLine = false;
+    int m_expandedTokenPos = 0;
+    int m_expandedRun = 0;
+    int m_oldRun = 0;
+};

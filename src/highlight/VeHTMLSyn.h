@@ -1,0 +1,90 @@
+#pragma once
+// HTML highlighter: text, character references, comments, tag names (known or
+// unknown), attribute names, attribute values and the symbols "<", ">" and "=".
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <array>
+#include <cstdint>
+
+enum TVeHTMLRangeState : std::uint8_t {
+    rsHtmlEntity = 0,   // a character reference starts at Run (never survives the line)
+    rsHtmlComment = 1,
+    rsHtmlTagStart = 2, // after "<": the tag name comes next
+    rsHtmlTag = 3,      // inside a tag after its name
+    rsHtmlText = 4,     // reset state
+    // 5 is never produced
+    rsHtmlValue = 6,    // after "=" inside a tag
+    rsHtmlSingleQuoted = 7,
+    rsHtmlDoubleQuoted = 8,
+};
+
+class TVeHTMLSyn : public TVeCustomHighlighter
+{
+public:
+    enum TVeHTMLTokenKind : std::uint8_t {
+        tkAmpersand,
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkSpace,
+        tkSymbol,
+        tkText,
+        tkUndefKey,
+        tkValue,
+    };
+
+    explicit TVeHTMLSyn(QObject *owner = nullptr);
+
+    const char *ClassName() const override { return "TVeHTMLSyn"; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // The state byte.
+    TVeRange GetRange() const override { return m_range; }
+    void SetRange(TVeRange value) override;
+    void ResetRange() override;
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+
+    TVeHTMLRangeState RangeState() const { return m_range; }
+
+    static const std::array<const char16_t *, 202> &TagNames();
+    static const std::array<const char16_t *, 249> &Entities();
+    static constexpr int TagBuckets = 1543;
+
+    TVeHighlighterAttributes *AndAttri = nullptr;
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+    TVeHighlighterAttributes *TextAttri = nullptr;
+    TVeHighlighterAttributes *UndefKeyAttri = nullptr;
+    TVeHighlighterAttributes *ValueAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void TextProc();
+    void CommentProc();
+    void QuotedValueProc(bool opening);
+    void AmpersandProc();
+    void LessProc();
+    void WordProc();
+    void TagNameProc();
+    int MatchEntity(int at) const;
+    int NumericReferenceEnd(int at, bool &terminated) const;
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    TVeHTMLRangeState m_range = rsHtmlText;
+    int m_entityIndex = -1;
+    TVeHTMLTokenKind m_tokenID = tkNull;
+};

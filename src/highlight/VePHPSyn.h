@@ -1,0 +1,92 @@
+#pragma once
+// PHP highlighter: comments, keywords, identifiers, variables, numbers, single-
+// and double-quoted strings with variable expansion, heredocs, symbols and
+// whitespace. It knows nothing of "<?" and "?>": there they are symbols.
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <array>
+#include <cstdint>
+
+enum TVePHPRangeState : std::uint8_t {
+    rsPhpNormal = 0,
+    rsPhpSingleQuoted = 1,
+    rsPhpDoubleQuoted = 2,
+    rsPhpComment = 3,
+    rsPhpVarExpansion = 4,
+    rsPhpHeredoc = 5,
+};
+
+class TVePHPSyn : public TVeCustomHighlighter
+{
+public:
+    // Token kinds; each language scopes its own in its class.
+    enum TVePHPTokenKind : std::uint8_t {
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkUnknown,
+        tkVariable,
+    };
+
+    explicit TVePHPSyn(QObject *owner = nullptr);
+
+    const char *ClassName() const override { return "TVePHPSyn"; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // Bits 0-7 the state; in a heredoc bits 8-15 the identifier length and bits 16-31 its checksum.
+    TVeRange GetRange() const override;
+    void SetRange(TVeRange value) override;
+    void ResetRange() override;
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+
+    TVePHPRangeState RangeState() const { return m_range; }
+
+    // The keyword list in index order (70 words).
+    static const std::array<const char16_t *, 70> &Keywords();
+    static constexpr int KeywordBuckets = 191;
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+    TVeHighlighterAttributes *VariableAttri = nullptr;
+
+private:
+    void ScanNormal();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc(int length);
+    void IdentProc();
+    void NumberProc();
+    void VariableProc();
+    void LineCommentProc();
+    void BlockCommentProc(int from);
+    void LessProc();
+    void HeredocProc();
+    void StringProc();
+    void VarExpansionProc();
+    bool IsEscaped(int index) const;
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+    std::uint16_t Checksum(int start, int length) const;
+
+    TVePHPRangeState m_range = rsPhpNormal;
+    std::uint8_t m_heredocLength = 0;
+    std::uint16_t m_heredocChecksum = 0;
+    TVePHPTokenKind m_tokenID = tkNull;
+};

@@ -1,0 +1,220 @@
+// The PHP highlighter: token dumps across states, heredocs, keywords, ranges.
+
+#include "highlight/VePHPSyn.h"
+#include "support/HighlighterChecks.h"
+#include "support/QtPrinters.h"
+#include "support/TokenDump.h"
+#include "text/VeEditMiscProcs.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+const hlcheck::TKindName kKinds =
+    hlcheck::KindTable({"comment", "ident", "key", "null", "num", "sp", "str", "sym", "unk", "var"});
+
+using namespace std::string_view_literals;
+
+struct DumpCase
+{
+    TVePHPRangeState start;
+    std::u16string_view line;
+    std::u16string_view tokens;
+    TVePHPRangeState end;
+};
+
+void PrintTo(const DumpCase &c, std::ostream *os) { *os << hlcheck::Describe(hlcheck::Q(c.line)); }
+
+class PhpDump : public ::testing::TestWithParam<DumpCase>
+{
+};
+
+TEST_P(PhpDump, Line)
+{
+    const DumpCase &c = GetParam();
+    TVePHPSyn php;
+    php.SetRange(c.start);
+    EXPECT_EQ(hlcheck::DumpLine(php, hlcheck::Q(c.line), kKinds), hlcheck::Q(c.tokens));
+    EXPECT_EQ(php.RangeState(), c.end);
+}
+
+const DumpCase kDumpCases[] = {
+    // code, symbols and numbers
+    {rsPhpNormal, u"$x = 'it\\'s';", u"var($x) sp( ) sym(=) sp( ) str('it\\'s') sym(;)", rsPhpNormal},
+    {rsPhpNormal, u"ECHO Echo_1 eCHo", u"key(ECHO) sp( ) ident(Echo_1) sp( ) key(eCHo)", rsPhpNormal},
+    {rsPhpNormal, u"1..5 1.5.2 0x1F 1.5e3 10-2", u"num(1) sym(.) sym(.) num(5) sp( ) num(1.5.2) sp( ) num(0x1F) "
+                                                 u"sp( ) num(1.5e3) sp( ) num(10-2)", rsPhpNormal},
+    {rsPhpNormal, u"=== !== :: <<= -> => >= >> <= && || ++ -- += %= ^=",
+     u"sym(==) sym(=) sp( ) sym(!=) sym(=) sp( ) sym(:) sym(:) sp( ) sym(<<=) sp( ) sym(->) sp( ) sym(=>) sp( ) "
+     u"sym(>=) sp( ) sym(>>) sp( ) sym(<=) sp( ) sym(&&) sp( ) sym(||) sp( ) sym(++) sp( ) sym(--) sp( ) sym(+=) "
+     u"sp( ) sym(%=) sp( ) sym(^=)", rsPhpNormal},
+    {rsPhpNormal, u"<?php ?>", u"sym(<) sym(?) ident(php) sp( ) sym(?) sym(>)", rsPhpNormal},
+    {rsPhpNormal, u"$ $_a1 \\`\u00e9", u"var($) sp( ) var($_a1) sp( ) unk(\\) unk(`) unk(\u00e9)", rsPhpNormal},
+    {rsPhpNormal, u"a\r\nb\rc\nd", u"ident(a) sp(\\r\\n) ident(b) sp(\\r) ident(c) sp(\\n) ident(d)", rsPhpNormal},
+    {rsPhpNormal, u" \u0000\t a\u0000"sv, u"sp( ) sp(\\0) sp(\\t ) ident(a) sp(\\0)", rsPhpNormal},
+    // comments
+    {rsPhpNormal, u"# note ?>", u"comment(# note ?>)", rsPhpNormal},
+    {rsPhpNormal, u"a // b /* c", u"ident(a) sp( ) comment(// b /* c)", rsPhpNormal},
+    {rsPhpNormal, u"a /* b */ c", u"ident(a) sp( ) comment(/* b */) sp( ) ident(c)", rsPhpNormal},
+    {rsPhpNormal, u"/**/x", u"comment(/**/) ident(x)", rsPhpNormal},
+    {rsPhpNormal, u"/*/ open", u"comment(/*/ open)", rsPhpComment},
+    {rsPhpComment, u"still */ x", u"comment(still */) sp( ) ident(x)", rsPhpNormal},
+    {rsPhpComment, u"*/", u"comment(*/)", rsPhpNormal},
+    {rsPhpComment, u"", u"", rsPhpComment},
+    {rsPhpComment, u"a\u0000b"sv, u"comment(a\\0b)", rsPhpComment},
+    // strings
+    {rsPhpDoubleQuoted, u"\\\"", u"str(\\\")", rsPhpDoubleQuoted},
+    {rsPhpDoubleQuoted, u"\\\\\" x", u"str(\\\\\") sp( ) ident(x)", rsPhpNormal},
+    {rsPhpNormal, u"\"Hi $name!\"", u"str(\"Hi ) var($name) str(!\")", rsPhpNormal},
+    {rsPhpNormal, u"\"a {$o->p} b\"", u"str(\"a ) var({$o->p}) str( b\")", rsPhpNormal},
+    {rsPhpNormal, u"\"${x}y\"", u"str(\") var(${x}) str(y\")", rsPhpNormal},
+    {rsPhpNormal, u"\"\\$x $\"", u"str(\"\\$x $\")", rsPhpNormal},
+    {rsPhpNormal, u"\"$a[0]$a['k']$o->p->q\"", u"str(\") var($a[0]) var($a['k']) var($o->p->q) str(\")",
+     rsPhpNormal},
+    {rsPhpNormal, u"\"$a[$i] $a[x\"", u"str(\") var($a) str([) var($i) str(] ) var($a) str([x\")", rsPhpNormal},
+    {rsPhpNormal, u"\"{$a['x']}\"", u"str(\") var({$a['x']}) str(\")", rsPhpNormal},
+    {rsPhpNormal, u"'$x' 'a", u"str('$x') sp( ) str('a)", rsPhpSingleQuoted},
+    {rsPhpNormal, u"echo \"", u"key(echo) sp( ) str(\")", rsPhpDoubleQuoted},
+    {rsPhpNormal, u"\"{$a", u"str(\") var({$a)", rsPhpDoubleQuoted},
+    {rsPhpDoubleQuoted, u"$v tail\"", u"var($v) str( tail\")", rsPhpNormal},
+    {rsPhpDoubleQuoted, u"a\u0000\""sv, u"str(a\\0\")", rsPhpNormal},
+    {rsPhpVarExpansion, u"", u"", rsPhpDoubleQuoted},
+    {rsPhpVarExpansion, u"x\"", u"str(x\")", rsPhpNormal},
+    // heredoc starts
+    {rsPhpNormal, u"$s = <<<EOT", u"var($s) sp( ) sym(=) sp( ) str(<<<EOT)", rsPhpHeredoc},
+    {rsPhpNormal, u"<<<A rest", u"str(<<<A) str( rest)", rsPhpHeredoc},
+    {rsPhpNormal, u"<<< x <<", u"sym(<<) sym(<) sp( ) ident(x) sp( ) sym(<<)", rsPhpNormal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PhpDump, ::testing::ValuesIn(kDumpCases));
+
+QString ScanLines(TVePHPSyn &php, const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << hlcheck::DumpLine(php, line, kKinds);
+    return out.join(QStringLiteral(" | "));
+}
+
+TEST(Php, HeredocEndsOnlyAtItsIdentifierInTheFirstColumn)
+{
+    TVePHPSyn php;
+    php.ResetRange();
+    EXPECT_EQ(ScanLines(php, {"<<<EOT", "text $x", " EOT;", "EOTX;", "EO", "eot;"}),
+              QStringLiteral("str(<<<EOT) | str(text $x) | str( EOT;) | str(EOTX;) | str(EO) | str(eot) sym(;)"));
+    EXPECT_EQ(php.RangeState(), rsPhpNormal);
+
+    php.ResetRange();
+    EXPECT_EQ(ScanLines(php, {"<<<Abc", "", "ABC", "x"}), QStringLiteral("str(<<<Abc) |  | str(ABC) | ident(x)"));
+}
+
+TEST(Php, HeredocRangeCarriesLengthAndChecksum)
+{
+    TVePHPSyn php;
+    php.ResetRange();
+    hlcheck::DumpLine(php, QStringLiteral("<<<EOT"), kKinds);
+    const QString id = QStringLiteral("eot");
+    const TVeRange expected =
+        rsPhpHeredoc | (TVeRange(3) << 8) | (TVeRange(CalcFCS(id.utf16(), 2 * id.size())) << 16);
+    EXPECT_EQ(php.GetRange(), expected);
+
+    // Another highlighter continues from the stored range alone.
+    TVePHPSyn other;
+    other.SetRange(expected);
+    EXPECT_EQ(hlcheck::DumpLine(other, QStringLiteral("EOT;"), kKinds), QStringLiteral("str(EOT) sym(;)"));
+    other.SetRange(expected);
+    EXPECT_EQ(hlcheck::DumpLine(other, QStringLiteral("EOS;"), kKinds), QStringLiteral("str(EOS;)"));
+}
+
+TEST(Php, HeredocIdentifierOver255CharactersIsNoHeredoc)
+{
+    TVePHPSyn php;
+    const QString name256(256, QLatin1Char('a'));
+    php.ResetRange();
+    EXPECT_EQ(hlcheck::DumpLine(php, QStringLiteral("<<<") + name256, kKinds),
+              QStringLiteral("unk(<<<) ident(") + name256 + QLatin1Char(')'));
+    EXPECT_EQ(php.RangeState(), rsPhpNormal);
+
+    const QString name255(255, QLatin1Char('a'));
+    php.ResetRange();
+    hlcheck::DumpLine(php, QStringLiteral("<<<") + name255, kKinds);
+    EXPECT_EQ(php.RangeState(), rsPhpHeredoc);
+    EXPECT_EQ(hlcheck::DumpLine(php, name255 + QLatin1Char(';'), kKinds),
+              QStringLiteral("str(") + name255 + QStringLiteral(") sym(;)"));
+}
+
+TEST(Php, KeywordListIsExactAndEveryWordHasABucketOfItsOwn)
+{
+    const auto &words = TVePHPSyn::Keywords();
+    ASSERT_EQ(words.size(), 70u);
+    EXPECT_EQ(QString::fromUtf16(words.front()), QStringLiteral("__class__"));
+    EXPECT_EQ(QString::fromUtf16(words.back()), QStringLiteral("xor"));
+    std::set<QString> all;
+    for (const char16_t *w : words)
+        all.insert(QString::fromUtf16(w));
+    ASSERT_EQ(all.size(), 70u);
+
+    TVePHPSyn php;
+    auto kindOf = [&](const QString &word) {
+        php.ResetRange();
+        php.SetLine(word, 0);
+        EXPECT_EQ(php.GetToken(), word);
+        return php.GetTokenKind();
+    };
+    for (const QString &w : all) {
+        SCOPED_TRACE(w.toStdString());
+        EXPECT_EQ(kindOf(w), TVePHPSyn::tkKey);
+        EXPECT_EQ(kindOf(w.toUpper()), TVePHPSyn::tkKey);
+        for (const QString &near : {w + QLatin1Char('x'), w.left(w.size() - 1), QLatin1Char('_') + w}) {
+            if (!all.count(near.toLower()) && !near.isEmpty() && near != QStringLiteral("_")) {
+                EXPECT_EQ(kindOf(near), TVePHPSyn::tkIdentifier) << near.toStdString();
+            }
+        }
+    }
+}
+
+TEST(Php, AttributesAndDescription)
+{
+    TVePHPSyn php;
+    QStringList names;
+    for (int i = 0; i < php.GetAttribCount(); ++i)
+        names << php.GetAttribute(i)->Name();
+    EXPECT_EQ(names, (QStringList{"Comment", "Identifier", "Number", "ReservedWord", "Space", "String", "Symbol",
+                                  "Variable"}));
+    EXPECT_EQ(php.KeyAttri->FriendlyName(), QStringLiteral("Reserved Word"));
+    EXPECT_TRUE(php.CommentAttri->Style().Contains(fsItalic));
+    EXPECT_TRUE(php.KeyAttri->Style().Contains(fsBold));
+    EXPECT_EQ(php.GetDefaultAttribute(VE_ATTRIB_STRING), php.StringAttri);
+    EXPECT_EQ(php.GetDefaultAttribute(6), nullptr);
+    EXPECT_EQ(php.GetLanguageName(), QStringLiteral("PHP"));
+    EXPECT_EQ(php.GetFriendlyLanguageName(), QStringLiteral("PHP"));
+    EXPECT_EQ(php.GetExportName(), QStringLiteral("PHP"));
+    EXPECT_FALSE(php.IsFilterStored());
+    php.SetDefaultFilter(QStringLiteral("*.php;*.php3;*.phtml;*.inc;*.tpl"));
+    EXPECT_TRUE(php.IsFilterStored());
+    EXPECT_EQ(php.GetSampleSource().split(QStringLiteral("\r\n")).size(), 12);
+
+    // tkUnknown shares the identifier attribute; the end of line has none.
+    php.SetLine(QStringLiteral("\\"), 0);
+    EXPECT_EQ(php.GetTokenKind(), TVePHPSyn::tkUnknown);
+    EXPECT_EQ(php.GetTokenAttribute(), php.IdentifierAttri);
+    php.Next();
+    EXPECT_TRUE(php.GetEol());
+    EXPECT_EQ(php.GetTokenAttribute(), nullptr);
+}
+
+TEST(Php, RangeValues)
+{
+    TVePHPSyn php;
+    php.SetRange(rsPhpComment | (TVeRange(0xABCD) << 16));
+    EXPECT_EQ(php.GetRange(), TVeRange(rsPhpComment)); // length and checksum only in a heredoc
+    php.SetRange(0x77);
+    EXPECT_EQ(php.GetRange(), TVeRange(rsPhpNormal));
+    php.SetRange(rsPhpSingleQuoted);
+    php.ResetRange();
+    EXPECT_EQ(php.GetRange(), TVeRange(0));
+}
+
+} // namespace
