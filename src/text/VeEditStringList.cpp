@@ -1,6 +1,7 @@
 #include "text/VeEditStringList.h"
 
 #include "platform/VeAssert.h"
+#include "text/VeCellMetrics.h"
 
 #include <QFile>
 
@@ -646,7 +647,14 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
     }
     const QStringView text = GetView(index);
     bool hasTabs = false;
-    if (!expanded && !fExpandAtWideGlyphsFunc) {
+    if (fCellMetrics) {
+        // Character widths first, then tab stops: the editor's cell layout.
+        int before = 0;
+        hasTabs = GetHasTabs(text, before);
+        line.expandedLength = VeSaturateToInt(VeLineCells(text, fTabWidth, fCellMetrics));
+        if (expanded)
+            *expanded = VeExpandToCells(text, fTabWidth, fCellMetrics);
+    } else if (!expanded && !fExpandAtWideGlyphsFunc) {
         // The width alone needs no expanded copy.
         int before = 0;
         hasTabs = GetHasTabs(text, before);
@@ -697,6 +705,12 @@ int TVeEditStringList::GetLengthOfLongestLine()
     if (fIndexOfLongestLine >= 0 && fIndexOfLongestLine < fCount)
         return fList[fIndexOfLongestLine].expandedLength;
     return 0;
+}
+
+void TVeEditStringList::SetCellMetrics(const TVeCellMetrics *metrics)
+{
+    fCellMetrics = metrics;
+    FontChanged();
 }
 
 void TVeEditStringList::FontChanged()

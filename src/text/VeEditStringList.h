@@ -13,6 +13,7 @@
 // after SetFileFormat, take the break of FileFormat.
 
 #include "text/UnicodeStrings.h"
+#include "text/VeCellMetrics.h"
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditTypes.h"
 #include "text/VeError.h"
@@ -85,6 +86,10 @@ public:
     int LengthOfLongestLine() { return GetLengthOfLongestLine(); }
     // Marks every line's width unknown (the editor's font changed).
     void FontChanged();
+    // With metrics, a line's width and expanded form follow the cell layout
+    // (character widths first, then tab stops) instead of plain tab expansion.
+    void SetCellMetrics(const TVeCellMetrics *metrics);
+    const TVeCellMetrics *CellMetrics() const { return fCellMetrics; }
 
     int TabWidth() const { return fTabWidth; }
     // A width below 1 is stored as 1.
@@ -130,6 +135,7 @@ private:
     int fIndexOfLongestLine = -1;
     int fTabWidth = 8;
     TExpandAtWideGlyphsFunc fExpandAtWideGlyphsFunc;
+    const TVeCellMetrics *fCellMetrics = nullptr;
 };
 
 // A line record: 32 bytes.
