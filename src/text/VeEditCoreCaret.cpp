@@ -246,6 +246,8 @@ void TVeEditCore::SetTopLine(int value)
             InvalidateAll();
     }
     UpdateScrollBars();
+    // The caret moves with the text.
+    UpdateCaret();
     StatusChanged(scTopLine);
 }
 
@@ -282,6 +284,7 @@ void TVeEditCore::SetLeftChar(int value)
         SetMaxScrollWidth(saturate(std::int64_t(fLeftChar) + fCharsInWindow));
     else
         UpdateScrollBars();
+    UpdateCaret();
     StatusChanged(scLeftChar);
 }
 
