@@ -67,3 +67,55 @@ int VeColumnToCharIndex(QStringView line, int column, int tabWidth, const TVeCel
         return VeSaturateToInt(std::int64_t(i) + (column - x)); // past the end: one character per column
     return VeSaturateToInt(i);
 }
+
+QString VeExpandToCells(QStringView line, int tabWidth, const TVeCellMetrics *metrics)
+{
+    QString result;
+    result.reserve(line.size() + 16);
+    std::int64_t x = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\t') {
+            const std::int64_t next = VeNextTabStop(x, tabWidth);
+            result.append(QString(qsizetype(next - x), u'\t'));
+            x = next;
+            continue;
+        }
+        const int cells = VeUnitCells(line, i, metrics);
+        for (int k = 1; k < cells; ++k)
+            result.append(QChar(VE_CELL_FILLER));
+        result.append(line[i]);
+        x += cells;
+    }
+    return result;
+}
+
+QString VeExpandAtWideGlyphs(QStringView line, const TVeCellMetrics *metrics)
+{
+    QString result;
+    result.reserve(line.size() * 2);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const int cells = line[i] == u'\t' ? 1 : VeUnitCells(line, i, metrics);
+        for (int k = 1; k < cells; ++k)
+            result.append(QChar(VE_CELL_FILLER));
+        result.append(line[i]);
+    }
+    return result;
+}
+
+QString VeShrinkAtWideGlyphs(QStringView expanded, int first, int &count)
+{
+    QString result;
+    qsizetype j = std::max(first, 1) - 1;
+    int taken = 0;
+    for (int step = 0; step < count && j < expanded.size(); ++step) {
+        while (j < expanded.size() && expanded[j] == QChar(VE_CELL_FILLER))
+            ++j;
+        if (j >= expanded.size())
+            break;
+        result.append(expanded[j]);
+        ++j;
+        ++taken;
+    }
+    count = taken;
+    return result;
+}

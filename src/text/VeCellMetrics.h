@@ -56,3 +56,21 @@ int VeCharIndexToColumn(QStringView line, int charIndex, int tabWidth, const TVe
 // inside a tab or a wide glyph gives that character, columns past the end map
 // one for one, a column below 1 gives 0.
 int VeColumnToCharIndex(QStringView line, int column, int tabWidth, const TVeCellMetrics *metrics);
+
+// The filler that precedes a character in a line expanded at wide glyphs, once
+// for each cell it takes beyond the first; never drawn.
+constexpr char16_t VE_CELL_FILLER = 0xE000;
+
+// The line with one position per cell where it can be: each tab becomes tab
+// characters up to its tab stop (counted in cells), each character that takes
+// k > 1 cells is preceded by k - 1 fillers. Characters without width keep
+// their position.
+QString VeExpandToCells(QStringView line, int tabWidth, const TVeCellMetrics *metrics);
+
+// ExpandAtWideGlyphs: each character that takes k > 1 cells gets k - 1 fillers
+// before it; tabs are left as they are.
+QString VeExpandAtWideGlyphs(QStringView line, const TVeCellMetrics *metrics);
+// ShrinkAtWideGlyphs: the real characters of the positions first .. first +
+// count - 1 (1-based) of an expanded text, fillers skipped; count becomes
+// their number.
+QString VeShrinkAtWideGlyphs(QStringView expanded, int first, int &count);

@@ -1,6 +1,7 @@
 #include "text/VeEditStringList.h"
 
 #include "platform/VeAssert.h"
+#include "text/VeCellMetrics.h"
 
 #include <QFile>
 
@@ -409,6 +410,21 @@ QString TVeEditStringList::Get(int index) const
     return PieceOf(line).toString();
 }
 
+QStringView TVeEditStringList::GetView(int index) const
+{
+    if (index < 0 || index >= fCount)
+        return {};
+    auto *self = const_cast<TVeEditStringList *>(this);
+    TLine &line = self->fList[index];
+    if (line.block == kNoBlock)
+        return {};
+    if (fBlocks[line.block].utf8)
+        self->SetLineText(line, Get(index));
+    if (line.block == kNoBlock)
+        return {};
+    return QStringView(static_cast<const char16_t *>(fBlocks[line.block].data()) + line.offset, line.length);
+}
+
 int TVeEditStringList::GetCapacity() const { return fCapacity; }
 
 int TVeEditStringList::GetCount() const { return fCount; }
@@ -807,7 +823,7 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
         return;
     }
     bool hasTabs = false;
-    if (!expanded && !fExpandAtWideGlyphsFunc && fBlocks[line.block].utf8) {
+    if (!expanded && !fExpandAtWideGlyphsFunc && !fCellMetrics && fBlocks[line.block].utf8) {
         // The width alone, counted in UTF-16 units straight from the bytes.
         const auto *bytes = static_cast<const unsigned char *>(fBlocks[line.block].data()) + line.offset;
         const qint64 tabWidth = fTabWidth;
@@ -828,7 +844,14 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
         return;
     }
     const QString text = Get(index);
-    if (!expanded && !fExpandAtWideGlyphsFunc) {
+    if (fCellMetrics) {
+        // Character widths first, then tab stops: the editor's cell layout.
+        int before = 0;
+        hasTabs = GetHasTabs(text, before);
+        line.expandedLength = VeSaturateToInt(VeLineCells(text, fTabWidth, fCellMetrics));
+        if (expanded)
+            *expanded = VeExpandToCells(text, fTabWidth, fCellMetrics);
+    } else if (!expanded && !fExpandAtWideGlyphsFunc) {
         // The width alone needs no expanded copy.
         int before = 0;
         hasTabs = GetHasTabs(text, before);
@@ -879,6 +902,12 @@ int TVeEditStringList::GetLengthOfLongestLine()
     if (fIndexOfLongestLine >= 0 && fIndexOfLongestLine < fCount)
         return fList[fIndexOfLongestLine].expandedLength;
     return 0;
+}
+
+void TVeEditStringList::SetCellMetrics(const TVeCellMetrics *metrics)
+{
+    fCellMetrics = metrics;
+    FontChanged();
 }
 
 void TVeEditStringList::FontChanged()

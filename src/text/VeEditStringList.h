@@ -16,6 +16,7 @@
 
 #include "text/UnicodeStrings.h"
 #include "text/VeBigBuffer.h"
+#include "text/VeCellMetrics.h"
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditTypes.h"
 #include "text/VeError.h"
@@ -53,6 +54,11 @@ public:
 
     // Overrides of TUnicodeStrings.
     QString Get(int index) const override;
+    // The line's text without a copy. A line still held in the loaded UTF-8 form
+    // is decoded once into a buffer of its own (text and break unchanged), so
+    // only lines that are looked at this way cost UTF-16 memory. The view stays
+    // valid until the line is changed or deleted.
+    QStringView GetView(int index) const;
     int GetCapacity() const override;
     int GetCount() const override;
     TStringsObject GetObject(int index) const override;
@@ -85,6 +91,10 @@ public:
     int LengthOfLongestLine() { return GetLengthOfLongestLine(); }
     // Marks every line's width unknown (the editor's font changed).
     void FontChanged();
+    // With metrics, a line's width and expanded form follow the cell layout
+    // (character widths first, then tab stops) instead of plain tab expansion.
+    void SetCellMetrics(const TVeCellMetrics *metrics);
+    const TVeCellMetrics *CellMetrics() const { return fCellMetrics; }
 
     int TabWidth() const { return fTabWidth; }
     // A width below 1 is stored as 1.
@@ -135,6 +145,7 @@ private:
     int fIndexOfLongestLine = -1;
     int fTabWidth = 8;
     TExpandAtWideGlyphsFunc fExpandAtWideGlyphsFunc;
+    const TVeCellMetrics *fCellMetrics = nullptr;
 };
 
 // A line record: 20 bytes.

@@ -1,0 +1,245 @@
+// The control's Qt events: paint, size, focus, wheel, keys, the input
+// method, dropped files, the mouse cursor and the Tab key.
+
+#include "editor/CustomVeEdit.h"
+
+#include "editor/VeQtColor.h"
+#include "text/UnicodeStringList.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextCharFormat>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+void TCustomVeEdit::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    PaintClient(painter, event->rect());
+    // The text being composed by the input method, inline at the caret.
+    if (!fPreedit.isEmpty()) {
+        const QPoint at = RowColumnToPixels(DisplayXY());
+        const int width = fTextDrawer->TextWidth(fPreedit);
+        const QRect rect(at.x(), at.y(), std::max(width, CellWidth()), RowHeight());
+        painter.fillRect(rect, VeQColor(Color()));
+        painter.setFont(fFont);
+        painter.setPen(VeQColor(FontColor()));
+        painter.drawText(at.x(), at.y() + QFontMetrics(fFont).ascent(), fPreedit);
+        painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    }
+    if (CaretShowing() && fCaretBlinkOn && !HasOption(eoNoCaret)) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(fCaretRect, Qt::white);
+    }
+}
+
+void TCustomVeEdit::ClientResized()
+{
+    SetClientSize(viewport()->width(), viewport()->height());
+    SizeOrFontChanged(false);
+}
+
+void TCustomVeEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    ClientResized();
+}
+
+void TCustomVeEdit::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    ClientResized();
+    UpdateScrollBars();
+}
+
+void TCustomVeEdit::scrollContentsBy(int, int)
+{
+    // The editor scrolls its own contents (SetTopLine, SetLeftChar).
+}
+
+void TCustomVeEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    CommandProcessor(ecGotFocus, QChar(), nullptr);
+    InitializeCaret();
+    if (HideSelection() && SelAvail())
+        InvalidateSelection();
+}
+
+void TCustomVeEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    CommandProcessor(ecLostFocus, QChar(), nullptr);
+    if (!ViewFocused() && !AlwaysShowCaret()) {
+        HideCaret();
+        ViewDestroyCaret();
+        if (HideSelection() && SelAvail())
+            InvalidateSelection();
+    }
+}
+
+void TCustomVeEdit::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    DoMouseWheel(ShiftStateFromQt(event->modifiers()), delta);
+    event->accept();
+}
+
+void TCustomVeEdit::keyPressEvent(QKeyEvent *event)
+{
+    const TVirtualKeyStroke stroke = VirtualKeyFromQt(event->key(), event->modifiers(), event->nativeScanCode());
+    TVirtualKey key = stroke.Key;
+    KeyDown(key, stroke.Shift);
+    const QString text = event->text();
+    for (QChar c : text) {
+        if (c.unicode() < 32 && c != u'\t')
+            continue;
+        QChar ch = c;
+        if (OnKeyPress)
+            OnKeyPress(this, ch);
+        if (!ch.isNull())
+            KeyPressW(ch);
+    }
+    event->accept();
+}
+
+void TCustomVeEdit::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    TMouseButton button = mbLeft;
+    if (event->button() == Qt::RightButton)
+        button = mbRight;
+    else if (event->button() == Qt::MiddleButton)
+        button = mbMiddle;
+    KbdHandler()->ExecuteMouseDown(this, button, ShiftStateFromQt(event->modifiers()), pos.x(), pos.y());
+    if (!hasFocus())
+        SetFocus();
+    if (event->button() == Qt::LeftButton && pos.x() >= GutterWidth()) {
+        const TDisplayCoord d = PixelsToNearestRowColumn(pos.x(), pos.y());
+        SetCaretXY(DisplayToBufferPos(d));
+    }
+}
+
+void TCustomVeEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractScrollArea::mouseMoveEvent(event);
+    UpdateMouseCursor();
+}
+
+void TCustomVeEdit::UpdateMouseCursor()
+{
+    const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+    Qt::CursorShape cursor = Qt::IBeamCursor;
+    TBufferCoord at{};
+    if (pos.x() < GutterWidth()) {
+        cursor = fGutter->Cursor();
+    } else {
+        at = DisplayToBufferPos(PixelsToRowColumn(pos.x(), pos.y()));
+        if (HasOption(eoDragDropEditing) && !(QApplication::mouseButtons() & Qt::LeftButton) && IsPointInSelection(at))
+            cursor = Qt::ArrowCursor;
+    }
+    if (OnMouseCursor)
+        OnMouseCursor(this, at, cursor);
+    viewport()->setCursor(cursor);
+}
+
+void TCustomVeEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        std::u16string zeroTerminated(reinterpret_cast<const char16_t *>(commit.utf16()), std::size_t(commit.size()));
+        CommandProcessor(ecImeStr, QChar(), zeroTerminated.data());
+    }
+    if (fPreedit != event->preeditString()) {
+        fPreedit = event->preeditString();
+        InvalidateLine(CaretY());
+        InvalidateLines(CaretY(), CaretY());
+    }
+    event->accept();
+}
+
+QVariant TCustomVeEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return !ReadOnly();
+    case Qt::ImCursorRectangle: {
+        const QPoint at = RowColumnToPixels(DisplayXY()) + viewport()->geometry().topLeft();
+        return QRect(at, QSize(std::max(1, CellWidth()), RowHeight()));
+    }
+    case Qt::ImFont:
+        return fFont;
+    case Qt::ImCursorPosition:
+        return CaretX() - 1;
+    case Qt::ImSurroundingText:
+        return LineText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TCustomVeEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCustomVeEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCustomVeEdit::dropEvent(QDropEvent *event)
+{
+    if (!(HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())) {
+        event->ignore();
+        return;
+    }
+    TUnicodeStringList files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        // Names of any length: no fixed buffer cuts them.
+        const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        if (!name.isEmpty())
+            files.Add(name);
+    }
+    const QPoint at = event->position().toPoint();
+    event->acceptProposedAction();
+    OnDropFiles(this, at.x(), at.y(), &files);
+}
+
+bool TCustomVeEdit::focusNextPrevChild(bool next)
+{
+    if (WantTabs())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool TCustomVeEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && WantTabs()) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}

@@ -1,0 +1,462 @@
+#pragma once
+// TVeEditCore: the editor without a screen. It owns the line buffer, the undo
+// and redo lists, the keystroke table, the handler chains and the marks, and
+// keeps the caret, the selection, the view state (TopLine, LeftChar, visible
+// rows and columns), the status changes, range scanning and the command
+// processor. The screen is reached only through small interfaces: the cell
+// metrics (cells per character), a view (repaints, scrolling, scroll bars and
+// caret) and a clipboard. Without a view it runs headless.
+//
+// Positions are 1-based (TBufferCoord, TDisplayCoord); pixel positions are
+// client coordinates of the control. Pixel arithmetic is 64-bit and saturates
+// to int at the edge.
+
+#include "platform/Color.h"
+#include "platform/ShiftState.h"
+#include "platform/VirtualKeys.h"
+#include "text/MethodList.h"
+#include "text/VeCellLayout.h"
+#include "text/VeCellMetrics.h"
+#include "text/VeEditCoreTypes.h"
+#include "text/VeEditHighlighter.h"
+#include "text/VeEditKbdHandler.h"
+#include "text/VeEditKeyStrokes.h"
+#include "text/VeEditMark.h"
+#include "text/VeEditStringList.h"
+#include "text/VeEditTypes.h"
+#include "text/VeEditUndoList.h"
+#include "text/VeEditView.h"
+#include "text/VeEditorCommand.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TVeEditCore;
+
+using THookedCommandEvent = TBoundMethod<void(TVeEditCore *sender, bool afterProcessing, bool &handled,
+                                              TVeEditorCommand &command, QChar &aChar, void *data, void *handlerData)>;
+
+class TVeEditCore
+{
+public:
+    using TNotifyEvent = std::function<void(TVeEditCore *sender)>;
+    using TStatusChangeEvent = std::function<void(TVeEditCore *sender, TVeStatusChanges changes)>;
+    // The handler may replace the new mark or drop it (reset); the editor owns what remains.
+    using TPlaceMarkEvent = std::function<void(TVeEditCore *sender, std::unique_ptr<TVeEditMark> &mark)>;
+    using TClearMarkEvent = std::function<void(TVeEditCore *sender, TVeEditMark *mark)>;
+    using TProcessCommandEvent =
+        std::function<void(TVeEditCore *sender, TVeEditorCommand &command, QChar &aChar, void *data)>;
+    using TScrollEvent = std::function<void(TVeEditCore *sender, TScrollBarKind scrollBar)>;
+    using TContextHelpEvent = std::function<void(TVeEditCore *sender, const QString &word)>;
+    using TKeyPressEvent = std::function<void(TVeEditCore *sender, QChar &key)>;
+
+    // The owner is the QObject handed to key and mouse handlers as sender
+    // (the control); none for a headless editor.
+    explicit TVeEditCore(QObject *owner = nullptr);
+    virtual ~TVeEditCore();
+    TVeEditCore(const TVeEditCore &) = delete;
+    TVeEditCore &operator=(const TVeEditCore &) = delete;
+
+    QObject *Owner() const { return fOwner; }
+
+    // ---- attachments
+    TVeEditView *View() const { return fView; }
+    void SetView(TVeEditView *view) { fView = view; }
+    TVeEditClipboard *Clipboard() const { return fClipboard; }
+    void SetClipboard(TVeEditClipboard *clipboard) { fClipboard = clipboard; }
+    const TVeCellMetrics *CellMetrics() const { return fCellMetrics; }
+    // Also the buffer's; every line's width is measured anew.
+    void SetCellMetrics(const TVeCellMetrics *metrics);
+    // Character widths changed (font): cached widths are dropped.
+    void CellMetricsChanged();
+    TVeEditHighlighter *EditHighlighter() const { return fHighlighter; }
+    // A different highlighter rescans every line (HighlighterAttrChanged).
+    void SetEditHighlighter(TVeEditHighlighter *highlighter);
+    // The highlighter's attributes changed; fromHighlighter rescans the ranges.
+    virtual void HighlighterAttrChanged(bool fromHighlighter);
+
+    // ---- buffer, undo, keys, marks
+    TVeEditStringList *Lines() const { return fLines.get(); }
+    void SetLines(const TUnicodeStrings &value) { fLines->Assign(value); }
+    QString Text() const { return fLines->GetTextStr(); }
+    void SetText(const QString &value) { fLines->SetTextStr(value); }
+    QString LineText() const;
+    TVeEditUndoList *UndoList() const { return fUndoList.get(); }
+    TVeEditUndoList *RedoList() const { return fRedoList.get(); }
+    TVeEditKeyStrokes *Keystrokes() const { return fKeystrokes.get(); }
+    // Copies the given table; none clears it.
+    void SetKeystrokes(const TVeEditKeyStrokes *value);
+    virtual void SetDefaultKeystrokes();
+    TVeEditKbdHandler *KbdHandler() const { return fKbdHandler.get(); }
+    TVeEditMarkList *Marks() const { return fMarkList.get(); }
+    // Bookmark slot n (0..9), or none.
+    TVeEditMark *BookMark(int n) const { return (n >= 0 && n < 10) ? fBookMarks[std::size_t(n)] : nullptr; }
+    bool GetBookMark(int n, int &x, int &y) const;
+    bool IsBookmark(int n) const { return BookMark(n) != nullptr; }
+
+    // ---- geometry
+    int CellWidth() const { return fCellWidth; }
+    int RowHeight() const { return fRowHeight; }
+    // The measured cell (text drawer); ExtraLineSpacing is already in rowHeight.
+    void SetCharExtent(int cellWidth, int rowHeight);
+    int ClientWidth() const { return fClientWidth; }
+    int ClientHeight() const { return fClientHeight; }
+    // The size of the client area; SizeOrFontChanged follows the caller's resize.
+    void SetClientSize(int width, int height);
+    int GutterWidth() const { return fGutterWidth; }
+    virtual void SetGutterWidth(int value);
+    // The client x of display column 1.
+    std::int64_t TextOffset() const { return fTextOffset; }
+    int VisibleColumns() const { return fCharsInWindow; }
+    int VisibleRows() const { return fLinesInWindow; }
+    virtual void SizeOrFontChanged(bool fontChanged);
+    // The control's gutter: whether it shows line numbers, and its width to
+    // be recomputed (font, line count).
+    virtual bool GutterShowsLineNumbers() const { return false; }
+    virtual void GutterChanged() {}
+    // eoDropFiles changed: the control accepts or refuses dropped files.
+    virtual void DropFilesOptionChanged() {}
+
+    // ---- properties
+    TVeEditorOptions Options() const { return fOptions; }
+    virtual void SetOptions(TVeEditorOptions value);
+    bool HasOption(TVeEditorOption option) const { return (fOptions & option) != 0; }
+    virtual bool GetReadOnly() const { return fReadOnly; }
+    bool ReadOnly() const { return GetReadOnly(); }
+    virtual void SetReadOnly(bool value);
+    bool InsertMode() const { return fInserting; }
+    void SetInsertMode(bool value);
+    TVeEditCaretType InsertCaret() const { return fInsertCaret; }
+    void SetInsertCaret(TVeEditCaretType value);
+    TVeEditCaretType OverwriteCaret() const { return fOverwriteCaret; }
+    void SetOverwriteCaret(TVeEditCaretType value);
+    int MaxScrollWidth() const { return fMaxScrollWidth; }
+    void SetMaxScrollWidth(int value);
+    int MaxUndo() const { return fUndoList->MaxUndoActions(); }
+    void SetMaxUndo(int value);
+    int TabWidth() const { return fTabWidth; }
+    void SetTabWidth(int value);
+    int RightEdge() const { return fRightEdge; }
+    void SetRightEdge(int value);
+    TColor RightEdgeColor() const { return fRightEdgeColor; }
+    void SetRightEdgeColor(TColor value);
+    TColor ActiveLineColor() const { return fActiveLineColor; }
+    void SetActiveLineColor(TColor value);
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool value);
+    TScrollStyle ScrollBars() const { return fScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat value) { fScrollHintFormat = value; }
+    bool WantReturns() const { return fWantReturns; }
+    void SetWantReturns(bool value) { fWantReturns = value; }
+    bool WantTabs() const { return fWantTabs; }
+    void SetWantTabs(bool value) { fWantTabs = value; }
+    bool AlwaysShowCaret() const { return fAlwaysShowCaret; }
+    void SetAlwaysShowCaret(bool value);
+    // Word wrap arrives with the wrap plug-in; until then rows are lines.
+    bool WordWrap() const { return false; }
+
+    // ---- paint lock and status
+    void IncPaintLock() { ++fPaintLock; }
+    void DecPaintLock();
+    void BeginUpdate() { IncPaintLock(); }
+    void EndUpdate() { DecPaintLock(); }
+    int PaintLock() const { return fPaintLock; }
+    void StatusChanged(TVeStatusChanges changes);
+    TVeStatusChanges PendingStatusChanges() const { return fStatusChanges; }
+    virtual void DoOnStatusChange(TVeStatusChanges changes);
+    virtual void DoChange();
+    bool Modified() const { return fModified; }
+    void SetModified(bool value);
+    void UpdateModifiedStatus();
+
+    // ---- undo frame
+    void BeginUndoBlock() { fUndoList->BeginBlock(); }
+    void EndUndoBlock() { fUndoList->EndBlock(); }
+    void LockUndo();
+    void UnlockUndo();
+    void ClearUndo();
+    void ClearAll();
+    bool CanUndo() const { return !ReadOnly() && fUndoList->CanUndo(); }
+    bool CanRedo() const { return !ReadOnly() && fRedoList->CanUndo(); }
+
+    // ---- repainting
+    // Client rectangle; united into the pending rectangle while lines change.
+    virtual void InvalidateRect(const QRect &rect);
+    void InvalidateAll();
+    void InvalidateLine(int line);
+    // 1-based lines; -1, -1 is the whole text area (gutter).
+    void InvalidateLines(int firstLine, int lastLine);
+    void InvalidateGutterLines(int firstLine, int lastLine);
+    void InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+    void InvalidateSelection();
+    void InvalidateGutterLine(int line) { InvalidateGutterLines(line, line); }
+    bool LinesChangingNow() const { return fLinesChanging; }
+
+    // ---- rows (word wrap maps lines to several rows)
+    int LineToRow(int line) const { return line; }
+    int RowToLine(int row) const { return row; }
+    int DisplayLineCount() const { return fLines->GetCount(); }
+
+    // ---- coordinates
+    TDisplayCoord BufferToDisplayPos(const TBufferCoord &p) const;
+    TBufferCoord DisplayToBufferPos(const TDisplayCoord &p) const;
+    TDisplayCoord PixelsToRowColumn(int x, int y) const;
+    TDisplayCoord PixelsToNearestRowColumn(int x, int y) const;
+    QPoint RowColumnToPixels(const TDisplayCoord &rowCol) const;
+    // Unsaturated client x of a column, y of a row.
+    std::int64_t ColumnToX(std::int64_t column) const { return (column - 1) * fCellWidth + fTextOffset; }
+    std::int64_t RowToY(std::int64_t row) const { return (row - fTopLine) * std::int64_t(fRowHeight); }
+    TDisplayCoord DisplayXY() const { return GetDisplayXY(); }
+    TDisplayCoord GetDisplayXY() const;
+    int DisplayX() const { return GetDisplayXY().Column; }
+    int DisplayY() const { return GetDisplayXY().Row; }
+    bool CaretInView() const;
+    bool IsPointInSelection(const TBufferCoord &value) const;
+    // The cell layout of a line (0-based index), cached for the last line asked.
+    const TVeCellLayout &LineLayout(int index) const;
+
+    // ---- caret
+    int CaretX() const { return fCaretX; }
+    int CaretY() const { return fCaretY; }
+    TBufferCoord CaretXY() const { return TBufferCoord{fCaretX, fCaretY}; }
+    TBufferCoord GetCaretXY() const { return CaretXY(); }
+    void SetCaretX(int value);
+    void SetCaretY(int value);
+    // Moves the caret and collapses the selection onto it.
+    virtual void SetCaretXY(const TBufferCoord &value);
+    // Moves the caret, scrolling it into view, and leaves the selection alone.
+    virtual void InternalSetCaretXY(const TBufferCoord &value);
+    void InternalSetCaretX(int value);
+    void InternalSetCaretY(int value);
+    // The one place where the caret moves.
+    virtual void SetCaretXYEx(bool callEnsureCursorPos, TBufferCoord value);
+    void UpdateLastCaretX();
+    int LastCaretX() const { return fLastCaretX; }
+    void InitializeCaret();
+    void UpdateCaret();
+    void ShowCaret();
+    void HideCaret();
+    bool CaretShown() const { return fCaretShown; }
+    // Caret rectangle size and its offset from the cell's corner.
+    QSize CaretSize() const { return fCaretSize; }
+    QPoint CaretOffset() const { return fCaretOffset; }
+
+    // ---- scrolling
+    int TopLine() const { return fTopLine; }
+    virtual void SetTopLine(int value);
+    int LeftChar() const { return fLeftChar; }
+    virtual void SetLeftChar(int value);
+    void EnsureCursorPosVisible() { EnsureCursorPosVisibleEx(false); }
+    void EnsureCursorPosVisibleEx(bool forceToMiddle);
+    void UpdateScrollBars();
+    // What UpdateScrollBars gives the bar.
+    TVeScrollBarInfo ComputeScrollBar(TScrollBarKind kind) const;
+    // The mouse wheel; always handled.
+    bool DoMouseWheel(TShiftState shift, int wheelDelta);
+    // A scroll-bar action (line, page, thumb, ends) with the thumb position.
+    void HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos);
+    // The vertical scroll hint's text for the current TopLine.
+    QString ScrollHintText() const;
+
+    // ---- selection
+    TBufferCoord BlockBegin() const;
+    TBufferCoord BlockEnd() const;
+    TBufferCoord GetBlockBegin() const { return BlockBegin(); }
+    TBufferCoord GetBlockEnd() const { return BlockEnd(); }
+    // The raw anchor and end.
+    TBufferCoord RawBlockBegin() const { return fBlockBegin; }
+    TBufferCoord RawBlockEnd() const { return fBlockEnd; }
+    void SetBlockBegin(TBufferCoord value);
+    void SetBlockEnd(TBufferCoord value);
+    bool SelAvail() const;
+    bool GetSelAvail() const { return SelAvail(); }
+    TVeSelectionMode SelectionMode() const { return fSelectionMode; }
+    void SetSelectionMode(TVeSelectionMode value);
+    TVeSelectionMode ActiveSelectionMode() const { return fActiveSelectionMode; }
+    void SetActiveSelectionMode(TVeSelectionMode value);
+    void MoveCaretAndSelection(const TBufferCoord &ptBefore, const TBufferCoord &ptAfter, bool selectionCommand);
+    void SetCaretAndSelection(const TBufferCoord &ptCaret, const TBufferCoord &ptBefore, const TBufferCoord &ptAfter);
+    void MoveCaretHorz(int dx, bool selectionCommand);
+    void MoveCaretVert(int dy, bool selectionCommand);
+    void DoHomeKey(bool selection);
+    void SelectAll();
+    void DoEndKey(bool selection);
+
+    // ---- buffer notifications and ranges
+    virtual void LinesChanging();
+    virtual void LinesChanged();
+    void ListCleared();
+    void ListDeleted(int index, int count);
+    void ListInserted(int index, int count);
+    void ListPutted(int index, int count);
+    // Rescans from the 0-based line until a stored range is unchanged; the
+    // index of the last line scanned.
+    int ScanFrom(int index);
+    void ScanRanges();
+    bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, TVeHighlighterAttributes *&attri);
+    bool GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString &token, int &tokenType, int &start,
+                                       TVeHighlighterAttributes *&attri);
+    void DoLinesInserted(int firstLine, int count);
+    void DoLinesDeleted(int firstLine, int count);
+    // Stores a 0-based line, cutting trailing blanks with eoTrimTrailingSpaces.
+    void ProperSetLine(int index, const QString &text);
+
+    // ---- marks and bookmarks
+    void SetBookMark(int bookMark, int x, int y);
+    void ClearBookMark(int bookMark);
+    virtual void GotoBookMark(int bookMark);
+    virtual void GotoLineAndCenter(int line);
+    virtual void DoOnPlaceMark(std::unique_ptr<TVeEditMark> &mark);
+    virtual void DoOnClearBookmark(TVeEditMark *mark);
+    // Bookmark keys work (BookMarkOptions.EnableKeys of the control).
+    virtual bool BookmarkKeysEnabled() const { return true; }
+    // The control has a bookmark image list (new bookmarks use it).
+    virtual bool HasBookmarkImages() const { return false; }
+
+    // ---- commands and keys
+    virtual void CommandProcessor(TVeEditorCommand command, QChar aChar, void *data);
+    virtual void ExecuteCommand(TVeEditorCommand command, QChar aChar, void *data);
+    virtual void DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, void *data);
+    virtual void DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, void *data);
+    virtual void NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCommand &command, QChar &aChar,
+                                             void *data);
+    void RegisterCommandHandler(const THookedCommandEvent &handler, void *handlerData);
+    void UnregisterCommandHandler(const THookedCommandEvent &handler);
+    int FindHookedCmdEvent(const THookedCommandEvent &handler) const;
+    int GetHookedCommandHandlersCount() const { return int(fHookedCommandHandlers.size()); }
+    // A key stroke: the key-down chain, then the keystroke table.
+    void KeyDown(TVirtualKey &key, TShiftState shift);
+    // A typed character.
+    virtual void KeyPressW(QChar &key);
+    TVeEditorCommand TranslateKeyCode(TVirtualKey code, TShiftState shift, void *&data);
+    void AddKeyDownHandler(TVeKeyDownHandler handler) { fKbdHandler->AddKeyDownHandler(std::move(handler)); }
+    void RemoveKeyDownHandler(const TVeKeyDownHandler &h) { fKbdHandler->RemoveKeyDownHandler(h); }
+    void AddKeyPressHandler(TVeKeyPressHandler handler) { fKbdHandler->AddKeyPressHandler(std::move(handler)); }
+    void RemoveKeyPressHandler(const TVeKeyPressHandler &h) { fKbdHandler->RemoveKeyPressHandler(h); }
+    void AddMouseDownHandler(TVeMouseDownHandler handler) { fKbdHandler->AddMouseDownHandler(std::move(handler)); }
+    void RemoveMouseDownHandler(const TVeMouseDownHandler &h) { fKbdHandler->RemoveMouseDownHandler(h); }
+    void AddFocusControl(QObject *control);
+    void RemoveFocusControl(QObject *control);
+    // The focus controls still alive, oldest first.
+    std::vector<QObject *> FocusControls() const;
+
+    // ---- events
+    TNotifyEvent OnChange;
+    TStatusChangeEvent OnStatusChange;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TClearMarkEvent OnClearBookmark;
+    TProcessCommandEvent OnProcessCommand;
+    TProcessCommandEvent OnProcessUserCommand;
+    TProcessCommandEvent OnCommandProcessed;
+    TScrollEvent OnScroll;
+    TContextHelpEvent OnContextHelp;
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    bool HandleAllocated() const { return fView && fView->ViewHandleAllocated(); }
+    bool ViewVisible() const { return fView && fView->ViewVisible(); }
+    bool Focused() const { return fView && fView->ViewFocused(); }
+    void DoOnPaintTransient(TTransientType transientType);
+    void UndoRedoAdded(TVeEditUndoList *sender);
+    void MarkListChange();
+    void UpdateTextOffset();
+    void ComputeVisibleArea();
+    // The largest character index allowed on a line for the caret and the selection.
+    void ClampToText(TBufferCoord &value, bool normalMode) const;
+    void InvalidateRowSpan(int firstRow, int lastRow, bool gutter);
+    // Typing at the caret: a character, an input-method string.
+    void InsertTextAtCaret(const QString &text);
+    void ExecuteImeStr(const QString &text);
+    void ExecuteChar(QChar aChar);
+    QString SelectedTextForUndo() const;
+    void DeleteSelectedTextPlain();
+    QString GetLeftSpacing(int charCount, bool wantTabs) const;
+
+    QObject *fOwner;
+    TVeEditView *fView = nullptr;
+    TVeEditClipboard *fClipboard = nullptr;
+    const TVeCellMetrics *fCellMetrics = nullptr;
+    TVeEditHighlighter *fHighlighter = nullptr;
+
+    std::unique_ptr<TVeEditStringList> fLines;
+    std::unique_ptr<TVeEditUndoList> fUndoList;
+    std::unique_ptr<TVeEditUndoList> fRedoList;
+    std::unique_ptr<TVeEditKeyStrokes> fKeystrokes;
+    std::unique_ptr<TVeEditKbdHandler> fKbdHandler;
+    std::unique_ptr<TVeEditMarkList> fMarkList;
+    std::array<TVeEditMark *, 10> fBookMarks{};
+
+    struct THookedCommandHandlerEntry {
+        THookedCommandEvent Event;
+        void *Data = nullptr;
+        bool Removed = false;
+    };
+    std::vector<std::shared_ptr<THookedCommandHandlerEntry>> fHookedCommandHandlers;
+    std::vector<QPointer<QObject>> fFocusList;
+
+    // View and caret state.
+    int fCaretX = 1;
+    int fCaretY = 1;
+    int fLastCaretX = 1;
+    TBufferCoord fBlockBegin{1, 1};
+    TBufferCoord fBlockEnd{1, 1};
+    TVeSelectionMode fSelectionMode = smNormal;
+    TVeSelectionMode fActiveSelectionMode = smNormal;
+    int fTopLine = 1;
+    int fLeftChar = 1;
+    int fCharsInWindow = 0;
+    int fLinesInWindow = 0;
+    int fCellWidth = 0;
+    int fRowHeight = 0;
+    int fClientWidth = 0;
+    int fClientHeight = 0;
+    int fGutterWidth = 0;
+    std::int64_t fTextOffset = 2;
+    int fPaintLock = 0;
+    TVeStatusChanges fStatusChanges = 0;
+    bool fCaretUpdatePending = false;
+    bool fScrollBarUpdatePending = false;
+    bool fLinesChanging = false;
+    bool fIgnoreNextChar = false;
+    bool fCaretShown = false;
+    bool fCaretAtEdgeOfRow = false;
+    QRect fInvalidateRect;
+    bool fInserting = true;
+    TVeEditCaretType fInsertCaret = ctVerticalLine;
+    TVeEditCaretType fOverwriteCaret = ctBlock;
+    QSize fCaretSize;
+    QPoint fCaretOffset;
+    bool fAlwaysShowCaret = false;
+    bool fReadOnly = false;
+    bool fModified = false;
+    int fMouseWheelAccumulator = 0;
+    TVeEditorOptions fOptions = VE_DEFAULT_OPTIONS;
+    int fMaxScrollWidth = 1024;
+    int fTabWidth = 8;
+    int fRightEdge = 80;
+    TColor fRightEdgeColor = clSilver;
+    TColor fActiveLineColor = clNone;
+    bool fHideSelection = false;
+    TScrollStyle fScrollBars = ssBoth;
+    TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+    bool fWantReturns = true;
+    bool fWantTabs = false;
+    TVirtualKey fLastKey = 0;
+    TShiftState fLastShiftState = 0;
+
+    // The cached layout of one line.
+    mutable int fLayoutIndex = -1;
+    mutable TVeCellLayout fLayout;
+    void DropLayout() const { fLayoutIndex = -1; }
+};

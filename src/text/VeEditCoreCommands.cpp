@@ -1,0 +1,637 @@
+// The command pipeline: key strokes through the keystroke table, typed
+// characters, the command processor with the application's events and the
+// hooked command handlers, and ExecuteCommand for the commands of the caret,
+// scrolling, modes and bookmarks. Text-editing commands beyond typing at the
+// caret hook in here as they are added.
+
+#include "text/VeEditCore.h"
+
+#include "text/VeEditCorePrivate.h"
+
+#include <algorithm>
+#include <climits>
+
+// ---------------------------------------------------------------- hooked handlers
+
+void TVeEditCore::RegisterCommandHandler(const THookedCommandEvent &handler, void *handlerData)
+{
+    if (!handler || FindHookedCmdEvent(handler) >= 0)
+        return;
+    auto entry = std::make_shared<THookedCommandHandlerEntry>();
+    entry->Event = handler;
+    entry->Data = handlerData;
+    fHookedCommandHandlers.push_back(std::move(entry));
+}
+
+void TVeEditCore::UnregisterCommandHandler(const THookedCommandEvent &handler)
+{
+    for (auto it = fHookedCommandHandlers.begin(); it != fHookedCommandHandlers.end(); ++it) {
+        if ((*it)->Event == handler) {
+            (*it)->Removed = true;
+            fHookedCommandHandlers.erase(it);
+            return;
+        }
+    }
+}
+
+int TVeEditCore::FindHookedCmdEvent(const THookedCommandEvent &handler) const
+{
+    for (int i = int(fHookedCommandHandlers.size()) - 1; i >= 0; --i)
+        if (fHookedCommandHandlers[std::size_t(i)]->Event == handler)
+            return i;
+    return -1;
+}
+
+void TVeEditCore::NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCommand &command, QChar &aChar,
+                                              void *data)
+{
+    bool handled = false;
+    // A snapshot: handlers may register or unregister handlers while they run.
+    const auto snapshot = fHookedCommandHandlers;
+    for (const auto &entry : snapshot) {
+        if (entry->Removed)
+            continue;
+        entry->Event(this, afterProcessing, handled, command, aChar, data, entry->Data);
+    }
+    if (handled)
+        command = ecNone;
+}
+
+// ---------------------------------------------------------------- processing
+
+void TVeEditCore::DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, void *data)
+{
+    if (command < ecUserFirst) {
+        if (OnProcessCommand)
+            OnProcessCommand(this, command, aChar, data);
+    } else if (OnProcessUserCommand) {
+        OnProcessUserCommand(this, command, aChar, data);
+    }
+}
+
+void TVeEditCore::DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, void *data)
+{
+    if (OnCommandProcessed)
+        OnCommandProcessed(this, command, aChar, data);
+}
+
+void TVeEditCore::CommandProcessor(TVeEditorCommand command, QChar aChar, void *data)
+{
+    DoOnProcessCommand(command, aChar, data);
+    if (command != ecNone) {
+        NotifyHookedCommandHandlers(false, command, aChar, data);
+        if (command != ecNone && command < ecUserFirst)
+            ExecuteCommand(command, aChar, data);
+        if (command != ecNone)
+            NotifyHookedCommandHandlers(true, command, aChar, data);
+    }
+    DoOnCommandProcessed(command, aChar, data);
+}
+
+void TVeEditCore::KeyDown(TVirtualKey &key, TShiftState shift)
+{
+    shift &= ssModifiers;
+    fKbdHandler->ExecuteKeyDown(fOwner, key, shift);
+    void *data = nullptr;
+    const TVeEditorCommand command = TranslateKeyCode(key, shift, data);
+    if (command != ecNone) {
+        key = 0;
+        fIgnoreNextChar = true;
+        CommandProcessor(command, QChar(0), data);
+    } else {
+        fIgnoreNextChar = false;
+    }
+}
+
+void TVeEditCore::KeyPressW(QChar &key)
+{
+    if (fIgnoreNextChar) {
+        fIgnoreNextChar = false;
+        return;
+    }
+    fKbdHandler->ExecuteKeyPress(fOwner, key);
+    CommandProcessor(ecChar, key, nullptr);
+}
+
+TVeEditorCommand TVeEditCore::TranslateKeyCode(TVirtualKey code, TShiftState shift, void *&data)
+{
+    data = nullptr;
+    TVeEditorCommand result = ecNone;
+    int i = fKeystrokes->FindKeycode2(fLastKey, fLastShiftState, code, shift);
+    if (i >= 0) {
+        result = fKeystrokes->Items(i)->Command();
+    } else {
+        i = fKeystrokes->FindKeycode(code, shift);
+        if (i >= 0)
+            result = fKeystrokes->Items(i)->Command();
+    }
+    if (result == ecNone && code >= 0x1E && code <= 0x91) {
+        fLastKey = code;
+        fLastShiftState = shift;
+    } else {
+        fLastKey = 0;
+        fLastShiftState = 0;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- caret moves
+
+void TVeEditCore::MoveCaretAndSelection(const TBufferCoord &ptBefore, const TBufferCoord &ptAfter,
+                                        bool selectionCommand)
+{
+    if (HasOption(eoGroupUndo) && fUndoList->CanUndo())
+        fUndoList->AddGroupBreak();
+    TVePaintLockScope lock(*this);
+    if (selectionCommand) {
+        if (!SelAvail())
+            SetBlockBegin(ptBefore);
+        SetBlockEnd(ptAfter);
+    } else {
+        SetBlockBegin(ptAfter);
+    }
+    InternalSetCaretXY(ptAfter);
+}
+
+void TVeEditCore::SetCaretAndSelection(const TBufferCoord &ptCaret, const TBufferCoord &ptBefore,
+                                       const TBufferCoord &ptAfter)
+{
+    const TVeSelectionMode mode = fActiveSelectionMode;
+    struct Restore {
+        TVeEditCore &edit;
+        TVeSelectionMode mode;
+        ~Restore() { edit.fActiveSelectionMode = mode; }
+    } restore{*this, mode};
+    TVePaintLockScope lock(*this);
+    InternalSetCaretXY(ptCaret);
+    SetBlockBegin(ptBefore);
+    SetBlockEnd(ptAfter);
+}
+
+void TVeEditCore::MoveCaretHorz(int dx, bool selectionCommand)
+{
+    const int count = fLines->GetCount();
+    const int lineLength = fCaretY <= count ? int(fLines->GetView(fCaretY - 1).size()) : 0;
+    TBufferCoord dest = CaretXY();
+    if (!HasOption(eoScrollPastEol) && dx == -1 && fCaretX <= 1 && fCaretY > 1) {
+        dest = TBufferCoord{int(fLines->GetView(fCaretY - 2).size()) + 1, fCaretY - 1};
+    } else if (!HasOption(eoScrollPastEol) && dx == 1 && fCaretX > lineLength && fCaretY < count) {
+        dest = TBufferCoord{1, fCaretY + 1};
+    } else {
+        std::int64_t c = std::max<std::int64_t>(1, std::int64_t(fCaretX) + dx);
+        if (dx > 0 && !HasOption(eoScrollPastEol))
+            c = std::min<std::int64_t>(c, lineLength + 1);
+        dest.Char = VeSaturateToInt(c);
+    }
+    MoveCaretAndSelection(fBlockBegin, dest, selectionCommand);
+}
+
+void TVeEditCore::MoveCaretVert(int dy, bool selectionCommand)
+{
+    TDisplayCoord p = DisplayXY();
+    const int oldRow = p.Row;
+    std::int64_t row = std::int64_t(p.Row) + dy;
+    if (dy >= 0) {
+        if (RowToLine(VeSaturateToInt(row)) > fLines->GetCount())
+            row = std::max(1, DisplayLineCount());
+    } else if (row < 1) {
+        row = 1;
+    }
+    p.Row = VeSaturateToInt(row);
+    if (p.Row != oldRow && HasOption(eoKeepCaretX))
+        p.Column = fLastCaretX;
+    const TBufferCoord dest = DisplayToBufferPos(p);
+    const int savedLastCaretX = fLastCaretX;
+    {
+        TVePaintLockScope lock(*this);
+        MoveCaretAndSelection(fBlockBegin, dest, selectionCommand);
+    }
+    fLastCaretX = savedLastCaretX;
+}
+
+void TVeEditCore::DoHomeKey(bool selection)
+{
+    int newChar = 1;
+    if (HasOption(eoEnhanceHomeKey) && fCaretY <= fLines->GetCount()) {
+        const QStringView s = fLines->GetView(fCaretY - 1);
+        int f = 0;
+        while (f < s.size() && (s[f] == u' ' || s[f] == u'\t'))
+            ++f;
+        const int n = fCaretX - 1;
+        newChar = (n > f || n == 0) ? f + 1 : 1;
+    }
+    MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+}
+
+void TVeEditCore::DoEndKey(bool selection)
+{
+    const QStringView t = fCaretY <= fLines->GetCount() ? fLines->GetView(fCaretY - 1) : QStringView();
+    int newChar = int(t.size()) + 1;
+    if (HasOption(eoEnhanceEndKey)) {
+        int last = int(t.size());
+        while (last > 0 && (t[last - 1] == u' ' || t[last - 1] == u'\t'))
+            --last;
+        newChar = fCaretX - 1 == last ? int(t.size()) + 1 : last + 1;
+    }
+    MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+}
+
+// ---------------------------------------------------------------- typing at the caret
+
+QString TVeEditCore::SelectedTextForUndo() const
+{
+    if (!SelAvail())
+        return QString();
+    const TBufferCoord begin = BlockBegin();
+    const TBufferCoord end = BlockEnd();
+    const QString crlf = QStringLiteral("\r\n");
+    const int count = fLines->GetCount();
+    QString result;
+    if (fActiveSelectionMode == smLine) {
+        for (int line = begin.Line; line <= end.Line && line <= count; ++line) {
+            result += fLines->Get(line - 1);
+            if (line < count)
+                result += crlf;
+        }
+        return result;
+    }
+    if (begin.Line == end.Line)
+        return fLines->Get(begin.Line - 1).mid(begin.Char - 1, end.Char - begin.Char);
+    result = fLines->Get(begin.Line - 1).mid(begin.Char - 1);
+    for (int line = begin.Line + 1; line < end.Line; ++line)
+        result += crlf + fLines->Get(line - 1);
+    result += crlf + fLines->Get(end.Line - 1).left(end.Char - 1);
+    return result;
+}
+
+void TVeEditCore::DeleteSelectedTextPlain()
+{
+    const TBufferCoord begin = BlockBegin();
+    const TBufferCoord end = BlockEnd();
+    const int count = fLines->GetCount();
+    TUnicodeUpdateScope update(*fLines);
+    if (fActiveSelectionMode == smLine) {
+        const int first = begin.Line - 1;
+        const int n = std::min(end.Line, count) - first;
+        if (n >= count) {
+            fLines->Clear();
+            fLines->Add(QString());
+        } else {
+            fLines->DeleteLines(first, n);
+        }
+        DoLinesDeleted(begin.Line, n);
+        InternalSetCaretXY(TBufferCoord{1, begin.Line});
+    } else {
+        const QString head = fLines->Get(begin.Line - 1).left(begin.Char - 1);
+        const QString tail = fLines->Get(end.Line - 1).mid(end.Char - 1);
+        ProperSetLine(begin.Line - 1, head.leftJustified(begin.Char - 1, u' ') + tail);
+        if (end.Line > begin.Line) {
+            fLines->DeleteLines(begin.Line, end.Line - begin.Line);
+            DoLinesDeleted(begin.Line + 1, end.Line - begin.Line);
+        }
+        InternalSetCaretXY(begin);
+    }
+    fBlockBegin = CaretXY();
+    fBlockEnd = CaretXY();
+}
+
+void TVeEditCore::InsertTextAtCaret(const QString &text)
+{
+    if (fCaretY > fLines->GetCount()) {
+        TUnicodeUpdateScope update(*fLines);
+        while (fLines->GetCount() < fCaretY)
+            fLines->Add(QString());
+    }
+    QString line = fLines->Get(fCaretY - 1);
+    if (line.size() < fCaretX - 1)
+        line += QString(fCaretX - 1 - line.size(), u' ');
+    line.insert(fCaretX - 1, text);
+    ProperSetLine(fCaretY - 1, line);
+}
+
+void TVeEditCore::ExecuteImeStr(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const TVeEditorOptions savedOptions = fOptions;
+    struct Restore {
+        TVeEditorOptions &options;
+        TVeEditorOptions saved;
+        ~Restore() { options = (options & ~eoScrollPastEol) | (saved & eoScrollPastEol); }
+    } restore{fOptions, savedOptions};
+    if (SelAvail()) {
+        BeginUndoBlock();
+        try {
+            const TBufferCoord anchor = fBlockBegin;
+            const TBufferCoord end = fBlockEnd;
+            fUndoList->AddChange(crDelete, anchor, end, SelectedTextForUndo(), smNormal);
+            DeleteSelectedTextPlain();
+            const TBufferCoord start = CaretXY();
+            fOptions |= eoScrollPastEol;
+            InsertTextAtCaret(text);
+            InternalSetCaretX(VeSaturateToInt(std::int64_t(start.Char) + text.size()));
+            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+        } catch (...) {
+            EndUndoBlock();
+            throw;
+        }
+        EndUndoBlock();
+        InvalidateGutter();
+        return;
+    }
+    fOptions |= eoScrollPastEol;
+    const TBufferCoord start = CaretXY();
+    QString replaced;
+    if (!fInserting && fCaretY <= fLines->GetCount()) {
+        QString line = fLines->Get(fCaretY - 1);
+        replaced = line.mid(fCaretX - 1, text.size());
+        if (!replaced.isEmpty()) {
+            line.remove(fCaretX - 1, replaced.size());
+            ProperSetLine(fCaretY - 1, line);
+        }
+    }
+    InsertTextAtCaret(text);
+    InternalSetCaretX(VeSaturateToInt(std::int64_t(fCaretX) + text.size()));
+    fUndoList->AddChange(crInsert, start, CaretXY(), replaced, smNormal);
+    if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
+        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
+}
+
+QString TVeEditCore::GetLeftSpacing(int charCount, bool wantTabs) const
+{
+    if (wantTabs && !HasOption(eoTabsToSpaces) && charCount >= fTabWidth)
+        return QString(charCount / fTabWidth, u'\t') + QString(charCount % fTabWidth, u' ');
+    return QString(std::max(0, charCount), u' ');
+}
+
+void TVeEditCore::ExecuteChar(QChar aChar)
+{
+    if (aChar.unicode() < 32 || aChar.unicode() == 127)
+        return;
+    if (SelAvail()) {
+        // The selection is replaced by the character as one undo step.
+        ExecuteImeStr(QString(aChar));
+        return;
+    }
+    QString line = fLines->Get(fCaretY - 1);
+    const qsizetype oldLength = line.size();
+    int added = 0;
+    if (oldLength < fCaretX) {
+        const std::int64_t n = fInserting ? std::int64_t(fCaretX) - oldLength - 1 : std::int64_t(fCaretX) - oldLength;
+        if (n > 0) {
+            const QString pad = oldLength > 0 ? QString(qsizetype(n), u' ') : GetLeftSpacing(int(n), true);
+            line += pad;
+            added = int(pad.size());
+        }
+    }
+    const TVeEditorOptions savedOptions = fOptions;
+    struct Restore {
+        TVeEditorOptions &options;
+        TVeEditorOptions saved;
+        ~Restore() { options = (options & ~eoScrollPastEol) | (saved & eoScrollPastEol); }
+    } restore{fOptions, savedOptions};
+    fOptions |= eoScrollPastEol;
+    const TBufferCoord start = CaretXY();
+    if (fInserting) {
+        if (!WordWrap() && !HasOption(eoAutoSizeMaxScrollWidth) && fCaretX > fMaxScrollWidth)
+            return;
+        line.insert(std::min<qsizetype>(fCaretX - 1, line.size()), aChar);
+        int newX;
+        bool onlyBlanks = true;
+        for (QChar c : line)
+            onlyBlanks = onlyBlanks && (c == u' ' || c == u'\t');
+        if (HasOption(eoTrimTrailingSpaces) && (aChar == u' ' || aChar == u'\t') && onlyBlanks)
+            newX = GetExpandedLength(line, fTabWidth) + 1;
+        else if (oldLength == 0)
+            newX = int(line.size()) + 1;
+        else
+            newX = fCaretX + 1;
+        ProperSetLine(fCaretY - 1, line);
+        InternalSetCaretX(newX);
+        if (added > 0) {
+            BeginUndoBlock();
+            fUndoList->AddChange(crWhitespaceAdd, TBufferCoord{newX - 1, start.Line},
+                                 TBufferCoord{start.Char - added, start.Line}, QString(), smNormal);
+            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+            EndUndoBlock();
+        } else {
+            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+        }
+    } else {
+        const qsizetype at = fCaretX - 1;
+        const QString replaced = line.mid(at, 1);
+        if (at < line.size())
+            line[at] = aChar;
+        else
+            line += aChar;
+        ProperSetLine(fCaretY - 1, line);
+        fUndoList->AddChange(crInsert, start, TBufferCoord{fCaretX + 1, fCaretY}, replaced, smNormal);
+        InternalSetCaretX(fCaretX + 1);
+    }
+    if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
+        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
+}
+
+void TVeEditCore::SelectAll()
+{
+    const int count = fLines->GetCount();
+    const TBufferCoord last = count > 0 ? TBufferCoord{int(fLines->GetView(count - 1).size()) + 1, count}
+                                        : TBufferCoord{1, 1};
+    SetCaretAndSelection(last, TBufferCoord{1, 1}, last);
+    StatusChanged(scSelection);
+}
+
+// ---------------------------------------------------------------- built-in commands
+
+void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, void *data)
+{
+    TVePaintLockScope lock(*this);
+    const bool select = command >= ecSelLeft && command <= ecSelGotoXY;
+    auto updateNow = [this] {
+        if (HandleAllocated())
+            fView->ViewUpdate();
+    };
+    switch (command) {
+    case ecLeft:
+    case ecSelLeft:
+        MoveCaretHorz(-1, select);
+        break;
+    case ecRight:
+    case ecSelRight:
+        MoveCaretHorz(1, select);
+        break;
+    case ecUp:
+    case ecSelUp:
+        MoveCaretVert(-1, select);
+        updateNow();
+        break;
+    case ecDown:
+    case ecSelDown:
+        MoveCaretVert(1, select);
+        updateNow();
+        break;
+    case ecLineStart:
+    case ecSelLineStart:
+        DoHomeKey(select);
+        break;
+    case ecLineEnd:
+    case ecSelLineEnd:
+        DoEndKey(select);
+        break;
+    case ecPageUp:
+    case ecPageDown:
+    case ecSelPageUp:
+    case ecSelPageDown: {
+        int n = fLinesInWindow;
+        if (HasOption(eoHalfPageScroll))
+            n /= 2;
+        if (HasOption(eoScrollByOneLess))
+            --n;
+        if (command == ecPageUp || command == ecSelPageUp)
+            n = -n;
+        SetTopLine(VeSaturateToInt(std::int64_t(fTopLine) + n));
+        MoveCaretVert(n, command == ecSelPageUp || command == ecSelPageDown);
+        updateNow();
+        break;
+    }
+    case ecPageLeft:
+    case ecSelPageLeft:
+        MoveCaretHorz(-fCharsInWindow, select);
+        break;
+    case ecPageRight:
+    case ecSelPageRight:
+        MoveCaretHorz(fCharsInWindow, select);
+        break;
+    case ecPageTop:
+    case ecSelPageTop:
+        MoveCaretAndSelection(CaretXY(), DisplayToBufferPos(TDisplayCoord{DisplayX(), fTopLine}), select);
+        updateNow();
+        break;
+    case ecPageBottom:
+    case ecSelPageBottom:
+        MoveCaretAndSelection(
+            CaretXY(),
+            DisplayToBufferPos(TDisplayCoord{DisplayX(), VeSaturateToInt(std::int64_t(fTopLine) + fLinesInWindow - 1)}),
+            select);
+        updateNow();
+        break;
+    case ecEditorTop:
+    case ecSelEditorTop:
+        MoveCaretAndSelection(CaretXY(), TBufferCoord{1, 1}, select);
+        updateNow();
+        break;
+    case ecEditorBottom:
+    case ecSelEditorBottom: {
+        const int count = fLines->GetCount();
+        const TBufferCoord dest =
+            count > 0 ? TBufferCoord{int(fLines->GetView(count - 1).size()) + 1, count} : TBufferCoord{1, 0};
+        MoveCaretAndSelection(CaretXY(), dest, select);
+        updateNow();
+        break;
+    }
+    case ecGotoXY:
+    case ecSelGotoXY:
+        if (data) {
+            MoveCaretAndSelection(CaretXY(), *static_cast<const TBufferCoord *>(data), select);
+            updateNow();
+        }
+        break;
+    case ecSelectAll:
+        SelectAll();
+        break;
+    case ecScrollUp:
+    case ecScrollDown: {
+        const int row = DisplayY();
+        if (row < fTopLine || row >= std::int64_t(fTopLine) + fLinesInWindow) {
+            EnsureCursorPosVisible();
+            break;
+        }
+        if (command == ecScrollUp) {
+            SetTopLine(fTopLine - 1);
+            if (row > std::int64_t(fTopLine) + fLinesInWindow - 1)
+                MoveCaretVert(VeSaturateToInt(std::int64_t(fTopLine) + fLinesInWindow - 1 - row), false);
+        } else {
+            SetTopLine(fTopLine + 1);
+            if (row < fTopLine)
+                MoveCaretVert(fTopLine - row, false);
+        }
+        EnsureCursorPosVisible();
+        updateNow();
+        break;
+    }
+    case ecScrollLeft:
+        SetLeftChar(fLeftChar - 1);
+        updateNow();
+        break;
+    case ecScrollRight:
+        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + 1));
+        updateNow();
+        break;
+    case ecInsertMode:
+        SetInsertMode(true);
+        break;
+    case ecOverwriteMode:
+        SetInsertMode(false);
+        break;
+    case ecToggleMode:
+        SetInsertMode(!fInserting);
+        break;
+    case ecNormalSelect:
+        SetSelectionMode(smNormal);
+        break;
+    case ecColumnSelect:
+        SetSelectionMode(smColumn);
+        break;
+    case ecLineSelect:
+        SetSelectionMode(smLine);
+        break;
+    case ecGotoMarker0:
+    case ecGotoMarker1:
+    case ecGotoMarker2:
+    case ecGotoMarker3:
+    case ecGotoMarker4:
+    case ecGotoMarker5:
+    case ecGotoMarker6:
+    case ecGotoMarker7:
+    case ecGotoMarker8:
+    case ecGotoMarker9:
+        if (BookmarkKeysEnabled())
+            GotoBookMark(command - ecGotoMarker0);
+        break;
+    case ecSetMarker0:
+    case ecSetMarker1:
+    case ecSetMarker2:
+    case ecSetMarker3:
+    case ecSetMarker4:
+    case ecSetMarker5:
+    case ecSetMarker6:
+    case ecSetMarker7:
+    case ecSetMarker8:
+    case ecSetMarker9:
+        if (BookmarkKeysEnabled()) {
+            const int n = command - ecSetMarker0;
+            const TBufferCoord pos = data ? *static_cast<const TBufferCoord *>(data) : CaretXY();
+            if (TVeEditMark *mark = BookMark(n)) {
+                const bool sameLine = mark->Line() == pos.Line;
+                ClearBookMark(n);
+                if (!sameLine)
+                    SetBookMark(n, pos.Char, pos.Line);
+            } else {
+                SetBookMark(n, pos.Char, pos.Line);
+            }
+        }
+        break;
+    case ecChar:
+        if (!ReadOnly())
+            ExecuteChar(aChar);
+        break;
+    case ecImeStr:
+        if (!ReadOnly() && data)
+            ExecuteImeStr(QString::fromUtf16(static_cast<const char16_t *>(data)));
+        break;
+    default:
+        // ecNone, ecCommentBlock, ecString, ecAutoCompletion and numbers
+        // without a built-in action do nothing here.
+        break;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The highlighter as the editor core drives it: the token protocol reduced to
+// what range scanning, the attribute lookup and the word routines need. The
+// highlighter layer sits above the text layer, so it is reached through this
+// interface; an adapter beside the editor control connects a real highlighter.
+
+#include "text/VeEditTypes.h"
+
+#include <QChar>
+#include <QString>
+
+// The highlighter's display attribute of a token class; defined by the
+// highlighter layer and only passed through here.
+class TVeHighlighterAttributes;
+
+class TVeEditHighlighter
+{
+public:
+    virtual ~TVeEditHighlighter() = default;
+
+    virtual void ResetRange() = 0;
+    virtual void SetRange(TVeRange range) = 0;
+    virtual TVeRange GetRange() const = 0;
+    // Sets the line (its 0-based index) and scans its first token.
+    virtual void SetLine(const QString &text, int lineIndex) = 0;
+    virtual bool GetEol() const = 0;
+    virtual void Next() = 0;
+    virtual void NextToEol() = 0;
+    // 0-based start of the current token, its length and text.
+    virtual int GetTokenPos() const = 0;
+    virtual int GetTokenLen() const = 0;
+    virtual QString GetToken() const = 0;
+    virtual int GetTokenKind() const = 0;
+    virtual TVeHighlighterAttributes *GetTokenAttribute() const = 0;
+
+    virtual bool IsIdentChar(QChar ch) const = 0;
+    virtual bool IsWhiteChar(QChar ch) const = 0;
+    virtual bool IsWordBreakChar(QChar ch) const = 0;
+};
