@@ -1,25 +1,36 @@
 // Speed of the search engines over a 100 MB text already in the line buffer,
 // walked line by line as the editor's search and replace does. Bytes are the
 // text's characters (its size as an 8-bit file; the buffer holds twice as many
-// bytes in UTF-16). VANTORA_BENCH_CORPUS replaces the generated prose.
+// bytes in UTF-16). VANTORA_BENCH_CORPUS replaces the generated prose. For
+// reference, grep -cF counts a word in the same text as a file (from the page
+// cache) in the same run; and the floor: reading every unit of every line.
 
 #include "BenchCorpus.h"
 #include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
 #include "text/VeEditStringList.h"
+#include "text/VeSearchReplace.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <memory>
 
 namespace {
 
+QByteArray &Source()
+{
+    static QByteArray text = benchcorpus::corpusOr(benchcorpus::generateText(100u << 20));
+    return text;
+}
+
 TVeEditStringList &Buffer()
 {
     static const std::unique_ptr<TVeEditStringList> lines = [] {
         auto list = std::make_unique<TVeEditStringList>();
-        const QByteArray text = benchcorpus::corpusOr(benchcorpus::generateText(100u << 20));
-        list->SetTextStr(QString::fromLatin1(text));
+        list->SetTextStr(QString::fromLatin1(Source()));
         return list;
     }();
     return *lines;
@@ -101,33 +112,8 @@ BENCHMARK(BM_RegexPrefixWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexNoPrefixNoHit)->Unit(benchmark::kMillisecond);
 
 namespace {
-void BM_WalkOnly(benchmark::State &state)
-{
-    TVeEditStringList &lines = Buffer();
-    const int count = lines.Count();
-    for (auto _ : state) {
-        qint64 n = 0;
-        for (int i = 0; i < count; ++i)
-            n += lines.GetView(i).size();
-        benchmark::DoNotOptimize(n);
-    }
-    state.SetBytesProcessed(state.iterations() * Characters());
-}
-void BM_PlainNoHitOneString(benchmark::State &state)
-{
-    static const QString all = Buffer().Text();
-    TVeEditSearch engine;
-    engine.SetOptions(TVeSearchOptions(soMatchCase));
-    engine.SetPattern(QStringLiteral("zebras"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engine.FindAll(all));
-    state.SetBytesProcessed(state.iterations() * all.size());
-}
-} // namespace
-BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainNoHitOneString)->Unit(benchmark::kMillisecond);
-namespace {
-void BM_TouchText(benchmark::State &state)
+// The floor: reading every unit of every line once.
+void BM_ReadEveryUnit(benchmark::State &state)
 {
     TVeEditStringList &lines = Buffer();
     const int count = lines.Count();
@@ -143,4 +129,97 @@ void BM_TouchText(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * Characters());
 }
 } // namespace
-BENCHMARK(BM_TouchText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEveryUnit)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A line buffer with a caret and a one-line selection: enough of an editor for
+// the search-and-replace walk (no undo recording, no painting).
+class BufferTarget : public TVeSearchReplaceTarget
+{
+public:
+    TVeEditStringList lines;
+    TBufferCoord caret{1, 1}, begin{1, 1}, end{1, 1};
+
+    int LineCount() const override { return lines.Count(); }
+    QString LineText(int line) const override { return lines.Get(line - 1); }
+    bool SelAvail() const override { return false; }
+    TBufferCoord BlockBegin() const override { return begin; }
+    TBufferCoord BlockEnd() const override { return end; }
+    TVeSelectionMode ActiveSelectionMode() const override { return smNormal; }
+    TBufferCoord CaretXY() const override { return caret; }
+    void SetCaretXY(TBufferCoord value) override { caret = value; }
+    void SetBlockEnd(TBufferCoord value) override { end = value; }
+    void SelectFound(TBufferCoord b, TBufferCoord e, bool) override
+    {
+        begin = b;
+        end = caret = e;
+    }
+    void SetSelTextExternal(const QString &text) override
+    {
+        QString line = lines.Get(begin.Line - 1);
+        line.replace(begin.Char - 1, end.Char - begin.Char, text);
+        lines.Put(begin.Line - 1, line);
+        caret = end = BufferCoord(begin.Char + int(text.size()), begin.Line);
+    }
+    bool HasReplaceTextHandler() const override { return false; }
+    TVeReplaceAction DoOnReplaceText(const QString &, const QString &, int, int) override { return raReplace; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void BeginUndoBlock() override {}
+    void EndUndoBlock() override {}
+    void TransientOperation(bool) override {}
+};
+
+// Replace-all of 100,000 matches (ten on each of 10,000 lines) by a longer text.
+void ReplaceAll(benchmark::State &state, TVeEditSearchCustom &engine, const QString &search, const QString &replace)
+{
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("alpha beta gamma delta zeta eta theta iota kappa sigma omega\n");
+    for (auto _ : state) {
+        state.PauseTiming();
+        BufferTarget target;
+        target.lines.SetTextStr(text);
+        state.ResumeTiming();
+        const int count = VeSearchReplace(target, &engine, search, replace, TVeSearchOptions{soReplaceAll, soEntireScope});
+        if (count != 100000)
+            state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_ReplaceAllPlain100k(benchmark::State &state)
+{
+    TVeEditSearch engine;
+    ReplaceAll(state, engine, QStringLiteral("a "), QStringLiteral("a, "));
+}
+void BM_ReplaceAllRegex100k(benchmark::State &state)
+{
+    TVeEditRegexSearch engine;
+    ReplaceAll(state, engine, QStringLiteral("([a-z]+a) "), QStringLiteral("$1, "));
+}
+
+} // namespace
+BENCHMARK(BM_ReplaceAllPlain100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllRegex100k)->Unit(benchmark::kMillisecond);
+
+namespace {
+void BM_GrepFixedNoHit(benchmark::State &state)
+{
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    if (grep.isEmpty()) {
+        state.SkipWithError("no grep");
+        return;
+    }
+    static const QString file = benchcorpus::writeTemp(Source(), QStringLiteral("search.txt"));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(grep, {QStringLiteral("-cF"), QStringLiteral("zebras"), file});
+        process.waitForFinished(-1);
+        benchmark::DoNotOptimize(process.readAllStandardOutput());
+    }
+    state.SetBytesProcessed(state.iterations() * Source().size());
+}
+} // namespace
+BENCHMARK(BM_GrepFixedNoHit)->Unit(benchmark::kMillisecond)->UseRealTime();
