@@ -182,7 +182,8 @@ void ReplaceAll(benchmark::State &state, TVeEditSearchCustom &engine, const QStr
         BufferTarget target;
         target.lines.SetTextStr(text);
         state.ResumeTiming();
-        const int count = VeSearchReplace(target, &engine, search, replace, TVeSearchOptions{soReplaceAll, soEntireScope});
+        const int count =
+            VeSearchReplace(target, &engine, search, replace, TVeSearchOptions{soReplaceAll, soEntireScope});
         if (count != 100000)
             state.SkipWithError("wrong count");
     }

@@ -242,7 +242,8 @@ void TVeEditRegexSearch::Prepare()
     fPrepared = true;
 }
 
-bool TVeEditRegexSearch::ForEachMatch(QStringView text, const std::function<void(const QRegularExpressionMatch &)> &take)
+bool TVeEditRegexSearch::ForEachMatch(QStringView text,
+                                      const std::function<void(const QRegularExpressionMatch &)> &take)
 {
     // Match by match while the matches are not empty: every attempt, the last
     // one that finds nothing included, is checked for an engine error.

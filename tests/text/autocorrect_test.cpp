@@ -38,7 +38,10 @@ public:
     void RemoveMouseDownHandler(const TVeMouseDownHandler &handler) override { kbd.RemoveMouseDownHandler(handler); }
     TBufferCoord CaretXY() const override { return caret; }
     void SetCaretXY(TBufferCoord value) override { caret = value; }
-    QString LineText(int line) const override { return line >= 1 && line <= lines.Count() ? lines.Get(line - 1) : QString(); }
+    QString LineText(int line) const override
+    {
+        return line >= 1 && line <= lines.Count() ? lines.Get(line - 1) : QString();
+    }
     bool ReadOnly() const override { return readOnly; }
     bool IsWordBreakChar(QChar c) const override { return TVeEditSearch::IsWordBreakChar(c.unicode()); }
     void BeginUpdate() override { ++updates; }

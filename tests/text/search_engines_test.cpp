@@ -257,7 +257,8 @@ TEST(RegexSearch, ErrorsAreNotNoMatch)
 TEST(RegexSearch, UnpairedSurrogatesDoNotHideMatches)
 {
     const QString pair = QString::fromUtf16(u"\U0001F600");
-    QString line = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("ab") + pair + QChar(0xDC00) + QStringLiteral("b");
+    const QString line =
+        QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("ab") + pair + QChar(0xDC00) + QStringLiteral("b");
     TVeEditRegexSearch engine;
     engine.SetPattern(QStringLiteral("b(.)a"));
     ASSERT_EQ(engine.FindAll(line), 1);
@@ -269,7 +270,8 @@ TEST(RegexSearch, UnpairedSurrogatesDoNotHideMatches)
     EXPECT_EQ(Columns(engine, line), (std::vector<int>{2, 5, 9}));
 
     QString storage;
-    EXPECT_EQ(VeMatchableText(QStringView(pair), storage).utf16(), QStringView(pair).utf16()); // a sound pair is not copied
+    // A sound pair is not copied.
+    EXPECT_EQ(VeMatchableText(QStringView(pair), storage).utf16(), QStringView(pair).utf16());
     const QStringView fixed = VeMatchableText(line, storage);
     ASSERT_EQ(fixed.size(), line.size());
     EXPECT_EQ(fixed[2], QChar(0xFFFD));

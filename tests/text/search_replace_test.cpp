@@ -22,7 +22,10 @@ public:
     explicit FakeEditor(const QString &text) { lines.SetTextStr(text); }
 
     int LineCount() const override { return lines.Count(); }
-    QString LineText(int line) const override { return line >= 1 && line <= lines.Count() ? lines.Get(line - 1) : QString(); }
+    QString LineText(int line) const override
+    {
+        return line >= 1 && line <= lines.Count() ? lines.Get(line - 1) : QString();
+    }
     bool SelAvail() const override { return anchor != blockEnd; }
     TBufferCoord BlockBegin() const override { return Less(blockEnd, anchor) ? blockEnd : anchor; }
     TBufferCoord BlockEnd() const override { return Less(blockEnd, anchor) ? anchor : blockEnd; }
@@ -83,7 +86,10 @@ public:
         lines.SetTextStr(undo.back());
         undo.pop_back();
     }
-    static bool Less(TBufferCoord a, TBufferCoord b) { return a.Line < b.Line || (a.Line == b.Line && a.Char < b.Char); }
+    static bool Less(TBufferCoord a, TBufferCoord b)
+    {
+        return a.Line < b.Line || (a.Line == b.Line && a.Char < b.Char);
+    }
 
     TVeEditStringList lines;
     TBufferCoord caret = BufferCoord(1, 1), anchor = BufferCoord(1, 1), blockEnd = BufferCoord(1, 1);
