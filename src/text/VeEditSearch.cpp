@@ -3,6 +3,8 @@
 #include "text/VeUnicode.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -20,6 +22,20 @@ const char16_t *LowerTable()
         return t;
     }();
     return table.get();
+}
+
+// The units that lower-casing changes, each with its lower-case form.
+const std::vector<std::pair<char16_t, char16_t>> &CasedUnits()
+{
+    static const std::vector<std::pair<char16_t, char16_t>> units = [] {
+        std::vector<std::pair<char16_t, char16_t>> v;
+        const char16_t *lower = LowerTable();
+        for (std::uint32_t u = 0; u < 0x10000; ++u)
+            if (lower[u] != u)
+                v.emplace_back(char16_t(u), lower[u]);
+        return v;
+    }();
+    return units;
 }
 
 // Scans for the next window whose units equal the pattern. Fold maps a text
@@ -181,10 +197,8 @@ void TVeEditSearch::InitShiftTable()
         // Index by the raw unit: every unit shifts as its lower-case form does.
         // The table already holds the lower-case forms' entries; a unit whose
         // lower-case form differs takes that form's entry.
-        const char16_t *lower = LowerTable();
-        for (std::uint32_t u = 0; u < 0x10000; ++u)
-            if (lower[u] != u)
-                shift[u] = shift[lower[u]];
+        for (const auto &[unit, lower] : CasedUnits())
+            shift[unit] = shift[lower];
     }
     // The units that fold to the first and the last pattern unit, for the
     // vector scan; more than four of either leave the table scan alone.
@@ -196,11 +210,19 @@ void TVeEditSearch::InitShiftTable()
             fLasts[nLast++] = pat[m - 1];
         } else {
             const char16_t *lower = LowerTable();
-            for (std::uint32_t u = 0; u < 0x10000 && nFirst <= 4 && nLast <= 4; ++u) {
-                if (lower[u] == pat[0] && nFirst++ < 4)
-                    fFirsts[nFirst - 1] = char16_t(u);
-                if (lower[u] == pat[m - 1] && nLast++ < 4)
-                    fLasts[nLast - 1] = char16_t(u);
+            const auto add = [](std::array<char16_t, 4> &units, int &n, char16_t unit) {
+                if (n++ < 4)
+                    units[std::size_t(n - 1)] = unit;
+            };
+            if (lower[pat[0]] == pat[0])
+                add(fFirsts, nFirst, pat[0]);
+            if (lower[pat[m - 1]] == pat[m - 1])
+                add(fLasts, nLast, pat[m - 1]);
+            for (const auto &[unit, folded] : CasedUnits()) {
+                if (folded == pat[0])
+                    add(fFirsts, nFirst, unit);
+                if (folded == pat[m - 1])
+                    add(fLasts, nLast, unit);
             }
         }
         if (nFirst >= 1 && nFirst <= 4 && nLast >= 1 && nLast <= 4) {

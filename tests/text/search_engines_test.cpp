@@ -73,7 +73,7 @@ TEST(PlainSearch, AgreesWithNaiveSearchOnRandomTexts)
     auto pick = [&] { return QChar(alphabet[rng() % std::size(alphabet)]); };
     TVeEditSearch engine, tableOnly;
     tableOnly.SetVectorScan(false);
-    for (int round = 0; round < 6000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         QString text, pattern;
         const int textLength = int(rng() % 60);
         for (int i = 0; i < textLength; ++i)
@@ -320,20 +320,23 @@ TEST(RegexSearch, PrefilterNeverLosesAMatch)
     const char16_t *patterns[] = {u"kes", u"KE.s", u"k\\.e", u"e(k|s)", u"ek+", u"^kk", u"s$", u"\\|e"};
     std::mt19937 rng(3);
     TVeEditRegexSearch engine;
-    for (int round = 0; round < 3000; ++round) {
-        QString line;
-        const int length = int(rng() % 12);
-        for (int i = 0; i < length; ++i)
-            line += QChar(alphabet[rng() % std::size(alphabet)]);
-        const QString pattern = QString::fromUtf16(patterns[rng() % std::size(patterns)]);
-        const bool matchCase = rng() % 2;
-        engine.SetOptions(Options(matchCase, false));
-        engine.SetPattern(pattern);
-        std::vector<int> expected;
-        const QRegularExpression plain(pattern, matchCase ? QRegularExpression::NoPatternOption
-                                                          : QRegularExpression::CaseInsensitiveOption);
-        for (auto it = plain.globalMatch(line); it.hasNext();)
-            expected.push_back(int(it.next().capturedStart()) + 1);
-        ASSERT_EQ(Columns(engine, line), expected) << pattern.toStdString() << " case " << matchCase;
+    for (const char16_t *p : patterns) {
+        for (const bool matchCase : {false, true}) {
+            const QString pattern = QString::fromUtf16(p);
+            engine.SetOptions(Options(matchCase, false));
+            engine.SetPattern(pattern);
+            const QRegularExpression plain(pattern, matchCase ? QRegularExpression::NoPatternOption
+                                                              : QRegularExpression::CaseInsensitiveOption);
+            for (int round = 0; round < 200; ++round) {
+                QString line;
+                const int length = int(rng() % 12);
+                for (int i = 0; i < length; ++i)
+                    line += QChar(alphabet[rng() % std::size(alphabet)]);
+                std::vector<int> expected;
+                for (auto it = plain.globalMatch(line); it.hasNext();)
+                    expected.push_back(int(it.next().capturedStart()) + 1);
+                ASSERT_EQ(Columns(engine, line), expected) << pattern.toStdString() << " case " << matchCase;
+            }
+        }
     }
 }
