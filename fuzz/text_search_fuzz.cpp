@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         options.Include(soWholeWord);
 
     if (!pattern.isEmpty()) {
-        TVeEditSearch plain;
+        // The engines are kept from input to input, as the editor keeps them.
+        static TVeEditSearch plain;
         plain.SetVectorScan(!(flags & 4));
         plain.SetOptions(options);
         plain.SetPattern(pattern);
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(plain.GetResult(i) == expected[std::size_t(i)]);
     }
 
-    TVeEditRegexSearch regex;
+    static TVeEditRegexSearch regex;
     regex.SetOptions(options);
     regex.SetPattern(pattern);
     try {
