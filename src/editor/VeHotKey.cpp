@@ -228,13 +228,6 @@ void TVeHotKey::keyReleaseEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TVeHotKey::leaveEvent(QEvent *event)
-{
-    if (fOnlyModifiers)
-        ShowText(QStringLiteral("(None)"));
-    QWidget::leaveEvent(event);
-}
-
 void TVeHotKey::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
