@@ -1,0 +1,54 @@
+#pragma once
+// The buffer walk of the editor's search and replace, apart from the editor
+// control: it asks a search engine for the matches of each line in the range,
+// selects each match, asks whether to replace it and replaces it through the
+// editor. The editor's SearchReplace hands itself over as the target.
+
+#include "text/VeEditSearchCustom.h"
+#include "text/VeEditTypes.h"
+
+#include <QString>
+
+// What the walk needs of an editor. Positions are 1-based.
+class TVeSearchReplaceTarget
+{
+public:
+    virtual ~TVeSearchReplaceTarget() = default;
+
+    virtual int LineCount() const = 0;
+    // The line's text; empty for a line outside the text.
+    virtual QString LineText(int line) const = 0;
+    virtual bool SelAvail() const = 0;
+    virtual TBufferCoord BlockBegin() const = 0;
+    virtual TBufferCoord BlockEnd() const = 0;
+    // The mode of the current selection.
+    virtual TVeSelectionMode ActiveSelectionMode() const = 0;
+    virtual TBufferCoord CaretXY() const = 0;
+    virtual void SetCaretXY(TBufferCoord value) = 0;
+    virtual void SetBlockEnd(TBufferCoord value) = 0;
+    // Shows a match: the block from begin to end, the line centred in the
+    // view, the caret at the block's end (at its begin when caretAtBegin).
+    virtual void SelectFound(TBufferCoord begin, TBufferCoord end, bool caretAtBegin) = 0;
+    // Replaces the selection as one undoable step; the caret ends after the
+    // inserted text.
+    virtual void SetSelTextExternal(const QString &text) = 0;
+    // True when someone answers the replace prompt.
+    virtual bool HasReplaceTextHandler() const = 0;
+    virtual TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column) = 0;
+    // The paint lock, the undo block, and the transient painting's notice.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void BeginUndoBlock() = 0;
+    virtual void EndUndoBlock() = 0;
+    virtual void TransientOperation(bool begins) = 0;
+};
+
+// Finds (and replaces) search in the target's text; returns the number of
+// matches handled, skipped ones included. Raises EVeEditError "No search
+// engine has been assigned" without an engine, and passes on the engine's
+// errors; an empty search text finds nothing. A replacement that holds a line
+// break continues the search after it on the line it ends on; an empty match
+// right at the caret (where the search starts) is passed over, so that finding
+// the next match always moves on.
+int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine, const QString &search,
+                    const QString &replace, TVeSearchOptions options);
