@@ -1,0 +1,109 @@
+// Properties every language highlighter keeps (see support/HighlighterChecks.h),
+// over random UTF-16 lines salted with each language's own constructs.
+
+#include "highlight/VeCssSyn.h"
+#include "support/HighlighterChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct TLanguage
+{
+    std::string Name;
+    std::function<std::unique_ptr<TVeCustomHighlighter>()> Make;
+    // Pieces of the language that open and close its states.
+    std::vector<const char *> Fragments;
+};
+
+const std::vector<TLanguage> &Languages()
+{
+    static const std::vector<TLanguage> languages = {
+        {"CSS",
+         [] { return std::make_unique<TVeCssSyn>(); },
+         {"/*", "*/", "{", "}", ":", ";", ",", "\"", "#f0a", "-2px", "1..2", "color", "COLOR", "font-family", "a:hover",
+          "/", ".5", "-x"}},
+    };
+    return languages;
+}
+
+// Random lines from the shared generator with the language's fragments mixed in.
+class TLanguageText
+{
+public:
+    TLanguageText(const TLanguage &language, std::uint32_t seed)
+        : m_language(language), m_random(seed), m_rng(seed * 7 + 1)
+    {
+    }
+
+    QString Line(int maxUnits)
+    {
+        QString s;
+        const int pieces = int(m_rng() % 8);
+        for (int i = 0; i < pieces && s.size() < maxUnits; ++i) {
+            if (m_rng() % 2)
+                s += QLatin1String(m_language.Fragments[m_rng() % m_language.Fragments.size()]);
+            else
+                s += m_random.Line(maxUnits / 4);
+        }
+        return s;
+    }
+
+    QStringList Lines(int count, int maxUnits)
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << Line(maxUnits);
+        return lines;
+    }
+
+    TVeRange Range() { return m_random.Range(); }
+
+private:
+    const TLanguage &m_language;
+    hlcheck::TRandomText m_random;
+    std::mt19937 m_rng;
+};
+
+class LanguageProperties : public ::testing::TestWithParam<TLanguage>
+{
+};
+
+TEST_P(LanguageProperties, TokensTileAndRangesContinueTheScan)
+{
+    auto hl = GetParam().Make();
+    TLanguageText text(GetParam(), 20240601);
+    for (int round = 0; round < 400; ++round) {
+        const QStringList lines = text.Lines(8, 80);
+        ASSERT_EQ(hlcheck::CheckLines(*hl, lines), "") << "round " << round;
+    }
+}
+
+TEST_P(LanguageProperties, AnyRangeValueIsSafe)
+{
+    auto hl = GetParam().Make();
+    TLanguageText text(GetParam(), 99);
+    for (int round = 0; round < 1500; ++round) {
+        const TVeRange range = text.Range();
+        ASSERT_EQ(hlcheck::CheckAnyRange(*hl, range, text.Line(40)), "") << "round " << round << " range " << range;
+    }
+}
+
+TEST_P(LanguageProperties, EmptyLineHasNoVisibleToken)
+{
+    auto hl = GetParam().Make();
+    hl->ResetRange();
+    hl->SetLine(QString(), 0);
+    EXPECT_TRUE(hl->GetEol());
+    hl->Next(); // past the end it stays there
+    EXPECT_TRUE(hl->GetEol());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LanguageProperties, ::testing::ValuesIn(Languages()),
+                         [](const auto &info) { return info.param.Name; });
+
+} // namespace
