@@ -2,6 +2,7 @@
 // over random UTF-16 lines salted with each language's own constructs.
 
 #include "highlight/VeCssSyn.h"
+#include "highlight/VeJScriptSyn.h"
 #include "support/HighlighterChecks.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ const std::vector<TLanguage> &Languages()
          [] { return std::make_unique<TVeCssSyn>(); },
          {"/*", "*/", "{", "}", ":", ";", ",", "\"", "#f0a", "-2px", "1..2", "color", "COLOR", "font-family", "a:hover",
           "/", ".5", "-x"}},
+        {"JavaScript",
+         [] { return std::make_unique<TVeJScriptSyn>(); },
+         {"/*", "*/", "//", "'", "\"", "\\", "'''", "0x1F", "1..5", "...", "onClick", "null", "->", "&&=", "$"}},
     };
     return languages;
 }
