@@ -3,7 +3,10 @@
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeJScriptSyn.h"
+#include "highlight/VeXMLSyn.h"
+#include "support/FullPhpHtmlMulti.h"
 #include "support/HighlighterChecks.h"
+#include "support/HighlighterFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,15 @@
 
 namespace {
 
+template <class T> std::unique_ptr<hlcheck::THighlighterUnderTest> Single()
+{
+    return std::make_unique<hlcheck::TSingleHighlighter<T>>();
+}
+
 struct TLanguage
 {
     std::string Name;
-    std::function<std::unique_ptr<TVeCustomHighlighter>()> Make;
+    std::function<std::unique_ptr<hlcheck::THighlighterUnderTest>()> Make;
     // Pieces of the language that open and close its states.
     std::vector<const char *> Fragments;
 };
@@ -25,12 +33,19 @@ const std::vector<TLanguage> &Languages()
 {
     static const std::vector<TLanguage> languages = {
         {"CSS",
-         [] { return std::make_unique<TVeCssSyn>(); },
+         Single<TVeCssSyn>,
          {"/*", "*/", "{", "}", ":", ";", ",", "\"", "#f0a", "-2px", "1..2", "color", "COLOR", "font-family", "a:hover",
           "/", ".5", "-x"}},
         {"JavaScript",
-         [] { return std::make_unique<TVeJScriptSyn>(); },
+         Single<TVeJScriptSyn>,
          {"/*", "*/", "//", "'", "\"", "\\", "'''", "0x1F", "1..5", "...", "onClick", "null", "->", "&&=", "$"}},
+        {"XML", Single<TVeXMLSyn>, {"<", ">", "</", "/>", "<!--", "-->",   "<?", "?>", "<![CDATA[", "]]>", "<!DOCTYPE",
+                                    "[", "]", "=",  "'",  "\"",   "&amp;", "&",  ";",  "xmlns:p",   "a",   " "}},
+        {"PHP_HTML_XML_CSS_JS",
+         [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
+         {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
+          "'",      "/*",   "*/",        "<!--",     "-->",           "{",       "}",        ":",        ";",
+          "<<<EOT", "EOT;", "<![CDATA[", "&amp;",    "<!DOCTYPE x [", "]>"}},
     };
     return languages;
 }
@@ -79,7 +94,8 @@ class LanguageProperties : public ::testing::TestWithParam<TLanguage>
 
 TEST_P(LanguageProperties, TokensTileAndRangesContinueTheScan)
 {
-    auto hl = GetParam().Make();
+    auto under = GetParam().Make();
+    TVeCustomHighlighter *hl = under->Highlighter;
     TLanguageText text(GetParam(), 20240601);
     for (int round = 0; round < 400; ++round) {
         const QStringList lines = text.Lines(8, 80);
@@ -89,7 +105,8 @@ TEST_P(LanguageProperties, TokensTileAndRangesContinueTheScan)
 
 TEST_P(LanguageProperties, AnyRangeValueIsSafe)
 {
-    auto hl = GetParam().Make();
+    auto under = GetParam().Make();
+    TVeCustomHighlighter *hl = under->Highlighter;
     TLanguageText text(GetParam(), 99);
     for (int round = 0; round < 1500; ++round) {
         const TVeRange range = text.Range();
@@ -99,7 +116,8 @@ TEST_P(LanguageProperties, AnyRangeValueIsSafe)
 
 TEST_P(LanguageProperties, EmptyLineHasNoVisibleToken)
 {
-    auto hl = GetParam().Make();
+    auto under = GetParam().Make();
+    TVeCustomHighlighter *hl = under->Highlighter;
     hl->ResetRange();
     hl->SetLine(QString(), 0);
     EXPECT_TRUE(hl->GetEol());
