@@ -3,6 +3,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeJScriptSyn.h"
+#include "highlight/VeSQLSyn.h"
 #include "highlight/VeXMLSyn.h"
 #include "support/FullPhpHtmlMulti.h"
 #include "support/HighlighterChecks.h"
@@ -16,10 +17,23 @@
 
 namespace {
 
-template <class T> std::unique_ptr<hlcheck::THighlighterUnderTest> Single()
+template <class T>
+std::unique_ptr<hlcheck::THighlighterUnderTest> Single()
 {
     return std::make_unique<hlcheck::TSingleHighlighter<T>>();
 }
+
+template <TSQLDialect dialect>
+std::unique_ptr<hlcheck::THighlighterUnderTest> Sql()
+{
+    auto under = std::make_unique<hlcheck::TSingleHighlighter<TVeSQLSyn>>();
+    under->Instance.SetSQLDialect(dialect);
+    return under;
+}
+
+const std::vector<const char *> kSqlFragments = {"/*", "*/",   "/*!",    "--",  "#",        "'",       "\\'",
+                                                 "\"", "[",    "]",      "`",   "@",        "@@error", ":x",
+                                                 "-",  "1..2", "select", "REM", "varchar2", "$",       "a-b"};
 
 struct TLanguage
 {
@@ -41,6 +55,15 @@ const std::vector<TLanguage> &Languages()
          {"/*", "*/", "//", "'", "\"", "\\", "'''", "0x1F", "1..5", "...", "onClick", "null", "->", "&&=", "$"}},
         {"XML", Single<TVeXMLSyn>, {"<", ">", "</", "/>", "<!--", "-->",   "<?", "?>", "<![CDATA[", "]]>", "<!DOCTYPE",
                                     "[", "]", "=",  "'",  "\"",   "&amp;", "&",  ";",  "xmlns:p",   "a",   " "}},
+        {"SQLStandard", Sql<sqlStandard>, kSqlFragments},
+        {"SQLInterbase6", Sql<sqlInterbase6>, kSqlFragments},
+        {"SQLMSSQL7", Sql<sqlMSSQL7>, kSqlFragments},
+        {"SQLMySQL", Sql<sqlMySQL>, kSqlFragments},
+        {"SQLOracle", Sql<sqlOracle>, kSqlFragments},
+        {"SQLSybase", Sql<sqlSybase>, kSqlFragments},
+        {"SQLIngres", Sql<sqlIngres>, kSqlFragments},
+        {"SQLMSSQL2K", Sql<sqlMSSQL2K>, kSqlFragments},
+        {"SQLPostgres", Sql<sqlPostgres>, kSqlFragments},
         {"PHP_HTML_XML_CSS_JS",
          [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
          {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
