@@ -3,6 +3,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeJScriptSyn.h"
+#include "highlight/VePythonSyn.h"
 #include "highlight/VeSQLSyn.h"
 #include "highlight/VeXMLSyn.h"
 #include "support/FullPhpHtmlMulti.h"
@@ -64,6 +65,10 @@ const std::vector<TLanguage> &Languages()
         {"SQLIngres", Sql<sqlIngres>, kSqlFragments},
         {"SQLMSSQL2K", Sql<sqlMSSQL2K>, kSqlFragments},
         {"SQLPostgres", Sql<sqlPostgres>, kSqlFragments},
+        {"Python",
+         Single<TVePythonSyn>,
+         {"'", "\"", "'''", "\"\"\"", "\\", "r'", "ur\"", "#", "0x1F", "08", "1e", "1..2", "...", "__init__", "self",
+          "@", "\\'"}},
         {"PHP_HTML_XML_CSS_JS",
          [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
          {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
