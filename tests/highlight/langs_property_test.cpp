@@ -3,6 +3,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeJScriptSyn.h"
+#include "highlight/VePerlSyn.h"
 #include "highlight/VePythonSyn.h"
 #include "highlight/VeSQLSyn.h"
 #include "highlight/VeXMLSyn.h"
@@ -69,6 +70,10 @@ const std::vector<TLanguage> &Languages()
          Single<TVePythonSyn>,
          {"'", "\"", "'''", "\"\"\"", "\\", "r'", "ur\"", "#", "0x1F", "08", "1e", "1..2", "...", "__init__", "self",
           "@", "\\'"}},
+        {"Perl",
+         Single<TVePerlSyn>,
+         {"$", "$^", "$^W", "%", "x", "x=", "@", "\"", "'", "\\", "\"\"\"", "#", ".", "..", "1-e", "<=>", "$ENV",
+          "qw"}},
         {"PHP_HTML_XML_CSS_JS",
          [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
          {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
