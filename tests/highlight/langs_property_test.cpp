@@ -3,6 +3,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeJScriptSyn.h"
+#include "highlight/VeJavaSyn.h"
 #include "highlight/VePerlSyn.h"
 #include "highlight/VePythonSyn.h"
 #include "highlight/VeSQLSyn.h"
@@ -74,6 +75,10 @@ const std::vector<TLanguage> &Languages()
          Single<TVePerlSyn>,
          {"$", "$^", "$^W", "%", "x", "x=", "@", "\"", "'", "\\", "\"\"\"", "#", ".", "..", "1-e", "<=>", "$ENV",
           "qw"}},
+        {"Java",
+         Single<TVeJavaSyn>,
+         {"/*", "/**", "/**/", "*/", "//", "\"", "'", "\\", "\"\"\"", "@", "#", ">>>=", ".5", "x-1", "$a", "\u00f6",
+          "class"}},
         {"PHP_HTML_XML_CSS_JS",
          [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
          {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
