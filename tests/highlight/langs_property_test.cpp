@@ -6,6 +6,7 @@
 #include "highlight/VeJavaSyn.h"
 #include "highlight/VePerlSyn.h"
 #include "highlight/VePythonSyn.h"
+#include "highlight/VeRubySyn.h"
 #include "highlight/VeSQLSyn.h"
 #include "highlight/VeXMLSyn.h"
 #include "support/FullPhpHtmlMulti.h"
@@ -79,6 +80,9 @@ const std::vector<TLanguage> &Languages()
          Single<TVeJavaSyn>,
          {"/*", "/**", "/**/", "*/", "//", "\"", "'", "\\", "\"\"\"", "@", "#", ">>>=", ".5", "x-1", "$a", "\u00f6",
           "class"}},
+        {"Ruby",
+         Single<TVeRubySyn>,
+         {"<<EOS", "<<-EOS", "<<\"EOS\"", "<<'e", "EOS", "eos", "  EOS", "\t", "<<", "#", "\"", "'", "1..5", "end"}},
         {"PHP_HTML_XML_CSS_JS",
          [] { return std::make_unique<hlcheck::TFullPhpHtmlMulti>(); },
          {"<?php",  "?>",   "<?xml",     "<script>", "</script>",     "<style>", "</style>", "style=\"", "\"",
