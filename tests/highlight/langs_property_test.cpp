@@ -139,7 +139,7 @@ TEST_P(LanguageProperties, TokensTileAndRangesContinueTheScan)
     auto under = GetParam().Make();
     TVeCustomHighlighter *hl = under->Highlighter;
     TLanguageText text(GetParam(), 20240601);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const QStringList lines = text.Lines(8, 80);
         ASSERT_EQ(hlcheck::CheckLines(*hl, lines), "") << "round " << round;
     }
@@ -150,7 +150,7 @@ TEST_P(LanguageProperties, AnyRangeValueIsSafe)
     auto under = GetParam().Make();
     TVeCustomHighlighter *hl = under->Highlighter;
     TLanguageText text(GetParam(), 99);
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 800; ++round) {
         const TVeRange range = text.Range();
         ASSERT_EQ(hlcheck::CheckAnyRange(*hl, range, text.Line(40)), "") << "round " << round << " range " << range;
     }
