@@ -1,6 +1,7 @@
 #include "highlight/VeCustomHighlighter.h"
 
 #include "text/VeEditMiscProcs.h"
+#include "text/VeUnicode.h"
 #include "text/VeEditStrConst.h"
 
 #include <algorithm>
@@ -11,12 +12,13 @@ namespace {
 
 inline const char16_t *Units(const QString &s) { return reinterpret_cast<const char16_t *>(s.utf16()); }
 
-// Per-unit lower case, so the folded line keeps the length and positions of the typed one.
+// Per-unit lower case (WCharLower, with ASCII done here), so the folded line keeps
+// the length and positions of the typed one.
 inline char16_t LowerUnit(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    return QChar::toLower(c);
+    return WCharLower(QChar(c)).unicode();
 }
 
 int CompareNames(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive); }
@@ -143,13 +145,14 @@ void TVeCustomHighlighter::Assign(const TVeCustomHighlighter &source)
 void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
 {
     m_lineText = text;
+    m_textUnits = Units(m_lineText);
     fLineLen = int(text.size());
     if (fCaseSensitive) {
-        fLine = Units(m_lineText);
+        fLine = m_textUnits;
     } else {
         m_lowerLine.resize(fLineLen);
         char16_t *out = reinterpret_cast<char16_t *>(m_lowerLine.data());
-        const char16_t *in = Units(m_lineText);
+        const char16_t *in = m_textUnits;
         for (int i = 0; i < fLineLen; ++i)
             out[i] = LowerUnit(in[i]);
         fLine = Units(m_lowerLine);
@@ -165,7 +168,9 @@ void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
 void TVeCustomHighlighter::SetLine(const QString &text, int lineNumber)
 {
     m_expandedLine.clear();
+    m_expandedUnits = u"";
     m_hasExpandedLine = false;
+    m_expandedIsText = false;
     DoSetLine(text, lineNumber);
     Next();
 }
@@ -174,7 +179,12 @@ void TVeCustomHighlighter::SetLineExpandedAtWideGlyphs(const QString &text, cons
                                                        int lineNumber)
 {
     m_expandedLine = expandedText;
+    m_expandedUnits = Units(m_expandedLine);
     m_hasExpandedLine = true;
+    // Without fillers (or with the text itself as its expanded form) every code unit takes one cell.
+    m_expandedIsText = expandedText.size() == text.size() &&
+                       (expandedText.constData() == text.constData() ||
+                        !QStringView(expandedText).contains(QChar(VE_EXPANDED_FILLER)));
     DoSetLine(text, lineNumber);
     Next();
 }
@@ -186,12 +196,17 @@ void TVeCustomHighlighter::Next()
     m_expandedTokenPos = m_expandedRun;
     if (!m_hasExpandedLine)
         return;
+    if (m_expandedIsText) {
+        m_expandedRun = std::min(Run, int(m_expandedLine.size()));
+        m_oldRun = Run;
+        return;
+    }
     // Step over the units of the last token. Fillers are skipped before each
     // character, except before a U+E000 of the text itself, which is a character
     // of its own; every index stays inside the expanded line.
-    const char16_t *text = Units(m_lineText);
+    const char16_t *text = m_textUnits;
     const int textLen = int(m_lineText.size());
-    const char16_t *exp = Units(m_expandedLine);
+    const char16_t *exp = m_expandedUnits;
     const int expLen = int(m_expandedLine.size());
     for (int k = std::max(m_oldRun, 0); k < Run; ++k) {
         if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {
@@ -210,12 +225,21 @@ int TVeCustomHighlighter::PosToExpandedPos(int pos) const
         return 0;
     if (!m_hasExpandedLine)
         return pos;
-    const char16_t *text = Units(m_lineText);
+    return ExpandedPosFrom(0, 0, pos);
+}
+
+int TVeCustomHighlighter::ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const
+{
+    if (!m_hasExpandedLine)
+        return toPos;
+    if (m_expandedIsText)
+        return std::clamp(toPos, 0, int(m_expandedLine.size()));
+    const char16_t *text = m_textUnits;
     const int textLen = int(m_lineText.size());
-    const char16_t *exp = Units(m_expandedLine);
+    const char16_t *exp = m_expandedUnits;
     const int expLen = int(m_expandedLine.size());
-    int e = 0;
-    for (int k = 0; k < pos; ++k) {
+    int e = std::clamp(fromExpanded, 0, expLen);
+    for (int k = std::max(fromPos, 0); k < toPos; ++k) {
         if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {
             while (e < expLen && exp[e] == VE_EXPANDED_FILLER)
                 ++e;

@@ -15,6 +15,7 @@
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeNotifyEventChain.h"
 #include "highlight/VePersistent.h"
+#include "text/VeEditTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -22,10 +23,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// Per-line range value. 64 bits wide in memory, so that everything the next
-// line's scan depends on fits in it; compared by value only.
-using TVeRange = std::uint64_t;
 
 // Default attribute indices given to GetDefaultAttribute.
 enum : int {
@@ -150,6 +147,16 @@ protected:
     int fLineNumber = 0;
     bool fCaseSensitive = true;
 
+    // Index in the expanded line of line position `toPos`, stepping on from a known
+    // pair (line position, expanded index); toPos >= fromPos.
+    int ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const;
+
+    // IsLineEnd without the virtual call, for the scanners' inner loops.
+    bool AtLineEnd(int index) const
+    {
+        return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13;
+    }
+
     // The line as passed by the caller, and its expanded form when one was given.
     const QString &LineText() const { return m_lineText; }
     bool HasExpandedLine() const { return m_hasExpandedLine; }
@@ -165,7 +172,10 @@ private:
     QString m_lineText;
     QString m_lowerLine;
     QString m_expandedLine;
+    const char16_t *m_textUnits = u"";     // m_lineText's units
+    const char16_t *m_expandedUnits = u""; // m_expandedLine's units
     bool m_hasExpandedLine = false;
+    bool m_expandedIsText = false; // one cell per code unit: expanded positions are line positions
     int m_expandedTokenPos = 0;
     int m_expandedRun = 0;
     int m_oldRun = 0;

@@ -1,5 +1,7 @@
 #include "highlight/VeHTMLSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditStrConst.h"
 
 namespace {
@@ -249,7 +251,7 @@ void TVeHTMLSyn::Next()
             break;
         case rsHtmlSingleQuoted:
         case rsHtmlDoubleQuoted:
-            if (IsLineEnd(Run))
+            if (AtLineEnd(Run))
                 LineEndProc();
             else
                 QuotedValueProc(false);
@@ -409,7 +411,7 @@ void TVeHTMLSyn::QuotedValueProc(bool opening)
         quote = m_range == rsHtmlDoubleQuoted ? u'"' : u'\'';
     }
     m_tokenID = tkValue;
-    while (!IsLineEnd(Run)) {
+    while (!AtLineEnd(Run)) {
         if (fLine[Run] == quote) {
             ++Run;
             m_range = rsHtmlTag;
@@ -522,12 +524,12 @@ void TVeHTMLSyn::AmpersandProc()
 
 void TVeHTMLSyn::CommentProc()
 {
-    if (IsLineEnd(Run)) {
+    if (AtLineEnd(Run)) {
         LineEndProc();
         return;
     }
     m_tokenID = tkComment;
-    while (!IsLineEnd(Run)) {
+    while (!AtLineEnd(Run)) {
         if (fLine[Run] == '>' && Run >= 2 && fLine[Run - 1] == '-' && fLine[Run - 2] == '-') {
             ++Run;
             m_range = rsHtmlText;
@@ -536,3 +538,7 @@ void TVeHTMLSyn::CommentProc()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeHTMLSyn> kRegistration;
+} // namespace

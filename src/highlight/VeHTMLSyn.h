@@ -37,7 +37,8 @@ public:
 
     explicit TVeHTMLSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeHTMLSyn"; }
+    static constexpr const char *StaticClassName = "TVeHTMLSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

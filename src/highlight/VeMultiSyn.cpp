@@ -1,12 +1,13 @@
 #include "highlight/VeMultiSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditStrConst.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr TVeRange kLow32 = 0xFFFFFFFFull;
 
 // The subject the expressions see: unpaired surrogates become U+FFFD (same length),
 // so the engine never meets invalid UTF-16.
@@ -53,8 +54,8 @@ TFound FindMatch(const QRegularExpression &re, const QString &subject, int from)
 {
     const int n = int(subject.size());
     while (from <= n) {
-        const QRegularExpressionMatch m =
-            re.match(subject, from, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        const QRegularExpressionMatch m = re.match(subject, from, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             return {};
         const int pos = int(m.capturedStart(0));
@@ -209,13 +210,6 @@ void TSchemes::Clear()
         m_owner->ChooseRangeProc();
     }
     Update(nullptr);
-}
-
-TScheme *TSchemes::Items(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return m_items[std::size_t(index)].get();
 }
 
 int TSchemes::IndexOf(const TScheme *item) const
@@ -468,12 +462,9 @@ void TVeMultiSyn::FindMarkers()
         return;
     const int count = m_schemes->Count();
     // Each scheme's next start match, kept while it lies ahead, so a line costs linear time.
-    struct TCache
-    {
-        int From = -1; // offset the search started at; -1 = not searched
-        TFound Found;
-    };
-    std::vector<TCache> cache(static_cast<std::size_t>(count));
+    m_startCache.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_startCache[std::size_t(i)] = TStartCache{IsSchemeUsable(i), -1, -1, 0};
     int eaten = 0;
     int open = m_currentScheme;
     while (eaten < fLineLen) {
@@ -489,17 +480,19 @@ void TVeMultiSyn::FindMarkers()
             int best = -1;
             TFound bestFound;
             for (int i = 0; i < count; ++i) {
-                if (!IsSchemeUsable(i))
+                TStartCache &c = m_startCache[std::size_t(i)];
+                if (!c.Usable)
                     continue;
-                TCache &c = cache[std::size_t(i)];
-                const bool stale = c.From < 0 || (c.Found.Pos >= 0 && c.Found.Pos < eaten);
+                const bool stale = c.From < 0 || (c.Pos >= 0 && c.Pos < eaten);
                 if (stale) {
+                    const TFound found = FindMatch(m_schemes->Items(i)->StartRegex(), m_matchLine, eaten);
                     c.From = eaten;
-                    c.Found = FindMatch(m_schemes->Items(i)->StartRegex(), m_matchLine, eaten);
+                    c.Pos = found.Pos;
+                    c.Len = found.Len;
                 }
-                if (c.Found.Pos >= 0 && (best < 0 || c.Found.Pos < bestFound.Pos)) {
+                if (c.Pos >= 0 && (best < 0 || c.Pos < bestFound.Pos)) {
                     best = i;
-                    bestFound = c.Found;
+                    bestFound = TFound{c.Pos, c.Len};
                 }
             }
             if (best < 0)
@@ -524,15 +517,9 @@ void TVeMultiSyn::StartSlice()
     m_sliceEnd = m_nextMarker < int(m_markers.size()) ? m_markers[std::size_t(m_nextMarker)].StartPos - 1
                                                       : fLineLen;
     m_sliceEnd = std::clamp(m_sliceEnd, m_sliceOffset, fLineLen);
-    TVeCustomHighlighter *hl = HighlighterInCharge();
-    const QString slice = LineText().mid(m_sliceOffset, m_sliceEnd - m_sliceOffset);
-    if (HasExpandedLine()) {
-        const int e0 = PosToExpandedPos(m_sliceOffset);
-        const int e1 = PosToExpandedPos(m_sliceEnd);
-        hl->SetLineExpandedAtWideGlyphs(slice, ExpandedLine().mid(e0, e1 - e0), fLineNumber);
-    } else {
-        hl->SetLine(slice, fLineNumber);
-    }
+    // The multi-language highlighter keeps the expanded positions itself (from the
+    // whole line), so the slice's highlighter needs only the slice's text.
+    HighlighterInCharge()->SetLine(LineText().mid(m_sliceOffset, m_sliceEnd - m_sliceOffset), fLineNumber);
     m_needSlice = false;
 }
 
@@ -556,7 +543,10 @@ void TVeMultiSyn::Next()
         if (m_nextMarker < int(m_markers.size()) && m_markers[std::size_t(m_nextMarker)].StartPos - 1 <= Run) {
             const TMarker &marker = m_markers[std::size_t(m_nextMarker)];
             if (marker.IsOpenMarker) {
-                m_savedHostRange = m_defaultHighlighter->GetRange();
+                // Right after an end marker (no host text between) the scheme is still the
+                // current one and the host state saved at its start still holds.
+                if (m_currentScheme < 0)
+                    m_savedHostRange = m_defaultHighlighter->GetRange();
                 m_currentScheme = marker.Scheme;
                 if (TVeCustomHighlighter *hl = HighlighterInCharge())
                     hl->ResetRange();
@@ -568,11 +558,10 @@ void TVeMultiSyn::Next()
             m_needSlice = true;
             break;
         }
-        if (m_needSlice) {
+        if (m_needSlice)
             StartSlice();
-        } else {
+        else
             HighlighterInCharge()->Next();
-        }
         TVeCustomHighlighter *hl = HighlighterInCharge();
         if (hl->GetEol()) {
             if (Run < m_sliceEnd) {
@@ -751,3 +740,7 @@ void TVeMultiSyn::NestedRangeProc(TRangeOperation operation, TVeRange &range) co
     if (m_currentScheme < 0 && m_defaultHighlighter)
         self->m_savedHostRange = m_defaultHighlighter->GetRange();
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeMultiSyn> kRegistration;
+} // namespace

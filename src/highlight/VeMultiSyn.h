@@ -103,7 +103,10 @@ public:
     void Delete(int index);
     void Clear();
     int Count() const { return int(m_items.size()); }
-    TScheme *Items(int index) const;
+    TScheme *Items(int index) const
+    {
+        return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].get() : nullptr;
+    }
     int IndexOf(const TScheme *item) const;
     TVeMultiSyn *GetOwner() const { return m_owner; }
     // The collection's change notification.
@@ -120,7 +123,8 @@ public:
     explicit TVeMultiSyn(QObject *owner = nullptr);
     ~TVeMultiSyn() override;
 
-    const char *ClassName() const override { return "TVeMultiSyn"; }
+    static constexpr const char *StaticClassName = "TVeMultiSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TSchemes *Schemes() const { return m_schemes.get(); }
     TVeCustomHighlighter *DefaultHighlighter() const { return m_defaultHighlighter; }
@@ -205,6 +209,14 @@ private:
     int m_sliceEnd = 0;         // end of the current slice (exclusive)
     bool m_forcedEol = false;   // the highlighter in charge stopped making progress at the line end
     bool m_ownToken = false;    // a token the multi-language highlighter made itself (no attribute)
+    struct TStartCache
+    {
+        bool Usable = false;
+        int From = -1;  // offset the last search started at; -1 = not searched in this line
+        int Pos = -1;   // the match found there, -1 = none
+        int Len = 0;
+    };
+    std::vector<TStartCache> m_startCache; // per scheme, for the current line
     std::vector<std::pair<TVeCustomHighlighter *, QMetaObject::Connection>> m_hooks;
 
     friend class TScheme;

@@ -1,5 +1,7 @@
 #include "highlight/VePHPSyn.h"
 
+#include "highlight/VeHighlighterList.h"
+
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditStrConst.h"
 
@@ -196,7 +198,7 @@ void TVePHPSyn::Next()
             StringProc();
             break;
         case rsPhpComment:
-            if (IsLineEnd(Run))
+            if (AtLineEnd(Run))
                 LineEndProc();
             else
                 BlockCommentProc(Run);
@@ -389,14 +391,14 @@ void TVePHPSyn::VariableProc()
 void TVePHPSyn::LineCommentProc()
 {
     m_tokenID = tkComment;
-    while (!IsLineEnd(Run))
+    while (!AtLineEnd(Run))
         ++Run;
 }
 
 void TVePHPSyn::BlockCommentProc(int from)
 {
     m_tokenID = tkComment;
-    for (int i = from; !IsLineEnd(i); ++i) {
+    for (int i = from; !AtLineEnd(i); ++i) {
         if (fLine[i] == '*' && At(i + 1) == '/') {
             Run = i + 2;
             m_range = rsPhpNormal;
@@ -404,7 +406,7 @@ void TVePHPSyn::BlockCommentProc(int from)
         }
     }
     Run = std::max(Run, from);
-    while (!IsLineEnd(Run))
+    while (!AtLineEnd(Run))
         ++Run;
 }
 
@@ -447,14 +449,14 @@ void TVePHPSyn::LessProc()
 
 void TVePHPSyn::HeredocProc()
 {
-    if (IsLineEnd(Run)) {
+    if (AtLineEnd(Run)) {
         LineEndProc();
         return;
     }
     m_tokenID = tkString;
     if (Run == 0) {
         int i = 0;
-        while (!IsLineEnd(i) && fLine[i] != ';')
+        while (!AtLineEnd(i) && fLine[i] != ';')
             ++i;
         if (i == m_heredocLength && i <= 255 && Checksum(0, i) == m_heredocChecksum) {
             m_range = rsPhpNormal;
@@ -462,7 +464,7 @@ void TVePHPSyn::HeredocProc()
             return;
         }
     }
-    while (!IsLineEnd(Run))
+    while (!AtLineEnd(Run))
         ++Run;
 }
 
@@ -476,13 +478,13 @@ bool TVePHPSyn::IsEscaped(int index) const
 
 void TVePHPSyn::StringProc()
 {
-    if (Run == fTokenPos && IsLineEnd(Run)) {
+    if (Run == fTokenPos && AtLineEnd(Run)) {
         LineEndProc();
         return;
     }
     m_tokenID = tkString;
     const char16_t quote = m_range == rsPhpDoubleQuoted ? u'"' : u'\'';
-    while (!IsLineEnd(Run)) {
+    while (!AtLineEnd(Run)) {
         const char16_t c = fLine[Run];
         if (c == quote && !IsEscaped(Run)) {
             ++Run;
@@ -514,7 +516,7 @@ void TVePHPSyn::VarExpansionProc()
     if (brace >= 0) {
         int depth = 0;
         int i = brace;
-        while (!IsLineEnd(i)) {
+        while (!AtLineEnd(i)) {
             if (fLine[i] == '{') {
                 ++depth;
             } else if (fLine[i] == '}' && --depth == 0) {
@@ -535,7 +537,7 @@ void TVePHPSyn::VarExpansionProc()
         if (At(Run) == '[') {
             if (At(Run + 1) == '\'') {
                 int j = Run + 2;
-                while (!IsLineEnd(j) && fLine[j] != '\'')
+                while (!AtLineEnd(j) && fLine[j] != '\'')
                     ++j;
                 if (At(j) == '\'' && At(j + 1) == ']') {
                     Run = j + 2;
@@ -572,3 +574,7 @@ void TVePHPSyn::VarExpansionProc()
         break;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVePHPSyn> kRegistration;
+} // namespace

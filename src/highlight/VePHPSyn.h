@@ -36,7 +36,8 @@ public:
 
     explicit TVePHPSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVePHPSyn"; }
+    static constexpr const char *StaticClassName = "TVePHPSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

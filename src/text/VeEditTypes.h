@@ -27,3 +27,7 @@ struct TDisplayCoord {
 constexpr TDisplayCoord DisplayCoord(std::int32_t AColumn, std::int32_t ARow) { return TDisplayCoord{AColumn, ARow}; }
 
 enum TVeSelectionMode : std::uint8_t { smNormal = 0, smLine = 1, smColumn = 2 };
+
+// The highlighter's state after a line, as the line buffer stores it. Opaque to
+// the buffer and compared only for equality.
+using TVeRange = std::uint64_t;

@@ -8,6 +8,7 @@
 #include "highlight/VeHighlighterProcs.h"
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VePHPSyn.h"
+#include "platform/VeAssert.h"
 #include "support/CharSyn.h"
 #include "support/HighlighterChecks.h"
 #include "support/HighlighterFactories.h"
@@ -138,6 +139,12 @@ TEST(MultiSyn, HostResumesInTheStateItWasLeftIn)
               QStringLiteral("h.sym(<) h.key(a) h.sp( ) h.ident(href) h.sym(=) h.value(\") M(<?php) p.sp( ) "
                              "p.key(echo) p.sp( ) p.var($x) p.sym(;) p.sp( ) M(?>) h.value(\") h.sym(>)"));
 
+    // Two blocks with nothing between them.
+    s.multi.ResetRange();
+    EXPECT_EQ(s.Dump(QStringLiteral("<a title='<?php a?><?php b?>'>")),
+              QStringLiteral("h.sym(<) h.key(a) h.sp( ) h.ident(title) h.sym(=) h.value(') M(<?php) p.sp( ) p.ident(a) "
+                             "M(?>) M(<?php) p.sp( ) p.ident(b) M(?>) h.value(') h.sym(>)"));
+
     // Also across lines, from the stored range alone (another caller used the HTML highlighter in between).
     s.multi.ResetRange();
     s.Dump(QStringLiteral("<a title=\"x<?php"));
@@ -155,7 +162,8 @@ TEST(MultiSyn, NextLineStartsInsideTheOpenScheme)
     s.Dump(QStringLiteral("<?php"));
     const TVeRange range = s.multi.GetRange();
     EXPECT_EQ(range >> 28 & 0xF, 1u) << "slot form with PHP in slot 1";
-    EXPECT_EQ(s.Dump(QStringLiteral("$a = 1;")), QStringLiteral("p.var($a) p.sp( ) p.sym(=) p.sp( ) p.num(1) p.sym(;)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("$a = 1;")),
+              QStringLiteral("p.var($a) p.sp( ) p.sym(=) p.sp( ) p.num(1) p.sym(;)"));
     s.multi.ResetRange();
     s.multi.SetRange(range);
     EXPECT_EQ(s.Dump(QStringLiteral("$a")), QStringLiteral("p.var($a)"));
@@ -318,6 +326,79 @@ TEST(MultiSyn, StandardPackingRoundTripsWithoutARangeHandler)
     multi.SetLine(QStringLiteral("[a"), 0);
     multi.NextToEol();
     EXPECT_EQ(multi.GetRange() & 7, 1u); // scheme 0 + 1
+}
+
+// A faulty language: "z" yields tokens that consume nothing, "e" ends its line at
+// once, and its range is wider than the packing allows.
+class TFaultySyn : public TCharSyn
+{
+public:
+    void Next() override
+    {
+        fTokenPos = Run;
+        if (Run < fLineLen && fLine[Run] == u'z')
+            return; // stuck
+        if (Run < fLineLen && fLine[Run] == u'e') {
+            Run = fLineLen + 1;
+            return;
+        }
+        TCharSyn::Next();
+    }
+    TVeRange GetRange() const override { return TVeRange(1) << 40; }
+};
+
+TEST(MultiSyn, StepsThatConsumeNothingAreForcedForward)
+{
+    TVeMultiSyn multi;
+    TVeHTMLSyn html;
+    TFaultySyn faulty;
+    multi.SetDefaultHighlighter(&html);
+    TScheme *scheme = multi.Schemes()->Add();
+    scheme->SetStartExpr(QStringLiteral("\\["));
+    scheme->SetEndExpr(QStringLiteral("\\]"));
+    scheme->SetHighlighter(&faulty);
+    std::string error;
+    multi.ResetRange();
+    auto tokens = hlcheck::ScanLine(multi, QStringLiteral("[abzc]x"), error);
+    EXPECT_EQ(error, "");
+    QStringList texts;
+    for (const auto &t : tokens)
+        texts << t.Text;
+    EXPECT_EQ(texts, (QStringList{"[", "a", "b", "z", "c", "]", "x"}));
+
+    multi.ResetRange();
+    tokens = hlcheck::ScanLine(multi, QStringLiteral("[aeb]x[zz"), error);
+    EXPECT_EQ(error, "");
+    texts.clear();
+    for (const auto &t : tokens)
+        texts << t.Text;
+    EXPECT_EQ(texts, (QStringList{"[", "a", "eb", "]", "x", "[", "z", "z"}));
+}
+
+TEST(MultiSyn, RangeThatCannotBePackedNeverThrowsInARelease)
+{
+    TVeMultiSyn multi;
+    TVeHTMLSyn html;
+    TFaultySyn faulty;
+    multi.SetDefaultHighlighter(&html);
+    TScheme *scheme = multi.Schemes()->Add();
+    scheme->SetStartExpr(QStringLiteral("\\["));
+    scheme->SetEndExpr(QStringLiteral("\\]"));
+    scheme->SetHighlighter(&faulty);
+    TMultiSynRangeHandler ranges;
+    ranges.Install(&multi);
+    multi.ResetRange();
+    multi.SetLine(QStringLiteral("<a title=\"[x"), 0);
+    multi.NextToEol();
+#ifdef NDEBUG
+    // The host language takes over in the state it was left in.
+    const TVeRange range = multi.GetRange();
+    EXPECT_EQ(range & 0xF, 1u);
+    EXPECT_EQ(range >> 4, TVeRange(rsHtmlDoubleQuoted));
+#else
+    EXPECT_THROW(multi.GetRange(), EVeAssertion);
+#endif
+    ranges.Uninstall();
 }
 
 TEST(HighlighterProcs, EnumeratesEveryAttributeWithAUniqueName)

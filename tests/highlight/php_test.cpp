@@ -1,5 +1,6 @@
 // The PHP highlighter: token dumps across states, heredocs, keywords, ranges.
 
+#include "highlight/VeHighlighterList.h"
 #include "highlight/VePHPSyn.h"
 #include "support/HighlighterChecks.h"
 #include "support/QtPrinters.h"
@@ -203,6 +204,18 @@ TEST(Php, AttributesAndDescription)
     php.Next();
     EXPECT_TRUE(php.GetEol());
     EXPECT_EQ(php.GetTokenAttribute(), nullptr);
+}
+
+TEST(Php, ClassIsRegisteredOnce)
+{
+    TVeHighlighterList &list = GetPlaceableHighlighters();
+    const int index = list.IndexOf("TVePHPSyn");
+    ASSERT_GE(index, 0);
+    const int count = list.Count();
+    RegisterPlaceableHighlighter(list.Items(index));
+    EXPECT_EQ(list.Count(), count);
+    std::unique_ptr<TVeCustomHighlighter> made(list.Items(index).Create(nullptr));
+    EXPECT_NE(dynamic_cast<TVePHPSyn *>(made.get()), nullptr);
 }
 
 TEST(Php, RangeValues)

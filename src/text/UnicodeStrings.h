@@ -1,0 +1,127 @@
+#pragma once
+// TUnicodeStrings: an ordered list of UTF-16 strings, each with an object slot,
+// that loads and saves itself with byte-order-mark detection. Descendants store
+// the strings; this class supplies everything built on Get/Put/Insert/Delete.
+
+#include "text/VeTextCodec.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The encoding a list remembers from its last load and writes back.
+enum TUnicodeSaveFormat : std::uint8_t { usfUTF16LE = 0, usfUTF16BE = 1, usfUTF8 = 2, usfAnsi = 3 };
+
+// The object slot of a string list: a reference the list does not own.
+using TStringsObject = void *;
+
+class TUnicodeStrings;
+
+// A text arriving in pieces that replaces the list's strings when finished.
+class TUnicodeTextLoad : public TUnicodeTextSink
+{
+public:
+    virtual void Finish() = 0;
+};
+
+class TUnicodeStrings
+{
+public:
+    TUnicodeStrings() = default;
+    virtual ~TUnicodeStrings() = default;
+    TUnicodeStrings(const TUnicodeStrings &) = delete;
+    TUnicodeStrings &operator=(const TUnicodeStrings &) = delete;
+
+    // Into a plain string list (objects are not carried).
+    virtual void AssignTo(QStringList &dest) const;
+    // Clears and adds all strings (and objects) inside an update bracket.
+    virtual void Assign(const TUnicodeStrings &source);
+    virtual void Assign(const QStringList &source);
+    virtual void DoConfirmConversion(bool &allowed);
+    virtual QString Get(int index) const = 0;
+    virtual int GetCapacity() const;
+    virtual int GetCount() const = 0;
+    virtual TStringsObject GetObject(int index) const;
+    virtual QString GetTextStr() const;
+    virtual void Put(int index, const QString &s) = 0;
+    virtual void PutObject(int index, TStringsObject obj) = 0;
+    virtual void SetCapacity(int n);
+    virtual void SetUpdateState(bool updating);
+    virtual int Add(const QString &s);
+    virtual int AddObject(const QString &s, TStringsObject obj);
+    virtual void AddStrings(const QStringList &strings);
+    virtual void AddStrings(const TUnicodeStrings *strings);
+    virtual void Clear() = 0;
+    virtual void Delete(int index) = 0;
+    virtual void Exchange(int i, int j);
+    virtual QString GetSeparatedText(const QString &separator) const;
+    // A WStrNew copy of the text; release it with WStrDispose.
+    virtual QChar *GetText() const;
+    virtual int IndexOf(const QString &s) const;
+    virtual void Insert(int index, const QString &s) = 0;
+    virtual void LoadFromFile(const QString &fileName);
+    virtual void LoadFromStream(QIODevice &stream);
+    virtual void Move(int from, int to);
+    // Returns false when nothing was written because the ANSI conversion was
+    // refused; the file is then left as it was.
+    virtual bool SaveToFile(const QString &fileName);
+    virtual bool SaveToStream(QIODevice &stream, bool withBOM);
+    virtual void SetTextStr(const QString &text);
+
+    // The text of GetTextStr as pieces, without building it whole.
+    virtual void ForEachTextPiece(const std::function<void(QStringView)> &put) const;
+    // The text as a file holds it (the line buffer joins its lines with its own
+    // line breaks); GetTextStr's text for other lists.
+    virtual void ForEachFileTextPiece(const std::function<void(QStringView)> &put) const;
+    // Receives a decoded text; Finish replaces the strings by it.
+    virtual std::unique_ptr<TUnicodeTextLoad> BeginTextLoad();
+
+    void BeginUpdate();
+    void EndUpdate();
+    void InsertObject(int index, const QString &s, TStringsObject obj);
+    // Same count and every string equal, case-sensitively.
+    bool Equals(const TUnicodeStrings *other) const;
+    void SetCommaText(const QString &text);
+
+    QString Strings(int index) const { return Get(index); }
+    void SetStrings(int index, const QString &s) { Put(index, s); }
+    TStringsObject Objects(int index) const { return GetObject(index); }
+    void SetObjects(int index, TStringsObject obj) { PutObject(index, obj); }
+    int Count() const { return GetCount(); }
+    int Capacity() const { return GetCapacity(); }
+    QString Text() const { return GetTextStr(); }
+    void SetText(const QString &text) { SetTextStr(text); }
+    TUnicodeSaveFormat SaveFormat() const { return fSaveFormat; }
+    void SetSaveFormat(TUnicodeSaveFormat format) { fSaveFormat = format; }
+    bool SaveUnicode() const { return fSaveFormat != usfAnsi; }
+
+    // Asked before the text is saved as ANSI when the code page cannot carry it.
+    std::function<void(TUnicodeStrings *sender, bool &allowed)> OnConfirmConversion;
+
+protected:
+    int UpdateCount() const { return fUpdateCount; }
+
+private:
+    int fUpdateCount = 0;
+    TUnicodeSaveFormat fSaveFormat = usfUTF16LE;
+};
+
+// Keeps a list inside BeginUpdate/EndUpdate for a scope.
+class TUnicodeUpdateScope
+{
+public:
+    explicit TUnicodeUpdateScope(TUnicodeStrings &list) : fList(list) { fList.BeginUpdate(); }
+    ~TUnicodeUpdateScope() { fList.EndUpdate(); }
+    TUnicodeUpdateScope(const TUnicodeUpdateScope &) = delete;
+    TUnicodeUpdateScope &operator=(const TUnicodeUpdateScope &) = delete;
+
+private:
+    TUnicodeStrings &fList;
+};
+
+TVeEncoding SaveFormatToEncoding(TUnicodeSaveFormat format);
+TUnicodeSaveFormat EncodingToSaveFormat(TVeEncoding encoding);

@@ -1,0 +1,69 @@
+#pragma once
+// Conversion between the bytes of a text file and UTF-16 text, piece by piece so
+// that a large file never exists twice in memory: decoding reads the device in
+// chunks into a sink that the receiving list provides; encoding takes the text
+// as a sequence of pieces and writes through a buffer.
+
+#include "text/VeAnsiCodePage.h"
+#include "text/VeEncoding.h"
+
+#include <QIODevice>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+// Receives decoded UTF-16 text. Reserve gives room for at least `units` more
+// units; Commit says how many of them were written.
+class TUnicodeTextSink
+{
+public:
+    virtual ~TUnicodeTextSink() = default;
+    virtual char16_t *Reserve(qsizetype units) = 0;
+    virtual void Commit(qsizetype units) = 0;
+};
+
+// What decoding does with a UTF-16 remainder of odd length.
+enum class TVeOddLength { Drop, Fail };
+
+inline constexpr const char *kOddLengthMessage = "Number of chars must be a multiple of 2";
+
+// Decodes the device from its position to its end into the sink. Returns false,
+// with the sink holding an incomplete text, when the encoding is UTF-8 and the
+// bytes are not well-formed UTF-8. Raises EReadError on a read failure and, with
+// TVeOddLength::Fail, EVeError for an odd UTF-16 remainder.
+bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink,
+                  TVeOddLength odd = TVeOddLength::Drop, const TVeAnsiCodec *ansi = nullptr);
+
+// A text given as pieces: the function calls put for each piece in order.
+using TVeTextPieces = std::function<void(const std::function<void(QStringView)> &put)>;
+
+// True when the encoding carries every unit of the text: UTF-16 always; UTF-8
+// unless a surrogate is unpaired; ANSI when the code page maps every unit.
+bool CanEncodeText(const TVeTextPieces &text, TVeEncoding encoding, const TVeAnsiCodec *ansi = nullptr);
+
+// Writes the byte-order mark of the encoding (none for ANSI).
+void WriteBOM(QIODevice &out, TVeEncoding encoding);
+
+// Encodes the text onto the device. Units that the encoding cannot carry are
+// replaced (U+FFFD in UTF-8, '?' in ANSI); check CanEncodeText first. Raises
+// EWriteError when the device refuses the bytes.
+void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding,
+                    const TVeAnsiCodec *ansi = nullptr);
+
+// The whole text as bytes in the encoding, without a mark.
+QByteArray EncodeText(QStringView text, TVeEncoding encoding, bool *lossy = nullptr);
+
+// A device that can be read again from an earlier position: the device itself
+// when it is random-access, else a memory copy of what remains of it.
+class TVeRandomAccess
+{
+public:
+    explicit TVeRandomAccess(QIODevice &device);
+    QIODevice &Device() { return *fDevice; }
+
+private:
+    QByteArray fBytes;
+    std::unique_ptr<QIODevice> fMemory;
+    QIODevice *fDevice;
+};

@@ -1,0 +1,203 @@
+#include "text/VeTextFile.h"
+
+#include "text/VeAnsiCodePage.h"
+#include "text/VeError.h"
+#include "text/VeTextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Whether the first non-ASCII sequence of the probe is well-formed UTF-8.
+bool FirstSequenceIsUtf8(const QByteArray &probe)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(probe.constData());
+    const qsizetype n = probe.size();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n)
+        return false; // pure ASCII
+    const unsigned char lead = p[i];
+    int need = 0;
+    unsigned char secondLow = 0x80, secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead == 0xE0) {
+        need = 2;
+        secondLow = 0xA0;
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+        need = 2;
+    } else if (lead == 0xED) {
+        need = 2;
+        secondHigh = 0x9F;
+    } else if (lead == 0xF0) {
+        need = 3;
+        secondLow = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        need = 3;
+    } else if (lead == 0xF4) {
+        need = 3;
+        secondHigh = 0x8F;
+    } else {
+        return false; // 0x80..0xC1, 0xF5..0xFF
+    }
+    int run = 0;
+    while (run < 4 && i + 1 + run < n && IsContinuation(p[i + 1 + run]))
+        ++run;
+    if (run != need)
+        return false;
+    return p[i + 1] >= secondLow && p[i + 1] <= secondHigh;
+}
+
+TVeTextPieces FilePieces(const TUnicodeStrings &list)
+{
+    return [&list](const std::function<void(QStringView)> &put) { list.ForEachFileTextPiece(put); };
+}
+
+void WriteText(const TVeTextPieces &pieces, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
+{
+    const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
+    if (!allowLoss && !CanEncodeText(pieces, encoding, ansi.get()))
+        throw EVeEncoding(LossyEncodingMessage(encoding));
+    if (withBOM)
+        WriteBOM(stream, encoding);
+    EncodeToDevice(stream, pieces, encoding, ansi.get());
+}
+
+} // namespace
+
+bool IsUTF8(QIODevice &stream, bool &withBOM)
+{
+    withBOM = false;
+    const QByteArray probe = stream.peek(kUtf8ProbeSize);
+    if (probe.isEmpty())
+        return false;
+    if (probe.startsWith("\xEF\xBB\xBF")) {
+        withBOM = true;
+        return true;
+    }
+    return FirstSequenceIsUtf8(probe);
+}
+
+TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM)
+{
+    if (IsUTF8(stream, withBOM))
+        return seUTF8;
+    withBOM = false;
+    const QByteArray head = stream.peek(2);
+    if (head.size() < 2)
+        return seAnsi;
+    withBOM = true;
+    if (head == "\xFF\xFE")
+        return seUTF16LE;
+    if (head == "\xFE\xFF")
+        return seUTF16BE;
+    withBOM = false;
+    return seAnsi;
+}
+
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM)
+{
+    TVeRandomAccess access(stream);
+    const TVeEncoding encoding = GetEncoding(access.Device(), withBOM);
+    return LoadFromStream(list, access.Device(), encoding, withBOM);
+}
+
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM)
+{
+    TVeRandomAccess access(stream);
+    QIODevice &in = access.Device();
+    TUnicodeUpdateScope update(list);
+    const qint64 start = in.pos();
+    withBOM = false;
+    const char *mark = encoding == seUTF8 ? "\xEF\xBB\xBF" : encoding == seUTF16LE ? "\xFF\xFE"
+                                                         : encoding == seUTF16BE ? "\xFE\xFF" : nullptr;
+    if (mark && in.peek(qsizetype(qstrlen(mark))) == mark) {
+        in.skip(qstrlen(mark));
+        withBOM = true;
+    }
+    const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
+    std::unique_ptr<TUnicodeTextLoad> load = list.BeginTextLoad();
+    if (!DecodeDevice(in, encoding, *load, TVeOddLength::Drop, ansi.get())) {
+        // Not UTF-8 after all: every byte, the mark included, is read as ANSI.
+        encoding = seAnsi;
+        withBOM = false;
+        if (!in.seek(start))
+            throw EReadError(QStringLiteral("Stream read error"));
+        load = list.BeginTextLoad();
+        DecodeDevice(in, encoding, *load, TVeOddLength::Drop, ansi.get());
+    }
+    load->Finish();
+    list.SetSaveFormat(EncodingToSaveFormat(encoding));
+    return encoding;
+}
+
+void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
+{
+    WriteText(FilePieces(list), stream, encoding, withBOM && encoding != seAnsi, allowLoss);
+}
+
+void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
+{
+    const TVeTextPieces pieces = [&text](const std::function<void(QStringView)> &put) { put(text); };
+    WriteText(pieces, stream, encoding, withBOM && encoding != seAnsi, allowLoss);
+}
+
+TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(FileOpenMessage(fileName, file.errorString()));
+    return LoadFromStream(list, file, withBOM);
+}
+
+void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
+                bool allowLoss)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+    SaveToStream(list, file, encoding, withBOM, allowLoss); // on failure the old file stays
+    if (!file.commit())
+        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+}
+
+bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding)
+{
+    return CanEncodeText(FilePieces(list), encoding);
+}
+
+QString FileOpenMessage(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason);
+}
+
+QString FileCreateMessage(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason);
+}
+
+QString EncodingName(TVeEncoding encoding)
+{
+    switch (encoding) {
+    case seUTF8:
+        return QStringLiteral("UTF-8");
+    case seUTF16LE:
+        return QStringLiteral("UTF-16 LE");
+    case seUTF16BE:
+        return QStringLiteral("UTF-16 BE");
+    case seAnsi:
+        break;
+    }
+    return QStringLiteral("ANSI (%1)").arg(AnsiCodePage());
+}
+
+QString LossyEncodingMessage(TVeEncoding encoding)
+{
+    return QStringLiteral("The text holds characters that cannot be saved in %1").arg(EncodingName(encoding));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Reading and writing text files: how the bytes encode text (UTF-8, UTF-16 LE or
+// BE, or the ANSI code page, each with or without a byte-order mark), decoding
+// them into a string list, and writing a list back in a chosen encoding.
+//
+// A file loads and saves byte-identical: UTF-8 whose bytes later turn out not
+// to be UTF-8 loads as ANSI, every ANSI byte maps to its own character, UTF-16
+// units are taken whole (U+0000 included). A save that would lose characters is
+// refused with EVeEncoding unless the caller allows the loss; saving to a file
+// never destroys the old file before the new one is complete.
+
+#include "text/UnicodeStrings.h"
+#include "text/VeEncoding.h"
+
+#include <QIODevice>
+#include <QString>
+
+// Bytes looked at to decide whether a file is UTF-8.
+inline constexpr qsizetype kUtf8ProbeSize = 16384;
+
+// True when the probe of the stream's next bytes starts with the UTF-8 mark or
+// its first non-ASCII sequence is well-formed UTF-8. The position is kept.
+bool IsUTF8(QIODevice &stream, bool &withBOM);
+// UTF-8 (see IsUTF8), else UTF-16 by its mark, else ANSI. The position is kept.
+TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM);
+
+// Detects the encoding and loads the rest of the stream into the list. Returns
+// the encoding the text was read in.
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM);
+// Loads the rest of the stream in the given encoding, skipping its mark when
+// present. UTF-8 that is not well-formed is read as ANSI instead (the return
+// value says so). The list is replaced only once all bytes were read.
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM);
+
+// Writes the list's text (the line buffer's in its file form). Raises
+// EVeEncoding before writing anything when the encoding cannot carry the text
+// and allowLoss is false; with allowLoss such units are replaced.
+void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool withBOM,
+                  bool allowLoss = false);
+void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, bool withBOM,
+                  bool allowLoss = false);
+
+// File forms of the above. Loading raises EFOpenError when the file cannot be
+// opened; saving goes through a temporary file that replaces the old one only
+// when complete, and raises EFCreateError when that fails.
+TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM);
+void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
+                bool allowLoss = false);
+
+// True when the encoding carries every character of the list's text.
+bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding);
+
+// Messages of the failures above.
+QString FileOpenMessage(const QString &fileName, const QString &reason);
+QString FileCreateMessage(const QString &fileName, const QString &reason);
+QString LossyEncodingMessage(TVeEncoding encoding);
+QString EncodingName(TVeEncoding encoding);

@@ -1,0 +1,308 @@
+#include "text/VeEditStringList.h"
+#include "text/VeTextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QStringList Lines(const TVeEditStringList &list)
+{
+    QStringList out;
+    list.AssignTo(out);
+    return out;
+}
+
+QString FileText(const TVeEditStringList &list)
+{
+    QString text;
+    list.ForEachFileTextPiece([&text](QStringView piece) { text.append(piece); });
+    return text;
+}
+
+// Records the buffer's events as text.
+struct EventLog {
+    std::vector<std::string> events;
+    void Attach(TVeEditStringList &list)
+    {
+        list.OnChanging = [this](TVeEditStringList *) { events.push_back("changing"); };
+        list.OnChange = [this](TVeEditStringList *) { events.push_back("change"); };
+        list.OnCleared = [this](TVeEditStringList *) { events.push_back("cleared"); };
+        list.OnInserted = [this](TVeEditStringList *, int i, int n) { Add("inserted", i, n); };
+        list.OnDeleted = [this](TVeEditStringList *, int i, int n) { Add("deleted", i, n); };
+        list.OnPutted = [this](TVeEditStringList *, int i, int n) { Add("putted", i, n); };
+    }
+    void Add(const char *what, int i, int n) { events.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(n)); }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+};
+
+using Events = std::vector<std::string>;
+
+// Fails a read after the given number of bytes.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : fBytes(std::move(bytes)), fFailAt(failAt) { open(ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return fBytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (pos() >= fFailAt)
+            return -1;
+        const qint64 n = std::min(max, std::min<qint64>(fBytes.size(), fFailAt) - pos());
+        memcpy(data, fBytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray fBytes;
+    qint64 fFailAt;
+};
+
+} // namespace
+
+TEST(EditStringList, SetTextStrLinesAndFileFormat)
+{
+    struct Case {
+        const char16_t *text;
+        QStringList lines;
+        TVeEditFileFormat format;
+    } cases[] = {
+        {u"a\r\nb\r\n", {u"a"_qs, u"b"_qs, u""_qs}, ffCRLF},
+        {u"a\nb", {u"a"_qs, u"b"_qs}, ffLF},
+        {u"a\rb", {u"a"_qs, u"b"_qs}, ffCR},
+        {u"a\r\nb\n", {u"a"_qs, u"b"_qs, u""_qs}, ffCRLF},
+        {u"a\u2028b\n", {u"a"_qs, u"b"_qs, u""_qs}, ffLineSeparator},
+        {u"a\u2028\r\nb", {u"a"_qs, u"b"_qs}, ffLineSeparator}, // one break
+        {u"a\n\rb", {u"a"_qs, u""_qs, u"b"_qs}, ffCRLF},          // two breaks
+        {u"\r\n", {u""_qs, u""_qs}, ffCRLF},
+        {u"x\vy\u2029z", {u"x\vy\u2029z"_qs}, ffCRLF}, // not breaks here
+        {u"", {}, ffCRLF},
+    };
+    TVeEditStringList list;
+    for (const Case &c : cases) {
+        list.SetFileFormat(ffCR);
+        const QString text = QString::fromUtf16(c.text);
+        list.SetTextStr(text);
+        EXPECT_EQ(Lines(list), c.lines) << text.toStdString();
+        EXPECT_EQ(list.FileFormat(), c.format) << text.toStdString();
+        EXPECT_EQ(FileText(list), text) << text.toStdString(); // the file form gives the text back
+    }
+    list.SetTextStr(u"a\nb\r\nc"_qs);
+    EXPECT_EQ(list.GetTextStr(), u"a\r\nb\r\nc"_qs); // outside the file form: CR LF
+    list.SetFileFormat(ffLF);                        // a chosen style applies to every line
+    EXPECT_EQ(FileText(list), u"a\nb\nc"_qs);
+    list.Add(u"d"_qs);
+    EXPECT_EQ(FileText(list), u"a\nb\nc\nd"_qs);
+}
+
+TEST(EditStringList, EventsOfEachChange)
+{
+    TVeEditStringList list;
+    EventLog log;
+    log.Attach(list);
+    list.SetTextStr(u"one\ntwo\nthree"_qs);
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 0 3", "change"}));
+    list.Put(1, u"TWO"_qs);
+    EXPECT_EQ(log.Take(), (Events{"changing", "putted 1 1", "change"}));
+    list.Put(3, u"four"_qs); // at Count: appends
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 3 1", "change"}));
+    list.Insert(0, u"zero"_qs);
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 0 1", "change"}));
+    list.InsertLines(2, 2);
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 2 2", "change"}));
+    EXPECT_EQ(list.Capacity(), 7); // exactly Count + count
+    list.Delete(2);
+    EXPECT_EQ(log.Take(), (Events{"changing", "deleted 2 1", "change"}));
+    list.Exchange(0, 1);
+    list.PutRange(0, 5);
+    list.PutObject(0, &list);
+    EXPECT_EQ(log.Take(), (Events{"changing", "change", "changing", "change", "changing", "change"}));
+    EXPECT_EQ(Lines(list), (QStringList{u"one"_qs, u"zero"_qs, u""_qs, u"TWO"_qs, u"three"_qs, u"four"_qs}));
+    // DeleteLines clips the count to the lines there are.
+    list.DeleteLines(2, 5);
+    EXPECT_EQ(log.Take(), (Events{"changing", "deleted 2 4", "change"}));
+    list.DeleteLines(0, 0);
+    EXPECT_EQ(log.Take(), Events{});
+    list.BeginUpdate();
+    list.Add(u"x"_qs);
+    list.Clear();
+    list.EndUpdate();
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 2 1", "cleared", "change"}));
+    list.Clear(); // empty: no events
+    EXPECT_EQ(log.Take(), Events{});
+    TVeEditStringList other;
+    other.SetTextStr(u"p\nq"_qs);
+    list.AddStrings(&other);
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 0 2", "change"}));
+    EXPECT_EQ(list.Capacity(), 16);
+}
+
+TEST(EditStringList, IndexErrorsLeaveTheBufferUnchanged)
+{
+    TVeEditStringList list;
+    list.SetTextStr(u"a\nb"_qs);
+    EXPECT_EQ(list.Get(5), u""_qs);
+    EXPECT_EQ(list.Get(-1), u""_qs);
+    EXPECT_EQ(list.GetObject(9), nullptr);
+    EXPECT_EQ(list.GetRange(9), 0u);
+    const auto expectIndexError = [&](auto action, int index) {
+        try {
+            action();
+            ADD_FAILURE() << "no error for index " << index;
+        } catch (const EVeEditStringList &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid stringlist index %1").arg(index));
+        }
+        EXPECT_EQ(Lines(list), (QStringList{u"a"_qs, u"b"_qs}));
+    };
+    expectIndexError([&] { list.Put(3, u"x"_qs); }, 3);
+    expectIndexError([&] { list.Put(-1, u"x"_qs); }, -1);
+    expectIndexError([&] { list.Insert(3, u"x"_qs); }, 3);
+    expectIndexError([&] { list.InsertLines(-1, 1); }, -1);
+    expectIndexError([&] { list.Delete(2); }, 2);
+    expectIndexError([&] { list.DeleteLines(3, 1); }, 3);
+    expectIndexError([&] { list.Exchange(0, 2); }, 2);
+    expectIndexError([&] { list.PutRange(2, 1); }, 2);
+    expectIndexError([&] { list.PutObject(2, nullptr); }, 2);
+    try {
+        list.SetCapacity(1);
+        FAIL();
+    } catch (const EListError &e) {
+        EXPECT_EQ(e.Message(), u"Stringlist capacity cannot be smaller than count"_qs);
+    }
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(EditStringList, RangesObjectsAndGrowth)
+{
+    TVeEditStringList list;
+    list.Add(u"a"_qs);
+    EXPECT_EQ(list.Capacity(), 16);
+    EXPECT_EQ(list.GetRange(0), kVeRangeUnscanned);
+    list.PutRange(0, 0x1234567890ull); // ranges carry 64 bits
+    list.Put(0, u"changed"_qs);        // the range stays with the line
+    EXPECT_EQ(list.GetRange(0), 0x1234567890ull);
+    int tags[3] = {};
+    list.Add(u"b"_qs);
+    list.PutObject(1, &tags[1]);
+    list.Insert(0, u"new"_qs);
+    EXPECT_EQ(list.GetObject(2), &tags[1]);
+    EXPECT_EQ(list.GetObject(0), nullptr);
+    list.Exchange(0, 2);
+    EXPECT_EQ(list.GetObject(0), &tags[1]);
+    EXPECT_EQ(list.Get(0), u"b"_qs);
+    list.Delete(0);
+    EXPECT_EQ(list.GetObject(0), nullptr);
+    EXPECT_EQ(list.GetRange(1), kVeRangeUnscanned);
+    for (int i = 0; i < 100; ++i)
+        list.Add(QString::number(i));
+    EXPECT_EQ(list.Capacity(), 125); // 16 at a time up to 80, then a quarter: 100, 125
+    list.SetCapacity(500);
+    EXPECT_EQ(list.Capacity(), 500);
+    EXPECT_EQ(list.Get(101), u"99"_qs);
+}
+
+TEST(EditStringList, ExpandedLengthCache)
+{
+    // The wide-glyph function doubles CJK characters, as the editor's does.
+    bool wide = true;
+    TVeEditStringList list([&wide](const QString &s) {
+        QString out;
+        for (QChar c : s) {
+            out.append(c);
+            if (wide && c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+                out.append(QChar(0xFFFF));
+        }
+        return out;
+    });
+    list.SetTextStr(u"a\tb\n\u4e00\u4e01\n\nplain"_qs);
+    list.SetTabWidth(4);
+    EXPECT_EQ(list.GetExpandedStringLength(0), 5);
+    EXPECT_EQ(list.GetExpandedString(0), u"a\t\t\tb"_qs);
+    EXPECT_EQ(list.GetExpandedString(1), u"\u4e00\uffff\u4e01\uffff"_qs);
+    EXPECT_EQ(list.GetExpandedStringLength(1), 4);
+    EXPECT_EQ(list.GetExpandedString(1), u"\u4e00\u4e01"_qs); // known to have no tabs: the plain text
+    EXPECT_EQ(list.GetExpandedStringLength(2), 0);
+    EXPECT_EQ(list.GetExpandedString(3), u"plain"_qs); // known to have no tabs: the plain text
+    EXPECT_EQ(list.GetExpandedStringLength(9), 0);
+    EXPECT_EQ(list.LengthOfLongestLine(), 5);
+    list.SetTabWidth(8);
+    EXPECT_EQ(list.GetExpandedStringLength(0), 9);
+    EXPECT_EQ(list.LengthOfLongestLine(), 9);
+    list.SetTabWidth(0); // counts as 1: a tab is one space
+    EXPECT_EQ(list.TabWidth(), 1);
+    EXPECT_EQ(list.GetExpandedString(0), u"a b"_qs);
+    EXPECT_EQ(list.GetExpandedStringLength(1), 4);
+    wide = false;
+    EXPECT_EQ(list.GetExpandedStringLength(1), 4); // cached until the font changes
+    list.FontChanged();
+    EXPECT_EQ(list.GetExpandedStringLength(1), 2);
+    // The longest line follows insertions, changes and deletions.
+    list.SetTabWidth(4);
+    EXPECT_EQ(list.LengthOfLongestLine(), 5);
+    list.Insert(0, u"a much longer line"_qs);
+    EXPECT_EQ(list.LengthOfLongestLine(), 18);
+    list.Exchange(0, 4);
+    EXPECT_EQ(list.LengthOfLongestLine(), 18);
+    list.Put(4, u"x"_qs);
+    EXPECT_EQ(list.LengthOfLongestLine(), 5);
+    list.Clear();
+    EXPECT_EQ(list.LengthOfLongestLine(), 0);
+}
+
+TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
+{
+    // Lines that cross the pieces the loader decodes at a time, and one long line.
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += QStringLiteral("line %1 \u00e9\u4e00%2").arg(i).arg(i % 3 == 0 ? u"\r\n"_qs : i % 3 == 1 ? u"\n"_qs : u"\r"_qs);
+    text += QString(3 << 20, QChar(u'y'));
+    const QByteArray bytes = EncodeText(text, seUTF8);
+    TVeEditStringList list;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    bool withBOM = false;
+    EXPECT_EQ(LoadFromStream(list, buffer, withBOM), seUTF8);
+    ASSERT_EQ(list.Count(), 60001);
+    EXPECT_EQ(list.Get(59999), u"line 59999 \u00e9\u4e00"_qs);
+    EXPECT_EQ(list.GetView(60000).size(), 3 << 20);
+    EXPECT_EQ(FileText(list), text);
+    // Lines keep their text while others go and come.
+    list.DeleteLines(0, 30000);
+    list.Put(0, u"first"_qs);
+    EXPECT_EQ(list.Get(1), u"line 30001 \u00e9\u4e00"_qs);
+
+    // A read that fails half-way leaves the buffer as it was.
+    FailingDevice failing(bytes, bytes.size() / 2);
+    EXPECT_THROW(LoadFromStream(list, failing, withBOM), EReadError);
+    EXPECT_EQ(list.Count(), 30001);
+    EXPECT_EQ(list.Get(0), u"first"_qs);
+}
+
+TEST(EditStringList, OwnStreamFormsUseTheFileForm)
+{
+    TVeEditStringList list;
+    list.SetTextStr(u"a\nb\n"_qs);
+    list.SetSaveFormat(usfUTF8);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(list.SaveToStream(out, true));
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF" "a\nb\n"));
+    EXPECT_EQ(list.GetTextStr(), u"a\r\nb\r\n"_qs); // the flag is off again
+    TVeEditStringList back;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    back.LoadFromStream(in);
+    EXPECT_EQ(back.SaveFormat(), usfUTF8);
+    EXPECT_EQ(Lines(back), (QStringList{u"a"_qs, u"b"_qs, u""_qs}));
+    EXPECT_EQ(back.FileFormat(), ffLF);
+}

@@ -1,0 +1,321 @@
+#include "text/VeAnsiCodePage.h"
+#include "text/VeEditStringList.h"
+#include "text/VeError.h"
+#include "text/VeTextFile.h"
+#include "text/WideFileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct Loaded {
+    TVeEncoding encoding;
+    bool withBOM;
+};
+
+Loaded LoadBytes(TVeEditStringList &list, const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    bool withBOM = false;
+    const TVeEncoding encoding = LoadFromStream(list, buffer, withBOM);
+    return {encoding, withBOM};
+}
+
+QByteArray SaveBytes(const TVeEditStringList &list, TVeEncoding encoding, bool withBOM)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(list, buffer, encoding, withBOM);
+    return bytes;
+}
+
+QByteArray Repeat(char c, int n) { return QByteArray(n, c); }
+
+} // namespace
+
+TEST(TextFile, DetectionTable)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TVeEncoding detected;
+        bool withBOM;
+        TVeEncoding loaded; // after reading the whole file
+    } cases[] = {
+        {"empty", "", seAnsi, false, seAnsi},
+        {"pure ASCII", "plain <?php echo 1; ?>\n", seAnsi, false, seAnsi},
+        {"C3 A9 first", "caf\xC3\xA9\n", seUTF8, false, seUTF8},
+        {"E9 then a letter", "caf\xE9t and later \xC3\xA9", seAnsi, false, seAnsi},
+        {"beyond the probe", Repeat('a', 16384) + "\xC3\xA9", seAnsi, false, seAnsi},
+        {"just inside the probe", Repeat('a', 16382) + "\xC3\xA9", seUTF8, false, seUTF8},
+        {"cut by the probe", Repeat('a', 16383) + "\xC3\xA9", seAnsi, false, seAnsi},
+        {"one continuation too many", "\xC2\x80\x80", seAnsi, false, seAnsi},
+        {"continuation first", "\x80" "abc", seAnsi, false, seAnsi},
+        {"overlong C1", "\xC1\xBF", seAnsi, false, seAnsi},
+        {"E0 A0 80", "\xE0\xA0\x80", seUTF8, false, seUTF8},
+        {"E0 9F 80 overlong", "\xE0\x9F\x80", seAnsi, false, seAnsi},
+        {"ED 9F BF", "\xED\x9F\xBF", seUTF8, false, seUTF8},
+        {"ED A0 80 surrogate", "\xED\xA0\x80", seAnsi, false, seAnsi},
+        {"F0 90 80 80", "\xF0\x90\x80\x80", seUTF8, false, seUTF8},
+        {"F0 8F overlong", "\xF0\x8F\x80\x80", seAnsi, false, seAnsi},
+        {"F4 8F BF BF", "\xF4\x8F\xBF\xBF", seUTF8, false, seUTF8},
+        {"F4 90 too high", "\xF4\x90\x80\x80", seAnsi, false, seAnsi},
+        {"F5", "\xF5\x80\x80\x80", seAnsi, false, seAnsi},
+        {"UTF-8 mark", "\xEF\xBB\xBFx", seUTF8, true, seUTF8},
+        {"UTF-16 LE mark", QByteArray("\xFF\xFEx\0", 4), seUTF16LE, true, seUTF16LE},
+        {"UTF-16 BE mark", QByteArray("\xFE\xFF\0x", 4), seUTF16BE, true, seUTF16BE},
+        {"UTF-16 LE without mark", QByteArray("x\0y\0", 4), seAnsi, false, seAnsi},
+        {"one byte", "\xFF", seAnsi, false, seAnsi},
+        // The first sequence is well-formed but a later one is not: ANSI, not U+FFFD.
+        {"invalid later", "caf\xC3\xA9 " + Repeat('x', 5000) + "\xFF\xFE end", seUTF8, false, seAnsi},
+        {"mark then invalid", "\xEF\xBB\xBF" "ok \xC0\xAF", seUTF8, true, seAnsi},
+        {"truncated at the end", "\xC3\xA9 and \xE2\x82", seUTF8, false, seAnsi},
+    };
+    for (const Case &c : cases) {
+        QByteArray copy = c.bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(0);
+        bool withBOM = !c.withBOM;
+        EXPECT_EQ(GetEncoding(buffer, withBOM), c.detected) << c.what;
+        EXPECT_EQ(withBOM, c.withBOM) << c.what;
+        EXPECT_EQ(buffer.pos(), 0) << c.what;
+
+        TVeEditStringList list;
+        const Loaded loaded = LoadBytes(list, c.bytes);
+        EXPECT_EQ(loaded.encoding, c.loaded) << c.what;
+        EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), c.bytes) << c.what;
+        if (c.loaded == seAnsi) {
+            EXPECT_FALSE(loaded.withBOM) << c.what;
+        }
+    }
+    TVeEditStringList empty;
+    LoadBytes(empty, QByteArray());
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST(TextFile, DecodingEdgeCases)
+{
+    TVeEditStringList list;
+    // FF FE with an odd remainder loads, dropping the last byte.
+    Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0b", 5));
+    EXPECT_EQ(loaded.encoding, seUTF16LE);
+    EXPECT_EQ(list.Get(0), u"ab"_qs.left(1));
+    // UTF-16 BE: every unit is swapped, also those after a U+0000.
+    loaded = LoadBytes(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
+    EXPECT_EQ(loaded.encoding, seUTF16BE);
+    EXPECT_EQ(list.Get(0), QString::fromUtf16(u"a\0b\u4e00", 4));
+    EXPECT_EQ(SaveBytes(list, seUTF16BE, true), QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
+    // ANSI keeps U+0000 and everything after it.
+    list.SetTextStr(QString::fromUtf16(u"a\0b\u00e9", 4));
+    EXPECT_EQ(SaveBytes(list, seAnsi, true), QByteArray("a\0b\xE9", 4));
+    // A mark is skipped only when present; a forced encoding keeps what it finds.
+    bool withBOM = true;
+    QByteArray bytes("x\xC3\xA9");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(LoadFromStream(list, buffer, seUTF8, withBOM), seUTF8);
+    EXPECT_FALSE(withBOM);
+    EXPECT_EQ(list.Get(0), u"x\u00e9"_qs);
+    // A UTF-8 file with a mark keeps it, and loses it when saved as ANSI.
+    loaded = LoadBytes(list, "\xEF\xBB\xBF\xC3\xA9\r\n");
+    EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
+    EXPECT_EQ(SaveBytes(list, seAnsi, true), QByteArray("\xE9\r\n"));
+}
+
+// Random texts in every encoding, with and without a mark, in every line-break
+// style, with and without a final break, load and save byte-identical.
+TEST(TextFile, RandomContentRoundTrips)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"doc.txt"_qs);
+    std::mt19937 rng(20240601);
+    const char16_t specials[] = {0x0000, u'\r', u'\n', 0x2028, 0xD800, 0xDC00, 0xD83D, 0xDE00, 0x00E9, 0x20AC,
+                                 0x4E00, 0xFEFF, 0x0085, 0x2029, u'\t', 0xFFFF};
+    const char16_t *breaks[] = {u"\r\n", u"\n", u"\r", u"\u2028"};
+    int cases = 0;
+    for (int encoding = 0; encoding < 4; ++encoding) {
+        for (bool withBOM : {false, true}) {
+            for (const char16_t *lineBreak : breaks) {
+                for (bool trailing : {false, true}) {
+                    for (int round = 0; round < 6; ++round) {
+                        QString text;
+                        const int lines = 1 + int(rng() % 6);
+                        for (int l = 0; l < lines; ++l) {
+                            const int units = int(rng() % 12);
+                            for (int u = 0; u < units; ++u)
+                                text.append(rng() % 3 ? QChar(char16_t(u'a' + rng() % 26))
+                                                      : QChar(specials[rng() % std::size(specials)]));
+                            if (l + 1 < lines || trailing)
+                                text.append(QString::fromUtf16(lineBreak));
+                        }
+                        QByteArray bytes;
+                        const auto enc = TVeEncoding(encoding);
+                        if (withBOM)
+                            bytes = enc == seUTF8 ? "\xEF\xBB\xBF" : enc == seUTF16LE ? "\xFF\xFE" : enc == seUTF16BE ? "\xFE\xFF" : "";
+                        if (enc == seAnsi) {
+                            for (int b = 0; b < 40; ++b)
+                                bytes.append(char(rng() % 256));
+                        } else {
+                            bytes += EncodeText(text, enc);
+                        }
+                        if (enc == seUTF8 && rng() % 3 == 0)
+                            bytes.insert(qsizetype(rng() % (bytes.size() + 1)), char(0x80 + rng() % 0x80));
+                        TVeEditStringList list;
+                        TVeEncoding loaded = seAnsi;
+                        QByteArray saved;
+                        if (cases % 16 == 0) { // a share of them through real files (each save syncs the disk)
+                            WriteFile(name, bytes);
+                            bool loadedBOM = false;
+                            loaded = LoadFromFile(list, name, loadedBOM);
+                            SaveToFile(list, name, loaded, loadedBOM);
+                            saved = ReadFile(name);
+                        } else {
+                            const Loaded result = LoadBytes(list, bytes);
+                            loaded = result.encoding;
+                            saved = SaveBytes(list, result.encoding, result.withBOM);
+                        }
+                        ASSERT_EQ(saved, bytes)
+                            << "encoding " << encoding << " loaded as " << int(loaded) << " bytes " << bytes.toHex().constData();
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 384);
+}
+
+TEST(TextFile, LossySaveIsReportedAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"doc.php"_qs);
+    WriteFile(name, "old text");
+    TVeEditStringList list;
+    list.SetTextStr(u"price 5\u20ac \u4e00"_qs); // the euro sign is windows-1252, U+4E00 is not
+    EXPECT_FALSE(CanSaveInEncoding(list, seAnsi));
+    try {
+        SaveToFile(list, name, seAnsi, false);
+        FAIL() << "lossy save not reported";
+    } catch (const EVeEncoding &e) {
+        EXPECT_TRUE(e.Message().contains(u"windows-1252"_qs)) << e.what();
+    }
+    EXPECT_EQ(ReadFile(name), QByteArray("old text"));
+    // An unpaired surrogate cannot be UTF-8 either; UTF-16 carries it.
+    TVeEditStringList lone;
+    lone.SetTextStr(QString(QChar(0xD800)));
+    EXPECT_THROW(SaveToFile(lone, name, seUTF8, true), EVeEncoding);
+    EXPECT_EQ(ReadFile(name), QByteArray("old text"));
+    SaveToFile(lone, name, seUTF16LE, false);
+    EXPECT_EQ(ReadFile(name), QByteArray("\x00\xD8", 2));
+    // Allowed by the caller, the loss happens.
+    SaveToFile(list, name, seAnsi, false, true);
+    EXPECT_EQ(ReadFile(name), QByteArray("price 5\x80 ?"));
+}
+
+TEST(TextFile, FailedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"big.txt"_qs);
+    WriteFile(name, "the old file");
+    TVeEditStringList list;
+    list.SetTextStr(QString(300000, QChar(u'x')) + u"\n"_qs);
+    // Let writes past 64 KiB fail, as on a full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 65536;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        SaveToFile(list, name, seUTF8, false);
+    } catch (const EVeClassError &) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFile(name), QByteArray("the old file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"big.txt"_qs}); // no temporary left
+    // A folder that does not exist cannot take the file.
+    EXPECT_THROW(SaveToFile(list, dir.filePath(u"no/such/file"_qs), seUTF8, false), EFCreateError);
+}
+
+TEST(TextFile, AnsiCodePageSetting)
+{
+    EXPECT_EQ(AnsiCodePage(), u"windows-1252"_qs);
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    TVeEditStringList list;
+    for (const char *page : {"windows-1252", "KOI8-R", "ISO-8859-7"}) {
+        ASSERT_TRUE(SetAnsiCodePage(QString::fromLatin1(page))) << page;
+        EXPECT_TRUE(AnsiCodec()->IsTableDriven()) << page;
+        const Loaded loaded = LoadBytes(list, all);
+        EXPECT_EQ(loaded.encoding, seAnsi);
+        EXPECT_EQ(SaveBytes(list, seAnsi, false), all) << page;
+    }
+    EXPECT_EQ(list.Get(2).at(0xE9 - 0x0E).unicode(), 0x03B9); // ISO-8859-7 0xE9 is iota
+    EXPECT_FALSE(SetAnsiCodePage(u"no-such-code-page"_qs));
+    EXPECT_EQ(AnsiCodePage(), u"ISO-8859-7"_qs);
+    // A multi-byte code page goes through the platform converter.
+    ASSERT_TRUE(SetAnsiCodePage(u"Shift_JIS"_qs));
+    EXPECT_FALSE(AnsiCodec()->IsTableDriven());
+    const QByteArray sjis("\x93\xfa\x96\x7b\x8c\xea\r\n");
+    LoadBytes(list, sjis);
+    EXPECT_EQ(list.Get(0), u"\u65e5\u672c\u8a9e"_qs);
+    EXPECT_EQ(SaveBytes(list, seAnsi, false), sjis);
+    ASSERT_TRUE(SetAnsiCodePage(u"cp1252"_qs));
+    EXPECT_EQ(AnsiCodePage(), u"windows-1252"_qs);
+    // The five bytes windows-1252 leaves undefined keep their numbers.
+    EXPECT_EQ(AnsiCodec()->Decode("\x81\x8D\x8F\x90\x9D"), u"\u0081\u008d\u008f\u0090\u009d"_qs);
+}
+
+TEST(TextFile, WideFileStreamModes)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"s.bin"_qs);
+    try {
+        TWideFileStream missing(name, fmOpenRead | fmShareDenyNone);
+        FAIL();
+    } catch (const EFOpenError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(name))) << e.what();
+    }
+    {
+        TWideFileStream created(name, fmCreate);
+        created.write("abc");
+    }
+    {
+        TWideFileStream reading(name, fmOpenRead | fmShareDenyWrite);
+        EXPECT_EQ(reading.readAll(), QByteArray("abc"));
+        EXPECT_EQ(reading.write("x"), -1);
+    }
+    EXPECT_THROW(TWideFileStream(name, 0x0003), EFOpenError);       // access 3
+    EXPECT_THROW(TWideFileStream(name, 0x0050), EFOpenError);       // sharing 5
+    EXPECT_THROW(TWideFileStream(dir.filePath(u"a/b"_qs), fmCreate), EFCreateError);
+}

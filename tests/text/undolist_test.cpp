@@ -1,0 +1,199 @@
+#include "text/VeEditUndoList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void AddItem(TVeEditUndoList &list, TVeChangeReason reason = crInsert, const QString &text = u"x"_qs)
+{
+    list.AddChange(reason, BufferCoord(1, 1), BufferCoord(2, 1), text, smNormal);
+}
+
+std::vector<int> Numbers(const TVeEditUndoList &list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        out.push_back(list.Item(i).ChangeNumber);
+    return out;
+}
+
+// Undoes one whole step.
+void UndoStep(TVeEditUndoList &list)
+{
+    const int number = list.PeekItem()->ChangeNumber;
+    while (list.PeekItem() && list.PeekItem()->ChangeNumber == number)
+        list.PopItem();
+}
+
+} // namespace
+
+TEST(UndoList, NumberingBlocksAndGroupBreaks)
+{
+    TVeEditUndoList list;
+    int added = 0;
+    list.OnItemAdded = [&](TVeEditUndoList *) { ++added; };
+    EXPECT_EQ(list.LastChangeReason(), crNothing);
+    AddItem(list);
+    list.BeginBlock();
+    AddItem(list, crDelete);
+    list.BeginBlock(); // nested: the same step
+    AddItem(list, crInsert);
+    list.EndBlock();
+    AddItem(list, crPaste);
+    list.EndBlock();
+    AddItem(list);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{1, 2, 2, 2, 3}));
+    EXPECT_EQ(added, 6); // each push, and the block once more when it closes
+    list.AddGroupBreak();
+    list.AddGroupBreak();
+    EXPECT_EQ(list.ItemCount(), 6);
+    EXPECT_EQ(list.LastChangeReason(), crGroupBreak);
+    EXPECT_EQ(added, 6); // group breaks are not reported
+    const auto item = list.PopItem();
+    EXPECT_EQ(item->Reason, crGroupBreak);
+    EXPECT_EQ(list.PeekItem()->Text, u"x"_qs);
+    EXPECT_EQ(list.PeekItem()->EndPos, BufferCoord(2, 1));
+
+    list.Lock();
+    list.Lock();
+    AddItem(list);
+    list.Unlock();
+    AddItem(list);
+    EXPECT_EQ(list.ItemCount(), 5); // locked twice, unlocked once
+    list.Unlock();
+    list.Unlock(); // never below 0
+    AddItem(list);
+    EXPECT_EQ(list.ItemCount(), 6);
+
+    TVeEditUndoList copy;
+    copy.Assign(list);
+    EXPECT_EQ(Numbers(copy), Numbers(list));
+    EXPECT_EQ(copy.NextNumber(), list.NextNumber());
+    list.Clear();
+    EXPECT_EQ(copy.ItemCount(), 6);
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST(UndoList, LimitDropsWholeOldestSteps)
+{
+    TVeEditUndoList list;
+    list.SetMaxUndoActions(2);
+    for (int i = 0; i < 3; ++i)
+        AddItem(list);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(list.ItemsDropped());
+
+    list.Clear();
+    EXPECT_FALSE(list.ItemsDropped());
+    list.SetMaxUndoActions(3);
+    for (int step = 0; step < 2; ++step) {
+        list.BeginBlock();
+        AddItem(list);
+        AddItem(list);
+        list.EndBlock();
+    }
+    // Four items over a limit of three: the whole older block goes, not one item of it.
+    EXPECT_EQ(Numbers(list), (std::vector<int>{5, 5}));
+
+    // An open block is never cut; a step longer than the limit stays whole.
+    list.SetMaxUndoActions(1);
+    EXPECT_EQ(list.ItemCount(), 2);
+    list.BeginBlock();
+    for (int i = 0; i < 4; ++i)
+        AddItem(list);
+    EXPECT_EQ(list.ItemCount(), 4); // the older step went, the open block stays
+    list.EndBlock();
+    EXPECT_EQ(Numbers(list), (std::vector<int>{6, 6, 6, 6}));
+    list.SetMaxUndoActions(-5);
+    EXPECT_EQ(list.MaxUndoActions(), 0);
+    EXPECT_EQ(list.ItemCount(), 0);
+}
+
+TEST(UndoList, InitialStateTellsTheTruth)
+{
+    TVeEditUndoList list;
+    EXPECT_TRUE(list.InitialState());
+    list.SetInitialState(true);
+    AddItem(list);
+    EXPECT_FALSE(list.InitialState());
+    list.PopItem();
+    EXPECT_TRUE(list.InitialState()); // undone back to the marked state
+    AddItem(list);
+    AddItem(list);
+    list.SetInitialState(true); // saved here
+    AddItem(list);
+    EXPECT_FALSE(list.InitialState());
+    list.PopItem();
+    EXPECT_TRUE(list.InitialState());
+    list.SetInitialState(false);
+    EXPECT_FALSE(list.InitialState());
+    list.SetInitialState(true);
+    AddItem(list);
+    list.SetInitialState(false); // not at the marked state: the mark stays
+    list.PopItem();
+    EXPECT_TRUE(list.InitialState());
+
+    // After items were dropped, undoing all that remains is not the unmodified state...
+    TVeEditUndoList limited;
+    limited.SetMaxUndoActions(2);
+    limited.SetInitialState(true);
+    for (int i = 0; i < 3; ++i)
+        AddItem(limited);
+    UndoStep(limited);
+    UndoStep(limited);
+    EXPECT_FALSE(limited.CanUndo());
+    EXPECT_FALSE(limited.InitialState());
+    // ...unless the marked state is exactly the one below the oldest item left.
+    TVeEditUndoList marked;
+    marked.SetMaxUndoActions(2);
+    AddItem(marked);
+    marked.SetInitialState(true);
+    AddItem(marked);
+    AddItem(marked);
+    AddItem(marked); // drops the step that was marked: unreachable
+    EXPECT_FALSE(marked.InitialState());
+    TVeEditUndoList base;
+    base.SetMaxUndoActions(2);
+    AddItem(base);
+    base.SetInitialState(true);
+    AddItem(base);
+    AddItem(base);
+    AddItem(base); // drops steps 1 and 2
+    UndoStep(base);
+    UndoStep(base);
+    EXPECT_FALSE(base.InitialState()); // below step 3 is step 2's state, not the marked one
+    base.SetInitialState(true);
+    EXPECT_TRUE(base.InitialState());
+
+    // With the limit 0 nothing is kept, yet a change is a change.
+    TVeEditUndoList none;
+    int added = 0;
+    none.OnItemAdded = [&](TVeEditUndoList *sender) {
+        ++added;
+        EXPECT_FALSE(sender->InitialState());
+    };
+    none.SetMaxUndoActions(0);
+    none.SetInitialState(true);
+    AddItem(none);
+    EXPECT_EQ(none.ItemCount(), 0);
+    EXPECT_FALSE(none.InitialState());
+    none.BeginBlock();
+    AddItem(none);
+    AddItem(none);
+    EXPECT_EQ(none.ItemCount(), 2); // kept while the block is open
+    none.EndBlock();
+    EXPECT_EQ(none.ItemCount(), 0);
+    EXPECT_EQ(added, 4);
+    none.SetInitialState(true); // saved
+    EXPECT_TRUE(none.InitialState());
+
+    // Clearing keeps what the state was.
+    TVeEditUndoList cleared;
+    AddItem(cleared);
+    cleared.SetInitialState(true);
+    cleared.Clear();
+    EXPECT_TRUE(cleared.InitialState());
+    AddItem(cleared);
+    cleared.Clear();
+    EXPECT_FALSE(cleared.InitialState());
+}
