@@ -2,6 +2,7 @@
 
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditStrConst.h"
+#include "text/VeUnicode.h"
 
 #include <algorithm>
 #include <array>
@@ -31,15 +32,6 @@ bool IsReserved(std::u16string_view word)
     return it != std::end(kReservedWords) && std::u16string_view(*it) == word;
 }
 
-// Per-unit case mapping, so a word keeps its length.
-QString UpperUnits(QStringView s)
-{
-    QString out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out[i] = s[i].toUpper();
-    return out;
-}
-
 } // namespace
 
 std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
@@ -47,6 +39,8 @@ std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedW
 TVeRubySyn::TVeRubySyn(QObject *owner) : TVeCustomHighlighter(owner)
 {
     fCaseSensitive = false;
+    m_secondKeys.SetSorted(true);
+    m_secondKeys.SetDuplicates(dupIgnore);
     CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
     CommentAttri->SetForeground(clMaroon);
     IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
@@ -156,32 +150,37 @@ TVeHighlighterAttributes *TVeRubySyn::GetTokenAttribute() const
 
 bool TVeRubySyn::IsKeyword(const QString &word) const
 {
-    QString lower(word.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < word.size(); ++i)
-        lower[i] = word[i].toLower();
+    const QString lower = VeWideLowerCase(word);
     return IsReserved(
         std::u16string_view(reinterpret_cast<const char16_t *>(lower.utf16()), std::size_t(lower.size())));
 }
 
-bool TVeRubySyn::IsSecondKeyWord(QStringView word) const
+bool TVeRubySyn::IsSecondKeyWord(const QString &word) const
 {
-    if (m_secondKeys.isEmpty())
+    if (m_secondKeys.Count() == 0)
         return false;
-    const QString upper = UpperUnits(word);
-    const auto it = std::lower_bound(m_secondKeys.begin(), m_secondKeys.end(), upper);
-    return it != m_secondKeys.end() && *it == upper;
+    // The list's own order finds the place; the words must then be equal as they stand.
+    const QString upper = VeWideUpperCase(word);
+    int index = 0;
+    return m_secondKeys.Find(upper, index) && m_secondKeys.Get(index) == upper;
+}
+
+void TVeRubySyn::SetSecondKeyWords(const TUnicodeStrings &value)
+{
+    {
+        TUnicodeUpdateScope update(m_secondKeys);
+        m_secondKeys.Clear();
+        for (int i = 0; i < value.Count(); ++i)
+            m_secondKeys.Add(VeWideUpperCase(value.Get(i)));
+    }
+    DefHighlightChange(nullptr);
 }
 
 void TVeRubySyn::SetSecondKeyWords(const QStringList &value)
 {
-    QStringList keys;
-    keys.reserve(value.size());
-    for (const QString &word : value)
-        keys << UpperUnits(word);
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    m_secondKeys = keys;
-    DefHighlightChange(nullptr);
+    TUnicodeStringList list;
+    list.Assign(value);
+    SetSecondKeyWords(list);
 }
 
 // ---- scanning
@@ -324,7 +323,7 @@ void TVeRubySyn::IdentProc()
     const std::u16string_view word(fLine + start, std::size_t(Run - start));
     if (IsReserved(word))
         m_tokenID = tkKey;
-    else if (IsSecondKeyWord(QStringView(word.data(), qsizetype(word.size()))))
+    else if (m_secondKeys.Count() > 0 && IsSecondKeyWord(QString::fromUtf16(word.data(), qsizetype(word.size()))))
         m_tokenID = tkSecondKey;
     else
         m_tokenID = tkIdentifier;

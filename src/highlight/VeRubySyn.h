@@ -5,8 +5,8 @@
 // symbols. Case-insensitive: it scans the lower-cased line.
 
 #include "highlight/VeCustomHighlighter.h"
+#include "text/UnicodeStringList.h"
 
-#include <QStringList>
 #include <cstdint>
 #include <span>
 
@@ -55,10 +55,12 @@ public:
     bool IsKeyword(const QString &word) const override;
 
     // True when `word`, upper-cased, is one of the second keywords.
-    bool IsSecondKeyWord(QStringView word) const;
-    // The second keywords, upper-cased and sorted.
-    const QStringList &SecondKeyWords() const { return m_secondKeys; }
-    // Takes the words upper-cased (duplicates once) and asks for a rescan.
+    bool IsSecondKeyWord(const QString &word) const;
+    // The second keywords, upper-cased and sorted (empty in the system).
+    const TUnicodeStrings &SecondKeyWords() const { return m_secondKeys; }
+    // Takes the words upper-cased, each once, and asks for a rescan. The given
+    // list itself is left as it is.
+    void SetSecondKeyWords(const TUnicodeStrings &value);
     void SetSecondKeyWords(const QStringList &value);
 
     TVeRubyRangeState RangeState() const { return m_range; }
@@ -89,7 +91,7 @@ private:
     bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
     int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
-    QStringList m_secondKeys;
+    TUnicodeStringList m_secondKeys; // sorted, duplicates ignored
     TVeRubyRangeState m_range = rsRubyNormal;
     std::uint8_t m_heredocLength = 0;
     std::uint16_t m_heredocChecksum = 0;

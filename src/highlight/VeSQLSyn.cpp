@@ -1,17 +1,9 @@
 #include "highlight/VeSQLSyn.h"
 
 #include "text/VeEditStrConst.h"
+#include "text/VeUnicode.h"
 
 namespace {
-
-// Per-unit lower case, so a word keeps its length.
-QString LowerUnits(QStringView s)
-{
-    QString out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out[i] = s[i].toLower();
-    return out;
-}
 
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -55,6 +47,7 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SetAttributesOnChange();
     m_dialect = sqlStandard;
     InitializeKeywordLists();
+    m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
     SetDefaultFilter(SVeFilterSQL);
     m_range = rsSqlNormal;
 }
@@ -65,14 +58,6 @@ void TVeSQLSyn::SetSQLDialect(TSQLDialect value)
     if (value == m_dialect)
         return;
     m_dialect = value;
-    InitializeKeywordLists();
-}
-
-void TVeSQLSyn::SetTableNames(const QStringList &value)
-{
-    if (value == m_tableNames)
-        return;
-    m_tableNames = value;
     InitializeKeywordLists();
 }
 
@@ -193,11 +178,13 @@ void TVeSQLSyn::InitializeKeywordLists()
 
     m_words.Clear();
     const TVeIdentCharFunc isIdent = [this](QChar ch) { return IsIdentChar(ch); };
-    const TVeKeywordProc add = [this](const QString &keyword, int kind) { DoAddKeyword(LowerUnits(keyword), kind); };
+    const TVeKeywordProc add = [this](const QString &keyword, int kind) {
+        DoAddKeyword(VeWideLowerCase(keyword), kind);
+    };
     for (int kind = tkComment; kind <= tkConditionalComment; ++kind)
         EnumerateKeywords(kind, GetKeyWords(kind), isIdent, add);
-    for (const QString &name : m_tableNames) {
-        const QString lowered = LowerUnits(name);
+    for (int i = 0; i < m_tableNames.Count(); ++i) {
+        const QString lowered = VeWideLowerCase(m_tableNames.Get(i));
         if (lowered.isEmpty() || FindWord(lowered) >= 0)
             continue;
         try {
@@ -270,7 +257,7 @@ TVeSQLSyn::TVeSQLTokenKind TVeSQLSyn::IdentKind()
 
 bool TVeSQLSyn::IsKeyword(const QString &word) const
 {
-    const QString lowered = LowerUnits(word);
+    const QString lowered = VeWideLowerCase(word);
     int length = 0;
     HashKey(reinterpret_cast<const char16_t *>(lowered.utf16()), int(lowered.size()), length);
     if (lowered.isEmpty() || length != lowered.size())

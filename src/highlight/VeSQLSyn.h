@@ -12,8 +12,8 @@
 
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHashEntryList.h"
+#include "text/UnicodeStringList.h"
 
-#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <cstdint>
@@ -74,9 +74,13 @@ public:
     // A changed dialect rebuilds the word list and asks for a rescan. A value
     // outside the enumeration is taken as sqlMySQL.
     void SetSQLDialect(TSQLDialect value);
-    const QStringList &TableNames() const { return m_tableNames; }
-    // Copies the names; a change rebuilds the word list and asks for a rescan.
-    void SetTableNames(const QStringList &value);
+    // The table names (none in the system). Any change of the list rebuilds the
+    // word list and asks for a rescan.
+    TUnicodeStrings &TableNames() { return m_tableNames; }
+    const TUnicodeStrings &TableNames() const { return m_tableNames; }
+    // Copies the names.
+    void SetTableNames(const TUnicodeStrings &value) { m_tableNames.Assign(value); }
+    void SetTableNames(const QStringList &value) { m_tableNames.Assign(value); }
 
     // The base Assign, then the dialect of another SQL highlighter.
     void Assign(const TVeCustomHighlighter &source) override;
@@ -149,7 +153,7 @@ private:
     int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeHashEntryList m_words;
-    QStringList m_tableNames;
+    TUnicodeStringList m_tableNames;
     TSQLDialect m_dialect = sqlStandard;
     std::array<bool, 128> m_identChars{};
     TVeSQLRangeState m_range = rsSqlNormal;

@@ -139,13 +139,25 @@ TEST(Ruby, KeywordsAndSecondKeywords)
     int calls = 0;
     int receiver = 0;
     ruby.HookAttrChangeEvent(TNotifyEvent(&receiver, 1, [&](TVePersistent *) { ++calls; }));
-    ruby.SetSecondKeyWords({"attr_reader", "Attr_Reader", "puts_x"});
+    // From a sorted list, which is left as it is.
+    TUnicodeStringList given;
+    given.SetSorted(true);
+    given.Assign(QStringList({"attr_reader", "Attr_Reader2", "puts_x", "a_b", "ab"}));
+    ruby.SetSecondKeyWords(given);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(ruby.SecondKeyWords(), QStringList({"ATTR_READER", "PUTS_X"}));
+    QStringList taken;
+    ruby.SecondKeyWords().AssignTo(taken);
+    EXPECT_EQ(taken, QStringList({"A_B", "AB", "ATTR_READER", "ATTR_READER2", "PUTS_X"}));
+    EXPECT_EQ(given.Get(2), QStringLiteral("attr_reader"));
+    for (const QString &word : taken)
+        EXPECT_TRUE(ruby.IsSecondKeyWord(word.toLower())) << word.toStdString();
     EXPECT_EQ(hlcheck::DumpLine(ruby, QStringLiteral("attr_reader ATTR_READER attr end"), kKinds),
               QStringLiteral("second(attr_reader) sp( ) second(ATTR_READER) sp( ) key(attr) sp( ) key(end)"));
-    EXPECT_TRUE(ruby.IsSecondKeyWord(u"Puts_X"));
-    EXPECT_FALSE(ruby.IsSecondKeyWord(u"puts"));
+    EXPECT_TRUE(ruby.IsSecondKeyWord(QStringLiteral("Puts_X")));
+    EXPECT_FALSE(ruby.IsSecondKeyWord(QStringLiteral("puts")));
+    ruby.SetSecondKeyWords(QStringList{"X"});
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(ruby.IsSecondKeyWord(QStringLiteral("puts_x")));
 }
 
 TEST(Ruby, Description)

@@ -304,6 +304,9 @@ TEST(Sql, TableNames)
               QStringLiteral("key(SELECT) sp( ) table(customers) sp( ) ident(Orders)"));
     sql.SetTableNames(sql.TableNames());
     EXPECT_EQ(calls, 1);
+    sql.TableNames().Add(QStringLiteral("Orders")); // an edit of the list counts as a change
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(hlcheck::DumpLine(sql, QStringLiteral("orders"), kKinds), QStringLiteral("table(orders)"));
     sql.SetSQLDialect(sqlOracle); // the table names survive a dialect change
     EXPECT_EQ(hlcheck::DumpLine(sql, QStringLiteral("customers"), kKinds), QStringLiteral("table(customers)"));
     EXPECT_FALSE(sql.IsKeyword(QStringLiteral("customers")));
