@@ -10,7 +10,7 @@
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VePHPSyn.h"
 #include "highlight/VeXMLSyn.h"
-#include "support/HighlighterFactories.h"
+#include "HighlighterFactories.h"
 
 namespace hlcheck {
 
