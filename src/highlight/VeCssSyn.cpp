@@ -1,5 +1,6 @@
 #include "highlight/VeCssSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 namespace {
@@ -436,3 +437,7 @@ void TVeCssSyn::SelectorProc()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeCssSyn> kRegistration;
+} // namespace

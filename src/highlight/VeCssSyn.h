@@ -37,7 +37,8 @@ public:
 
     explicit TVeCssSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeCssSyn"; }
+    static constexpr const char *StaticClassName = "TVeCssSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

@@ -1,5 +1,6 @@
 #include "highlight/VeJScriptSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 #include <array>
@@ -431,3 +432,7 @@ void TVeJScriptSyn::CommentProc()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeJScriptSyn> kRegistration;
+} // namespace

@@ -32,7 +32,8 @@ public:
 
     explicit TVeJScriptSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeJScriptSyn"; }
+    static constexpr const char *StaticClassName = "TVeJScriptSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

@@ -1,5 +1,6 @@
 #include "highlight/VeJavaSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 #include <array>
@@ -401,3 +402,7 @@ void TVeJavaSyn::ScanCommentEnd()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeJavaSyn> kRegistration;
+} // namespace

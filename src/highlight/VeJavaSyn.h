@@ -35,7 +35,8 @@ public:
 
     explicit TVeJavaSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeJavaSyn"; }
+    static constexpr const char *StaticClassName = "TVeJavaSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

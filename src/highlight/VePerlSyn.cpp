@@ -1,5 +1,6 @@
 #include "highlight/VePerlSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 #include <array>
@@ -473,3 +474,7 @@ void TVePerlSyn::StringLiteralProc()
     if (Run < fLineLen)
         ++Run;
 }
+
+namespace {
+const TVeHighlighterRegistration<TVePerlSyn> kRegistration;
+} // namespace

@@ -29,7 +29,8 @@ public:
 
     explicit TVePerlSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVePerlSyn"; }
+    static constexpr const char *StaticClassName = "TVePerlSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

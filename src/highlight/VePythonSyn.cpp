@@ -1,5 +1,6 @@
 #include "highlight/VePythonSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 #include <algorithm>
@@ -565,3 +566,7 @@ void TVePythonSyn::NumberProc()
             ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVePythonSyn> kRegistration;
+} // namespace

@@ -46,7 +46,8 @@ public:
 
     explicit TVePythonSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVePythonSyn"; }
+    static constexpr const char *StaticClassName = "TVePythonSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

@@ -1,5 +1,6 @@
 #include "highlight/VeRubySyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditStrConst.h"
 #include "text/VeUnicode.h"
@@ -404,3 +405,7 @@ void TVeRubySyn::HeredocProc()
     while (!AtLineEnd(Run))
         ++Run;
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeRubySyn> kRegistration;
+} // namespace

@@ -34,7 +34,8 @@ public:
 
     explicit TVeRubySyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeRubySyn"; }
+    static constexpr const char *StaticClassName = "TVeRubySyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

@@ -1,5 +1,6 @@
 #include "highlight/VeSQLSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 #include "text/VeUnicode.h"
 
@@ -573,3 +574,7 @@ void TVeSQLSyn::StringBodyProc()
         ++Run;
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeSQLSyn> kRegistration;
+} // namespace

@@ -64,7 +64,8 @@ public:
 
     explicit TVeSQLSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeSQLSyn"; }
+    static constexpr const char *StaticClassName = "TVeSQLSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     // The dialect of a stored setting ("General"/"SQLDialect"): 0 to 8 name a
     // dialect, anything else gives `fallback` (the setting's default, MySQL).

@@ -1,5 +1,6 @@
 #include "highlight/VeXMLSyn.h"
 
+#include "highlight/VeHighlighterList.h"
 #include "text/VeEditStrConst.h"
 
 TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
@@ -529,3 +530,7 @@ void TVeXMLSyn::DocTypeProc()
         }
     }
 }
+
+namespace {
+const TVeHighlighterRegistration<TVeXMLSyn> kRegistration;
+} // namespace

@@ -61,7 +61,8 @@ public:
 
     explicit TVeXMLSyn(QObject *owner = nullptr);
 
-    const char *ClassName() const override { return "TVeXMLSyn"; }
+    static constexpr const char *StaticClassName = "TVeXMLSyn";
+    const char *ClassName() const override { return StaticClassName; }
 
     TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;

@@ -2,6 +2,7 @@
 // over random UTF-16 lines salted with each language's own constructs.
 
 #include "highlight/VeCssSyn.h"
+#include "highlight/VeHighlighterList.h"
 #include "highlight/VeJScriptSyn.h"
 #include "highlight/VeJavaSyn.h"
 #include "highlight/VePerlSyn.h"
@@ -169,5 +170,29 @@ TEST_P(LanguageProperties, EmptyLineHasNoVisibleToken)
 
 INSTANTIATE_TEST_SUITE_P(All, LanguageProperties, ::testing::ValuesIn(Languages()),
                          [](const auto &info) { return info.param.Name; });
+
+} // namespace
+
+namespace {
+
+TEST(LanguageRegistry, EveryLanguageRegistersItsClass)
+{
+    const std::pair<const char *, std::string> classes[] = {{TVeCssSyn::StaticClassName, "CascadingStyleSheet"},
+                                                            {TVeJScriptSyn::StaticClassName, "JavaScript"},
+                                                            {TVeXMLSyn::StaticClassName, "XML"},
+                                                            {TVeSQLSyn::StaticClassName, "SQL"},
+                                                            {TVePythonSyn::StaticClassName, "Python"},
+                                                            {TVePerlSyn::StaticClassName, "Perl"},
+                                                            {TVeJavaSyn::StaticClassName, "Java"},
+                                                            {TVeRubySyn::StaticClassName, "Ruby"}};
+    const TVeHighlighterList &list = GetPlaceableHighlighters();
+    for (const auto &[className, language] : classes) {
+        const int index = list.IndexOf(className);
+        ASSERT_GE(index, 0) << className;
+        std::unique_ptr<TVeCustomHighlighter> made(list.Items(index).Create(nullptr));
+        EXPECT_STREQ(made->ClassName(), className);
+        EXPECT_EQ(made->GetLanguageName().toStdString(), language);
+    }
+}
 
 } // namespace
