@@ -126,6 +126,13 @@ void TScheme::Recompile()
 {
     m_startRegex = m_startExpr.isEmpty() ? QRegularExpression() : Compile(m_startExpr);
     m_endRegex = m_endExpr.isEmpty() ? QRegularExpression() : Compile(m_endExpr);
+    UpdateReady();
+}
+
+void TScheme::UpdateReady()
+{
+    m_expressionsReady = !m_startExpr.isEmpty() && !m_endExpr.isEmpty() && m_startRegex.isValid() &&
+                         m_endRegex.isValid();
 }
 
 void TScheme::SetExpr(QString &field, QRegularExpression &regex, const QString &value)
@@ -152,6 +159,7 @@ void TScheme::SetExpr(QString &field, QRegularExpression &regex, const QString &
     const bool counts = m_caseSensitive ? field != value : field.toUpper() != value.toUpper();
     field = value;
     regex = compiled;
+    UpdateReady();
     if (counts)
         Changed();
 }
@@ -341,10 +349,10 @@ bool TVeMultiSyn::ChooseRangeProc()
 bool TVeMultiSyn::IsSchemeUsable(int index) const
 {
     const TScheme *scheme = m_schemes->Items(index);
-    if (!scheme || scheme->StartExpr().isEmpty() || scheme->EndExpr().isEmpty())
+    if (!scheme || !scheme->ExpressionsReady())
         return false;
     const TVeCustomHighlighter *hl = scheme->Highlighter();
-    return hl && hl != this && hl->Enabled() && scheme->StartRegex().isValid() && scheme->EndRegex().isValid();
+    return hl && hl != this && hl->Enabled();
 }
 
 void TVeMultiSyn::SetCurrentScheme(int index) { m_currentScheme = IsSchemeUsable(index) ? index : -1; }

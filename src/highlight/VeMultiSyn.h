@@ -72,6 +72,8 @@ public:
     // Compiled forms used by the line scan (case as CaseSensitive says).
     const QRegularExpression &StartRegex() const { return m_startRegex; }
     const QRegularExpression &EndRegex() const { return m_endRegex; }
+    // Both expressions are set and compiled (kept here: asking the engine locks it).
+    bool ExpressionsReady() const { return m_expressionsReady; }
 
 private:
     friend class TSchemes;
@@ -81,6 +83,7 @@ private:
     QRegularExpression Compile(const QString &expr) const;
     void Recompile();
     void SetExpr(QString &field, QRegularExpression &regex, const QString &value);
+    void UpdateReady();
 
     TSchemes *m_collection;
     bool m_caseSensitive = true;
@@ -88,6 +91,7 @@ private:
     QString m_endExpr;
     QRegularExpression m_startRegex;
     QRegularExpression m_endRegex;
+    bool m_expressionsReady = false;
     TVeCustomHighlighter *m_highlighter = nullptr;
     std::unique_ptr<TVeHighlighterAttributes> m_markerAttri;
     QString m_schemeName;

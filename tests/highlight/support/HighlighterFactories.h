@@ -1,7 +1,8 @@
 #pragma once
 // Every highlighter built so far, as the property tests and fuzz targets make
-// them. A new language adds one entry to AllHighlighterFactories (and, when it
-// takes part in the PHP-and-HTML highlighter, to MakePhpHtmlMulti).
+// them. A new language adds one entry to AllHighlighterFactories; XML, JavaScript
+// and CSS are also handed to TPhpHtmlMulti (hls.Xml, hls.JavaScript, hls.Css),
+// whose schemes for them take no part in the scan until then.
 // Header-only: the fuzz targets link only the library.
 
 #include "highlight/MultiSynRangeHandler.h"
