@@ -1,0 +1,443 @@
+#include "highlight/VeCssSyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditStrConst.h"
+
+namespace {
+
+// The property names, as one comma-separated text.
+const char16_t kPropertyNames[] =
+    u"azimuth, background, background-attachment, background-color, background-image, background-position, "
+    u"background-repeat, border, border-collapse, border-color, border-spacing, border-style, border-top, "
+    u"border-right, border-bottom, border-left, border-top-color, border-right-color, border-bottom-color, "
+    u"border-left-color, border-top-style, border-right-style, border-bottom-style, border-left-style, "
+    u"border-top-width, border-right-width, border-bottom-width, border-left-width, border-width, bottom, "
+    u"caption-side, clear, clip, color, content, counter-increment, counter-reset, cue, cue-after, cue-before, cursor, "
+    u"direction, display, elevation, empty-cells, float, font, font-family, font-size, font-size-adjust, font-stretch, "
+    u"font-style, font-variant, font-weight, height, left, letter-spacing, line-height, list-style, list-style-image, "
+    u"list-style-position, list-style-type, margin, margin-top, margin-right, margin-bottom, margin-left, "
+    u"marker-offset, marks, max-height, max-width, min-height, min-width, orphans, outline, outline-color, "
+    u"outline-style, outline-width, overflow, padding, padding-top, padding-right, padding-bottom, padding-left, page, "
+    u"page-break-after, page-break-before, page-break-inside, pause, pause-after, pause-before, pitch, pitch-range, "
+    u"play-during, position, quotes, richness, right, size, speak, speak-header, speak-numeral, speak-punctuation, "
+    u"speech-rate, stress, table-layout, text-align, text-decoration, text-indent, text-shadow, text-transform, top, "
+    u"unicode-bidi, vertical-align, visibility, voice-family, volume, white-space, widows, width, word-spacing, "
+    u"z-index";
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+} // namespace
+
+QString TVeCssSyn::PropertyNames() { return QString::fromUtf16(kPropertyNames); }
+
+TVeCssSyn::TVeCssSyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = false;
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    PropertyAttri = AddAttribute(QStringLiteral("Property"), SVeAttrProperty);
+    PropertyAttri->SetStyle({fsBold});
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetForeground(TColor(16711808));
+    KeyAttri->SetStyle({fsBold});
+    UndefPropertyAttri = AddAttribute(QStringLiteral("UndefinedProperty"), SVeAttrUndefinedProperty);
+    UndefPropertyAttri->SetForeground(TColor(16711808));
+    UndefPropertyAttri->SetStyle({fsBold});
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    ColorAttri = AddAttribute(QStringLiteral("ColorValue"), SVeAttrColorValue);
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText);
+    ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue);
+    ValueAttri->SetForeground(TColor(16744448));
+    SetAttributesOnChange();
+    EnumerateKeywords(
+        tkProperty, PropertyNames(), [this](QChar ch) { return IsIdentChar(ch); },
+        [this](const QString &keyword, int kind) {
+            int length = 0;
+            const int key = HashKey(reinterpret_cast<const char16_t *>(keyword.utf16()), int(keyword.size()), length);
+            m_properties.Put(key, new TVeHashEntry(keyword, kind));
+        });
+    SetDefaultFilter(SVeFilterCSS);
+    ResetRange();
+}
+
+TVeHighlighterAttributes *TVeCssSyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_STRING:
+        return StringAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVeCssSyn::GetSampleSource() const
+{
+    return QStringLiteral("/* Syntax Highlighting */\r\n"
+                          "body { font-family: Tahoma, Verdana, Arial, Helvetica, sans-serif; font-size: 8pt }\r\n"
+                          "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }");
+}
+
+bool TVeCssSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterCSS; }
+
+QString TVeCssSyn::GetFriendlyLanguageName() const { return SVeLangCSS; }
+
+QString TVeCssSyn::GetLanguageName() const { return QStringLiteral("CascadingStyleSheet"); }
+
+bool TVeCssSyn::IsIdentChar(QChar ch) const
+{
+    const char16_t c = ch.unicode();
+    return IsLetter(c) || IsDigit(c) || c == u'_' || c == u'-';
+}
+
+// ---- range
+
+namespace {
+
+bool IsCssState(unsigned state) { return state == rsCssComment || (state >= rsCssBlockStart && state <= rsCssValue); }
+
+} // namespace
+
+TVeRange TVeCssSyn::GetRange() const
+{
+    TVeRange value = m_range;
+    if (m_range == rsCssComment)
+        value |= TVeRange(m_commentRange) << 4;
+    return value;
+}
+
+void TVeCssSyn::SetRange(TVeRange value)
+{
+    const unsigned state = unsigned(value & 0x0F);
+    const unsigned resume = unsigned((value >> 4) & 0x0F);
+    // Values this language never produces are taken as the reset state.
+    m_range = IsCssState(state) ? TVeCssRangeState(state) : rsCssSelector;
+    m_commentRange = rsCssSelector;
+    if (m_range == rsCssComment && IsCssState(resume) && resume != rsCssComment)
+        m_commentRange = TVeCssRangeState(resume);
+}
+
+void TVeCssSyn::ResetRange()
+{
+    m_range = rsCssSelector;
+    m_commentRange = rsCssSelector;
+}
+
+TVeHighlighterAttributes *TVeCssSyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkProperty:
+        return PropertyAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+        return SymbolAttri;
+    case tkText:
+        return TextAttri;
+    case tkUndefProperty:
+        return UndefPropertyAttri;
+    case tkValue:
+        return ValueAttri;
+    case tkColor:
+        return ColorAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+// ---- property lookup
+
+// Over the leading run of letters, "-" and "_" each letter adds its place in the
+// alphabet and "_" adds 27; each digit after the run adds its value.
+int TVeCssSyn::HashKey(const char16_t *word, int length, int &identLength) const
+{
+    int hash = 0;
+    int i = 0;
+    for (; i < length; ++i) {
+        const char16_t c = word[i];
+        if (c >= u'a' && c <= u'z')
+            hash += c - u'a' + 1;
+        else if (c >= u'A' && c <= u'Z')
+            hash += c - u'A' + 1;
+        else if (c == u'_')
+            hash += 27;
+        else if (c != u'-')
+            break;
+    }
+    for (; i < length && IsDigit(word[i]); ++i)
+        hash += word[i] - u'0';
+    identLength = i;
+    return hash;
+}
+
+TVeCssSyn::TVeCssTokenKind TVeCssSyn::IdentKind(int start)
+{
+    int length = 0;
+    const int key = HashKey(fLine + start, fLineLen - start, length);
+    fToIdent = start;
+    fStringLen = length;
+    for (const TVeHashEntry *entry = m_properties.Get(key); entry; entry = entry->Next()) {
+        if (entry->KeyLen() > length)
+            break;
+        if (entry->KeyLen() == length && IsCurrentToken(entry->Keyword()))
+            return TVeCssTokenKind(entry->Kind());
+    }
+    return tkUndefProperty;
+}
+
+// ---- scanning
+
+void TVeCssSyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    switch (m_range) {
+    case rsCssComment:
+        if (Run >= fLineLen)
+            LineEndProc();
+        else
+            CommentProc();
+        break;
+    case rsCssSelector:
+        SelectorProc();
+        break;
+    default:
+        Dispatch();
+        break;
+    }
+    if (Run == fTokenPos) {
+        // Every state above consumes something; keeps every token at least one unit all the same.
+        m_tokenID = tkSymbol;
+        ++Run;
+    }
+    TVeCustomHighlighter::Next();
+}
+
+void TVeCssSyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVeCssSyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVeCssSyn::SymbolProc(TVeCssRangeState newRange)
+{
+    m_tokenID = tkSymbol;
+    ++Run;
+    m_range = newRange;
+}
+
+void TVeCssSyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '"':
+        StringProc();
+        return;
+    case '#':
+        ColorProc();
+        return;
+    case ',':
+    case ':':
+        SymbolProc(rsCssValue);
+        return;
+    case ';':
+        SymbolProc(rsCssPropertyStart);
+        return;
+    case '{':
+        SymbolProc(rsCssBlockStart);
+        return;
+    case '}':
+        SymbolProc(rsCssSelector);
+        return;
+    case '/':
+        SlashProc();
+        return;
+    case '.':
+        NumberProc();
+        return;
+    case '-':
+        if (IsDigit(At(Run + 1)))
+            NumberProc();
+        else
+            WordProc();
+        return;
+    default:
+        if (c <= 32)
+            SpaceProc();
+        else if (IsDigit(c))
+            NumberProc();
+        else
+            WordProc();
+        return;
+    }
+}
+
+void TVeCssSyn::StringProc()
+{
+    m_tokenID = tkString;
+    ++Run;
+    while (Run < fLineLen && fLine[Run] != u'"')
+        ++Run;
+    if (Run < fLineLen)
+        ++Run;
+}
+
+void TVeCssSyn::ColorProc()
+{
+    m_tokenID = tkColor;
+    ++Run;
+    while (Run < fLineLen && IsHexDigit(fLine[Run]))
+        ++Run;
+}
+
+void TVeCssSyn::SlashProc()
+{
+    if (At(Run + 1) == '*') {
+        m_commentRange = m_range;
+        m_range = rsCssComment;
+        m_tokenID = tkComment;
+        Run += 2;
+        if (Run < fLineLen)
+            CommentProc();
+        return;
+    }
+    m_tokenID = tkSymbol;
+    ++Run;
+}
+
+// Inside a comment: up to and including "*/", which returns to the saved state,
+// or to the end of the line.
+void TVeCssSyn::CommentProc()
+{
+    m_tokenID = tkComment;
+    while (Run < fLineLen) {
+        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+            Run += 2;
+            m_range = m_commentRange;
+            m_commentRange = rsCssSelector;
+            return;
+        }
+        ++Run;
+    }
+}
+
+void TVeCssSyn::NumberProc()
+{
+    m_tokenID = tkNumber;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (!IsDigit(c)) {
+            break;
+        }
+        ++Run;
+    }
+}
+
+void TVeCssSyn::WordProc()
+{
+    if (m_range == rsCssValue) {
+        // A value runs over blanks and everything else up to the next separator.
+        m_tokenID = tkValue;
+        while (Run < fLineLen) {
+            const char16_t c = fLine[Run];
+            if (c == u',' || c == u';' || c == u'}')
+                break;
+            ++Run;
+        }
+        m_range = rsCssBlockStart;
+        return;
+    }
+    m_tokenID = IdentKind(Run);
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c < 33 || c == u'"' || c == u':' || c == u';' || c == u'}')
+            break;
+        ++Run;
+    }
+}
+
+void TVeCssSyn::SelectorProc()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    if (c < 32 || c == u'/' || c == u'{') {
+        Dispatch();
+        return;
+    }
+    m_tokenID = tkKey;
+    while (Run < fLineLen) {
+        const char16_t u = fLine[Run];
+        if (u < 32 || u == u'/' || u == u'{')
+            break;
+        ++Run;
+    }
+}
+
+namespace {
+const TVeHighlighterRegistration<TVeCssSyn> kRegistration;
+} // namespace

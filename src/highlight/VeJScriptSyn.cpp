@@ -1,0 +1,438 @@
+#include "highlight/VeJScriptSyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditStrConst.h"
+
+#include <array>
+
+namespace {
+
+// clang-format off
+const char16_t *const kReservedWords[] = {
+    u"abstract", u"boolean", u"break", u"byte", u"callee", u"case", u"catch", u"char", u"class", u"const",
+    u"constructor", u"continue", u"debugger", u"default", u"delete", u"do", u"double", u"else", u"enum", u"export",
+    u"extends", u"false", u"final", u"finally", u"float", u"for", u"function", u"goto", u"if", u"implements", u"import",
+    u"in", u"instanceof", u"int", u"interface", u"long", u"NaN", u"native", u"new", u"null", u"package", u"private",
+    u"protected", u"prototype", u"public", u"return", u"short", u"start", u"static", u"super", u"switch",
+    u"synchronized", u"this", u"throw", u"throws", u"transient", u"true", u"try", u"typeof", u"var", u"void", u"while",
+    u"with",
+};
+
+const char16_t *const kEventNames[] = {
+    u"onAbort", u"onBlur", u"onChange", u"onClick", u"onDblClick", u"onError", u"onFocus", u"onKeyDown", u"onKeyPress",
+    u"onKeyUp", u"onLoad", u"onMouseDown", u"onMouseMove", u"onMouseOut", u"onMouseOver", u"onMouseUp", u"onReset",
+    u"onSelect", u"onSubmit", u"onUnload",
+};
+
+const char16_t *const kNonReservedWords[] = {
+    u"abs", u"acos", u"action", u"alert", u"align", u"alinkColor", u"all", u"All", u"anchor", u"Anchor", u"anchors",
+    u"appCodeName", u"Applet", u"applets", u"appName", u"appVersion", u"Area", u"arguments", u"Arguments", u"Array",
+    u"asin", u"atan", u"atan2", u"back", u"background", u"bgColor", u"big", u"blink", u"blur", u"body", u"bold",
+    u"Boolean", u"border", u"bottom", u"Button", u"call", u"caller", u"captureEvents", u"ceil", u"charAt",
+    u"charCodeAt", u"Checkbox", u"checked", u"clear", u"clearInterval", u"clearTimeout", u"click", u"close", u"closed",
+    u"color", u"complete", u"concat", u"confirm", u"cookie", u"cos", u"current", u"Date", u"defaultChecked",
+    u"defaultSelected", u"defaultStatus", u"defaultValue", u"description", u"display", u"document", u"domain", u"E",
+    u"elements", u"Embed", u"embeds", u"enabledPlugin", u"encoding", u"escape", u"eval", u"event", u"exp", u"fgColor",
+    u"filename", u"FileUpload", u"find", u"fixed", u"Float", u"floor", u"focus", u"fontcolor", u"fontsize", u"form",
+    u"Form", u"forms", u"forward", u"Frame", u"frames", u"fromCharCode", u"Function", u"getDate", u"getDay",
+    u"getElementById", u"getFullYear", u"getHours", u"getMilliseconds", u"getMinutes", u"getMonth", u"getSeconds",
+    u"getTime", u"getTimezoneOffset", u"getUTCDate", u"getUTCDay", u"getUTCFullYear", u"getUTCHours",
+    u"getUTCMilliseconds", u"getUTCMinutes", u"getUTCMonth", u"getUTCSeconds", u"getYear", u"Global", u"go",
+    u"handleEvent", u"hash", u"height", u"Hidden", u"history", u"History", u"home", u"host", u"hostname", u"href",
+    u"hspace", u"Image", u"images", u"index", u"indexOf", u"Infinity", u"innerHeight", u"innerWidth", u"input",
+    u"isFinite", u"isNaN", u"italics", u"java", u"javaEnabled", u"join", u"lastIndexOf", u"lastModified", u"Layer",
+    u"layers", u"left", u"length", u"link", u"Link", u"linkColor", u"links", u"LN10", u"LN2", u"location", u"Location",
+    u"locationbar", u"log", u"LOG10E", u"LOG2E", u"logon", u"lowsrc", u"match", u"Math", u"max", u"MAX_VALUE",
+    u"menubar", u"method", u"MimeType", u"mimeTypes", u"min", u"MIN_VALUE", u"moveBy", u"moveTo", u"name", u"navigator",
+    u"Navigator", u"NEGATIVE_INFINITY", u"netscape", u"next", u"Null", u"Number", u"Object", u"open", u"opener",
+    u"Option", u"options", u"outerHeight", u"outerWidth", u"Packages", u"pageX", u"pageXOffset", u"pageY",
+    u"pageYOffset", u"parent", u"parse", u"parseFloat", u"parseInt", u"Password", u"pathname", u"personalbar", u"PI",
+    u"platform", u"Plugin", u"plugins", u"port", u"POSITIVE_INFINITY", u"pow", u"previous", u"print", u"prompt",
+    u"protocol", u"Radio", u"random", u"referrer", u"refresh", u"RegExp", u"releaseEvents", u"reload", u"replace",
+    u"reset", u"Reset", u"resizeBy", u"resizeTo", u"reverse", u"right", u"round", u"routeEvent", u"screen", u"scroll",
+    u"scrollbars", u"scrollBy", u"scrollTo", u"search", u"select", u"Select", u"selected", u"selectedIndex", u"self",
+    u"setDate", u"setFullYear", u"setHours", u"setInterval", u"setMilliseconds", u"setMinutes", u"setMonth",
+    u"setSeconds", u"setTime", u"setTimeout", u"setUTCDate", u"setUTCFullYear", u"setUTCHours", u"setUTCMilliseconds",
+    u"setUTCMinutes", u"setUTCMonth", u"setUTCSeconds", u"setYear", u"sin", u"slice", u"small", u"sort", u"split",
+    u"sqrt", u"SQRT1_2", u"SQRT2", u"src", u"status", u"statusbar", u"stop", u"strike", u"String", u"style", u"sub",
+    u"submit", u"Submit", u"substr", u"substring", u"suffixes", u"sup", u"tags", u"taint", u"taintEnabled", u"tan",
+    u"target", u"text", u"Text", u"Textarea", u"title", u"toGMTString", u"toLocaleString", u"toLowerCase", u"toolbar",
+    u"top", u"toSource", u"toString", u"toUpperCase", u"toUTCString", u"type", u"undefined", u"Undefined", u"unescape",
+    u"untaint", u"unwatch", u"URL", u"userAgent", u"UTC", u"value", u"valueOf", u"visibility", u"vlinkColor", u"vspace",
+    u"watch", u"width", u"window", u"Window", u"write", u"writeln", u"zIndex",
+};
+// clang-format on
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 751u + std::uint32_t(c) * 148u; }
+
+std::uint32_t HashOf(const char16_t *word)
+{
+    std::uint32_t h = 0;
+    for (; *word; ++word)
+        h = HashStep(h, *word);
+    return h % TVeJScriptSyn::KeywordBuckets;
+}
+
+struct TKeyword
+{
+    const char16_t *Word;
+    TVeJScriptSyn::TVeJScriptTokenKind Kind;
+};
+
+// Bucket -> the one keyword that hashes there. Every keyword has a bucket of its own.
+struct TKeywordTable
+{
+    std::array<TKeyword, TVeJScriptSyn::KeywordBuckets> Buckets{};
+    TKeywordTable()
+    {
+        const auto fill = [this](std::span<const char16_t *const> words, TVeJScriptSyn::TVeJScriptTokenKind kind) {
+            for (const char16_t *word : words)
+                Buckets[HashOf(word)] = {word, kind};
+        };
+        fill(kReservedWords, TVeJScriptSyn::tkKey);
+        fill(kEventNames, TVeJScriptSyn::tkEvent);
+        fill(kNonReservedWords, TVeJScriptSyn::tkNonReservedKey);
+    }
+};
+
+const TKeywordTable &KeywordTable()
+{
+    static const TKeywordTable table;
+    return table;
+}
+
+} // namespace
+
+std::span<const char16_t *const> TVeJScriptSyn::ReservedWords() { return kReservedWords; }
+std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventNames; }
+std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
+
+TVeJScriptSyn::TVeJScriptSyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = true;
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    CommentAttri->SetStyle({fsItalic});
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetStyle({fsBold});
+    NonReservedKeyAttri = AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword);
+    EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent);
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    SetAttributesOnChange();
+    KeywordTable();
+    SetDefaultFilter(SVeFilterJScript);
+    m_range = rsJsNormal;
+}
+
+TVeHighlighterAttributes *TVeJScriptSyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_IDENTIFIER:
+        return IdentifierAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_STRING:
+        return StringAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    case VE_ATTRIB_SYMBOL:
+        return SymbolAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVeJScriptSyn::GetSampleSource() const
+{
+    return QStringLiteral("// Syntax highlighting\r\n"
+                          "function printNumber()\r\n"
+                          "{\r\n"
+                          "  var number = 1234;\r\n"
+                          "  var x;\r\n"
+                          "  document.write(\"The number is \" + number);\r\n"
+                          "  for (var i = 0; i <= number; i++)\r\n"
+                          "  {\r\n"
+                          "    x++;\r\n"
+                          "    x--;\r\n"
+                          "    x += 1.0;\r\n"
+                          "  }\r\n"
+                          "  i += @; // illegal character\r\n"
+                          "}\r\n"
+                          "body.onLoad = printNumber;");
+}
+
+bool TVeJScriptSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterJScript; }
+
+QString TVeJScriptSyn::GetFriendlyLanguageName() const { return SVeLangJScript; }
+
+QString TVeJScriptSyn::GetLanguageName() const { return QStringLiteral("JavaScript"); }
+
+void TVeJScriptSyn::SetRange(TVeRange value)
+{
+    // A value this language never produces is taken as code.
+    m_range = (value & 0xFF) == rsJsComment ? rsJsComment : rsJsNormal;
+}
+
+TVeHighlighterAttributes *TVeJScriptSyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkIdentifier:
+    case tkUnknown:
+        return IdentifierAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+        return SymbolAttri;
+    case tkNonReservedKey:
+        return NonReservedKeyAttri;
+    case tkEvent:
+        return EventAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+// ---- scanning
+
+void TVeJScriptSyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    if (m_range == rsJsComment && Run < fLineLen)
+        CommentProc();
+    else
+        Dispatch();
+    TVeCustomHighlighter::Next();
+}
+
+void TVeJScriptSyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVeJScriptSyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVeJScriptSyn::SymbolProc(int length)
+{
+    m_tokenID = tkSymbol;
+    Run += length;
+}
+
+void TVeJScriptSyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    const int n1 = At(Run + 1);
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '!':
+    case '(':
+    case ')':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '~':
+        SymbolProc(1);
+        return;
+    case '"':
+    case '\'':
+        StringProc();
+        return;
+    case '%':
+    case '*':
+        SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case '&':
+    case '|':
+    case '+':
+        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        return;
+    case '-':
+        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        return;
+    case '.':
+        SymbolProc(n1 == '.' && At(Run + 2) == '.' ? 3 : 1);
+        return;
+    case '/':
+        SlashProc();
+        return;
+    default:
+        break;
+    }
+    if (c <= 32)
+        SpaceProc();
+    else if (IsDigit(c))
+        NumberProc();
+    else if (IsIdent(c))
+        IdentProc();
+    else {
+        // "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
+        m_tokenID = tkUnknown;
+        ++Run;
+    }
+}
+
+// A string never leaves its line; the closing quote is the first one whose
+// preceding unit is not a backslash.
+void TVeJScriptSyn::StringProc()
+{
+    m_tokenID = tkString;
+    const char16_t quote = fLine[Run];
+    if (At(Run + 1) == quote && At(Run + 2) == quote)
+        Run += 2;
+    do
+        ++Run;
+    while (Run < fLineLen && !(fLine[Run] == quote && fLine[Run - 1] != u'\\'));
+    if (Run < fLineLen)
+        ++Run;
+}
+
+// 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.
+void TVeJScriptSyn::NumberProc()
+{
+    m_tokenID = tkNumber;
+    const int first = Run;
+    bool hex = false;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (c == u'x' || c == u'X') {
+            if (fLine[first] != u'0' || Run != first + 1 || !(IsDigit(At(Run + 1)) || IsHexLetter(At(Run + 1))))
+                break;
+            hex = true;
+        } else if (IsHexLetter(c)) {
+            if (!hex)
+                break;
+        } else if (!IsDigit(c)) {
+            break;
+        }
+        ++Run;
+    }
+}
+
+TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
+{
+    std::uint32_t h = 0;
+    int i = Run;
+    while (i < fLineLen && IsIdent(fLine[i]))
+        h = HashStep(h, fLine[i++]);
+    fToIdent = Run;
+    fStringLen = i - Run;
+    const TKeyword &entry = KeywordTable().Buckets[h % KeywordBuckets];
+    if (entry.Word && IsCurrentToken(entry.Word))
+        return entry.Kind;
+    return tkIdentifier;
+}
+
+void TVeJScriptSyn::IdentProc()
+{
+    m_tokenID = IdentKind();
+    Run += fStringLen;
+}
+
+void TVeJScriptSyn::SlashProc()
+{
+    const int n1 = At(Run + 1);
+    if (n1 == '*') {
+        // The star of "/*" never starts the closing "*/".
+        m_tokenID = tkComment;
+        m_range = rsJsComment;
+        Run += 2;
+        while (Run < fLineLen) {
+            if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+                Run += 2;
+                m_range = rsJsNormal;
+                return;
+            }
+            ++Run;
+        }
+    } else if (n1 == '/') {
+        m_tokenID = tkComment;
+        Run = fLineLen;
+    } else {
+        SymbolProc(n1 == '=' ? 2 : 1);
+    }
+}
+
+// Inside a block comment: up to and including the first "*/", or to the line end.
+void TVeJScriptSyn::CommentProc()
+{
+    m_tokenID = tkComment;
+    while (Run < fLineLen) {
+        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+            Run += 2;
+            m_range = rsJsNormal;
+            return;
+        }
+        ++Run;
+    }
+}
+
+namespace {
+const TVeHighlighterRegistration<TVeJScriptSyn> kRegistration;
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// JavaScript highlighter: reserved words, browser-object and built-in names
+// (non-reserved keywords), event-handler names, identifiers, numbers, strings,
+// comments and symbols. Case-sensitive. Only a block comment carries over a line.
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <cstdint>
+#include <span>
+
+enum TVeJScriptRangeState : std::uint8_t {
+    rsJsNormal = 0, // reset state
+    rsJsComment = 1,
+};
+
+class TVeJScriptSyn : public TVeCustomHighlighter
+{
+public:
+    enum TVeJScriptTokenKind : std::uint8_t {
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkUnknown,
+        tkNonReservedKey,
+        tkEvent,
+    };
+
+    explicit TVeJScriptSyn(QObject *owner = nullptr);
+
+    static constexpr const char *StaticClassName = "TVeJScriptSyn";
+    const char *ClassName() const override { return StaticClassName; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // The state byte.
+    TVeRange GetRange() const override { return m_range; }
+    void SetRange(TVeRange value) override;
+    void ResetRange() override { m_range = rsJsNormal; }
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    TVeJScriptTokenKind GetTokenID() const { return m_tokenID; }
+    void Next() override;
+
+    TVeJScriptRangeState RangeState() const { return m_range; }
+
+    // The keyword table by kind: 63 reserved words, 20 event-handler names and
+    // 316 non-reserved keywords.
+    static std::span<const char16_t *const> ReservedWords();
+    static std::span<const char16_t *const> EventNames();
+    static std::span<const char16_t *const> NonReservedWords();
+    static constexpr int KeywordBuckets = 5153;
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *NonReservedKeyAttri = nullptr;
+    TVeHighlighterAttributes *EventAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc(int length);
+    void StringProc();
+    void NumberProc();
+    void IdentProc();
+    void SlashProc();
+    void CommentProc();
+    TVeJScriptTokenKind IdentKind();
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    TVeJScriptRangeState m_range = rsJsNormal;
+    TVeJScriptTokenKind m_tokenID = tkNull;
+};

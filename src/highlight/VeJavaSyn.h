@@ -1,0 +1,90 @@
+#pragma once
+// Java highlighter: reserved words, identifiers (with "$" and Latin-1 letters),
+// numbers, strings and characters, block, documentation and line comments,
+// operators at their full extent, and characters that cannot stand in Java
+// source. Case-sensitive. Block and documentation comments carry over lines.
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <cstdint>
+#include <span>
+
+enum TVeJavaRangeState : std::uint8_t {
+    // 0 is never produced; given by SetRange it is taken as rsJavaNormal
+    rsJavaComment = 1,
+    rsJavaDocComment = 2,
+    rsJavaNormal = 3, // reset state
+};
+
+class TVeJavaSyn : public TVeCustomHighlighter
+{
+public:
+    enum TVeJavaTokenKind : std::uint8_t {
+        tkComment,
+        tkDocument,
+        tkIdentifier,
+        tkInvalid,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkUnknown,
+    };
+
+    explicit TVeJavaSyn(QObject *owner = nullptr);
+
+    static constexpr const char *StaticClassName = "TVeJavaSyn";
+    const char *ClassName() const override { return StaticClassName; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // The state byte.
+    TVeRange GetRange() const override { return m_range; }
+    void SetRange(TVeRange value) override;
+    void ResetRange() override { m_range = rsJavaNormal; }
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+    // "$", digits, ASCII letters, "_" and the Latin-1 letters (not U+00D7, U+00F7).
+    bool IsIdentChar(QChar ch) const override;
+
+    TVeJavaRangeState RangeState() const { return m_range; }
+
+    // The 52 keywords.
+    static std::span<const char16_t *const> Keywords();
+    static constexpr int KeywordBuckets = 113;
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *DocumentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *InvalidAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc(int length);
+    void IdentProc();
+    void NumberProc();
+    void StringProc(char16_t quote);
+    void SlashProc();
+    void CommentProc();
+    // From Run: up to and including "*/" (the range becomes rsJavaNormal) or to the line end.
+    void ScanCommentEnd();
+    bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    TVeJavaRangeState m_range = rsJavaNormal;
+    TVeJavaTokenKind m_tokenID = tkNull;
+};

@@ -1,0 +1,480 @@
+#include "highlight/VePerlSyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditStrConst.h"
+
+#include <array>
+
+namespace {
+
+// clang-format off
+const char16_t *const kReservedWords[] = {
+    u"abs", u"accept", u"alarm", u"atan2", u"bind", u"binmode", u"bless", u"caller", u"chdir", u"chmod", u"chomp",
+    u"chop", u"chown", u"chr", u"chroot", u"close", u"closedir", u"connect", u"cos", u"crypt", u"dbmclose", u"dbmopen",
+    u"defined", u"delete", u"die", u"do", u"dump", u"each", u"else", u"elsif", u"endgrent", u"endhostent", u"endnetent",
+    u"endprotoent", u"endpwent", u"endservent", u"eof", u"eval", u"exec", u"exists", u"exit", u"exp", u"fcntl",
+    u"fileno", u"flock", u"for", u"foreach", u"fork", u"format", u"formline", u"getc", u"getgrent", u"getgrgid",
+    u"getgrnam", u"gethostbyaddr", u"gethostbyname", u"gethostent", u"getlogin", u"getnetbyaddr", u"getnetbyname",
+    u"getnetent", u"getpeername", u"getpgrp", u"getppid", u"getpriority", u"getprotobyname", u"getprotobynumber",
+    u"getprotoent", u"getpwent", u"getpwnam", u"getpwuid", u"getservbyname", u"getservbyport", u"getservent",
+    u"getsockname", u"getsockopt", u"glob", u"gmtime", u"goto", u"grep", u"hex", u"if", u"import", u"index", u"int",
+    u"ioctl", u"join", u"keys", u"kill", u"last", u"lc", u"lcfirst", u"length", u"link", u"listen", u"local",
+    u"localtime", u"log", u"lstat", u"m", u"map", u"mkdir", u"msgctl", u"msgget", u"msgrcv", u"msgsnd", u"my", u"next",
+    u"no", u"oct", u"open", u"opendir", u"ord", u"pack", u"package", u"pipe", u"pop", u"pos", u"print", u"push", u"q",
+    u"qq", u"quotemeta", u"qw", u"qx", u"rand", u"read", u"readdir", u"readlink", u"recv", u"redo", u"ref", u"rename",
+    u"require", u"reset", u"return", u"reverse", u"rewinddir", u"rindex", u"rmdir", u"scalar", u"seek", u"seekdir",
+    u"select", u"semctl", u"semget", u"semop", u"send", u"setgrent", u"sethostent", u"setnetent", u"setpgrp",
+    u"setpriority", u"setprotoent", u"setpwent", u"setservent", u"setsockopt", u"shift", u"shmctl", u"shmget",
+    u"shmread", u"shmwrite", u"shutdown", u"sin", u"sleep", u"socket", u"socketpair", u"sort", u"splice", u"split",
+    u"sprintf", u"sqrt", u"srand", u"stat", u"study", u"sub", u"substr", u"symlink", u"syscall", u"sysread", u"system",
+    u"syswrite", u"tell", u"telldir", u"tie", u"time", u"times", u"tr", u"truncate", u"uc", u"ucfirst", u"umask",
+    u"undef", u"unless", u"unlink", u"unpack", u"unshift", u"untie", u"use", u"utime", u"values", u"vec", u"wait",
+    u"waitpid", u"wantarray", u"warn", u"while", u"write",
+};
+
+const char16_t *const kNamedOperators[] = {
+    u"and", u"cmp", u"eq", u"ge", u"gt", u"le", u"lt", u"ne", u"not", u"or", u"xor",
+};
+
+const char16_t *const kPragmas[] = {
+    u"constant", u"diagnostics", u"integer", u"less", u"locale", u"sigtrap", u"strict", u"subs", u"vars",
+};
+
+const char16_t *const kPredefinedVariables[] = {
+    u"$ACCUMULATOR", u"$ARG", u"$ARGV", u"$BASETIME", u"$CHILD_ERROR", u"$DEBUGGING", u"$EFFECTIVE_GROUP_ID",
+    u"$EFFECTIVE_USER_ID", u"$EGID", u"$ENV", u"$ERRNO", u"$EUID", u"$EVAL_ERROR", u"$EXECUTABLE_NAME",
+    u"$FORMAT_FORMFEED", u"$FORMAT_LINE_BREAK_CHARACTERS", u"$FORMAT_LINES_LEFT", u"$FORMAT_LINES_PER_PAGE",
+    u"$FORMAT_NAME", u"$FORMAT_PAGE_NUMBER", u"$FORMAT_TOP_NAME", u"$GID", u"$INPLACE_EDIT", u"$INPUT_LINE_NUMBER",
+    u"$INPUT_RECORD_SEPARATOR", u"$LAST_PAREN_MATCH", u"$LIST_SEPARATOR", u"$MATCH", u"$MULTILINE_MATCHING", u"$NR",
+    u"$OFMT", u"$ORS", u"$OS_ERROR", u"$OUTPUT_AUTOFLUSH", u"$OUTPUT_FIELD_SEPARATOR", u"$PERL_VERSION", u"$PERLDB",
+    u"$PID", u"$POSTMATCH", u"$PREMATCH", u"$PROCESS_ID", u"$PROGRAM_NAME", u"$REAL_GROUP_ID", u"$REAL_USER_ID", u"$RS",
+    u"$SIG", u"$SUBSCRIPT_SEPARATOR", u"$SUBSEP", u"$SYSTEM_FD_MAX", u"$UID", u"$WARNING", u"%INC", u"@ARGV", u"@INC",
+};
+// clang-format on
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsIdent(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '%' || c == '@'; }
+
+inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 975u + std::uint32_t(c) * 515u; }
+
+std::uint32_t HashOf(const char16_t *word)
+{
+    std::uint32_t h = 0;
+    for (; *word; ++word)
+        h = HashStep(h, *word);
+    return h % TVePerlSyn::KeywordBuckets;
+}
+
+struct TKeyword
+{
+    const char16_t *Word;
+    TVePerlSyn::TVePerlTokenKind Kind;
+};
+
+// Bucket -> the one keyword that hashes there. Every keyword has a bucket of its own.
+struct TKeywordTable
+{
+    std::array<TKeyword, TVePerlSyn::KeywordBuckets> Buckets{};
+    TKeywordTable()
+    {
+        const auto fill = [this](std::span<const char16_t *const> words, TVePerlSyn::TVePerlTokenKind kind) {
+            for (const char16_t *word : words)
+                Buckets[HashOf(word)] = {word, kind};
+        };
+        fill(kReservedWords, TVePerlSyn::tkKey);
+        fill(kNamedOperators, TVePerlSyn::tkOperator);
+        fill(kPragmas, TVePerlSyn::tkPragma);
+        fill(kPredefinedVariables, TVePerlSyn::tkVariable);
+    }
+};
+
+const TKeywordTable &KeywordTable()
+{
+    static const TKeywordTable table;
+    return table;
+}
+
+} // namespace
+
+std::span<const char16_t *const> TVePerlSyn::ReservedWords() { return kReservedWords; }
+std::span<const char16_t *const> TVePerlSyn::NamedOperators() { return kNamedOperators; }
+std::span<const char16_t *const> TVePerlSyn::Pragmas() { return kPragmas; }
+std::span<const char16_t *const> TVePerlSyn::PredefinedVariables() { return kPredefinedVariables; }
+
+TVePerlSyn::TVePerlSyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = true;
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    CommentAttri->SetStyle({fsItalic});
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
+    InvalidAttri = AddAttribute(QStringLiteral("IllegalChar"), SVeAttrIllegalChar);
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetStyle({fsBold});
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    OperatorAttri = AddAttribute(QStringLiteral("Operator"), SVeAttrOperator);
+    PragmaAttri = AddAttribute(QStringLiteral("Pragma"), SVeAttrPragma);
+    PragmaAttri->SetStyle({fsBold});
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
+    VariableAttri->SetStyle({fsBold});
+    SetAttributesOnChange();
+    KeywordTable();
+    SetDefaultFilter(SVeFilterPerl);
+}
+
+TVeHighlighterAttributes *TVePerlSyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_IDENTIFIER:
+        return IdentifierAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_STRING:
+        return StringAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    case VE_ATTRIB_SYMBOL:
+        return SymbolAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVePerlSyn::GetSampleSource() const
+{
+    return QStringLiteral("#!/bin/perl\r\n"
+                          "require \"cgi-lib.pl\";\r\n"
+                          "use sigtrap;\r\n"
+                          "do 'envars.pl';\r\n"
+                          "$_ = $password;\r\n"
+                          "sub WaitForWakeUp {\r\n"
+                          "  while ($_ ne \"wake up\") {\r\n"
+                          "    sleep 10;\r\n"
+                          "  }\r\n"
+                          "}");
+}
+
+bool TVePerlSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterPerl; }
+
+QString TVePerlSyn::GetFriendlyLanguageName() const { return SVeLangPerl; }
+
+QString TVePerlSyn::GetLanguageName() const { return QStringLiteral("Perl"); }
+
+bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
+
+TVeHighlighterAttributes *TVePerlSyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkIdentifier:
+        return IdentifierAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkOperator:
+        return OperatorAttri;
+    case tkPragma:
+        return PragmaAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+        return SymbolAttri;
+    case tkUnknown:
+        return InvalidAttri;
+    case tkVariable:
+        return VariableAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+// ---- scanning
+
+void TVePerlSyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    Dispatch();
+    TVeCustomHighlighter::Next();
+}
+
+bool TVePerlSyn::AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
+
+void TVePerlSyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVePerlSyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVePerlSyn::SymbolProc(int length)
+{
+    m_tokenID = tkSymbol;
+    Run += length;
+}
+
+void TVePerlSyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    const int n1 = At(Run + 1);
+    const int n2 = At(Run + 2);
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '!':
+        SymbolProc(n1 == '=' || n1 == '~' ? 2 : 1);
+        return;
+    case '"':
+        StringInterpProc();
+        return;
+    case '#':
+        m_tokenID = tkComment;
+        Run = fLineLen;
+        return;
+    case '&':
+        SymbolProc(n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        return;
+    case '\'':
+        StringLiteralProc();
+        return;
+    case '(':
+    case ')':
+    case ',':
+    case ';':
+    case '?':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '~':
+    case '\\':
+        SymbolProc(1);
+        return;
+    case '*':
+        SymbolProc(n1 == '*' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        return;
+    case '+':
+        SymbolProc(n1 == '+' || n1 == '=' ? 2 : 1);
+        return;
+    case '-':
+        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        return;
+    case '/':
+        SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case ':':
+        SymbolProc(n1 == ':' ? 2 : 1);
+        return;
+    case '<':
+        if (n1 == '<')
+            SymbolProc(n2 == '=' ? 3 : 2);
+        else if (n1 == '=')
+            SymbolProc(n2 == '>' ? 3 : 2);
+        else
+            SymbolProc(1);
+        return;
+    case '=':
+        SymbolProc(n1 == '=' || n1 == '>' || n1 == '~' ? 2 : 1);
+        return;
+    case '>':
+        if (n1 == '=')
+            SymbolProc(2);
+        else if (n1 == '>')
+            SymbolProc(n2 == '=' ? 3 : 2);
+        else
+            SymbolProc(1);
+        return;
+    case '^':
+        SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case '|':
+        SymbolProc(n1 == '|' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        return;
+    default:
+        break;
+    }
+    if (c <= 32)
+        SpaceProc();
+    else if (c == u'.' || IsDigit(c))
+        NumberProc();
+    else if (IsIdent(c))
+        IdentProc();
+    else {
+        // The grave accent and everything above "~".
+        m_tokenID = tkUnknown;
+        ++Run;
+    }
+}
+
+TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()
+{
+    std::uint32_t h = 0;
+    int i = Run;
+    while (i < fLineLen && IsIdent(fLine[i]))
+        h = HashStep(h, fLine[i++]);
+    fToIdent = Run;
+    fStringLen = i - Run;
+    const TKeyword &entry = KeywordTable().Buckets[h % KeywordBuckets];
+    if (entry.Word && IsCurrentToken(entry.Word))
+        return entry.Kind;
+    return tkIdentifier;
+}
+
+void TVePerlSyn::IdentProc()
+{
+    const char16_t c = fLine[Run];
+    const int n1 = At(Run + 1);
+    if (c == u'$') {
+        // $1, $_, $@, $$, $# and the like.
+        if ((n1 >= 0x21 && n1 <= 0x2B) || (n1 >= 0x2D && n1 <= 0x40) || (n1 >= 0x5B && n1 <= 0x5D) || n1 == '_' ||
+            n1 == '`' || n1 == '|' || n1 == '~') {
+            m_tokenID = tkVariable;
+            Run += 2;
+            return;
+        }
+        if (n1 == '^') {
+            const int n2 = At(Run + 2);
+            if (n2 == 'A' || n2 == 'D' || n2 == 'F' || n2 == 'I' || n2 == 'L' || n2 == 'P' || n2 == 'T' || n2 == 'W' ||
+                n2 == 'X') {
+                m_tokenID = tkVariable;
+                Run += 3;
+                return;
+            }
+            if (AtLineEnd(Run + 2)) {
+                m_tokenID = tkVariable;
+                Run += 2;
+                return;
+            }
+        }
+    } else if (c == u'%' || c == u'x') {
+        // "%=" and "x=" are operators, and so is a "%" or "x" that ends the line.
+        if (n1 == '=') {
+            SymbolProc(2);
+            return;
+        }
+        if (AtLineEnd(Run + 1)) {
+            SymbolProc(1);
+            return;
+        }
+    }
+    m_tokenID = IdentKind();
+    Run += fStringLen;
+}
+
+// At a digit, or at a full stop that is no operator: digits, "-", ".", "_",
+// hexadecimal letters, "x" and "X", without checking the number's form.
+void TVePerlSyn::NumberProc()
+{
+    if (fLine[Run] == u'.') {
+        const int n1 = At(Run + 1);
+        if (IsLetter(n1) || n1 == '_') {
+            SymbolProc(1);
+            return;
+        }
+        if (n1 == '.') {
+            SymbolProc(At(Run + 2) == '.' ? 3 : 2);
+            return;
+        }
+        if (n1 == '=') {
+            SymbolProc(2);
+            return;
+        }
+    }
+    m_tokenID = tkNumber;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (c == u'-') {
+            if (At(Run + 1) != 'e' && At(Run + 1) != 'E')
+                break;
+        } else if (!(IsDigit(c) || c == u'_' || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'x' ||
+                     c == u'X')) {
+            break;
+        }
+        ++Run;
+    }
+}
+
+// A double quote after an odd number of backslashes is escaped; an even number
+// leaves it to close the string.
+void TVePerlSyn::StringInterpProc()
+{
+    m_tokenID = tkString;
+    if (At(Run + 1) == '"' && At(Run + 2) == '"')
+        Run += 2;
+    for (++Run; Run < fLineLen; ++Run) {
+        if (fLine[Run] != u'"')
+            continue;
+        int backslashes = 0;
+        for (int i = Run - 1; i >= 0 && fLine[i] == u'\\'; --i)
+            ++backslashes;
+        if (backslashes % 2 == 0) {
+            ++Run;
+            return;
+        }
+    }
+}
+
+// No escapes: the first single quote closes the string.
+void TVePerlSyn::StringLiteralProc()
+{
+    m_tokenID = tkString;
+    ++Run;
+    while (Run < fLineLen && fLine[Run] != u'\'')
+        ++Run;
+    if (Run < fLineLen)
+        ++Run;
+}
+
+namespace {
+const TVeHighlighterRegistration<TVePerlSyn> kRegistration;
+} // namespace

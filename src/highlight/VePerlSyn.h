@@ -1,0 +1,81 @@
+#pragma once
+// Perl highlighter: reserved words, named operators, pragmas, predefined
+// variables, identifiers (with their sigils), numbers, strings, comments and
+// operators at their full multi-character extent. Case-sensitive. It keeps no
+// state between lines: strings, POD blocks and here-documents end with the line.
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <cstdint>
+#include <span>
+
+class TVePerlSyn : public TVeCustomHighlighter
+{
+public:
+    enum TVePerlTokenKind : std::uint8_t {
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkOperator,
+        tkPragma,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkUnknown,
+        tkVariable,
+    };
+
+    explicit TVePerlSyn(QObject *owner = nullptr);
+
+    static constexpr const char *StaticClassName = "TVePerlSyn";
+    const char *ClassName() const override { return StaticClassName; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+    // "$", "%", "@", letters, digits and "_": a variable is one word with its sigil.
+    bool IsIdentChar(QChar ch) const override;
+
+    // The keyword table by kind: 208 reserved words, 11 named operators, 9 pragmas
+    // and 54 predefined variables.
+    static std::span<const char16_t *const> ReservedWords();
+    static std::span<const char16_t *const> NamedOperators();
+    static std::span<const char16_t *const> Pragmas();
+    static std::span<const char16_t *const> PredefinedVariables();
+    static constexpr int KeywordBuckets = 2423;
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *InvalidAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *OperatorAttri = nullptr;
+    TVeHighlighterAttributes *PragmaAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+    TVeHighlighterAttributes *VariableAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc(int length);
+    void IdentProc();
+    void NumberProc();
+    void StringInterpProc();
+    void StringLiteralProc();
+    TVePerlTokenKind IdentKind();
+    bool AtLineEnd(int index) const;
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    TVePerlTokenKind m_tokenID = tkNull;
+};

@@ -1,0 +1,572 @@
+#include "highlight/VePythonSyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditStrConst.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// clang-format off
+const char16_t *const kReservedWords[] = {
+    u"and", u"assert", u"break", u"class", u"continue", u"def", u"del", u"elif", u"else", u"except", u"exec",
+    u"finally", u"for", u"from", u"global", u"if", u"import", u"in", u"is", u"lambda", u"not", u"or", u"pass", u"print",
+    u"raise", u"return", u"try", u"while", u"yield",
+};
+
+const char16_t *const kOtherNames[] = {
+    u"__future__", u"__import__", u"abs", u"apply", u"as", u"buffer", u"callable", u"chr", u"cmp", u"coerce",
+    u"compile", u"complex", u"delattr", u"dict", u"dir", u"divmod", u"eval", u"execfile", u"False", u"file", u"filter",
+    u"float", u"getattr", u"globals", u"hasattr", u"hash", u"help", u"hex", u"id", u"input", u"int", u"intern",
+    u"isinstance", u"issubclass", u"iter", u"len", u"list", u"locals", u"long", u"None", u"NotImplemented", u"map",
+    u"max", u"min", u"oct", u"open", u"ord", u"pow", u"range", u"raw_input", u"reduce", u"reload", u"repr", u"round",
+    u"self", u"setattr", u"slice", u"str", u"True", u"tuple", u"type", u"unichr", u"unicode", u"vars", u"xrange",
+    u"zip",
+};
+// clang-format on
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
+
+// Built on first use and shared by every instance.
+const std::vector<TVePythonSyn::TKeyword> &KeywordList()
+{
+    static const std::vector<TVePythonSyn::TKeyword> list = [] {
+        std::vector<TVePythonSyn::TKeyword> words;
+        for (const char16_t *w : kReservedWords)
+            words.push_back({w, TVePythonSyn::tkKey});
+        for (const char16_t *w : kOtherNames)
+            words.push_back({w, TVePythonSyn::tkNonKeyword});
+        std::sort(words.begin(), words.end(), [](const auto &a, const auto &b) {
+            return std::u16string_view(a.Word) < std::u16string_view(b.Word);
+        });
+        return words;
+    }();
+    return list;
+}
+
+} // namespace
+
+std::span<const TVePythonSyn::TKeyword> TVePythonSyn::GetKeywordIdentifiers() { return KeywordList(); }
+
+TVePythonSyn::TVePythonSyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = true;
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    CommentAttri->SetForeground(clGray);
+    CommentAttri->SetStyle({fsItalic});
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetStyle({fsBold});
+    NonKeyAttri = AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword);
+    NonKeyAttri->SetForeground(clNavy);
+    NonKeyAttri->SetStyle({fsBold});
+    SystemAttri = AddAttribute(QStringLiteral("SystemFunctionsAndVariables"), SVeAttrSystem);
+    SystemAttri->SetStyle({fsBold});
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    NumberAttri->SetForeground(clBlue);
+    HexAttri = AddAttribute(QStringLiteral("Hexadecimal"), SVeAttrHexadecimal);
+    HexAttri->SetForeground(clBlue);
+    OctalAttri = AddAttribute(QStringLiteral("Octal"), SVeAttrOctal);
+    OctalAttri->SetForeground(clBlue);
+    FloatAttri = AddAttribute(QStringLiteral("Float"), SVeAttrFloat);
+    FloatAttri->SetForeground(clBlue);
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    StringAttri->SetForeground(clBlue);
+    DocStringAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation);
+    DocStringAttri->SetForeground(clTeal);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    ErrorAttri = AddAttribute(QStringLiteral("SyntaxError"), SVeAttrSyntaxError);
+    ErrorAttri->SetForeground(clRed);
+    SetAttributesOnChange();
+    KeywordList();
+    SetDefaultFilter(SVeFilterPython);
+    ResetRange();
+}
+
+TVeHighlighterAttributes *TVePythonSyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    case VE_ATTRIB_SYMBOL:
+        return SymbolAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVePythonSyn::GetSampleSource() const
+{
+    return QStringLiteral("#!/usr/local/bin/python\r\n"
+                          "import string, sys\r\n"
+                          "\"\"\" If no arguments were given, print a helpful message \"\"\"\r\n"
+                          "if len(sys.argv)==1:\r\n"
+                          "    print 'Usage: celsius temp1 temp2 ...'\r\n"
+                          "    sys.exit(0)");
+}
+
+bool TVePythonSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterPython; }
+
+QString TVePythonSyn::GetFriendlyLanguageName() const { return SVeLangPython; }
+
+QString TVePythonSyn::GetLanguageName() const { return QStringLiteral("Python"); }
+
+TVeRange TVePythonSyn::GetRange() const
+{
+    TVeRange value = m_range;
+    if (m_range == rsPyContinuedString)
+        value |= TVeRange(m_quote) << 8;
+    return value;
+}
+
+void TVePythonSyn::SetRange(TVeRange value)
+{
+    const unsigned state = unsigned(value & 0xFF);
+    // A state this language never produces is taken as code.
+    m_range = state >= rsPyNormal && state <= rsPyContinuedString ? TVePythonRangeState(state) : rsPyNormal;
+    const char16_t quote = char16_t((value >> 8) & 0xFFFF);
+    m_quote = m_range == rsPyContinuedString && quote == u'\'' ? u'\'' : u'"';
+}
+
+void TVePythonSyn::ResetRange()
+{
+    m_range = rsPyNormal;
+    m_quote = u'"';
+}
+
+TVeHighlighterAttributes *TVePythonSyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkIdentifier:
+        return IdentifierAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+        return SymbolAttri;
+    case tkNonKeyword:
+        return NonKeyAttri;
+    case tkTripleQuotedString:
+        return DocStringAttri;
+    case tkSystemDefined:
+        return SystemAttri;
+    case tkHex:
+        return HexAttri;
+    case tkOct:
+        return OctalAttri;
+    case tkFloat:
+        return FloatAttri;
+    case tkUnknown:
+        return ErrorAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+// ---- scanning
+
+void TVePythonSyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    if (m_range == rsPyNormal)
+        Dispatch();
+    else
+        ContinuationProc();
+    TVeCustomHighlighter::Next();
+}
+
+void TVePythonSyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVePythonSyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVePythonSyn::SymbolProc(int length)
+{
+    m_tokenID = tkSymbol;
+    Run += length;
+}
+
+void TVePythonSyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    const int n1 = At(Run + 1);
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '!':
+    case '%':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+    case '~':
+        SymbolProc(1);
+        return;
+    case '"':
+    case '\'':
+        StringProc(Run);
+        return;
+    case '#':
+        m_tokenID = tkComment;
+        Run = fLineLen;
+        return;
+    case '<':
+        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        return;
+    case '>':
+        SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case 'r':
+    case 'R':
+        if (n1 == '"' || n1 == '\'') {
+            StringProc(Run + 1);
+            return;
+        }
+        break;
+    case 'u':
+    case 'U':
+        if (n1 == '"' || n1 == '\'') {
+            StringProc(Run + 1);
+            return;
+        }
+        if ((n1 == 'r' || n1 == 'R') && (At(Run + 2) == '"' || At(Run + 2) == '\'')) {
+            StringProc(Run + 2);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (c <= 32)
+        SpaceProc();
+    else if (c == u'.' || IsDigit(c))
+        NumberProc();
+    else if (IsIdent(c))
+        WordProc();
+    else {
+        // "$", "?", "@" and everything above "~".
+        m_tokenID = tkUnknown;
+        ++Run;
+    }
+}
+
+void TVePythonSyn::WordProc()
+{
+    const int start = Run;
+    while (Run < fLineLen && IsIdent(fLine[Run]))
+        ++Run;
+    const std::u16string_view word(fLine + start, std::size_t(Run - start));
+    const auto &list = KeywordList();
+    const auto it = std::lower_bound(list.begin(), list.end(), word, KeywordLess);
+    if (it != list.end() && std::u16string_view(it->Word) == word) {
+        m_tokenID = it->Kind;
+        return;
+    }
+    // "__name__": two underscores, not three, at either end.
+    const std::size_t n = word.size();
+    if (n >= 5 && word[0] == u'_' && word[1] == u'_' && word[2] != u'_' && word[n - 1] == u'_' && word[n - 2] == u'_' &&
+        word[n - 3] != u'_')
+        m_tokenID = tkSystemDefined;
+    else
+        m_tokenID = tkIdentifier;
+}
+
+// A quote is escaped by an odd number of backslashes right before it.
+bool TVePythonSyn::IsEscaped(int index) const
+{
+    int count = 0;
+    for (int i = index - 1; i >= 0 && fLine[i] == u'\\'; --i)
+        ++count;
+    return count % 2 == 1;
+}
+
+bool TVePythonSyn::ScanToClosingQuote(char16_t quote, bool triple)
+{
+    for (; Run < fLineLen; ++Run) {
+        if (fLine[Run] != quote || IsEscaped(Run))
+            continue;
+        if (!triple) {
+            ++Run;
+            return true;
+        }
+        if (At(Run + 1) == quote && At(Run + 2) == quote) {
+            Run += 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The token starts at Run (a prefix r, u or ur may precede the quote at `quoteAt`).
+void TVePythonSyn::StringProc(int quoteAt)
+{
+    const char16_t quote = fLine[quoteAt];
+    if (At(quoteAt + 1) == quote && At(quoteAt + 2) == quote) {
+        m_tokenID = tkTripleQuotedString;
+        Run = quoteAt + 3;
+        m_range = quote == u'\'' ? rsPyTripleSingle : rsPyTripleDouble;
+        if (ScanToClosingQuote(quote, true))
+            m_range = rsPyNormal;
+        return;
+    }
+    m_tokenID = tkString;
+    Run = quoteAt + 1;
+    if (!ScanToClosingQuote(quote, false) && fLine[fLineLen - 1] == u'\\') {
+        m_range = rsPyContinuedString;
+        m_quote = quote;
+    }
+}
+
+// A line that starts inside a triple-quoted or a continued string.
+void TVePythonSyn::ContinuationProc()
+{
+    if (Run >= fLineLen || fLine[Run] == 10 || fLine[Run] == 13) {
+        LineEndProc();
+        return;
+    }
+    if (m_range == rsPyContinuedString) {
+        m_tokenID = tkString;
+        if (ScanToClosingQuote(m_quote, false) || fLine[fLineLen - 1] != u'\\') {
+            m_range = rsPyNormal;
+            m_quote = u'"';
+        }
+        return;
+    }
+    m_tokenID = tkTripleQuotedString;
+    if (ScanToClosingQuote(m_range == rsPyTripleSingle ? u'\'' : u'"', true))
+        m_range = rsPyNormal;
+}
+
+// A small state machine over the number's characters; see the cases below.
+void TVePythonSyn::NumberProc()
+{
+    enum TState { nsInteger, nsFraction, nsFloatNeeded, nsHex, nsOctal, nsExponent, nsMalformed, nsDone };
+    m_tokenID = tkNumber;
+    TState state = nsInteger;
+    const auto dotsFollow = [this](int i) { return At(i + 1) == '.' && At(i + 2) == '.'; };
+
+    const char16_t first = fLine[Run];
+    if (first == u'.') {
+        if (!IsDigit(At(Run + 1))) {
+            SymbolProc(dotsFollow(Run) ? 3 : 1);
+            return;
+        }
+        m_tokenID = tkFloat;
+        state = nsFraction;
+        ++Run;
+    } else if (first == u'0') {
+        ++Run;
+        const int c = At(Run);
+        if (c == 'x' || c == 'X') {
+            state = nsHex;
+            m_tokenID = tkHex;
+            ++Run;
+        } else if (c == '.') {
+            state = nsFraction;
+            m_tokenID = tkFloat;
+            ++Run;
+        } else if (c >= '0' && c <= '7') {
+            state = nsOctal;
+            m_tokenID = tkOct;
+            ++Run;
+        } else if (c == '8' || c == '9') {
+            state = nsFloatNeeded;
+            m_tokenID = tkFloat;
+            ++Run;
+        }
+    } else {
+        ++Run;
+    }
+
+    // At "e" or "E": the exponent needs a digit, after an optional sign.
+    const auto exponent = [&]() {
+        m_tokenID = tkFloat;
+        ++Run;
+        if (At(Run) == '+' || At(Run) == '-')
+            ++Run;
+        state = IsDigit(At(Run)) ? nsExponent : nsMalformed;
+    };
+
+    while (state != nsDone && state != nsMalformed) {
+        const int c = At(Run);
+        const bool isE = c == 'e' || c == 'E';
+        const bool isJ = c == 'j' || c == 'J';
+        const bool isL = c == 'l' || c == 'L';
+        switch (state) {
+        case nsInteger:
+        case nsFraction:
+        case nsExponent:
+            if (IsDigit(c)) {
+                ++Run;
+            } else if (isE && state != nsExponent) {
+                exponent();
+            } else if (isJ) {
+                ++Run;
+                m_tokenID = tkFloat;
+                state = nsDone;
+            } else if (c == '.') {
+                if (dotsFollow(Run))
+                    state = nsDone;
+                else if (state == nsInteger) {
+                    ++Run;
+                    m_tokenID = tkFloat;
+                    state = nsFraction;
+                } else
+                    state = nsMalformed;
+            } else if (c >= 0 && IsIdent(c)) {
+                state = nsMalformed;
+            } else {
+                state = nsDone;
+            }
+            break;
+        case nsFloatNeeded:
+            if (IsDigit(c)) {
+                ++Run;
+            } else if (isE) {
+                exponent();
+            } else if (c == '.') {
+                if (dotsFollow(Run))
+                    state = nsMalformed;
+                else {
+                    ++Run;
+                    state = nsFraction;
+                }
+            } else if (isJ) {
+                ++Run;
+                state = nsDone;
+            } else {
+                state = nsMalformed;
+            }
+            break;
+        case nsHex:
+            if (IsHexDigit(c)) {
+                ++Run;
+            } else if (isL) {
+                ++Run;
+                state = nsDone;
+            } else if (c == '.') {
+                state = dotsFollow(Run) ? nsDone : nsMalformed;
+            } else if (c >= 0 && IsIdent(c)) {
+                state = nsMalformed;
+            } else {
+                state = nsDone;
+            }
+            break;
+        case nsOctal:
+            if (c >= '0' && c <= '7') {
+                ++Run;
+            } else if (c == '8' || c == '9') {
+                ++Run;
+                m_tokenID = tkFloat;
+                state = nsFloatNeeded;
+            } else if (isL) {
+                ++Run;
+                state = nsDone;
+            } else if (isE) {
+                exponent();
+            } else if (isJ) {
+                ++Run;
+                m_tokenID = tkFloat;
+                state = nsDone;
+            } else if (c == '.') {
+                if (dotsFollow(Run))
+                    state = nsDone;
+                else {
+                    ++Run;
+                    m_tokenID = tkFloat;
+                    state = nsFraction;
+                }
+            } else if (c >= 0 && IsIdent(c)) {
+                state = nsMalformed;
+            } else {
+                state = nsDone;
+            }
+            break;
+        default:
+            state = nsDone;
+            break;
+        }
+    }
+    if (state == nsMalformed) {
+        m_tokenID = tkUnknown;
+        while (Run < fLineLen && (IsIdent(fLine[Run]) || fLine[Run] == u'.'))
+            ++Run;
+    }
+}
+
+namespace {
+const TVeHighlighterRegistration<TVePythonSyn> kRegistration;
+} // namespace

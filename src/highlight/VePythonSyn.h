@@ -1,0 +1,104 @@
+#pragma once
+// Python highlighter: reserved words, other known names, system names (two
+// underscores before and after), identifiers, integers, hexadecimal, octal and
+// floating-point numbers, malformed numbers, strings, triple-quoted strings,
+// comments, symbols and whitespace. Case-sensitive.
+
+#include "highlight/VeCustomHighlighter.h"
+
+#include <cstdint>
+#include <span>
+
+enum TVePythonRangeState : std::uint8_t {
+    // 0 and 1 are never produced
+    rsPyNormal = 2, // reset state
+    rsPyTripleSingle = 3,
+    rsPyTripleDouble = 4,
+    rsPyContinuedString = 5, // a one-line string continued by a trailing backslash
+};
+
+class TVePythonSyn : public TVeCustomHighlighter
+{
+public:
+    enum TVePythonTokenKind : std::uint8_t {
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkNonKeyword,
+        tkTripleQuotedString,
+        tkSystemDefined,
+        tkHex,
+        tkOct,
+        tkFloat,
+        tkUnknown,
+    };
+
+    struct TKeyword
+    {
+        const char16_t *Word;
+        TVePythonTokenKind Kind;
+    };
+
+    explicit TVePythonSyn(QObject *owner = nullptr);
+
+    static constexpr const char *StaticClassName = "TVePythonSyn";
+    const char *ClassName() const override { return StaticClassName; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // Bits 0-7 the state; in a continued one-line string bits 8-23 its quote.
+    TVeRange GetRange() const override;
+    void SetRange(TVeRange value) override;
+    void ResetRange() override;
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+
+    TVePythonRangeState RangeState() const { return m_range; }
+
+    // The known names, sorted: 29 reserved words (tkKey) and 66 other names (tkNonKeyword).
+    static std::span<const TKeyword> GetKeywordIdentifiers();
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *NonKeyAttri = nullptr;
+    TVeHighlighterAttributes *SystemAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *HexAttri = nullptr;
+    TVeHighlighterAttributes *OctalAttri = nullptr;
+    TVeHighlighterAttributes *FloatAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *DocStringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+    TVeHighlighterAttributes *ErrorAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc(int length);
+    void WordProc();
+    void NumberProc();
+    void StringProc(int quoteAt);
+    void ContinuationProc();
+    // From Run: to the end of the first unescaped quote (three in a row when
+    // `triple`); false, with Run at the line end, when there is none.
+    bool ScanToClosingQuote(char16_t quote, bool triple);
+    bool IsEscaped(int index) const;
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    char16_t m_quote = u'"';
+    TVePythonRangeState m_range = rsPyNormal;
+    TVePythonTokenKind m_tokenID = tkNull;
+};

@@ -1,0 +1,411 @@
+#include "highlight/VeRubySyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditMiscProcs.h"
+#include "text/VeEditStrConst.h"
+#include "text/VeUnicode.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Sorted.
+// clang-format off
+const char16_t *const kReservedWords[] = {
+    u"alias", u"attr", u"begin", u"break", u"case", u"class", u"def", u"do", u"else", u"elsif", u"end", u"ensure",
+    u"exit", u"extend", u"false", u"for", u"gets", u"if", u"in", u"include", u"load", u"loop", u"module", u"next",
+    u"nil", u"not", u"print", u"private", u"public", u"puts", u"raise", u"redo", u"require", u"rescue", u"retry",
+    u"return", u"self", u"then", u"true", u"unless", u"when", u"while", u"yield",
+};
+// clang-format on
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// A reserved word, given lower-cased.
+bool IsReserved(std::u16string_view word)
+{
+    const auto it =
+        std::lower_bound(std::begin(kReservedWords), std::end(kReservedWords), word,
+                         [](const char16_t *a, std::u16string_view b) { return std::u16string_view(a) < b; });
+    return it != std::end(kReservedWords) && std::u16string_view(*it) == word;
+}
+
+} // namespace
+
+std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
+
+TVeRubySyn::TVeRubySyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = false;
+    m_secondKeys.SetSorted(true);
+    m_secondKeys.SetDuplicates(dupIgnore);
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    CommentAttri->SetForeground(clMaroon);
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetForeground(clBlue);
+    SecondKeyAttri = AddAttribute(QStringLiteral("SecondReservedWord"), SVeAttrSecondReservedWord);
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    NumberAttri->SetForeground(clGreen);
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    StringAttri->SetForeground(clPurple);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    SymbolAttri->SetForeground(clBlue);
+    SetAttributesOnChange();
+    ResetRange();
+    SetDefaultFilter(SVeFilterRuby);
+}
+
+TVeHighlighterAttributes *TVeRubySyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_IDENTIFIER:
+        return IdentifierAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_STRING:
+        return StringAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVeRubySyn::GetSampleSource() const
+{
+    return QStringLiteral("# Factorial\r\n"
+                          "def fact(n)\r\n"
+                          "  if n == 0\r\n"
+                          "    1\r\n"
+                          "  else\r\n"
+                          "    n * fact(n-1)\r\n"
+                          "  end\r\n"
+                          "end\r\n"
+                          "print fact(ARGV[0].to_i), \"\\n\"");
+}
+
+bool TVeRubySyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterRuby; }
+
+QString TVeRubySyn::GetFriendlyLanguageName() const { return SVeLangRuby; }
+
+QString TVeRubySyn::GetLanguageName() const { return QStringLiteral("Ruby"); }
+
+TVeRange TVeRubySyn::GetRange() const
+{
+    return TVeRange(m_range) | (TVeRange(m_heredocLength) << 8) | (TVeRange(m_heredocChecksum) << 16);
+}
+
+void TVeRubySyn::SetRange(TVeRange value)
+{
+    const unsigned state = unsigned(value & 0xFF);
+    // A state this language never produces is taken as code.
+    m_range = state <= rsRubyIndentedHeredoc ? TVeRubyRangeState(state) : rsRubyNormal;
+    if (m_range == rsRubyNormal) {
+        m_heredocLength = 0;
+        m_heredocChecksum = 0;
+    } else {
+        m_heredocLength = std::uint8_t((value >> 8) & 0xFF);
+        m_heredocChecksum = std::uint16_t((value >> 16) & 0xFFFF);
+    }
+}
+
+void TVeRubySyn::ResetRange()
+{
+    m_range = rsRubyNormal;
+    m_heredocLength = 0;
+    m_heredocChecksum = 0;
+}
+
+TVeHighlighterAttributes *TVeRubySyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkIdentifier:
+        return IdentifierAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkSecondKey:
+        return SecondKeyAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+    case tkUnknown:
+        return SymbolAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+bool TVeRubySyn::IsKeyword(const QString &word) const
+{
+    const QString lower = VeWideLowerCase(word);
+    return IsReserved(
+        std::u16string_view(reinterpret_cast<const char16_t *>(lower.utf16()), std::size_t(lower.size())));
+}
+
+bool TVeRubySyn::IsSecondKeyWord(const QString &word) const
+{
+    if (m_secondKeys.Count() == 0)
+        return false;
+    // The list's own order finds the place; the words must then be equal as they stand.
+    const QString upper = VeWideUpperCase(word);
+    int index = 0;
+    return m_secondKeys.Find(upper, index) && m_secondKeys.Get(index) == upper;
+}
+
+void TVeRubySyn::SetSecondKeyWords(const TUnicodeStrings &value)
+{
+    {
+        TUnicodeUpdateScope update(m_secondKeys);
+        m_secondKeys.Clear();
+        for (int i = 0; i < value.Count(); ++i)
+            m_secondKeys.Add(VeWideUpperCase(value.Get(i)));
+    }
+    DefHighlightChange(nullptr);
+}
+
+void TVeRubySyn::SetSecondKeyWords(const QStringList &value)
+{
+    TUnicodeStringList list;
+    list.Assign(value);
+    SetSecondKeyWords(list);
+}
+
+// ---- scanning
+
+void TVeRubySyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    if (m_range != rsRubyNormal && !AtLineEnd(Run))
+        HeredocProc();
+    else
+        Dispatch();
+    TVeCustomHighlighter::Next();
+}
+
+void TVeRubySyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVeRubySyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVeRubySyn::SymbolProc()
+{
+    m_tokenID = tkSymbol;
+    ++Run;
+}
+
+void TVeRubySyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '"':
+    case '\'':
+        StringProc();
+        return;
+    case '#':
+        m_tokenID = tkComment;
+        Run = fLineLen;
+        return;
+    case '/':
+    case '(':
+    case ';':
+    case '{':
+        SymbolProc();
+        return;
+    case '<':
+        LowerProc();
+        return;
+    default:
+        break;
+    }
+    if (c <= 32)
+        SpaceProc();
+    else if (IsDigit(c))
+        NumberProc();
+    else if (IsIdent(c))
+        IdentProc();
+    else {
+        // Most operators and every character outside ASCII: painted as symbols.
+        m_tokenID = tkUnknown;
+        ++Run;
+    }
+}
+
+// No escapes and no continuation: the string ends at its quote or with the line.
+void TVeRubySyn::StringProc()
+{
+    m_tokenID = tkString;
+    const char16_t quote = fLine[Run];
+    if (At(Run + 1) == quote && At(Run + 2) == quote)
+        Run += 2;
+    do
+        ++Run;
+    while (!AtLineEnd(Run) && fLine[Run] != quote);
+    if (!AtLineEnd(Run))
+        ++Run;
+}
+
+// Digits, "." and "e" (the line is lower-cased), stopping before "..".
+void TVeRubySyn::NumberProc()
+{
+    m_tokenID = tkNumber;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (!IsDigit(c) && c != u'e') {
+            break;
+        }
+        ++Run;
+    }
+}
+
+void TVeRubySyn::IdentProc()
+{
+    const int start = Run;
+    while (Run < fLineLen && IsIdent(fLine[Run]))
+        ++Run;
+    const std::u16string_view word(fLine + start, std::size_t(Run - start));
+    if (IsReserved(word))
+        m_tokenID = tkKey;
+    else if (m_secondKeys.Count() > 0 && IsSecondKeyWord(QString::fromUtf16(word.data(), qsizetype(word.size()))))
+        m_tokenID = tkSecondKey;
+    else
+        m_tokenID = tkIdentifier;
+}
+
+std::uint16_t TVeRubySyn::Checksum(int start, int length) const
+{
+    // The identifier's UTF-16 units, low byte first.
+    std::array<unsigned char, 2 * 255> bytes{};
+    for (int i = 0; i < length; ++i) {
+        bytes[std::size_t(2 * i)] = static_cast<unsigned char>(fLine[start + i] & 0xFF);
+        bytes[std::size_t(2 * i + 1)] = static_cast<unsigned char>(fLine[start + i] >> 8);
+    }
+    return CalcFCS(bytes.data(), 2 * length);
+}
+
+// "<", "<<", or a here-document opener: "<<" with an optional "-" (indented
+// terminator) and an identifier, which may stand in quotes.
+void TVeRubySyn::LowerProc()
+{
+    m_tokenID = tkSymbol;
+    if (At(Run + 1) != '<') {
+        ++Run;
+        return;
+    }
+    const int start = Run;
+    int p = Run + 2;
+    bool indented = false;
+    int quote = -1;
+    const auto isQuote = [](int c) { return c == '"' || c == '\'' || c == '`'; };
+    if (At(p) == '-' && isQuote(At(p + 1))) {
+        indented = true;
+        quote = At(p + 1);
+        p += 2;
+    } else if (isQuote(At(p))) {
+        quote = At(p);
+        ++p;
+    } else if (At(p) == '-') {
+        indented = true;
+        ++p;
+    }
+    if (!IsIdent(At(p))) {
+        Run = start + 2;
+        return;
+    }
+    int end = p;
+    while (end < fLineLen && IsIdent(fLine[end]))
+        ++end;
+    const int length = end - p;
+    if (length > 255 || (quote >= 0 && At(end) != quote)) {
+        m_tokenID = tkUnknown;
+        Run = start + 2;
+        return;
+    }
+    m_range = indented ? rsRubyIndentedHeredoc : rsRubyHeredoc;
+    m_heredocLength = std::uint8_t(length);
+    m_heredocChecksum = Checksum(p, length);
+    m_tokenID = tkString;
+    Run = end;
+}
+
+// Inside a here-document (the line end is left to the ordinary dispatch): the
+// rest of the line is a string; when it is the terminator, the here-document ends.
+void TVeRubySyn::HeredocProc()
+{
+    m_tokenID = tkString;
+    if (m_range == rsRubyIndentedHeredoc) {
+        while (Run < fLineLen && (fLine[Run] == u'\t' || fLine[Run] == u' '))
+            ++Run;
+    }
+    if (m_range == rsRubyIndentedHeredoc || fTokenPos == 0) {
+        if (fLineLen - Run == m_heredocLength && Checksum(Run, m_heredocLength) == m_heredocChecksum) {
+            Run = fLineLen;
+            ResetRange();
+            return;
+        }
+    }
+    while (!AtLineEnd(Run))
+        ++Run;
+}
+
+namespace {
+const TVeHighlighterRegistration<TVeRubySyn> kRegistration;
+} // namespace

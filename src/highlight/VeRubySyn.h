@@ -1,0 +1,100 @@
+#pragma once
+// Ruby highlighter: reserved words, an optional list of second keywords,
+// identifiers, comments, strings, numbers and here-documents (the one construct
+// that continues over lines). Most operators are unknown tokens painted as
+// symbols. Case-insensitive: it scans the lower-cased line.
+
+#include "highlight/VeCustomHighlighter.h"
+#include "text/UnicodeStringList.h"
+
+#include <cstdint>
+#include <span>
+
+enum TVeRubyRangeState : std::uint8_t {
+    rsRubyNormal = 0,          // reset state
+    rsRubyHeredoc = 1,         // opened by "<<" and an identifier: the terminator starts in the first column
+    rsRubyIndentedHeredoc = 2, // opened by "<<-": the terminator may follow tabs and spaces
+};
+
+class TVeRubySyn : public TVeCustomHighlighter
+{
+public:
+    enum TVeRubyTokenKind : std::uint8_t {
+        tkComment,
+        tkIdentifier,
+        tkKey,
+        tkNull,
+        tkNumber,
+        tkSecondKey,
+        tkSpace,
+        tkString,
+        tkSymbol,
+        tkUnknown,
+    };
+
+    explicit TVeRubySyn(QObject *owner = nullptr);
+
+    static constexpr const char *StaticClassName = "TVeRubySyn";
+    const char *ClassName() const override { return StaticClassName; }
+
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
+    QString GetSampleSource() const override;
+    bool IsFilterStored() const override;
+    QString GetFriendlyLanguageName() const override;
+    QString GetLanguageName() const override;
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // Bits 0-7 the state; in a here-document bits 8-15 the length of its
+    // identifier and bits 16-31 the identifier's checksum (CalcFCS of the
+    // lower-cased identifier's UTF-16 units, low byte first).
+    TVeRange GetRange() const override;
+    void SetRange(TVeRange value) override;
+    void ResetRange() override;
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    int GetTokenKind() const override { return m_tokenID; }
+    void Next() override;
+    // True when `word`, ignoring case, is one of the 43 reserved words.
+    bool IsKeyword(const QString &word) const override;
+
+    // True when `word`, upper-cased, is one of the second keywords.
+    bool IsSecondKeyWord(const QString &word) const;
+    // The second keywords, upper-cased and sorted (empty in the system).
+    const TUnicodeStrings &SecondKeyWords() const { return m_secondKeys; }
+    // Takes the words upper-cased, each once, and asks for a rescan. The given
+    // list itself is left as it is.
+    void SetSecondKeyWords(const TUnicodeStrings &value);
+    void SetSecondKeyWords(const QStringList &value);
+
+    TVeRubyRangeState RangeState() const { return m_range; }
+
+    // The 43 reserved words, sorted.
+    static std::span<const char16_t *const> ReservedWords();
+
+    TVeHighlighterAttributes *CommentAttri = nullptr;
+    TVeHighlighterAttributes *IdentifierAttri = nullptr;
+    TVeHighlighterAttributes *KeyAttri = nullptr;
+    TVeHighlighterAttributes *SecondKeyAttri = nullptr;
+    TVeHighlighterAttributes *NumberAttri = nullptr;
+    TVeHighlighterAttributes *SpaceAttri = nullptr;
+    TVeHighlighterAttributes *StringAttri = nullptr;
+    TVeHighlighterAttributes *SymbolAttri = nullptr;
+
+private:
+    void Dispatch();
+    void LineEndProc();
+    void SpaceProc();
+    void SymbolProc();
+    void StringProc();
+    void NumberProc();
+    void IdentProc();
+    void LowerProc();
+    void HeredocProc();
+    std::uint16_t Checksum(int start, int length) const;
+    bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    TUnicodeStringList m_secondKeys; // sorted, duplicates ignored
+    TVeRubyRangeState m_range = rsRubyNormal;
+    std::uint8_t m_heredocLength = 0;
+    std::uint16_t m_heredocChecksum = 0;
+    TVeRubyTokenKind m_tokenID = tkNull;
+};

@@ -1,0 +1,580 @@
+#include "highlight/VeSQLSyn.h"
+
+#include "highlight/VeHighlighterList.h"
+#include "text/VeEditStrConst.h"
+#include "text/VeUnicode.h"
+
+namespace {
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+} // namespace
+
+TSQLDialect TVeSQLSyn::SQLDialectFromSetting(qint64 value, TSQLDialect fallback)
+{
+    return value >= sqlStandard && value <= sqlPostgres ? TSQLDialect(value) : fallback;
+}
+
+TVeSQLSyn::TVeSQLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+{
+    fCaseSensitive = false;
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    CommentAttri->SetStyle({fsItalic});
+    ConditionalCommentAttri = AddAttribute(QStringLiteral("ConditionalComment"), SVeAttrConditionalComment);
+    ConditionalCommentAttri->SetStyle({fsItalic});
+    DataTypeAttri = AddAttribute(QStringLiteral("DataType"), SVeAttrDataType);
+    DataTypeAttri->SetStyle({fsBold});
+    DefaultPackageAttri = AddAttribute(QStringLiteral("DefaultPackages"), SVeAttrDefaultPackages);
+    DefaultPackageAttri->SetStyle({fsBold});
+    DelimitedIdentifierAttri = AddAttribute(QStringLiteral("DelimitedIdentifier"), SVeAttrDelimitedIdentifier);
+    ExceptionAttri = AddAttribute(QStringLiteral("Exception"), SVeAttrException);
+    ExceptionAttri->SetStyle({fsItalic});
+    FunctionAttri = AddAttribute(QStringLiteral("Function"), SVeAttrFunction);
+    FunctionAttri->SetStyle({fsBold});
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetStyle({fsBold});
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
+    PLSQLAttri = AddAttribute(QStringLiteral("PLSQL-ReservedWord"), SVeAttrPLSQL);
+    PLSQLAttri->SetStyle({fsBold});
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
+    SQLPlusAttri = AddAttribute(QStringLiteral("SQLPlus-Command"), SVeAttrSQLPlus);
+    SQLPlusAttri->SetStyle({fsBold});
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    TableNameAttri = AddAttribute(QStringLiteral("TableName"), SVeAttrTableName);
+    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
+    SetAttributesOnChange();
+    m_dialect = sqlStandard;
+    InitializeKeywordLists();
+    m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
+    SetDefaultFilter(SVeFilterSQL);
+    m_range = rsSqlNormal;
+}
+
+void TVeSQLSyn::SetSQLDialect(TSQLDialect value)
+{
+    value = SQLDialectFromSetting(value);
+    if (value == m_dialect)
+        return;
+    m_dialect = value;
+    InitializeKeywordLists();
+}
+
+void TVeSQLSyn::Assign(const TVeCustomHighlighter &source)
+{
+    TVeCustomHighlighter::Assign(source);
+    if (const auto *sql = dynamic_cast<const TVeSQLSyn *>(&source))
+        SetSQLDialect(sql->SQLDialect());
+}
+
+TVeHighlighterAttributes *TVeSQLSyn::GetDefaultAttribute(int index) const
+{
+    switch (index) {
+    case VE_ATTRIB_COMMENT:
+        return CommentAttri;
+    case VE_ATTRIB_IDENTIFIER:
+        return IdentifierAttri;
+    case VE_ATTRIB_KEYWORD:
+        return KeyAttri;
+    case VE_ATTRIB_STRING:
+        return StringAttri;
+    case VE_ATTRIB_WHITESPACE:
+        return SpaceAttri;
+    case VE_ATTRIB_SYMBOL:
+        return SymbolAttri;
+    default:
+        return nullptr;
+    }
+}
+
+QString TVeSQLSyn::GetSampleSource() const { return GetSQLDialectSample(m_dialect).toString(); }
+
+bool TVeSQLSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterSQL; }
+
+QString TVeSQLSyn::GetFriendlyLanguageName() const { return SVeLangSQL; }
+
+QString TVeSQLSyn::GetLanguageName() const { return QStringLiteral("SQL"); }
+
+QString TVeSQLSyn::GetKeyWords(int id) const
+{
+    if (id < 0 || id > tkDelimitedIdentifier)
+        return QString();
+    return GetSQLDialectWords(m_dialect, TVeSQLTokenKind(id)).toString();
+}
+
+bool TVeSQLSyn::IsIdentChar(QChar ch) const
+{
+    const char16_t c = ch.unicode();
+    return IsIdent(c);
+}
+
+void TVeSQLSyn::SetRange(TVeRange value)
+{
+    const unsigned state = unsigned(value & 0xFF);
+    // A state this language never produces is taken as code.
+    m_range = state <= rsSqlConditionalComment ? TVeSQLRangeState(state) : rsSqlNormal;
+}
+
+TVeHighlighterAttributes *TVeSQLSyn::GetTokenAttribute() const
+{
+    switch (m_tokenID) {
+    case tkComment:
+        return CommentAttri;
+    case tkDatatype:
+        return DataTypeAttri;
+    case tkDefaultPackage:
+        return DefaultPackageAttri;
+    case tkException:
+        return ExceptionAttri;
+    case tkFunction:
+        return FunctionAttri;
+    case tkIdentifier:
+    case tkUnknown:
+        return IdentifierAttri;
+    case tkKey:
+        return KeyAttri;
+    case tkNumber:
+        return NumberAttri;
+    case tkSpace:
+        return SpaceAttri;
+    case tkPLSQL:
+        return PLSQLAttri;
+    case tkSQLPlus:
+        return SQLPlusAttri;
+    case tkString:
+        return StringAttri;
+    case tkSymbol:
+        return SymbolAttri;
+    case tkTableName:
+        return TableNameAttri;
+    case tkVariable:
+        return VariableAttri;
+    case tkConditionalComment:
+        return ConditionalCommentAttri;
+    case tkDelimitedIdentifier:
+        return DelimitedIdentifierAttri;
+    case tkNull:
+        break;
+    }
+    return nullptr;
+}
+
+// ---- word list
+
+void TVeSQLSyn::InitializeKeywordLists()
+{
+    // The dialect's identifier characters: letters, digits and "_", with "@" for
+    // SQL Server, "#" and "$" for Oracle and "-" for standard SQL.
+    m_identChars.fill(false);
+    for (int c = 0; c < 128; ++c)
+        m_identChars[std::size_t(c)] = IsLetter(c) || IsDigit(c) || c == '_';
+    if (IsMSSQL())
+        m_identChars['@'] = true;
+    else if (m_dialect == sqlOracle)
+        m_identChars['#'] = m_identChars['$'] = true;
+    else if (m_dialect == sqlStandard)
+        m_identChars['-'] = true;
+
+    m_words.Clear();
+    const TVeIdentCharFunc isIdent = [this](QChar ch) { return IsIdentChar(ch); };
+    const TVeKeywordProc add = [this](const QString &keyword, int kind) {
+        DoAddKeyword(VeWideLowerCase(keyword), kind);
+    };
+    for (int kind = tkComment; kind <= tkConditionalComment; ++kind)
+        EnumerateKeywords(kind, GetKeyWords(kind), isIdent, add);
+    for (int i = 0; i < m_tableNames.Count(); ++i) {
+        const QString lowered = VeWideLowerCase(m_tableNames.Get(i));
+        if (lowered.isEmpty() || FindWord(lowered) >= 0)
+            continue;
+        try {
+            DoAddKeyword(lowered, tkTableName);
+        } catch (const EVeHashEntry &) {
+            // Two names the per-unit lower case tells apart but a case-insensitive
+            // comparison does not: the first one stands.
+        }
+    }
+    DefHighlightChange(nullptr);
+}
+
+void TVeSQLSyn::DoAddKeyword(const QString &keyword, int kind)
+{
+    int length = 0;
+    const unsigned key = HashKey(reinterpret_cast<const char16_t *>(keyword.utf16()), int(keyword.size()), length);
+    m_words.Put(int(key), new TVeHashEntry(keyword, kind));
+}
+
+int TVeSQLSyn::FindWord(QStringView lowered) const
+{
+    int length = 0;
+    const unsigned key = HashKey(reinterpret_cast<const char16_t *>(lowered.utf16()), int(lowered.size()), length);
+    for (const TVeHashEntry *entry = m_words.Get(int(key)); entry; entry = entry->Next())
+        if (entry->KeyLen() == lowered.size() && entry->Keyword() == lowered)
+            return entry->Kind();
+    return -1;
+}
+
+// h = 2h + value over the identifier characters, stopping before "--"; letters
+// count 2 to 27, "_" 1, "@" 24 in the SQL Server dialects, anything else 0.
+unsigned TVeSQLSyn::HashKey(const char16_t *word, int length, int &identLength) const
+{
+    const int at = IsMSSQL() ? 24 : 0;
+    std::uint32_t h = 0;
+    int i = 0;
+    for (; i < length && IsIdent(word[i]); ++i) {
+        const char16_t c = word[i];
+        if (c == u'-' && i + 1 < length && word[i + 1] == u'-')
+            break;
+        std::uint32_t value = 0;
+        if (c >= u'a' && c <= u'z')
+            value = c - u'a' + 2;
+        else if (c >= u'A' && c <= u'Z')
+            value = c - u'A' + 2;
+        else if (c == u'_')
+            value = 1;
+        else if (c == u'@')
+            value = std::uint32_t(at);
+        h = 2 * h + value;
+    }
+    identLength = i;
+    return h & 0xFF;
+}
+
+TVeSQLSyn::TVeSQLTokenKind TVeSQLSyn::IdentKind()
+{
+    int length = 0;
+    const unsigned key = HashKey(fLine + Run, fLineLen - Run, length);
+    fToIdent = Run;
+    fStringLen = length;
+    for (const TVeHashEntry *entry = m_words.Get(int(key)); entry; entry = entry->Next()) {
+        if (entry->KeyLen() > length)
+            break;
+        if (entry->KeyLen() == length && IsCurrentToken(entry->Keyword()))
+            return TVeSQLTokenKind(entry->Kind());
+    }
+    return tkIdentifier;
+}
+
+bool TVeSQLSyn::IsKeyword(const QString &word) const
+{
+    const QString lowered = VeWideLowerCase(word);
+    int length = 0;
+    HashKey(reinterpret_cast<const char16_t *>(lowered.utf16()), int(lowered.size()), length);
+    if (lowered.isEmpty() || length != lowered.size())
+        return false;
+    switch (FindWord(lowered)) {
+    case tkDatatype:
+    case tkDefaultPackage:
+    case tkException:
+    case tkFunction:
+    case tkKey:
+    case tkPLSQL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- scanning
+
+void TVeSQLSyn::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        m_tokenID = tkNull;
+        fTokenPos = Run;
+        TVeCustomHighlighter::Next();
+        return;
+    }
+    fTokenPos = Run;
+    switch (m_range) {
+    case rsSqlComment:
+    case rsSqlConditionalComment:
+        CommentBodyProc();
+        break;
+    case rsSqlString:
+        StringProc();
+        break;
+    default:
+        Dispatch();
+        break;
+    }
+    TVeCustomHighlighter::Next();
+}
+
+void TVeSQLSyn::LineEndProc()
+{
+    if (Run >= fLineLen) {
+        m_tokenID = tkNull;
+        Run = fLineLen + 1;
+    } else if (fLine[Run] == 13) {
+        m_tokenID = tkSpace;
+        Run += At(Run + 1) == 10 ? 2 : 1;
+    } else {
+        m_tokenID = tkSpace;
+        ++Run;
+    }
+}
+
+void TVeSQLSyn::SpaceProc()
+{
+    m_tokenID = tkSpace;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == 0 || c > 32 || c == 10 || c == 13)
+            break;
+        ++Run;
+    }
+}
+
+void TVeSQLSyn::SymbolProc(int length)
+{
+    m_tokenID = tkSymbol;
+    Run += length;
+}
+
+void TVeSQLSyn::Dispatch()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    const char16_t c = fLine[Run];
+    const int n1 = At(Run + 1);
+    switch (c) {
+    case 0:
+        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
+        m_tokenID = tkSpace;
+        ++Run;
+        return;
+    case 10:
+    case 13:
+        LineEndProc();
+        return;
+    case '!':
+    case '%':
+    case '*':
+    case '^':
+        SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case '"':
+        DelimitedProc(u'"');
+        return;
+    case '#':
+        if (m_dialect == sqlMySQL) {
+            m_tokenID = tkComment;
+            Run = fLineLen;
+        } else {
+            m_tokenID = tkUnknown;
+            ++Run;
+        }
+        return;
+    case '&':
+    case '+':
+    case '|':
+        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        return;
+    case '\'':
+        StringProc();
+        return;
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ';':
+    case '?':
+    case ']':
+    case '{':
+    case '}':
+    case '~':
+        SymbolProc(1);
+        return;
+    case '-':
+        if (n1 == '-') {
+            m_tokenID = tkComment;
+            Run = fLineLen;
+        } else {
+            SymbolProc(1);
+        }
+        return;
+    case '/':
+        if (n1 == '*')
+            BlockCommentProc();
+        else
+            SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case ':':
+    case '@':
+        VariableProc();
+        return;
+    case '<':
+        if (n1 == '<')
+            SymbolProc(At(Run + 2) == '=' ? 3 : 2);
+        else
+            SymbolProc(n1 == '=' ? 2 : 1);
+        return;
+    case '=':
+        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        return;
+    case '>':
+        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        return;
+    case '[':
+        if (IsMSSQL())
+            DelimitedProc(u']');
+        else
+            SymbolProc(1);
+        return;
+    case '`':
+        if (m_dialect == sqlMySQL) {
+            DelimitedProc(u'`');
+        } else {
+            m_tokenID = tkUnknown;
+            ++Run;
+        }
+        return;
+    default:
+        break;
+    }
+    if (c <= 32)
+        SpaceProc();
+    else if (IsDigit(c))
+        NumberProc();
+    else if (IsLetter(c) || c == u'_')
+        WordProc();
+    else {
+        m_tokenID = tkUnknown;
+        ++Run;
+    }
+}
+
+void TVeSQLSyn::WordProc()
+{
+    m_tokenID = IdentKind();
+    Run += fStringLen;
+    if (m_tokenID == tkComment) {
+        // Oracle's REM: the rest of the line is a comment.
+        Run = fLineLen;
+    }
+}
+
+void TVeSQLSyn::VariableProc()
+{
+    const char16_t c = fLine[Run];
+    if (c == u'@' && At(Run + 1) == '@' && IsMSSQL()) {
+        WordProc();
+        return;
+    }
+    if ((c == u'@' && (m_dialect == sqlMySQL || m_dialect == sqlOracle)) ||
+        (c == u':' && m_dialect != sqlOracle && m_dialect != sqlIngres)) {
+        SymbolProc(1);
+        return;
+    }
+    m_tokenID = tkVariable;
+    ++Run;
+    while (Run < fLineLen && IsIdent(fLine[Run]) && !(fLine[Run] == u'-' && At(Run + 1) == '-'))
+        ++Run;
+}
+
+void TVeSQLSyn::NumberProc()
+{
+    m_tokenID = tkNumber;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (c != u'-' && !IsDigit(c)) {
+            break;
+        }
+        ++Run;
+    }
+}
+
+// Up to and including the closing character; two of them in a row stand for one.
+// The token ends with the line.
+void TVeSQLSyn::DelimitedProc(char16_t close)
+{
+    m_tokenID = tkDelimitedIdentifier;
+    ++Run;
+    while (Run < fLineLen) {
+        if (fLine[Run] == close) {
+            if (At(Run + 1) != close) {
+                ++Run;
+                return;
+            }
+            ++Run;
+        }
+        ++Run;
+    }
+}
+
+void TVeSQLSyn::BlockCommentProc()
+{
+    if (m_dialect == sqlMySQL && At(Run + 2) == '!')
+        m_range = rsSqlConditionalComment;
+    else
+        m_range = rsSqlComment;
+    Run += 2;
+    CommentBodyProc();
+}
+
+// Inside a comment: up to and including "*/", or to the end of the line.
+void TVeSQLSyn::CommentBodyProc()
+{
+    if (Run == fTokenPos && (Run >= fLineLen || fLine[Run] == 10 || fLine[Run] == 13)) {
+        LineEndProc();
+        return;
+    }
+    m_tokenID = m_range == rsSqlConditionalComment ? tkConditionalComment : tkComment;
+    while (Run < fLineLen) {
+        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+            Run += 2;
+            m_range = rsSqlNormal;
+            return;
+        }
+        ++Run;
+    }
+}
+
+// An apostrophe opens a string; a line that starts inside one continues it (an
+// apostrophe first on such a line closes it at once).
+void TVeSQLSyn::StringProc()
+{
+    if (Run >= fLineLen) {
+        LineEndProc();
+        return;
+    }
+    m_tokenID = tkString;
+    if (m_range == rsSqlString && fLine[Run] == u'\'') {
+        ++Run;
+        m_range = rsSqlNormal;
+        return;
+    }
+    if (m_range != rsSqlString)
+        ++Run; // the opening apostrophe
+    m_range = rsSqlString;
+    StringBodyProc();
+}
+
+// MySQL: the first apostrophe without a backslash right before it ends the
+// string; elsewhere the first apostrophe does.
+void TVeSQLSyn::StringBodyProc()
+{
+    const bool escapes = m_dialect == sqlMySQL;
+    while (Run < fLineLen) {
+        if (fLine[Run] == u'\'' && !(escapes && Run > 0 && fLine[Run - 1] == u'\\')) {
+            ++Run;
+            m_range = rsSqlNormal;
+            return;
+        }
+        ++Run;
+    }
+}
+
+namespace {
+const TVeHighlighterRegistration<TVeSQLSyn> kRegistration;
+} // namespace
