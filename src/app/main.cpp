@@ -1,11 +1,14 @@
 // Until the main window exists, the program is a viewer: each file named on
-// the command line opens in its own editor tab, highlighted as PHP with
-// embedded HTML. With VANTORA_SCREENSHOT=path.png set, the window is saved to
+// the command line opens in its own editor tab, highlighted as HTML with
+// embedded PHP, XML, JavaScript and CSS. With VANTORA_SCREENSHOT=path.png set, the window is saved to
 // that picture a second after it shows and the program ends.
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/MultiSynRangeHandler.h"
 #include "highlight/PhpHtmlMultiSyn.h"
+#include "highlight/VeCssSyn.h"
+#include "highlight/VeJScriptSyn.h"
+#include "highlight/VeXMLSyn.h"
 #include "highlight/VeHTMLSyn.h"
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VePHPSyn.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-// The PHP highlighter inside the HTML highlighter, shared by every tab.
+// PHP, XML, JavaScript and CSS inside the HTML highlighter, shared by every tab.
 struct Highlighters {
     Highlighters()
     {
@@ -31,6 +34,9 @@ struct Highlighters {
         TPhpHtmlHighlighters parts;
         parts.Html = html;
         parts.Php = php;
+        parts.Xml = new TVeXMLSyn(&multi);
+        parts.JavaScript = new TVeJScriptSyn(&multi);
+        parts.Css = new TVeCssSyn(&multi);
         ConfigurePhpHtmlMultiSyn(multi, parts);
         ranges.SetHereDocHL(php);
         ranges.Install(&multi);
