@@ -5,10 +5,15 @@
 //                           until ended; after a hand-over print "handed-over"
 //   once [files...]         start and print "first" or "handed-over", then end
 //   hold-mute               take the lock and listen, but never answer
+//   crash-segv <log>        install the crash handlers and access bad memory
+//   crash-terminate <log>   install them and let an exception escape
 //
 // The environment's XDG_RUNTIME_DIR says where instances meet;
 // VANTORA_HELPER_TIMEOUTS="connect,acknowledge" shortens the waits.
+#include "platform/CrashLog.h"
+#include "platform/ExceptionTracker.h"
 #include "platform/SingleInstance.h"
+#include "platform/VeError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +68,21 @@ int HoldMute(QCoreApplication &app)
     return app.exec();
 }
 
+__attribute__((noinline)) void CrashHere(std::uintptr_t address)
+{
+    *reinterpret_cast<volatile int *>(address) = 1;
+}
+
+__attribute__((noinline)) void ThrowOutOfHere()
+{
+    throw EVeError(QStringLiteral("nobody catches this"));
+}
+
+void EscapeFrom() noexcept
+{
+    ThrowOutOfHere();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,5 +98,15 @@ int main(int argc, char **argv)
         return Instance(app, args, false);
     if (mode == u"hold-mute")
         return HoldMute(app);
+    if ((mode == u"crash-segv" || mode == u"crash-terminate") && args.size() == 1) {
+        StartExceptionTracking();
+        InstallCrashHandlers(args[0], QStringLiteral("Vantora 2010"));
+        static volatile std::uintptr_t bad = 16;
+        if (mode == u"crash-segv")
+            CrashHere(bad);
+        else
+            EscapeFrom();
+        return 0;
+    }
     return 1;
 }
