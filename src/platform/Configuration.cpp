@@ -69,9 +69,8 @@ TConfiguration::TConfiguration(const QString &userPath, const QString &programFo
 
     Environment.CgiPath = LocateFile(m_settingsIni->ReadString(kEnvironment, kCgi, QString()),
                                      m_programFolder + QStringLiteral("php5/php-cgi"));
-    Environment.DocumentationPath =
-        LocateFile(m_settingsIni->ReadString(kEnvironment, kDocumentation, QString()),
-                   m_programFolder + QStringLiteral("help/php_manual_en.chm"));
+    Environment.DocumentationPath = LocateFile(m_settingsIni->ReadString(kEnvironment, kDocumentation, QString()),
+                                               m_programFolder + QStringLiteral("help/php_manual_en.chm"));
 
     for (int i = 0; i < kCodeInsightOptionCount; ++i) {
         const auto option = TCodeInsightOption(i);

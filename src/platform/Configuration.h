@@ -13,7 +13,6 @@
 // written.
 
 #include "platform/IniFileEx.h"
-#include "platform/VeSearchOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,6 +61,7 @@ struct THistoryList {
 };
 
 inline constexpr int kMaxHistory = 16;
+inline constexpr std::uint8_t kEntireScopeSearchBits = 8;
 
 inline constexpr const char16_t *kSettingsFileName = u"settings.dat";
 inline constexpr const char16_t *kKeymapFileName = u"keymapping.dat";
@@ -109,7 +109,10 @@ public:
     void AddToTemporaryFiles(const QString &fileName);
 
     TCodeInsightOptions CodeInsightOptions = TCodeInsightOptions::All();
-    TVeSearchOptions SearchOptions = soEntireScope;
+    // The options of the last search as the bits of the editor's one-byte
+    // search option set (TVeSearchOptions::FromBits); at first only
+    // "entire scope" (bit value 8).
+    std::uint8_t SearchOptions = kEntireScopeSearchBits;
     bool RegularExpression = false;
 
 private:

@@ -227,7 +227,8 @@ void OnFatalSignal(int signal, siginfo_t *info, void *context)
         }
     }
     // End as the signal would have ended the program.
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
@@ -290,7 +291,8 @@ void InstallCrashHandlers(const QString &crashLogPath, const QString &applicatio
     g_logWritten = false;
     g_mainAlternateStack = InstallAlternateSignalStack();
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-        struct sigaction action {};
+        struct sigaction action {
+        };
         action.sa_sigaction = OnFatalSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);

@@ -5,39 +5,60 @@
 namespace {
 
 constexpr std::array<const char16_t *, kEditorStateCount> kStateNames = {
-    u"eoAltSetsColumnMode",   u"eoAutoIndent",         u"eoAutoSizeMaxScrollWidth", u"eoCloseBrace",
-    u"eoCloseDoubleQuote",    u"eoCloseParentheses",   u"eoCloseSingleQuote",       u"eoCloseSquareBracket",
-    u"eoDragDropEditing",     u"eoDropFiles",          u"eoEnhanceEndKey",          u"eoEnhanceHomeKey",
-    u"eoGroupUndo",           u"eoHalfPageScroll",     u"eoKeepCaretX",             u"eoLineNumbers",
-    u"eoMatchBrackets",       u"eoRightMouseMovesCursor", u"eoScrollByOneLess",     u"eoScrollHintFollows",
-    u"eoScrollPastEof",       u"eoScrollPastEol",      u"eoShowScrollHint",         u"eoShowSpecialChars",
-    u"eoSmartTabDelete",      u"eoSmartTabs",          u"eoTabIndent",              u"eoTabsToSpaces",
-    u"eoTrimTrailingSpaces",  u"eoUndoAfterSave",      u"eoWordWrap",
+    u"eoAltSetsColumnMode", u"eoAutoIndent",         u"eoAutoSizeMaxScrollWidth",
+    u"eoCloseBrace",        u"eoCloseDoubleQuote",   u"eoCloseParentheses",
+    u"eoCloseSingleQuote",  u"eoCloseSquareBracket", u"eoDragDropEditing",
+    u"eoDropFiles",         u"eoEnhanceEndKey",      u"eoEnhanceHomeKey",
+    u"eoGroupUndo",         u"eoHalfPageScroll",     u"eoKeepCaretX",
+    u"eoLineNumbers",       u"eoMatchBrackets",      u"eoRightMouseMovesCursor",
+    u"eoScrollByOneLess",   u"eoScrollHintFollows",  u"eoScrollPastEof",
+    u"eoScrollPastEol",     u"eoShowScrollHint",     u"eoShowSpecialChars",
+    u"eoSmartTabDelete",    u"eoSmartTabs",          u"eoTabIndent",
+    u"eoTabsToSpaces",      u"eoTrimTrailingSpaces", u"eoUndoAfterSave",
+    u"eoWordWrap",
 };
 
-constexpr std::array<const char16_t *, kEditorOptionCount> kOptionNames = {
-    u"eoTabWidth", u"eoExtraLineSpacing", u"eoMaximumUndo", u"eoRightEdge"};
+constexpr std::array<const char16_t *, kEditorOptionCount> kOptionNames = {u"eoTabWidth", u"eoExtraLineSpacing",
+                                                                           u"eoMaximumUndo", u"eoRightEdge"};
 
 constexpr std::array<const char16_t *, kEditorColorCount> kColorNames = {
     u"ecSelectionBG",   u"ecSelectionFG",   u"ecBookmarkBG",  u"ecBookmarkFG",
     u"ecMatchedLineBG", u"ecMatchedLineFG", u"ecActiveLineBG"};
 
 constexpr std::array<const char16_t *, 27> kControlOptionNames = {
-    u"eoAltSetsColumnMode",     u"eoAutoIndent",          u"eoAutoSizeMaxScrollWidth",
-    u"eoDisableScrollArrows",   u"eoDragDropEditing",     u"eoDropFiles",
-    u"eoEnhanceHomeKey",        u"eoEnhanceEndKey",       u"eoGroupUndo",
-    u"eoHalfPageScroll",        u"eoHideShowScrollbars",  u"eoKeepCaretX",
-    u"eoNoCaret",               u"eoNoSelection",         u"eoRightMouseMovesCursor",
-    u"eoScrollByOneLess",       u"eoScrollHintFollows",   u"eoScrollPastEof",
-    u"eoScrollPastEol",         u"eoShowScrollHint",      u"eoShowSpecialChars",
-    u"eoSmartTabDelete",        u"eoSmartTabs",           u"eoSpecialLineDefaultFg",
-    u"eoTabIndent",             u"eoTabsToSpaces",        u"eoTrimTrailingSpaces",
+    u"eoAltSetsColumnMode",
+    u"eoAutoIndent",
+    u"eoAutoSizeMaxScrollWidth",
+    u"eoDisableScrollArrows",
+    u"eoDragDropEditing",
+    u"eoDropFiles",
+    u"eoEnhanceHomeKey",
+    u"eoEnhanceEndKey",
+    u"eoGroupUndo",
+    u"eoHalfPageScroll",
+    u"eoHideShowScrollbars",
+    u"eoKeepCaretX",
+    u"eoNoCaret",
+    u"eoNoSelection",
+    u"eoRightMouseMovesCursor",
+    u"eoScrollByOneLess",
+    u"eoScrollHintFollows",
+    u"eoScrollPastEof",
+    u"eoScrollPastEol",
+    u"eoShowScrollHint",
+    u"eoShowSpecialChars",
+    u"eoSmartTabDelete",
+    u"eoSmartTabs",
+    u"eoSpecialLineDefaultFg",
+    u"eoTabIndent",
+    u"eoTabsToSpaces",
+    u"eoTrimTrailingSpaces",
 };
 
 constexpr std::array<int, kEditorOptionCount> kDefaultOptions = {4, 0, 1024, 80};
 
-constexpr std::array<TColor, kEditorColorCount> kDefaultColors = {
-    clHighlight, clHighlightText, clBlue, clWindow, clSkyBlue, clWindow, clNone};
+constexpr std::array<TColor, kEditorColorCount> kDefaultColors = {clHighlight, clHighlightText, clBlue, clWindow,
+                                                                  clSkyBlue,   clWindow,        clNone};
 
 constexpr std::uint32_t kDefaultStates = 0x3F7FBFFB;
 

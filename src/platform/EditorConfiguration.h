@@ -74,7 +74,7 @@ const std::array<const char16_t *, 27> &EditorControlOptionNames();
 
 // What an editor control takes from the settings.
 struct TEditorControlSettings {
-    std::uint32_t Options = 0;   // the editor control's option set, as its bits
+    std::uint32_t Options = 0; // the editor control's option set, as its bits
     bool LineNumbers = false;
     bool WordWrap = false;
     int MaxUndo = 0;

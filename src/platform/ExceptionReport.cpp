@@ -104,10 +104,10 @@ QString CreateReportText(const TExceptionInfo &info, const TReportInputs &inputs
     if (inputs.MainThreadStack)
         AppendStack(text, QStringLiteral("Call stack for main thread"), *inputs.MainThreadStack);
     for (const auto &[thread, stack] : inputs.ThreadStacks)
-        AppendStack(text,
-                    QStringLiteral("Call stack for thread %1 %2 \"%3\"").arg(thread.Id).arg(thread.Description,
-                                                                                          thread.Name),
-                    stack);
+        AppendStack(
+            text,
+            QStringLiteral("Call stack for thread %1 %2 \"%3\"").arg(thread.Id).arg(thread.Description, thread.Name),
+            stack);
 
     text += SystemInformationLine() + u'\n';
     text += ProcessorLine() + u'\n';
@@ -133,22 +133,22 @@ QString CreateReportText(const TExceptionInfo &info, const TReportInputs &inputs
 
 QString SystemInformationLine()
 {
-    struct utsname names {};
+    struct utsname names {
+    };
     QString release, version;
     if (::uname(&names) == 0) {
         release = QString::fromUtf8(names.release);
         version = QString::fromUtf8(names.version);
     }
     // "6.1.0-13-amd64": major, minor and the build number after them.
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?")).match(release);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?")).match(release);
     const int major = match.captured(1).toInt();
     const int minor = match.captured(2).toInt();
     const int build = match.captured(3).toInt();
     return QStringLiteral("System   : %1 %2, Version: %3.%4, Build: %5, \"%6\"")
-        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType())
-        .arg(major)
-        .arg(minor)
-        .arg(QString::number(build, 16), version);
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QString::number(major), QString::number(minor),
+             QString::number(build, 16), version);
 }
 
 QString ProcessorLine()
@@ -162,12 +162,13 @@ QString ProcessorLine()
         model = QSysInfo::currentCpuArchitecture();
     bool ok = false;
     const double mhz = ProcValue(cpuinfo, "cpu MHz").toDouble(&ok);
-    QString line = QStringLiteral("Processor: %1, %2, %3 MHz").arg(vendor, model).arg(ok ? qRound(mhz) : 0);
+    QString line =
+        QStringLiteral("Processor: %1, %2, %3 MHz").arg(vendor, model, QString::number(ok ? qRound(mhz) : 0));
     const QStringList flags = ProcValue(cpuinfo, "flags").split(u' ', Qt::SkipEmptyParts);
     const std::pair<const char *, const char *> features[] = {
-        {"mmxext", " MMXex"}, {"mmx", " MMX"},      {"sse", " SSE"},         {"sse2", " SSE2"},
-        {"pni", " SSE3"},     {"ssse3", " SSSE3"},  {"sse4a", " SSE4A"},     {"sse4_1", " SSE4B"},
-        {"3dnowext", " 3DNow!ex"}, {"3dnow", " 3DNow!"}, {"lm", " 64 bits"}, {"nx", " DEP"},
+        {"mmxext", " MMXex"},      {"mmx", " MMX"},      {"sse", " SSE"},     {"sse2", " SSE2"},
+        {"pni", " SSE3"},          {"ssse3", " SSSE3"},  {"sse4a", " SSE4A"}, {"sse4_1", " SSE4B"},
+        {"3dnowext", " 3DNow!ex"}, {"3dnow", " 3DNow!"}, {"lm", " 64 bits"},  {"nx", " DEP"},
     };
     for (const auto &[flag, text] : features)
         if (flags.contains(QLatin1String(flag)))

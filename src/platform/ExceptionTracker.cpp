@@ -79,7 +79,8 @@ void InstallStackSignal()
     static std::once_flag once;
     std::call_once(once, [] {
         ::sem_init(&g_requestDone, 0, 0);
-        struct sigaction action {};
+        struct sigaction action {
+        };
         action.sa_handler = AnswerStackRequest;
         action.sa_flags = SA_RESTART | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
@@ -156,7 +157,8 @@ TTrackedThreadScope::TTrackedThreadScope(const QString &description, const QStri
     InstallStackSignal();
     m_alternateStack = InstallAlternateSignalStack();
     std::lock_guard lock(g_threadsMutex);
-    g_threads.insert(CurrentThreadId(), TThreadEntry{TTrackedThread{CurrentThreadId(), description, name}, ::pthread_self()});
+    g_threads.insert(CurrentThreadId(),
+                     TThreadEntry{TTrackedThread{CurrentThreadId(), description, name}, ::pthread_self()});
 }
 
 TTrackedThreadScope::~TTrackedThreadScope()
@@ -210,7 +212,7 @@ std::vector<std::pair<TTrackedThread, TStackTrace>> TrackedThreadStacks(int time
         if (waited != 0) {
             qint64 expected = entry.Info.Id;
             if (g_requestTarget.compare_exchange_strong(expected, 0))
-                continue;   // no answer: a late signal finds no request
+                continue; // no answer: a late signal finds no request
             // The thread is answering right now: its answer comes at once.
             while (::sem_wait(&g_requestDone) != 0 && errno == EINTR) {
             }

@@ -33,13 +33,13 @@ bool IsExceptionTrackingActive();
 std::optional<TStackTrace> ThrownStack(const void *exceptionObject);
 
 struct TExceptionInfo {
-    QString ClassName;                 // the type of the thrown object
-    QString Message;                   // its message; for no exception object, the class name
-    bool IsException = true;           // derived from std::exception
-    qint64 ThreadId = 0;               // the thread it was caught on
-    QString ThreadDescription;         // empty unless caught at a tracked thread's entry
-    const void *Address = nullptr;     // where it was thrown, when known
-    std::optional<TStackTrace> Stack;  // the stack at the throw, when recorded
+    QString ClassName;                // the type of the thrown object
+    QString Message;                  // its message; for no exception object, the class name
+    bool IsException = true;          // derived from std::exception
+    qint64 ThreadId = 0;              // the thread it was caught on
+    QString ThreadDescription;        // empty unless caught at a tracked thread's entry
+    const void *Address = nullptr;    // where it was thrown, when known
+    std::optional<TStackTrace> Stack; // the stack at the throw, when recorded
     std::exception_ptr Exception;
 };
 

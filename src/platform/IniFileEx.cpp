@@ -50,8 +50,8 @@ void TIniFileEx::ReadFont(const QString &section, const QString &key, TFontData 
 QString TIniFileEx::FontToString(const TFontData &font)
 {
     const auto digit = [&](TFontStyle style) { return font.Style.Contains(style) ? u'1' : u'0'; };
-    return QStringLiteral("%1,%2,%3,").arg(font.Name).arg(font.Size).arg(font.Charset) + digit(fsBold) +
-           digit(fsItalic) + digit(fsUnderline) + digit(fsStrikeOut) + u',' +
+    return QStringLiteral("%1,%2,%3,").arg(font.Name, QString::number(font.Size), QString::number(font.Charset)) +
+           digit(fsBold) + digit(fsItalic) + digit(fsUnderline) + digit(fsStrikeOut) + u',' +
            QString::number(std::uint32_t(font.Color), 16).toUpper().rightJustified(8, u'0');
 }
 

@@ -12,7 +12,8 @@ inline constexpr const char16_t *sSaveChanges = u"Save changes to %1 ?";
 inline constexpr const char16_t *sReplaceThisOccurence = u"Replace this occurence of \"%1\"?";
 inline constexpr const char16_t *sShortcutAssigned =
     u"Selected shortcut [%1] is assigned to \"%2\". Would you like to overwrite it ?";
-inline constexpr const char16_t *sDeleteSelectedFiles = u"Do you really want to delete the selected %1 files/directories ?";
+inline constexpr const char16_t *sDeleteSelectedFiles =
+    u"Do you really want to delete the selected %1 files/directories ?";
 inline constexpr const char16_t *sUntitled = u"Untitled";
 inline constexpr const char16_t *sDocumentNotFound = u"Document %1 not found";
 inline constexpr const char16_t *sInvalidDirectoryName = u"%1 is not a valid directory name";
@@ -20,7 +21,8 @@ inline constexpr const char16_t *sInvalidFileName = u"%1 is not a valid filename
 inline constexpr const char16_t *sNewDirectory = u"New Directory";
 inline constexpr const char16_t *sEnterDirectoryName = u"Enter The Name For The New Directory";
 inline constexpr const char16_t *sEnterTemplateName = u"Enter a Name for this new Template:";
-inline constexpr const char16_t *sFileExistsOverwrite = u"A file named %1 already exists.\r\nDo you wish to overwrite it?";
+inline constexpr const char16_t *sFileExistsOverwrite =
+    u"A file named %1 already exists.\r\nDo you wish to overwrite it?";
 inline constexpr const char16_t *sNotFound = u"\"%1\" not found";
 inline constexpr const char16_t *sConnectionClosed = u"Connection closed.\r\nDo you want to reconnect ?";
 inline constexpr const char16_t *sModifiedByAnotherApplication =

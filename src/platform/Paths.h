@@ -5,15 +5,15 @@
 
 // Each path ends in "/".
 struct TPaths {
-    QString UserPath;       // per-user folder: settings.dat, keymapping.dat, docking.dat, accounts.dat, ...
-    QString DataPath;       // the program's "data/" folder
-    QString ProjectPath;    // the program's "project/" folder
-    QString TemplatePath;   // the program's "template/" folder
+    QString UserPath;     // per-user folder: settings.dat, keymapping.dat, docking.dat, accounts.dat, ...
+    QString DataPath;     // the program's "data/" folder
+    QString ProjectPath;  // the program's "project/" folder
+    QString TemplatePath; // the program's "template/" folder
 };
 
 struct TEnvironment {
-    QString CgiPath;             // the PHP CGI interpreter
-    QString DocumentationPath;   // the PHP manual
+    QString CgiPath;           // the PHP CGI interpreter
+    QString DocumentationPath; // the PHP manual
 };
 
 extern TPaths Paths;

@@ -100,7 +100,7 @@ bool TSingleInstance::DecodeMessage(QByteArrayView bytes, QStringList &files)
     while (!payload.isEmpty()) {
         const qsizetype end = payload.indexOf('\0');
         if (end == 0)
-            return false;   // an empty name
+            return false; // an empty name
         result.append(QFile::decodeName(payload.first(end).toByteArray()));
         payload = payload.sliced(end + 1);
     }
@@ -111,7 +111,7 @@ bool TSingleInstance::DecodeMessage(QByteArrayView bytes, QStringList &files)
 TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &arguments, const QString &workingFolder)
 {
     if (m_folder.isEmpty())
-        return srFirstInstance;   // nowhere to meet: run alone
+        return srFirstInstance; // nowhere to meet: run alone
 
     QStringList files;
     const QDir base(workingFolder);

@@ -40,8 +40,9 @@ QString FormatStackFrame(const void *address, bool isReturnAddress)
         line += QStringLiteral("  ") + QString::fromStdString(name);
         const std::size_t sourceLine = frame.source_line();
         if (sourceLine != 0)
-            line += QStringLiteral(" (%1:%2)").arg(QFileInfo(QString::fromStdString(frame.source_file())).fileName())
-                        .arg(sourceLine);
+            line += QStringLiteral(" (%1:%2)")
+                        .arg(QFileInfo(QString::fromStdString(frame.source_file())).fileName(),
+                             QString::number(sourceLine));
     }
     return line;
 }

@@ -63,8 +63,9 @@ QString ApplicationTitle()
 QString TExceptionForm::ReportRecipient()
 {
     const QString fallback = QStringLiteral("bugs@vantora.invalid");
-    return SettingsIni ? SettingsIni->ReadString(QStringLiteral("Application"), QStringLiteral("ReportRecipient"), fallback)
-                       : fallback;
+    return SettingsIni
+               ? SettingsIni->ReadString(QStringLiteral("Application"), QStringLiteral("ReportRecipient"), fallback)
+               : fallback;
 }
 
 TExceptionForm::TExceptionForm(QWidget *parent) : QDialog(parent)
@@ -133,7 +134,8 @@ void TExceptionForm::FormCreate()
     root->addWidget(BevelDetails);
     root->addWidget(DetailsMemo, 1);
 
-    m_nonDetailsHeight = buttons->sizeHint().height() + root->contentsMargins().top() + root->contentsMargins().bottom();
+    m_nonDetailsHeight =
+        buttons->sizeHint().height() + root->contentsMargins().top() + root->contentsMargins().bottom();
     m_fullHeight = m_nonDetailsHeight + 320;
     resize(560, m_fullHeight);
 
@@ -143,10 +145,10 @@ void TExceptionForm::FormCreate()
     connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
 
     // Ctrl+C anywhere in the dialog copies the whole report.
-    for (QObject *watched : {static_cast<QObject *>(TextMemo), static_cast<QObject *>(DetailsMemo),
-                             static_cast<QObject *>(OkBtn), static_cast<QObject *>(DetailsBtn),
-                             static_cast<QObject *>(SendBtn), static_cast<QObject *>(SaveBtn),
-                             static_cast<QObject *>(this)})
+    for (QObject *watched :
+         {static_cast<QObject *>(TextMemo), static_cast<QObject *>(DetailsMemo), static_cast<QObject *>(OkBtn),
+          static_cast<QObject *>(DetailsBtn), static_cast<QObject *>(SendBtn), static_cast<QObject *>(SaveBtn),
+          static_cast<QObject *>(this)})
         watched->installEventFilter(this);
 
     SetDetailsVisible(false);
@@ -161,8 +163,8 @@ void TExceptionForm::Prepare(const TExceptionInfo &info)
 
     TextMemo->setPlainText(ExceptionSummaryText(info));
     UpdateTextMemoScrollbars();
-    DetailsMemo->setPlainText(
-        ExceptionDetailsHeader(info, ApplicationTitle(), QCoreApplication::applicationFilePath(), QDateTime::currentDateTime()));
+    DetailsMemo->setPlainText(ExceptionDetailsHeader(info, ApplicationTitle(), QCoreApplication::applicationFilePath(),
+                                                     QDateTime::currentDateTime()));
 }
 
 void TExceptionForm::PrepareCrashLog(const QString &log)
@@ -259,7 +261,8 @@ void TExceptionForm::CreateReport()
         inputs.Display = TDisplayInfo{screen->geometry().width(), screen->geometry().height(), screen->depth()};
     for (const QWidget *control = m_lastActiveControl; control; control = control->parentWidget())
         inputs.ActiveControls.append(
-            QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(control->metaObject()->className()), control->objectName()));
+            QStringLiteral("%1 \"%2\"")
+                .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName()));
     DetailsMemo->appendPlainText(CreateReportText(m_info, inputs));
 }
 
@@ -376,7 +379,7 @@ void TExceptionForm::UpdateTextMemoScrollbars()
         lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
     const int lineHeight = QFontMetrics(TextMemo->font()).boundingRect(QStringLiteral("Wg")).height();
     TextMemo->setVerticalScrollBarPolicy(lines * lineHeight > TextMemo->viewport()->height() ? Qt::ScrollBarAlwaysOn
-                                                                                              : Qt::ScrollBarAlwaysOff);
+                                                                                             : Qt::ScrollBarAlwaysOff);
 }
 
 bool IsExceptionReportShown()
@@ -405,7 +408,8 @@ void InitializeHandler()
     SetThreadExceptionHandler([](const TExceptionInfo &info) {
         // Shown on the user-interface thread; the tracked thread goes on.
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [info] { ExceptionThreadHandler(info); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [info] { ExceptionThreadHandler(info); }, Qt::QueuedConnection);
     });
 }
 

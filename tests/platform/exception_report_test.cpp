@@ -126,7 +126,8 @@ TEST(ExceptionTracker, ThreadExceptionsReachTheHandler)
 {
     const Tracking tracking;
     std::vector<TExceptionInfo> received;
-    const TThreadExceptionHandler old = SetThreadExceptionHandler([&](const TExceptionInfo &info) { received.push_back(info); });
+    const TThreadExceptionHandler old =
+        SetThreadExceptionHandler([&](const TExceptionInfo &info) { received.push_back(info); });
     std::thread worker([] { RunTrackedThread("Code explorer parser", "TParserThread", [] { ThrowFromHere(2); }); });
     worker.join();
     SetThreadExceptionHandler(old);
@@ -184,11 +185,10 @@ TEST(ExceptionReport, SummaryAndHeader)
     TExceptionInfo info;
     info.ClassName = "EVeError";
     info.Message = "Line one\r\nline two";
-    EXPECT_EQ(ExceptionSummaryText(info),
-              "There was an error during the execution of this program.\n"
-              "The application might become unstable and even useless.\n"
-              "It's recommended that you save your work and close this application.\n\n"
-              "Line one\nline two.");
+    EXPECT_EQ(ExceptionSummaryText(info), "There was an error during the execution of this program.\n"
+                                          "The application might become unstable and even useless.\n"
+                                          "It's recommended that you save your work and close this application.\n\n"
+                                          "Line one\nline two.");
     info.Message = "Done.";
     EXPECT_TRUE(ExceptionSummaryText(info).endsWith("\n\nDone."));
 
@@ -196,11 +196,12 @@ TEST(ExceptionReport, SummaryAndHeader)
     const QDateTime when(QDate(2010, 3, 4), QTime(5, 6, 7));
     info.Address = reinterpret_cast<const void *>(quintptr(0x401000));
     EXPECT_EQ(ExceptionDetailsHeader(info, "Vantora 2010", "/opt/vantora/bin/vantora", when),
-              rule + "\n"
-                     "Exception log with detailed tech info. Generated on 2010-03-04 05:06:07.\n"
-                     "You may send it to the application vendor, helping him to understand what had happened.\n"
-                     " Application title: Vantora 2010\n"
-                     " Application file: /opt/vantora/bin/vantora\n" +
+              rule +
+                  "\n"
+                  "Exception log with detailed tech info. Generated on 2010-03-04 05:06:07.\n"
+                  "You may send it to the application vendor, helping him to understand what had happened.\n"
+                  " Application title: Vantora 2010\n"
+                  " Application file: /opt/vantora/bin/vantora\n" +
                   rule +
                   "\n"
                   "Exception class: EVeError\n"
@@ -377,7 +378,8 @@ TEST(CrashLog, AnUncaughtExceptionIsLoggedWithItsStack)
     QTemporaryDir dir;
     const QString path = dir.filePath("crash.log");
     const QString log = CrashChild("crash-terminate", path, SIGABRT);
-    EXPECT_TRUE(log.contains("Cause: uncaught exception EVeError: nobody catches this\n")) << log.left(800).toStdString();
+    EXPECT_TRUE(log.contains("Cause: uncaught exception EVeError: nobody catches this\n"))
+        << log.left(800).toStdString();
     const qsizetype thrown = log.indexOf("\nException stack:\n");
     ASSERT_GT(thrown, 0);
     EXPECT_TRUE(log.mid(thrown).section("\n\n", 0, 0).contains("ThrowOutOfHere"));

@@ -26,7 +26,7 @@ TEST(Functions, AdjustLineBreaksEx)
         {"a\r\nb\rc\nd", 1, "a\nb\nc\nd"},
         {"a\r\nb\rc\nd", 0, "a\r\nb\r\nc\r\nd"},
         {"a\r\nb\rc\nd", 2, "a\rb\rc\rd"},
-        {"\n\r", 0, "\r\n\r\n"},   // LF then CR: two breaks
+        {"\n\r", 0, "\r\n\r\n"}, // LF then CR: two breaks
         {"\r\n\r\n", 1, "\n\n"},
         {"x\r", 1, "x\n"},
         {"", 0, ""},
@@ -83,7 +83,7 @@ TEST(Functions, ConvertTagCase)
         {"<!DOCTYPE html><!-- Note -->", true, "<!DOCTYPE html><!-- Note -->"},
         {"<% Response %>", false, "<% Response %>"},
         {"text <", false, "text <"},
-        {"it's <b>bold</b>", false, "it's <B>bold</B>"},   // a quote outside a tag toggles nothing
+        {"it's <b>bold</b>", false, "it's <B>bold</B>"}, // a quote outside a tag toggles nothing
         // ">" ends the tag but not the quotes: the next tag stays as it is.
         {"<td title=\"a>b\">X</td>", false, "<TD TITLE=\"a>b\">X</td>"},
         {"", true, ""},

@@ -52,9 +52,9 @@ TEST(ColorText, NamesAndNumbers)
         {clHighlightText, "clHighlightText"},
         {clWindow, "clWindow"},
         {clNone, "clNone"},
-        {clSkyBlue, "$00F0CAA6"},   // light blue has no name of its own
+        {clSkyBlue, "$00F0CAA6"}, // light blue has no name of its own
         {RGBColor(1, 2, 3), "$00030201"},
-        {ColorFromBits(0xFF000063), "$FF000063"},   // a system colour without a name
+        {ColorFromBits(0xFF000063), "$FF000063"}, // a system colour without a name
     };
     for (const Case &c : written) {
         EXPECT_EQ(ColorToString(c.color), QString::fromLatin1(c.text));
@@ -65,8 +65,8 @@ TEST(ColorText, NamesAndNumbers)
 
     // Other spellings that read as colours.
     const Case read[] = {
-        {clBlue, "$00FF0000"}, {clBlue, "16711680"}, {clBlue, "CLBLUE"}, {clWindow, " clwindow "},
-        {clWindow, "$FF000005"}, {clBlue, "0xFF0000"},
+        {clBlue, "$00FF0000"},    {clBlue, "16711680"},    {clBlue, "CLBLUE"},
+        {clWindow, " clwindow "}, {clWindow, "$FF000005"}, {clBlue, "0xFF0000"},
     };
     for (const Case &c : read) {
         TColor back = clBlack;
@@ -107,7 +107,7 @@ TEST(IniFileEx, FontParsingFailuresKeepWhatWasSet)
 {
     struct Case {
         const char *text;
-        const char *message;   // empty: the integer conversion message
+        const char *message; // empty: the integer conversion message
         const char *nameAfter;
         int sizeAfter;
     };
@@ -115,7 +115,7 @@ TEST(IniFileEx, FontParsingFailuresKeepWhatWasSet)
         {"Arial", "Invalid string to font conversion", "Old", 9},
         {"Arial,12", "Invalid string to font conversion", "Arial", 9},
         {"Arial,12,0", "Invalid string to font conversion", "Arial", 12},
-        {"Arial,12,0,10,00000000", "Invalid string to font conversion", "Arial", 12},   // two style digits
+        {"Arial,12,0,10,00000000", "Invalid string to font conversion", "Arial", 12}, // two style digits
         {"Arial,12,0,10000,00000000", "Invalid string to font conversion", "Arial", 12},
         {"Arial,big,0,1000,00000000", "'big' is not a valid integer value", "Arial", 9},
         {"Arial,12,0,1000,blue", "'$blue' is not a valid integer value", "Arial", 12},
@@ -188,12 +188,11 @@ TEST(EditorConfiguration, DefaultsAndTheStoredSection)
 
     config.StoreToIniFile();
     const QByteArray text = ReadAll(path);
-    for (const char *line : {"[Editor]\n", "eoAltSetsColumnMode=1\n", "eoAutoSizeMaxScrollWidth=0\n",
-                             "eoWordWrap=0\n", "eoTabWidth=4\n", "eoExtraLineSpacing=0\n", "eoMaximumUndo=1024\n",
-                             "eoRightEdge=80\n", "ecSelectionBG=clHighlight\n", "ecSelectionFG=clHighlightText\n",
-                             "ecBookmarkBG=clBlue\n", "ecBookmarkFG=clWindow\n", "ecMatchedLineBG=$00F0CAA6\n",
-                             "ecMatchedLineFG=clWindow\n", "ecActiveLineBG=clNone\n",
-                             "TFont=Courier New,11,1,0000,FF000008\n"})
+    for (const char *line : {"[Editor]\n", "eoAltSetsColumnMode=1\n", "eoAutoSizeMaxScrollWidth=0\n", "eoWordWrap=0\n",
+                             "eoTabWidth=4\n", "eoExtraLineSpacing=0\n", "eoMaximumUndo=1024\n", "eoRightEdge=80\n",
+                             "ecSelectionBG=clHighlight\n", "ecSelectionFG=clHighlightText\n", "ecBookmarkBG=clBlue\n",
+                             "ecBookmarkFG=clWindow\n", "ecMatchedLineBG=$00F0CAA6\n", "ecMatchedLineFG=clWindow\n",
+                             "ecActiveLineBG=clNone\n", "TFont=Courier New,11,1,0000,FF000008\n"})
         EXPECT_TRUE(text.contains(line)) << line;
     // States first, in their order, then options, colours and the font.
     EXPECT_LT(text.indexOf("eoAltSetsColumnMode="), text.indexOf("eoAutoIndent="));
@@ -299,13 +298,13 @@ TEST_F(ConfigurationTest, HistoriesLoadUpToAGapAndStoreSixteen)
         EXPECT_EQ(config.FindHistory().Items.size(), 20);
         EXPECT_EQ(config.ReplaceHistory().Items, QStringList({"a", "b"}));
         EXPECT_EQ(config.RecentFiles().Items, QStringList({"/x/a.php"}));
-        EXPECT_EQ(config.SearchOptions, TVeSearchOptions(soEntireScope));
+        EXPECT_EQ(config.SearchOptions, 8) << "entire scope";
         EXPECT_FALSE(config.RegularExpression);
         EXPECT_TRUE(config.SearchText().isEmpty());
 
         config.SetSearchText("text 5");
         config.SetSearchText("text 5");
-        config.SetSearchText("Text 5");   // another text: case counts
+        config.SetSearchText("Text 5"); // another text: case counts
         config.SetReplaceText("c");
     }
     EXPECT_EQ(SettingsIni, nullptr);
@@ -340,7 +339,7 @@ TEST_F(ConfigurationTest, RecentFilesMoveToTheFrontAndKeepSixteen)
         EXPECT_EQ(config.RecentFiles().Items.front(), "/w/f5.php");
         EXPECT_EQ(config.RecentFiles().Items.count("/w/f5.php"), 1);
 
-        config.UpdateRecentFilesList("/w/F5.php", false);   // another file on this file system
+        config.UpdateRecentFilesList("/w/F5.php", false); // another file on this file system
         EXPECT_EQ(config.RecentFiles().Items.mid(0, 2), QStringList({"/w/F5.php", "/w/f5.php"}));
 
         config.UpdateRecentFilesList("/w/f9.php", true);
@@ -401,7 +400,7 @@ TEST_F(ConfigurationTest, InterpreterPathsFallBackToTheProgramFolders)
         TConfiguration config(m_user, m_program);
         EXPECT_EQ(Environment.CgiPath, bundled);
         EXPECT_EQ(Environment.DocumentationPath, manual);
-        Environment.CgiPath = stored;   // what the environment options dialog would do
+        Environment.CgiPath = stored; // what the environment options dialog would do
     }
     EXPECT_EQ(TIniFileEx(SettingsPath()).ReadString("Environment", "CGI", ""), stored);
     // A stored path that exists wins.
@@ -436,10 +435,11 @@ TEST(MessageBoxes, GoThroughThePresenter)
         QString text, caption;
     };
     std::vector<Shown> shown;
-    const TMessagePresenter old = SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &caption) {
-        shown.push_back({kind, text, caption});
-        return kind == TMessageKind::mkQuestion ? int(mrYes) : int(mrOk);
-    });
+    const TMessagePresenter old =
+        SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &caption) {
+            shown.push_back({kind, text, caption});
+            return kind == TMessageKind::mkQuestion ? int(mrYes) : int(mrOk);
+        });
     EXPECT_EQ(Question(QString::fromUtf16(sSaveChanges).arg("a.php")), mrYes);
     EXPECT_EQ(Warning("w", "Other"), mrOk);
     EXPECT_EQ(Error("e"), mrOk);
@@ -455,4 +455,16 @@ TEST(MessageBoxes, GoThroughThePresenter)
     SetMessagePresenter({});
     EXPECT_THROW(Information("nobody to show it"), EVeAssertion);
     SetMessagePresenter(old);
+}
+
+TEST(IniFileEx, FontNamesWithPercentSignsRoundTrip)
+{
+    TFontData font;
+    font.Name = QStringLiteral("Co N%0w %1");
+    font.Size = 1081;
+    font.Charset = 10;
+    EXPECT_EQ(TIniFileEx::FontToString(font), QStringLiteral("Co N%0w %1,1081,10,0000,FF000008"));
+    TFontData back;
+    TIniFileEx::StringToFont(TIniFileEx::FontToString(font), back);
+    EXPECT_EQ(back, font);
 }

@@ -71,10 +71,7 @@ protected:
         return line;
     }
 
-    QString SocketPath() const
-    {
-        return m_runtime.path() + u'/' + QString::fromUtf16(kInstanceName) + ".socket";
-    }
+    QString SocketPath() const { return m_runtime.path() + u'/' + QString::fromUtf16(kInstanceName) + ".socket"; }
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_work;
@@ -97,11 +94,11 @@ TEST(SingleInstanceMessage, RoundTripAndMalformedInput)
     const QByteArray bad[] = {
         QByteArray(),
         QByteArray("\0\0\0", 3),
-        message.chopped(1),                      // shorter than its length
-        message + 'x',                           // longer than its length
-        QByteArray("\0\0\0\2a\0", 6) + "b",      // last name not closed
-        QByteArray("\0\0\0\2\0\0", 6),           // empty names
-        QByteArray("\xFF\xFF\xFF\xFF", 4),       // beyond the limit
+        message.chopped(1),                 // shorter than its length
+        message + 'x',                      // longer than its length
+        QByteArray("\0\0\0\2a\0", 6) + "b", // last name not closed
+        QByteArray("\0\0\0\2\0\0", 6),      // empty names
+        QByteArray("\xFF\xFF\xFF\xFF", 4),  // beyond the limit
     };
     for (const QByteArray &bytes : bad)
         EXPECT_FALSE(TSingleInstance::DecodeMessage(bytes, back)) << bytes.toHex().constData();

@@ -168,19 +168,20 @@ TEST(ExceptionForm, ReportOfAThrownException)
     EXPECT_TRUE(form.TextMemo->toPlainText().endsWith("\n\nCannot open the file."));
     const QString details = form.DetailsMemo->toPlainText();
     const QString pid = QString::number(QCoreApplication::applicationPid());
-    ExpectInOrder(details, {
-                               "Exception log with detailed tech info. Generated on ",
-                               " Application title: Vantora 2010\n",
-                               "Exception class: EVeError\nException message: Cannot open the file.\nException address: ",
-                               "Main thread ID = " + pid + "\nException thread ID = " + pid + "\n",
-                               "Exception stack\nStack list, generated ",
-                               "OpenTheFile",
-                               "Call stack for main thread\n",
-                               "\nSystem   : ",
-                               "\nDisplay  : ",
-                               "\nList of loaded modules:\n",
-                               "\nActive Controls hierarchy:\nQLineEdit \"SearchEdit\"\nQWidget \"MainWindow\"\n",
-                           });
+    ExpectInOrder(details,
+                  {
+                      "Exception log with detailed tech info. Generated on ",
+                      " Application title: Vantora 2010\n",
+                      "Exception class: EVeError\nException message: Cannot open the file.\nException address: ",
+                      "Main thread ID = " + pid + "\nException thread ID = " + pid + "\n",
+                      "Exception stack\nStack list, generated ",
+                      "OpenTheFile",
+                      "Call stack for main thread\n",
+                      "\nSystem   : ",
+                      "\nDisplay  : ",
+                      "\nList of loaded modules:\n",
+                      "\nActive Controls hierarchy:\nQLineEdit \"SearchEdit\"\nQWidget \"MainWindow\"\n",
+                  });
     EXPECT_EQ(form.GetReportAsText(), form.TextMemo->toPlainText() + "\n\n" + details);
 
     // Saving twice appends a second stamped report.
@@ -351,20 +352,21 @@ TEST(ExceptionForm, AThrowOnAWorkerThreadIsReportedOnTheMainThread)
 
     const QString pid = QString::number(QCoreApplication::applicationPid());
     ASSERT_NE(workerId, QCoreApplication::applicationPid());
-    ExpectInOrder(details, {
-                               "Exception class: EVeError\nException message: Cannot open the file.\n"
-                               "Thread: Code explorer parser\n",
-                               "Main thread ID = " + pid + "\nException thread ID = " + QString::number(workerId) + "\n",
-                               "Exception stack\n",
-                               "OpenTheFile",
-                           });
+    ExpectInOrder(details,
+                  {
+                      "Exception class: EVeError\nException message: Cannot open the file.\n"
+                      "Thread: Code explorer parser\n",
+                      "Main thread ID = " + pid + "\nException thread ID = " + QString::number(workerId) + "\n",
+                      "Exception stack\n",
+                      "OpenTheFile",
+                  });
 }
 
 TEST(ExceptionForm, ACrashLogIsOfferedOnceAtTheNextStart)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("crash.log");
-    OfferCrashLog(path);   // nothing to offer: returns at once
+    OfferCrashLog(path); // nothing to offer: returns at once
 
     QProcess child;
     child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {"crash-segv", path});
