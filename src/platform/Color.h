@@ -1,6 +1,7 @@
 #pragma once
 // TColor: a 32-bit colour value in the stored encoding. $00BBGGRR is an RGB
-// colour; $80000000 + n is system colour n; clNone and clDefault are special.
+// colour; $FF000000 + n is system colour n (settings files hold clWindow as
+// FF000005); clNone and clDefault are special.
 // System colours resolve to RGB through a table that the user interface may
 // replace with the palette's colours.
 
@@ -36,7 +37,7 @@ constexpr TColor clCream = 0xF0FBFF;
 constexpr TColor clMedGray = 0xA4A0A0;
 
 // System colours.
-constexpr TColor SystemColor(int index) { return ColorFromBits(0x80000000u | std::uint32_t(index)); }
+constexpr TColor SystemColor(int index) { return ColorFromBits(0xFF000000u | std::uint32_t(index)); }
 constexpr TColor clScrollBar = SystemColor(0);
 constexpr TColor clBackground = SystemColor(1);
 constexpr TColor clActiveCaption = SystemColor(2);
@@ -68,7 +69,7 @@ constexpr TColor clGradientInactiveCaption = SystemColor(28);
 constexpr TColor clMenuHighlight = SystemColor(29);
 constexpr TColor clMenuBar = SystemColor(30);
 
-constexpr bool IsSystemColor(TColor c) { return (std::uint32_t(c) & 0xFF000000u) == 0x80000000u; }
+constexpr bool IsSystemColor(TColor c) { return (std::uint32_t(c) & 0xFF000000u) == 0xFF000000u; }
 
 constexpr TColor RGBColor(int r, int g, int b)
 {

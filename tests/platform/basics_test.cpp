@@ -35,7 +35,8 @@ TEST(Color, EncodingAndSystemColours)
     EXPECT_EQ(GetBValue(0x563412), 0x56);
     EXPECT_TRUE(IsSystemColor(clWindow));
     EXPECT_FALSE(IsSystemColor(clNone));
-    EXPECT_EQ(std::uint32_t(clWindow), 0x80000005u);
+    EXPECT_EQ(std::uint32_t(clWindow), 0xFF000005u);
+    EXPECT_FALSE(IsSystemColor(ColorFromBits(0x80000005u)));
     EXPECT_EQ(ColorToRGB(clWindow), clWhite);
     EXPECT_EQ(ColorToRGB(clRed), clRed);
 

@@ -1,0 +1,289 @@
+#include "platform/ExceptionReport.h"
+
+#include "platform/Functions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <cmath>
+
+#include <sys/utsname.h>
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString WithFullStop(QString text)
+{
+    text = AdjustLineBreaksEx(text, 1);
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+void AppendLines(QString &text, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        text += line + u'\n';
+}
+
+void AppendStack(QString &text, const QString &heading, const TStackTrace &stack)
+{
+    text += heading + u'\n';
+    text += QStringLiteral("Stack list, generated %1\n").arg(stack.Time.toString(kDateTimeFormat));
+    AppendLines(text, FormatStackTrace(stack));
+    text += NextDetailBlock() + u'\n';
+}
+
+QByteArray ReadProcFile(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The value of "key : value" lines (the first such line).
+QString ProcValue(const QByteArray &text, QByteArrayView key)
+{
+    for (QByteArrayView line : text.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.first(colon).trimmed() == key)
+            return QString::fromUtf8(line.sliced(colon + 1).trimmed());
+    }
+    return {};
+}
+
+} // namespace
+
+QString NextDetailBlock()
+{
+    return QString(kReportMaxColumns, QChar(kReportNewBlockDelimiterChar));
+}
+
+QString ExceptionSummaryText(const TExceptionInfo &info)
+{
+    return QStringLiteral("There was an error during the execution of this program.\n"
+                          "The application might become unstable and even useless.\n"
+                          "It's recommended that you save your work and close this application.\n\n") +
+           WithFullStop(info.Message);
+}
+
+QString ExceptionDetailsHeader(const TExceptionInfo &info, const QString &applicationTitle,
+                               const QString &applicationFile, const QDateTime &now)
+{
+    QString text = NextDetailBlock() + u'\n';
+    text += QStringLiteral("Exception log with detailed tech info. Generated on %1.\n"
+                           "You may send it to the application vendor, helping him to understand what had happened.\n"
+                           " Application title: %2\n"
+                           " Application file: %3\n")
+                .arg(now.toString(kDateTimeFormat), applicationTitle, applicationFile);
+    text += NextDetailBlock() + u'\n';
+    text += QStringLiteral("Exception class: %1\n").arg(info.ClassName);
+    if (info.IsException)
+        text += QStringLiteral("Exception message: %1\n").arg(WithFullStop(info.Message));
+    if (!info.ThreadDescription.isEmpty())
+        text += QStringLiteral("Thread: %1\n").arg(info.ThreadDescription);
+    else
+        text += QStringLiteral("Exception address: %1\n").arg(FormatAddress(info.Address));
+    text += NextDetailBlock() + u'\n';
+    return text;
+}
+
+QString CreateReportText(const TExceptionInfo &info, const TReportInputs &inputs)
+{
+    QString text;
+    text += QStringLiteral("Main thread ID = %1\n").arg(inputs.MainThreadId);
+    text += QStringLiteral("Exception thread ID = %1\n").arg(info.ThreadId);
+    text += NextDetailBlock() + u'\n';
+
+    if (info.Stack)
+        AppendStack(text, QStringLiteral("Exception stack"), *info.Stack);
+    if (inputs.MainThreadStack)
+        AppendStack(text, QStringLiteral("Call stack for main thread"), *inputs.MainThreadStack);
+    for (const auto &[thread, stack] : inputs.ThreadStacks)
+        AppendStack(
+            text,
+            QStringLiteral("Call stack for thread %1 %2 \"%3\"").arg(thread.Id).arg(thread.Description, thread.Name),
+            stack);
+
+    text += SystemInformationLine() + u'\n';
+    text += ProcessorLine() + u'\n';
+    text += MemoryLine() + u'\n';
+    if (inputs.Display)
+        text += DisplayLine(*inputs.Display) + u'\n';
+    text += NextDetailBlock() + u'\n';
+
+    if (inputs.IncludeModules) {
+        const QStringList modules = LoadedModuleLines();
+        if (!modules.isEmpty()) {
+            text += QStringLiteral("List of loaded modules:\n");
+            AppendLines(text, modules);
+            text += NextDetailBlock() + u'\n';
+        }
+    }
+
+    text += QStringLiteral("Active Controls hierarchy:\n");
+    AppendLines(text, inputs.ActiveControls);
+    text += NextDetailBlock() + u'\n';
+    return text;
+}
+
+QString SystemInformationLine()
+{
+    struct utsname names {
+    };
+    QString release, version;
+    if (::uname(&names) == 0) {
+        release = QString::fromUtf8(names.release);
+        version = QString::fromUtf8(names.version);
+    }
+    // "6.1.0-13-amd64": major, minor and the build number after them.
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?")).match(release);
+    const int major = match.captured(1).toInt();
+    const int minor = match.captured(2).toInt();
+    const int build = match.captured(3).toInt();
+    return QStringLiteral("System   : %1 %2, Version: %3.%4, Build: %5, \"%6\"")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QString::number(major), QString::number(minor),
+             QString::number(build, 16), version);
+}
+
+QString ProcessorLine()
+{
+    const QByteArray cpuinfo = ReadProcFile("/proc/cpuinfo");
+    QString vendor = ProcValue(cpuinfo, "vendor_id");
+    QString model = ProcValue(cpuinfo, "model name");
+    if (vendor.isEmpty())
+        vendor = ProcValue(cpuinfo, "CPU implementer");
+    if (model.isEmpty())
+        model = QSysInfo::currentCpuArchitecture();
+    bool ok = false;
+    const double mhz = ProcValue(cpuinfo, "cpu MHz").toDouble(&ok);
+    QString line =
+        QStringLiteral("Processor: %1, %2, %3 MHz").arg(vendor, model, QString::number(ok ? qRound(mhz) : 0));
+    const QStringList flags = ProcValue(cpuinfo, "flags").split(u' ', Qt::SkipEmptyParts);
+    const std::pair<const char *, const char *> features[] = {
+        {"mmxext", " MMXex"},      {"mmx", " MMX"},      {"sse", " SSE"},     {"sse2", " SSE2"},
+        {"pni", " SSE3"},          {"ssse3", " SSSE3"},  {"sse4a", " SSE4A"}, {"sse4_1", " SSE4B"},
+        {"3dnowext", " 3DNow!ex"}, {"3dnow", " 3DNow!"}, {"lm", " 64 bits"},  {"nx", " DEP"},
+    };
+    for (const auto &[flag, text] : features)
+        if (flags.contains(QLatin1String(flag)))
+            line += QLatin1String(text);
+    return line;
+}
+
+QString MemoryLine()
+{
+    const QByteArray meminfo = ReadProcFile("/proc/meminfo");
+    const auto megabytes = [&](QByteArrayView key) {
+        return ProcValue(meminfo, key).section(u' ', 0, 0).toLongLong() / 1024;
+    };
+    return QStringLiteral("Memory: %1; free %2").arg(megabytes("MemTotal")).arg(megabytes("MemAvailable"));
+}
+
+QString DisplayLine(const TDisplayInfo &display)
+{
+    return QStringLiteral("Display  : %1x%2 pixels, %3 bpp").arg(display.Width).arg(display.Height).arg(display.Depth);
+}
+
+QStringList ModuleLinesFromMaps(QByteArrayView maps)
+{
+    // Lowest mapped address of each file.
+    QMap<QString, quint64> lowest;
+    for (QByteArrayView line : maps.toByteArray().split('\n')) {
+        // "start-end perms offset dev inode   path"
+        const qsizetype slash = line.indexOf('/');
+        const qsizetype dash = line.indexOf('-');
+        if (slash < 0 || dash <= 0 || dash > slash)
+            continue;
+        bool ok = false;
+        const quint64 start = line.first(dash).toULongLong(&ok, 16);
+        if (!ok)
+            continue;
+        const QString path = QString::fromUtf8(line.sliced(slash).trimmed());
+        auto it = lowest.find(path);
+        if (it == lowest.end())
+            lowest.insert(path, start);
+        else if (start < *it)
+            *it = start;
+    }
+    QMultiMap<quint64, QString> byAddress;
+    for (auto it = lowest.cbegin(); it != lowest.cend(); ++it)
+        byAddress.insert(it.value(), it.key());
+
+    static const QRegularExpression soVersion(QStringLiteral("\\.so\\.(\\d+(?:\\.\\d+)*)$"));
+    QStringList lines;
+    const QString indent(11, u' ');
+    for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it) {
+        lines.append(QStringLiteral("[%1] %2").arg(QString::number(it.key(), 16).rightJustified(8, u'0'), it.value()));
+        const QRegularExpressionMatch match = soVersion.match(it.value());
+        if (match.hasMatch()) {
+            QStringList parts = match.captured(1).split(u'.');
+            while (parts.size() < 4)
+                parts.append(QStringLiteral("0"));
+            lines.append(indent + parts.mid(0, 4).join(u'.') + QStringLiteral(" - ") + match.captured(1));
+        } else {
+            lines.append(indent + QStringLiteral("(no module version info)"));
+        }
+    }
+    return lines;
+}
+
+QStringList LoadedModuleLines()
+{
+    return ModuleLinesFromMaps(ReadProcFile("/proc/self/maps"));
+}
+
+QString ReportAsText(const QString &summary, const QString &details)
+{
+    QString text = summary;
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    return text + u'\n' + details;
+}
+
+QString DefaultLogFileName(const QString &programFile, const QDate &date)
+{
+    return QFileInfo(programFile).completeBaseName() + QStringLiteral("-exception-") +
+           date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+}
+
+bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QString stamp = QStringLiteral(" %1 ").arg(when.toString(kDateTimeFormat));
+    const qsizetype left = (kReportMaxColumns - stamp.size()) / 2;
+    stamp = QString(left, u'=') + stamp;
+    stamp += QString(kReportMaxColumns - stamp.size(), u'=');
+    QString body = text;
+    if (!body.endsWith(u'\n'))
+        body += u'\n';
+    const QByteArray bytes = (stamp + u'\n' + body).toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool SendReportByMail(const QString &recipient, const QString &body, QString &error, const QString &program)
+{
+    // The recipient is the last argument; it must not pass for an option.
+    if (recipient.trimmed().isEmpty() || recipient.trimmed().startsWith(u'-')) {
+        error = QStringLiteral("Invalid mail recipient \"%1\"").arg(recipient);
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("--utf8"), QStringLiteral("--subject"), QString::fromUtf16(kReportMailSubject),
+                          QStringLiteral("--body"), body, recipient});
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        error = process.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,4 @@
+#include "platform/Paths.h"
+
+TPaths Paths;
+TEnvironment Environment;

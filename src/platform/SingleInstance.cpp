@@ -1,0 +1,211 @@
+#include "platform/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A connection that has not sent a whole message by then is dropped.
+constexpr int kReceiveTimeout = 10000;
+
+bool IsPrivateFolder(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString &name) : m_name(name), m_folder(RuntimeFolder()) {}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString TSingleInstance::RuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return QDir::cleanPath(runtime);
+    const QString own = QDir::tempPath() + QStringLiteral("/vantora-runtime-%1").arg(::getuid());
+    const QByteArray native = QFile::encodeName(own);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(own) ? own : QString();
+}
+
+QString TSingleInstance::LockFilePath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + u'/' + m_name + QStringLiteral(".lock");
+}
+
+QString TSingleInstance::SocketPath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + u'/' + m_name + QStringLiteral(".socket");
+}
+
+void TSingleInstance::SetTimeouts(int connectMilliseconds, int acknowledgeMilliseconds)
+{
+    m_connectTimeout = connectMilliseconds;
+    m_acknowledgeTimeout = acknowledgeMilliseconds;
+}
+
+bool TSingleInstance::IsServing() const
+{
+    return m_server && m_server->isListening();
+}
+
+QByteArray TSingleInstance::EncodeMessage(const QStringList &files)
+{
+    QByteArray payload;
+    for (const QString &file : files) {
+        payload += QFile::encodeName(file);
+        payload += '\0';
+    }
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), message.data());
+    return message + payload;
+}
+
+bool TSingleInstance::DecodeMessage(QByteArrayView bytes, QStringList &files)
+{
+    if (bytes.size() < 4)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(bytes.data());
+    if (length > quint32(kMaxMessage) || bytes.size() != 4 + qsizetype(length))
+        return false;
+    QByteArrayView payload = bytes.sliced(4);
+    if (!payload.isEmpty() && payload.back() != '\0')
+        return false;
+    QStringList result;
+    while (!payload.isEmpty()) {
+        const qsizetype end = payload.indexOf('\0');
+        if (end == 0)
+            return false; // an empty name
+        result.append(QFile::decodeName(payload.first(end).toByteArray()));
+        payload = payload.sliced(end + 1);
+    }
+    files = result;
+    return true;
+}
+
+TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &arguments, const QString &workingFolder)
+{
+    if (m_folder.isEmpty())
+        return srFirstInstance; // nowhere to meet: run alone
+
+    QStringList files;
+    const QDir base(workingFolder);
+    for (const QString &argument : arguments)
+        files.append(QDir::cleanPath(base.absoluteFilePath(argument)));
+    const QByteArray message = EncodeMessage(files);
+
+    m_lock = std::make_unique<QLockFile>(LockFilePath());
+    // The lock lives as long as the program; only a dead holder makes it stale.
+    m_lock->setStaleLockTime(0);
+
+    const QDeadlineTimer deadline(m_connectTimeout);
+    for (;;) {
+        if (m_lock->tryLock(0)) {
+            Listen();
+            return srFirstInstance;
+        }
+        QLocalSocket socket;
+        socket.connectToServer(SocketPath());
+        if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 200)))) {
+            if (HandOver(socket, message))
+                return srHandedOver;
+            break;
+        }
+        // The first instance may still be starting, or may have just ended.
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(20);
+    }
+    qWarning("Vantora: the running instance did not take the files; starting another one");
+    if (m_lock->tryLock(0))
+        Listen();
+    return srFirstInstance;
+}
+
+bool TSingleInstance::Listen()
+{
+    // A socket file left by a first instance that died is in the way.
+    QLocalServer::removeServer(SocketPath());
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(SocketPath())) {
+        qWarning("Vantora: cannot listen on %s: %s", qPrintable(SocketPath()), qPrintable(m_server->errorString()));
+        return false;
+    }
+    QLocalServer *server = m_server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(kReceiveTimeout, socket, [socket] { socket->abort(); });
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+                if (buffer.size() >= 4) {
+                    const qsizetype length = qsizetype(qFromBigEndian<quint32>(buffer.constData()));
+                    if (length > kMaxMessage || buffer.size() > 4 + length) {
+                        socket->abort();
+                        return;
+                    }
+                    if (buffer.size() == 4 + length) {
+                        QStringList files;
+                        if (!DecodeMessage(buffer, files)) {
+                            socket->abort();
+                            return;
+                        }
+                        socket->setProperty("buffer", QByteArray());
+                        const QPointer<QLocalSocket> guard(socket);
+                        if (OnFilesReceived)
+                            OnFilesReceived(files);
+                        if (guard) {
+                            guard->write(QByteArray(1, kAcknowledge));
+                            guard->flush();
+                            guard->disconnectFromServer();
+                        }
+                        return;
+                    }
+                }
+                socket->setProperty("buffer", buffer);
+            });
+        }
+    });
+    return true;
+}
+
+bool TSingleInstance::HandOver(QLocalSocket &socket, const QByteArray &message)
+{
+    const QDeadlineTimer deadline(m_acknowledgeTimeout);
+    if (socket.write(message) != message.size())
+        return false;
+    while (socket.bytesToWrite() > 0)
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    while (socket.bytesAvailable() < 1)
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == kAcknowledge;
+}

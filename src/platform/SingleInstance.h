@@ -1,0 +1,82 @@
+#pragma once
+// One running program per user. The first start takes a lock file and
+// listens on a local socket, both in the user's runtime folder
+// ($XDG_RUNTIME_DIR). A later start finds the lock taken, connects, sends its
+// command-line file names made absolute, waits until the first instance has
+// handled them, and ends; without file names the first instance is only
+// brought to the front. When the hand-over fails, the later start runs as a
+// first instance instead. A socket left behind by a program that died is
+// removed by the next first instance.
+//
+// Wire form of a hand-over: a 4-byte big-endian length, then the file names
+// in the file system's encoding, each followed by a zero byte. The first
+// instance answers with one acknowledgement byte after handling them.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// The fixed name of the program's lock and socket.
+inline constexpr const char16_t *kInstanceName = u"Vantora-{735B7FFC-E9BE-4410-A719-BBBAFB321C18}";
+
+class TSingleInstance
+{
+public:
+    enum TStartResult { srFirstInstance, srHandedOver };
+
+    explicit TSingleInstance(const QString &name = QString::fromUtf16(kInstanceName));
+    ~TSingleInstance();
+    TSingleInstance(const TSingleInstance &) = delete;
+    TSingleInstance &operator=(const TSingleInstance &) = delete;
+
+    // Call once, with the event loop's thread: hands the arguments over to a
+    // running instance (relative names are resolved against workingFolder) or
+    // becomes the first instance.
+    TStartResult Start(const QStringList &arguments, const QString &workingFolder);
+
+    // Whether this first instance owns the lock and receives hand-overs.
+    bool IsServing() const;
+
+    // Called on the event loop's thread for each hand-over, with absolute file
+    // names; an empty list asks to come to the front. The sender waits until
+    // it returns.
+    std::function<void(const QStringList &files)> OnFilesReceived;
+
+    // How long a later start tries to reach the first instance, and how long
+    // it waits for the acknowledgement.
+    void SetTimeouts(int connectMilliseconds, int acknowledgeMilliseconds);
+
+    QString LockFilePath() const;
+    QString SocketPath() const;
+
+    // $XDG_RUNTIME_DIR when it is an absolute path of a folder, else a private
+    // folder of ours in the temporary folder (mode 0700, owned by the user);
+    // empty when neither can be had.
+    static QString RuntimeFolder();
+
+    static QByteArray EncodeMessage(const QStringList &files);
+    // Decodes one complete message (length included); false for anything else.
+    static bool DecodeMessage(QByteArrayView bytes, QStringList &files);
+
+    static constexpr char kAcknowledge = 0x06;
+    static constexpr qsizetype kMaxMessage = 1 << 20;
+
+private:
+    bool Listen();
+    bool HandOver(QLocalSocket &socket, const QByteArray &message);
+
+    QString m_name;
+    QString m_folder;
+    int m_connectTimeout = 3000;
+    int m_acknowledgeTimeout = 10000;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,33 @@
+#include "shell/MessageDialogs.h"
+
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void InstallMessageDialogs()
+{
+    SetMessagePresenter([](TMessageKind kind, const QString &text, const QString &caption) {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (kind) {
+        case TMessageKind::mkWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case TMessageKind::mkError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case TMessageKind::mkInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case TMessageKind::mkQuestion:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? int(mrYes) : int(mrNo);
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return int(mrOk);
+    });
+}

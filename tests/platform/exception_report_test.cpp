@@ -1,0 +1,387 @@
+#include "platform/CrashLog.h"
+#include "platform/ExceptionReport.h"
+#include "platform/ExceptionTracker.h"
+#include "platform/VeError.h"
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+__attribute__((noinline)) void ThrowFromHere(int depth)
+{
+    if (depth > 0)
+        throw EVeError(QStringLiteral("Cannot open the file"));
+}
+
+__attribute__((noinline)) void ThrowNumberFromHere()
+{
+    throw 42;
+}
+
+QString FirstFrame(const TExceptionInfo &info)
+{
+    return info.Stack && !info.Stack->Frames.empty() ? FormatStackFrame(info.Stack->Frames.front()) : QString();
+}
+
+QString StackText(const TStackTrace &stack)
+{
+    return FormatStackTrace(stack).join(u'\n');
+}
+
+class Tracking
+{
+public:
+    Tracking() { StartExceptionTracking(); }
+    ~Tracking() { StopExceptionTracking(); }
+};
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ExceptionTracker, DescribesCaughtExceptionsWithTheirThrowStack)
+{
+    const Tracking tracking;
+    TExceptionInfo info;
+    try {
+        ThrowFromHere(1);
+    } catch (...) {
+        info = DescribeCurrentException();
+    }
+    EXPECT_EQ(info.ClassName, "EVeError");
+    EXPECT_EQ(info.Message, "Cannot open the file");
+    EXPECT_TRUE(info.IsException);
+    EXPECT_EQ(info.ThreadId, MainThreadId());
+    ASSERT_TRUE(info.Stack.has_value());
+    EXPECT_TRUE(FirstFrame(info).contains("ThrowFromHere")) << FirstFrame(info).toStdString();
+    EXPECT_TRUE(StackText(*info.Stack).contains("DescribesCaughtExceptionsWithTheirThrowStack"));
+    EXPECT_EQ(info.Address, info.Stack->Frames.front());
+
+    try {
+        ThrowNumberFromHere();
+    } catch (...) {
+        info = DescribeCurrentException();
+    }
+    EXPECT_EQ(info.ClassName, "int");
+    EXPECT_EQ(info.Message, "int");
+    EXPECT_FALSE(info.IsException);
+    EXPECT_TRUE(FirstFrame(info).contains("ThrowNumberFromHere")) << FirstFrame(info).toStdString();
+
+    // Thrown inside the C++ library.
+    try {
+        (void)std::string("x").at(5);
+    } catch (...) {
+        info = DescribeCurrentException();
+    }
+    EXPECT_EQ(info.ClassName, "std::out_of_range");
+    ASSERT_TRUE(info.Stack.has_value());
+    EXPECT_TRUE(StackText(*info.Stack).contains("DescribesCaughtExceptionsWithTheirThrowStack"));
+
+    // A rethrown exception keeps the stack of its first throw.
+    try {
+        try {
+            ThrowFromHere(1);
+        } catch (...) {
+            throw;
+        }
+    } catch (...) {
+        info = DescribeCurrentException();
+    }
+    EXPECT_TRUE(FirstFrame(info).contains("ThrowFromHere"));
+}
+
+TEST(ExceptionTracker, NoStackWhileTrackingIsOff)
+{
+    TExceptionInfo info;
+    try {
+        ThrowFromHere(1);
+    } catch (...) {
+        info = DescribeCurrentException();
+    }
+    EXPECT_EQ(info.Message, "Cannot open the file");
+    EXPECT_FALSE(info.Stack.has_value());
+    EXPECT_EQ(info.Address, nullptr);
+}
+
+TEST(ExceptionTracker, ThreadExceptionsReachTheHandler)
+{
+    const Tracking tracking;
+    std::vector<TExceptionInfo> received;
+    const TThreadExceptionHandler old =
+        SetThreadExceptionHandler([&](const TExceptionInfo &info) { received.push_back(info); });
+    std::thread worker([] { RunTrackedThread("Code explorer parser", "TParserThread", [] { ThrowFromHere(2); }); });
+    worker.join();
+    SetThreadExceptionHandler(old);
+
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Message, "Cannot open the file");
+    EXPECT_EQ(received[0].ThreadDescription, "Code explorer parser");
+    EXPECT_NE(received[0].ThreadId, MainThreadId());
+    EXPECT_TRUE(FirstFrame(received[0]).contains("ThrowFromHere"));
+    EXPECT_TRUE(TrackedThreads().empty()) << "the thread left the list when it ended";
+}
+
+namespace {
+
+std::mutex g_parkMutex;
+std::condition_variable g_parkCondition;
+bool g_parked = false;
+bool g_release = false;
+
+__attribute__((noinline)) void ParkHere()
+{
+    std::unique_lock lock(g_parkMutex);
+    g_parked = true;
+    g_parkCondition.notify_all();
+    g_parkCondition.wait(lock, [] { return g_release; });
+}
+
+} // namespace
+
+TEST(ExceptionTracker, StacksOfOtherTrackedThreads)
+{
+    std::thread worker([] { RunTrackedThread("Idle worker", "TWorker", [] { ParkHere(); }); });
+    {
+        std::unique_lock lock(g_parkMutex);
+        g_parkCondition.wait(lock, [] { return g_parked; });
+    }
+    const TTrackedThreadScope self("Test thread", "main");
+    const auto stacks = TrackedThreadStacks();
+    {
+        std::lock_guard lock(g_parkMutex);
+        g_release = true;
+    }
+    g_parkCondition.notify_all();
+    worker.join();
+
+    ASSERT_EQ(stacks.size(), 1u) << "the calling thread is not listed";
+    EXPECT_EQ(stacks[0].first.Description, "Idle worker");
+    EXPECT_EQ(stacks[0].first.Name, "TWorker");
+    EXPECT_NE(stacks[0].first.Id, CurrentThreadId());
+    EXPECT_TRUE(StackText(stacks[0].second).contains("ParkHere")) << StackText(stacks[0].second).toStdString();
+}
+
+TEST(ExceptionReport, SummaryAndHeader)
+{
+    TExceptionInfo info;
+    info.ClassName = "EVeError";
+    info.Message = "Line one\r\nline two";
+    EXPECT_EQ(ExceptionSummaryText(info), "There was an error during the execution of this program.\n"
+                                          "The application might become unstable and even useless.\n"
+                                          "It's recommended that you save your work and close this application.\n\n"
+                                          "Line one\nline two.");
+    info.Message = "Done.";
+    EXPECT_TRUE(ExceptionSummaryText(info).endsWith("\n\nDone."));
+
+    const QString rule(78, u'-');
+    const QDateTime when(QDate(2010, 3, 4), QTime(5, 6, 7));
+    info.Address = reinterpret_cast<const void *>(quintptr(0x401000));
+    EXPECT_EQ(ExceptionDetailsHeader(info, "Vantora 2010", "/opt/vantora/bin/vantora", when),
+              rule +
+                  "\n"
+                  "Exception log with detailed tech info. Generated on 2010-03-04 05:06:07.\n"
+                  "You may send it to the application vendor, helping him to understand what had happened.\n"
+                  " Application title: Vantora 2010\n"
+                  " Application file: /opt/vantora/bin/vantora\n" +
+                  rule +
+                  "\n"
+                  "Exception class: EVeError\n"
+                  "Exception message: Done.\n"
+                  "Exception address: 0000000000401000\n" +
+                  rule + "\n");
+
+    info.IsException = false;
+    info.ClassName = info.Message = "int";
+    info.ThreadDescription = "Code explorer parser";
+    const QString header = ExceptionDetailsHeader(info, "Vantora 2010", "vantora", when);
+    EXPECT_FALSE(header.contains("Exception message"));
+    EXPECT_TRUE(header.contains("\nException class: int\nThread: Code explorer parser\n"));
+}
+
+TEST(ExceptionReport, SectionsInTheirOrder)
+{
+    TExceptionInfo info;
+    info.ThreadId = 4242;
+    info.Stack = CaptureStackTrace();
+    TReportInputs inputs;
+    inputs.MainThreadId = 4000;
+    inputs.MainThreadStack = CaptureStackTrace();
+    inputs.ThreadStacks.push_back({TTrackedThread{4243, "Code explorer parser", "TParserThread"}, CaptureStackTrace()});
+    inputs.Display = TDisplayInfo{1280, 1024, 24};
+    inputs.ActiveControls = {"QPlainTextEdit \"Editor\"", "TEditorForm \"EditorForm1\""};
+    const QString text = CreateReportText(info, inputs);
+
+    const char *order[] = {
+        "Main thread ID = 4000\nException thread ID = 4242\n------",
+        "Exception stack\nStack list, generated ",
+        "Call stack for main thread\nStack list, generated ",
+        "Call stack for thread 4243 Code explorer parser \"TParserThread\"\nStack list, generated ",
+        "\nSystem   : ",
+        "\nProcessor: ",
+        "\nMemory: ",
+        "\nDisplay  : 1280x1024 pixels, 24 bpp\n------",
+        "\nList of loaded modules:\n[",
+        "\nActive Controls hierarchy:\nQPlainTextEdit \"Editor\"\nTEditorForm \"EditorForm1\"\n------",
+    };
+    qsizetype last = -1;
+    for (const char *part : order) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(part));
+        EXPECT_GT(at, last) << part << "\n" << text.left(3000).toStdString();
+        last = at;
+    }
+    EXPECT_TRUE(text.contains("SectionsInTheirOrder")) << "the stacks name this test";
+    EXPECT_TRUE(text.endsWith(QString(78, u'-') + "\n"));
+    for (const QString &line : text.split(u'\n')) {
+        if (line.startsWith(u'-')) {
+            EXPECT_EQ(line, QString(78, u'-'));
+        }
+    }
+
+    // Without a recorded stack its section is left out.
+    info.Stack.reset();
+    EXPECT_FALSE(CreateReportText(info, inputs).contains("Exception stack"));
+}
+
+TEST(ExceptionReport, ModulesFromTheMemoryMap)
+{
+    const QByteArray maps = ReadAll(QStringLiteral(VANTORA_TEST_FIXTURES "/maps.txt"));
+    ASSERT_FALSE(maps.isEmpty());
+    const QString indent(11, u' ');
+    EXPECT_EQ(ModuleLinesFromMaps(maps), QStringList({
+                                             "[55d0c0a00000] /usr/bin/vantora",
+                                             indent + "(no module version info)",
+                                             "[7f109f000000] /usr/lib/x86_64-linux-gnu/libc.so.6",
+                                             indent + "6.0.0.0 - 6",
+                                             "[7f10a0000000] /usr/lib/x86_64-linux-gnu/libQt6Core.so.6.4.2",
+                                             indent + "6.4.2.0 - 6.4.2",
+                                             "[7f10a1000000] /tmp/a folder/plugin (deleted)",
+                                             indent + "(no module version info)",
+                                         }));
+    EXPECT_TRUE(ModuleLinesFromMaps("garbage\n-/x\nzz-1 /y\n").isEmpty());
+    EXPECT_FALSE(LoadedModuleLines().isEmpty());
+}
+
+TEST(ExceptionReport, LogFileAppendsStampedReports)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vantora-exception-2010-03-04.log");
+    EXPECT_EQ(DefaultLogFileName("/opt/vantora/bin/vantora", QDate(2010, 3, 4)), "vantora-exception-2010-03-04.log");
+    ASSERT_TRUE(AppendToLogFile(path, "first report", QDateTime(QDate(2010, 3, 4), QTime(5, 6, 7))));
+    ASSERT_TRUE(AppendToLogFile(path, "second report\n", QDateTime(QDate(2010, 3, 4), QTime(5, 6, 8))));
+    const QStringList lines = QString::fromUtf8(ReadAll(path)).split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].size(), 78);
+    EXPECT_TRUE(lines[0].contains(" 2010-03-04 05:06:07 "));
+    EXPECT_TRUE(lines[0].startsWith("=====") && lines[0].endsWith("====="));
+    EXPECT_EQ(lines[1], "first report");
+    EXPECT_TRUE(lines[2].contains(" 2010-03-04 05:06:08 "));
+    EXPECT_EQ(lines[3], "second report");
+    EXPECT_FALSE(AppendToLogFile(dir.filePath("missing/x.log"), "text", QDateTime::currentDateTime()));
+}
+
+TEST(ExceptionReport, MailGoesAsSeparateArguments)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("argv");
+    const QString program = dir.filePath("fake-mail");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + QFile::encodeName(out) + ".tmp\"\nmv \"" +
+                     QFile::encodeName(out) + ".tmp\" \"" + QFile::encodeName(out) + "\"\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString body = "Line \"one\"\n$(touch " + dir.filePath("pwned") + "); `id` & ' \\ *";
+    QString error;
+    ASSERT_TRUE(SendReportByMail("bugs@example.org", body, error, program)) << error.toStdString();
+    for (int i = 0; i < 200 && !QFile::exists(out); ++i)
+        QThread::msleep(10);
+    const QList<QByteArray> argv = ReadAll(out).split('\0');
+    ASSERT_EQ(argv.size(), 7) << "six arguments, each closed by a zero";
+    EXPECT_EQ(argv[0], "--utf8");
+    EXPECT_EQ(argv[1], "--subject");
+    EXPECT_EQ(argv[2], "bug report");
+    EXPECT_EQ(argv[3], "--body");
+    EXPECT_EQ(QString::fromUtf8(argv[4]), body);
+    EXPECT_EQ(argv[5], "bugs@example.org");
+    EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
+
+    EXPECT_FALSE(SendReportByMail("--attach=/etc/passwd", body, error, program));
+    EXPECT_TRUE(error.contains("Invalid mail recipient"));
+    EXPECT_FALSE(SendReportByMail("bugs@example.org", body, error, dir.filePath("no-such-program")));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// Runs the helper that crashes and returns the crash log it left.
+QString CrashChild(const char *mode, const QString &logPath, int expectedSignal)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {QString::fromLatin1(mode), logPath});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(child.exitCode(), expectedSignal);
+    return ReadCrashLog(logPath).value_or(QString());
+}
+
+} // namespace
+
+TEST(CrashLog, AFatalSignalLeavesALogForTheNextStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crash.log");
+    EXPECT_FALSE(ReadCrashLog(path).has_value());
+
+    const QString log = CrashChild("crash-segv", path, SIGSEGV);
+    EXPECT_TRUE(log.startsWith("Crash log of Vantora 2010\nApplication file: ")) << log.left(500).toStdString();
+    EXPECT_TRUE(log.contains("Cause: SIGSEGV (invalid memory access)\nFault address: 0000000000000010\n"));
+    EXPECT_TRUE(log.contains(QRegularExpression("\nTime: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\n")));
+    EXPECT_TRUE(log.contains("\nRaw stack:\n["));
+    EXPECT_TRUE(log.contains("\nMemory map:\n"));
+    const qsizetype stack = log.indexOf("\nStack:\n");
+    ASSERT_GT(stack, 0);
+    EXPECT_TRUE(log.mid(stack).contains("CrashHere")) << log.mid(stack).toStdString();
+
+    QFile::Permissions mode = QFile::permissions(path);
+    EXPECT_EQ(mode & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // Offered once: discarding moves it aside.
+    ASSERT_TRUE(DiscardCrashLog(path));
+    EXPECT_FALSE(ReadCrashLog(path).has_value());
+    EXPECT_EQ(ReadCrashLog(path + ".old").value_or(QString()), log);
+}
+
+TEST(CrashLog, AnUncaughtExceptionIsLoggedWithItsStack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crash.log");
+    const QString log = CrashChild("crash-terminate", path, SIGABRT);
+    EXPECT_TRUE(log.contains("Cause: uncaught exception EVeError: nobody catches this\n"))
+        << log.left(800).toStdString();
+    const qsizetype thrown = log.indexOf("\nException stack:\n");
+    ASSERT_GT(thrown, 0);
+    EXPECT_TRUE(log.mid(thrown).section("\n\n", 0, 0).contains("ThrowOutOfHere"));
+    EXPECT_FALSE(log.contains("Cause: SIGABRT")) << "the abort that follows does not overwrite it";
+}

@@ -1,0 +1,165 @@
+#include "platform/Functions.h"
+#include "platform/VeAssert.h"
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(Functions, AdjustLineBreaksEx)
+{
+    struct Case {
+        const char *text;
+        int style;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"a\r\nb\rc\nd", 1, "a\nb\nc\nd"},
+        {"a\r\nb\rc\nd", 0, "a\r\nb\r\nc\r\nd"},
+        {"a\r\nb\rc\nd", 2, "a\rb\rc\rd"},
+        {"\n\r", 0, "\r\n\r\n"}, // LF then CR: two breaks
+        {"\r\n\r\n", 1, "\n\n"},
+        {"x\r", 1, "x\n"},
+        {"", 0, ""},
+        {"no breaks", 0, "no breaks"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AdjustLineBreaksEx(QString::fromLatin1(c.text), c.style), QString::fromLatin1(c.want)) << c.text;
+    // One character more per lone CR or LF for style 0.
+    EXPECT_EQ(AdjustLineBreaksEx(QStringLiteral("1\n2\r3\r\n4"), 0).size(), 8 + 2);
+    EXPECT_THROW(AdjustLineBreaksEx(QStringLiteral("a"), 3), EVeAssertion);
+}
+
+TEST(Functions, FileNameParts)
+{
+    struct Case {
+        const char *name, *file, *path;
+    };
+    const Case cases[] = {
+        {"/var/www/index.php", "index.php", "/var/www/"},
+        {"C:\\site\\a.php", "a.php", "C:\\site\\"},
+        {"C:a.php", "a.php", "C:"},
+        {"/htdocs/sub\\odd", "odd", "/htdocs/sub\\"},
+        {"plain.txt", "plain.txt", ""},
+        {"folder/", "", "folder/"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ExtractFileNameEx(QString::fromLatin1(c.name)), QString::fromLatin1(c.file)) << c.name;
+        EXPECT_EQ(ExtractFilePathEx(QString::fromLatin1(c.name)), QString::fromLatin1(c.path)) << c.name;
+    }
+}
+
+TEST(Functions, ColorToHTMLColor)
+{
+    EXPECT_EQ(ColorToHTMLColor(clRed), "#FF0000");
+    EXPECT_EQ(ColorToHTMLColor(RGBColor(0x0A, 0xBC, 0xDE)), "#0ABCDE");
+    EXPECT_EQ(ColorToHTMLColor(clSkyBlue), "#A6CAF0");
+    SetSystemColorResolver([](int index) { return index == 5 ? RGBColor(0x12, 0x34, 0x56) : clBlack; });
+    EXPECT_EQ(ColorToHTMLColor(clWindow), "#123456");
+    SetSystemColorResolver({});
+}
+
+TEST(Functions, ConvertTagCase)
+{
+    struct Case {
+        const char *text;
+        bool lower;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"<a href=\"Page.PHP\" class='Big'>Link Text</a>", false, "<A HREF=\"Page.PHP\" CLASS='Big'>Link Text</A>"},
+        {"<A HREF=\"X\">Keep</A>", true, "<a href=\"X\">Keep</a>"},
+        {"<?php Echo $A; ?>", false, "<?php Echo $A; ?>"},
+        {"<!DOCTYPE html><!-- Note -->", true, "<!DOCTYPE html><!-- Note -->"},
+        {"<% Response %>", false, "<% Response %>"},
+        {"text <", false, "text <"},
+        {"it's <b>bold</b>", false, "it's <B>bold</B>"}, // a quote outside a tag toggles nothing
+        // ">" ends the tag but not the quotes: the next tag stays as it is.
+        {"<td title=\"a>b\">X</td>", false, "<TD TITLE=\"a>b\">X</td>"},
+        {"", true, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConvertTagCase(QString::fromLatin1(c.text), c.lower), QString::fromLatin1(c.want)) << c.text;
+}
+
+TEST(Functions, TrimSlashes)
+{
+    EXPECT_EQ(TrimSlashes("http://host//a///b/"), "http:/host/a/b/");
+    EXPECT_EQ(TrimSlashes("////"), "/");
+    EXPECT_EQ(TrimSlashes("a\\\\b"), "a\\\\b");
+    EXPECT_EQ(TrimSlashes(""), "");
+}
+
+TEST(Functions, MatchesFilter)
+{
+    struct Case {
+        const char *name, *filter;
+        bool want;
+    };
+    const Case cases[] = {
+        {"index.PHP", "*.php", true},
+        {"index.php.bak", "*.php", false},
+        {"style.css", "*.php;*.css", true},
+        {"style.css", "*.php; *.css ", true},
+        {"a.inc", "*.php;*.inc;*.phtml", true},
+        {"a.php3", "*.php?", true},
+        {"a.php", "*.php?", false},
+        {"x1.txt", "x[0-9].txt", true},
+        {"xa.txt", "x[0-9].txt", false},
+        {"xa.txt", "x[!0-9].txt", true},
+        {"XB.TXT", "x[ab].txt", true},
+        {"x[.txt", "x[.txt", true},
+        {"abcabd", "*ab?", true},
+        {"readme", "*", true},
+        {"", "*", true},
+        {"readme", "", false},
+        {"Makefile", "make*", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchesFilter(QString::fromLatin1(c.name), QString::fromLatin1(c.filter)), c.want)
+            << c.name << " / " << c.filter;
+}
+
+namespace {
+
+bool Alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+TEST(Functions, KillTaskEndsOnlyOwnDescendants)
+{
+    // A process that does not descend from us: started detached, its parent
+    // is not this process.
+    qint64 stranger = 0;
+    ASSERT_TRUE(QProcess::startDetached("/bin/sleep", {"30"}, QString(), &stranger));
+
+    QProcess child;
+    child.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+    // A grandchild through a shell.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "/bin/sleep 30; exit 0"});
+    ASSERT_TRUE(shell.waitForStarted());
+    QThread::msleep(100);
+
+    EXPECT_FALSE(KillTask("php-cgi"));
+    EXPECT_TRUE(KillTask("SLEEP"));
+    EXPECT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(shell.waitForFinished(5000)) << "the shell's sleep was ended too";
+    EXPECT_TRUE(Alive(pid_t(stranger))) << "a process that is not ours is left alone";
+    ::kill(pid_t(stranger), SIGKILL);
+}

@@ -1,0 +1,169 @@
+#include "platform/SingleInstance.h"
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        ASSERT_TRUE(m_work.isValid());
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        for (auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+    }
+
+    QProcess &Launch(const QStringList &arguments, const QString &timeouts = QString())
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        if (!timeouts.isEmpty())
+            env.insert("VANTORA_HELPER_TIMEOUTS", timeouts);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(m_work.path());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QStringLiteral(VANTORA_PLATFORM_HELPER), arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        m_processes.push_back(std::move(process));
+        return *m_processes.back();
+    }
+
+    // The next line the process prints, or "<timeout>".
+    static QString NextLine(QProcess &process, int milliseconds = 10000)
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!process.canReadLine()) {
+            if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
+                return process.canReadLine() ? QString::fromUtf8(process.readLine()).chopped(1)
+                                             : QStringLiteral("<timeout>");
+        }
+        return QString::fromUtf8(process.readLine()).chopped(1);
+    }
+
+    // Runs a later start to its end and returns what it printed.
+    QString RunOnce(const QStringList &files, const QString &timeouts = QString())
+    {
+        QProcess &process = Launch(QStringList{"once"} + files, timeouts);
+        const QString line = NextLine(process);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0);
+        return line;
+    }
+
+    QString SocketPath() const { return m_runtime.path() + u'/' + QString::fromUtf16(kInstanceName) + ".socket"; }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+} // namespace
+
+TEST(SingleInstanceMessage, RoundTripAndMalformedInput)
+{
+    const QStringList files = {"/srv/a.php", "/srv/ä b\nc.php", "/x"};
+    const QByteArray message = TSingleInstance::EncodeMessage(files);
+    QStringList back;
+    ASSERT_TRUE(TSingleInstance::DecodeMessage(message, back));
+    EXPECT_EQ(back, files);
+    ASSERT_TRUE(TSingleInstance::DecodeMessage(TSingleInstance::EncodeMessage({}), back));
+    EXPECT_TRUE(back.isEmpty());
+
+    back = {"kept"};
+    const QByteArray bad[] = {
+        QByteArray(),
+        QByteArray("\0\0\0", 3),
+        message.chopped(1),                 // shorter than its length
+        message + 'x',                      // longer than its length
+        QByteArray("\0\0\0\2a\0", 6) + "b", // last name not closed
+        QByteArray("\0\0\0\2\0\0", 6),      // empty names
+        QByteArray("\xFF\xFF\xFF\xFF", 4),  // beyond the limit
+    };
+    for (const QByteArray &bytes : bad)
+        EXPECT_FALSE(TSingleInstance::DecodeMessage(bytes, back)) << bytes.toHex().constData();
+    EXPECT_EQ(back, QStringList{"kept"});
+}
+
+TEST_F(SingleInstanceTest, SecondStartHandsOverFilesAndAnEmptyStartBringsToFront)
+{
+    QProcess &first = Launch({"serve"});
+    ASSERT_EQ(NextLine(first), "first");
+
+    const QString work = QDir(m_work.path()).canonicalPath();
+    EXPECT_EQ(RunOnce({"a.php", "sub/../sub/b.php", "/abs/c.php"}), "handed-over");
+    EXPECT_EQ(NextLine(first), "files: " + work + "/a.php|" + work + "/sub/b.php|/abs/c.php");
+
+    EXPECT_EQ(RunOnce({}), "handed-over");
+    EXPECT_EQ(NextLine(first), "front");
+}
+
+TEST_F(SingleInstanceTest, GarbageOnTheSocketIsDroppedAndServingGoesOn)
+{
+    QProcess &first = Launch({"serve"});
+    ASSERT_EQ(NextLine(first), "first");
+
+    for (const QByteArray &garbage : {QByteArray("\xFF\xFF\xFF\xFFxyz", 7), QByteArray("\0\0\0\2ab", 6)}) {
+        QLocalSocket socket;
+        socket.connectToServer(SocketPath());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(garbage);
+        socket.waitForBytesWritten(5000);
+        // No acknowledgement: the connection is closed.
+        if (socket.state() == QLocalSocket::ConnectedState)
+            socket.waitForDisconnected(5000);
+        EXPECT_EQ(socket.bytesAvailable(), 0);
+    }
+    EXPECT_EQ(RunOnce({"/after.php"}), "handed-over");
+    EXPECT_EQ(NextLine(first), "files: /after.php");
+}
+
+TEST_F(SingleInstanceTest, AStaleLockAndSocketAreSurvived)
+{
+    QProcess &dead = Launch({"serve"});
+    ASSERT_EQ(NextLine(dead), "first");
+    dead.kill();
+    ASSERT_TRUE(dead.waitForFinished(5000));
+    ASSERT_TRUE(QFile::exists(SocketPath())) << "the killed instance left its socket behind";
+
+    QProcess &next = Launch({"serve"});
+    ASSERT_EQ(NextLine(next), "first");
+    EXPECT_EQ(RunOnce({"/srv/x.php"}), "handed-over");
+    EXPECT_EQ(NextLine(next), "files: /srv/x.php");
+}
+
+TEST_F(SingleInstanceTest, AFailedHandOverStartsAnInstanceInstead)
+{
+    QProcess &mute = Launch({"hold-mute"});
+    ASSERT_EQ(NextLine(mute), "holding");
+    // The holder takes the connection but never answers.
+    EXPECT_EQ(RunOnce({"/srv/x.php"}, "400,400"), "first-alone");
+
+    // Nobody listens although the lock is held: the same.
+    mute.kill();
+    mute.waitForFinished(5000);
+    QProcess &again = Launch({"hold-mute"});
+    ASSERT_EQ(NextLine(again), "holding");
+    QFile::remove(SocketPath());
+    EXPECT_EQ(RunOnce({}, "300,300"), "first-alone");
+}
