@@ -30,6 +30,22 @@ function(vantora_area_library area)
     list(APPEND qt_targets Qt6::${component})
   endforeach()
   target_link_libraries(vantora_${area} PUBLIC ${qt_targets} ${ARG_DEPS})
+  vantora_precompile(vantora_${area} "${ARG_QT}")
+endfunction()
+
+# Precompiled standard and Qt headers: most of a file's compile time here is
+# spent in them. VANTORA_PCH=OFF turns this off.
+option(VANTORA_PCH "Precompile the common headers" ON)
+function(vantora_precompile target components)
+  if(NOT VANTORA_PCH)
+    return()
+  endif()
+  set(headers <algorithm> <functional> <memory> <string> <vector> <QByteArray> <QList> <QObject> <QString>
+              <QStringList> <QStringView>)
+  if("Widgets" IN_LIST components)
+    list(APPEND headers <QPainter> <QWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...])
@@ -38,6 +54,7 @@ function(vantora_area_tests area)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(pch_owner "")
   foreach(test_source IN LISTS tests)
     get_filename_component(name ${test_source} NAME_WE)
     set(target ${area}_${name})
@@ -48,6 +65,16 @@ function(vantora_area_tests area)
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # The test programs of an area share one precompiled header.
+    if(VANTORA_PCH)
+      if(pch_owner STREQUAL "")
+        target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <memory> <string> <vector>
+                                  <QByteArray> <QString> <QStringList>)
+        set(pch_owner ${target})
+      else()
+        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+      endif()
+    endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"

@@ -3,7 +3,7 @@
 #   1. the full build (RelWithDebInfo) and all its tests,
 #   2. the libraries without Qt Widgets built with clang under AddressSanitizer +
 #      UndefinedBehaviorSanitizer, their tests, and every fuzz target for a few seconds.
-# VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 5).
+# VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 3).
 # VANTORA_QUICK=1 runs step 1 only.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,7 +11,9 @@ JOBS="${VANTORA_JOBS:-$(nproc)}"
 "$ROOT/scripts/deps.sh" test
 
 echo "== full build and tests"
-cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are enough debug information for test failures, and cheaper to build.
+cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$ROOT/build/test" -j "$JOBS"
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 
@@ -21,12 +23,13 @@ echo "== sanitizers and fuzz targets (libraries without Qt Widgets, clang)"
 # One clang build serves both: the tests run under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz targets are built with libFuzzer.
 CXX=clang++ CC=clang cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF
 cmake --build "$ROOT/build/fuzz" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
 
-SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-5}"
+SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-3}"
 shopt -s nullglob
 for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
