@@ -69,7 +69,7 @@ void TCustomVeEdit::scrollContentsBy(int, int)
 void TCustomVeEdit::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    CommandProcessor(ecGotFocus, QChar(), nullptr);
+    CommandProcessor(ecGotFocus, QChar());
     InitializeCaret();
     if (HideSelection() && SelAvail())
         InvalidateSelection();
@@ -78,7 +78,7 @@ void TCustomVeEdit::focusInEvent(QFocusEvent *event)
 void TCustomVeEdit::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    CommandProcessor(ecLostFocus, QChar(), nullptr);
+    CommandProcessor(ecLostFocus, QChar());
     if (!ViewFocused() && !AlwaysShowCaret()) {
         HideCaret();
         ViewDestroyCaret();
@@ -159,10 +159,8 @@ void TCustomVeEdit::UpdateMouseCursor()
 void TCustomVeEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
-    if (!commit.isEmpty()) {
-        std::u16string zeroTerminated(reinterpret_cast<const char16_t *>(commit.utf16()), std::size_t(commit.size()));
-        CommandProcessor(ecImeStr, QChar(), zeroTerminated.data());
-    }
+    if (!commit.isEmpty())
+        CommandProcessor(ecImeStr, QChar(), commit);
     if (fPreedit != event->preeditString()) {
         fPreedit = event->preeditString();
         InvalidateLine(CaretY());
