@@ -518,6 +518,9 @@ protected:
     // ---- editing internals
     // Length of a 1-based line; 0 outside the lines.
     int LineLength(int line) const;
+    // Pulls the selection's ends into the text before it is replaced: a normal
+    // selection ends at most just after its lines' ends.
+    void ClampSelectionToText();
     // The selection as an undo item records it: the exact text a deletion removes.
     QString SelTextForUndo() const { return GetTextRange(fBlockBegin, fBlockEnd, fActiveSelectionMode, true); }
     // Removes the text between two positions in a mode; the caret goes to the start.
@@ -526,9 +529,14 @@ protected:
     void InsertAtCaret(TVeSelectionMode mode, QStringView text, bool addToUndoList);
     // Records the blanks that an insertion at pos (beyond its line's end) adds.
     void RecordPaddingBefore(const TBufferCoord &pos);
+    // Deletes the selection, recorded as crDelete; where a replacement goes.
+    TBufferCoord DeleteSelectionRecorded();
     // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
     void SetSelectedTextEmpty();
     void ForceCaretX(int x);
+    // Delete past the line's end: the text up to end goes (a line break
+    // first), then blanks fill from the line's end to the caret.
+    void JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end);
     // The text-editing commands.
     void DoBackspace();
     void DoDeleteChar();
@@ -542,7 +550,12 @@ protected:
     void UndoItem();
     void RedoItem();
     // A plain split of the caret line; the new line below holds lineBelow.
-    void SplitLineAtCaret(const QString &lineBelow);
+    // What left the caret line (its part from the caret, and blanks trimmed).
+    QString SplitLineAtCaret(const QString &lineBelow);
+    // The end of what an insertion at start just put in, and the mode that
+    // names it as a range (a line-mode insertion of whole lines stays lines).
+    TBufferCoord InsertedRangeEnd(const TBufferCoord &start, TVeSelectionMode mode,
+                                  TVeSelectionMode &rangeMode) const;
     // The selection a replay leaves: raw ends in the item's mode.
     void SetReplaySelection(const TBufferCoord &caret, const TBufferCoord &anchor, const TBufferCoord &end,
                             TVeSelectionMode mode);

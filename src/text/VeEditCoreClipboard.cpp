@@ -83,13 +83,7 @@ void TVeEditCore::PasteFromClipboard()
         TBufferCoord start;
         const bool hadSelection = SelAvail();
         if (hadSelection) {
-            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
-            start = BlockBegin();
-            if (fActiveSelectionMode == smLine)
-                start.Char = 1;
-            const TBufferCoord end = BlockEnd();
-            fBlockBegin = start;
-            fBlockEnd = end;
+            start = DeleteSelectionRecorded();
         } else {
             SetActiveSelectionMode(fSelectionMode);
             start = CaretXY();

@@ -49,6 +49,7 @@ void TVeEditCore::ForceCaretX(int x)
 
 void TVeEditCore::SetSelectedTextEmpty()
 {
+    ClampSelectionToText();
     const TBufferCoord anchor = fBlockBegin;
     const TBufferCoord end = fBlockEnd;
     const TVeSelectionMode mode = fActiveSelectionMode;
@@ -56,6 +57,20 @@ void TVeEditCore::SetSelectedTextEmpty()
     SetSelTextPrimitiveEx(mode, QStringView(), true);
     const bool forward = anchor.Line < end.Line || (anchor.Line == end.Line && anchor.Char < end.Char);
     fUndoList->AddChange(forward ? crDelete : crDeleteAfterCaret, anchor, end, text, mode);
+}
+
+void TVeEditCore::JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end)
+{
+    const TBufferCoord caret = CaretXY();
+    const TBufferCoord lineEnd{LineLength(caret.Line) + 1, caret.Line};
+    fUndoList->AddChange(crCaret, caret, caret, QString(), smNormal);
+    DeleteRange(lineEnd, end, smNormal);
+    fUndoList->AddChange(crSilentDeleteAfterCaret, lineEnd, end, deleted, smNormal);
+    if (caret.Char > lineEnd.Char) {
+        InsertAtCaret(smNormal, QString(caret.Char - lineEnd.Char, u' '), false);
+        fUndoList->AddChange(crInsert, lineEnd, caret, QString(), smNormal);
+    }
+    InternalSetCaretXY(caret);
 }
 
 // ---------------------------------------------------------------- Backspace
@@ -214,18 +229,11 @@ void TVeEditCore::DoDeleteChar()
         ProperSetLine(fCaretY - 1, t);
         fUndoList->AddChange(crSilentDeleteAfterCaret, caret, TBufferCoord{fCaretX + n, fCaretY}, deleted, smNormal);
     } else if (fCaretY < count) {
-        // Joins the next line; blanks fill up to the caret, recorded apart.
+        // Joins the next line at the line's end, then fills blanks up to the
+        // caret: each recorded apart, so that undo splits where nothing
+        // trailing can be lost.
         TVeUndoBlockScope block(*fUndoList);
-        RecordPaddingBefore(caret);
-        const QString pad(std::max(0, fCaretX - 1 - length), u' ');
-        {
-            TUnicodeUpdateScope update(*fLines);
-            ProperSetLine(fCaretY - 1, t + pad + fLines->Get(fCaretY));
-            fLines->Delete(fCaretY);
-            DoLinesDeleted(fCaretY, 1);
-        }
-        fUndoList->AddChange(crSilentDeleteAfterCaret, caret, TBufferCoord{1, caret.Line + 1}, kCrLf, smNormal);
-        InternalSetCaretXY(caret);
+        JoinNextLineAtCaret(kCrLf, TBufferCoord{1, caret.Line + 1});
     }
     DoOnPaintTransient(ttAfter);
 }
@@ -260,23 +268,22 @@ void TVeEditCore::DoDeleteToWordOrLineEnd(TVeEditorCommand command)
         w = TBufferCoord{length + 1, fCaretY};
     }
     const TBufferCoord caret = CaretXY();
-    if (w == caret)
+    // A caret past the line's end keeps its column: blanks fill up to it.
+    const TBufferCoord start{std::min(caret.Char, length + 1), caret.Line};
+    // Nothing to delete changes nothing.
+    if (w == caret || w == start)
         return;
     DoOnPaintTransient(ttBefore);
     TVePaintLockScope lock(*this);
     {
         TVeUndoBlockScope block(*fUndoList);
-        // A caret past the line's end keeps its column: blanks fill up to it.
-        const TBufferCoord start{std::min(caret.Char, length + 1), caret.Line};
-        if (start.Char < caret.Char)
-            RecordPaddingBefore(caret);
-        const QString deleted = GetTextRange(start, w, smNormal, true);
-        {
-            TUnicodeUpdateScope update(*fLines);
+        if (start.Char < caret.Char) {
+            JoinNextLineAtCaret(GetTextRange(start, w, smNormal, true), w);
+        } else {
+            const QString deleted = GetTextRange(start, w, smNormal, true);
             DeleteRange(start, w, smNormal);
-            InsertAtCaret(smNormal, QString(caret.Char - start.Char, u' '), false);
+            fUndoList->AddChange(crSilentDeleteAfterCaret, caret, w, deleted, smNormal);
         }
-        fUndoList->AddChange(crSilentDeleteAfterCaret, caret, w, deleted, smNormal);
     }
     fActiveSelectionMode = smNormal;
     InternalSetCaretXY(caret);
@@ -341,6 +348,7 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
     TVePaintLockScope lock(*this);
     TVeUndoBlockScope block(*fUndoList);
     if (SelAvail()) {
+        ClampSelectionToText();
         const TBufferCoord anchor = fBlockBegin;
         const TBufferCoord end = fBlockEnd;
         const TVeSelectionMode mode = fActiveSelectionMode;
@@ -358,14 +366,18 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         const QString left = t.left(fCaretX - 1);
         const QString right = t.mid(fCaretX - 1);
         const QString indent = GetLeftSpacing(LeftSpacesEx(left, true), true);
+        QString moved;
         {
             TUnicodeUpdateScope update(*fLines);
             const QString below = indent + right;
             fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(below) : below);
             ProperSetLine(y - 1, left);
             DoLinesInserted(y + 1, 1);
+            // Blanks that trimming cut before the caret are recorded with the
+            // text that went down, so that undo puts them back.
+            moved = t.mid(fLines->GetView(y - 1).size());
         }
-        fUndoList->AddChange(crLineBreak, caret, caret, right, smNormal);
+        fUndoList->AddChange(crLineBreak, caret, caret, moved, smNormal);
         if (lineBreak)
             InternalSetCaretXY(TBufferCoord{int(indent.size()) + 1, y + 1});
     } else if (length >= 1 && fCaretX == 1) {
@@ -421,17 +433,18 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
     UpdateLastCaretX();
 }
 
-void TVeEditCore::SplitLineAtCaret(const QString &lineBelow)
+QString TVeEditCore::SplitLineAtCaret(const QString &lineBelow)
 {
     TUnicodeUpdateScope update(*fLines);
     if (fLines->GetCount() == 0)
         fLines->Add(QString());
     const int y = fCaretY;
-    const QStringView t = fLines->GetView(y - 1);
-    const QString left = t.left(std::min<qsizetype>(fCaretX - 1, t.size())).toString();
+    const QString t = fLines->Get(y - 1);
+    const QString left = t.left(fCaretX - 1);
     fLines->Insert(y, lineBelow);
     ProperSetLine(y - 1, left);
     DoLinesInserted(fCaretX > 1 ? y + 1 : y, 1);
+    return t.mid(fLines->GetView(y - 1).size());
 }
 
 // ---------------------------------------------------------------- typing
@@ -444,10 +457,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
     if (SelAvail()) {
         TVeUndoBlockScope block(*fUndoList);
         const TVeSelectionMode mode = fActiveSelectionMode;
-        TBufferCoord start = BlockBegin();
-        if (mode == smLine)
-            start.Char = 1;
-        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), mode);
+        const TBufferCoord start = DeleteSelectionRecorded();
         SetSelTextPrimitive(QString(aChar));
         if (mode != smColumn)
             fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
@@ -475,6 +485,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
     }
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
     const int y = fCaretY;
+    const TBufferCoord caret = CaretXY();
     if (inserting) {
         if (!WordWrap() && !HasOption(eoAutoSizeMaxScrollWidth) && fCaretX > fMaxScrollWidth)
             return;
@@ -493,8 +504,10 @@ void TVeEditCore::DoTypeChar(QChar aChar)
         ProperSetLine(y - 1, t);
         const TBufferCoord start{at + 1, y};
         if (added > 0) {
+            // The blanks run from the line's end to the caret (tabs on an
+            // empty line cover more columns than characters).
             TVeUndoBlockScope block(*fUndoList);
-            fUndoList->AddChange(crWhitespaceAdd, start, TBufferCoord{length + 1, y}, QString(), smNormal);
+            fUndoList->AddChange(crWhitespaceAdd, caret, TBufferCoord{length + 1, y}, QString(), smNormal);
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
         } else {
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
@@ -521,10 +534,7 @@ void TVeEditCore::DoImeStr(const QString &text)
         {
             TVeUndoBlockScope block(*fUndoList);
             const TVeSelectionMode mode = fActiveSelectionMode;
-            TBufferCoord start = BlockBegin();
-            if (mode == smLine)
-                start.Char = 1;
-            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), mode);
+            const TBufferCoord start = DeleteSelectionRecorded();
             SetSelTextPrimitive(text);
             if (mode != smColumn)
                 fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);

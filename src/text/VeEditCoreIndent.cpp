@@ -76,6 +76,7 @@ void TVeEditCore::DoTabKey()
     {
         TVeUndoBlockScope block(*fUndoList);
         if (SelAvail()) {
+            ClampSelectionToText();
             fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
             SetSelTextPrimitive(QString());
         }

@@ -166,11 +166,24 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
 
 // ---------------------------------------------------------------- deleting
 
+void TVeEditCore::ClampSelectionToText()
+{
+    const int count = fLines->GetCount();
+    for (TBufferCoord *p : {&fBlockBegin, &fBlockEnd}) {
+        p->Line = std::clamp(p->Line, 1, std::max(1, count));
+        p->Char = std::max(p->Char, 1);
+        if (fActiveSelectionMode == smNormal)
+            p->Char = std::min(p->Char, LineLength(p->Line) + 1);
+    }
+}
+
 void TVeEditCore::DeleteRange(const TBufferCoord &anchor, const TBufferCoord &end, TVeSelectionMode mode)
 {
     const int count = fLines->GetCount();
-    if (count == 0)
+    if (count == 0) {
+        InternalSetCaretXY(TBufferCoord{mode == smColumn ? std::min(anchor.Char, end.Char) : 1, 1});
         return;
+    }
     TUnicodeUpdateScope update(*fLines);
     switch (mode) {
     case smNormal: {
@@ -288,42 +301,47 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
     case smColumn: {
         const int p = std::max(1, fCaretX);
         int lastPieceLength = 0;
+        // The pieces are recorded as one-line column ranges (a line range
+        // would name whole lines).
+        const TVeSelectionMode pieceMode = fActiveSelectionMode == smLine ? smColumn : fActiveSelectionMode;
         for (int k = 0; k <= breaks; ++k) {
             const QStringView piece = pieces[std::size_t(k)];
             const int line = y + k;
             const int count = fLines->GetCount();
             if (line > count) {
                 // A new line past the end, filled up to the insertion column.
-                QString s(p - 1, u' ');
-                s += piece;
                 while (fLines->GetCount() < line - 1)
                     fLines->Add(QString());
                 const int above = fLines->GetCount();
-                fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
-                if (addToUndoList) {
+                // The first line of an empty buffer adds no line break.
+                if (addToUndoList && above > 0) {
                     const TBufferCoord at{LineLength(above) + 1, above};
                     fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
-                    if (!piece.isEmpty())
-                        fUndoList->AddChange(crPaste, TBufferCoord{p, line},
-                                             TBufferCoord{p + int(piece.size()), line}, QString(),
-                                             fActiveSelectionMode);
                 }
+                QString s;
+                if (!piece.isEmpty()) {
+                    if (addToUndoList)
+                        RecordPaddingBefore(TBufferCoord{p, line});
+                    s = QString(p - 1, u' ');
+                    s += piece;
+                }
+                fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
             } else if (!piece.isEmpty()) {
                 QString s = fLines->Get(line - 1);
-                int start = p;
                 if (p - 1 <= s.size()) {
                     s.insert(p - 1, piece);
                 } else {
-                    // The filling blanks belong to this piece's undo item.
-                    start = int(s.size()) + 1;
+                    // The filling blanks are recorded apart, before the piece.
+                    if (addToUndoList)
+                        RecordPaddingBefore(TBufferCoord{p, line});
                     s += QString(p - 1 - s.size(), u' ');
                     s += piece;
                 }
                 ProperSetLine(line - 1, s);
-                if (addToUndoList)
-                    fUndoList->AddChange(crPaste, TBufferCoord{start, line},
-                                         TBufferCoord{p + int(piece.size()), line}, QString(), fActiveSelectionMode);
             }
+            if (addToUndoList && !piece.isEmpty())
+                fUndoList->AddChange(crPaste, TBufferCoord{p, line}, TBufferCoord{p + int(piece.size()), line},
+                                     QString(), pieceMode);
             if (!piece.isEmpty())
                 lastPieceLength = int(piece.size());
         }
@@ -337,7 +355,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             const int at = std::min(caretLine - 1, fLines->GetCount());
             fLines->InsertLines(at, breaks);
             for (int k = 0; k < breaks; ++k)
-                fLines->Put(at + k, pieces[std::size_t(k)].toString());
+                ProperSetLine(at + k, pieces[std::size_t(k)].toString());
             caretLine = at + 1 + breaks;
             DoLinesInserted(oldY, breaks);
         }
@@ -375,40 +393,48 @@ void TVeEditCore::SetSelTextPrimitive(const QString &value)
 
 void TVeEditCore::RecordPaddingBefore(const TBufferCoord &pos)
 {
+    // A line past the end is made by the insertion: its blanks count too.
     const int length = LineLength(pos.Line);
-    if (pos.Line >= 1 && pos.Line <= fLines->GetCount() && pos.Char > length + 1)
+    if (pos.Line >= 1 && pos.Line <= fLines->GetCount() + 1 && pos.Char > length + 1)
         fUndoList->AddChange(crWhitespaceAdd, pos, TBufferCoord{length + 1, pos.Line}, QString(), smNormal);
+}
+
+TBufferCoord TVeEditCore::DeleteSelectionRecorded()
+{
+    ClampSelectionToText();
+    fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
+    {
+        TUnicodeUpdateScope update(*fLines);
+        DeleteRange(fBlockBegin, fBlockEnd, fActiveSelectionMode);
+    }
+    // Where the replacement goes: the caret (a column deletion leaves it on
+    // the selection end's line); whole lines start at column 1.
+    TBufferCoord start = CaretXY();
+    if (fActiveSelectionMode == smLine)
+        start.Char = 1;
+    return start;
 }
 
 void TVeEditCore::SetSelTextExternal(const QString &value)
 {
     TVePaintLockScope lock(*this);
-    fUndoList->BeginBlock();
-    try {
-        const bool hadSelection = SelAvail();
-        if (hadSelection) {
-            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
-        } else {
-            SetActiveSelectionMode(fSelectionMode);
-        }
-        const TBufferCoord begin = BlockBegin();
-        const TBufferCoord end = BlockEnd();
-        fBlockBegin = begin;
-        fBlockEnd = end;
-        const TVeSelectionMode mode = fActiveSelectionMode;
-        TBufferCoord start = hadSelection ? begin : CaretXY();
-        if (mode == smLine)
+    TVeUndoBlockScope block(*fUndoList);
+    const bool hadSelection = SelAvail();
+    TBufferCoord start;
+    if (hadSelection) {
+        start = DeleteSelectionRecorded();
+    } else {
+        SetActiveSelectionMode(fSelectionMode);
+        start = CaretXY();
+        if (fActiveSelectionMode == smLine)
             start.Char = 1;
-        if (!hadSelection && mode == smNormal && !value.isEmpty())
-            RecordPaddingBefore(start);
-        SetSelTextPrimitive(value);
-        if (!value.isEmpty() && mode != smColumn)
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
-    } catch (...) {
-        fUndoList->EndBlock();
-        throw;
     }
-    fUndoList->EndBlock();
+    const TVeSelectionMode mode = fActiveSelectionMode;
+    if (!hadSelection && mode == smNormal && !value.isEmpty())
+        RecordPaddingBefore(start);
+    SetSelTextPrimitive(value);
+    if (!value.isEmpty() && mode != smColumn)
+        fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
 }
 
 void TVeEditCore::ClearSelection()

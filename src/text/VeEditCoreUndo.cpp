@@ -42,6 +42,20 @@ bool SameStep(const TVeEditUndoItem &item, std::int32_t number, TVeChangeReason 
 
 } // namespace
 
+TBufferCoord TVeEditCore::InsertedRangeEnd(const TBufferCoord &start, TVeSelectionMode mode,
+                                           TVeSelectionMode &rangeMode) const
+{
+    rangeMode = mode;
+    if (mode != smLine)
+        return CaretXY();
+    // Whole lines end before the caret line; a text that ran into the caret
+    // line is a normal range from the start of its first line.
+    if (fCaretX == 1 && fCaretY > start.Line)
+        return TBufferCoord{std::max(1, fCharsInWindow), fCaretY - 1};
+    rangeMode = smNormal;
+    return CaretXY();
+}
+
 void TVeEditCore::SetReplaySelection(const TBufferCoord &caret, const TBufferCoord &anchor, const TBufferCoord &end,
                                      TVeSelectionMode mode)
 {
@@ -93,20 +107,26 @@ void TVeEditCore::UndoItem()
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
-        const QString removed = GetTextRange(start, end, mode, true);
+        // An empty range removes nothing (in line mode it would name a line).
+        const bool range = !(start == end);
+        const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
         TBufferCoord restoredEnd = start;
         {
             TUnicodeUpdateScope update(*fLines);
-            DeleteRange(start, end, mode);
+            if (range)
+                DeleteRange(start, end, mode);
             InternalSetCaretXY(start);
             if (!item->Text.isEmpty()) {
                 InsertAtCaret(mode, item->Text, false);
                 restoredEnd = CaretXY();
             }
         }
+        TVeSelectionMode mirrorMode = mode;
+        if (!(restoredEnd == start))
+            restoredEnd = InsertedRangeEnd(start, mode, mirrorMode);
         SetReplaySelection(start, start, start, mode);
         // Redo replaces what now stands from start to restoredEnd.
-        fRedoList->AddChange(item->Reason, start, restoredEnd, removed, mode);
+        fRedoList->AddChange(item->Reason, start, restoredEnd, removed, mirrorMode);
         break;
     }
     case crDelete:
@@ -217,11 +237,13 @@ void TVeEditCore::RedoItem()
     case crDragDropInsert: {
         // What stands between start and end (an overwritten text) is
         // replaced by the item's text again.
-        const QString removed = GetTextRange(start, end, mode, true);
+        const bool range = !(start == end);
+        const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
         TBufferCoord insertedEnd;
         {
             TUnicodeUpdateScope update(*fLines);
-            DeleteRange(start, end, mode);
+            if (range)
+                DeleteRange(start, end, mode);
             InternalSetCaretXY(start);
             InsertAtCaret(mode, item->Text, false);
             insertedEnd = CaretXY();
@@ -230,7 +252,9 @@ void TVeEditCore::RedoItem()
             SetReplaySelection(insertedEnd, start, insertedEnd, mode);
         else
             SetReplaySelection(insertedEnd, insertedEnd, insertedEnd, mode);
-        fUndoList->AddChange(item->Reason, start, insertedEnd, removed, mode);
+        TVeSelectionMode mirrorMode = mode;
+        const TBufferCoord mirrorEnd = InsertedRangeEnd(start, mode, mirrorMode);
+        fUndoList->AddChange(item->Reason, start, mirrorEnd, removed, mirrorMode);
         break;
     }
     case crDeleteAfterCaret:
@@ -254,10 +278,8 @@ void TVeEditCore::RedoItem()
         // A plain split: no hooks, no indentation typed again (the line
         // below comes back as it was).
         InternalSetCaretXY(start);
-        const QStringView line = fLines->GetView(fCaretY - 1);
-        const QString right = fCaretX - 1 < line.size() ? line.sliced(fCaretX - 1).toString() : QString();
-        SplitLineAtCaret(item->Text);
-        fUndoList->AddChange(crLineBreak, start, start, right, smNormal);
+        const QString moved = SplitLineAtCaret(item->Text);
+        fUndoList->AddChange(crLineBreak, start, start, moved, smNormal);
         const TBufferCoord caret{1, start.Line + 1};
         SetReplaySelection(caret, caret, caret, mode);
         break;
