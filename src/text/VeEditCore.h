@@ -530,7 +530,8 @@ protected:
     // Records the blanks that an insertion at pos (beyond its line's end) adds.
     void RecordPaddingBefore(const TBufferCoord &pos);
     // Deletes the selection, recorded as crDelete; where a replacement goes.
-    TBufferCoord DeleteSelectionRecorded();
+    // Replacing: a text follows, so the line is trimmed only once it is in.
+    TBufferCoord DeleteSelectionRecorded(bool replacing);
     // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
     void SetSelectedTextEmpty();
     void ForceCaretX(int x);

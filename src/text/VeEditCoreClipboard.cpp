@@ -83,7 +83,7 @@ void TVeEditCore::PasteFromClipboard()
         TBufferCoord start;
         const bool hadSelection = SelAvail();
         if (hadSelection) {
-            start = DeleteSelectionRecorded();
+            start = DeleteSelectionRecorded(fClipboard->HasText());
         } else {
             SetActiveSelectionMode(fSelectionMode);
             start = CaretXY();

@@ -457,7 +457,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
     if (SelAvail()) {
         TVeUndoBlockScope block(*fUndoList);
         const TVeSelectionMode mode = fActiveSelectionMode;
-        const TBufferCoord start = DeleteSelectionRecorded();
+        const TBufferCoord start = DeleteSelectionRecorded(true);
         SetSelTextPrimitive(QString(aChar));
         if (mode != smColumn)
             fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
@@ -534,7 +534,7 @@ void TVeEditCore::DoImeStr(const QString &text)
         {
             TVeUndoBlockScope block(*fUndoList);
             const TVeSelectionMode mode = fActiveSelectionMode;
-            const TBufferCoord start = DeleteSelectionRecorded();
+            const TBufferCoord start = DeleteSelectionRecorded(true);
             SetSelTextPrimitive(text);
             if (mode != smColumn)
                 fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);

@@ -378,8 +378,13 @@ void TVeEditCore::SetSelTextPrimitiveEx(TVeSelectionMode mode, QStringView value
 {
     TVePaintLockScope lock(*this);
     TUnicodeUpdateScope update(*fLines);
-    if (SelAvail())
+    if (SelAvail()) {
+        // A normal replacement trims once, when the text is in: blanks before
+        // the deletion point are not cut and then filled again as spaces.
+        TVeOptionScope trim(fOptions, eoTrimTrailingSpaces,
+                            HasOption(eoTrimTrailingSpaces) && (value.isEmpty() || fActiveSelectionMode != smNormal));
         DeleteRange(fBlockBegin, fBlockEnd, fActiveSelectionMode);
+    }
     InsertAtCaret(mode, value, addToUndoList);
     if (fCaretY < 1)
         fCaretY = 1;
@@ -399,11 +404,13 @@ void TVeEditCore::RecordPaddingBefore(const TBufferCoord &pos)
         fUndoList->AddChange(crWhitespaceAdd, pos, TBufferCoord{length + 1, pos.Line}, QString(), smNormal);
 }
 
-TBufferCoord TVeEditCore::DeleteSelectionRecorded()
+TBufferCoord TVeEditCore::DeleteSelectionRecorded(bool replacing)
 {
     ClampSelectionToText();
     fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
     {
+        TVeOptionScope trim(fOptions, eoTrimTrailingSpaces,
+                            HasOption(eoTrimTrailingSpaces) && (!replacing || fActiveSelectionMode != smNormal));
         TUnicodeUpdateScope update(*fLines);
         DeleteRange(fBlockBegin, fBlockEnd, fActiveSelectionMode);
     }
@@ -422,7 +429,7 @@ void TVeEditCore::SetSelTextExternal(const QString &value)
     const bool hadSelection = SelAvail();
     TBufferCoord start;
     if (hadSelection) {
-        start = DeleteSelectionRecorded();
+        start = DeleteSelectionRecorded(!value.isEmpty());
     } else {
         SetActiveSelectionMode(fSelectionMode);
         start = CaretXY();
