@@ -1,5 +1,7 @@
 // The guard of the editing commands: thousands of random command sequences
-// (fixed seed) over several option sets and all three selection modes. After
+// (fixed seed) over several option sets and all three selection modes.
+// eoTrimTrailingSpaces is left out: it cuts for good the blanks that an edit
+// leaves at a line's end, so undo cannot give them back. After
 // each sequence, undoing everything gives back the starting text and the
 // caret from before the first change, redoing everything gives the final text,
 // and Modified follows; a second undo of everything lands at the start again.
@@ -67,7 +69,10 @@ const OptionSet kOptionSets[] = {
      (VE_DEFAULT_OPTIONS & ~(eoGroupUndo | eoTabsToSpaces)) | eoTabIndent | eoEnhanceHomeKey | eoKeepCaretX, 4},
     {"caret bound to the text, no auto indent",
      VE_DEFAULT_OPTIONS & ~(eoScrollPastEol | eoAutoIndent | eoSmartTabs | eoSmartTabDelete), 8},
-    {"trimming trailing blanks", VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces | eoTabIndent, 3},
+    {"tabs, no smart tab delete, right mouse, half pages",
+     (VE_DEFAULT_OPTIONS & ~(eoTabsToSpaces | eoSmartTabDelete | eoEnhanceEndKey)) | eoHalfPageScroll |
+         eoScrollByOneLess,
+     3},
 };
 
 const TVeEditorCommand kCommands[] = {
@@ -198,7 +203,7 @@ public:
             edit().CommandProcessor(ecChar, a.aChar);
             break;
         case Action::Ime:
-            log << "ime(" << a.text.size() << ") ";
+            log << "ime(" << a.text.size() << ":" << a.text.toStdString() << ") ";
             typed = !selection;
             edit().CommandProcessor(ecImeStr, QChar(), a.text);
             break;
@@ -278,18 +283,6 @@ struct Sequence {
 Sequence RandomSequence(Runner &r, const OptionSet &set, TVeSelectionMode mode)
 {
     Sequence seq{&set, mode, r.StartText(), TBufferCoord{1 + r.Pick(20), 1 + r.Pick(8)}, {}};
-    // Trimming cuts the trailing blanks of every line the editor writes, so
-    // undo gives back only texts that had none; and a tab that a deletion
-    // leaves at a line's end is cut for good (it comes back as spaces), so
-    // these texts hold no tabs.
-    if (set.options & eoTrimTrailingSpaces) {
-        QStringList lines = seq.start.split(QStringLiteral("\r\n"));
-        for (QString &line : lines)
-            line = TVeEditCore::TrimTrailingSpaces(line.replace(u'\t', u' '));
-        seq.start = lines.join(QStringLiteral("\r\n"));
-        for (Runner::Action &a : seq.actions)
-            a.text.replace(u'\t', u' ');
-    }
     const int steps = 10 + r.Pick(30);
     for (int i = 0; i < steps; ++i)
         seq.actions.push_back(r.RandomAction());
