@@ -107,8 +107,8 @@ void TVeEditCore::UndoItem()
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
-        // An empty range removes nothing (in line mode it would name a line).
-        const bool range = !(start == end);
+        // An empty range removes nothing; in line mode the range names lines.
+        const bool range = mode == smLine || !(start == end);
         const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
         TBufferCoord restoredEnd = start;
         {
@@ -121,7 +121,8 @@ void TVeEditCore::UndoItem()
                 restoredEnd = CaretXY();
             }
         }
-        TVeSelectionMode mirrorMode = mode;
+        // Nothing put back is an empty normal range (a line range names a line).
+        TVeSelectionMode mirrorMode = smNormal;
         if (!(restoredEnd == start))
             restoredEnd = InsertedRangeEnd(start, mode, mirrorMode);
         SetReplaySelection(start, start, start, mode);
@@ -237,7 +238,7 @@ void TVeEditCore::RedoItem()
     case crDragDropInsert: {
         // What stands between start and end (an overwritten text) is
         // replaced by the item's text again.
-        const bool range = !(start == end);
+        const bool range = mode == smLine || !(start == end);
         const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
         TBufferCoord insertedEnd;
         {
