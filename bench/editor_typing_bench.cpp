@@ -45,7 +45,7 @@ void BM_TypeCharacter(benchmark::State &state)
             // A different line each time, at its middle.
             const int line = middle + int(typed % 1000);
             edit.SetCaretXY(TBufferCoord{int(edit.Lines()->GetView(line - 1).size()) / 2 + 1, line});
-            edit.CommandProcessor(ecChar, u'x', nullptr);
+            edit.CommandProcessor(ecChar, u'x');
             ++typed;
         }
         state.SetItemsProcessed(typed);

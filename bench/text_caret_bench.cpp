@@ -27,7 +27,7 @@ void BM_CaretAlongLongLine(benchmark::State &state)
     edit.SetText(line + QStringLiteral("\r\nshort"));
     std::int64_t moves = 0;
     for (auto _ : state) {
-        edit.CommandProcessor(ecRight, QChar(), nullptr);
+        edit.CommandProcessor(ecRight, QChar());
         benchmark::DoNotOptimize(edit.DisplayX());
         if (edit.CaretX() > line.size())
             edit.SetCaretXY(TBufferCoord{1, 1});

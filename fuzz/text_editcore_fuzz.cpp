@@ -77,14 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 0:
         case 1:
         case 2:
-            edit.CommandProcessor(kCommands[(a + b) % (sizeof(kCommands) / sizeof(kCommands[0]))], QChar(), nullptr);
+            edit.CommandProcessor(kCommands[(a + b) % (sizeof(kCommands) / sizeof(kCommands[0]))], QChar());
             break;
         case 3:
-            edit.CommandProcessor(ecChar, QChar(char16_t(a | (b << 8))), nullptr);
+            edit.CommandProcessor(ecChar, QChar(char16_t(a | (b << 8))));
             break;
         case 4: {
-            const char16_t ime[] = {char16_t(a + 32), char16_t(0x4E00 + b), 0};
-            edit.CommandProcessor(ecImeStr, QChar(), const_cast<char16_t *>(ime));
+            const char16_t ime[] = {char16_t(a + 32), char16_t(0x4E00 + b)};
+            edit.CommandProcessor(ecImeStr, QChar(), QString::fromUtf16(ime, 2));
             break;
         }
         case 5:

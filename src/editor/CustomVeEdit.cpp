@@ -6,6 +6,7 @@
 #include "editor/VeEditBitmaps.h"
 #include "editor/VeInternalImage.h"
 #include "editor/VeQtColor.h"
+#include "editor/VeQtClipboard.h"
 #include "highlight/VeCustomHighlighter.h"
 
 #include <QApplication>
@@ -44,6 +45,13 @@ TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVe
     resize(200, 150);
 
     SetView(this);
+    SetClipboard(TVeQtClipboard::Instance());
+    DropFilesOptionChanged();
+    fScrollTimer.setInterval(100);
+    QObject::connect(&fScrollTimer, &QTimer::timeout, this, [this] {
+        const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+        ScrollTimerHandler(pos.x(), pos.y(), ShiftStateFromQt(QApplication::keyboardModifiers()));
+    });
     SetCellMetrics(fTextDrawer.get());
     ConnectScrollBar(sbHorizontal);
     ConnectScrollBar(sbVertical);
@@ -163,9 +171,10 @@ void TCustomVeEdit::GutterChanged()
 
 void TCustomVeEdit::DropFilesOptionChanged()
 {
-    const bool accept = HasOption(eoDropFiles);
-    setAcceptDrops(accept);
-    viewport()->setAcceptDrops(accept);
+    // Text dragged from an editor is always looked at; files only with
+    // eoDropFiles (the drag events check).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 // ---------------------------------------------------------------- highlighter

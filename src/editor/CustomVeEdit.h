@@ -8,7 +8,7 @@
 //
 // Split by concern: CustomVeEdit.cpp (construction, properties, the view the
 // core talks to), CustomVeEditPaint.cpp (painting), CustomVeEditEvents.cpp
-// (Qt events).
+// (Qt events), CustomVeEditMouse.cpp (mouse, text drag-and-drop).
 
 #include "editor/TextDrawer.h"
 #include "editor/VeBookMarkOpt.h"
@@ -121,6 +121,10 @@ protected:
     bool ViewHideCaret() override;
     void ViewScrollHint(const QString &text) override;
     void ViewPaintTransient(TTransientType transientType) override;
+    void ViewSetScrollTimer(bool enabled) override;
+    void ViewBeginDrag() override;
+    void ViewSetFocus() override;
+    int ViewDragThreshold() const override;
 
     // Qt
     void paintEvent(QPaintEvent *event) override;
@@ -129,13 +133,17 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -178,6 +186,8 @@ private:
     QString fPreedit;
 
     QLabel *fScrollHint = nullptr;
+    // Automatic scrolling while the mouse button is held outside the text.
+    QTimer fScrollTimer;
     bool fUpdatingScrollBars = false;
     bool fPaintingOffscreen = false;
 };

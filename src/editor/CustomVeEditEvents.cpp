@@ -69,7 +69,7 @@ void TCustomVeEdit::scrollContentsBy(int, int)
 void TCustomVeEdit::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    CommandProcessor(ecGotFocus, QChar(), nullptr);
+    CommandProcessor(ecGotFocus, QChar());
     InitializeCaret();
     if (HideSelection() && SelAvail())
         InvalidateSelection();
@@ -78,7 +78,7 @@ void TCustomVeEdit::focusInEvent(QFocusEvent *event)
 void TCustomVeEdit::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    CommandProcessor(ecLostFocus, QChar(), nullptr);
+    CommandProcessor(ecLostFocus, QChar());
     if (!ViewFocused() && !AlwaysShowCaret()) {
         HideCaret();
         ViewDestroyCaret();
@@ -100,43 +100,36 @@ void TCustomVeEdit::wheelEvent(QWheelEvent *event)
 
 void TCustomVeEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Enter goes to the dialog unless the editor wants it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !WantReturns()) {
+        event->ignore();
+        return;
+    }
     const TVirtualKeyStroke stroke = VirtualKeyFromQt(event->key(), event->modifiers(), event->nativeScanCode());
     TVirtualKey key = stroke.Key;
     KeyDown(key, stroke.Shift);
-    const QString text = event->text();
+    // With Alt (and not Ctrl, as AltGr reports) a key types nothing: Alt+keypad
+    // digits build a character code instead (KeyUp).
+    const bool alt = (event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier);
+    const QString text = alt ? QString() : event->text();
     for (QChar c : text) {
         if (c.unicode() < 32 && c != u'\t')
             continue;
-        QChar ch = c;
-        if (OnKeyPress)
-            OnKeyPress(this, ch);
-        if (!ch.isNull())
-            KeyPressW(ch);
+        DoKeyPressW(c);
     }
     event->accept();
 }
 
-void TCustomVeEdit::mousePressEvent(QMouseEvent *event)
+void TCustomVeEdit::keyReleaseEvent(QKeyEvent *event)
 {
-    const QPoint pos = event->position().toPoint();
-    TMouseButton button = mbLeft;
-    if (event->button() == Qt::RightButton)
-        button = mbRight;
-    else if (event->button() == Qt::MiddleButton)
-        button = mbMiddle;
-    KbdHandler()->ExecuteMouseDown(this, button, ShiftStateFromQt(event->modifiers()), pos.x(), pos.y());
-    if (!hasFocus())
-        SetFocus();
-    if (event->button() == Qt::LeftButton && pos.x() >= GutterWidth()) {
-        const TDisplayCoord d = PixelsToNearestRowColumn(pos.x(), pos.y());
-        SetCaretXY(DisplayToBufferPos(d));
-    }
-}
-
-void TCustomVeEdit::mouseMoveEvent(QMouseEvent *event)
-{
-    QAbstractScrollArea::mouseMoveEvent(event);
-    UpdateMouseCursor();
+    const TVirtualKeyStroke stroke = VirtualKeyFromQt(event->key(), event->modifiers(), event->nativeScanCode());
+    TVirtualKey key = stroke.Key;
+    TShiftState shift = stroke.Shift;
+    // Releasing Alt may already report Alt up.
+    if (event->key() == Qt::Key_Alt)
+        shift |= ssAlt;
+    KeyUp(key, shift);
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void TCustomVeEdit::UpdateMouseCursor()
@@ -159,10 +152,8 @@ void TCustomVeEdit::UpdateMouseCursor()
 void TCustomVeEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
-    if (!commit.isEmpty()) {
-        std::u16string zeroTerminated(reinterpret_cast<const char16_t *>(commit.utf16()), std::size_t(commit.size()));
-        CommandProcessor(ecImeStr, QChar(), zeroTerminated.data());
-    }
+    if (!commit.isEmpty())
+        CommandProcessor(ecImeStr, QChar(), commit);
     if (fPreedit != event->preeditString()) {
         fPreedit = event->preeditString();
         InvalidateLine(CaretY());
@@ -189,40 +180,6 @@ QVariant TCustomVeEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
-}
-
-void TCustomVeEdit::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TCustomVeEdit::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TCustomVeEdit::dropEvent(QDropEvent *event)
-{
-    if (!(HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())) {
-        event->ignore();
-        return;
-    }
-    TUnicodeStringList files;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        // Names of any length: no fixed buffer cuts them.
-        const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
-        if (!name.isEmpty())
-            files.Add(name);
-    }
-    const QPoint at = event->position().toPoint();
-    event->acceptProposedAction();
-    OnDropFiles(this, at.x(), at.y(), &files);
 }
 
 bool TCustomVeEdit::focusNextPrevChild(bool next)

@@ -37,13 +37,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 class QObject;
 class TVeEditCore;
 
-using THookedCommandEvent = TBoundMethod<void(TVeEditCore *sender, bool afterProcessing, bool &handled,
-                                              TVeEditorCommand &command, QChar &aChar, void *data, void *handlerData)>;
+// The payload of an editor command: nothing, a position (ecGotoXY,
+// ecSelGotoXY, ecSetMarker0..9) or a text with its length (ecImeStr; a U+0000
+// inside it is text). A command whose payload is missing or of another kind
+// ignores it.
+using TVeCommandData = std::variant<std::monostate, TBufferCoord, QString>;
+
+using THookedCommandEvent =
+    TBoundMethod<void(TVeEditCore *sender, bool afterProcessing, bool &handled, TVeEditorCommand &command,
+                      QChar &aChar, const TVeCommandData &data, void *handlerData)>;
 
 class TVeEditCore
 {
@@ -54,7 +62,7 @@ public:
     using TPlaceMarkEvent = std::function<void(TVeEditCore *sender, std::unique_ptr<TVeEditMark> &mark)>;
     using TClearMarkEvent = std::function<void(TVeEditCore *sender, TVeEditMark *mark)>;
     using TProcessCommandEvent =
-        std::function<void(TVeEditCore *sender, TVeEditorCommand &command, QChar &aChar, void *data)>;
+        std::function<void(TVeEditCore *sender, TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data)>;
     using TScrollEvent = std::function<void(TVeEditCore *sender, TScrollBarKind scrollBar)>;
     using TContextHelpEvent = std::function<void(TVeEditCore *sender, const QString &word)>;
     using TKeyPressEvent = std::function<void(TVeEditCore *sender, QChar &key)>;
@@ -325,12 +333,12 @@ public:
     virtual bool HasBookmarkImages() const { return false; }
 
     // ---- commands and keys
-    virtual void CommandProcessor(TVeEditorCommand command, QChar aChar, void *data);
-    virtual void ExecuteCommand(TVeEditorCommand command, QChar aChar, void *data);
-    virtual void DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, void *data);
-    virtual void DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, void *data);
+    virtual void CommandProcessor(TVeEditorCommand command, QChar aChar, const TVeCommandData &data = {});
+    virtual void ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data);
+    virtual void DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data);
+    virtual void DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data);
     virtual void NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCommand &command, QChar &aChar,
-                                             void *data);
+                                             const TVeCommandData &data);
     void RegisterCommandHandler(const THookedCommandEvent &handler, void *handlerData);
     void UnregisterCommandHandler(const THookedCommandEvent &handler);
     int FindHookedCmdEvent(const THookedCommandEvent &handler) const;
@@ -339,7 +347,7 @@ public:
     void KeyDown(TVirtualKey &key, TShiftState shift);
     // A typed character.
     virtual void KeyPressW(QChar &key);
-    TVeEditorCommand TranslateKeyCode(TVirtualKey code, TShiftState shift, void *&data);
+    TVeEditorCommand TranslateKeyCode(TVirtualKey code, TShiftState shift, TVeCommandData &data);
     void AddKeyDownHandler(TVeKeyDownHandler handler) { fKbdHandler->AddKeyDownHandler(std::move(handler)); }
     void RemoveKeyDownHandler(const TVeKeyDownHandler &h) { fKbdHandler->RemoveKeyDownHandler(h); }
     void AddKeyPressHandler(TVeKeyPressHandler handler) { fKbdHandler->AddKeyPressHandler(std::move(handler)); }
@@ -350,6 +358,134 @@ public:
     void RemoveFocusControl(QObject *control);
     // The focus controls still alive, oldest first.
     std::vector<QObject *> FocusControls() const;
+
+    // ---- key pipeline (VeEditCoreKeys.cpp)
+    // A released key: Alt-code entry on the numeric keypad.
+    void KeyUp(TVirtualKey &key, TShiftState shift);
+    // A character from the window system: OnKeyPress, then KeyPressW, unless
+    // an Alt code already delivered it.
+    void DoKeyPressW(QChar key);
+    // The text-changing, clipboard, undo, indentation, case and bracket
+    // commands of ExecuteCommand.
+    void ExecuteEditCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data);
+
+    // ---- word boundaries and character indexes (VeEditCoreKeys.cpp)
+    virtual bool IsWordBreakChar(QChar aChar) const;
+    virtual bool IsIdentChar(QChar aChar) const;
+    virtual bool IsWhiteChar(QChar aChar) const;
+    // The editor's own extra word-break and identifier characters (used
+    // without a highlighter).
+    QString AdditionalWordBreakChars() const { return fAdditionalWordBreakChars; }
+    void SetAdditionalWordBreakChars(const QString &value) { fAdditionalWordBreakChars = value; }
+    QString AdditionalIdentChars() const { return fAdditionalIdentChars; }
+    void SetAdditionalIdentChars(const QString &value) { fAdditionalIdentChars = value; }
+    virtual TBufferCoord WordStartEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord WordEndEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord NextWordPosEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord PrevWordPosEx(const TBufferCoord &xy) const;
+    TBufferCoord WordStart() const { return WordStartEx(CaretXY()); }
+    TBufferCoord WordEnd() const { return WordEndEx(CaretXY()); }
+    TBufferCoord NextWordPos() const { return NextWordPosEx(CaretXY()); }
+    TBufferCoord PrevWordPos() const { return PrevWordPosEx(CaretXY()); }
+    // Line breaks count two characters, whatever the file's style.
+    std::int64_t RowColToCharIndex(const TBufferCoord &rowCol) const;
+    TBufferCoord CharIndexToRowCol(std::int64_t index) const;
+    std::int64_t SelStart() const;
+    void SetSelStart(std::int64_t value);
+    std::int64_t SelLength() const;
+    void SetSelLength(std::int64_t value);
+    void SetSelWord() { SetWordBlock(CaretXY()); }
+
+    // ---- selection, insertion and deletion (VeEditCoreSelection.cpp)
+    // The selection spans lines outside column mode (Tab indents it).
+    bool GetSelTabBlock() const;
+    // The selection is exactly whole lines up to the caret line's end.
+    bool GetSelTabLine() const;
+    QString SelText() const { return GetSelText(); }
+    QString GetSelText() const;
+    // Replaces the selection as one undo step.
+    void SetSelText(const QString &value) { SetSelTextExternal(value); }
+    void SetSelTextExternal(const QString &value);
+    // Replaces the selection (or inserts at the caret) in the active mode; a
+    // column insertion records its own pieces.
+    void SetSelTextPrimitive(const QString &value);
+    void SetSelTextPrimitiveEx(TVeSelectionMode mode, QStringView value, bool addToUndoList);
+    // The word around the caret; the selection is left alone.
+    QString WordAtCursor() const { return GetWordAtCursor(); }
+    QString GetWordAtCursor() const;
+    void ClearSelection();
+    // The text between two positions in a mode. Exact: what a deletion of the
+    // range removes (no column filling); otherwise the selection's text as
+    // copied.
+    QString GetTextRange(const TBufferCoord &anchor, const TBufferCoord &end, TVeSelectionMode mode,
+                         bool exact) const;
+
+    // ---- clipboard (VeEditCoreClipboard.cpp)
+    void DoCopyToClipboard(const QString &text);
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    bool CanPaste() const { return GetCanPaste(); }
+    bool GetCanPaste() const;
+    // The block format: the mode byte, the text in the ANSI code page, a zero.
+    static QByteArray MakeBlockData(TVeSelectionMode mode, const QString &text);
+    // The mode a block names; the fallback for a block that is empty or names
+    // no mode.
+    static TVeSelectionMode BlockDataMode(const QByteArray &block, TVeSelectionMode fallback);
+
+    // ---- undo and redo (VeEditCoreUndo.cpp)
+    void Undo();
+    void Redo();
+    // Inserts text as a column block between the two positions.
+    void InsertBlock(const TBufferCoord &blockBegin, const TBufferCoord &blockEnd, QStringView text,
+                     bool addToUndoList);
+
+    // ---- text-editing commands (VeEditCoreEditing.cpp)
+    static QString TrimTrailingSpaces(const QString &text);
+    int LeftSpacesEx(QStringView line, bool wantTabs) const;
+    int LeftSpaces(QStringView line) const { return LeftSpacesEx(line, false); }
+    QString GetLeftSpacing(int charCount, bool wantTabs) const;
+
+    // ---- indentation, case and brackets (VeEditCoreIndent.cpp, VeEditCoreCase.cpp)
+    void DoTabKey();
+    void DoShiftTabKey();
+    void DoBlockIndent();
+    void DoBlockUnindent();
+    void DoCaseChange(TVeEditorCommand cmd);
+    virtual void FindMatchingBracket();
+    virtual TBufferCoord GetMatchingBracket() { return GetMatchingBracketEx(CaretXY()); }
+    virtual TBufferCoord GetMatchingBracketEx(const TBufferCoord &aPoint);
+
+    // ---- mouse and drag-and-drop (VeEditCoreMouse.cpp); pixels are client
+    // coordinates of the text area's widget.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void DblClick(int x, int y);
+    void ComputeCaret(int x, int y);
+    void ComputeScroll(int x, int y);
+    // A tick of the scroll timer with the mouse position and the modifiers held.
+    void ScrollTimerHandler(int x, int y, TShiftState shift);
+    void SetWordBlock(TBufferCoord value);
+    virtual void DoOnGutterClick(TMouseButton button, int x, int y);
+    bool MouseCaptured() const { return fMouseCaptured; }
+    bool WaitingForDrag() const { return fWaitForDragging; }
+    int ScrollDeltaX() const { return fScrollDeltaX; }
+    int ScrollDeltaY() const { return fScrollDeltaY; }
+    // A drag of text from source (an editor, or none) over this editor;
+    // leaving: the drag left the control. The copy flag: Ctrl is held.
+    bool DragOver(TVeEditCore *source, int x, int y, bool leaving, bool copy);
+    // A drop of the source's selection. Shift and Ctrl held at the drop.
+    // False when nothing was dropped.
+    bool DragDrop(TVeEditCore *source, int x, int y, TShiftState shift);
+    void DragCanceled();
+    // This editor is the source of a running drag (DragDrop reads it).
+    bool Dragging() const { return fDragging; }
+    void SetDragging(bool value) { fDragging = value; }
+    // The gutter width of one bookmark (BookMarkOptions.XOffset of the control).
+    virtual int BookmarkXOffset() const { return 12; }
+    // The control has a popup menu (a right-button release leaves it to the menu).
+    virtual bool HasPopupMenu() const { return false; }
 
     // ---- events
     TNotifyEvent OnChange;
@@ -362,6 +498,9 @@ public:
     TScrollEvent OnScroll;
     TContextHelpEvent OnContextHelp;
     TKeyPressEvent OnKeyPress;
+    // A click in the gutter: button, pixel, line and the mark clicked (or none).
+    std::function<void(TVeEditCore *sender, TMouseButton button, int x, int y, int line, TVeEditMark *mark)>
+        OnGutterClick;
 
 protected:
     bool HandleAllocated() const { return fView && fView->ViewHandleAllocated(); }
@@ -375,13 +514,69 @@ protected:
     // The largest character index allowed on a line for the caret and the selection.
     void ClampToText(TBufferCoord &value, bool normalMode) const;
     void InvalidateRowSpan(int firstRow, int lastRow, bool gutter);
-    // Typing at the caret: a character, an input-method string.
-    void InsertTextAtCaret(const QString &text);
-    void ExecuteImeStr(const QString &text);
-    void ExecuteChar(QChar aChar);
-    QString SelectedTextForUndo() const;
-    void DeleteSelectedTextPlain();
-    QString GetLeftSpacing(int charCount, bool wantTabs) const;
+
+    // ---- editing internals
+    // Length of a 1-based line; 0 outside the lines.
+    int LineLength(int line) const;
+    // Pulls the selection's ends into the text before it is replaced: a normal
+    // selection ends at most just after its lines' ends.
+    void ClampSelectionToText();
+    // The selection as an undo item records it: the exact text a deletion removes.
+    QString SelTextForUndo() const { return GetTextRange(fBlockBegin, fBlockEnd, fActiveSelectionMode, true); }
+    // Removes the text between two positions in a mode; the caret goes to the start.
+    void DeleteRange(const TBufferCoord &anchor, const TBufferCoord &end, TVeSelectionMode mode);
+    // Inserts text at the caret in a mode.
+    void InsertAtCaret(TVeSelectionMode mode, QStringView text, bool addToUndoList);
+    // Records the blanks that an insertion at pos (beyond its line's end) adds.
+    void RecordPaddingBefore(const TBufferCoord &pos);
+    // Deletes the selection, recorded as crDelete; where a replacement goes.
+    // Replacing: a text follows, so the line is trimmed only once it is in.
+    TBufferCoord DeleteSelectionRecorded(bool replacing);
+    // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
+    void SetSelectedTextEmpty();
+    void ForceCaretX(int x);
+    // Delete past the line's end: the text up to end goes (a line break
+    // first), then blanks fill from the line's end to the caret.
+    void JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end);
+    // The text-editing commands.
+    void DoBackspace();
+    void DoDeleteChar();
+    void DoDeleteToWordOrLineEnd(TVeEditorCommand command);
+    void DoDeleteToWordOrLineStart(TVeEditorCommand command);
+    void DoDeleteLine();
+    void DoLineBreak(TVeEditorCommand command);
+    void DoTypeChar(QChar aChar);
+    void DoImeStr(const QString &text);
+    // Undo and redo of one item.
+    void UndoItem();
+    void RedoItem();
+    // A plain split of the caret line; the new line below holds lineBelow.
+    // What left the caret line (its part from the caret, and blanks trimmed).
+    QString SplitLineAtCaret(const QString &lineBelow);
+    // The end of what an insertion at start just put in, and the mode that
+    // names it as a range (a line-mode insertion of whole lines stays lines).
+    TBufferCoord InsertedRangeEnd(const TBufferCoord &start, TVeSelectionMode mode,
+                                  TVeSelectionMode &rangeMode) const;
+    // The selection a replay leaves: raw ends in the item's mode.
+    void SetReplaySelection(const TBufferCoord &caret, const TBufferCoord &anchor, const TBufferCoord &end,
+                            TVeSelectionMode mode);
+
+    QString fAdditionalWordBreakChars;
+    QString fAdditionalIdentChars;
+    QString fAltCodeDigits;
+    bool fSwallowNextChar = false;
+    bool fMouseCaptured = false;
+    bool fDragging = false;
+    bool fWaitForDragging = false;
+    bool fDblClicked = false;
+    bool fGutterClick = false;
+    int fMouseDownX = 0;
+    int fMouseDownY = 0;
+    int fScrollDeltaX = 0;
+    int fScrollDeltaY = 0;
+    // The pointer position the scroll timer reads (the last mouse event's).
+    QPoint fMousePos;
+    TShiftState fMouseShift = 0;
 
     QObject *fOwner;
     TVeEditView *fView = nullptr;

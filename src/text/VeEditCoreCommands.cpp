@@ -43,7 +43,7 @@ int TVeEditCore::FindHookedCmdEvent(const THookedCommandEvent &handler) const
 }
 
 void TVeEditCore::NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCommand &command, QChar &aChar,
-                                              void *data)
+                                              const TVeCommandData &data)
 {
     bool handled = false;
     // A snapshot: handlers may register or unregister handlers while they run.
@@ -59,7 +59,7 @@ void TVeEditCore::NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCom
 
 // ---------------------------------------------------------------- processing
 
-void TVeEditCore::DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, void *data)
+void TVeEditCore::DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data)
 {
     if (command < ecUserFirst) {
         if (OnProcessCommand)
@@ -69,13 +69,13 @@ void TVeEditCore::DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, vo
     }
 }
 
-void TVeEditCore::DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, void *data)
+void TVeEditCore::DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data)
 {
     if (OnCommandProcessed)
         OnCommandProcessed(this, command, aChar, data);
 }
 
-void TVeEditCore::CommandProcessor(TVeEditorCommand command, QChar aChar, void *data)
+void TVeEditCore::CommandProcessor(TVeEditorCommand command, QChar aChar, const TVeCommandData &data)
 {
     DoOnProcessCommand(command, aChar, data);
     if (command != ecNone) {
@@ -92,7 +92,7 @@ void TVeEditCore::KeyDown(TVirtualKey &key, TShiftState shift)
 {
     shift &= ssModifiers;
     fKbdHandler->ExecuteKeyDown(fOwner, key, shift);
-    void *data = nullptr;
+    TVeCommandData data;
     const TVeEditorCommand command = TranslateKeyCode(key, shift, data);
     if (command != ecNone) {
         key = 0;
@@ -110,12 +110,12 @@ void TVeEditCore::KeyPressW(QChar &key)
         return;
     }
     fKbdHandler->ExecuteKeyPress(fOwner, key);
-    CommandProcessor(ecChar, key, nullptr);
+    CommandProcessor(ecChar, key);
 }
 
-TVeEditorCommand TVeEditCore::TranslateKeyCode(TVirtualKey code, TShiftState shift, void *&data)
+TVeEditorCommand TVeEditCore::TranslateKeyCode(TVirtualKey code, TShiftState shift, TVeCommandData &data)
 {
-    data = nullptr;
+    data = TVeCommandData();
     TVeEditorCommand result = ecNone;
     int i = fKeystrokes->FindKeycode2(fLastKey, fLastShiftState, code, shift);
     if (i >= 0) {
@@ -181,6 +181,12 @@ void TVeEditCore::MoveCaretHorz(int dx, bool selectionCommand)
         std::int64_t c = std::max<std::int64_t>(1, std::int64_t(fCaretX) + dx);
         if (dx > 0 && !HasOption(eoScrollPastEol))
             c = std::min<std::int64_t>(c, lineLength + 1);
+        // A surrogate pair is one character: the caret never stops inside it.
+        if (c >= 2 && c <= lineLength) {
+            const QStringView line = fLines->GetView(fCaretY - 1);
+            if (line[c - 2].isHighSurrogate() && line[c - 1].isLowSurrogate())
+                c += dx > 0 ? 1 : -1;
+        }
         dest.Char = VeSaturateToInt(c);
     }
     MoveCaretAndSelection(fBlockBegin, dest, selectionCommand);
@@ -236,201 +242,7 @@ void TVeEditCore::DoEndKey(bool selection)
     MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
 }
 
-// ---------------------------------------------------------------- typing at the caret
-
-QString TVeEditCore::SelectedTextForUndo() const
-{
-    if (!SelAvail())
-        return QString();
-    const TBufferCoord begin = BlockBegin();
-    const TBufferCoord end = BlockEnd();
-    const QString crlf = QStringLiteral("\r\n");
-    const int count = fLines->GetCount();
-    QString result;
-    if (fActiveSelectionMode == smLine) {
-        for (int line = begin.Line; line <= end.Line && line <= count; ++line) {
-            result += fLines->Get(line - 1);
-            if (line < count)
-                result += crlf;
-        }
-        return result;
-    }
-    if (begin.Line == end.Line)
-        return fLines->Get(begin.Line - 1).mid(begin.Char - 1, end.Char - begin.Char);
-    result = fLines->Get(begin.Line - 1).mid(begin.Char - 1);
-    for (int line = begin.Line + 1; line < end.Line; ++line)
-        result += crlf + fLines->Get(line - 1);
-    result += crlf + fLines->Get(end.Line - 1).left(end.Char - 1);
-    return result;
-}
-
-void TVeEditCore::DeleteSelectedTextPlain()
-{
-    const TBufferCoord begin = BlockBegin();
-    const TBufferCoord end = BlockEnd();
-    const int count = fLines->GetCount();
-    TUnicodeUpdateScope update(*fLines);
-    if (fActiveSelectionMode == smLine) {
-        const int first = begin.Line - 1;
-        const int n = std::min(end.Line, count) - first;
-        if (n >= count) {
-            fLines->Clear();
-            fLines->Add(QString());
-        } else {
-            fLines->DeleteLines(first, n);
-        }
-        DoLinesDeleted(begin.Line, n);
-        InternalSetCaretXY(TBufferCoord{1, begin.Line});
-    } else {
-        const QString head = fLines->Get(begin.Line - 1).left(begin.Char - 1);
-        const QString tail = fLines->Get(end.Line - 1).mid(end.Char - 1);
-        ProperSetLine(begin.Line - 1, head.leftJustified(begin.Char - 1, u' ') + tail);
-        if (end.Line > begin.Line) {
-            fLines->DeleteLines(begin.Line, end.Line - begin.Line);
-            DoLinesDeleted(begin.Line + 1, end.Line - begin.Line);
-        }
-        InternalSetCaretXY(begin);
-    }
-    fBlockBegin = CaretXY();
-    fBlockEnd = CaretXY();
-}
-
-void TVeEditCore::InsertTextAtCaret(const QString &text)
-{
-    if (fCaretY > fLines->GetCount()) {
-        TUnicodeUpdateScope update(*fLines);
-        while (fLines->GetCount() < fCaretY)
-            fLines->Add(QString());
-    }
-    QString line = fLines->Get(fCaretY - 1);
-    if (line.size() < fCaretX - 1)
-        line += QString(fCaretX - 1 - line.size(), u' ');
-    line.insert(fCaretX - 1, text);
-    ProperSetLine(fCaretY - 1, line);
-}
-
-void TVeEditCore::ExecuteImeStr(const QString &text)
-{
-    if (text.isEmpty())
-        return;
-    const TVeEditorOptions savedOptions = fOptions;
-    struct Restore {
-        TVeEditorOptions &options;
-        TVeEditorOptions saved;
-        ~Restore() { options = (options & ~eoScrollPastEol) | (saved & eoScrollPastEol); }
-    } restore{fOptions, savedOptions};
-    if (SelAvail()) {
-        BeginUndoBlock();
-        try {
-            const TBufferCoord anchor = fBlockBegin;
-            const TBufferCoord end = fBlockEnd;
-            fUndoList->AddChange(crDelete, anchor, end, SelectedTextForUndo(), smNormal);
-            DeleteSelectedTextPlain();
-            const TBufferCoord start = CaretXY();
-            fOptions |= eoScrollPastEol;
-            InsertTextAtCaret(text);
-            InternalSetCaretX(VeSaturateToInt(std::int64_t(start.Char) + text.size()));
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
-        } catch (...) {
-            EndUndoBlock();
-            throw;
-        }
-        EndUndoBlock();
-        InvalidateGutter();
-        return;
-    }
-    fOptions |= eoScrollPastEol;
-    const TBufferCoord start = CaretXY();
-    QString replaced;
-    if (!fInserting && fCaretY <= fLines->GetCount()) {
-        QString line = fLines->Get(fCaretY - 1);
-        replaced = line.mid(fCaretX - 1, text.size());
-        if (!replaced.isEmpty()) {
-            line.remove(fCaretX - 1, replaced.size());
-            ProperSetLine(fCaretY - 1, line);
-        }
-    }
-    InsertTextAtCaret(text);
-    InternalSetCaretX(VeSaturateToInt(std::int64_t(fCaretX) + text.size()));
-    fUndoList->AddChange(crInsert, start, CaretXY(), replaced, smNormal);
-    if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
-        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
-}
-
-QString TVeEditCore::GetLeftSpacing(int charCount, bool wantTabs) const
-{
-    if (wantTabs && !HasOption(eoTabsToSpaces) && charCount >= fTabWidth)
-        return QString(charCount / fTabWidth, u'\t') + QString(charCount % fTabWidth, u' ');
-    return QString(std::max(0, charCount), u' ');
-}
-
-void TVeEditCore::ExecuteChar(QChar aChar)
-{
-    if (aChar.unicode() < 32 || aChar.unicode() == 127)
-        return;
-    if (SelAvail()) {
-        // The selection is replaced by the character as one undo step.
-        ExecuteImeStr(QString(aChar));
-        return;
-    }
-    QString line = fLines->Get(fCaretY - 1);
-    const qsizetype oldLength = line.size();
-    int added = 0;
-    if (oldLength < fCaretX) {
-        const std::int64_t n = fInserting ? std::int64_t(fCaretX) - oldLength - 1 : std::int64_t(fCaretX) - oldLength;
-        if (n > 0) {
-            const QString pad = oldLength > 0 ? QString(qsizetype(n), u' ') : GetLeftSpacing(int(n), true);
-            line += pad;
-            added = int(pad.size());
-        }
-    }
-    const TVeEditorOptions savedOptions = fOptions;
-    struct Restore {
-        TVeEditorOptions &options;
-        TVeEditorOptions saved;
-        ~Restore() { options = (options & ~eoScrollPastEol) | (saved & eoScrollPastEol); }
-    } restore{fOptions, savedOptions};
-    fOptions |= eoScrollPastEol;
-    const TBufferCoord start = CaretXY();
-    if (fInserting) {
-        if (!WordWrap() && !HasOption(eoAutoSizeMaxScrollWidth) && fCaretX > fMaxScrollWidth)
-            return;
-        line.insert(std::min<qsizetype>(fCaretX - 1, line.size()), aChar);
-        int newX;
-        bool onlyBlanks = true;
-        for (QChar c : line)
-            onlyBlanks = onlyBlanks && (c == u' ' || c == u'\t');
-        if (HasOption(eoTrimTrailingSpaces) && (aChar == u' ' || aChar == u'\t') && onlyBlanks)
-            newX = GetExpandedLength(line, fTabWidth) + 1;
-        else if (oldLength == 0)
-            newX = int(line.size()) + 1;
-        else
-            newX = fCaretX + 1;
-        ProperSetLine(fCaretY - 1, line);
-        InternalSetCaretX(newX);
-        if (added > 0) {
-            BeginUndoBlock();
-            fUndoList->AddChange(crWhitespaceAdd, TBufferCoord{newX - 1, start.Line},
-                                 TBufferCoord{start.Char - added, start.Line}, QString(), smNormal);
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
-            EndUndoBlock();
-        } else {
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
-        }
-    } else {
-        const qsizetype at = fCaretX - 1;
-        const QString replaced = line.mid(at, 1);
-        if (at < line.size())
-            line[at] = aChar;
-        else
-            line += aChar;
-        ProperSetLine(fCaretY - 1, line);
-        fUndoList->AddChange(crInsert, start, TBufferCoord{fCaretX + 1, fCaretY}, replaced, smNormal);
-        InternalSetCaretX(fCaretX + 1);
-    }
-    if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
-        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
-}
+// ---------------------------------------------------------------- selection
 
 void TVeEditCore::SelectAll()
 {
@@ -443,7 +255,7 @@ void TVeEditCore::SelectAll()
 
 // ---------------------------------------------------------------- built-in commands
 
-void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, void *data)
+void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data)
 {
     TVePaintLockScope lock(*this);
     const bool select = command >= ecSelLeft && command <= ecSelGotoXY;
@@ -531,8 +343,8 @@ void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, void *da
     }
     case ecGotoXY:
     case ecSelGotoXY:
-        if (data) {
-            MoveCaretAndSelection(CaretXY(), *static_cast<const TBufferCoord *>(data), select);
+        if (const TBufferCoord *pos = std::get_if<TBufferCoord>(&data)) {
+            MoveCaretAndSelection(CaretXY(), *pos, select);
             updateNow();
         }
         break;
@@ -610,7 +422,8 @@ void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, void *da
     case ecSetMarker9:
         if (BookmarkKeysEnabled()) {
             const int n = command - ecSetMarker0;
-            const TBufferCoord pos = data ? *static_cast<const TBufferCoord *>(data) : CaretXY();
+            const TBufferCoord *given = std::get_if<TBufferCoord>(&data);
+            const TBufferCoord pos = given ? *given : CaretXY();
             if (TVeEditMark *mark = BookMark(n)) {
                 const bool sameLine = mark->Line() == pos.Line;
                 ClearBookMark(n);
@@ -621,17 +434,11 @@ void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, void *da
             }
         }
         break;
-    case ecChar:
-        if (!ReadOnly())
-            ExecuteChar(aChar);
-        break;
-    case ecImeStr:
-        if (!ReadOnly() && data)
-            ExecuteImeStr(QString::fromUtf16(static_cast<const char16_t *>(data)));
-        break;
     default:
+        // Text editing, clipboard, undo, indentation, case and brackets;
         // ecNone, ecCommentBlock, ecString, ecAutoCompletion and numbers
-        // without a built-in action do nothing here.
+        // without a built-in action do nothing.
+        ExecuteEditCommand(command, aChar, data);
         break;
     }
 }

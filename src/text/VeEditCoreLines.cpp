@@ -200,10 +200,11 @@ void TVeEditCore::DoLinesDeleted(int firstLine, int count)
 {
     for (int i = 0; i < fMarkList->Count(); ++i) {
         TVeEditMark *mark = fMarkList->Items(i);
+        // A mark never leaves the text: one on a deleted first line stays on line 1.
         if (mark->Line() >= firstLine + count)
-            mark->SetLine(mark->Line() - count);
+            mark->SetLine(std::max(1, mark->Line() - count));
         else if (mark->Line() > firstLine)
-            mark->SetLine(firstLine);
+            mark->SetLine(std::max(1, firstLine));
     }
 }
 

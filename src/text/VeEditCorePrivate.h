@@ -35,3 +35,41 @@ private:
 
 // Text without its trailing spaces and tabs.
 QString VeTrimTrailingSpaces(const QString &text);
+
+#include <vector>
+
+// Splits at CR, LF and CR LF: n line breaks give n + 1 pieces.
+std::vector<QStringView> VeSplitAtBreaks(QStringView text);
+
+// Sets or clears an option for a scope and restores it afterwards, also when
+// an exception passes.
+class TVeOptionScope
+{
+public:
+    TVeOptionScope(TVeEditorOptions &options, TVeEditorOption option, bool on)
+        : m_options(options), m_option(option), m_saved(options & option)
+    {
+        m_options = on ? (m_options | option) : (m_options & ~option);
+    }
+    ~TVeOptionScope() { m_options = (m_options & ~m_option) | m_saved; }
+    TVeOptionScope(const TVeOptionScope &) = delete;
+    TVeOptionScope &operator=(const TVeOptionScope &) = delete;
+
+private:
+    TVeEditorOptions &m_options;
+    TVeEditorOption m_option;
+    TVeEditorOptions m_saved;
+};
+
+// An undo block of a list for a scope.
+class TVeUndoBlockScope
+{
+public:
+    explicit TVeUndoBlockScope(TVeEditUndoList &list) : m_list(list) { m_list.BeginBlock(); }
+    ~TVeUndoBlockScope() { m_list.EndBlock(); }
+    TVeUndoBlockScope(const TVeUndoBlockScope &) = delete;
+    TVeUndoBlockScope &operator=(const TVeUndoBlockScope &) = delete;
+
+private:
+    TVeEditUndoList &m_list;
+};

@@ -33,6 +33,14 @@ public:
     virtual int GetTokenKind() const = 0;
     virtual TVeHighlighterAttributes *GetTokenAttribute() const = 0;
 
+    // The highlighter's default attribute of an index (0 comment, 1 identifier,
+    // 2 keyword, 3 string, 4 white space, 5 symbol); none when it has none.
+    virtual TVeHighlighterAttributes *GetDefaultAttribute(int index) const
+    {
+        Q_UNUSED(index);
+        return nullptr;
+    }
+
     virtual bool IsIdentChar(QChar ch) const = 0;
     virtual bool IsWhiteChar(QChar ch) const = 0;
     virtual bool IsWordBreakChar(QChar ch) const = 0;

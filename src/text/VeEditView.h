@@ -7,6 +7,7 @@
 #include "text/VeEditCoreTypes.h"
 #include "text/VeEditTypes.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -59,17 +60,28 @@ public:
     // A transient paint is due (before or after a caret move): with painting
     // allowed only inside paint events this becomes a repaint request.
     virtual void ViewPaintTransient(TTransientType transientType) = 0;
+
+    // The mouse: the automatic-scroll timer (100 ms) runs or stops; a drag of
+    // the selected text begins; the control takes the focus; the distance the
+    // mouse must move before a press on the selection becomes a drag.
+    virtual void ViewSetScrollTimer(bool enabled) { Q_UNUSED(enabled); }
+    virtual void ViewBeginDrag() {}
+    virtual void ViewSetFocus() {}
+    virtual int ViewDragThreshold() const { return 4; }
 };
 
-// The clipboard as the editor uses it: Unicode text plus the selection mode of
-// a block copied from an editor.
+// The clipboard as the editor uses it: Unicode text, and beside it the bytes of
+// the editor's block format "VeEdit Control Block Type" (the selection mode in
+// the first byte).
 class TVeEditClipboard
 {
 public:
     virtual ~TVeEditClipboard() = default;
     virtual bool HasText() const = 0;
-    // The text; mode is the block's selection mode when the clipboard holds an
-    // editor block, else smNormal.
-    virtual QString GetText(TVeSelectionMode &mode) const = 0;
-    virtual void SetText(const QString &text, TVeSelectionMode mode) = 0;
+    virtual QString GetText() const = 0;
+    // The block format's bytes; false when the clipboard holds none.
+    virtual bool GetBlock(QByteArray &block) const = 0;
+    // Replaces the contents by the text and, when block is not empty, the
+    // block format beside it.
+    virtual void SetText(const QString &text, const QByteArray &block) = 0;
 };

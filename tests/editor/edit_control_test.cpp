@@ -156,7 +156,7 @@ TEST(EditControl, FocusReachesHookedHandlersAndImeCommitInserts)
     } key;
     c.edit.RegisterCommandHandler(THookedCommandEvent(&key,
                                                       [&](TVeEditCore *, bool after, bool &, TVeEditorCommand &cmd,
-                                                          QChar &, void *, void *) {
+                                                          QChar &, const TVeCommandData &, void *) {
                                                           if (!after)
                                                               seen.push_back(cmd);
                                                       }),

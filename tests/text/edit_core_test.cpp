@@ -371,19 +371,19 @@ TEST(EditCoreStatus, OnChangeOncePerUndoBlockAndModifiedGroupBreak)
     f.edit.OnChange = [&](TVeEditCore *) { ++changes; };
     f.edit.BeginUndoBlock();
     for (QChar c : QStringLiteral("abc"))
-        f.edit.CommandProcessor(ecChar, c, nullptr);
+        f.edit.CommandProcessor(ecChar, c);
     EXPECT_EQ(changes, 0);
     f.edit.EndUndoBlock();
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(f.edit.Modified());
-    f.edit.CommandProcessor(ecChar, u'x', nullptr);
+    f.edit.CommandProcessor(ecChar, u'x');
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("abcxline 1"));
 
     // Clearing Modified under group undo breaks the group.
     f.edit.SetModified(false);
     EXPECT_EQ(f.edit.UndoList()->LastChangeReason(), crGroupBreak);
-    f.edit.CommandProcessor(ecChar, u'y', nullptr);
+    f.edit.CommandProcessor(ecChar, u'y');
     EXPECT_TRUE(f.edit.Modified());
     f.edit.SetModified(false);
     EXPECT_FALSE(f.edit.Modified());
@@ -394,7 +394,7 @@ TEST(EditCoreStatus, ClearingTheBufferResetsEverything)
     Fixture f;
     f.edit.SetCaretXY({4, 50});
     f.edit.SetTopLine(40);
-    f.edit.CommandProcessor(ecChar, u'q', nullptr);
+    f.edit.CommandProcessor(ecChar, u'q');
     std::vector<TVeStatusChanges> reports;
     f.edit.OnStatusChange = [&](TVeEditCore *, TVeStatusChanges c) { reports.push_back(c); };
     f.edit.Lines()->Clear();
@@ -470,15 +470,15 @@ TEST(EditCoreMarks, BookmarksMoveToggleAndFollowLines)
 
     // The key toggles on the same line and moves on another.
     f.edit.SetCaretXY({1, 8});
-    f.edit.CommandProcessor(ecSetMarker3, QChar(), nullptr);
+    f.edit.CommandProcessor(ecSetMarker3, QChar());
     EXPECT_FALSE(f.edit.IsBookmark(3));
-    f.edit.CommandProcessor(ecSetMarker3, QChar(), nullptr);
+    f.edit.CommandProcessor(ecSetMarker3, QChar());
     f.edit.SetCaretXY({1, 12});
-    f.edit.CommandProcessor(ecSetMarker3, QChar(), nullptr);
+    f.edit.CommandProcessor(ecSetMarker3, QChar());
     EXPECT_EQ(f.edit.BookMark(3)->Line(), 12);
 
     f.edit.SetCaretXY({1, 1});
-    f.edit.CommandProcessor(ecGotoMarker3, QChar(), nullptr);
+    f.edit.CommandProcessor(ecGotoMarker3, QChar());
     EXPECT_EQ(f.edit.CaretY(), 12);
 
     f.edit.DoLinesInserted(5, 2);
@@ -534,20 +534,20 @@ TEST(EditCoreCommands, HookedHandlersAndUnregisteringWhileRunning)
     struct Owner {
     } a, b, c;
     THookedCommandEvent second;
-    THookedCommandEvent first(&a, [&](TVeEditCore *edit, bool after, bool &, TVeEditorCommand &cmd, QChar &, void *,
+    THookedCommandEvent first(&a, [&](TVeEditCore *edit, bool after, bool &, TVeEditorCommand &cmd, QChar &, const TVeCommandData &,
                                       void *) {
         seen.push_back({after, cmd});
         edit->UnregisterCommandHandler(second); // removes a later handler mid-run
     });
-    second = THookedCommandEvent(&b, [&](TVeEditCore *, bool, bool &handled, TVeEditorCommand &, QChar &, void *,
+    second = THookedCommandEvent(&b, [&](TVeEditCore *, bool, bool &handled, TVeEditorCommand &, QChar &, const TVeCommandData &,
                                          void *) { handled = true; });
     f.edit.RegisterCommandHandler(first, nullptr);
     f.edit.RegisterCommandHandler(second, nullptr);
     f.edit.RegisterCommandHandler(first, nullptr); // equal: ignored
     EXPECT_EQ(f.edit.GetHookedCommandHandlersCount(), 2);
     TVeEditorCommand processed = ecNone;
-    f.edit.OnCommandProcessed = [&](TVeEditCore *, TVeEditorCommand &cmd, QChar &, void *) { processed = cmd; };
-    f.edit.CommandProcessor(ecDown, QChar(), nullptr);
+    f.edit.OnCommandProcessed = [&](TVeEditCore *, TVeEditorCommand &cmd, QChar &, const TVeCommandData &) { processed = cmd; };
+    f.edit.CommandProcessor(ecDown, QChar());
     EXPECT_EQ(f.edit.CaretY(), 2);
     EXPECT_EQ(processed, ecDown);
     ASSERT_EQ(seen.size(), 2u);
@@ -555,10 +555,10 @@ TEST(EditCoreCommands, HookedHandlersAndUnregisteringWhileRunning)
     EXPECT_TRUE(seen[1].first);
 
     // A handler that marks the command handled stops it.
-    THookedCommandEvent stopper(&c, [](TVeEditCore *, bool after, bool &handled, TVeEditorCommand &, QChar &, void *,
+    THookedCommandEvent stopper(&c, [](TVeEditCore *, bool after, bool &handled, TVeEditorCommand &, QChar &, const TVeCommandData &,
                                        void *) { handled = !after; });
     f.edit.RegisterCommandHandler(stopper, nullptr);
-    f.edit.CommandProcessor(ecDown, QChar(), nullptr);
+    f.edit.CommandProcessor(ecDown, QChar());
     EXPECT_EQ(f.edit.CaretY(), 2);
     EXPECT_EQ(processed, ecNone);
 }
@@ -590,13 +590,13 @@ TEST(EditCoreCommands, ImeStringInsertsAndReplacesTheSelectionInOneStep)
     Fixture f(3);
     f.edit.SetCaretXY({3, 1});
     const char16_t text[] = u"\u4E2D\u6587";
-    f.edit.CommandProcessor(ecImeStr, QChar(), const_cast<char16_t *>(text));
+    f.edit.CommandProcessor(ecImeStr, QChar(), QString::fromUtf16(text));
     EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("li\u4E2D\u6587ne 1"));
     EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{5, 1}));
     f.edit.SetBlockBegin({1, 2});
     f.edit.SetBlockEnd({3, 3});
     const int before = f.edit.UndoList()->ItemCount();
-    f.edit.CommandProcessor(ecImeStr, QChar(), const_cast<char16_t *>(text));
+    f.edit.CommandProcessor(ecImeStr, QChar(), QString::fromUtf16(text));
     EXPECT_EQ(f.edit.Lines()->GetCount(), 2);
     EXPECT_EQ(f.edit.Lines()->Get(1), QStringLiteral("\u4E2D\u6587ne 3"));
     ASSERT_EQ(f.edit.UndoList()->ItemCount(), before + 2);
@@ -605,7 +605,7 @@ TEST(EditCoreCommands, ImeStringInsertsAndReplacesTheSelectionInOneStep)
     EXPECT_EQ(del.Text, QStringLiteral("line 2\r\nli"));
     EXPECT_EQ(del.ChangeNumber, f.edit.UndoList()->Item(before + 1).ChangeNumber);
     f.edit.SetReadOnly(true);
-    f.edit.CommandProcessor(ecImeStr, QChar(), const_cast<char16_t *>(text));
+    f.edit.CommandProcessor(ecImeStr, QChar(), QString::fromUtf16(text));
     EXPECT_EQ(f.edit.Lines()->Get(1), QStringLiteral("\u4E2D\u6587ne 3"));
 }
 
@@ -616,15 +616,15 @@ TEST(EditCoreCommands, TypingPastTheEndAddsBlanksAsWhitespaceStep)
     f.edit.SetTabWidth(4);
     f.edit.Lines()->Put(1, QString());
     f.edit.SetCaretXY({8, 2});
-    f.edit.CommandProcessor(ecChar, u'z', nullptr);
+    f.edit.CommandProcessor(ecChar, u'z');
     EXPECT_EQ(f.edit.Lines()->Get(1), QStringLiteral("\t   z"));
     EXPECT_EQ(f.edit.CaretX(), 6);
     const int n = f.edit.UndoList()->ItemCount();
     EXPECT_EQ(f.edit.UndoList()->Item(n - 2).Reason, crWhitespaceAdd);
     EXPECT_EQ(f.edit.UndoList()->Item(n - 1).Reason, crInsert);
     // Overwrite at the end appends.
-    f.edit.CommandProcessor(ecToggleMode, QChar(), nullptr);
-    f.edit.CommandProcessor(ecChar, u'!', nullptr);
+    f.edit.CommandProcessor(ecToggleMode, QChar());
+    f.edit.CommandProcessor(ecChar, u'!');
     EXPECT_EQ(f.edit.Lines()->Get(1), QStringLiteral("\t   z!"));
 }
 
