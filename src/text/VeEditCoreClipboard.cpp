@@ -3,7 +3,7 @@
 
 #include "text/VeEditCore.h"
 
-#include "text/VeAnsiCodePage.h"
+#include "text/VeAnsiCodec.h"
 #include "text/VeEditCorePrivate.h"
 
 QByteArray TVeEditCore::MakeBlockData(TVeSelectionMode mode, const QString &text)
