@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -38,11 +39,13 @@ public:
     void ViewPaintTransient(TTransientType) override {}
 };
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+#define check(condition)                                                                                       \
+    do {                                                                                                       \
+        if (!(condition)) {                                                                                    \
+            std::fprintf(stderr, "check failed: %s\n", #condition);                                            \
+            std::abort();                                                                                      \
+        }                                                                                                      \
+    } while (false)
 
 constexpr TVeEditorCommand kCommands[] = {
     ecLeft,      ecRight,       ecUp,         ecDown,       ecLineStart,   ecLineEnd,      ecPageUp,

@@ -63,6 +63,10 @@ void TVeEditCore::ListDeleted(int index, int count)
 {
     Q_UNUSED(count);
     DropLayout();
+    // Lines deleted from outside never leave the caret below the text.
+    const int lastLine = std::max(1, fLines->GetCount());
+    if (CaretY() > lastLine)
+        SetCaretXY(TBufferCoord{CaretX(), lastLine});
     if (fHighlighter && fLines->GetCount() > 0)
         ScanFrom(index);
     InvalidateLines(index + 1, INT_MAX);

@@ -629,3 +629,16 @@ TEST(EditCoreCommands, TypingPastTheEndAddsBlanksAsWhitespaceStep)
 }
 
 } // namespace
+
+TEST(EditCoreCaret, LinesDeletedFromOutsidePullTheCaretBack)
+{
+    TVeEditCore edit;
+    edit.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    edit.SetCaretXY(TBufferCoord{3, 3});
+    edit.Lines()->Delete(2);
+    EXPECT_EQ(edit.CaretY(), 2);
+    edit.Lines()->Delete(0);
+    edit.Lines()->Delete(0);
+    EXPECT_EQ(edit.Lines()->GetCount(), 0);
+    EXPECT_EQ(edit.CaretY(), 1);
+}
