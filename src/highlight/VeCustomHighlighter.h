@@ -151,6 +151,19 @@ protected:
     // pair (line position, expanded index); toPos >= fromPos.
     int ExpandedPosFrom(int fromPos, int fromExpanded, int toPos) const;
 
+    // Steps Run over the blank at Run and the blanks after it: units 1..32 other than
+    // CR and LF (a tab too, unless tabsEndRun). An embedded NUL ends the run.
+    void SkipBlanks(bool tabsEndRun = false)
+    {
+        ++Run;
+        while (Run < fLineLen) {
+            const char16_t c = fLine[Run];
+            if (c == 0 || c > 32 || c == 10 || c == 13 || (tabsEndRun && c == 9))
+                break;
+            ++Run;
+        }
+    }
+
     // IsLineEnd without the virtual call, for the scanners' inner loops.
     bool AtLineEnd(int index) const
     {

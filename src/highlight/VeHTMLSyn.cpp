@@ -337,13 +337,7 @@ void TVeHTMLSyn::Dispatch()
 void TVeHTMLSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c > 32 || c == 0 || c == 9 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks(true);
 }
 
 void TVeHTMLSyn::LessProc()

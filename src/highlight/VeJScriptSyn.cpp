@@ -246,13 +246,7 @@ void TVeJScriptSyn::LineEndProc()
 void TVeJScriptSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVeJScriptSyn::SymbolProc(int length)

@@ -194,13 +194,7 @@ void TVeJavaSyn::LineEndProc()
 void TVeJavaSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVeJavaSyn::SymbolProc(int length)

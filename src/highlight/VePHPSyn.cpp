@@ -242,13 +242,7 @@ void TVePHPSyn::LineEndProc()
 void TVePHPSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVePHPSyn::SymbolProc(int length)

@@ -233,13 +233,7 @@ void TVePerlSyn::LineEndProc()
 void TVePerlSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVePerlSyn::SymbolProc(int length)

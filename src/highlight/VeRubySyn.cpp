@@ -220,13 +220,7 @@ void TVeRubySyn::LineEndProc()
 void TVeRubySyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVeRubySyn::SymbolProc()

@@ -320,13 +320,7 @@ void TVeSQLSyn::LineEndProc()
 void TVeSQLSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == 0 || c > 32 || c == 10 || c == 13)
-            break;
-        ++Run;
-    }
+    SkipBlanks();
 }
 
 void TVeSQLSyn::SymbolProc(int length)
