@@ -88,7 +88,6 @@ private:
     void SelectorProc();
     int HashKey(const char16_t *word, int length, int &identLength) const;
     TVeCssTokenKind IdentKind(int start);
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeHashEntryList m_properties;
     TVeCssRangeState m_range = rsCssSelector;

@@ -164,6 +164,22 @@ protected:
         }
     }
 
+    // The unit at index, or -1 past the end of the scanned text.
+    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
+
+    // Steps Run over the end of the line at Run. Returns true at the end of the
+    // scanned text (the line's null token; Run moves past it); otherwise steps
+    // over CR LF, CR or LF and returns false (a blank token).
+    bool StepOverLineEnd()
+    {
+        if (Run >= fLineLen) {
+            Run = fLineLen + 1;
+            return true;
+        }
+        Run += fLine[Run] == 13 && Run + 1 < fLineLen && fLine[Run + 1] == 10 ? 2 : 1;
+        return false;
+    }
+
     // IsLineEnd without the virtual call, for the scanners' inner loops.
     bool AtLineEnd(int index) const
     {

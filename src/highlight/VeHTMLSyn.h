@@ -83,7 +83,6 @@ private:
     void TagNameProc();
     int MatchEntity(int at) const;
     int NumericReferenceEnd(int at, bool &terminated) const;
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeHTMLRangeState m_range = rsHtmlText;
     int m_entityIndex = -1;

@@ -80,7 +80,6 @@ private:
     void SlashProc();
     void CommentProc();
     TVeJScriptTokenKind IdentKind();
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeJScriptRangeState m_range = rsJsNormal;
     TVeJScriptTokenKind m_tokenID = tkNull;

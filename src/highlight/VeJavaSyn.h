@@ -83,7 +83,6 @@ private:
     // From Run: up to and including "*/" (the range becomes rsJavaNormal) or to the line end.
     void ScanCommentEnd();
     bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeJavaRangeState m_range = rsJavaNormal;
     TVeJavaTokenKind m_tokenID = tkNull;

@@ -83,7 +83,6 @@ private:
     void StringProc();
     void VarExpansionProc();
     bool IsEscaped(int index) const;
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
     std::uint16_t Checksum(int start, int length) const;
 
     TVePHPRangeState m_range = rsPhpNormal;

@@ -75,7 +75,6 @@ private:
     void StringLiteralProc();
     TVePerlTokenKind IdentKind();
     bool AtLineEnd(int index) const;
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVePerlTokenKind m_tokenID = tkNull;
 };

@@ -203,16 +203,7 @@ void TVePythonSyn::Next()
 
 void TVePythonSyn::LineEndProc()
 {
-    if (Run >= fLineLen) {
-        m_tokenID = tkNull;
-        Run = fLineLen + 1;
-    } else if (fLine[Run] == 13) {
-        m_tokenID = tkSpace;
-        Run += At(Run + 1) == 10 ? 2 : 1;
-    } else {
-        m_tokenID = tkSpace;
-        ++Run;
-    }
+    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
 }
 
 void TVePythonSyn::SpaceProc()

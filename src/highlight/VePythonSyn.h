@@ -96,7 +96,6 @@ private:
     // `triple`); false, with Run at the line end, when there is none.
     bool ScanToClosingQuote(char16_t quote, bool triple);
     bool IsEscaped(int index) const;
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     char16_t m_quote = u'"';
     TVePythonRangeState m_range = rsPyNormal;

@@ -90,7 +90,6 @@ private:
     void HeredocProc();
     std::uint16_t Checksum(int start, int length) const;
     bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TUnicodeStringList m_secondKeys; // sorted, duplicates ignored
     TVeRubyRangeState m_range = rsRubyNormal;

@@ -151,7 +151,6 @@ private:
     void StringProc();
     void StringBodyProc();
     bool IsMSSQL() const { return m_dialect == sqlMSSQL7 || m_dialect == sqlMSSQL2K; }
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeHashEntryList m_words;
     TUnicodeStringList m_tableNames;

@@ -198,16 +198,7 @@ void TVeXMLSyn::Next()
 
 void TVeXMLSyn::LineEndProc()
 {
-    if (Run >= fLineLen) {
-        m_tokenID = tkNull;
-        Run = fLineLen + 1;
-    } else if (fLine[Run] == 13) {
-        m_tokenID = tkSpace;
-        Run += At(Run + 1) == 10 ? 2 : 1;
-    } else {
-        m_tokenID = tkSpace;
-        ++Run;
-    }
+    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
 }
 
 // A blank and the blanks after it, but a tab, CR or LF (or NUL) starts a token of its own.

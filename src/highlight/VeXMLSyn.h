@@ -114,7 +114,6 @@ private:
     void DocTypeProc();
     bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
     bool Match(int index, std::u16string_view text) const;
-    int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
     TVeXMLRangeState m_range = rsXmlText;
     TVeXMLTokenKind m_tokenID = tkNull;
