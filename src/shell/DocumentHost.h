@@ -1,0 +1,48 @@
+#pragma once
+// What a document window asks of the main window that holds it. The main
+// window implements it; tests of the document window give a scripted one.
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+class QMdiArea;
+class QMenu;
+class TMdiTabControl;
+
+// How the number of open documents changed (UpdateUserInterface).
+enum TDocumentChange { dcReset, dcOpened, dcClosed };
+
+class TDocumentHost
+{
+public:
+    virtual ~TDocumentHost() = default;
+
+    // The document actions follow the number of open documents.
+    virtual void UpdateUserInterface(TDocumentChange change) = 0;
+    // Writes one panel of the status bar (0 position, 1 line breaks,
+    // 2 encoding, 3 insert mode, 4 modified, 5 highlighter).
+    virtual void UpdateStatusPanel(int index, const QString &text) = 0;
+    // The checked state of the Word Wrap action.
+    virtual bool WordWrapChecked() const = 0;
+    // The editor's pop-up menu shared by every document (may be null).
+    virtual QMenu *TextEditorPopup() const = 0;
+    // The child-window area and the tab strip over it.
+    virtual QMdiArea *MdiArea() const = 0;
+    virtual TMdiTabControl *FileTabs() const = 0;
+
+    // The save dialog: default extension "php", asks before overwriting,
+    // filters from the editor data module. Returns the chosen file name, or
+    // an empty string when the user cancels.
+    virtual QString PromptSaveFileName(const QString &proposedName, const QString &startFolder) = 0;
+    // The folder shown in the project explorer's local-path field (empty
+    // while there is none).
+    virtual QString ProjectExplorerLocalPath() const = 0;
+
+    // Remote documents: the host name of an FTP account ("ftp" when it has
+    // none), and the transfers of the FTP module. A transfer that fails has
+    // already been shown to the user and returns false.
+    virtual QString AccountHostName(const QUuid &session) const = 0;
+    virtual bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) = 0;
+    virtual bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) = 0;
+};
