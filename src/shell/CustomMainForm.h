@@ -1,0 +1,222 @@
+#pragma once
+// The main window: the document windows in a child-window area under their
+// tab strip, the tool bar, the status bar, the docked tool windows, the
+// actions with their menus, and the opening of files. TMainForm (MainForm.h)
+// is the program's final class.
+//
+// Construction builds the window's parts; FormCreate (called by the final
+// class once its own parts exist) sets the program up: folders, settings, key
+// map, tool windows and their layout.
+
+#include "shell/DocumentHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class TCustomVeEdit;
+class TDockableForm;
+class TEditorForm;
+class TMainStatusBar;
+
+// What VerifyAppDirectories found.
+enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
+
+class TCustomMainForm : public QMainWindow, public TDocumentHost
+{
+public:
+    explicit TCustomMainForm(QWidget *parent = nullptr);
+    ~TCustomMainForm() override;
+
+    // The program's set-up; see the file comment. programFolder holds the
+    // "data/", "template/" and "project/" folders (ending in "/").
+    void FormCreate(const QString &programFolder);
+    // Whether FormCreate found the installation unusable: the program ends
+    // instead of entering its event loop.
+    bool TerminateRequested() const { return m_terminateRequested; }
+
+    // Documents.
+    TEditorForm *GetActiveFrame() const;
+    TCustomVeEdit *GetActiveEditor() const;
+    // Opens a local file; with asNew it becomes a new "Untitled" document of
+    // the same extension. Returns the window that shows it, or null.
+    TEditorForm *LoadFile(const QString &fileName, bool asNew = false, int line = 0);
+    // Opens a remote document from its downloaded copy fileName.
+    TEditorForm *LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session);
+    // Every document window, in window (creation) order.
+    QList<TEditorForm *> DocumentWindows() const;
+    void UpdateEditorConfigurations();
+
+    // Files handed over by a later start: each line that names an existing
+    // file is opened; then the window comes to the front.
+    void HandOverFiles(const QStringList &files);
+    // Asks each document about its unsaved changes, in window order; false
+    // when one answer (or a save that did not happen) keeps the program open.
+    bool QueryCloseDocuments();
+
+    // Full-window mode of the previews.
+    void SetKioskMode(bool value);
+    bool KioskMode() const { return m_kioskMode; }
+
+    void StoreScreenLayout();
+    void LoadScreenLayout();
+    void BrowseWeb(const QString &address);
+
+    // The tool windows that dock (their layout is stored in "docking.dat").
+    void AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    const std::vector<TDockableForm *> &DockableForms() const { return m_dockableForms; }
+
+    // The status bar: a click at x from its left edge, and the hint shown in
+    // its last panel.
+    void StatusBarClick(int x);
+    void ApplicationHint(const QString &hint);
+
+    // Actions, menus and tool bar.
+    void UpdateUserInterface(TDocumentChange change) override;
+    void LoadKeyMapping();
+    int DocumentCount() const { return m_documentCount; }
+    QAction *FindAction(const QString &name) const;
+    const std::vector<QAction *> &ActionList() const { return m_actionList; }
+
+    // TDocumentHost
+    void UpdateStatusPanel(int index, const QString &text) override;
+    bool WordWrapChecked() const override;
+    QMenu *TextEditorPopup() const override { return m_textEditorPopup; }
+    QMdiArea *MdiArea() const override { return m_mdiArea; }
+    TMdiTabControl *FileTabs() const override { return m_fileTabs; }
+    QString PromptSaveFileName(const QString &proposedName, const QString &startFolder) override;
+    QString ProjectExplorerLocalPath() const override;
+    QString AccountHostName(const QUuid &session) const override;
+    bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) override;
+    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) override;
+
+    // The file dialogs; tests replace them. Each returns the chosen names,
+    // none when cancelled.
+    std::function<QStringList(const QString &startFolder)> OnOpenFileDialog;
+    std::function<QString(const QString &proposedName, const QString &startFolder)> OnSaveFileDialog;
+
+    // The actions (named as in the key map).
+    QAction *acNewFile = nullptr, *acOpenFile = nullptr, *acReload = nullptr, *acSave = nullptr, *acSaveAs = nullptr,
+         *acSaveCopy = nullptr, *acSaveAsTemplate = nullptr, *acSaveAll = nullptr, *acClose = nullptr,
+         *acCloseAll = nullptr, *acPrint = nullptr, *acPrintPreview = nullptr, *acExit = nullptr,
+         *acOpenRemote = nullptr, *acSaveAsRemote = nullptr, *acCloseOther = nullptr, *acPageSetup = nullptr,
+         *acOpenFileAtCursor = nullptr, *acExport = nullptr, *acFormatWin = nullptr, *acFormatUnix = nullptr,
+         *acFormatMac = nullptr, *acEncodeAnsi = nullptr, *acEncodeUtf8 = nullptr, *acEncodeUtf16le = nullptr,
+         *acEncodeUtf16be = nullptr, *acEncodeWithBOM = nullptr, *acUndo = nullptr, *acRedo = nullptr,
+         *acCut = nullptr, *acCopy = nullptr, *acPaste = nullptr, *acSelectAll = nullptr, *acIndent = nullptr,
+         *acOutdent = nullptr, *acCutAppend = nullptr, *acCopyAppend = nullptr, *acConvertTagCase = nullptr,
+         *acWordWrap = nullptr, *acFind = nullptr, *acFindNext = nullptr, *acFindPrevious = nullptr,
+         *acReplace = nullptr, *acGoto = nullptr, *acToggleBookmark = nullptr, *acPreviousBookmark = nullptr,
+         *acNextBookmark = nullptr, *acRemoveBookmarks = nullptr, *acExFind = nullptr, *acProjectExplorer = nullptr,
+         *acFileExplorer = nullptr, *acFTPExplorer = nullptr, *acCodeExplorer = nullptr, *acCodeLibrary = nullptr,
+         *acFullScreen = nullptr, *acViewOutput = nullptr, *acSearchResults = nullptr, *acServerLogs = nullptr,
+         *acChangeSyntax = nullptr, *acInsertColor = nullptr, *acInsertEntity = nullptr, *acInsertDate = nullptr,
+         *acInsertTable = nullptr, *acInsertGraphics = nullptr, *acProjectOptions = nullptr, *acNewProject = nullptr,
+         *acOpenProject = nullptr, *acInternalPreview = nullptr, *acExternalPreview = nullptr,
+         *acRunConsole = nullptr, *acSyntaxCheck = nullptr, *acScriptParameters = nullptr,
+         *acEnvironmentOptions = nullptr, *acApplicationOptions = nullptr, *acCompareFile = nullptr,
+         *acFTPAccounts = nullptr, *acWndNext = nullptr, *acWndPrevious = nullptr, *acWndCascade = nullptr,
+         *acWndTileHorz = nullptr, *acWndTileVert = nullptr, *acWndArrange = nullptr, *acWndMinimizeAll = nullptr,
+         *acHelpTopics = nullptr, *acHomePage = nullptr, *acCustomerSupport = nullptr, *acCredits = nullptr;
+    QMenu *MainFileMenu = nullptr, *MainEditMenu = nullptr, *MainSearchMenu = nullptr, *MainViewMenu = nullptr,
+          *MainInsertMenu = nullptr, *MainProjectMenu = nullptr, *MainRunMenu = nullptr, *MainToolsMenu = nullptr,
+          *MainWindowMenu = nullptr, *MainHelpMenu = nullptr;
+    QMenu *ReopenMenu = nullptr, *FileFormatMenu = nullptr, *FileEncodingMenu = nullptr;
+    QMenu *ReopenPopup = nullptr, *TabPopup = nullptr, *EncodingPopup = nullptr, *LineEndingPopup = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QWidget *TopPanel = nullptr;
+    TMainStatusBar *StatusBar = nullptr;
+
+    // Handlers of the actions.
+    void ExecNewFile();
+    void ExecOpenFile();
+    void ExecReloadFile();
+    void ExecSaveFile();
+    void ExecSaveFileAs();
+    void ExecSaveAll();
+    void ExecCloseFile();
+    void ExecCloseAll();
+    void ExecCloseOther();
+    void ExecExit();
+    void ExecUndo();
+    void ExecRedo();
+    void ExecCut();
+    void ExecCopy();
+    void ExecPaste();
+    void ExecSelectAll();
+    void ExecIndent();
+    void ExecOutdent();
+    void ChangeFileFormat();
+    void ChangeEncoding();
+    void EncodeWithBOM();
+    void UpdateEncodingMenus();
+    void UpdateFileFormatMenus();
+    void CreateRecentMenu(QMenu *menu);
+    void ExecWordWrap();
+    void ExecFullScreen();
+    void ExecNextWindow();
+    void ExecPreviousWindow();
+    void ExecCascade();
+    void ExecTileHorizontally();
+    void ExecTileVertically();
+    void ExecArrangeIcons();
+    void ExecMinimizeAll();
+
+    // The action whose handler runs (the handler's sender).
+    QAction *ActionSender() const { return m_sender; }
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    using THandler = void (TCustomMainForm::*)();
+    // Adds an action to the list and binds its handler (null: none yet).
+    QAction *AddAction(const QString &category, const QString &name, const QString &caption, int shortCut,
+                       const QString &hint, THandler handler);
+
+    virtual void FormShow();
+    TFolderCheck VerifyAppDirectories(const QString &programFolder);
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreatePopupMenus();
+    void CreateToolBar();
+    void RebuildWindowMenu();
+    void SetDocumentActionsEnabled(bool open);
+    TEditorForm *NewEditorForm();
+    void ForEachDocumentBackwards(const std::function<void(TEditorForm *)> &body);
+    void CloseDocumentWindow(TEditorForm *form);
+
+    QMdiArea *m_mdiArea = nullptr;
+    TMdiTabControl *m_fileTabs = nullptr;
+    QMenu *m_textEditorPopup = nullptr;
+    std::vector<QAction *> m_actionList;
+    std::vector<TDockableForm *> m_dockableForms;
+    std::vector<QAction *> m_windowListActions;
+    QAction *m_sender = nullptr;
+    bool m_kioskMode = false;
+    bool m_terminateRequested = false;
+    bool m_formCreated = false;
+    bool m_shown = false;
+    int m_untitledCount = 0;
+    int m_documentCount = 0;
+    int m_previousDocumentCount = 0;
+    QRect m_fullScreenBounds;
+    Qt::WindowStates m_fullScreenStates;
+    QList<bool> m_kioskDockVisible;
+    QTimer *m_backupTimer = nullptr;
+};

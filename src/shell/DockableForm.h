@@ -1,0 +1,17 @@
+#pragma once
+// The base of the tool windows that dock at the main window's left, right and
+// bottom edges (never the top), tabbed with each other. Closing one only hides
+// it. Each tool window has a fixed object name, under which the dock layout
+// file stores its place.
+
+#include <QDockWidget>
+
+class TDockableForm : public QDockWidget
+{
+public:
+    TDockableForm(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
+
+protected:
+    // Descendants call the base first, then set up their own contents.
+    virtual void FormCreate();
+};
