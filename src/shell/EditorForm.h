@@ -1,0 +1,153 @@
+#pragma once
+// TEditorForm: one open document. A widget holding the editor control
+// `Editor` (the main window puts it into a child window of its area). It knows
+// where its text comes from (a local file, or a path on an FTP server reached
+// through a stored account), how it is saved (encoding, byte-order mark,
+// line-break style), when the local file was last written, and the request
+// parameters of a preview. Everything it needs of the main window goes through
+// a TDocumentHost.
+
+#include "platform/Color.h"
+#include "shell/DocumentHost.h"
+#include "text/VeEditTypes.h"
+#include "text/VeEditStringList.h"
+#include "text/VeEncoding.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class TVeEdit;
+class TVeCustomHighlighter;
+class QCloseEvent;
+
+// How a preview passes the document's parameters.
+enum TRequestMethod { rmGet, rmPost };
+
+// The FTP account of a remote document; all zero for a local one.
+using TFtpSession = QUuid;
+
+class TEditorForm : public QWidget
+{
+public:
+    // Creates the window (FormCreate): the editor, its settings, and tells the
+    // host that a document was opened.
+    explicit TEditorForm(TDocumentHost &host, QWidget *parent = nullptr);
+    ~TEditorForm() override;
+
+    TDocumentHost &Host() const { return m_host; }
+    TVeEdit *Editor = nullptr;
+
+    // Where the text comes from.
+    const QString &LocalFile() const { return m_localFile; }
+    void SetLocalFile(const QString &name);
+    const QString &RemoteFile() const { return m_remoteFile; }
+    void SetRemoteFile(const QString &path);
+    const TFtpSession &Session() const { return m_session; }
+    void SetSession(const TFtpSession &session);
+    bool IsLocalFile() const { return m_session.isNull(); }
+    // The window's caption: LocalFile, or "{host}remote path".
+    QString Caption() const { return windowTitle(); }
+
+    // How it is saved.
+    TVeEncoding Encoding() const { return m_encoding; }
+    void SetEncoding(TVeEncoding value);
+    bool WithBOM() const { return m_withBOM; }
+    void SetWithBOM(bool value) { m_withBOM = value; }
+    TVeEditFileFormat GetLineEndings() const;
+    void SetLineEndings(TVeEditFileFormat value);
+
+    // The local file's last-write time when the window last loaded or saved
+    // it (invalid for a new window), and the file's time now.
+    const QDateTime &LastWriteDateTime() const { return m_lastWriteDateTime; }
+    void SetLastWriteDateTime(const QDateTime &value) { m_lastWriteDateTime = value; }
+    QDateTime GetLastWriteDateTime() const;
+    bool IsModifiedExternally() const;
+
+    // Preview parameters ("name=value" entries).
+    TRequestMethod RequestMethod = rmGet;
+    QStringList RequestParameters;
+    QString GetRequestData() const;
+    QByteArray GetPostData() const;
+    static QString URLEncode(const QString &text);
+
+    // The line marked by the last jump to a line.
+    int MatchedLine = 0;
+    TColor MatchedLineBG = clNone;
+    TColor MatchedLineFG = clNone;
+
+    // Loading. LoadFromFile and LoadFromFileIn raise the file's error and leave
+    // the text as it was when the file cannot be read.
+    void LoadFromFile(const QString &fileName, const TBufferCoord &position);
+    void LoadFromFileIn(const QString &fileName);
+    void DoLoadFile();
+    // Returns whether the download succeeded (the text was replaced).
+    bool DoDownloadFile();
+    void DoReloadFile();
+    // Whether this window shows the file; when it does, asks to reload a
+    // modified text or brings the window to the front.
+    bool AlreadyOpened(const QString &fileName, const QString &remoteFile, const TFtpSession &session);
+
+    // Saving. Each returns whether the document was saved (false when the
+    // user cancelled or an upload failed); a file that cannot be written
+    // raises its error and leaves the old file and the document as they were.
+    bool DoSaveFile(bool forceBackup = false);
+    bool DoSaveFileAs();
+    bool SaveACopy();
+    void SaveToFile(const QString &fileName);
+    void PostSaveFile();
+    // Copies the local file to its backup name; shows a failure and goes on.
+    void BackupFile();
+    bool DoUploadFile();
+    // The file a preview runs; writes a "~tmp~" copy when needed.
+    QString SaveToTemporaryFile(const QString &folder);
+
+    // Names used by the above.
+    static QString BackupFileName(const QString &folder, const QString &localFile);
+    static QString CopyFileName(const QString &localFile, const QDateTime &time);
+    static QString TemporaryFileName(const QString &fileName);
+
+    void GotoLine(const TBufferCoord &position);
+    QString GetSelectedWord() const;
+    void UpdateStatusBar();
+    void UpdateStatusPanel(int index, const QString &text);
+    QString GetHighlighterName() const;
+    void LoadEditorOptions();
+
+    // Window events.
+    void FormActivate();
+    // Returns whether the window may close.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // The "Save changes to %s ?" question with Yes, No and Cancel; returns
+    // mrYes, mrNo or mrCancel. Tests replace it; the default shows a dialog.
+    using TSaveQuestion = std::function<int(const QString &text, const QString &caption)>;
+    static TSaveQuestion SetSaveQuestion(TSaveQuestion question);
+
+    // The document's change handling: the editor's modified state reaches the
+    // caption, the tab and the status bar.
+    void DoEditorChange();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void UpdateCaption();
+    void ChooseHighlighter(const QString &fileName);
+    void ReplaceText(TVeEditStringList &loaded, bool keepPosition);
+    void ActivateThis();
+
+    TDocumentHost &m_host;
+    QString m_localFile;
+    QString m_remoteFile;
+    TFtpSession m_session;
+    TVeEncoding m_encoding = seUTF8;
+    bool m_withBOM = true;
+    QDateTime m_lastWriteDateTime;
+    bool m_closing = false;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// TEditorModule (global EditorModule): the editor services every document
+// window shares. It owns the auto-correction component and the eleven
+// highlighters in a fixed component order, loads their colours, styles and
+// file masks from the settings, builds the file-type filter text of the open
+// and save dialogs, picks a document's highlighter by its file name, packs the
+// multi-language highlighter's line range and follows the active editor with
+// the auto-correction.
+
+#include "highlight/MultiSynRangeHandler.h"
+#include "highlight/VeCustomHighlighter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCustomVeEdit;
+class TVeAutoCorrect;
+class TVeCssSyn;
+class TVeHTMLSyn;
+class TVeHighlighterAttributes;
+class TVeJScriptSyn;
+class TVeJavaSyn;
+class TVeMultiSyn;
+class TVePHPSyn;
+class TVePerlSyn;
+class TVePythonSyn;
+class TVeRubySyn;
+class TVeSQLSyn;
+class TVeXMLSyn;
+class TEditorAutoCorrectTarget;
+
+// The language at an editor's caret.
+enum TLanguageKind { lkOther = 0, lkCss = 1, lkHtml = 2, lkPhp = 3, lkPerl = 4, lkXml = 5 };
+
+class TEditorModule : public QObject
+{
+public:
+    // Creates the components in their order; DataModuleCreate then loads them.
+    explicit TEditorModule(QObject *owner = nullptr);
+    ~TEditorModule() override;
+
+    // LoadAutoCorrection, LoadHighlighters, UpdateFilters, SetHereDocHL.
+    void DataModuleCreate();
+
+    // The components, in creation order (their objectName is the name below).
+    TVeAutoCorrect *AutoCorrection = nullptr;
+    TVeMultiSyn *PHP_HTML_XML_CSS_JS = nullptr;
+    TVePHPSyn *PHP = nullptr;
+    TVeHTMLSyn *HTML = nullptr;
+    TVeXMLSyn *XML = nullptr;
+    TVeSQLSyn *SQL = nullptr;
+    TVeJScriptSyn *JavaScript = nullptr;
+    TVeCssSyn *CSS = nullptr;
+    TVePerlSyn *Perl = nullptr;
+    TVePythonSyn *Python = nullptr;
+    TVeRubySyn *Ruby = nullptr;
+    TVeJavaSyn *Java = nullptr;
+
+    // The highlighter components in component order.
+    const std::vector<TVeCustomHighlighter *> &Highlighters() const { return m_highlighters; }
+    // A component's name ("PHP_HTML_XML_CSS_JS", "PHP", ...).
+    static QString ComponentName(const TVeCustomHighlighter *highlighter);
+
+    // Colours, styles and masks from the settings (the highlighters' sections).
+    void LoadHighlighters();
+    // Applies one stored attribute value of exactly 20 characters: background
+    // and foreground as 8 hexadecimal digits each, then bold, italic,
+    // underline and strike-out as "1" or anything else.
+    static void ParseAttribute(const QString &value, TVeHighlighterAttributes &attribute);
+    // The first highlighter whose file masks match the name; null for none.
+    TVeCustomHighlighter *DetermineHighlighter(const QString &fileName) const;
+    // Rebuilds Filters() and hands it to OnFiltersChanged.
+    void UpdateFilters();
+    const QString &Filters() const { return m_filters; }
+    // The open and save dialogs and the explorers' filter boxes take the text.
+    std::function<void(const QString &filters)> OnFiltersChanged;
+
+    // The editor the shared components serve (the active document's), or null.
+    TCustomVeEdit *Editor() const { return m_editor; }
+    void SetEditor(TCustomVeEdit *editor);
+    TLanguageKind GetSyntaxSchemeAtCaretXY() const;
+
+    // Section "AutoCorrection" and the per-user "autocorrect.dat".
+    void LoadAutoCorrection();
+
+    void SetHereDocHL();
+    int IndexOfHeredocHL(const TVeCustomHighlighter *highlighter) const;
+    int GetSchemeIndex(const TVeCustomHighlighter *highlighter) const;
+    const TMultiSynRangeHandler &RangeHandler() const { return m_ranges; }
+
+private:
+    static TLanguageKind Classify(const TVeCustomHighlighter *highlighter);
+
+    std::vector<TVeCustomHighlighter *> m_highlighters;
+    TMultiSynRangeHandler m_ranges;
+    QString m_filters;
+    QPointer<TCustomVeEdit> m_editor;
+    std::unique_ptr<TEditorAutoCorrectTarget> m_autoCorrectTarget;
+};
+
+// Created at start-up right after the main window; null before and after.
+extern TEditorModule *EditorModule;
