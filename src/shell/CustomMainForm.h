@@ -23,6 +23,7 @@ class QAction;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class TCustomVeEdit;
 class TDockableForm;
@@ -87,6 +88,11 @@ public:
     int DocumentCount() const { return m_documentCount; }
     QAction *FindAction(const QString &name) const;
     const std::vector<QAction *> &ActionList() const { return m_actionList; }
+    // An action's shortcut number (virtual key plus 8192 Shift, 16384 Ctrl,
+    // 32768 Alt; 0 none) and its category ("01-File", ...).
+    static int ActionShortCut(const QAction *action);
+    static void SetActionShortCut(QAction *action, int shortCut);
+    static QString ActionCategory(const QAction *action);
 
     // TDocumentHost
     void UpdateStatusPanel(int index, const QString &text) override;
@@ -104,6 +110,9 @@ public:
     // none when cancelled.
     std::function<QStringList(const QString &startFolder)> OnOpenFileDialog;
     std::function<QString(const QString &proposedName, const QString &startFolder)> OnSaveFileDialog;
+    // The file-type filters of both dialogs (";;"-separated).
+    void SetFileFilters(const QString &filters) { m_filters = filters; }
+    const QString &FileFilters() const { return m_filters; }
 
     // The actions (named as in the key map).
     QAction *acNewFile = nullptr, *acOpenFile = nullptr, *acReload = nullptr, *acSave = nullptr, *acSaveAs = nullptr,
@@ -219,4 +228,6 @@ private:
     Qt::WindowStates m_fullScreenStates;
     QList<bool> m_kioskDockVisible;
     QTimer *m_backupTimer = nullptr;
+    QString m_filters;
+    QString m_openFolder;
 };

@@ -2,7 +2,79 @@
 
 #include "shell/ExceptionForm.h"
 
-TVantoraApplication::TVantoraApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler only writes a byte; the user-interface thread reads it.
+int g_terminatePipe[2] = {-1, -1};
+
+void TerminateHandler(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_terminatePipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TVantoraApplication::TVantoraApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    if (g_terminatePipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_terminatePipe) == 0) {
+        m_terminateNotifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, this);
+        connect(m_terminateNotifier, &QSocketNotifier::activated, this, [this] { TerminateSignalReceived(); });
+        struct sigaction action = {};
+        action.sa_handler = TerminateHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) { CommitData(manager); });
+}
+
+TVantoraApplication::~TVantoraApplication()
+{
+    if (m_terminateNotifier) {
+        ::signal(SIGTERM, SIG_DFL);
+        delete m_terminateNotifier;
+        ::close(g_terminatePipe[0]);
+        ::close(g_terminatePipe[1]);
+        g_terminatePipe[0] = g_terminatePipe[1] = -1;
+    }
+}
+
+void TVantoraApplication::TerminateSignalReceived()
+{
+    char bytes[16];
+    while (::read(g_terminatePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (OnTerminateRequest)
+        OnTerminateRequest();
+    else
+        quit();
+}
+
+void TVantoraApplication::CommitData(QSessionManager &manager)
+{
+    if (!OnQueryEndSession)
+        return;
+    if (!manager.allowsInteraction()) {
+        // Without a chance to ask, the session waits for nobody; the
+        // documents stay as they are on disk.
+        return;
+    }
+    const bool mayEnd = OnQueryEndSession();
+    manager.release();
+    if (!mayEnd)
+        manager.cancel();
+}
 
 bool TVantoraApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,0 +1,540 @@
+// The main window's frame: its parts, set-up and end, the opening of files,
+// hand-over and drops, closing, the full-screen and full-window modes, the
+// dock layout and the status bar. Actions and menus: MainFormActions.cpp;
+// their handlers: MainFormCommands.cpp.
+
+#include "shell/CustomMainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Configuration.h"
+#include "platform/EditorConfiguration.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
+#include "platform/UserFolder.h"
+#include "shell/DockableForm.h"
+#include "shell/EditorForm.h"
+#include "shell/MdiTabControl.h"
+#include "shell/StatusBar.h"
+#include "web/AccountManager.h"
+#include "web/ProjectManager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kDockingFileName = QStringLiteral("docking.dat");
+// Marks a stored dock layout as ours, with the version of its layout data.
+constexpr int kDockLayoutVersion = 1;
+
+// The hourglass for the time of a scope.
+class TWaitCursor
+{
+public:
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+QFont VerdanaFont()
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSize(8);
+    return font;
+}
+
+} // namespace
+
+TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Vantora 2010"));
+    setFont(VerdanaFont());
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_mdiArea = new QMdiArea(client);
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+    m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
+
+    TopPanel = new QWidget(client);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFixedHeight(25);
+    auto *topLayout = new QVBoxLayout(TopPanel);
+    topLayout->setContentsMargins(0, 2, 0, 0);
+    topLayout->setSpacing(0);
+    m_fileTabs = new TMdiTabControl(m_mdiArea, TopPanel);
+    m_fileTabs->setObjectName(QStringLiteral("FileTabs"));
+    topLayout->addWidget(m_fileTabs);
+
+    layout->addWidget(TopPanel);
+    layout->addWidget(m_mdiArea, 1);
+    setCentralWidget(client);
+
+    StatusBar = new TMainStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->OnClick = [this](int x) { StatusBarClick(x); };
+    setStatusBar(StatusBar);
+
+    m_backupTimer = new QTimer(this);
+    m_backupTimer->setObjectName(QStringLiteral("BackupTimer"));
+
+    CreateActions();
+    CreatePopupMenus();
+    CreateMenus();
+    CreateToolBar();
+    m_fileTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fileTabs, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { TabPopup->popup(m_fileTabs->mapToGlobal(at)); });
+
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        if (window)
+            if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
+                form->FormActivate();
+    });
+}
+
+TCustomMainForm::~TCustomMainForm()
+{
+    // The document windows go first; they use the settings.
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    for (QMdiSubWindow *window : windows)
+        delete window;
+    if (!m_formCreated)
+        return;
+    delete Configuration;
+    Configuration = nullptr;
+    delete EditorConfiguration;
+    EditorConfiguration = nullptr;
+    delete AccountManager;
+    AccountManager = nullptr;
+    delete ProjectManager;
+    ProjectManager = nullptr;
+}
+
+void TCustomMainForm::FormCreate(const QString &programFolder)
+{
+    m_untitledCount = 0;
+    acFormatWin->setData(int(ffCRLF));
+    acFormatUnix->setData(int(ffLF));
+    acFormatMac->setData(int(ffCR));
+    acEncodeUtf8->setData(int(seUTF8));
+    acEncodeUtf16le->setData(int(seUTF16LE));
+    acEncodeUtf16be->setData(int(seUTF16BE));
+    acEncodeAnsi->setData(int(seAnsi));
+    UpdateUserInterface(dcReset);
+
+    const TFolderCheck folders = VerifyAppDirectories(programFolder);
+    if (folders == TFolderCheck::fcUserFolderFailed)
+        std::exit(EXIT_FAILURE);
+    m_terminateRequested = folders == TFolderCheck::fcInstallationCorrupted;
+    setAcceptDrops(true);
+
+    m_formCreated = true;
+    EditorConfiguration = new TEditorConfiguration(Paths.UserPath + QString::fromUtf16(kSettingsFileName),
+                                                   [](const QString &face) {
+                                                       return QFontDatabase::families().contains(face,
+                                                                                                 Qt::CaseInsensitive);
+                                                   });
+    Configuration = new TConfiguration(Paths.UserPath, programFolder);
+    AccountManager = new TAccountManager(Paths.UserPath + QStringLiteral("accounts.dat"));
+    ProjectManager = new TProjectManager(Paths.UserPath + QStringLiteral("projects.dat"));
+
+    acWordWrap->setChecked(EditorConfiguration->GetStates(TEditorState::eoWordWrap));
+    LoadKeyMapping();
+    LoadScreenLayout();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TFolderCheck TCustomMainForm::VerifyAppDirectories(const QString &programFolder)
+{
+    Paths.DataPath = programFolder + QStringLiteral("data/");
+    Paths.ProjectPath = programFolder + QStringLiteral("project/");
+    Paths.TemplatePath = programFolder + QStringLiteral("template/");
+
+    int error = 0;
+    const QString userPath = CreateUserFolder(&error);
+    if (userPath.isEmpty()) {
+        Error(QString::fromUtf16(sUnableToContinue).arg(99));
+        return TFolderCheck::fcUserFolderFailed;
+    }
+    Paths.UserPath = userPath;
+
+    if (!QFileInfo(Paths.DataPath).isDir() || !QFileInfo(Paths.TemplatePath).isDir()) {
+        Error(QString::fromUtf16(sInstallationCorrupted));
+        return TFolderCheck::fcInstallationCorrupted;
+    }
+    return TFolderCheck::fcOk;
+}
+
+void TCustomMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TCustomMainForm::FormShow()
+{
+    if (!SettingsIni)
+        return;
+    const bool automaticSave = SettingsIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("AutomaticSave"), false);
+    const int minutes = SettingsIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("SaveInterval"), 0);
+    m_backupTimer->setInterval(std::max(0, minutes) * 60000);
+    // An interval of 0 never fires.
+    if (automaticSave && m_backupTimer->interval() > 0)
+        m_backupTimer->start();
+}
+
+// ---- documents
+
+TEditorForm *TCustomMainForm::GetActiveFrame() const
+{
+    QMdiSubWindow *window = m_mdiArea->currentSubWindow();
+    return window ? dynamic_cast<TEditorForm *>(window->widget()) : nullptr;
+}
+
+TCustomVeEdit *TCustomMainForm::GetActiveEditor() const
+{
+    TEditorForm *form = GetActiveFrame();
+    return form ? form->Editor : nullptr;
+}
+
+QList<TEditorForm *> TCustomMainForm::DocumentWindows() const
+{
+    QList<TEditorForm *> forms;
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *window : windows)
+        if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
+            forms.append(form);
+    return forms;
+}
+
+TEditorForm *TCustomMainForm::NewEditorForm()
+{
+    auto *form = new TEditorForm(*this);
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showMaximized();
+    return form;
+}
+
+TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int line)
+{
+    const TWaitCursor wait;
+    const QFileInfo info(fileName);
+    if (!info.isFile()) {
+        Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+        return nullptr;
+    }
+    // Local documents are told apart by their canonical path.
+    const QString name = info.canonicalFilePath();
+    if (!asNew)
+        for (TEditorForm *form : DocumentWindows())
+            if (form->AlreadyOpened(name, QString(), TFtpSession()))
+                return form;
+
+    m_mdiArea->setUpdatesEnabled(false);
+    TEditorForm *form = NewEditorForm();
+    if (asNew) {
+        const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        form->SetLocalFile(QString::fromUtf16(sUntitled) + QString::number(m_untitledCount) + suffix);
+        ++m_untitledCount;
+    } else {
+        form->SetLocalFile(name);
+    }
+    m_fileTabs->AddTab(form);
+    try {
+        form->LoadFromFile(name, BufferCoord(1, std::max(line, 0)));
+        if (!asNew)
+            form->SetLastWriteDateTime(form->GetLastWriteDateTime());
+    } catch (const std::exception &error) {
+        // A window for a file that could not be read would save an empty
+        // text over it: it goes again, and the reason is shown.
+        m_mdiArea->setUpdatesEnabled(true);
+        CloseDocumentWindow(form);
+        Error(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    m_mdiArea->setUpdatesEnabled(true);
+    m_mdiArea->update();
+    return form;
+}
+
+TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session)
+{
+    const TWaitCursor wait;
+    const QFileInfo info(fileName);
+    if (!info.isFile()) {
+        Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+        return nullptr;
+    }
+    const QString name = info.fileName();
+    for (TEditorForm *form : DocumentWindows())
+        if (form->AlreadyOpened(name, remoteFile, session))
+            return form;
+
+    m_mdiArea->setUpdatesEnabled(false);
+    TEditorForm *form = NewEditorForm();
+    form->SetSession(session);
+    form->SetRemoteFile(remoteFile);
+    form->SetLocalFile(name);
+    m_fileTabs->AddTab(form);
+    try {
+        form->LoadFromFile(info.absoluteFilePath(), BufferCoord(1, 1));
+    } catch (const std::exception &error) {
+        m_mdiArea->setUpdatesEnabled(true);
+        CloseDocumentWindow(form);
+        Error(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    m_mdiArea->setUpdatesEnabled(true);
+    m_mdiArea->update();
+    return form;
+}
+
+void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
+{
+    // Without its close query: the window holds nothing worth keeping.
+    form->FormClose();
+    if (QMdiSubWindow *window = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        window->deleteLater();
+}
+
+void TCustomMainForm::UpdateEditorConfigurations()
+{
+    for (TEditorForm *form : DocumentWindows())
+        form->LoadEditorOptions();
+}
+
+void TCustomMainForm::HandOverFiles(const QStringList &files)
+{
+    for (const QString &file : files)
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            LoadFile(file, false, 0);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TCustomMainForm::QueryCloseDocuments()
+{
+    for (TEditorForm *form : DocumentWindows())
+        if (!form->FormCloseQuery())
+            return false;
+    return true;
+}
+
+void TCustomMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!QueryCloseDocuments()) {
+        event->ignore();
+        return;
+    }
+    if (m_kioskMode) {
+        // Closing only ends the preview; the documents stay open.
+        SetKioskMode(false);
+        event->ignore();
+        return;
+    }
+    StoreScreenLayout();
+    event->accept();
+}
+
+// ---- drops
+
+void TCustomMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TCustomMainForm::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            LoadFile(url.toLocalFile(), false, 0);
+}
+
+// ---- modes
+
+void TCustomMainForm::SetKioskMode(bool value)
+{
+    if (value == m_kioskMode)
+        return;
+    setUpdatesEnabled(false);
+    m_kioskMode = value;
+    ToolBar->setVisible(!value);
+    TopPanel->setVisible(!value);
+    StatusBar->setVisible(!value);
+    if (value) {
+        m_kioskDockVisible.clear();
+        for (TDockableForm *form : m_dockableForms) {
+            m_kioskDockVisible.append(form->isVisible());
+            form->hide();
+        }
+    } else {
+        for (qsizetype i = 0; i < m_kioskDockVisible.size() && i < qsizetype(m_dockableForms.size()); ++i)
+            if (m_kioskDockVisible[i])
+                m_dockableForms[i]->show();
+    }
+    menuBar()->setVisible(!value);
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TCustomMainForm::ExecFullScreen()
+{
+    if (acFullScreen->isChecked()) {
+        m_fullScreenBounds = geometry();
+        m_fullScreenStates = windowState();
+        // The client area covers the screen; the menu bar stays.
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    } else {
+        setWindowState(m_fullScreenStates);
+        if (!(m_fullScreenStates & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            setGeometry(m_fullScreenBounds);
+    }
+}
+
+// ---- dock layout
+
+void TCustomMainForm::AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area)
+{
+    m_dockableForms.push_back(form);
+    addDockWidget(area, form);
+}
+
+void TCustomMainForm::StoreScreenLayout()
+{
+    if (Paths.UserPath.isEmpty())
+        return;
+    QSaveFile file(Paths.UserPath + kDockingFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(saveState(kDockLayoutVersion));
+    file.commit();
+}
+
+void TCustomMainForm::LoadScreenLayout()
+{
+    QString name = Paths.UserPath + kDockingFileName;
+    if (Paths.UserPath.isEmpty() || !QFileInfo(name).isFile())
+        name = Paths.DataPath + kDockingFileName;
+    QFile file(name);
+    if (Paths.DataPath.isEmpty() && Paths.UserPath.isEmpty())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        return; // the default placement stays
+    // A layout that cannot be read is ignored.
+    restoreState(file.readAll(), kDockLayoutVersion);
+}
+
+void TCustomMainForm::BrowseWeb(const QString &address)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+// ---- status bar and hints
+
+void TCustomMainForm::StatusBarClick(int x)
+{
+    if (StatusBar->SimplePanel())
+        return;
+    const QPoint top = StatusBar->mapToGlobal(QPoint(0, 0));
+    if (x >= 0 && x <= 79) {
+        acGoto->trigger();
+    } else if (x >= 80 && x <= 159) {
+        LineEndingPopup->popup(QPoint(top.x() + 80, top.y()));
+    } else if (x >= 160 && x <= 240) {
+        EncodingPopup->popup(QPoint(top.x() + 160, top.y()));
+    } else if (x >= 400 && x <= 560) {
+        acChangeSyntax->trigger();
+    }
+}
+
+void TCustomMainForm::ApplicationHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    const QString text = bar < 0 ? hint : hint.mid(bar + 1);
+    if (StatusBar->SimplePanel())
+        StatusBar->SetSimpleText(text);
+    else
+        StatusBar->SetPanelText(6, text);
+}
+
+bool TCustomMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ApplicationHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// ---- what the document windows ask
+
+void TCustomMainForm::UpdateStatusPanel(int index, const QString &text)
+{
+    StatusBar->SetPanelText(index, text);
+}
+
+bool TCustomMainForm::WordWrapChecked() const
+{
+    return acWordWrap->isChecked();
+}
+
+QString TCustomMainForm::ProjectExplorerLocalPath() const
+{
+    // The project explorer comes later; until then no folder is shown there.
+    return QString();
+}
+
+QString TCustomMainForm::AccountHostName(const QUuid &session) const
+{
+    const QString fallback = QStringLiteral("ftp");
+    if (!AccountsIni)
+        return fallback;
+    return AccountsIni->ReadString(session.toString(QUuid::WithBraces).toUpper(), QStringLiteral("Host"), fallback);
+}
+
+bool TCustomMainForm::DownloadFile(const QUuid &, const QString &remoteFile, QByteArray &)
+{
+    Error(QStringLiteral("Unable to download %1: no FTP connection").arg(remoteFile));
+    return false;
+}
+
+bool TCustomMainForm::UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &)
+{
+    Error(QStringLiteral("Unable to upload %1: no FTP connection").arg(remoteFile));
+    return false;
+}

@@ -1,0 +1,251 @@
+// The handlers of the file, edit, line-ending and encoding actions.
+
+#include "shell/CustomMainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Paths.h"
+#include "shell/EditorForm.h"
+#include "shell/MdiTabControl.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+// The name of the blank page that New opens until the templates dialog exists.
+const QString kBlankTemplate = QStringLiteral("PHP Page.php");
+
+QMdiSubWindow *WindowOf(TEditorForm *form)
+{
+    return qobject_cast<QMdiSubWindow *>(form->parentWidget());
+}
+
+// Closes the window with its close query; false when it stays open.
+bool CloseForm(TEditorForm *form)
+{
+    QMdiSubWindow *window = WindowOf(form);
+    return window ? window->close() : form->close();
+}
+
+// The dialogs' filters: either "Text (*.a)|*.a|..." pairs or Qt's ";;" form.
+QStringList DialogFilters(const QString &filters)
+{
+    if (filters.isEmpty())
+        return {};
+    if (!filters.contains(QLatin1Char('|')))
+        return filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QStringList parts = filters.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString text = parts[i];
+        const qsizetype open = text.indexOf(QLatin1Char('('));
+        if (open >= 0)
+            text = text.left(open).trimmed();
+        result.append(QStringLiteral("%1 (%2)").arg(text, masks));
+    }
+    return result;
+}
+
+} // namespace
+
+QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const QString &startFolder)
+{
+    if (OnSaveFileDialog)
+        return OnSaveFileDialog(proposedName, startFolder);
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("php"));
+    dialog.setDirectory(startFolder);
+    dialog.selectFile(proposedName);
+    const QStringList filters = DialogFilters(m_filters);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void TCustomMainForm::ExecNewFile()
+{
+    const QString blank = Paths.TemplatePath + kBlankTemplate;
+    if (!Paths.TemplatePath.isEmpty() && QFileInfo(blank).isFile()) {
+        LoadFile(blank, true, 0);
+        return;
+    }
+    TEditorForm *form = NewEditorForm();
+    form->SetLocalFile(QStringLiteral("Untitled%1.php").arg(m_untitledCount++));
+    m_fileTabs->AddTab(form);
+}
+
+void TCustomMainForm::ExecOpenFile()
+{
+    if (!QFileInfo(m_openFolder).isDir())
+        m_openFolder = ProjectExplorerLocalPath();
+    QStringList files;
+    if (OnOpenFileDialog) {
+        files = OnOpenFileDialog(m_openFolder);
+    } else {
+        QFileDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setDirectory(m_openFolder);
+        const QStringList filters = DialogFilters(m_filters);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
+        if (dialog.exec() == QDialog::Accepted)
+            files = dialog.selectedFiles();
+        m_openFolder = dialog.directory().absolutePath();
+    }
+    for (const QString &file : files)
+        LoadFile(file, false, 0);
+}
+
+void TCustomMainForm::ExecReloadFile()
+{
+    if (TEditorForm *form = GetActiveFrame())
+        form->DoReloadFile();
+}
+
+void TCustomMainForm::ExecSaveFile()
+{
+    if (TEditorForm *form = GetActiveFrame())
+        form->DoSaveFile(false);
+}
+
+void TCustomMainForm::ExecSaveFileAs()
+{
+    if (TEditorForm *form = GetActiveFrame())
+        form->DoSaveFileAs();
+}
+
+void TCustomMainForm::ExecSaveAll()
+{
+    for (TEditorForm *form : DocumentWindows())
+        if (form->Editor->Modified())
+            form->DoSaveFile(false);
+}
+
+void TCustomMainForm::ExecCloseFile()
+{
+    if (TEditorForm *form = GetActiveFrame())
+        CloseForm(form);
+}
+
+void TCustomMainForm::ExecCloseAll()
+{
+    const QList<TEditorForm *> forms = DocumentWindows();
+    for (qsizetype i = forms.size() - 1; i >= 0; --i)
+        CloseForm(forms[i]);
+}
+
+void TCustomMainForm::ExecCloseOther()
+{
+    TEditorForm *active = GetActiveFrame();
+    if (!active)
+        return;
+    const QList<TEditorForm *> forms = DocumentWindows();
+    for (qsizetype i = forms.size() - 1; i >= 0; --i)
+        if (forms[i] != active)
+            CloseForm(forms[i]);
+}
+
+void TCustomMainForm::ExecExit()
+{
+    close();
+}
+
+void TCustomMainForm::ExecUndo()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->Undo();
+}
+
+void TCustomMainForm::ExecRedo()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->Redo();
+}
+
+void TCustomMainForm::ExecCut()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->CutToClipboard();
+}
+
+void TCustomMainForm::ExecCopy()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->CopyToClipboard();
+}
+
+void TCustomMainForm::ExecPaste()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->PasteFromClipboard();
+}
+
+void TCustomMainForm::ExecSelectAll()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->SelectAll();
+}
+
+void TCustomMainForm::ExecIndent()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->CommandProcessor(ecBlockIndent, QChar());
+}
+
+void TCustomMainForm::ExecOutdent()
+{
+    if (TCustomVeEdit *editor = GetActiveEditor())
+        editor->CommandProcessor(ecBlockUnindent, QChar());
+}
+
+void TCustomMainForm::ChangeFileFormat()
+{
+    TEditorForm *form = GetActiveFrame();
+    if (form && ActionSender())
+        form->SetLineEndings(TVeEditFileFormat(ActionSender()->data().toInt()));
+    UpdateFileFormatMenus();
+}
+
+void TCustomMainForm::ChangeEncoding()
+{
+    TEditorForm *form = GetActiveFrame();
+    if (form && ActionSender())
+        form->SetEncoding(TVeEncoding(ActionSender()->data().toInt()));
+    UpdateEncodingMenus();
+}
+
+void TCustomMainForm::EncodeWithBOM()
+{
+    // The action's check mark has already toggled.
+    if (TEditorForm *form = GetActiveFrame())
+        form->SetWithBOM(acEncodeWithBOM->isChecked());
+}
+
+void TCustomMainForm::UpdateEncodingMenus()
+{
+    TEditorForm *form = GetActiveFrame();
+    if (!form)
+        return;
+    for (QAction *action : {acEncodeUtf8, acEncodeUtf16le, acEncodeUtf16be, acEncodeAnsi})
+        action->setChecked(action->data().toInt() == int(form->Encoding()));
+    acEncodeWithBOM->setEnabled(form->Encoding() != seAnsi);
+    acEncodeWithBOM->setChecked(form->WithBOM());
+}
+
+void TCustomMainForm::UpdateFileFormatMenus()
+{
+    TEditorForm *form = GetActiveFrame();
+    if (!form)
+        return;
+    for (QAction *action : {acFormatWin, acFormatUnix, acFormatMac})
+        action->setChecked(action->data().toInt() == int(form->GetLineEndings()));
+}

@@ -1,0 +1,108 @@
+#include "shell/Startup.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/CrashLog.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserFolder.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/ExceptionForm.h"
+#include "shell/MainForm.h"
+#include "shell/MessageDialogs.h"
+#include "shell/VantoraApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+bool IsInside(const QString &path, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    return path == clean || path.startsWith(clean + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString programDir = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/vantora"));
+    if (QFileInfo(installed).isDir())
+        return installed + QLatin1Char('/');
+#if defined(VANTORA_BINARY_DIR) && defined(VANTORA_SOURCE_DIR)
+    if (IsInside(programDir, QStringLiteral(VANTORA_BINARY_DIR)))
+        return QDir::cleanPath(QStringLiteral(VANTORA_SOURCE_DIR)) + QLatin1Char('/');
+#endif
+    return installed + QLatin1Char('/');
+}
+
+int RunProgram(int &argc, char **argv)
+{
+    TVantoraApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantora 2010"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.contains(QStringLiteral("--version"))) {
+        QTextStream(stdout) << "Vantora " << QStringLiteral(VANTORA_VERSION) << '\n';
+        return 0;
+    }
+
+    // A later start hands its files over and ends.
+    TSingleInstance instance;
+    if (instance.Start(arguments, QDir::currentPath()) == TSingleInstance::srHandedOver)
+        return 0;
+
+    InitializeHandler();
+    InstallMessageDialogs();
+    const QString crashLog = UserFolderPath() + QString::fromUtf16(kCrashLogFileName);
+    InstallCrashHandlers(crashLog, ApplicationTitle());
+
+    auto mainForm = std::make_unique<TMainForm>(ProgramFolder());
+    if (mainForm->TerminateRequested())
+        return 1;
+    auto editorModule = std::make_unique<TEditorModule>();
+    EditorModule = editorModule.get();
+    editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) { form->SetFileFilters(filters); };
+    editorModule->DataModuleCreate();
+
+    instance.OnFilesReceived = [form = mainForm.get()](const QStringList &files) { form->HandOverFiles(files); };
+    app.OnTerminateRequest = [form = mainForm.get()] { form->close(); };
+    app.OnQueryEndSession = [form = mainForm.get()] { return form->QueryCloseDocuments(); };
+
+    for (const QString &argument : arguments)
+        if (QFileInfo(argument).isFile())
+            mainForm->LoadFile(QFileInfo(argument).absoluteFilePath(), false, 0);
+
+    mainForm->showMaximized();
+    OfferCrashLog(crashLog);
+
+    const QString screenshot = qEnvironmentVariable("VANTORA_SCREENSHOT");
+    if (!screenshot.isEmpty())
+        QTimer::singleShot(1000, mainForm.get(), [form = mainForm.get(), screenshot] {
+            form->grab().save(screenshot);
+            QCoreApplication::quit();
+        });
+
+    const int result = QCoreApplication::exec();
+    // Newest first: the editor data module, then the main window.
+    app.OnTerminateRequest = nullptr;
+    app.OnQueryEndSession = nullptr;
+    instance.OnFilesReceived = nullptr;
+    mainForm->hide();
+    const auto windows = mainForm->DocumentWindows();
+    for (TEditorForm *form : windows)
+        delete form->parentWidget();
+    EditorModule = nullptr;
+    editorModule.reset();
+    mainForm.reset();
+    RemoveCrashHandlers();
+    UnInitializeHandler();
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The program's start: a later start hands its files to the running program
+// and ends; the first start creates the main window and the editor data
+// module, opens the files named on the command line and runs the event loop.
+
+#include <QString>
+
+// The folder that holds the program's "data/", "template/" and "project/"
+// folders, ending in "/": "share/vantora/" beside the installed program's
+// "bin/" folder; for a program run from the build tree, the source tree.
+QString ProgramFolder();
+
+// The whole run of the program; returns its exit code.
+int RunProgram(int &argc, char **argv);
