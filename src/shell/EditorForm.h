@@ -139,7 +139,6 @@ protected:
 private:
     void UpdateCaption();
     void ChooseHighlighter(const QString &fileName);
-    void ReplaceText(TVeEditStringList &loaded, bool keepPosition);
     void ActivateThis();
 
     TDocumentHost &m_host;

@@ -1,0 +1,691 @@
+#include "shell/EditorForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "highlight/VeMultiSyn.h"
+#include "platform/Configuration.h"
+#include "platform/EditorConfiguration.h"
+#include "platform/Functions.h"
+#include "platform/MessageBoxes.h"
+#include "shell/EditorModule.h"
+#include "shell/FileReplace.h"
+#include "shell/MdiTabControl.h"
+#include "text/VeAnsiCodec.h"
+#include "text/VeError.h"
+#include "text/VeTextFile.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+const QString kBackup = QStringLiteral("Backup");
+const QString kReloadQuestion = QStringLiteral("Reload File and Lose Changes ?");
+
+int DefaultSaveQuestion(const QString &text, const QString &caption)
+{
+    const auto answer = QMessageBox::question(nullptr, caption, text,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::Yes ? mrYes : answer == QMessageBox::No ? mrNo : mrCancel;
+}
+
+TEditorForm::TSaveQuestion &SaveQuestion()
+{
+    static TEditorForm::TSaveQuestion question = DefaultSaveQuestion;
+    return question;
+}
+
+int ReadInt(const QString &section, const QString &key, int defaultValue)
+{
+    return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
+}
+
+bool ReadBool(const QString &section, const QString &key, bool defaultValue)
+{
+    return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
+}
+
+QString ReadString(const QString &section, const QString &key, const QString &defaultValue)
+{
+    return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
+}
+
+QString FileNamePart(const QString &name) { return ExtractFileNameEx(name); }
+
+bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+
+// Local documents are told apart by their canonical path.
+QString CanonicalName(const QString &name)
+{
+    const QFileInfo info(name);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QFont DefaultEditorFont()
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QFont FontOf(const TFontData &data)
+{
+    QFont font(data.Name, data.Size);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setBold(data.Style.Contains(fsBold));
+    font.setItalic(data.Style.Contains(fsItalic));
+    font.setUnderline(data.Style.Contains(fsUnderline));
+    font.setStrikeOut(data.Style.Contains(fsStrikeOut));
+    return font;
+}
+
+} // namespace
+
+TEditorForm::TSaveQuestion TEditorForm::SetSaveQuestion(TSaveQuestion question)
+{
+    TSaveQuestion old = SaveQuestion();
+    SaveQuestion() = question ? std::move(question) : TSaveQuestion(DefaultSaveQuestion);
+    return old;
+}
+
+// ---------------------------------------------------------------- creation
+
+TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    QFont formFont(QStringLiteral("Verdana"), 8);
+    setFont(formFont);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Editor = new TVeEdit(this);
+    layout->addWidget(Editor);
+    setFocusProxy(Editor);
+
+    Editor->SetFont(DefaultEditorFont());
+    Editor->Gutter()->SetAutoSize(true);
+    Editor->Gutter()->SetWidth(24);
+    Editor->Gutter()->SetGradient(true);
+    Editor->BookMarkOptions()->SetGlyphsVisible(false);
+    Editor->SetScrollHintFormat(shfTopToBottom);
+    Editor->SetWantTabs(true);
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Editor, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = m_host.TextEditorPopup())
+            menu->popup(Editor->mapToGlobal(at));
+    });
+    Editor->OnChange = [this](TVeEditCore *) { DoEditorChange(); };
+    Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
+        const bool all = changes & scAll;
+        if (all || (changes & (scCaretX | scCaretY)))
+            UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
+        if (all || (changes & scInsertMode))
+            UpdateStatusPanel(3, Editor->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
+        if (all || (changes & scModified))
+            DoEditorChange();
+    };
+    Editor->OnSpecialLineColors = [this](TCustomVeEdit *, int line, bool &special, TColor &foreground,
+                                         TColor &background) {
+        if (MatchedLine > 0 && line == MatchedLine) {
+            special = true;
+            foreground = MatchedLineFG;
+            background = MatchedLineBG;
+        }
+    };
+
+    LoadEditorOptions();
+    setWindowTitle(QString());
+    m_host.UpdateUserInterface(dcOpened);
+}
+
+TEditorForm::~TEditorForm()
+{
+    if (EditorModule && EditorModule->Editor() == Editor)
+        EditorModule->SetEditor(nullptr);
+}
+
+void TEditorForm::LoadEditorOptions()
+{
+    if (!EditorConfiguration)
+        return;
+    const TEditorControlSettings settings = EditorConfiguration->ControlSettings();
+    Editor->SetOptions(settings.Options);
+    Editor->Gutter()->SetShowLineNumbers(settings.LineNumbers);
+    Editor->SetMaxUndo(settings.MaxUndo);
+    Editor->SetExtraLineSpacing(settings.ExtraLineSpacing);
+    Editor->SetTabWidth(settings.TabWidth);
+    Editor->SetRightEdge(settings.RightEdge);
+    Editor->SetActiveLineColor(settings.ActiveLineColor);
+    Editor->SelectedColor()->SetBackground(settings.SelectionBackground);
+    Editor->SelectedColor()->SetForeground(settings.SelectionForeground);
+    if (!settings.Font.Name.isEmpty())
+        Editor->SetFont(FontOf(settings.Font));
+}
+
+// ---------------------------------------------------------------- names
+
+void TEditorForm::SetLocalFile(const QString &name)
+{
+    m_localFile = name;
+    UpdateCaption();
+}
+
+void TEditorForm::SetRemoteFile(const QString &path)
+{
+    m_remoteFile = path;
+    UpdateCaption();
+}
+
+void TEditorForm::SetSession(const TFtpSession &session)
+{
+    m_session = session;
+    UpdateCaption();
+}
+
+void TEditorForm::UpdateCaption()
+{
+    QString caption = IsLocalFile()
+                          ? m_localFile
+                          : QStringLiteral("{%1}%2").arg(m_host.AccountHostName(m_session), m_remoteFile);
+    if (!caption.isEmpty() && Editor->Modified())
+        caption += u'*';
+    setWindowTitle(caption);
+    if (TMdiTabControl *tabs = m_host.FileTabs())
+        tabs->UpdateTab(this);
+}
+
+void TEditorForm::DoEditorChange()
+{
+    UpdateStatusPanel(4, Editor->Modified() ? QStringLiteral("Modified") : QString());
+    QString caption = windowTitle();
+    if (!caption.isEmpty()) {
+        caption.remove(u'*');
+        if (Editor->Modified())
+            caption += u'*';
+        if (caption != windowTitle()) {
+            setWindowTitle(caption);
+            if (TMdiTabControl *tabs = m_host.FileTabs())
+                tabs->UpdateTab(this);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- encoding and line breaks
+
+void TEditorForm::SetEncoding(TVeEncoding value)
+{
+    if (value == m_encoding)
+        return;
+    if (m_encoding == seAnsi && value != seAnsi)
+        m_withBOM = true;
+    m_encoding = value;
+    Editor->SetModified(true);
+    UpdateStatusBar();
+}
+
+TVeEditFileFormat TEditorForm::GetLineEndings() const { return Editor->Lines()->FileFormat(); }
+
+void TEditorForm::SetLineEndings(TVeEditFileFormat value)
+{
+    if (value == GetLineEndings())
+        return;
+    Editor->Lines()->SetFileFormat(value);
+    Editor->SetModified(true);
+    UpdateStatusBar();
+}
+
+// ---------------------------------------------------------------- file times
+
+QDateTime TEditorForm::GetLastWriteDateTime() const
+{
+    const QFileInfo info(m_localFile);
+    return info.exists() ? info.lastModified().toUTC() : QDateTime();
+}
+
+bool TEditorForm::IsModifiedExternally() const
+{
+    if (!IsLocalFile() || !FileExists(m_localFile))
+        return false;
+    return GetLastWriteDateTime() != m_lastWriteDateTime;
+}
+
+// ---------------------------------------------------------------- loading
+
+void TEditorForm::LoadFromFileIn(const QString &fileName)
+{
+    bool withBOM = false;
+    // The buffer is replaced only once the whole file was read.
+    const TVeEncoding detected = ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
+    m_encoding = detected;
+    m_withBOM = withBOM;
+    const int lineEnding = ReadInt(kGeneral, QStringLiteral("LineEnding"), 0);
+    if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
+        Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
+    const int encoding = ReadInt(kGeneral, QStringLiteral("Encoding"), 0);
+    if (encoding >= 1 && encoding <= 4)
+        m_encoding = TVeEncoding(encoding - 1);
+}
+
+void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &position)
+{
+    TVeCustomHighlighter *old = Editor->Highlighter();
+    Editor->SetHighlighter(nullptr);
+    try {
+        LoadFromFileIn(fileName);
+    } catch (...) {
+        Editor->SetHighlighter(old);
+        throw;
+    }
+    for (int i = 0; i < 10; ++i)
+        Editor->ClearBookMark(i);
+    Editor->Marks()->Clear();
+    Editor->ClearUndo();
+    Editor->SetModified(false);
+    if (IsLocalFile())
+        m_lastWriteDateTime = GetLastWriteDateTime();
+    ChooseHighlighter(fileName);
+    GotoLine(position);
+    UpdateStatusBar();
+}
+
+void TEditorForm::ChooseHighlighter(const QString &fileName)
+{
+    Editor->SetHighlighter(EditorModule ? EditorModule->DetermineHighlighter(fileName) : nullptr);
+}
+
+void TEditorForm::DoLoadFile()
+{
+    const TBufferCoord caret = Editor->CaretXY();
+    LoadFromFileIn(m_localFile);
+    for (int i = 0; i < 10; ++i)
+        Editor->ClearBookMark(i);
+    Editor->Marks()->Clear();
+    Editor->ClearUndo();
+    Editor->SetModified(false);
+    Editor->SetCaretXY(caret);
+    DoEditorChange();
+    m_lastWriteDateTime = GetLastWriteDateTime();
+    UpdateStatusBar();
+}
+
+bool TEditorForm::DoDownloadFile()
+{
+    QByteArray data;
+    if (!m_host.DownloadFile(m_session, m_remoteFile, data))
+        return false; // the host has shown the failure; the text stays
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    bool withBOM = false;
+    const TVeEncoding encoding = LoadFromStream(*Editor->Lines(), buffer, withBOM);
+    m_encoding = encoding;
+    m_withBOM = withBOM;
+    for (int i = 0; i < 10; ++i)
+        Editor->ClearBookMark(i);
+    Editor->Marks()->Clear();
+    Editor->ClearUndo();
+    Editor->SetModified(false);
+    DoEditorChange();
+    UpdateStatusBar();
+    return true;
+}
+
+void TEditorForm::DoReloadFile()
+{
+    if (!IsLocalFile()) {
+        if (Question(kReloadQuestion) == mrYes)
+            DoDownloadFile();
+    } else if (FileExists(m_localFile)) {
+        if (Question(kReloadQuestion) == mrYes)
+            DoLoadFile();
+    }
+}
+
+void TEditorForm::ActivateThis()
+{
+    TMdiTabControl::ActivateForm(this);
+}
+
+bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFile, const TFtpSession &session)
+{
+    if (session != m_session)
+        return false;
+    bool matches;
+    if (session.isNull())
+        matches = m_remoteFile.isEmpty() && remoteFile.isEmpty() && !m_localFile.isEmpty() &&
+                  CanonicalName(m_localFile) == CanonicalName(fileName);
+    else
+        matches = m_localFile.compare(fileName, Qt::CaseInsensitive) == 0 &&
+                  m_remoteFile.compare(remoteFile, Qt::CaseInsensitive) == 0;
+    if (!matches)
+        return false;
+    if (Editor->Modified() && Question(kReloadQuestion) == mrYes) {
+        if (IsLocalFile())
+            DoLoadFile();
+        else
+            DoDownloadFile();
+    } else {
+        ActivateThis();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+void TEditorForm::SaveToFile(const QString &fileName)
+{
+    ::SaveToFile(*Editor->Lines(), fileName, m_encoding, m_withBOM && m_encoding != seAnsi);
+}
+
+void TEditorForm::PostSaveFile()
+{
+    if (IsLocalFile())
+        m_lastWriteDateTime = GetLastWriteDateTime();
+    Editor->SetModified(false);
+    if (!EditorConfiguration || !EditorConfiguration->GetStates(TEditorState::eoUndoAfterSave))
+        Editor->ClearUndo();
+    DoEditorChange();
+}
+
+bool TEditorForm::DoSaveFile(bool forceBackup)
+{
+    if (!Editor->Modified())
+        return true;
+    if (!IsLocalFile())
+        return DoUploadFile();
+    if (!FileExists(m_localFile))
+        return DoSaveFileAs();
+    if (!forceBackup)
+        forceBackup = ReadBool(kBackup, QStringLiteral("BackupLocalFiles"), false);
+    if (forceBackup)
+        BackupFile();
+    SaveToFile(m_localFile);
+    PostSaveFile();
+    return true;
+}
+
+bool TEditorForm::DoSaveFileAs()
+{
+    const QString folder = FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath()
+                                                   : m_host.ProjectExplorerLocalPath();
+    const QString name = m_host.PromptSaveFileName(FileNamePart(m_localFile), folder);
+    if (name.isEmpty())
+        return false;
+    SaveToFile(name);
+    m_session = TFtpSession();
+    m_remoteFile.clear();
+    m_localFile = name;
+    ChooseHighlighter(name);
+    PostSaveFile();
+    UpdateCaption();
+    UpdateStatusBar();
+    return true;
+}
+
+QString TEditorForm::CopyFileName(const QString &localFile, const QDateTime &time)
+{
+    const QString name = FileNamePart(localFile);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    return QStringLiteral("%1-%2%3").arg(base, time.toString(QStringLiteral("yyyyMMdd-HHmmss")), extension);
+}
+
+bool TEditorForm::SaveACopy()
+{
+    const QString name = m_host.PromptSaveFileName(CopyFileName(m_localFile, QDateTime::currentDateTime()),
+                                                   QFileInfo(m_localFile).absolutePath());
+    if (name.isEmpty())
+        return false;
+    SaveToFile(name);
+    return true;
+}
+
+QString TEditorForm::BackupFileName(const QString &folder, const QString &localFile)
+{
+    const QString name = FileNamePart(localFile);
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? QString() : name.left(dot);
+    const QString extension = dot < 0 ? name : name.mid(dot + 1);
+    QString path = folder;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return QStringLiteral("%1%2.~%3").arg(path, base, extension);
+}
+
+void TEditorForm::BackupFile()
+{
+    QString folder;
+    if (ReadBool(kBackup, QStringLiteral("UseBackupPath"), false)) {
+        folder = ReadString(kBackup, QStringLiteral("LocalBackupPath"), QString());
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QDir().mkpath(folder);
+    } else {
+        folder = QFileInfo(m_localFile).absolutePath();
+    }
+    const QString backup = BackupFileName(folder, m_localFile);
+    try {
+        ReplaceFileWithCopy(m_localFile, backup);
+    } catch (const std::exception &error) {
+        Warning(QStringLiteral("The backup copy could not be made.\n%1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+bool TEditorForm::DoUploadFile()
+{
+    const QString text = AdjustLineBreaksEx(Editor->Text(), 1);
+    const QByteArray data = AnsiCodec()->Encode(text);
+    if (!m_host.UploadFile(m_session, m_remoteFile, data))
+        return false; // shown by the host; the document stays modified
+    PostSaveFile();
+    return true;
+}
+
+QString TEditorForm::TemporaryFileName(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QString result = fileName;
+    result.insert(dot > slash ? dot : fileName.size(), QStringLiteral("~tmp~"));
+    return result;
+}
+
+QString TEditorForm::SaveToTemporaryFile(const QString &folder)
+{
+    const bool local = IsLocalFile() && FileExists(m_localFile);
+    if (local && !Editor->Modified())
+        return m_localFile;
+    QString result;
+    if (local) {
+        result = TemporaryFileName(m_localFile);
+    } else {
+        QString base = folder;
+        if (!base.endsWith(u'/'))
+            base += u'/';
+        result = TemporaryFileName(base + FileNamePart(m_localFile));
+    }
+    ReplaceFile(result, [this](QIODevice &out) {
+        SaveToStream(*Editor->Lines(), out, m_encoding, m_withBOM && m_encoding != seAnsi);
+    });
+    if (Configuration)
+        Configuration->AddToTemporaryFiles(result);
+    return result;
+}
+
+// ---------------------------------------------------------------- preview requests
+
+QString TEditorForm::URLEncode(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString result;
+    for (const char c : AnsiCodec()->Encode(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ')
+            result += u'+';
+        else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
+            result += QChar(byte);
+        else {
+            result += u'%';
+            result += QChar(hex[byte >> 4]);
+            result += QChar(hex[byte & 15]);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+QString JoinedParameters(const QStringList &parameters)
+{
+    QString text;
+    for (const QString &entry : parameters) {
+        const qsizetype equals = entry.indexOf(u'=');
+        const QString name = equals < 0 ? entry : entry.left(equals);
+        const QString value = equals < 0 ? QString() : entry.mid(equals + 1);
+        text = QStringLiteral("%1&%2=%3").arg(text, TEditorForm::URLEncode(name), TEditorForm::URLEncode(value));
+    }
+    return text;
+}
+
+} // namespace
+
+QString TEditorForm::GetRequestData() const
+{
+    QString text = JoinedParameters(RequestParameters);
+    if (!text.isEmpty()) {
+        if (RequestMethod == rmGet)
+            text[0] = u'?';
+        else
+            text.remove(0, 1);
+    }
+    return text;
+}
+
+QByteArray TEditorForm::GetPostData() const
+{
+    QString text = JoinedParameters(RequestParameters);
+    if (!text.isEmpty())
+        text.remove(0, 1);
+    QByteArray data = text.toLatin1();
+    data.append('\0');
+    return data;
+}
+
+// ---------------------------------------------------------------- caret and status
+
+void TEditorForm::GotoLine(const TBufferCoord &position)
+{
+    Editor->SetTopLine(position.Line - Editor->VisibleRows() / 3);
+    Editor->SetCaretXY(position);
+    if (MatchedLine > 0)
+        Editor->InvalidateLine(MatchedLine);
+    MatchedLine = position.Line;
+    if (EditorConfiguration) {
+        MatchedLineBG = EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG);
+        MatchedLineFG = EditorConfiguration->GetColor(TEditorColor::ecMatchedLineFG);
+    }
+    Editor->InvalidateLine(MatchedLine);
+    Editor->EnsureCursorPosVisible();
+}
+
+QString TEditorForm::GetSelectedWord() const
+{
+    const QString word = Editor->SelAvail() ? Editor->SelText() : Editor->WordAtCursor();
+    const auto codec = AnsiCodec();
+    return codec->Decode(codec->Encode(word));
+}
+
+QString TEditorForm::GetHighlighterName() const
+{
+    TVeCustomHighlighter *highlighter = Editor->Highlighter();
+    if (!highlighter)
+        return QStringLiteral("--");
+    if (dynamic_cast<TVeMultiSyn *>(highlighter))
+        return TEditorModule::ComponentName(highlighter).replace(u'_', u'+');
+    return highlighter->GetLanguageName();
+}
+
+void TEditorForm::UpdateStatusPanel(int index, const QString &text) { m_host.UpdateStatusPanel(index, text); }
+
+void TEditorForm::UpdateStatusBar()
+{
+    static const char16_t *const lineEndings[] = {u"Win (CR+LF)", u"Unix (LF)", u"Mac (CR)", u"Unicode (LS)"};
+    static const char16_t *const encodings[] = {u"UTF8", u"UTF16 - LE", u"UTF16 - BE", u"ANSI"};
+    UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
+    UpdateStatusPanel(1, QString::fromUtf16(lineEndings[GetLineEndings() & 3]));
+    UpdateStatusPanel(2, QString::fromUtf16(encodings[m_encoding & 3]));
+    UpdateStatusPanel(3, Editor->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
+    UpdateStatusPanel(4, Editor->Modified() ? QStringLiteral("Modified") : QString());
+    UpdateStatusPanel(5, GetHighlighterName());
+}
+
+// ---------------------------------------------------------------- window events
+
+void TEditorForm::FormActivate()
+{
+    DoEditorChange();
+    if (TMdiTabControl *tabs = m_host.FileTabs())
+        tabs->ChildActivated(this);
+    if (EditorModule)
+        EditorModule->SetEditor(Editor);
+    UpdateStatusBar();
+}
+
+bool TEditorForm::FormCloseQuery()
+{
+    if (!Editor->Modified())
+        return true;
+    const QString text =
+        QStringLiteral("Save changes to %1 ?").arg(IsLocalFile() ? m_localFile : m_remoteFile);
+    const int answer = SaveQuestion()(text, QString::fromUtf16(kProductName));
+    if (answer == mrNo)
+        return true;
+    if (answer != mrYes)
+        return false;
+    // A document whose save did not happen stays open.
+    try {
+        return DoSaveFile(false);
+    } catch (const std::exception &error) {
+        Error(QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+void TEditorForm::FormClose()
+{
+    m_host.UpdateUserInterface(dcClosed);
+    if (IsLocalFile() && FileExists(m_localFile) && Configuration)
+        Configuration->UpdateRecentFilesList(m_localFile, false);
+    if (TMdiTabControl *tabs = m_host.FileTabs())
+        tabs->RemoveTab(this);
+    if (EditorModule && EditorModule->Editor() == Editor)
+        EditorModule->SetEditor(nullptr);
+    auto *window = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!window)
+        deleteLater();
+    else if (!window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
+}
+
+void TEditorForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    FormClose();
+    event->accept();
+}

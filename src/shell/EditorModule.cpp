@@ -1,0 +1,246 @@
+#include "shell/EditorModule.h"
+
+#include "editor/CustomVeEdit.h"
+#include "highlight/PhpHtmlMultiSyn.h"
+#include "highlight/VeCssSyn.h"
+#include "highlight/VeHTMLSyn.h"
+#include "highlight/VeHighlighterAttributes.h"
+#include "highlight/VeJScriptSyn.h"
+#include "highlight/VeJavaSyn.h"
+#include "highlight/VeMultiSyn.h"
+#include "highlight/VePHPSyn.h"
+#include "highlight/VePerlSyn.h"
+#include "highlight/VePythonSyn.h"
+#include "highlight/VeRubySyn.h"
+#include "highlight/VeSQLSyn.h"
+#include "highlight/VeXMLSyn.h"
+#include "platform/Configuration.h"
+#include "platform/Functions.h"
+#include "platform/Paths.h"
+#include "shell/EditorAutoCorrectTarget.h"
+#include "text/VeAutoCorrect.h"
+
+#include <QFileInfo>
+
+TEditorModule *EditorModule = nullptr;
+
+namespace {
+
+constexpr const char16_t *kAutoCorrectionSection = u"AutoCorrection";
+constexpr const char16_t *kAutoCorrectFile = u"autocorrect.dat";
+
+template <typename T>
+T *Component(QObject *owner, const char *name)
+{
+    auto *component = new T(owner);
+    component->setObjectName(QString::fromLatin1(name));
+    return component;
+}
+
+// Eight hexadecimal digits as a colour; false when any is no digit.
+bool HexColor(QStringView digits, TColor &color)
+{
+    std::uint32_t value = 0;
+    for (QChar c : digits) {
+        const int digit = QStringView(u"0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            return false;
+        value = value << 4 | std::uint32_t(digit);
+    }
+    color = ColorFromBits(value);
+    return true;
+}
+
+} // namespace
+
+TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("EditorModule"));
+    AutoCorrection = Component<TVeAutoCorrect>(this, "AutoCorrection");
+    PHP_HTML_XML_CSS_JS = Component<TVeMultiSyn>(this, "PHP_HTML_XML_CSS_JS");
+    PHP = Component<TVePHPSyn>(this, "PHP");
+    HTML = Component<TVeHTMLSyn>(this, "HTML");
+    XML = Component<TVeXMLSyn>(this, "XML");
+    SQL = Component<TVeSQLSyn>(this, "SQL");
+    SQL->SetSQLDialect(sqlMySQL);
+    JavaScript = Component<TVeJScriptSyn>(this, "JavaScript");
+    CSS = Component<TVeCssSyn>(this, "CSS");
+    Perl = Component<TVePerlSyn>(this, "Perl");
+    Python = Component<TVePythonSyn>(this, "Python");
+    Ruby = Component<TVeRubySyn>(this, "Ruby");
+    Java = Component<TVeJavaSyn>(this, "Java");
+    m_highlighters = {PHP_HTML_XML_CSS_JS, PHP, HTML, XML, SQL, JavaScript, CSS, Perl, Python, Ruby, Java};
+
+    TPhpHtmlHighlighters parts;
+    parts.Html = HTML;
+    parts.Xml = XML;
+    parts.Php = PHP;
+    parts.JavaScript = JavaScript;
+    parts.Css = CSS;
+    ConfigurePhpHtmlMultiSyn(*PHP_HTML_XML_CSS_JS, parts);
+    m_ranges.SetHereDocHL(PHP);
+    m_ranges.Install(PHP_HTML_XML_CSS_JS);
+}
+
+TEditorModule::~TEditorModule()
+{
+    SetEditor(nullptr);
+    m_ranges.Uninstall();
+    if (EditorModule == this)
+        EditorModule = nullptr;
+}
+
+void TEditorModule::DataModuleCreate()
+{
+    LoadAutoCorrection();
+    LoadHighlighters();
+    UpdateFilters();
+    SetHereDocHL();
+}
+
+QString TEditorModule::ComponentName(const TVeCustomHighlighter *highlighter)
+{
+    return highlighter ? highlighter->objectName() : QString();
+}
+
+void TEditorModule::LoadHighlighters()
+{
+    if (!Configuration)
+        return;
+    SQL->SetSQLDialect(TVeSQLSyn::SQLDialectFromSetting(
+        Configuration->Read(QStringLiteral("General"), QStringLiteral("SQLDialect"), int(sqlMySQL))));
+    for (TVeCustomHighlighter *highlighter : m_highlighters) {
+        const QString section = ComponentName(highlighter);
+        if (highlighter == PHP_HTML_XML_CSS_JS) {
+            TSchemes *schemes = PHP_HTML_XML_CSS_JS->Schemes();
+            for (int i = 0; i < schemes->Count(); ++i) {
+                TScheme *scheme = schemes->Items(i);
+                ParseAttribute(Configuration->Read(section, scheme->SchemeName(), QString()), *scheme->MarkerAttri());
+            }
+            continue;
+        }
+        highlighter->SetDefaultFilter(
+            Configuration->Read(section, QStringLiteral("Filter"), highlighter->GetDefaultFilter()));
+        for (int i = 0; i < highlighter->GetAttribCount(); ++i) {
+            TVeHighlighterAttributes *attribute = highlighter->GetAttribute(i);
+            ParseAttribute(Configuration->Read(section, attribute->Name(), QString()), *attribute);
+        }
+    }
+}
+
+void TEditorModule::ParseAttribute(const QString &value, TVeHighlighterAttributes &attribute)
+{
+    if (value.size() != 20)
+        return;
+    TColor background = clWindow;
+    if (!HexColor(QStringView(value).mid(0, 8), background))
+        background = clWindow;
+    TColor foreground = clWindowText;
+    if (!HexColor(QStringView(value).mid(8, 8), foreground))
+        foreground = clWindowText;
+    TFontStyles style;
+    const TFontStyle order[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+    for (int i = 0; i < 4; ++i)
+        if (value.at(16 + i) == u'1')
+            style.Include(order[i]);
+    attribute.SetBackground(background);
+    attribute.SetForeground(foreground);
+    attribute.SetStyle(style);
+}
+
+TVeCustomHighlighter *TEditorModule::DetermineHighlighter(const QString &fileName) const
+{
+    for (TVeCustomHighlighter *highlighter : m_highlighters)
+        if (MatchesFilter(fileName, highlighter->GetDefaultFilter()))
+            return highlighter;
+    return nullptr;
+}
+
+void TEditorModule::UpdateFilters()
+{
+    QString allTypes;
+    QString entries;
+    for (TVeCustomHighlighter *highlighter : m_highlighters) {
+        if (highlighter == PHP_HTML_XML_CSS_JS)
+            continue;
+        const QString filter = highlighter->GetDefaultFilter();
+        allTypes += filter + u';';
+        entries += QStringLiteral("%1 Formats|%2|").arg(ComponentName(highlighter), filter);
+    }
+    m_filters = QStringLiteral("All Supported Formats|%1|%2All Formats|*.*").arg(allTypes, entries);
+    if (OnFiltersChanged)
+        OnFiltersChanged(m_filters);
+}
+
+void TEditorModule::SetEditor(TCustomVeEdit *editor)
+{
+    if (editor == m_editor && (editor != nullptr || !m_autoCorrectTarget))
+        return;
+    AutoCorrection->SetEditor(nullptr);
+    m_autoCorrectTarget.reset();
+    m_editor = editor;
+    if (editor) {
+        m_autoCorrectTarget = std::make_unique<TEditorAutoCorrectTarget>(editor);
+        AutoCorrection->SetEditor(m_autoCorrectTarget.get());
+    }
+}
+
+TLanguageKind TEditorModule::Classify(const TVeCustomHighlighter *highlighter)
+{
+    if (dynamic_cast<const TVePHPSyn *>(highlighter))
+        return lkPhp;
+    if (dynamic_cast<const TVePerlSyn *>(highlighter))
+        return lkPerl;
+    if (dynamic_cast<const TVeHTMLSyn *>(highlighter))
+        return lkHtml;
+    if (dynamic_cast<const TVeCssSyn *>(highlighter))
+        return lkCss;
+    if (dynamic_cast<const TVeXMLSyn *>(highlighter))
+        return lkXml;
+    return lkOther;
+}
+
+TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
+{
+    if (!m_editor || !m_editor->Highlighter())
+        return lkOther;
+    auto *multi = dynamic_cast<TVeMultiSyn *>(m_editor->Highlighter());
+    if (!multi)
+        return Classify(m_editor->Highlighter());
+    QString token;
+    TVeHighlighterAttributes *attribute = nullptr;
+    m_editor->GetHighlighterAttriAtRowCol(m_editor->CaretXY(), token, attribute);
+    const TScheme *scheme = multi->Schemes()->Items(multi->CurrentScheme());
+    return Classify(scheme ? scheme->Highlighter() : multi->DefaultHighlighter());
+}
+
+void TEditorModule::LoadAutoCorrection()
+{
+    if (Configuration) {
+        const QString section = QString::fromUtf16(kAutoCorrectionSection);
+        AutoCorrection->SetEnabled(Configuration->Read(section, QStringLiteral("Enabled"), true));
+        TAsVeAutoCorrectOptions options;
+        if (Configuration->Read(section, QStringLiteral("IgnoreCase"), true))
+            options.Include(ascoIgnoreCase);
+        if (Configuration->Read(section, QStringLiteral("MaintainCase"), true))
+            options.Include(ascoMaintainCase);
+        if (Configuration->Read(section, QStringLiteral("MouseDown"), false))
+            options.Include(ascoCorrectOnMouseDown);
+        AutoCorrection->SetOptions(options);
+    }
+    const QString list = Paths.UserPath + QString::fromUtf16(kAutoCorrectFile);
+    if (!Paths.UserPath.isEmpty() && QFileInfo::exists(list))
+        AutoCorrection->LoadFromList(list);
+}
+
+void TEditorModule::SetHereDocHL() { m_ranges.SetHereDocHL(PHP); }
+
+int TEditorModule::IndexOfHeredocHL(const TVeCustomHighlighter *highlighter) const
+{
+    return m_ranges.IndexOfHeredocHL(highlighter);
+}
+
+int TEditorModule::GetSchemeIndex(const TVeCustomHighlighter *highlighter) const
+{
+    return TMultiSynRangeHandler::GetSchemeIndex(PHP_HTML_XML_CSS_JS, highlighter);
+}
