@@ -242,6 +242,7 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->showMaximized();
+    m_mdiArea->setActiveSubWindow(window);
     return form;
 }
 
@@ -272,8 +273,8 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int 
     m_fileTabs->AddTab(form);
     try {
         form->LoadFromFile(name, BufferCoord(1, std::max(line, 0)));
-        if (!asNew)
-            form->SetLastWriteDateTime(form->GetLastWriteDateTime());
+        // A new document has no file of its own yet.
+        form->SetLastWriteDateTime(asNew ? QDateTime() : form->GetLastWriteDateTime());
     } catch (const std::exception &error) {
         // A window for a file that could not be read would save an empty
         // text over it: it goes again, and the reason is shown.
@@ -321,10 +322,13 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &r
 
 void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
 {
-    // Without its close query: the window holds nothing worth keeping.
-    form->FormClose();
-    if (QMdiSubWindow *window = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-        window->deleteLater();
+    // Without its close query and the recent files: the window never held
+    // the document.
+    m_fileTabs->RemoveTab(form);
+    QWidget *window = form->parentWidget();
+    form->hide();
+    delete (window ? window : static_cast<QWidget *>(form));
+    UpdateUserInterface(dcClosed);
 }
 
 void TCustomMainForm::UpdateEditorConfigurations()

@@ -1,0 +1,490 @@
+// The main window on the offscreen platform: actions and their enabling,
+// the key map, opening files, closing with unsaved documents, the status bar,
+// the full-window mode and the dock layout.
+
+#include "shell/MainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Configuration.h"
+#include "platform/EditorConfiguration.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
+#include "shell/DockableForm.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/MdiTabControl.h"
+#include "shell/StatusBar.h"
+#include "shell/Startup.h"
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+struct TMessage {
+    TMessageKind Kind;
+    QString Text;
+};
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_files.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
+            m_messages.push_back({kind, text});
+            return kind == TMessageKind::mkQuestion ? m_questionAnswer : int(mrOk);
+        });
+        m_previousSaveQuestion = TEditorForm::SetSaveQuestion([this](const QString &text, const QString &) {
+            m_saveQuestions.append(text);
+            return m_saveAnswer;
+        });
+    }
+
+    void TearDown() override
+    {
+        DestroyForm();
+        SetMessagePresenter(m_previousPresenter);
+        TEditorForm::SetSaveQuestion(m_previousSaveQuestion);
+    }
+
+    void CreateForm(const QString &programFolder = ProgramFolder())
+    {
+        m_form = std::make_unique<TMainForm>(programFolder);
+        m_module = std::make_unique<TEditorModule>();
+        EditorModule = m_module.get();
+        m_module->DataModuleCreate();
+        m_form->resize(900, 600);
+    }
+
+    void DestroyForm()
+    {
+        if (m_form)
+            for (TEditorForm *form : m_form->DocumentWindows())
+                delete form->parentWidget();
+        EditorModule = nullptr;
+        m_module.reset();
+        m_form.reset();
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_files.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    QString UserFile(const QString &name) const { return m_config.filePath(QStringLiteral("Tallowmere/Vantora/") + name); }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TEditorModule> m_module;
+    std::vector<TMessage> m_messages;
+    QStringList m_saveQuestions;
+    int m_questionAnswer = mrNo;
+    int m_saveAnswer = mrNo;
+    TMessagePresenter m_previousPresenter;
+    TEditorForm::TSaveQuestion m_previousSaveQuestion;
+};
+
+TEST_F(MainFormTest, ActionsCarryTheirCaptionCategoryShortcutAndHint)
+{
+    CreateForm();
+    struct Row {
+        const char *Name;
+        const char *Caption;
+        const char *Category;
+        int ShortCut;
+        QKeySequence Keys;
+        const char *Hint; // the status tip; null for none
+    };
+    const Row rows[] = {
+        {"acNewFile", "&New", "01-File", 16462, QKeySequence(Qt::CTRL | Qt::Key_N), "New"},
+        {"acSaveAll", "Save All", "01-File", 24659, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "Save All"},
+        {"acReload", "Reload", "01-File", 0, QKeySequence(), nullptr},
+        {"acCut", "&Cut", "02-Edit", 8238, QKeySequence(Qt::SHIFT | Qt::Key_Delete), "Cut"},
+        {"acCopy", "C&opy", "02-Edit", 16429, QKeySequence(Qt::CTRL | Qt::Key_Insert), "Copy"},
+        {"acCutAppend", "Cut && &Append", "02-Edit", 0, QKeySequence(), nullptr},
+        {"acFindPrevious", "Find &Previous", "03-Search", 16498, QKeySequence(Qt::CTRL | Qt::Key_F3), nullptr},
+        {"acPreviousBookmark", "Previous Bookmark", "03-Search", 32881, QKeySequence(Qt::ALT | Qt::Key_F2), nullptr},
+        {"acExFind", "Find in Files...", "03-Search", 0, QKeySequence(), "Find in Files"},
+        {"acProjectExplorer", "Project Explorer", "04-View", 49232, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P),
+         "Project Explorer"},
+        {"acProjectOptions", "Project Options...", "06-Project", 24698,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), "Project Options"},
+        {"acExternalPreview", "Run in &External Browser", "07-Run", 8312, QKeySequence(Qt::SHIFT | Qt::Key_F9),
+         "Run in External Browser"},
+        {"acScriptParameters", "Script Parameters...", "07-Run", 0, QKeySequence(), nullptr},
+        {"acWndTileVert", "Tile &Vertically", "09-Window", 0, QKeySequence(), "Tile Vertically"},
+        {"acCredits", "&About Vantora 2010...", "10-Help", 0, QKeySequence(), nullptr},
+        {"acPhpHelp", "&PHP Manual", "10-Help", 112, QKeySequence(Qt::Key_F1), "PHP Help Topics"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Name);
+        QAction *action = m_form->FindAction(QString::fromLatin1(row.Name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.Caption));
+        EXPECT_EQ(TCustomMainForm::ActionCategory(action), QString::fromLatin1(row.Category));
+        EXPECT_EQ(TCustomMainForm::ActionShortCut(action), row.ShortCut);
+        EXPECT_EQ(action->shortcut(), row.Keys);
+        EXPECT_EQ(action->statusTip(), row.Hint ? QString::fromUtf8(row.Hint) : QString());
+    }
+    EXPECT_EQ(m_form->ActionList().size(), 88u);
+    EXPECT_EQ(m_form->ActionList().back(), m_form->acPhpHelp);
+
+    // The tag is the line-break style or encoding the action selects.
+    EXPECT_EQ(m_form->acFormatWin->data().toInt(), int(ffCRLF));
+    EXPECT_EQ(m_form->acFormatMac->data().toInt(), int(ffCR));
+    EXPECT_EQ(m_form->acEncodeUtf8->data().toInt(), int(seUTF8));
+    EXPECT_EQ(m_form->acEncodeUtf16be->data().toInt(), int(seUTF16BE));
+    EXPECT_EQ(m_form->acEncodeAnsi->data().toInt(), int(seAnsi));
+
+    // The final class's items sit where the menus want them.
+    const QList<QAction *> help = m_form->MainHelpMenu->actions();
+    ASSERT_GE(help.size(), 4);
+    EXPECT_EQ(help[0], m_form->acHelpTopics);
+    EXPECT_TRUE(help[1]->isSeparator());
+    EXPECT_EQ(help[2], m_form->acPhpHelp);
+    EXPECT_TRUE(help[3]->isSeparator());
+    EXPECT_EQ(m_form->TextEditorPopup()->actions().value(0)->text(), QStringLiteral("&Topic Search"));
+}
+
+TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
+{
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php echo 1; ?>\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "<?php echo 2; ?>\n");
+    const std::vector<QAction *> documentActions = {
+        m_form->acChangeSyntax, m_form->acClose,     m_form->acCloseAll,   m_form->acSaveAs,   m_form->acSaveAll,
+        m_form->acFind,         m_form->acGoto,      m_form->acPaste,      m_form->acSelectAll, m_form->acWordWrap,
+        m_form->acWndNext,      m_form->acReload,    m_form->acPrint,      m_form->acToggleBookmark,
+        m_form->acFormatUnix,   m_form->acEncodeUtf8, m_form->acCopy,      m_form->acCut,      m_form->acSave,
+        m_form->acUndo,         m_form->acIndent};
+    const std::vector<QAction *> alwaysEnabled = {m_form->acCloseOther, m_form->acNewFile, m_form->acOpenFile,
+                                                  m_form->acExit, m_form->acFullScreen, m_form->acCompareFile};
+
+    auto expectState = [&](int count) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(m_form->DocumentCount(), count);
+        for (QAction *action : documentActions)
+            EXPECT_EQ(action->isEnabled(), count > 0) << action->objectName().toStdString();
+        for (QAction *action : alwaysEnabled)
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        EXPECT_EQ(m_form->FileFormatMenu->isEnabled(), count > 0);
+        EXPECT_EQ(m_form->StatusBar->SimplePanel(), count == 0);
+    };
+
+    expectState(0);
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_NE(first, nullptr);
+    expectState(1);
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(second, nullptr);
+    expectState(2);
+    m_form->ExecCloseFile(); // the active one: b
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectState(1);
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_form->DocumentWindows().constFirst()->LocalFile(), a);
+    m_form->ExecCloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectState(0);
+    EXPECT_TRUE(m_form->DocumentWindows().isEmpty());
+    EXPECT_EQ(m_form->GetActiveFrame(), nullptr);
+}
+
+TEST_F(MainFormTest, AStoredKeyMapEntryReplacesTheBuiltInShortcut)
+{
+    // The key map is read when the window is set up.
+    QDir().mkpath(QFileInfo(UserFile(QStringLiteral("keymapping.dat"))).path());
+    {
+        TIniFile keymap(UserFile(QStringLiteral("keymapping.dat")));
+        keymap.WriteInteger(QStringLiteral("Keymap"), QStringLiteral("acSave"), 24659);
+        keymap.WriteInteger(QStringLiteral("Keymap"), QStringLiteral("acSaveAll"), 0);
+    }
+    CreateForm();
+    EXPECT_EQ(m_form->acSave->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(TCustomMainForm::ActionShortCut(m_form->acSave), 24659);
+    EXPECT_EQ(m_form->acSaveAll->shortcut(), QKeySequence());
+    EXPECT_EQ(m_form->acOpenFile->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O)); // no entry
+
+    // Ctrl+Shift+S now saves the active document.
+    const QString name = WriteFile(QStringLiteral("page.php"), "<?php\n");
+    TEditorForm *form = m_form->LoadFile(name);
+    ASSERT_NE(form, nullptr);
+    m_form->show();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    form->Editor->SetText(QStringLiteral("<?php echo 'saved';\n"));
+    form->Editor->SetModified(true);
+    ASSERT_TRUE(form->Editor->Modified());
+    QTest::keyClick(form->Editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(form->Editor->Modified());
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("saved"));
+}
+
+TEST_F(MainFormTest, NewDocumentsFromATemplateAreNumberedUntitled)
+{
+    CreateForm();
+    const QString page = WriteFile(QStringLiteral("templates/page.html"), "<html></html>\n");
+    TEditorForm *first = m_form->LoadFile(page, true, 0);
+    TEditorForm *second = m_form->LoadFile(page, true, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->LocalFile(), QStringLiteral("Untitled0.html"));
+    EXPECT_EQ(second->LocalFile(), QStringLiteral("Untitled1.html"));
+    EXPECT_EQ(second->Editor->Lines()->Strings(0), QStringLiteral("<html></html>"));
+    EXPECT_FALSE(second->LastWriteDateTime().isValid());
+
+    // A template without extension gives none; the count goes on.
+    const QString plain = WriteFile(QStringLiteral("templates/README"), "text\n");
+    EXPECT_EQ(m_form->LoadFile(plain, true, 0)->LocalFile(), QStringLiteral("Untitled2"));
+    EXPECT_EQ(m_form->DocumentWindows().size(), 3);
+}
+
+TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)
+{
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("site/a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("site/b.php"), "<?php\n");
+    const QString upper = WriteFile(QStringLiteral("site/A.php"), "<?php\n");
+    TEditorForm *first = m_form->LoadFile(a);
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(m_form->GetActiveFrame(), second);
+
+    // The same file by another spelling of its path, and through a link.
+    const QString roundabout = m_files.filePath(QStringLiteral("site/../site/./a.php"));
+    ASSERT_TRUE(QFile::link(a, m_files.filePath(QStringLiteral("link.php"))));
+    EXPECT_EQ(m_form->LoadFile(roundabout), first);
+    EXPECT_EQ(m_form->GetActiveFrame(), first);
+    EXPECT_EQ(m_form->FileTabs()->currentIndex(), m_form->FileTabs()->IndexOfForm(first));
+    EXPECT_EQ(m_form->LoadFile(m_files.filePath(QStringLiteral("link.php"))), first);
+    EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+
+    // Names differing in case are different files.
+    TEditorForm *third = m_form->LoadFile(upper);
+    EXPECT_NE(third, first);
+    EXPECT_EQ(m_form->DocumentWindows().size(), 3);
+
+    // Next and Previous Window go round the windows in their order.
+    EXPECT_EQ(m_form->GetActiveFrame(), third);
+    m_form->ExecNextWindow();
+    EXPECT_EQ(m_form->GetActiveFrame(), first);
+    m_form->ExecPreviousWindow();
+    EXPECT_EQ(m_form->GetActiveFrame(), third);
+    m_form->ExecPreviousWindow();
+    EXPECT_EQ(m_form->GetActiveFrame(), second);
+}
+
+TEST_F(MainFormTest, AMissingFileOrAFolderIsNotFound)
+{
+    CreateForm();
+    const QString missing = m_files.filePath(QStringLiteral("gone.php"));
+    EXPECT_EQ(m_form->LoadFile(missing), nullptr);
+    EXPECT_EQ(m_form->LoadFile(m_files.path()), nullptr);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkWarning);
+    EXPECT_EQ(m_messages[0].Text, QStringLiteral("Document %1 not found").arg(missing));
+    EXPECT_EQ(m_messages[1].Text, QStringLiteral("Document %1 not found").arg(m_files.path()));
+    EXPECT_EQ(m_form->DocumentCount(), 0);
+
+    // A hand-over ignores names that are not files and opens the others.
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    m_messages.clear();
+    m_form->HandOverFiles({missing, a, QString()});
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_form->DocumentWindows().constFirst()->LocalFile(), a);
+}
+
+TEST_F(MainFormTest, ASaveThatDidNotHappenKeepsTheDocumentAndTheProgram)
+{
+    CreateForm();
+    m_form->show();
+    m_form->ExecNewFile();
+    TEditorForm *form = m_form->GetActiveFrame();
+    ASSERT_NE(form, nullptr);
+    form->Editor->SetText(QStringLiteral("<?php echo 'keep me';\n"));
+    form->Editor->SetModified(true);
+    ASSERT_TRUE(form->Editor->Modified());
+
+    // Yes to saving, then Save As cancelled.
+    m_saveAnswer = mrYes;
+    int dialogs = 0;
+    m_form->OnSaveFileDialog = [&](const QString &, const QString &) {
+        ++dialogs;
+        return QString();
+    };
+    EXPECT_FALSE(m_form->close());
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(m_saveQuestions.size(), 1);
+    EXPECT_EQ(m_saveQuestions[0], QStringLiteral("Save changes to %1 ?").arg(form->LocalFile()));
+    EXPECT_TRUE(m_form->isVisible());
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(form->Editor->Modified());
+
+    // The same for closing the document alone.
+    m_form->ExecCloseFile();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+
+    // Cancel keeps everything too; No lets the program close.
+    m_saveAnswer = mrCancel;
+    EXPECT_FALSE(m_form->close());
+    m_saveAnswer = mrNo;
+    EXPECT_TRUE(m_form->close());
+    EXPECT_TRUE(QFileInfo::exists(UserFile(QStringLiteral("docking.dat"))));
+}
+
+TEST_F(MainFormTest, ClosingDuringAPreviewOnlyEndsThePreview)
+{
+    CreateForm();
+    m_form->show();
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    TEditorForm *form = m_form->LoadFile(a);
+    ASSERT_NE(form, nullptr);
+    form->Editor->SetText(QStringLiteral("<?php echo 1;\n"));
+    form->Editor->SetModified(true);
+
+    m_form->SetKioskMode(true);
+    EXPECT_FALSE(m_form->ToolBar->isVisible());
+    EXPECT_FALSE(m_form->TopPanel->isVisible());
+    EXPECT_FALSE(m_form->StatusBar->isVisible());
+    EXPECT_FALSE(m_form->menuBar()->isVisible());
+
+    // The question comes; the document stays open, only the mode ends.
+    m_saveAnswer = mrNo;
+    EXPECT_FALSE(m_form->close());
+    EXPECT_EQ(m_saveQuestions.size(), 1);
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_TRUE(m_form->ToolBar->isVisible());
+    EXPECT_TRUE(m_form->menuBar()->isVisible());
+    EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(m_form->close());
+}
+
+TEST_F(MainFormTest, StatusBarClicksOpenTheMenusOfTheirPanels)
+{
+    CreateForm();
+    m_form->show();
+    // Without documents the single panel ignores clicks.
+    m_form->StatusBarClick(200);
+    EXPECT_FALSE(m_form->EncodingPopup->isVisible());
+
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php // \xc3\xa9\r\n");
+    ASSERT_NE(m_form->LoadFile(a), nullptr);
+    m_form->StatusBarClick(240);
+    EXPECT_TRUE(m_form->EncodingPopup->isVisible());
+    EXPECT_TRUE(m_form->acEncodeUtf8->isChecked()); // brought up to date before it opens
+    m_form->EncodingPopup->hide();
+    m_form->StatusBarClick(241);
+    EXPECT_FALSE(m_form->EncodingPopup->isVisible());
+    m_form->StatusBarClick(80);
+    EXPECT_TRUE(m_form->LineEndingPopup->isVisible());
+    EXPECT_TRUE(m_form->acFormatWin->isChecked());
+    m_form->LineEndingPopup->hide();
+
+    // The line-ending action changes the document and marks it modified.
+    m_form->acFormatUnix->trigger();
+    TEditorForm *form = m_form->GetActiveFrame();
+    EXPECT_EQ(form->GetLineEndings(), ffLF);
+    EXPECT_TRUE(form->Editor->Modified());
+    m_form->acEncodeAnsi->trigger();
+    EXPECT_EQ(form->Encoding(), seAnsi);
+    EXPECT_FALSE(m_form->acEncodeWithBOM->isEnabled());
+
+    // Hints go to the last panel, without their short part.
+    m_form->ApplicationHint(QStringLiteral("Open|Opens a file"));
+    EXPECT_EQ(m_form->StatusBar->PanelText(6), QStringLiteral("Opens a file"));
+}
+
+TEST_F(MainFormTest, WordWrapReachesTheSettingsOnlyInMemory)
+{
+    CreateForm();
+    const bool before = EditorConfiguration->GetStates(TEditorState::eoWordWrap);
+    EXPECT_EQ(m_form->acWordWrap->isChecked(), before);
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    ASSERT_NE(m_form->LoadFile(a), nullptr);
+    m_form->acWordWrap->trigger();
+    EXPECT_EQ(m_form->acWordWrap->isChecked(), !before);
+    EXPECT_EQ(EditorConfiguration->GetStates(TEditorState::eoWordWrap), !before);
+    TIniFile settings(UserFile(QStringLiteral("settings.dat")));
+    EXPECT_FALSE(settings.ValueExists(QStringLiteral("Editor"), QStringLiteral("eoWordWrap")));
+}
+
+TEST_F(MainFormTest, TheDockLayoutIsStoredAndRestored)
+{
+    CreateForm();
+    auto *tool = new TDockableForm(QStringLiteral("OutputForm"), QStringLiteral("Output"), m_form.get());
+    m_form->AddDockableForm(tool, Qt::BottomDockWidgetArea);
+    EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::BottomDockWidgetArea);
+    m_form->addDockWidget(Qt::RightDockWidgetArea, tool);
+    m_form->StoreScreenLayout();
+    ASSERT_TRUE(QFileInfo::exists(UserFile(QStringLiteral("docking.dat"))));
+    DestroyForm();
+
+    CreateForm();
+    tool = new TDockableForm(QStringLiteral("OutputForm"), QStringLiteral("Output"), m_form.get());
+    m_form->AddDockableForm(tool, Qt::BottomDockWidgetArea);
+    m_form->LoadScreenLayout();
+    EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::RightDockWidgetArea);
+
+    // A layout that cannot be read is ignored.
+    QFile broken(UserFile(QStringLiteral("docking.dat")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a layout");
+    broken.close();
+    m_form->addDockWidget(Qt::LeftDockWidgetArea, tool);
+    m_form->LoadScreenLayout();
+    EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainFormTest, AMissingTemplateFolderIsACorruptedInstallation)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("data")));
+    CreateForm(program.path() + QLatin1Char('/'));
+    EXPECT_TRUE(m_form->TerminateRequested());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("Vantora installation seems to be corrupted!\r\nYou should re-install the software"));
+    EXPECT_EQ(Paths.TemplatePath, program.path() + QStringLiteral("/template/"));
+    EXPECT_EQ(Paths.UserPath, m_config.path() + QStringLiteral("/Tallowmere/Vantora/"));
+
+    DestroyForm();
+    m_messages.clear();
+    CreateForm();
+    EXPECT_FALSE(m_form->TerminateRequested());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+} // namespace
