@@ -11,7 +11,8 @@ class TDockableForm : public QDockWidget
 public:
     TDockableForm(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
 
-protected:
-    // Descendants call the base first, then set up their own contents.
-    virtual void FormCreate();
+private:
+    // Docking areas, features and font; descendants set up their contents
+    // in their own constructors, after this.
+    void FormCreate();
 };
