@@ -60,9 +60,9 @@ void BM_SecondStartHandsOverAFile(benchmark::State &state)
         state.SkipWithError("the program is not built");
         return;
     }
-    QStringList files = BenchCorpus::corpusFiles({QStringLiteral("php")});
+    QStringList files = benchcorpus::corpusFiles({QStringLiteral("php")});
     if (files.isEmpty())
-        files = {BenchCorpus::writeTemp(BenchCorpus::generatePhp(64 << 10), QStringLiteral("page.php"))};
+        files = {benchcorpus::writeTemp(benchcorpus::generatePhp(64 << 10), QStringLiteral("page.php"))};
     const QString file = files.constFirst();
 
     TMainForm form(ProgramFolder());

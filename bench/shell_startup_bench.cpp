@@ -65,10 +65,10 @@ void BM_StartToFirstPaint(benchmark::State &state)
     EnsureApplication();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QStringList files = BenchCorpus::corpusFiles({QStringLiteral("php")});
+    QStringList files = benchcorpus::corpusFiles({QStringLiteral("php")});
     qint64 bytes = 0;
     if (files.isEmpty())
-        files = {BenchCorpus::writeTemp(BenchCorpus::generatePhp(1 << 20), QStringLiteral("page.php"))};
+        files = {benchcorpus::writeTemp(benchcorpus::generatePhp(1 << 20), QStringLiteral("page.php"))};
     for (const QString &file : files)
         bytes += QFileInfo(file).size();
 
