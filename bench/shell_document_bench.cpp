@@ -43,9 +43,9 @@ public:
 
 QString PhpFile()
 {
-    static const QString file = benchcorpus::writeTemp(
-        benchcorpus::corpusOr(benchcorpus::generatePhp(1024 * 1024), {QStringLiteral(".php")}),
-        QStringLiteral("document_bench.php"));
+    static const QString file =
+        benchcorpus::writeTemp(benchcorpus::corpusOr(benchcorpus::generatePhp(1024 * 1024), {QStringLiteral(".php")}),
+                               QStringLiteral("document_bench.php"));
     return file;
 }
 

@@ -29,8 +29,7 @@ namespace {
 constexpr const char16_t *kAutoCorrectionSection = u"AutoCorrection";
 constexpr const char16_t *kAutoCorrectFile = u"autocorrect.dat";
 
-template <typename T>
-T *Component(QObject *owner, const char *name)
+template <typename T> T *Component(QObject *owner, const char *name)
 {
     auto *component = new T(owner);
     component->setObjectName(QString::fromLatin1(name));
@@ -244,7 +243,10 @@ void TEditorModule::LoadAutoCorrection()
         AutoCorrection->LoadFromList(list);
 }
 
-void TEditorModule::SetHereDocHL() { m_ranges.SetHereDocHL(PHP); }
+void TEditorModule::SetHereDocHL()
+{
+    m_ranges.SetHereDocHL(PHP);
+}
 
 int TEditorModule::IndexOfHeredocHL(const TVeCustomHighlighter *highlighter) const
 {

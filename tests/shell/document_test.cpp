@@ -228,8 +228,7 @@ TEST_F(Document, FailedBackupIsShownAndTheSaveGoesOn)
 
 TEST_F(Document, SaveACopyKeepsTheDocument)
 {
-    EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/index.php"),
-                                        QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5))),
+    EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/index.php"), QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5))),
               QStringLiteral("index-20240102-130405.php"));
     EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/site.min.js"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
               QStringLiteral("site.min-20240102-030405.js"));

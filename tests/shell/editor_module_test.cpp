@@ -21,12 +21,18 @@ TEST_F(EditorModuleTest, DetermineHighlighterTakesTheFirstMatchInComponentOrder)
         const char *file;
         const char *component;
     } cases[] = {
-        {"/w/index.PHP", "PHP_HTML_XML_CSS_JS"}, {"/w/lib.inc", "PHP_HTML_XML_CSS_JS"},
-        {"/w/page.shtml", "HTML"},               {"/w/a.xslt", "XML"},
-        {"/w/q.sql", "SQL"},                     {"/w/app.js", "JavaScript"},
-        {"/w/s.css", "CSS"},                     {"/w/m.pm", "Perl"},
-        {"/w/x.py", "Python"},                   {"/w/r.rbw", "Ruby"},
-        {"/w/A.Java", "Java"},                   {"/w/a.txt", ""},
+        {"/w/index.PHP", "PHP_HTML_XML_CSS_JS"},
+        {"/w/lib.inc", "PHP_HTML_XML_CSS_JS"},
+        {"/w/page.shtml", "HTML"},
+        {"/w/a.xslt", "XML"},
+        {"/w/q.sql", "SQL"},
+        {"/w/app.js", "JavaScript"},
+        {"/w/s.css", "CSS"},
+        {"/w/m.pm", "Perl"},
+        {"/w/x.py", "Python"},
+        {"/w/r.rbw", "Ruby"},
+        {"/w/A.Java", "Java"},
+        {"/w/a.txt", ""},
         {"/w/php", ""},
     };
     for (const auto &c : cases) {
