@@ -24,7 +24,10 @@ TEditorAutoCorrectTarget::TEditorAutoCorrectTarget(TCustomVeEdit *editor) : m_ed
 
 TEditorAutoCorrectTarget::~TEditorAutoCorrectTarget() = default;
 
-QObject *TEditorAutoCorrectTarget::TargetObject() { return m_editor; }
+QObject *TEditorAutoCorrectTarget::TargetObject()
+{
+    return m_editor;
+}
 
 void TEditorAutoCorrectTarget::RegisterCommandHandler(const TVeHookedCommandEvent &handler, void *handlerData)
 {
@@ -50,7 +53,10 @@ void TEditorAutoCorrectTarget::RemoveMouseDownHandler(const TVeMouseDownHandler 
         m_editor->RemoveMouseDownHandler(handler);
 }
 
-TBufferCoord TEditorAutoCorrectTarget::CaretXY() const { return m_editor ? m_editor->CaretXY() : BufferCoord(1, 1); }
+TBufferCoord TEditorAutoCorrectTarget::CaretXY() const
+{
+    return m_editor ? m_editor->CaretXY() : BufferCoord(1, 1);
+}
 
 void TEditorAutoCorrectTarget::SetCaretXY(TBufferCoord value)
 {
@@ -65,9 +71,15 @@ QString TEditorAutoCorrectTarget::LineText(int line) const
     return m_editor->Lines()->Get(line - 1);
 }
 
-bool TEditorAutoCorrectTarget::ReadOnly() const { return !m_editor || m_editor->ReadOnly(); }
+bool TEditorAutoCorrectTarget::ReadOnly() const
+{
+    return !m_editor || m_editor->ReadOnly();
+}
 
-bool TEditorAutoCorrectTarget::IsWordBreakChar(QChar c) const { return m_editor && m_editor->IsWordBreakChar(c); }
+bool TEditorAutoCorrectTarget::IsWordBreakChar(QChar c) const
+{
+    return m_editor && m_editor->IsWordBreakChar(c);
+}
 
 void TEditorAutoCorrectTarget::BeginUpdate()
 {

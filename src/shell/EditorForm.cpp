@@ -31,8 +31,8 @@ const QString kReloadQuestion = QStringLiteral("Reload File and Lose Changes ?")
 
 int DefaultSaveQuestion(const QString &text, const QString &caption)
 {
-    const auto answer = QMessageBox::question(nullptr, caption, text,
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return answer == QMessageBox::Yes ? mrYes : answer == QMessageBox::No ? mrNo : mrCancel;
 }
 
@@ -57,9 +57,15 @@ QString ReadString(const QString &section, const QString &key, const QString &de
     return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
 }
 
-QString FileNamePart(const QString &name) { return ExtractFileNameEx(name); }
+QString FileNamePart(const QString &name)
+{
+    return ExtractFileNameEx(name);
+}
 
-bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+bool FileExists(const QString &name)
+{
+    return !name.isEmpty() && QFileInfo(name).isFile();
+}
 
 // Local documents are told apart by their canonical path.
 QString CanonicalName(const QString &name)
@@ -192,9 +198,8 @@ void TEditorForm::SetSession(const TFtpSession &session)
 
 void TEditorForm::UpdateCaption()
 {
-    QString caption = IsLocalFile()
-                          ? m_localFile
-                          : QStringLiteral("{%1}%2").arg(m_host.AccountHostName(m_session), m_remoteFile);
+    QString caption =
+        IsLocalFile() ? m_localFile : QStringLiteral("{%1}%2").arg(m_host.AccountHostName(m_session), m_remoteFile);
     if (!caption.isEmpty() && Editor->Modified())
         caption += u'*';
     setWindowTitle(caption);
@@ -231,7 +236,10 @@ void TEditorForm::SetEncoding(TVeEncoding value)
     UpdateStatusBar();
 }
 
-TVeEditFileFormat TEditorForm::GetLineEndings() const { return Editor->Lines()->FileFormat(); }
+TVeEditFileFormat TEditorForm::GetLineEndings() const
+{
+    return Editor->Lines()->FileFormat();
+}
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
 {
@@ -413,8 +421,8 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
 
 bool TEditorForm::DoSaveFileAs()
 {
-    const QString folder = FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath()
-                                                   : m_host.ProjectExplorerLocalPath();
+    const QString folder =
+        FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
     const QString name = m_host.PromptSaveFileName(FileNamePart(m_localFile), folder);
     if (name.isEmpty())
         return false;
@@ -613,7 +621,10 @@ QString TEditorForm::GetHighlighterName() const
     return highlighter->GetLanguageName();
 }
 
-void TEditorForm::UpdateStatusPanel(int index, const QString &text) { m_host.UpdateStatusPanel(index, text); }
+void TEditorForm::UpdateStatusPanel(int index, const QString &text)
+{
+    m_host.UpdateStatusPanel(index, text);
+}
 
 void TEditorForm::UpdateStatusBar()
 {
@@ -643,8 +654,7 @@ bool TEditorForm::FormCloseQuery()
 {
     if (!Editor->Modified())
         return true;
-    const QString text =
-        QStringLiteral("Save changes to %1 ?").arg(IsLocalFile() ? m_localFile : m_remoteFile);
+    const QString text = QStringLiteral("Save changes to %1 ?").arg(IsLocalFile() ? m_localFile : m_remoteFile);
     const int answer = SaveQuestion()(text, QString::fromUtf16(kProductName));
     if (answer == mrNo)
         return true;

@@ -9,8 +9,8 @@
 
 #include "platform/Color.h"
 #include "shell/DocumentHost.h"
-#include "text/VeEditTypes.h"
 #include "text/VeEditStringList.h"
+#include "text/VeEditTypes.h"
 #include "text/VeEncoding.h"
 
 #include <QDateTime>

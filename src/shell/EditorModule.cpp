@@ -29,8 +29,7 @@ namespace {
 constexpr const char16_t *kAutoCorrectionSection = u"AutoCorrection";
 constexpr const char16_t *kAutoCorrectFile = u"autocorrect.dat";
 
-template <typename T>
-T *Component(QObject *owner, const char *name)
+template <typename T> T *Component(QObject *owner, const char *name)
 {
     auto *component = new T(owner);
     component->setObjectName(QString::fromLatin1(name));
@@ -70,6 +69,17 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
     Ruby = Component<TVeRubySyn>(this, "Ruby");
     Java = Component<TVeJavaSyn>(this, "Java");
     m_highlighters = {PHP_HTML_XML_CSS_JS, PHP, HTML, XML, SQL, JavaScript, CSS, Perl, Python, Ruby, Java};
+    // The file masks of the program's instances (the settings may replace them).
+    PHP->SetDefaultFilter(QStringLiteral("*.php;*.php3;*.phtml;*.inc;*.tpl"));
+    HTML->SetDefaultFilter(QStringLiteral("*.htm;*.html;*.shtml"));
+    XML->SetDefaultFilter(QStringLiteral("*.xml;*.xsd;*.xsl;*.xslt"));
+    SQL->SetDefaultFilter(QStringLiteral("*.sql"));
+    JavaScript->SetDefaultFilter(QStringLiteral("*.js"));
+    CSS->SetDefaultFilter(QStringLiteral("*.css"));
+    Perl->SetDefaultFilter(QStringLiteral("*.pl;*.pm"));
+    Python->SetDefaultFilter(QStringLiteral("*.py"));
+    Ruby->SetDefaultFilter(QStringLiteral("*.rb;*.rbw"));
+    Java->SetDefaultFilter(QStringLiteral("*.java"));
 
     TPhpHtmlHighlighters parts;
     parts.Html = HTML;
@@ -233,7 +243,10 @@ void TEditorModule::LoadAutoCorrection()
         AutoCorrection->LoadFromList(list);
 }
 
-void TEditorModule::SetHereDocHL() { m_ranges.SetHereDocHL(PHP); }
+void TEditorModule::SetHereDocHL()
+{
+    m_ranges.SetHereDocHL(PHP);
+}
 
 int TEditorModule::IndexOfHeredocHL(const TVeCustomHighlighter *highlighter) const
 {

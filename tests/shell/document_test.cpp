@@ -1,0 +1,477 @@
+// Document windows over real files: loading with the settings' overrides,
+// saving, backups, copies, preview copies, remote documents through the
+// scripted host, closing and the tab strip.
+#include "support/DocumentFixture.h"
+
+#include "highlight/VeCssSyn.h"
+#include "highlight/VeMultiSyn.h"
+#include "text/VeAnsiCodec.h"
+#include "text/VeError.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+QByteArray Utf16LE(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// Replaces the whole text as the user does.
+void Replace(TEditorForm *form, const QString &text)
+{
+    form->Editor->SelectAll();
+    form->Editor->SetSelTextExternal(text);
+}
+
+} // namespace
+
+using Document = DocumentFixture;
+
+TEST_F(Document, SettingsOverrideTheDetectedEncodingAndLineBreaks)
+{
+    struct Case {
+        int encoding;
+        int lineEnding;
+        QByteArray file;
+        QByteArray saved;
+        const char *encodingPanel;
+        const char *breakPanel;
+    };
+    const Case cases[] = {
+        // Detected values kept.
+        {0, 0, Utf16LE("a\r\nb"), Utf16LE("a\r\nb"), "UTF16 - LE", "Win (CR+LF)"},
+        // UTF-16 LE with a mark saved as UTF-8 with a mark.
+        {1, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xEF\xBB\xBF\xC3\xA4\r\nb", "UTF8", "Win (CR+LF)"},
+        // ... and as ANSI, never with a mark.
+        {4, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xE4\r\nb", "ANSI", "Win (CR+LF)"},
+        // LF breaks shown and written as CR LF.
+        {0, 1, "a\nb\n", "a\r\nb\r\n", "ANSI", "Win (CR+LF)"},
+        {0, 3, "\xC3\xA4\r\nb", "\xC3\xA4\rb", "UTF8", "Mac (CR)"},
+        // Values outside the lists keep what was detected.
+        {7, 9, "a\nb", "a\nb", "ANSI", "Unix (LF)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.saved.toStdString());
+        config->Write(QStringLiteral("General"), QStringLiteral("Encoding"), c.encoding);
+        config->Write(QStringLiteral("General"), QStringLiteral("LineEnding"), c.lineEnding);
+        WriteFile(QStringLiteral("in.php"), c.file);
+        TEditorForm *form = Open(QStringLiteral("in.php"));
+        EXPECT_FALSE(form->Editor->Modified());
+        EXPECT_EQ(host->panels[2], QString::fromLatin1(c.encodingPanel));
+        EXPECT_EQ(host->panels[1], QString::fromLatin1(c.breakPanel));
+        EXPECT_EQ(host->panels[4], QString());
+        form->SaveToFile(Path(QStringLiteral("out.php")));
+        EXPECT_EQ(ReadFile(QStringLiteral("out.php")), c.saved);
+        delete form->parentWidget();
+    }
+}
+
+TEST_F(Document, EncodingSwitchesSetTheMarkAndTheModifiedFlag)
+{
+    WriteFile(QStringLiteral("a.txt"), "\xE4x"); // not UTF-8: ANSI
+    TEditorForm *form = Open(QStringLiteral("a.txt"));
+    ASSERT_EQ(form->Encoding(), seAnsi);
+    EXPECT_EQ(host->panels[5], QStringLiteral("--"));
+    form->SetWithBOM(false);
+    form->SetEncoding(seUTF8);
+    EXPECT_TRUE(form->WithBOM());
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->panels[4], QStringLiteral("Modified"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xEF\xBB\xBF\xC3\xA4x"));
+
+    form->SetEncoding(seAnsi);
+    EXPECT_TRUE(form->WithBOM()) << "the flag stays";
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xE4x")) << "no mark in ANSI";
+
+    form->SetLineEndings(ffLF);
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->panels[1], QStringLiteral("Unix (LF)"));
+}
+
+TEST_F(Document, FailedLoadLeavesTheTextAndHighlighter)
+{
+    WriteFile(QStringLiteral("index.PHP"), "<?php echo 1; ?>\n");
+    TEditorForm *form = Open(QStringLiteral("index.PHP"));
+    EXPECT_EQ(host->panels[5], QStringLiteral("PHP+HTML+XML+CSS+JS"));
+    EXPECT_EQ(host->panels[0], QStringLiteral("     1:  1"));
+    form->Editor->SetCaretXY(BufferCoord(3, 1));
+    form->Editor->SetSelTextExternal(QStringLiteral("X"));
+    const QString text = form->Editor->Text();
+    EXPECT_THROW(form->LoadFromFile(Path(QStringLiteral("missing.php")), BufferCoord(1, 1)), EFOpenError);
+    EXPECT_EQ(form->Editor->Text(), text);
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->Editor->Highlighter(), module->PHP_HTML_XML_CSS_JS);
+}
+
+TEST_F(Document, ReloadAsksAndOutsideChangesAreSeen)
+{
+    WriteFile(QStringLiteral("a.php"), "one\ntwo\n");
+    TEditorForm *form = Open(QStringLiteral("a.php"));
+    EXPECT_FALSE(form->IsModifiedExternally());
+    WriteFile(QStringLiteral("a.php"), "changed\n");
+    QFile file(Path(QStringLiteral("a.php")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(form->LastWriteDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(form->IsModifiedExternally());
+
+    form->DoReloadFile(); // answered No
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("one"));
+    answers = {mrYes};
+    form->DoReloadFile();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("changed"));
+    EXPECT_FALSE(form->IsModifiedExternally());
+    EXPECT_EQ(messages, QStringList({QStringLiteral("Reload File and Lose Changes ?"),
+                                     QStringLiteral("Reload File and Lose Changes ?")}));
+}
+
+TEST_F(Document, BackupNames)
+{
+    const struct {
+        const char *file;
+        const char *backup;
+    } cases[] = {
+        {"/w/index.php", "/b/index.~php"},
+        {"/w/site.min.js", "/b/site.~min.js"},
+        {"/w/Makefile", "/b/.~Makefile"},
+        {"/w/.htaccess", "/b/.~htaccess"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TEditorForm::BackupFileName(QStringLiteral("/b"), QString::fromLatin1(c.file)),
+                  QString::fromLatin1(c.backup));
+}
+
+TEST_F(Document, BackupFolderRules)
+{
+    WriteFile(QStringLiteral("index.php"), "old");
+    config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), true);
+    TEditorForm *form = Open(QStringLiteral("index.php"));
+    Replace(form, QStringLiteral("new"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("old")) << "beside the file";
+    EXPECT_EQ(ReadFile(QStringLiteral("index.php")), QByteArray("new"));
+
+    // A backup folder that is missing is made with its parents.
+    config->Write(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), true);
+    config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), Path(QStringLiteral("b/c")));
+    Replace(form, QStringLiteral("newer"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("b/c/index.~php")), QByteArray("new"));
+
+    // No folder given: the system's temporary folder.
+    config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), QString());
+    QDir().mkpath(Path(QStringLiteral("tmp")));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", Path(QStringLiteral("tmp")).toLocal8Bit());
+    Replace(form, QStringLiteral("newest"));
+    const bool saved = form->DoSaveFile();
+    qputenv("TMPDIR", oldTmp);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadFile(QStringLiteral("tmp/index.~php")), QByteArray("newer"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without the setting, only a forced backup is made.
+    config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), false);
+    config->Write(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), false);
+    Replace(form, QStringLiteral("5"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("old"));
+    Replace(form, QStringLiteral("6"));
+    ASSERT_TRUE(form->DoSaveFile(true));
+    EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("5"));
+}
+
+TEST_F(Document, PlantedLinksAreReplacedNotWrittenThrough)
+{
+    WriteFile(QStringLiteral("index.php"), "old");
+    WriteFile(QStringLiteral("victim"), "keep");
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("victim")), Path(QStringLiteral("index.~php"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("victim")), Path(QStringLiteral("index~tmp~.php"))));
+    config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), true);
+    TEditorForm *form = Open(QStringLiteral("index.php"));
+    Replace(form, QStringLiteral("new"));
+    EXPECT_EQ(form->SaveToTemporaryFile(Path(QString())), Path(QStringLiteral("index~tmp~.php")));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("victim")), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("index.~php"))).isSymLink());
+    EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("old"));
+    EXPECT_EQ(ReadFile(QStringLiteral("index~tmp~.php")), QByteArray("new"));
+}
+
+TEST_F(Document, FailedBackupIsShownAndTheSaveGoesOn)
+{
+    WriteFile(QStringLiteral("index.php"), "old");
+    WriteFile(QStringLiteral("plain"), "a file, not a folder");
+    config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), true);
+    config->Write(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), true);
+    config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), Path(QStringLiteral("plain/sub")));
+    TEditorForm *form = Open(QStringLiteral("index.php"));
+    Replace(form, QStringLiteral("new"));
+    ASSERT_TRUE(form->DoSaveFile());
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0], TMessageKind::mkWarning);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("index.~php"))) << messages[0].toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("index.php")), QByteArray("new"));
+    EXPECT_FALSE(form->Editor->Modified());
+}
+
+TEST_F(Document, SaveACopyKeepsTheDocument)
+{
+    EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/index.php"), QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5))),
+              QStringLiteral("index-20240102-130405.php"));
+    EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/site.min.js"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("site.min-20240102-030405.js"));
+    EXPECT_EQ(TEditorForm::CopyFileName(QStringLiteral("/w/README"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("README-20240102-030405"));
+
+    WriteFile(QStringLiteral("index.php"), "old");
+    TEditorForm *form = Open(QStringLiteral("index.php"));
+    Replace(form, QStringLiteral("new"));
+    host->saveNames = {Path(QStringLiteral("copy.php"))};
+    ASSERT_TRUE(form->SaveACopy());
+    EXPECT_TRUE(host->prompts.at(0).startsWith(QStringLiteral("index-"))) << host->prompts.at(0).toStdString();
+    EXPECT_TRUE(host->prompts.at(0).endsWith(QStringLiteral(".php@") + dir.path()));
+    EXPECT_EQ(ReadFile(QStringLiteral("copy.php")), QByteArray("new"));
+    EXPECT_EQ(ReadFile(QStringLiteral("index.php")), QByteArray("old"));
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->LocalFile(), Path(QStringLiteral("index.php")));
+}
+
+TEST_F(Document, PreviewCopies)
+{
+    const struct {
+        const char *name;
+        const char *temporary;
+    } names[] = {
+        {"/w/index.php", "/w/index~tmp~.php"},
+        {"/w/site.min.js", "/w/site.min~tmp~.js"},
+        {"/w.d/README", "/w.d/README~tmp~"},
+    };
+    for (const auto &c : names)
+        EXPECT_EQ(TEditorForm::TemporaryFileName(QString::fromLatin1(c.name)), QString::fromLatin1(c.temporary));
+
+    WriteFile(QStringLiteral("index.php"), "<?php 1;");
+    TEditorForm *form = Open(QStringLiteral("index.php"));
+    EXPECT_EQ(form->SaveToTemporaryFile(QStringLiteral("/unused")), Path(QStringLiteral("index.php")));
+    EXPECT_TRUE(config->TemporaryFiles().isEmpty());
+    Replace(form, QStringLiteral("<?php 2;"));
+    EXPECT_EQ(form->SaveToTemporaryFile(QStringLiteral("/unused")), Path(QStringLiteral("index~tmp~.php")));
+    EXPECT_EQ(ReadFile(QStringLiteral("index~tmp~.php")), QByteArray("<?php 2;"));
+    EXPECT_EQ(ReadFile(QStringLiteral("index.php")), QByteArray("<?php 1;"));
+
+    QDir().mkpath(Path(QStringLiteral("root")));
+    TEditorForm *untitled = host->NewForm(QStringLiteral("Untitled0.php"));
+    Replace(untitled, QStringLiteral("x"));
+    EXPECT_EQ(untitled->SaveToTemporaryFile(Path(QStringLiteral("root"))),
+              Path(QStringLiteral("root/Untitled0~tmp~.php")));
+    EXPECT_EQ(ReadFile(QStringLiteral("root/Untitled0~tmp~.php")), QByteArray("\xEF\xBB\xBFx"));
+    EXPECT_EQ(config->TemporaryFiles(),
+              QStringList({Path(QStringLiteral("index~tmp~.php")), Path(QStringLiteral("root/Untitled0~tmp~.php"))}));
+}
+
+TEST_F(Document, RequestTexts)
+{
+    ASSERT_EQ(AnsiCodePage(), QStringLiteral("windows-1252"));
+    TEditorForm *form = host->NewForm(QStringLiteral("Untitled0.php"));
+    EXPECT_EQ(form->GetRequestData(), QString());
+    form->RequestParameters = {QStringLiteral("a=1"), QStringLiteral("b=x y")};
+    EXPECT_EQ(form->GetRequestData(), QStringLiteral("?a=1&b=x+y"));
+    form->RequestMethod = rmPost;
+    EXPECT_EQ(form->GetRequestData(), QStringLiteral("a=1&b=x+y"));
+    EXPECT_EQ(form->GetPostData(), QByteArray("a=1&b=x+y\0", 10));
+    form->RequestParameters = {QStringLiteral("q=\u00e4&"), QStringLiteral("n.m=a=b")};
+    EXPECT_EQ(form->GetRequestData(), QStringLiteral("q=%E4%26&n%2Em=a%3Db"));
+    EXPECT_EQ(TEditorForm::URLEncode(QStringLiteral("\u20ac-_~")), QStringLiteral("%80%2D%5F%7E"));
+}
+
+TEST_F(Document, RemoteDocumentsUploadLfInTheCodePage)
+{
+    const QUuid account = QUuid::createUuid();
+    TEditorForm *form = host->NewForm(QStringLiteral("a.php"));
+    form->SetSession(account);
+    form->SetRemoteFile(QStringLiteral("/www/a.php"));
+    EXPECT_EQ(form->Caption(), QStringLiteral("{ftp.example.org}/www/a.php"));
+    EXPECT_EQ(host->tabs.tabText(host->tabs.IndexOfForm(form)), QStringLiteral("a.php"));
+    host->server[{account, QStringLiteral("/www/a.php")}] = Utf16LE(QStringLiteral("one\r\n\u00e4\u20ac\r\n"));
+    ASSERT_TRUE(form->DoDownloadFile());
+    EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("\u00e4\u20ac"));
+    EXPECT_EQ(form->Encoding(), seUTF16LE);
+
+    form->Editor->SetCaretXY(BufferCoord(1, 1));
+    form->Editor->SetSelTextExternal(QStringLiteral("x"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ((host->server[{account, QStringLiteral("/www/a.php")}]), QByteArray("xone\n\xE4\x80\n"));
+    EXPECT_FALSE(form->Editor->Modified());
+
+    // A failed upload keeps the document modified; a failed download keeps the text.
+    host->failTransfers = true;
+    form->Editor->SetSelTextExternal(QStringLiteral("y"));
+    EXPECT_FALSE(form->DoSaveFile());
+    EXPECT_TRUE(form->Editor->Modified());
+    host->server.clear();
+    EXPECT_FALSE(form->DoDownloadFile());
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("xyone"));
+}
+
+TEST_F(Document, AlreadyOpenedTellsDocumentsApart)
+{
+    const QUuid account = QUuid::createUuid();
+    TEditorForm *remote = host->NewForm(QStringLiteral("a.php"));
+    remote->SetSession(account);
+    remote->SetRemoteFile(QStringLiteral("/www/a.php"));
+    EXPECT_TRUE(remote->AlreadyOpened(QStringLiteral("A.php"), QStringLiteral("/WWW/a.php"), account));
+    EXPECT_FALSE(remote->AlreadyOpened(QStringLiteral("a.php"), QStringLiteral("/www/a.php"), QUuid::createUuid()));
+    EXPECT_FALSE(remote->AlreadyOpened(QStringLiteral("a.php"), QString(), QUuid()));
+
+    WriteFile(QStringLiteral("a.php"), "1");
+    WriteFile(QStringLiteral("A.php"), "2");
+    QDir().mkpath(Path(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("a.php")), Path(QStringLiteral("sub/link.php"))));
+    TEditorForm *local = Open(QStringLiteral("a.php"));
+    EXPECT_TRUE(local->AlreadyOpened(Path(QStringLiteral("sub/../a.php")), QString(), QUuid()));
+    EXPECT_TRUE(local->AlreadyOpened(Path(QStringLiteral("sub/link.php")), QString(), QUuid()));
+    EXPECT_FALSE(local->AlreadyOpened(Path(QStringLiteral("A.php")), QString(), QUuid()));
+    EXPECT_FALSE(local->AlreadyOpened(Path(QStringLiteral("a.php")), QString(), account));
+    EXPECT_TRUE(messages.isEmpty()) << "unmodified: no question";
+
+    // A modified match asks; Yes reloads the file.
+    Replace(local, QStringLiteral("edited"));
+    answers = {mrYes};
+    EXPECT_TRUE(local->AlreadyOpened(Path(QStringLiteral("a.php")), QString(), QUuid()));
+    EXPECT_EQ(local->Editor->Text().trimmed(), QStringLiteral("1"));
+    EXPECT_FALSE(local->Editor->Modified());
+}
+
+TEST_F(Document, CloseQuestions)
+{
+    WriteFile(QStringLiteral("a.php"), "1");
+    TEditorForm *form = Open(QStringLiteral("a.php"));
+    QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    EXPECT_EQ(host->documents, 1);
+    Replace(form, QStringLiteral("2"));
+
+    // Cancel keeps the window.
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(saveQuestions,
+              QStringList({QStringLiteral("Save changes to %1 ?|Vantora").arg(Path(QStringLiteral("a.php")))}));
+    // An injected write failure (a character the code page cannot carry) keeps
+    // the file and the window.
+    form->SetEncoding(seAnsi);
+    Replace(form, QStringLiteral("\u4e2d"));
+    saveAnswers = {mrYes};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(kinds, std::vector<TMessageKind>({TMessageKind::mkError}));
+    EXPECT_EQ(ReadFile(QStringLiteral("a.php")), QByteArray("1"));
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->documents, 1);
+
+    // Yes saves and closes; the file goes to the recent files.
+    Replace(form, QStringLiteral("3"));
+    saveAnswers = {mrYes};
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ReadFile(QStringLiteral("a.php")), QByteArray("3"));
+    EXPECT_EQ(host->documents, 0);
+    EXPECT_EQ(host->tabs.count(), 0);
+    EXPECT_TRUE(host->tabs.isHidden());
+    EXPECT_EQ(config->RecentFiles().Items.value(0), Path(QStringLiteral("a.php")));
+}
+
+TEST_F(Document, CancellingSaveAsOnCloseKeepsTheDocument)
+{
+    host->projectPath = Path(QStringLiteral("project"));
+    TEditorForm *form = host->NewForm(QStringLiteral("Untitled0.php"));
+    QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    Replace(form, QStringLiteral("<?php"));
+    saveAnswers = {mrYes};
+    EXPECT_FALSE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(host->prompts, QStringList({QStringLiteral("Untitled0.php@") + host->projectPath}));
+    EXPECT_TRUE(form->Editor->Modified());
+
+    // Confirming the dialog saves under the new name, which picks the highlighter.
+    host->saveNames = {Path(QStringLiteral("page.css"))};
+    saveAnswers = {mrYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadFile(QStringLiteral("page.css")), QByteArray("\xEF\xBB\xBF<?php"));
+}
+
+TEST_F(Document, SaveAsMakesTheDocumentLocal)
+{
+    TEditorForm *form = host->NewForm(QStringLiteral("a.php"));
+    form->SetSession(QUuid::createUuid());
+    form->SetRemoteFile(QStringLiteral("/www/a.php"));
+    Replace(form, QStringLiteral("body{}"));
+    host->saveNames = {Path(QStringLiteral("site.css"))};
+    ASSERT_TRUE(form->DoSaveFileAs());
+    EXPECT_TRUE(form->IsLocalFile());
+    EXPECT_EQ(form->Caption(), Path(QStringLiteral("site.css")));
+    EXPECT_EQ(host->tabs.tabText(0), QStringLiteral("site.css"));
+    EXPECT_EQ(form->Editor->Highlighter(), module->CSS);
+    EXPECT_FALSE(form->Editor->Modified());
+    EXPECT_EQ(form->LastWriteDateTime(), QFileInfo(Path(QStringLiteral("site.css"))).lastModified());
+}
+
+TEST_F(Document, TabsFollowTheWindows)
+{
+    EXPECT_EQ(TMdiTabControl::TabText(QStringLiteral("C:\\web\\a.php")), QStringLiteral("a.php"));
+    EXPECT_EQ(TMdiTabControl::TabText(QStringLiteral("{ftp}/www/b.php")), QStringLiteral("b.php"));
+    EXPECT_EQ(TMdiTabControl::TabText(QStringLiteral("Untitled1.php")), QStringLiteral("Untitled1.php"));
+    EXPECT_TRUE(host->tabs.isHidden());
+
+    host->area.show();
+    TEditorForm *first = host->NewForm(QStringLiteral("one.php"));
+    TEditorForm *second = host->NewForm(QStringLiteral("two.php"));
+    TEditorForm *third = host->NewForm(QStringLiteral("three.php"));
+    host->tabs.AddTab(second); // a window has at most one tab
+    EXPECT_EQ(host->tabs.count(), 3);
+    EXPECT_FALSE(host->tabs.isHidden());
+
+    int changes = 0;
+    host->tabs.OnChange = [&](TMdiTabControl *) { ++changes; };
+    host->tabs.setCurrentIndex(0); // as a click does
+    EXPECT_EQ(host->area.activeSubWindow(), first->parentWidget());
+    EXPECT_EQ(changes, 1);
+    host->tabs.ChildActivated(third);
+    EXPECT_EQ(host->tabs.currentIndex(), 2);
+    EXPECT_EQ(changes, 1) << "no other effect";
+
+    // A middle click closes the tab's window and activates the one after it.
+    host->tabs.ChildActivated(first);
+    host->area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    QTest::mouseClick(&host->tabs, Qt::MiddleButton, {}, host->tabs.tabRect(0).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(host->tabs.count(), 2);
+    EXPECT_EQ(host->tabs.FormAt(0), second);
+    EXPECT_EQ(host->area.activeSubWindow(), second->parentWidget());
+    EXPECT_EQ(host->documents, 2);
+}
+
+TEST_F(Document, GotoLineMarksTheLine)
+{
+    WriteFile(QStringLiteral("a.txt"), QByteArray("x\n").repeated(200));
+    TEditorForm *form = Open(QStringLiteral("a.txt"));
+    form->GotoLine(BufferCoord(1, 150));
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(1, 150));
+    EXPECT_EQ(form->MatchedLine, 150);
+    EXPECT_EQ(form->MatchedLineBG, editorConfig->GetColor(TEditorColor::ecMatchedLineBG));
+    EXPECT_LE(form->Editor->TopLine(), 150);
+    EXPECT_GE(form->Editor->TopLine() + form->Editor->VisibleRows(), 150);
+    form->Editor->SetCaretXY(BufferCoord(1, 3));
+    form->Editor->SetSelTextExternal(QStringLiteral("word\u4e2d"));
+    form->Editor->SetCaretXY(BufferCoord(2, 3));
+    EXPECT_EQ(form->GetSelectedWord(), QStringLiteral("word?x")) << "in the code page";
+}
