@@ -1,5 +1,5 @@
 // Wrapping a whole buffer: 200,000 lines of 100 characters at 80 columns
-// (three rows a line), and the cost of one line put in the middle of it.
+// (two rows a line), and the cost of one line put in the middle of it.
 
 #include "BenchCorpus.h"
 #include "text/VeEditCore.h"

@@ -108,16 +108,21 @@ void TVeWordWrapPlugin::WrapLine(int index, std::vector<std::uint8_t> &rows)
         rows.push_back(std::uint8_t(std::max(0, expandedLength)));
         return;
     }
-    // A copy, so that a line kept in its loaded form is not decoded for good.
-    const QString text = lines->Get(index);
-    const QStringView line(text);
+    // A line kept in its loaded form is not decoded for good.
+    const QStringView line = lines->PeekView(index, fLineScratch);
     const TVeCellMetrics *metrics = fEditor->CellMetrics();
     const int tabWidth = fEditor->TabWidth();
     // Most lines have one cell per unit: they are their own cells.
     qsizetype i = 0;
-    for (; i < line.size(); ++i)
-        if (line[i] == u'\t' || VeUnitCells(line, i, metrics) != 1)
-            break;
+    if (metrics) {
+        for (; i < line.size(); ++i)
+            if (line[i] == u'\t' || VeUnitCells(line, i, metrics) != 1)
+                break;
+    } else {
+        i = line.indexOf(u'\t');
+        if (i < 0)
+            i = line.size();
+    }
     if (i == line.size()) {
         WrapCells(line, rows);
         return;

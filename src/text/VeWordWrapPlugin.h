@@ -68,5 +68,6 @@ private:
     std::uint8_t fMinRowLength = 1;
     // Scratch: one line's cells and rows.
     QString fCells;
+    QString fLineScratch;
     std::vector<std::uint8_t> fScratchRows;
 };
