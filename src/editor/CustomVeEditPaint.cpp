@@ -373,9 +373,12 @@ void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line, i
     auto cellX = [&](std::int64_t cell) { return TextOffset() + (cell - rowStart) * CellWidth(); };
     auto clampX = [&](std::int64_t x) { return int(std::clamp<std::int64_t>(x, lineLeft, lineRight)); };
 
-    // Draws the units covering cells [a, b) into rect (already filled).
+    // Draws the units covering cells [a, b) into rect (already filled); the
+    // text of a wrapped row ends at the row's end.
+    std::int64_t textEnd = kToTheRight;
     auto drawText = [&](std::int64_t a, std::int64_t b, const QRect &rect) {
-        if (a >= totalCells || length == 0)
+        b = std::min(b, textEnd);
+        if (a >= totalCells || a >= b || length == 0)
             return;
         qsizetype u0 = qsizetype(layout->ColumnToCharIndex(VeSaturateToInt(a + 1))) - 1;
         qsizetype u1 = std::min<qsizetype>(layout->ColumnToCharIndex(VeSaturateToInt(std::min(b, totalCells))), length);
@@ -504,6 +507,7 @@ void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line, i
         rowTop = VeSaturateToInt(RowToY(row));
         vis0 = rowStart + state.firstCol - 1;
         vis1 = visibleEnd(row, rowStart);
+        textEnd = rowEndCell(row, rowStart);
         if (emptyRows && row > DisplayLineCount()) {
             hasSel = false;
             painter.fillRect(QRect(lineLeft, rowTop, lineRight - lineLeft, rh), VeQColor(EditorBackground(0)));

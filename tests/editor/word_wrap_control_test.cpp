@@ -70,14 +70,17 @@ TEST(WordWrapControl, PaintsRowsWithTheContinuationMark)
     c.edit.Gutter()->SetWidth(40);
     const int columns = c.edit.VisibleColumns();
     ASSERT_GT(columns, 10);
-    // One line of two and a half rows without blanks, then a short one.
-    c.edit.SetText(Letters(columns * 2 + columns / 2) + QStringLiteral("\r\nend"));
+    // One line of three rows: the first ends at a blank, the second cuts a
+    // word; then a short line.
+    c.edit.SetText(Letters(columns - 3) + QStringLiteral(" ") + Letters(columns - 1 + columns / 2) +
+                   QStringLiteral("\r\nend"));
     c.edit.SetWordWrap(true);
     ASSERT_EQ(c.edit.DisplayLineCount(), 4);
     EXPECT_FALSE(c.edit.horizontalScrollBar()->isVisible());
     const QImage image = c.Grab();
-    EXPECT_EQ(c.InkCells(image, 1), columns);
-    EXPECT_EQ(c.InkCells(image, 2), columns);
+    // Nothing of the next row shows after a row's end.
+    EXPECT_EQ(c.InkCells(image, 1), columns - 3);
+    EXPECT_EQ(c.InkCells(image, 2), columns - 1);
     EXPECT_EQ(c.InkCells(image, 3), columns / 2);
     EXPECT_EQ(c.InkCells(image, 4), 3);
     EXPECT_EQ(c.InkCells(image, 5), 0);
