@@ -91,8 +91,10 @@ TDisplayCoord TVeEditCore::GetDisplayXY() const
 {
     TDisplayCoord result = BufferToDisplayPos(CaretXY());
     if (fWordWrapPlugin && fCaretAtEdgeOfRow) {
-        // At the end of the row before rather than the start of this one.
-        if (result.Column == 1 && result.Row > 1 && result.Row - 1 <= fWordWrapPlugin->RowCount())
+        // At the end of the row before rather than the start of this one
+        // (only a row of the same line: characters without width can leave
+        // a caret past char 1 in column 1 of a line's first row).
+        if (result.Column == 1 && result.Row > LineToRow(fCaretY) && result.Row - 1 <= fWordWrapPlugin->RowCount())
             result = TDisplayCoord{fWordWrapPlugin->GetRowLength(result.Row - 1) + 1, result.Row - 1};
         else if (result.Column != 1)
             fCaretAtEdgeOfRow = false;

@@ -180,7 +180,7 @@ void TVeEditCore::MoveCaretHorz(int dx, bool selectionCommand)
             fCaretUpdatePending = true;
             return;
         }
-        if (dx < 0 && !fCaretAtEdgeOfRow && fCaretX > 1 && DisplayX() == 1) {
+        if (dx < 0 && !fCaretAtEdgeOfRow && fCaretX > 1 && DisplayX() == 1 && DisplayY() != LineToRow(fCaretY)) {
             TVePaintLockScope lock(*this);
             fCaretAtEdgeOfRow = true;
             UpdateLastCaretX();

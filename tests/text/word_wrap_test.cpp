@@ -359,6 +359,20 @@ TEST(WordWrapEditor, CaretCrossesRowEndsInTwoSteps)
     EXPECT_EQ(e.view.caretPos, e.edit.RowColumnToPixels(TDisplayCoord{1, 2}) + e.edit.CaretOffset());
 }
 
+TEST(WordWrapEditor, ACharacterWithoutWidthKeepsTheCaretOnItsLine)
+{
+    // Line 2 starts with an accent of no width: char 2 is in column 1 of the
+    // line's first row, which is no continuation row.
+    Editor e(8, QStringLiteral("abcdefghijkl\r\n\u0301x"));
+    e.edit.SetWordWrap(true);
+    e.edit.SetCaretXY(TBufferCoord{2, 2});
+    ASSERT_EQ(e.edit.DisplayXY(), (TDisplayCoord{1, 3}));
+    e.edit.CommandProcessor(ecLeft, QChar());
+    EXPECT_EQ(e.edit.CaretXY(), (TBufferCoord{1, 2}));
+    EXPECT_EQ(e.edit.DisplayXY(), (TDisplayCoord{1, 3}));
+    EXPECT_EQ(e.edit.DisplayToBufferPos(e.edit.DisplayXY()).Line, 2);
+}
+
 TEST(WordWrapEditor, UpAndDownMoveByRows)
 {
     Editor e(8, QStringLiteral("abcdefg hij\r\nxy"));
