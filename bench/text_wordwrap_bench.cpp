@@ -81,8 +81,8 @@ void BM_WrapAllLines(benchmark::State &state)
         benchmark::DoNotOptimize(wrap->RowCount());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * text.size() * 2);
-    state.SetLabel(QStringLiteral("%1 lines, %2 rows").arg(editor.edit.Lines()->GetCount()).arg(wrap->RowCount())
-                       .toStdString());
+    state.SetLabel(
+        QStringLiteral("%1 lines, %2 rows").arg(editor.edit.Lines()->GetCount()).arg(wrap->RowCount()).toStdString());
 }
 BENCHMARK(BM_WrapAllLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,10 @@ constexpr std::size_t kRowGrowth = 512;
 
 // The requested size rounded up to the next multiple of step (a multiple gets
 // one step more).
-std::size_t roundedCapacity(std::size_t needed, std::size_t step) { return (needed / step + 1) * step; }
+std::size_t roundedCapacity(std::size_t needed, std::size_t step)
+{
+    return (needed / step + 1) * step;
+}
 
 } // namespace
 

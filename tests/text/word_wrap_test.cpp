@@ -213,9 +213,9 @@ TEST(WordWrapPlugin, ConvertsPositionsBothWays)
         TBufferCoord buffer;
         TDisplayCoord display;
     } const toDisplay[] = {
-        {{1, 1}, {1, 1}},   {{80, 1}, {80, 1}}, {{81, 1}, {1, 2}}, {{161, 1}, {1, 3}},
-        {{201, 1}, {41, 3}}, {{250, 1}, {90, 3}}, {{1, 2}, {1, 4}}, {{7, 3}, {7, 5}},
-        {{4, 4}, {4, 6}}, // past the last line: rows go on one for one
+        {{1, 1}, {1, 1}},    {{80, 1}, {80, 1}}, {{81, 1}, {1, 2}}, {{161, 1}, {1, 3}}, {{201, 1}, {41, 3}},
+        {{250, 1}, {90, 3}}, {{1, 2}, {1, 4}},   {{7, 3}, {7, 5}},  {{4, 4}, {4, 6}}, // past the last line: rows go on
+                                                                                      // one for one
     };
     for (const Case &c : toDisplay)
         EXPECT_EQ(e.edit.BufferToDisplayPos(c.buffer), c.display) << c.buffer.Char << "," << c.buffer.Line;
@@ -223,12 +223,9 @@ TEST(WordWrapPlugin, ConvertsPositionsBothWays)
         TDisplayCoord display;
         TBufferCoord buffer;
     } const toBuffer[] = {
-        {{1, 2}, {81, 1}},
-        {{500, 1}, {81, 1}},  // past a row's end: just after its last character
-        {{500, 3}, {241, 1}}, // the line's last row: at most the maximum row length + 1
-        {{3, 4}, {3, 2}},
-        {{500, 4}, {81, 2}},
-        {{2, 7}, {2, 5}}, // past the rows
+        {{1, 2}, {81, 1}},    {{500, 1}, {81, 1}}, // past a row's end: just after its last character
+        {{500, 3}, {241, 1}},                      // the line's last row: at most the maximum row length + 1
+        {{3, 4}, {3, 2}},     {{500, 4}, {81, 2}}, {{2, 7}, {2, 5}}, // past the rows
     };
     for (const Back &c : toBuffer)
         EXPECT_EQ(e.edit.DisplayToBufferPos(c.display), c.buffer) << c.display.Column << "," << c.display.Row;
