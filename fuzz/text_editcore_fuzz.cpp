@@ -3,6 +3,7 @@
 // core keeps its caret, selection and view inside the text and never fails.
 
 #include "text/VeEditCore.h"
+#include "text/VeWordWrapPlugin.h"
 
 #include <QString>
 
@@ -94,7 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             edit.SetCaretXY(TBufferCoord{a * b - 100, b - 10});
             break;
         case 6:
-            edit.SetOptions(edit.Options() ^ (TVeEditorOptions(1) << (a % 27)));
+            if (a >= 240)
+                edit.SetWordWrap(!edit.WordWrap());
+            else if (a >= 230)
+                edit.SetGutterWidth(30 + (b % 10) * 50); // the last ones leave no column
+            else
+                edit.SetOptions(edit.Options() ^ (TVeEditorOptions(1) << (a % 27)));
             break;
         case 7:
             edit.SetTopLine(a * 50 - 20);
@@ -121,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(edit.CaretX() >= 1);
         check(edit.TopLine() >= 1 && edit.LeftChar() >= 1);
         check(edit.BlockBegin().Line >= 1 && edit.BlockEnd().Line <= std::max(1, count));
+        if (const TVeWordWrapPlugin *wrap = edit.WordWrapPlugin()) {
+            check(wrap->MaxRowLength() == std::min(edit.VisibleColumns(), 255));
+            check(wrap->LineCount() == (wrap->MaxRowLength() > 0 ? count : 0));
+            check(edit.DisplayLineCount() == wrap->RowCount());
+        }
         const TDisplayCoord d = edit.DisplayXY();
         check(edit.DisplayToBufferPos(d).Line == edit.CaretY());
     }

@@ -69,6 +69,8 @@ public:
     TVeSelectedColor *SelectedColor() const { return fSelectedColor.get(); }
     TVeBookMarkOpt *BookMarkOptions() const { return fBookMarkOpts.get(); }
     TVeGlyph *WordWrapGlyph() const { return fWordWrapGlyph.get(); }
+    // Copies the glyph; the gutter repaints.
+    void SetWordWrapGlyph(const TVeGlyph &value) { fWordWrapGlyph->Assign(value); }
     TColor ScrollHintColor() const { return fScrollHintColor; }
     void SetScrollHintColor(TColor value) { fScrollHintColor = value; }
 
@@ -156,7 +158,8 @@ protected:
 
 private:
     struct TPaintState;
-    void PaintLine(QPainter &painter, TPaintState &state, int line);
+    // Paints the rows firstRow..lastRow of a line.
+    void PaintLine(QPainter &painter, TPaintState &state, int line, int firstRow, int lastRow);
     TColor EditorBackground(int line) const;
     void ConnectScrollBar(TScrollBarKind kind);
     void InvalidateCaretRect();

@@ -143,6 +143,9 @@ void TCustomVeEdit::PaintGutter(QPainter &painter, const QRect &clip, int firstR
         for (int line = firstLine; line <= lastLine; ++line) {
             const int top = VeSaturateToInt(RowToY(LineToRow(line)));
             const QRect rect(clip.left(), top, std::max(clip.width(), g - 2 - clip.left()), rh);
+            // The wrapped rows of the line before.
+            if (WordWrap() && !gradient && top > bottom)
+                painter.fillRect(QRect(clip.left(), bottom, rect.width(), top - bottom), gutterColor);
             if (!gradient)
                 painter.fillRect(rect, gutterColor);
             QString text = fGutter->FormatLineNumber(line);
@@ -168,6 +171,14 @@ void TCustomVeEdit::PaintGutter(QPainter &painter, const QRect &clip, int firstR
             painter.setPen(gutterColor);
             painter.drawLine(g - 1, clip.top(), g - 1, clip.bottom());
         }
+    }
+
+    if (WordWrap() && fWordWrapGlyph->Visible()) {
+        // The mark of a row that continues the line above.
+        const int x = g - fGutter->RightOffset() - 2 - fWordWrapGlyph->Width();
+        for (int row = firstRow; row <= lastRow; ++row)
+            if (LineToRow(RowToLine(row)) != row)
+                fWordWrapGlyph->Draw(painter, x, VeSaturateToInt(RowToY(row)), rh);
     }
 
     std::vector<int> offsets(std::size_t(std::max(0, lastRow - firstRow + 1)), 0);
@@ -232,7 +243,6 @@ void TCustomVeEdit::PaintTextLines(QPainter &painter, QRect clip, int firstRow, 
                                    int lastCol)
 {
     const int g = GutterWidth();
-    const int rh = RowHeight();
     const int firstLine = RowToLine(firstRow);
     const int lastLine = RowToLine(lastRow);
     const std::int64_t edgeX = TextOffset() + std::int64_t(RightEdge()) * CellWidth();
@@ -268,13 +278,16 @@ void TCustomVeEdit::PaintTextLines(QPainter &painter, QRect clip, int firstRow, 
         fTextDrawer->BeginDrawing(&painter);
         try {
             for (int line = firstLine; line <= lastLine; ++line) {
-                PaintLine(painter, state, line);
+                const int row0 = std::max(LineToRow(line), firstRow);
+                const int row1 = WordWrap() ? std::min(LineToRow(line + 1) - 1, lastRow) : line;
+                PaintLine(painter, state, line, row0, std::max(row0, row1));
                 if (rightEdge) {
                     // The drawer keeps its own pen: the edge line must not change it.
-                    const int top = VeSaturateToInt(RowToY(LineToRow(line)));
+                    const int top = VeSaturateToInt(RowToY(row0));
+                    const int bottom = VeSaturateToInt(RowToY(std::int64_t(std::max(row0, row1)) + 1));
                     painter.save();
                     painter.setPen(edgeColor);
-                    painter.drawLine(int(edgeX), top, int(edgeX), top + rh);
+                    painter.drawLine(int(edgeX), top, int(edgeX), bottom);
                     painter.restore();
                 }
             }
@@ -296,7 +309,7 @@ void TCustomVeEdit::PaintTextLines(QPainter &painter, QRect clip, int firstRow, 
     }
 }
 
-void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line)
+void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line, int firstRow, int lastRow)
 {
     const int index = line - 1;
     const int count = Lines()->GetCount();
@@ -318,48 +331,54 @@ void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line)
     const TColor selBg = special ? fg : fSelectedColor->Background();
     const bool specialDefaultFg = HasOption(eoSpecialLineDefaultFg);
 
-    const int row = LineToRow(line);
-    const int rowTop = VeSaturateToInt(RowToY(row));
     const int rh = RowHeight();
-    const std::int64_t vis0 = std::int64_t(state.firstCol) - 1;
-    const std::int64_t vis1 = state.lastCol;
     const int lineLeft = state.clip.left();
     const int lineRight = state.clip.right() + 1;
+
+    // The rows: with word wrap each row shows the cells [rowStart, rowEnd) of
+    // the line; the line's last row reaches to the right. A row beyond the
+    // rows the wrap describes is shown empty.
+    const bool wrap = WordWrap();
+    const int lineFirstRow = LineToRow(line);
+    const int lineLastRow = wrap ? std::max(lineFirstRow, LineToRow(line + 1) - 1) : line;
+    auto rowStartCell = [&](int r) {
+        std::int64_t start = 0;
+        if (wrap)
+            for (int k = lineFirstRow; k < r; ++k)
+                start += RowLength(k);
+        return start;
+    };
+    auto rowEndCell = [&](int r, std::int64_t start) {
+        if (!wrap || r >= lineLastRow)
+            return kToTheRight;
+        return start + RowLength(r);
+    };
+    auto visibleEnd = [&](int r, std::int64_t start) { return std::min(start + state.lastCol, rowEndCell(r, start)); };
+    const bool emptyRows = wrap && lastRow > DisplayLineCount();
+
+    int row = firstRow;
+    std::int64_t rowStart = rowStartCell(firstRow);
+    int rowTop = 0;
+    std::int64_t vis0 = rowStart + state.firstCol - 1;
+    std::int64_t vis1 = 0;
+    const std::int64_t lastRowStart = rowStartCell(lastRow);
+    const std::int64_t lineVis0 = vis0;
+    const std::int64_t lineVis1 = visibleEnd(lastRow, lastRowStart);
 
     // The row's selection in cells [selA, selB).
     std::int64_t selA = 0;
     std::int64_t selB = 0;
     bool hasSel = false;
-    if (state.selVisible && row >= state.selStart.Row && row <= state.selEnd.Row) {
-        std::int64_t s0 = state.firstCol;
-        std::int64_t s1 = kToTheRight;
-        hasSel = true;
-        const bool column = state.selMode == smColumn;
-        const bool normal = state.selMode == smNormal;
-        if (column || (normal && row == state.selStart.Row)) {
-            if (state.selStart.Column > state.lastCol)
-                hasSel = false;
-            else if (state.selStart.Column > state.firstCol)
-                s0 = state.selStart.Column;
-        }
-        if (hasSel && (column || (normal && row == state.selEnd.Row))) {
-            if (state.selEnd.Column < state.firstCol)
-                hasSel = false;
-            else if (state.selEnd.Column <= state.lastCol)
-                s1 = state.selEnd.Column;
-        }
-        selA = s0 - 1;
-        selB = s1 == kToTheRight ? kToTheRight : s1 - 1;
-        if (selB <= selA)
-            hasSel = false;
-    }
 
-    auto cellX = [this](std::int64_t cell) { return TextOffset() + cell * CellWidth(); };
+    auto cellX = [&](std::int64_t cell) { return TextOffset() + (cell - rowStart) * CellWidth(); };
     auto clampX = [&](std::int64_t x) { return int(std::clamp<std::int64_t>(x, lineLeft, lineRight)); };
 
-    // Draws the units covering cells [a, b) into rect (already filled).
+    // Draws the units covering cells [a, b) into rect (already filled); the
+    // text of a wrapped row ends at the row's end.
+    std::int64_t textEnd = kToTheRight;
     auto drawText = [&](std::int64_t a, std::int64_t b, const QRect &rect) {
-        if (a >= totalCells || length == 0)
+        b = std::min(b, textEnd);
+        if (a >= totalCells || a >= b || length == 0)
             return;
         qsizetype u0 = qsizetype(layout->ColumnToCharIndex(VeSaturateToInt(a + 1))) - 1;
         qsizetype u1 = std::min<qsizetype>(layout->ColumnToCharIndex(VeSaturateToInt(std::min(b, totalCells))), length);
@@ -464,12 +483,12 @@ void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line)
             const qsizetype p0 = std::min<qsizetype>(h->GetTokenPos(), length);
             const qsizetype p1 = std::min<qsizetype>(p0 + h->GetTokenLen(), length);
             const std::int64_t a = layout->CellOffset(p0);
-            if (a >= vis1)
+            if (a >= lineVis1)
                 break;
             const std::int64_t b = layout->CellOffset(p1);
             TVeHighlighterAttributes *attr = h->GetTokenAttribute();
             lastAttr = attr;
-            if (b > vis0 && b > a) {
+            if (b > lineVis0 && b > a) {
                 const QStringView token = text.mid(p0, p1 - p0);
                 if (attr)
                     addRun(a, b, attr->Foreground(), attr->Background(), attr->Style(), allBlanks(token));
@@ -482,32 +501,69 @@ void TCustomVeEdit::PaintLine(QPainter &painter, TPaintState &state, int line)
         addRun(0, totalCells, fg, bg, FontStylesOf(fFont), false);
     }
 
-    std::int64_t filled = vis0;
-    for (const TRun &run : runs) {
-        const std::int64_t a = std::max(run.a, vis0);
-        const std::int64_t b = std::min(run.b, vis1);
-        if (a < b)
-            paintCells(a, b, run.fg, run.bg, run.style);
-        filled = std::max(filled, b);
-    }
-    filled = std::max(filled, std::min(totalCells, vis1));
-    // The rest of the row in the line's background.
-    paintCells(filled, kToTheRight, fg, special ? bg : EditorBackground(line), TFontStyles());
-
-    if (state.showSpecial && totalCells >= vis0 && totalCells < vis1) {
-        TColor symbolFg = fFontColor;
-        if (h) {
-            TVeHighlighterAttributes *comment = h->GetDefaultAttribute(VE_ATTRIB_COMMENT);
-            TVeHighlighterAttributes *space = h->GetDefaultAttribute(VE_ATTRIB_WHITESPACE);
-            TVeHighlighterAttributes *source = (lastAttr && lastAttr == comment) ? comment : space;
-            if (source && source->Foreground() != clNone)
-                symbolFg = source->Foreground();
+    for (row = firstRow; row <= lastRow; ++row) {
+        if (row > firstRow)
+            rowStart += RowLength(row - 1);
+        rowTop = VeSaturateToInt(RowToY(row));
+        vis0 = rowStart + state.firstCol - 1;
+        vis1 = visibleEnd(row, rowStart);
+        textEnd = rowEndCell(row, rowStart);
+        if (emptyRows && row > DisplayLineCount()) {
+            hasSel = false;
+            painter.fillRect(QRect(lineLeft, rowTop, lineRight - lineLeft, rh), VeQColor(EditorBackground(0)));
+            continue;
         }
-        const bool selected = hasSel && totalCells >= selA && totalCells < selB;
-        const QRect rect(clampX(cellX(totalCells)), rowTop, std::max(0, clampX(cellX(totalCells + 1)) - clampX(cellX(totalCells))), rh);
-        fTextDrawer->SetStyle(TFontStyles());
-        fTextDrawer->SetForeColor(selected ? selFg : symbolFg);
-        const QChar symbol(kLineEndSymbol);
-        fTextDrawer->ExtTextOut(VeSaturateToInt(cellX(totalCells)), rowTop, ETO_CLIPPED, rect, QStringView(&symbol, 1));
+        hasSel = false;
+        if (state.selVisible && row >= state.selStart.Row && row <= state.selEnd.Row) {
+            std::int64_t s0 = state.firstCol;
+            std::int64_t s1 = kToTheRight;
+            hasSel = true;
+            const bool column = state.selMode == smColumn;
+            const bool normal = state.selMode == smNormal;
+            if (column || (normal && row == state.selStart.Row)) {
+                if (state.selStart.Column > state.lastCol)
+                    hasSel = false;
+                else if (state.selStart.Column > state.firstCol)
+                    s0 = state.selStart.Column;
+            }
+            if (hasSel && (column || (normal && row == state.selEnd.Row))) {
+                if (state.selEnd.Column < state.firstCol)
+                    hasSel = false;
+                else if (state.selEnd.Column <= state.lastCol)
+                    s1 = state.selEnd.Column;
+            }
+            selA = rowStart + s0 - 1;
+            selB = s1 == kToTheRight ? kToTheRight : rowStart + s1 - 1;
+            if (selB <= selA)
+                hasSel = false;
+        }
+        std::int64_t filled = vis0;
+        for (const TRun &run : runs) {
+            const std::int64_t a = std::max(run.a, vis0);
+            const std::int64_t b = std::min(run.b, vis1);
+            if (a < b)
+                paintCells(a, b, run.fg, run.bg, run.style);
+            filled = std::max(filled, b);
+        }
+        filled = std::max(filled, std::min(totalCells, vis1));
+        // The rest of the row in the line's background.
+        paintCells(filled, kToTheRight, fg, special ? bg : EditorBackground(line), TFontStyles());
+
+        if (state.showSpecial && totalCells >= vis0 && totalCells < vis1) {
+            TColor symbolFg = fFontColor;
+            if (h) {
+                TVeHighlighterAttributes *comment = h->GetDefaultAttribute(VE_ATTRIB_COMMENT);
+                TVeHighlighterAttributes *space = h->GetDefaultAttribute(VE_ATTRIB_WHITESPACE);
+                TVeHighlighterAttributes *source = (lastAttr && lastAttr == comment) ? comment : space;
+                if (source && source->Foreground() != clNone)
+                    symbolFg = source->Foreground();
+            }
+            const bool selected = hasSel && totalCells >= selA && totalCells < selB;
+            const QRect rect(clampX(cellX(totalCells)), rowTop, std::max(0, clampX(cellX(totalCells + 1)) - clampX(cellX(totalCells))), rh);
+            fTextDrawer->SetStyle(TFontStyles());
+            fTextDrawer->SetForeColor(selected ? selFg : symbolFg);
+            const QChar symbol(kLineEndSymbol);
+            fTextDrawer->ExtTextOut(VeSaturateToInt(cellX(totalCells)), rowTop, ETO_CLIPPED, rect, QStringView(&symbol, 1));
+        }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/VeAssert.h"
 #include "text/VeEditCorePrivate.h"
+#include "text/VeWordWrapPlugin.h"
 
 #include <QObject>
 
@@ -61,12 +62,17 @@ void TVeEditCore::SetCellMetrics(const TVeCellMetrics *metrics)
     fCellMetrics = metrics;
     fLines->SetCellMetrics(metrics);
     DropLayout();
+    // Rows are counted in cells: new widths wrap anew.
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->Reset();
 }
 
 void TVeEditCore::CellMetricsChanged()
 {
     fLines->FontChanged();
     DropLayout();
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->Reset();
 }
 
 void TVeEditCore::SetEditHighlighter(TVeEditHighlighter *highlighter)
@@ -157,6 +163,8 @@ void TVeEditCore::SetGutterWidth(int value)
     if (HandleAllocated()) {
         if (fCellWidth > 0)
             fCharsInWindow = std::max(0, (fClientWidth - fGutterWidth - 2) / fCellWidth);
+        if (fWordWrapPlugin)
+            fWordWrapPlugin->DisplayChanged();
         UpdateScrollBars();
         InvalidateAll();
     }
@@ -167,6 +175,10 @@ void TVeEditCore::SizeOrFontChanged(bool fontChanged)
     if (!HandleAllocated() || fCellWidth == 0)
         return;
     ComputeVisibleArea();
+    if (fWordWrapPlugin) {
+        fWordWrapPlugin->DisplayChanged();
+        InvalidateAll();
+    }
     if (fontChanged) {
         if (GutterShowsLineNumbers())
             GutterChanged();
@@ -277,6 +289,10 @@ void TVeEditCore::SetTabWidth(int value)
     fLines->SetTabWidth(value);
     DropLayout();
     InvalidateAll();
+    if (fWordWrapPlugin) {
+        fWordWrapPlugin->Reset();
+        InvalidateGutter();
+    }
 }
 
 void TVeEditCore::SetRightEdge(int value)
@@ -350,6 +366,18 @@ void TVeEditCore::DecPaintLock()
     if (HandleAllocated()) {
         if (fScrollBarUpdatePending)
             UpdateScrollBars();
+        if (fWordWrapPlugin && (fStatusChanges & (scCaretX | scCaretY)) != 0 && fCharsInWindow >= 1 &&
+            DisplayX() > fCharsInWindow + 1) {
+            // The caret may not stand past the end of a wrapped row.
+            if (fCaretAtEdgeOfRow) {
+                fCaretAtEdgeOfRow = false;
+            } else if (fStatusChanges & scCaretY) {
+                fCaretX = DisplayToBufferPos(TDisplayCoord{fCharsInWindow + 1, DisplayY()}).Char;
+                fStatusChanges = TVeStatusChanges(fStatusChanges | scCaretX);
+                UpdateLastCaretX();
+            }
+            fCaretUpdatePending = true;
+        }
         if (fCaretUpdatePending)
             UpdateCaret();
     }
@@ -477,6 +505,10 @@ void TVeEditCore::InvalidateLine(int line)
 {
     if (!HandleAllocated() || !ViewVisible() || line < 1 || line > fLines->GetCount())
         return;
+    if (fWordWrapPlugin) {
+        InvalidateLines(line, line);
+        return;
+    }
     if (line >= fTopLine && line <= std::int64_t(fTopLine) + fLinesInWindow)
         InvalidateRowSpan(line, line, false);
 }
@@ -493,9 +525,10 @@ void TVeEditCore::InvalidateLines(int firstLine, int lastLine)
     lastLine = std::max(lastLine, 1);
     if (lastLine < firstLine)
         std::swap(firstLine, lastLine);
-    if (lastLine >= fLines->GetCount())
-        lastLine = INT_MAX;
-    InvalidateRowSpan(LineToRow(firstLine), RowToLine(lastLine), false);
+    int lastRow = INT_MAX;
+    if (lastLine < fLines->GetCount())
+        lastRow = fWordWrapPlugin ? LineToRow(lastLine + 1) - 1 : lastLine;
+    InvalidateRowSpan(LineToRow(firstLine), lastRow, false);
 }
 
 void TVeEditCore::InvalidateGutterLines(int firstLine, int lastLine)
@@ -510,9 +543,9 @@ void TVeEditCore::InvalidateGutterLines(int firstLine, int lastLine)
     lastLine = std::max(lastLine, 1);
     if (lastLine < firstLine)
         std::swap(firstLine, lastLine);
-    if (lastLine >= fLines->GetCount())
-        lastLine = INT_MAX;
-    InvalidateRowSpan(LineToRow(firstLine), lastLine, true);
+    // Marks and line numbers sit on a line's first row.
+    const int lastRow = lastLine >= fLines->GetCount() ? INT_MAX : LineToRow(lastLine);
+    InvalidateRowSpan(LineToRow(firstLine), lastRow, true);
 }
 
 void TVeEditCore::InvalidateSelection() { InvalidateLines(BlockBegin().Line, BlockEnd().Line); }

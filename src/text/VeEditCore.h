@@ -42,6 +42,7 @@
 
 class QObject;
 class TVeEditCore;
+class TVeWordWrapPlugin;
 
 // The payload of an editor command: nothing, a position (ecGotoXY,
 // ecSelGotoXY, ecSetMarker0..9) or a text with its length (ecImeStr; a U+0000
@@ -171,8 +172,10 @@ public:
     void SetWantTabs(bool value) { fWantTabs = value; }
     bool AlwaysShowCaret() const { return fAlwaysShowCaret; }
     void SetAlwaysShowCaret(bool value);
-    // Word wrap arrives with the wrap plug-in; until then rows are lines.
-    bool WordWrap() const { return false; }
+    // Word wrap: each line shows as rows no wider than the text area.
+    bool WordWrap() const { return fWordWrapPlugin != nullptr; }
+    virtual void SetWordWrap(bool value);
+    TVeWordWrapPlugin *WordWrapPlugin() const { return fWordWrapPlugin.get(); }
 
     // ---- paint lock and status
     void IncPaintLock() { ++fPaintLock; }
@@ -211,10 +214,17 @@ public:
     void InvalidateGutterLine(int line) { InvalidateGutterLines(line, line); }
     bool LinesChangingNow() const { return fLinesChanging; }
 
-    // ---- rows (word wrap maps lines to several rows)
-    int LineToRow(int line) const { return line; }
-    int RowToLine(int row) const { return row; }
-    int DisplayLineCount() const { return fLines->GetCount(); }
+    // ---- rows (word wrap maps lines to several rows; VeEditCoreWordWrap.cpp)
+    int LineToRow(int line) const;
+    int RowToLine(int row) const;
+    int DisplayLineCount() const;
+    // The length of a 1-based row with word wrap; 0 for a row beyond the rows.
+    int RowLength(int row) const;
+    // Moves the caret to a display position; with word wrap a column past the
+    // end of a wrapped row keeps the caret at that row's end.
+    void SetInternalDisplayXY(const TDisplayCoord &pos);
+    // The caret stands at the end of a wrapped row, not at the next one's start.
+    bool CaretAtEdgeOfRow() const { return fCaretAtEdgeOfRow; }
 
     // ---- coordinates
     TDisplayCoord BufferToDisplayPos(const TBufferCoord &p) const;
@@ -511,6 +521,11 @@ protected:
     void MarkListChange();
     void UpdateTextOffset();
     void ComputeVisibleArea();
+    // The buffer char at the start of the caret's row and the one at its end
+    // (word wrap); whether the caret is on its line's last row.
+    int FirstCharInRow() const;
+    int LastCharInRow() const;
+    bool CaretInLastRow() const;
     // The largest character index allowed on a line for the caret and the selection.
     void ClampToText(TBufferCoord &value, bool normalMode) const;
     void InvalidateRowSpan(int firstRow, int lastRow, bool gutter);
@@ -591,6 +606,7 @@ protected:
     std::unique_ptr<TVeEditKbdHandler> fKbdHandler;
     std::unique_ptr<TVeEditMarkList> fMarkList;
     std::array<TVeEditMark *, 10> fBookMarks{};
+    std::unique_ptr<TVeWordWrapPlugin> fWordWrapPlugin;
 
     struct THookedCommandHandlerEntry {
         THookedCommandEvent Event;
@@ -625,7 +641,7 @@ protected:
     bool fLinesChanging = false;
     bool fIgnoreNextChar = false;
     bool fCaretShown = false;
-    bool fCaretAtEdgeOfRow = false;
+    mutable bool fCaretAtEdgeOfRow = false;
     QRect fInvalidateRect;
     bool fInserting = true;
     TVeEditCaretType fInsertCaret = ctVerticalLine;

@@ -6,6 +6,7 @@
 
 #include "text/VeEditCorePrivate.h"
 #include "text/VeEditStrConst.h"
+#include "text/VeWordWrapPlugin.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,16 +41,22 @@ const TVeCellLayout &TVeEditCore::LineLayout(int index) const
 
 TDisplayCoord TVeEditCore::BufferToDisplayPos(const TBufferCoord &p) const
 {
+    TDisplayCoord result{p.Char, p.Line};
     if (p.Line >= 1 && p.Line - 1 < fLines->GetCount())
-        return TDisplayCoord{LineLayout(p.Line - 1).CharIndexToColumn(p.Char), p.Line};
-    return TDisplayCoord{p.Char, p.Line};
+        result.Column = LineLayout(p.Line - 1).CharIndexToColumn(p.Char);
+    if (fWordWrapPlugin && result.Column >= 1 && result.Row >= 1)
+        result = fWordWrapPlugin->BufferToDisplayPos(TBufferCoord{result.Column, result.Row});
+    return result;
 }
 
 TBufferCoord TVeEditCore::DisplayToBufferPos(const TDisplayCoord &p) const
 {
-    if (p.Row >= 1 && p.Row - 1 < fLines->GetCount())
-        return TBufferCoord{LineLayout(p.Row - 1).ColumnToCharIndex(p.Column), p.Row};
-    return TBufferCoord{p.Column, p.Row};
+    TBufferCoord result{p.Column, p.Row};
+    if (fWordWrapPlugin && p.Column >= 1 && p.Row >= 1)
+        result = fWordWrapPlugin->DisplayToBufferPos(p);
+    if (result.Line >= 1 && result.Line - 1 < fLines->GetCount())
+        result.Char = LineLayout(result.Line - 1).ColumnToCharIndex(result.Char);
+    return result;
 }
 
 TDisplayCoord TVeEditCore::PixelsToRowColumn(int x, int y) const
@@ -80,7 +87,20 @@ QPoint TVeEditCore::RowColumnToPixels(const TDisplayCoord &rowCol) const
     return QPoint(saturate(ColumnToX(rowCol.Column)), saturate(RowToY(rowCol.Row)));
 }
 
-TDisplayCoord TVeEditCore::GetDisplayXY() const { return BufferToDisplayPos(CaretXY()); }
+TDisplayCoord TVeEditCore::GetDisplayXY() const
+{
+    TDisplayCoord result = BufferToDisplayPos(CaretXY());
+    if (fWordWrapPlugin && fCaretAtEdgeOfRow) {
+        // At the end of the row before rather than the start of this one
+        // (only a row of the same line: characters without width can leave
+        // a caret past char 1 in column 1 of a line's first row).
+        if (result.Column == 1 && result.Row > LineToRow(fCaretY) && result.Row - 1 <= fWordWrapPlugin->RowCount())
+            result = TDisplayCoord{fWordWrapPlugin->GetRowLength(result.Row - 1) + 1, result.Row - 1};
+        else if (result.Column != 1)
+            fCaretAtEdgeOfRow = false;
+    }
+    return result;
+}
 
 bool TVeEditCore::CaretInView() const
 {
@@ -202,7 +222,9 @@ void TVeEditCore::UpdateCaret()
         return;
     }
     fCaretUpdatePending = false;
-    const TDisplayCoord d = DisplayXY();
+    TDisplayCoord d = DisplayXY();
+    if (fWordWrapPlugin && d.Column > fCharsInWindow + 1)
+        d.Column = fCharsInWindow + 1;
     const std::int64_t x = ColumnToX(d.Column) + fCaretOffset.x();
     const std::int64_t y = RowToY(d.Row) + fCaretOffset.y();
     fView->ViewSetCaretPos(saturate(x), saturate(y));

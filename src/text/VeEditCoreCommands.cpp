@@ -170,6 +170,27 @@ void TVeEditCore::SetCaretAndSelection(const TBufferCoord &ptCaret, const TBuffe
 
 void TVeEditCore::MoveCaretHorz(int dx, bool selectionCommand)
 {
+    if (WordWrap()) {
+        // At a row boundary the caret first changes sides: end of the row
+        // before, start of the next.
+        if (dx > 0 && fCaretAtEdgeOfRow) {
+            TVePaintLockScope lock(*this);
+            fCaretAtEdgeOfRow = false;
+            UpdateLastCaretX();
+            fCaretUpdatePending = true;
+            return;
+        }
+        if (dx < 0 && !fCaretAtEdgeOfRow && fCaretX > 1 && DisplayX() == 1 && DisplayY() != LineToRow(fCaretY)) {
+            TVePaintLockScope lock(*this);
+            fCaretAtEdgeOfRow = true;
+            UpdateLastCaretX();
+            if (DisplayX() > fCharsInWindow + 1)
+                SetInternalDisplayXY(TDisplayCoord{fCharsInWindow + 1, DisplayY()});
+            else
+                fCaretUpdatePending = true;
+            return;
+        }
+    }
     const int count = fLines->GetCount();
     const int lineLength = fCaretY <= count ? int(fLines->GetView(fCaretY - 1).size()) : 0;
     TBufferCoord dest = CaretXY();
@@ -190,6 +211,17 @@ void TVeEditCore::MoveCaretHorz(int dx, bool selectionCommand)
         dest.Char = VeSaturateToInt(c);
     }
     MoveCaretAndSelection(fBlockBegin, dest, selectionCommand);
+    if (WordWrap() && dx > 0 && fCaretY <= count && fCaretX < int(fLines->GetView(fCaretY - 1).size())) {
+        const TDisplayCoord d = DisplayXY();
+        if (d.Column == 1 && LineToRow(fCaretY) != d.Row) {
+            TVePaintLockScope lock(*this);
+            fCaretAtEdgeOfRow = true;
+            UpdateLastCaretX();
+            fCaretUpdatePending = true;
+        } else if (d.Column > fCharsInWindow + 1) {
+            InternalSetCaretXY(DisplayToBufferPos(TDisplayCoord{1, d.Row + 1}));
+        }
+    }
 }
 
 void TVeEditCore::MoveCaretVert(int dy, bool selectionCommand)
@@ -211,6 +243,12 @@ void TVeEditCore::MoveCaretVert(int dy, bool selectionCommand)
     {
         TVePaintLockScope lock(*this);
         MoveCaretAndSelection(fBlockBegin, dest, selectionCommand);
+        if (WordWrap()) {
+            // A row shorter than the column leaves the caret at its end.
+            const TDisplayCoord d = BufferToDisplayPos(dest);
+            fCaretAtEdgeOfRow = d.Column == 1 && d.Row != p.Row;
+            fCaretUpdatePending = true;
+        }
     }
     fLastCaretX = savedLastCaretX;
 }
@@ -218,28 +256,48 @@ void TVeEditCore::MoveCaretVert(int dy, bool selectionCommand)
 void TVeEditCore::DoHomeKey(bool selection)
 {
     int newChar = 1;
-    if (HasOption(eoEnhanceHomeKey) && fCaretY <= fLines->GetCount()) {
+    if (HasOption(eoEnhanceHomeKey) && fCaretY <= fLines->GetCount() && LineToRow(fCaretY) == DisplayY()) {
         const QStringView s = fLines->GetView(fCaretY - 1);
+        const qsizetype limit = WordWrap() ? std::min<qsizetype>(s.size(), LastCharInRow() - 1) : s.size();
         int f = 0;
-        while (f < s.size() && (s[f] == u' ' || s[f] == u'\t'))
+        while (f < limit && (s[f] == u' ' || s[f] == u'\t'))
             ++f;
         const int n = fCaretX - 1;
         newChar = (n > f || n == 0) ? f + 1 : 1;
     }
-    MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+    if (!WordWrap()) {
+        MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+        return;
+    }
+    // On the caret's own row.
+    const int column = BufferToDisplayPos(TBufferCoord{newChar, fCaretY}).Column;
+    MoveCaretAndSelection(CaretXY(), DisplayToBufferPos(TDisplayCoord{column, DisplayY()}), selection);
 }
 
 void TVeEditCore::DoEndKey(bool selection)
 {
     const QStringView t = fCaretY <= fLines->GetCount() ? fLines->GetView(fCaretY - 1) : QStringView();
     int newChar = int(t.size()) + 1;
-    if (HasOption(eoEnhanceEndKey)) {
+    const bool enhanced = HasOption(eoEnhanceEndKey) && CaretInLastRow();
+    if (enhanced) {
+        const int floor = WordWrap() ? std::max(0, FirstCharInRow() - 1) : 0;
         int last = int(t.size());
-        while (last > 0 && (t[last - 1] == u' ' || t[last - 1] == u'\t'))
+        while (last > floor && (t[last - 1] == u' ' || t[last - 1] == u'\t'))
             --last;
         newChar = fCaretX - 1 == last ? int(t.size()) + 1 : last + 1;
     }
-    MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+    if (!WordWrap()) {
+        MoveCaretAndSelection(CaretXY(), TBufferCoord{newChar, fCaretY}, selection);
+        return;
+    }
+    // On the caret's own row, at most just past the text area.
+    const int row = DisplayY();
+    int column = enhanced ? BufferToDisplayPos(TBufferCoord{newChar, fCaretY}).Column : RowLength(row) + 1;
+    column = std::min(column, fCharsInWindow + 1);
+    const TDisplayCoord target{std::max(1, column), row};
+    TVePaintLockScope lock(*this);
+    MoveCaretAndSelection(CaretXY(), DisplayToBufferPos(target), selection);
+    SetInternalDisplayXY(target);
 }
 
 // ---------------------------------------------------------------- selection

@@ -5,6 +5,7 @@
 #include "text/VeEditCore.h"
 
 #include "text/VeEditCorePrivate.h"
+#include "text/VeWordWrapPlugin.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,6 +50,8 @@ void TVeEditCore::LinesChanged()
 void TVeEditCore::ListCleared()
 {
     DropLayout();
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->Reset();
     ClearUndo();
     fInvalidateRect = QRect();
     if (HandleAllocated())
@@ -61,8 +64,9 @@ void TVeEditCore::ListCleared()
 
 void TVeEditCore::ListDeleted(int index, int count)
 {
-    Q_UNUSED(count);
     DropLayout();
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->LinesDeleted(index, count);
     // Lines deleted from outside never leave the caret below the text.
     const int lastLine = std::max(1, fLines->GetCount());
     if (CaretY() > lastLine)
@@ -82,6 +86,8 @@ void TVeEditCore::ListInserted(int index, int count)
             i = ScanFrom(i) + 1;
         } while (i < index + count);
     }
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->LinesInserted(index, count);
     InvalidateLines(index + 1, INT_MAX);
     InvalidateGutterLines(index + 1, INT_MAX);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {
@@ -93,9 +99,12 @@ void TVeEditCore::ListInserted(int index, int count)
 
 void TVeEditCore::ListPutted(int index, int count)
 {
-    Q_UNUSED(count);
     DropLayout();
     int last = index + 1;
+    if (fWordWrapPlugin && fWordWrapPlugin->LinesPutted(index, count) != 0) {
+        last = INT_MAX;
+        InvalidateGutterLines(index + 1, last);
+    }
     if (fHighlighter)
         last = std::max(last, ScanFrom(index) + 1);
     InvalidateLines(index + 1, last);

@@ -20,7 +20,7 @@ void TVeEditCore::ComputeCaret(int x, int y)
 {
     TDisplayCoord p = PixelsToNearestRowColumn(x, y);
     p.Row = ClampRange(p.Row, 1, DisplayLineCount());
-    InternalSetCaretXY(DisplayToBufferPos(p));
+    SetInternalDisplayXY(p);
 }
 
 void TVeEditCore::ComputeScroll(int x, int y)

@@ -410,6 +410,20 @@ QString TVeEditStringList::Get(int index) const
     return PieceOf(line).toString();
 }
 
+QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
+{
+    if (index < 0 || index >= fCount)
+        return {};
+    const TLine &line = fList[index];
+    if (line.block == kNoBlock)
+        return {};
+    if (fBlocks[line.block].utf8) {
+        scratch = Get(index);
+        return scratch;
+    }
+    return QStringView(static_cast<const char16_t *>(fBlocks[line.block].data()) + line.offset, line.length);
+}
+
 QStringView TVeEditStringList::GetView(int index) const
 {
     if (index < 0 || index >= fCount)

@@ -59,6 +59,10 @@ public:
     // only lines that are looked at this way cost UTF-16 memory. The view stays
     // valid until the line is changed or deleted.
     QStringView GetView(int index) const;
+    // The line's text without keeping a decoded copy: a view of its own
+    // buffer, or of scratch holding the decoded text of a line still in its
+    // loaded form. Valid until the line or scratch changes.
+    QStringView PeekView(int index, QString &scratch) const;
     int GetCapacity() const override;
     int GetCount() const override;
     TStringsObject GetObject(int index) const override;

@@ -61,6 +61,7 @@ struct OptionSet {
     const char *name;
     TVeEditorOptions options;
     int tabWidth;
+    bool wordWrap = false;
 };
 
 const OptionSet kOptionSets[] = {
@@ -73,6 +74,7 @@ const OptionSet kOptionSets[] = {
      (VE_DEFAULT_OPTIONS & ~(eoTabsToSpaces | eoSmartTabDelete | eoEnhanceEndKey)) | eoHalfPageScroll |
          eoScrollByOneLess,
      3},
+    {"word wrap at 40 columns", VE_DEFAULT_OPTIONS | eoEnhanceHomeKey | eoKeepCaretX, 4, true},
 };
 
 const TVeEditorCommand kCommands[] = {
@@ -297,6 +299,7 @@ std::string RunSequence(Runner &r, const Sequence &seq, bool trace)
     TVeEditCore &edit = r.edit();
     edit.SetOptions(seq.set->options);
     edit.SetTabWidth(seq.set->tabWidth);
+    edit.SetWordWrap(seq.set->wordWrap);
     edit.SetInsertMode(true);
     edit.SetText(seq.start);
     edit.SetSelectionMode(seq.mode);
