@@ -13,7 +13,7 @@ JOBS="${VANTORA_JOBS:-$(nproc)}"
 echo "== full build and tests"
 # Line tables are enough debug information for test failures, and cheaper to build.
 cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVANTORA_WIDGETS=ON -DVANTORA_TESTS=ON
 cmake --build "$ROOT/build/test" -j "$JOBS"
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 

@@ -164,6 +164,7 @@ void TEditorForm::LoadEditorOptions()
         return;
     const TEditorControlSettings settings = EditorConfiguration->ControlSettings();
     Editor->SetOptions(settings.Options);
+    Editor->SetWordWrap(settings.WordWrap);
     Editor->Gutter()->SetShowLineNumbers(settings.LineNumbers);
     Editor->SetMaxUndo(settings.MaxUndo);
     Editor->SetExtraLineSpacing(settings.ExtraLineSpacing);
@@ -292,6 +293,7 @@ void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &posi
         Editor->SetHighlighter(old);
         throw;
     }
+    Editor->SetWordWrap(m_host.WordWrapChecked());
     for (int i = 0; i < 10; ++i)
         Editor->ClearBookMark(i);
     Editor->Marks()->Clear();

@@ -432,10 +432,17 @@ TEST_F(MainFormTest, WordWrapReachesTheSettingsOnlyInMemory)
     const bool before = EditorConfiguration->GetStates(TEditorState::eoWordWrap);
     EXPECT_EQ(m_form->acWordWrap->isChecked(), before);
     const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
-    ASSERT_NE(m_form->LoadFile(a), nullptr);
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Editor->WordWrap(), before);
     m_form->acWordWrap->trigger();
     EXPECT_EQ(m_form->acWordWrap->isChecked(), !before);
     EXPECT_EQ(EditorConfiguration->GetStates(TEditorState::eoWordWrap), !before);
+    // Open documents follow at once, documents opened later take the new state.
+    EXPECT_EQ(first->Editor->WordWrap(), !before);
+    TEditorForm *second = m_form->LoadFile(WriteFile(QStringLiteral("b.php"), "<?php\n"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Editor->WordWrap(), !before);
     TIniFile settings(UserFile(QStringLiteral("settings.dat")));
     EXPECT_FALSE(settings.ValueExists(QStringLiteral("Editor"), QStringLiteral("eoWordWrap")));
 }
