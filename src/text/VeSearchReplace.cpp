@@ -172,7 +172,10 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                     offset += lastReplaceLength - n;
                     if (!columnMode && line == end.Line) {
                         end.Char += lastReplaceLength - n;
-                        target.SetBlockEnd(end);
+                        // Searching in a selection keeps the rest of it
+                        // selected; the end of the text is no selection.
+                        if (selectedOnly)
+                            target.SetBlockEnd(end);
                     }
                 }
             }
