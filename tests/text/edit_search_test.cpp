@@ -123,6 +123,8 @@ TEST(EditSearch, TableThroughTheEditor)
          u"a\nb\nc\nd\ne", {1, 5}, {1, 5}, {1, 5}},
         {"a replacement holding its own match", u"ab ab", {1, 1}, {}, {}, smNormal, true, u"ab", u"ab\\nab", all,
          2, u"ab\nab ab\nab", {3, 3}, {3, 3}, {3, 3}},
+        {"empty match where a replacement broke the line", u"ab\ncd", {1, 1}, {}, {}, smNormal, true, u"^",
+         u"\\n", all, 2, u"\nab\n\ncd", {1, 4}, {1, 4}, {1, 4}},
         {"empty matches step on", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"", {}, 1, u"ab", {2, 1}, {2, 1},
          {2, 1}},
         {"empty matches replaced", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3, u"-a-b-", {6, 1},
