@@ -29,9 +29,8 @@ public:
         Entry *e = entry.get();
         m_edit.RegisterCommandHandler(
             THookedCommandEvent(e,
-                                [this, e](TVeEditCore *, bool afterProcessing, bool &handled,
-                                          TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data,
-                                          void *) {
+                                [this, e](TVeEditCore *, bool afterProcessing, bool &handled, TVeEditorCommand &command,
+                                          QChar &aChar, const TVeCommandData &data, void *) {
                                     QObject *sender = m_edit.Owner() ? m_edit.Owner() : this;
                                     ++m_running;
                                     struct Leave {
@@ -62,10 +61,7 @@ public:
         m_entries.erase(it);
     }
     void AddMouseDownHandler(const TVeMouseDownHandler &handler) override { m_edit.AddMouseDownHandler(handler); }
-    void RemoveMouseDownHandler(const TVeMouseDownHandler &handler) override
-    {
-        m_edit.RemoveMouseDownHandler(handler);
-    }
+    void RemoveMouseDownHandler(const TVeMouseDownHandler &handler) override { m_edit.RemoveMouseDownHandler(handler); }
 
     TBufferCoord CaretXY() const override { return m_edit.CaretXY(); }
     void SetCaretXY(TBufferCoord value) override { m_edit.SetCaretXY(value); }
@@ -80,10 +76,7 @@ public:
     // A correction replaces a range of one line as it is in the text, in
     // whatever selection mode the editor is set to.
     void SetBlockBegin(TBufferCoord value) override { m_edit.SelectRange(value, value, m_edit.CaretXY()); }
-    void SetBlockEnd(TBufferCoord value) override
-    {
-        m_edit.SelectRange(m_edit.fBlockBegin, value, m_edit.CaretXY());
-    }
+    void SetBlockEnd(TBufferCoord value) override { m_edit.SelectRange(m_edit.fBlockBegin, value, m_edit.CaretXY()); }
     void SetSelTextExternal(const QString &text) override { m_edit.SetSelTextExternal(text); }
 
 private:

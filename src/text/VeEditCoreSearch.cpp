@@ -23,10 +23,7 @@ public:
     TVeSelectionMode ActiveSelectionMode() const override { return m_edit.ActiveSelectionMode(); }
     TBufferCoord CaretXY() const override { return m_edit.CaretXY(); }
     void SetCaretXY(TBufferCoord value) override { m_edit.SetCaretXY(value); }
-    void SetBlockEnd(TBufferCoord value) override
-    {
-        m_edit.SelectRange(m_edit.fBlockBegin, value, m_edit.CaretXY());
-    }
+    void SetBlockEnd(TBufferCoord value) override { m_edit.SelectRange(m_edit.fBlockBegin, value, m_edit.CaretXY()); }
     void SelectFound(TBufferCoord begin, TBufferCoord end, bool caretAtBegin) override
     {
         TVePaintLockScope lock(m_edit);
