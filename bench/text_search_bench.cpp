@@ -6,6 +6,7 @@
 // cache) in the same run; and the floor: reading every unit of every line.
 
 #include "BenchCorpus.h"
+#include "text/VeEditCore.h"
 #include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
 #include "text/VeEditStringList.h"
@@ -204,6 +205,103 @@ void BM_ReplaceAllRegex100k(benchmark::State &state)
 } // namespace
 BENCHMARK(BM_ReplaceAllPlain100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllRegex100k)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The same replace-all through the editor core: every match selected and
+// replaced with its undo records, the whole as one undo step; and that step's
+// undo and redo (a step longer than the undo limit is kept whole).
+const QString &ReplaceText()
+{
+    static const QString text = [] {
+        QString t;
+        for (int i = 0; i < 10000; ++i)
+            t += QStringLiteral("alpha beta gamma delta zeta eta theta iota kappa sigma omega\n");
+        return t;
+    }();
+    return text;
+}
+
+std::unique_ptr<TVeEditCore> ReplacedEditor(TVeEditSearchCustom &engine, const QString &search,
+                                            const QString &replace, bool replaceNow)
+{
+    auto edit = std::make_unique<TVeEditCore>();
+    edit->SetText(ReplaceText());
+    edit->SetSearchEngine(&engine);
+    if (replaceNow &&
+        edit->SearchReplace(search, replace, TVeSearchOptions{soReplaceAll, soEntireScope}) != 100000)
+        return nullptr;
+    return edit;
+}
+
+void EditorReplaceAll(benchmark::State &state, TVeEditSearchCustom &engine, const QString &search,
+                      const QString &replace)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto edit = ReplacedEditor(engine, search, replace, false);
+        state.ResumeTiming();
+        if (edit->SearchReplace(search, replace, TVeSearchOptions{soReplaceAll, soEntireScope}) != 100000)
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        edit.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void EditorReplaceAllUndo(benchmark::State &state, TVeEditSearchCustom &engine, const QString &search,
+                          const QString &replace, bool redoToo)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto edit = ReplacedEditor(engine, search, replace, true);
+        if (!edit) {
+            state.SkipWithError("wrong count");
+            break;
+        }
+        state.ResumeTiming();
+        edit->Undo();
+        if (redoToo)
+            edit->Redo();
+        state.PauseTiming();
+        const bool ok = redoToo ? edit->Lines()->Get(0).startsWith(QStringLiteral("alpha, beta, "))
+                                : edit->Lines()->Get(0) == ReplaceText().left(ReplaceText().indexOf(u'\n')) &&
+                                      !edit->CanUndo();
+        if (!ok)
+            state.SkipWithError("undo or redo went wrong");
+        edit.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_EditorReplaceAllPlain100k(benchmark::State &state)
+{
+    TVeEditSearch engine;
+    EditorReplaceAll(state, engine, QStringLiteral("a "), QStringLiteral("a, "));
+}
+void BM_EditorReplaceAllRegex100k(benchmark::State &state)
+{
+    TVeEditRegexSearch engine;
+    EditorReplaceAll(state, engine, QStringLiteral("([a-z]+a) "), QStringLiteral("$1, "));
+}
+void BM_EditorReplaceAllUndo100k(benchmark::State &state)
+{
+    TVeEditSearch engine;
+    EditorReplaceAllUndo(state, engine, QStringLiteral("a "), QStringLiteral("a, "), false);
+}
+void BM_EditorReplaceAllUndoRedo100k(benchmark::State &state)
+{
+    TVeEditSearch engine;
+    EditorReplaceAllUndo(state, engine, QStringLiteral("a "), QStringLiteral("a, "), true);
+}
+
+} // namespace
+BENCHMARK(BM_EditorReplaceAllPlain100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReplaceAllRegex100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReplaceAllUndo100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReplaceAllUndoRedo100k)->Unit(benchmark::kMillisecond);
 
 namespace {
 void BM_GrepFixedNoHit(benchmark::State &state)

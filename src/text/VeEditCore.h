@@ -22,6 +22,7 @@
 #include "text/VeEditKbdHandler.h"
 #include "text/VeEditKeyStrokes.h"
 #include "text/VeEditMark.h"
+#include "text/VeEditSearchCustom.h"
 #include "text/VeEditStringList.h"
 #include "text/VeEditTypes.h"
 #include "text/VeEditUndoList.h"
@@ -41,7 +42,9 @@
 #include <vector>
 
 class QObject;
+class TVeAutoCorrectTarget;
 class TVeEditCore;
+class TVeEditCoreAutoCorrectTarget;
 class TVeWordWrapPlugin;
 
 // The payload of an editor command: nothing, a position (ecGotoXY,
@@ -497,7 +500,27 @@ public:
     // The control has a popup menu (a right-button release leaves it to the menu).
     virtual bool HasPopupMenu() const { return false; }
 
+    // ---- search and replace (VeEditCoreSearch.cpp)
+    // The engine is shared: the editor forgets one that is destroyed.
+    TVeEditSearchCustom *SearchEngine() const { return fSearchEngine.data(); }
+    void SetSearchEngine(TVeEditSearchCustom *value) { fSearchEngine = value; }
+    // Finds (and replaces) search from the caret, in the selection or in the
+    // whole text; the number of matches handled, skipped ones included. A
+    // replace-all without prompting is one undo step. Raises EVeEditError
+    // without an engine and passes on the engine's errors.
+    int SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options);
+    // The answer to the replace prompt: raCancel when nobody answers.
+    virtual TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column);
+
+    // ---- auto-correction (VeEditCoreAutoCorrect.cpp)
+    // What an auto-correction component attaches to; it lives as long as the
+    // editor, whose end it reports to the component.
+    TVeAutoCorrectTarget *AutoCorrectTarget();
+
     // ---- events
+    using TReplaceTextEvent = std::function<void(TVeEditCore *sender, const QString &search, const QString &replace,
+                                                 int line, int column, TVeReplaceAction &action)>;
+    TReplaceTextEvent OnReplaceText;
     TNotifyEvent OnChange;
     TStatusChangeEvent OnStatusChange;
     TPlaceMarkEvent OnPlaceBookmark;
@@ -670,4 +693,13 @@ protected:
     mutable int fLayoutIndex = -1;
     mutable TVeCellLayout fLayout;
     void DropLayout() const { fLayoutIndex = -1; }
+
+    friend class TVeEditCoreSearchTarget;
+    friend class TVeEditCoreAutoCorrectTarget;
+    // Selects begin..end as a normal block (whatever the selection mode and
+    // eoNoSelection say) and puts the caret at caret, scrolling it into view.
+    void SelectRange(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret);
+    QPointer<TVeEditSearchCustom> fSearchEngine;
+    // Last, so that it goes first and components forget the editor while it is whole.
+    std::shared_ptr<TVeEditCoreAutoCorrectTarget> fAutoCorrectTarget;
 };

@@ -356,7 +356,7 @@ void TVeEditCore::Undo()
     TVeChangeReason last = first->Reason;
     const bool pasting = last == crPasteEnd;
     TBlockNumberScope number(*fRedoList, first->ChangeNumber);
-    const std::int32_t n = first->ChangeNumber;
+    std::int32_t n = first->ChangeNumber;
     for (;;) {
         UndoItem();
         const TVeEditUndoItem *item = fUndoList->PeekItem();
@@ -368,6 +368,8 @@ void TVeEditCore::Undo()
         } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
             break;
         }
+        // A step that grouping joins goes back whole, never half of a block.
+        n = item->ChangeNumber;
         last = item->Reason;
     }
     if (pasting && fUndoList->LastChangeReason() == crPasteBegin) {
@@ -386,7 +388,7 @@ void TVeEditCore::Redo()
         TVeChangeReason last = first->Reason;
         const bool pasting = last == crPasteBegin;
         TBlockNumberScope number(*fUndoList, first->ChangeNumber);
-        const std::int32_t n = first->ChangeNumber;
+        std::int32_t n = first->ChangeNumber;
         for (;;) {
             RedoItem();
             const TVeEditUndoItem *item = fRedoList->PeekItem();
@@ -398,6 +400,7 @@ void TVeEditCore::Redo()
             } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
                 break;
             }
+            n = item->ChangeNumber;
             last = item->Reason;
         }
         if (pasting && fRedoList->LastChangeReason() == crPasteEnd)

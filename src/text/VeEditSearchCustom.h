@@ -6,6 +6,7 @@
 // engine keeps the matches of the last line it searched.
 
 #include "platform/VeError.h"
+#include "text/VeEditCoreTypes.h"
 #include "text/VeSet.h"
 
 #include <QObject>
@@ -27,8 +28,8 @@ enum TVeSearchOption : std::uint8_t {
 // One byte: soMatchCase 1, soWholeWord 2, soBackwards 4, ... soPrompt 128.
 using TVeSearchOptions = TVeSet<TVeSearchOption, std::uint8_t>;
 
-// The answer to the replace prompt.
-enum TVeReplaceAction : std::uint8_t { raCancel = 0, raSkip = 1, raReplace = 2, raReplaceAll = 3 };
+// The answer to the replace prompt, TVeReplaceAction (raCancel 0, raSkip 1,
+// raReplace 2, raReplaceAll 3), is one of the editor's small enumerations.
 
 // A search engine's failure: an empty pattern, a malformed expression, a match
 // that exceeded the expression engine's limits.

@@ -136,12 +136,17 @@ void TVeEditUndoList::SetMaxUndoActions(int value)
 void TVeEditUndoList::EnsureMaxEntries()
 {
     while (fItems.size() > std::size_t(fMaxUndoActions)) {
+        // A step's items lie together: the oldest step is the newest too when
+        // the last item carries its number. Both tests come before measuring
+        // the step, so that a long step grows in linear time.
         const std::int32_t number = fItems.front()->ChangeNumber;
+        if (fBlockDepth > 0 && number == fBlockNumber)
+            break;
+        if (fMaxUndoActions > 0 && fItems.back()->ChangeNumber == number)
+            break;
         std::size_t step = 1;
         while (step < fItems.size() && fItems[step]->ChangeNumber == number)
             ++step;
-        if (fBlockDepth > 0 && number == fBlockNumber)
-            break;
         if (fMaxUndoActions > 0 && step == fItems.size())
             break;
         fItems.erase(fItems.begin(), fItems.begin() + std::ptrdiff_t(step));

@@ -119,7 +119,10 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 if (line == end.Line && c + n > end.Char)
                     continue;
             }
-            if (!backwards && resumeChar > 0 && c < resumeChar)
+            // After a replacement with line breaks: what lies before its end
+            // was searched already, and an empty match right at its end would
+            // only repeat the replacement for ever.
+            if (!backwards && resumeChar > 0 && (c < resumeChar || (n == 0 && c == resumeChar)))
                 continue;
             if (n == 0 && fromCursor && !selectedOnly && line == origin.Line && c == origin.Char)
                 continue;
@@ -172,7 +175,10 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                     offset += lastReplaceLength - n;
                     if (!columnMode && line == end.Line) {
                         end.Char += lastReplaceLength - n;
-                        target.SetBlockEnd(end);
+                        // Searching in a selection keeps the rest of it
+                        // selected; the end of the text is no selection.
+                        if (selectedOnly)
+                            target.SetBlockEnd(end);
                     }
                 }
             }

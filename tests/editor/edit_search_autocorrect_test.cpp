@@ -1,0 +1,65 @@
+// The editor control with a search engine and an auto-correction component,
+// driven by Qt key and mouse events on the offscreen platform.
+
+#include "editor/CustomVeEdit.h"
+#include "text/VeAutoCorrect.h"
+#include "text/VeEditRegexSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+QPoint At(TVeEdit &e, int ch, int line)
+{
+    const QPoint p = e.RowColumnToPixels(e.BufferToDisplayPos({ch, line}));
+    return p + QPoint(e.CellWidth() / 4, e.RowHeight() / 2);
+}
+
+} // namespace
+
+TEST(EditControlSearch, AutoCorrectionByKeysAndClick)
+{
+    TVeEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QApplication::processEvents();
+    edit.setFocus();
+    TVeAutoCorrect ac;
+    ac.Items()->Add(QStringLiteral("teh\tthe"));
+    ac.SetOptions(TAsVeAutoCorrectOptions{ascoIgnoreCase, ascoMaintainCase, ascoCorrectOnMouseDown});
+    ac.SetEditor(edit.AutoCorrectTarget());
+
+    QTest::keyClicks(&edit, QStringLiteral("Teh cat"));
+    EXPECT_EQ(edit.Lines()->Get(0), QStringLiteral("The cat"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    edit.SetModified(false);
+    // Text that reached the line without typing a word break is corrected
+    // when the user clicks elsewhere.
+    edit.SetSelText(QStringLiteral("teh end"));
+    edit.ClearUndo();
+    QTest::keyClick(&edit, Qt::Key_Left);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, At(edit, 2, 1));
+    EXPECT_EQ(edit.Lines()->Get(1), QStringLiteral("the end"));
+    EXPECT_TRUE(edit.Modified());
+    EXPECT_EQ(edit.CaretXY(), (TBufferCoord{2, 1}));
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.Lines()->Get(1), QStringLiteral("teh end"));
+}
+
+TEST(EditControlSearch, RegexReplaceAllAndUndo)
+{
+    TVeEdit edit;
+    TVeEditRegexSearch engine;
+    edit.SetSearchEngine(&engine);
+    edit.SetText(QStringLiteral("name=a\r\nsize=10"));
+    EXPECT_EQ(edit.SearchReplace(QStringLiteral("(\\w+)=(\\w+)"), QStringLiteral("$2 is $1"),
+                                 TVeSearchOptions{soReplaceAll, soEntireScope}),
+              2);
+    EXPECT_EQ(edit.Text(), QStringLiteral("a is name\r\n10 is size"));
+    EXPECT_TRUE(edit.Modified());
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), QStringLiteral("name=a\r\nsize=10"));
+}
