@@ -17,7 +17,6 @@
 #include "platform/Configuration.h"
 #include "platform/Functions.h"
 #include "platform/Paths.h"
-#include "shell/EditorAutoCorrectTarget.h"
 #include "text/VeAutoCorrect.h"
 
 #include <QFileInfo>
@@ -182,17 +181,18 @@ void TEditorModule::UpdateFilters()
         OnFiltersChanged(m_filters);
 }
 
+TCustomVeEdit *TEditorModule::Editor() const
+{
+    return m_editor;
+}
+
 void TEditorModule::SetEditor(TCustomVeEdit *editor)
 {
-    if (editor == m_editor && (editor != nullptr || !m_autoCorrectTarget))
+    if (editor == m_editor && (editor != nullptr || AutoCorrection->Editor() == nullptr))
         return;
-    AutoCorrection->SetEditor(nullptr);
-    m_autoCorrectTarget.reset();
     m_editor = editor;
-    if (editor) {
-        m_autoCorrectTarget = std::make_unique<TEditorAutoCorrectTarget>(editor);
-        AutoCorrection->SetEditor(m_autoCorrectTarget.get());
-    }
+    // The editor's own target lets go of the component when the editor goes.
+    AutoCorrection->SetEditor(editor ? editor->AutoCorrectTarget() : nullptr);
 }
 
 TLanguageKind TEditorModule::Classify(const TVeCustomHighlighter *highlighter)

@@ -32,7 +32,6 @@ class TVePythonSyn;
 class TVeRubySyn;
 class TVeSQLSyn;
 class TVeXMLSyn;
-class TEditorAutoCorrectTarget;
 
 // The language at an editor's caret.
 enum TLanguageKind { lkOther = 0, lkCss = 1, lkHtml = 2, lkPhp = 3, lkPerl = 4, lkXml = 5 };
@@ -81,7 +80,7 @@ public:
     std::function<void(const QString &filters)> OnFiltersChanged;
 
     // The editor the shared components serve (the active document's), or null.
-    TCustomVeEdit *Editor() const { return m_editor; }
+    TCustomVeEdit *Editor() const;
     void SetEditor(TCustomVeEdit *editor);
     TLanguageKind GetSyntaxSchemeAtCaretXY() const;
 
@@ -100,7 +99,6 @@ private:
     TMultiSynRangeHandler m_ranges;
     QString m_filters;
     QPointer<TCustomVeEdit> m_editor;
-    std::unique_ptr<TEditorAutoCorrectTarget> m_autoCorrectTarget;
 };
 
 // Created at start-up right after the main window; null before and after.
