@@ -4,6 +4,7 @@
 #include "BenchCorpus.h"
 #include "text/VeEditCore.h"
 #include "text/VeWordWrapPlugin.h"
+#include "text/VeNullEditView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,23 +12,9 @@
 
 namespace {
 
-class SizedView : public TVeEditView
-{
-public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return false; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
-    void ViewSetScrollBar(TScrollBarKind, const TVeScrollBarInfo &) override {}
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
-    void ViewSetCaretPos(int, int) override {}
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
+// A window that shows nothing and has no focus.
+struct SizedView : TVeNullEditView {
+    SizedView() { Focused = false; }
 };
 
 // Lines of exactly `width` characters made of words of 2 to 11 letters; a

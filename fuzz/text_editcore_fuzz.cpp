@@ -4,6 +4,7 @@
 
 #include "text/VeEditCore.h"
 #include "text/VeWordWrapPlugin.h"
+#include "text/VeNullEditView.h"
 
 #include <QString>
 
@@ -20,25 +21,7 @@ public:
     int SupplementaryCharCells(char32_t ch) const override { return int(ch % 3); }
 };
 
-// A view that answers like a window of 60 x 20 cells.
-class FuzzView : public TVeEditView
-{
-public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return true; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
-    void ViewSetScrollBar(TScrollBarKind, const TVeScrollBarInfo &) override {}
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
-    void ViewSetCaretPos(int, int) override {}
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
-};
+using FuzzView = TVeNullEditView;
 
 #define check(condition)                                                                                       \
     do {                                                                                                       \

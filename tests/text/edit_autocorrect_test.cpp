@@ -4,6 +4,7 @@
 
 #include "text/VeAutoCorrect.h"
 #include "text/VeEditCore.h"
+#include "text/VeNullEditView.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,7 @@
 
 namespace {
 
-class NullView : public TVeEditView
-{
-public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return true; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
-    void ViewSetScrollBar(TScrollBarKind, const TVeScrollBarInfo &) override {}
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
-    void ViewSetCaretPos(int, int) override {}
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
-};
+using NullView = TVeNullEditView;
 
 QString Joined(const TVeEditCore &edit)
 {

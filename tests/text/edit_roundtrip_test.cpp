@@ -8,6 +8,7 @@
 
 #include "text/VeEditCore.h"
 #include "text/VeEditorCommand.h"
+#include "text/VeNullEditView.h"
 
 #include <gtest/gtest.h>
 
@@ -37,25 +38,7 @@ public:
     bool hasBlock = false;
 };
 
-// A window of 40 columns and 10 rows, so that pages, pixels and drops work.
-class SizedView : public TVeEditView
-{
-public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return true; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
-    void ViewSetScrollBar(TScrollBarKind, const TVeScrollBarInfo &) override {}
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
-    void ViewSetCaretPos(int, int) override {}
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
-};
+using SizedView = TVeNullEditView;
 
 struct OptionSet {
     const char *name;

@@ -5,6 +5,7 @@
 #include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
 #include "text/VeError.h"
+#include "text/VeNullEditView.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +30,7 @@ void Select(TVeEditCore &edit, TBufferCoord anchor, TBufferCoord end, TVeSelecti
     edit.SetBlockEnd(end);
 }
 
-// A window that shows nothing.
-class NullView : public TVeEditView
-{
-public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return true; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
-    void ViewSetScrollBar(TScrollBarKind, const TVeScrollBarInfo &) override {}
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
-    void ViewSetCaretPos(int, int) override {}
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
-};
+using NullView = TVeNullEditView;
 
 struct Editor {
     explicit Editor(const QString &text)

@@ -6,6 +6,7 @@
 #include "text/VeEditorCommand.h"
 #include "text/VeError.h"
 #include "text/VeWordWrapPlugin.h"
+#include "text/VeNullEditView.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,11 @@
 
 namespace {
 
-class SizedView : public TVeEditView
+class SizedView : public TVeNullEditView
 {
 public:
-    bool ViewHandleAllocated() const override { return true; }
-    bool ViewVisible() const override { return true; }
-    bool ViewFocused() const override { return true; }
-    void ViewInvalidateRect(const QRect &) override {}
-    void ViewScroll(int, int, const QRect &) override {}
-    void ViewUpdate() override {}
     void ViewSetScrollBar(TScrollBarKind kind, const TVeScrollBarInfo &info) override { bars[kind] = info; }
-    void ViewCreateCaret(int, int) override {}
-    void ViewDestroyCaret() override {}
     void ViewSetCaretPos(int x, int y) override { caretPos = QPoint(x, y); }
-    bool ViewShowCaret() override { return true; }
-    bool ViewHideCaret() override { return true; }
-    void ViewScrollHint(const QString &) override {}
-    void ViewPaintTransient(TTransientType) override {}
-
     std::map<TScrollBarKind, TVeScrollBarInfo> bars;
     QPoint caretPos;
 };
