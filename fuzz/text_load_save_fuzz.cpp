@@ -1,7 +1,7 @@
 // Any bytes: detect the encoding, load into the line buffer, save in what was
 // detected, and load and save that again. Nothing may crash, the first save
-// must give the input back (but for the odd last byte of a UTF-16 file, which
-// is dropped), and the second save must equal the first.
+// must give the input back byte for byte, and the second save must equal the
+// first.
 
 #include "text/UnicodeStringList.h"
 #include "text/VeEditStringList.h"
@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     TVeEncoding encoding = seAnsi;
     const QByteArray first = RoundTrip(input, encoding);
-    const bool utf16 = encoding == seUTF16LE || encoding == seUTF16BE;
-    if (first != input && !(utf16 && size % 2 == 1 && first == input.left(input.size() - 1)))
+    if (first != input)
         std::abort();
     TVeEncoding again = seAnsi;
     if (RoundTrip(first, again) != first || again != encoding)

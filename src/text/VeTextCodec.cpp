@@ -94,7 +94,7 @@ bool DecodeUtf8(QIODevice &in, TUnicodeTextSink &sink)
     }
 }
 
-void DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLength odd)
+bool DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLength odd)
 {
     const qsizetype chunk = ChunkFor(in);
     std::vector<char> bytes(std::size_t(chunk + 2));
@@ -105,7 +105,7 @@ void DecodeUtf16(QIODevice &in, TUnicodeTextSink &sink, bool bigEndian, TVeOddLe
         if (n == 0) {
             if (total != 0 && odd == TVeOddLength::Fail)
                 throw EVeError(QString::fromLatin1(kOddLengthMessage));
-            return; // an odd last byte is dropped
+            return total == 0 || odd != TVeOddLength::Refuse; // else an odd last byte is dropped
         }
         const qsizetype units = total / 2;
         if (units > 0) {
@@ -196,8 +196,7 @@ bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink, T
         return DecodeUtf8(in, sink);
     case seUTF16LE:
     case seUTF16BE:
-        DecodeUtf16(in, sink, encoding == seUTF16BE, odd);
-        return true;
+        return DecodeUtf16(in, sink, encoding == seUTF16BE, odd);
     case seAnsi:
         break;
     }

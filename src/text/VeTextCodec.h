@@ -28,14 +28,17 @@ public:
     virtual void SizeHint(qint64 bytes) { Q_UNUSED(bytes); }
 };
 
-// What decoding does with a UTF-16 remainder of odd length.
-enum class TVeOddLength { Drop, Fail };
+// What decoding does with a UTF-16 remainder of odd length: drop the byte,
+// raise EVeError, or refuse the text (DecodeDevice returns false, so that the
+// caller can read the bytes another way and lose none).
+enum class TVeOddLength { Drop, Fail, Refuse };
 
 inline constexpr const char *kOddLengthMessage = "Number of chars must be a multiple of 2";
 
 // Decodes the device from its position to its end into the sink. Returns false,
 // with the sink holding an incomplete text, when the encoding is UTF-8 and the
-// bytes are not well-formed UTF-8. Raises EReadError on a read failure and, with
+// bytes are not well-formed UTF-8, or when a UTF-16 text has an odd length and
+// `odd` is TVeOddLength::Refuse. Raises EReadError on a read failure and, with
 // TVeOddLength::Fail, EVeError for an odd UTF-16 remainder.
 bool DecodeDevice(QIODevice &in, TVeEncoding encoding, TUnicodeTextSink &sink,
                   TVeOddLength odd = TVeOddLength::Drop, const TVeAnsiCodec *ansi = nullptr);

@@ -123,8 +123,9 @@ TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding
     }
     const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
     std::unique_ptr<TUnicodeTextLoad> load = list.BeginTextLoad();
-    if (!DecodeDevice(in, encoding, *load, TVeOddLength::Drop, ansi.get())) {
-        // Not UTF-8 after all: every byte, the mark included, is read as ANSI.
+    if (!DecodeDevice(in, encoding, *load, TVeOddLength::Refuse, ansi.get())) {
+        // Not UTF-8 after all, or UTF-16 with an odd byte at the end: every
+        // byte, the mark included, is read as ANSI, so a save gives it back.
         encoding = seAnsi;
         withBOM = false;
         if (!in.seek(start))

@@ -121,13 +121,18 @@ TEST(TextFile, DetectionTable)
 TEST(TextFile, DecodingEdgeCases)
 {
     TVeEditStringList list;
-    // FF FE with an odd remainder loads, dropping the last byte.
-    Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0b", 5));
+    // UTF-16 with an odd byte at the end cannot be decoded whole: it loads as
+    // ANSI, mark included, and saves back byte for byte.
+    for (const QByteArray &odd : {QByteArray("\xFF\xFE" "a\0b", 5), QByteArray("\xFF\xFE" "a", 3),
+                                  QByteArray("\xFE\xFF\0a\0", 5)}) {
+        Loaded loaded = LoadBytes(list, odd);
+        EXPECT_EQ(loaded.encoding, seAnsi) << odd.toHex().constData();
+        EXPECT_FALSE(loaded.withBOM);
+        EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), odd) << odd.toHex().constData();
+    }
+    Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0", 4));
     EXPECT_EQ(loaded.encoding, seUTF16LE);
-    EXPECT_EQ(list.Get(0), u"ab"_qs.left(1));
-    loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a", 3));
-    EXPECT_EQ(loaded.encoding, seUTF16LE);
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Get(0), u"a"_qs);
     // UTF-16 BE: every unit is swapped, also those after a U+0000.
     loaded = LoadBytes(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
     EXPECT_EQ(loaded.encoding, seUTF16BE);
