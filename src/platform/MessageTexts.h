@@ -3,6 +3,8 @@
 // as the caption. Placeholders are "%1", "%2", ... for QString::arg.
 
 inline constexpr const char16_t *kProductName = u"Vantora";
+// The application's title: the main window's caption and the exception report's.
+inline constexpr const char16_t *kApplicationTitle = u"Vantora 2010";
 
 inline constexpr const char16_t *sInstallationCorrupted =
     u"Vantora installation seems to be corrupted!\r\nYou should re-install the software";

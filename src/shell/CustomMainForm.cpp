@@ -68,7 +68,7 @@ QFont VerdanaFont()
 TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Vantora 2010"));
+    setWindowTitle(QString::fromUtf16(kApplicationTitle));
     setFont(VerdanaFont());
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
 

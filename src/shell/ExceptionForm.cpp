@@ -3,6 +3,7 @@
 #include "platform/Configuration.h"
 #include "platform/CrashLog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/MessageTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,7 +58,7 @@ QString TExceptionForm::MailProgram = QStringLiteral("xdg-email");
 
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return QString::fromUtf16(kApplicationTitle);
 }
 
 QString TExceptionForm::ReportRecipient()

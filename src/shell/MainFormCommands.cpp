@@ -61,7 +61,7 @@ QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const Q
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("php"));
-    dialog.setDirectory(startFolder);
+    dialog.setDirectory(QFileInfo(startFolder).isDir() ? startFolder : QDir::currentPath());
     dialog.selectFile(proposedName);
     const QStringList filters = DialogFilters(m_filters);
     if (!filters.isEmpty())
@@ -87,6 +87,9 @@ void TCustomMainForm::ExecOpenFile()
 {
     if (!QFileInfo(m_openFolder).isDir())
         m_openFolder = ProjectExplorerLocalPath();
+    // With no folder to start in, the dialog opens where the program was started.
+    if (!QFileInfo(m_openFolder).isDir())
+        m_openFolder = QDir::currentPath();
     QStringList files;
     if (OnOpenFileDialog) {
         files = OnOpenFileDialog(m_openFolder);

@@ -47,7 +47,8 @@ int RunProgram(int &argc, char **argv)
     TVantoraApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantora 2010"));
+    // The main window's caption already names the program ("Vantora 2010"); a
+    // display name would be appended to every window title a second time.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.contains(QStringLiteral("--version"))) {
         QTextStream(stdout) << "Vantora " << QStringLiteral(VANTORA_VERSION) << '\n';

@@ -17,7 +17,6 @@ public:
         static char name[] = "vantora_shell_tests";
         static char *argv[] = {name, nullptr};
         m_app = new TVantoraApplication(argc, argv);
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantora 2010"));
     }
     void TearDown() override
     {
