@@ -123,8 +123,6 @@ void TVeEditCore::DoBackspace()
         if (fCaretY > 1 && fCaretY <= count) {
             const int line = fCaretY;
             const QString above = fLines->Get(line - 2);
-            if (HasOption(eoTrimTrailingSpaces))
-                t = TrimTrailingSpaces(t);
             {
                 TUnicodeUpdateScope update(*fLines);
                 InternalSetCaretXY(TBufferCoord{int(above.size()) + 1, line - 1});
@@ -370,12 +368,11 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         {
             TUnicodeUpdateScope update(*fLines);
             const QString below = indent + right;
-            fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(below) : below);
+            fLines->Insert(y, TrimForStore(y, below));
             ProperSetLine(y - 1, left);
             DoLinesInserted(y + 1, 1);
-            // Blanks that trimming cut before the caret are recorded with the
-            // text that went down, so that undo puts them back.
-            moved = t.mid(fLines->GetView(y - 1).size());
+            // Blanks cut before the caret are recorded apart, after the break.
+            moved = right;
         }
         fUndoList->AddChange(crLineBreak, caret, caret, moved, smNormal);
         if (lineBreak)
@@ -507,8 +504,11 @@ void TVeEditCore::DoTypeChar(QChar aChar)
             // The blanks run from the line's end to the caret (tabs on an
             // empty line cover more columns than characters).
             TVeUndoBlockScope block(*fUndoList);
+            ++fHoldTrims;
             fUndoList->AddChange(crWhitespaceAdd, caret, TBufferCoord{length + 1, y}, QString(), smNormal);
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
+            --fHoldTrims;
+            RecordTrimmedBlanks();
         } else {
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
         }

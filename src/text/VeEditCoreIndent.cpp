@@ -79,6 +79,7 @@ void TVeEditCore::DoTabKey()
             ClampSelectionToText();
             fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
             SetSelTextPrimitive(QString());
+            RecordTrimmedBlanks();
         }
         const TBufferCoord start = CaretXY();
         if (i == 0)

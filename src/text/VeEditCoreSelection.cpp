@@ -197,8 +197,8 @@ void TVeEditCore::DeleteRange(const TBufferCoord &anchor, const TBufferCoord &en
         if (!(bb == be)) {
             QString joined = Slice(fLines->GetView(bb.Line - 1), 0, bb.Char - 1).toString();
             joined += Slice(fLines->GetView(be.Line - 1), std::max(0, be.Char - 1));
-            if (HasOption(eoScrollPastEol) && HasOption(eoTrimTrailingSpaces))
-                joined = TrimTrailingSpaces(joined);
+            if (HasOption(eoScrollPastEol))
+                joined = TrimForStore(bb.Line - 1, joined);
             fLines->Put(bb.Line - 1, joined);
             if (be.Line > bb.Line) {
                 fLines->DeleteLines(bb.Line, be.Line - bb.Line);
@@ -325,7 +325,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
                     s = QString(p - 1, u' ');
                     s += piece;
                 }
-                fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+                fLines->Add(TrimForStore(fLines->GetCount(), s));
             } else if (!piece.isEmpty()) {
                 QString s = fLines->Get(line - 1);
                 if (p - 1 <= s.size()) {
@@ -362,11 +362,11 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
         const QStringView lastPiece = pieces.back();
         QString s = lastPiece.toString();
         if (caretLine > fLines->GetCount()) {
-            fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+            fLines->Add(TrimForStore(fLines->GetCount(), s));
             caretLine = fLines->GetCount();
         } else {
             s += fLines->GetView(caretLine - 1);
-            fLines->Put(caretLine - 1, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+            fLines->Put(caretLine - 1, TrimForStore(caretLine - 1, s));
         }
         InternalSetCaretXY(TBufferCoord{int(lastPiece.size()) + 1, caretLine});
         break;
@@ -414,6 +414,8 @@ TBufferCoord TVeEditCore::DeleteSelectionRecorded(bool replacing)
         TUnicodeUpdateScope update(*fLines);
         DeleteRange(fBlockBegin, fBlockEnd, fActiveSelectionMode);
     }
+    // The deletion is already recorded: what it cut follows it.
+    RecordTrimmedBlanks();
     // Where the replacement goes: the caret (a column deletion leaves it on
     // the selection end's line); whole lines start at column 1.
     TBufferCoord start = CaretXY();

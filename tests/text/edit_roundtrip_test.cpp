@@ -58,6 +58,12 @@ const OptionSet kOptionSets[] = {
          eoScrollByOneLess,
      3},
     {"word wrap at 40 columns", VE_DEFAULT_OPTIONS | eoEnhanceHomeKey | eoKeepCaretX, 4, true},
+    {"trim trailing blanks", VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces, 4},
+    {"trim trailing blanks, tabs, tab indent",
+     (VE_DEFAULT_OPTIONS & ~(eoTabsToSpaces | eoSmartTabDelete)) | eoTrimTrailingSpaces | eoTabIndent, 4},
+    {"trim trailing blanks, caret bound to the text",
+     (VE_DEFAULT_OPTIONS & ~(eoScrollPastEol | eoTabsToSpaces)) | eoTrimTrailingSpaces, 8},
+    {"trim trailing blanks, word wrap", VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces | eoKeepCaretX, 4, true},
 };
 
 const TVeEditorCommand kCommands[] = {
