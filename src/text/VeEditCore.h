@@ -643,6 +643,9 @@ protected:
     // Above 0 while an edit is described by several items: its cut blanks
     // follow the last of them.
     int fHoldTrims = 0;
+    // Where the last InsertAtCaret's text ends in the line as it was before
+    // trailing blanks were cut (the caret may stand elsewhere).
+    TBufferCoord fInsertedEnd{};
     std::unique_ptr<TVeEditKeyStrokes> fKeystrokes;
     std::unique_ptr<TVeEditKbdHandler> fKbdHandler;
     std::unique_ptr<TVeEditMarkList> fMarkList;

@@ -64,7 +64,12 @@ void TVeEditCore::JoinNextLineAtCaret(const QString &deleted, const TBufferCoord
     const TBufferCoord caret = CaretXY();
     const TBufferCoord lineEnd{LineLength(caret.Line) + 1, caret.Line};
     fUndoList->AddChange(crCaret, caret, caret, QString(), smNormal);
-    DeleteRange(lineEnd, end, smNormal);
+    {
+        // With a gap to fill, the joined line is trimmed once the blanks are in.
+        TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces,
+                              HasOption(eoTrimTrailingSpaces) && caret.Char <= lineEnd.Char);
+        DeleteRange(lineEnd, end, smNormal);
+    }
     fUndoList->AddChange(crSilentDeleteAfterCaret, lineEnd, end, deleted, smNormal);
     if (caret.Char > lineEnd.Char) {
         InsertAtCaret(smNormal, QString(caret.Char - lineEnd.Char, u' '), false);
@@ -457,7 +462,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
         const TBufferCoord start = DeleteSelectionRecorded(true);
         SetSelTextPrimitive(QString(aChar));
         if (mode != smColumn)
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+            fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         return;
     }
     if (fLines->GetCount() < fCaretY) {
@@ -537,7 +542,7 @@ void TVeEditCore::DoImeStr(const QString &text)
             const TBufferCoord start = DeleteSelectionRecorded(true);
             SetSelTextPrimitive(text);
             if (mode != smColumn)
-                fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+                fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         }
         InvalidateGutter();
         return;

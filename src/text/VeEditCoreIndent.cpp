@@ -135,7 +135,7 @@ void TVeEditCore::DoTabKey()
                 RecordPaddingBefore(start);
             SetSelTextPrimitiveEx(mode, t, true);
             if (mode != smColumn)
-                fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+                fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         }
     }
     ForceCaretX(newX);

@@ -248,6 +248,7 @@ void TVeEditCore::DeleteRange(const TBufferCoord &anchor, const TBufferCoord &en
 
 void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool addToUndoList)
 {
+    fInsertedEnd = CaretXY();
     if (text.isEmpty())
         return;
     TUnicodeUpdateScope update(*fLines);
@@ -281,6 +282,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             ProperSetLine(y - 1 + breaks, lastLine);
             DoLinesInserted(x > 1 ? y + 1 : y, breaks);
         }
+        fInsertedEnd = TBufferCoord{int(lastLine.size() - right.size()) + 1, y + breaks};
         int newX;
         if (!HasOption(eoTrimTrailingSpaces)) {
             newX = int(lastLine.size() - right.size()) + 1;
@@ -345,7 +347,8 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             if (!piece.isEmpty())
                 lastPieceLength = int(piece.size());
         }
-        InternalSetCaretXY(TBufferCoord{p + lastPieceLength, y + breaks});
+        fInsertedEnd = TBufferCoord{p + lastPieceLength, y + breaks};
+        InternalSetCaretXY(fInsertedEnd);
         break;
     }
     case smLine: {
@@ -368,7 +371,8 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             s += fLines->GetView(caretLine - 1);
             fLines->Put(caretLine - 1, TrimForStore(caretLine - 1, s));
         }
-        InternalSetCaretXY(TBufferCoord{int(lastPiece.size()) + 1, caretLine});
+        fInsertedEnd = TBufferCoord{int(lastPiece.size()) + 1, caretLine};
+        InternalSetCaretXY(fInsertedEnd);
         break;
     }
     }
@@ -443,7 +447,7 @@ void TVeEditCore::SetSelTextExternal(const QString &value)
         RecordPaddingBefore(start);
     SetSelTextPrimitive(value);
     if (!value.isEmpty() && mode != smColumn)
-        fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+        fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
 }
 
 void TVeEditCore::ClearSelection()
