@@ -95,11 +95,12 @@ void TVeEditCore::PasteFromClipboard()
         if (pasteMode == smNormal && !hadSelection)
             RecordPaddingBefore(start);
         SetSelTextPrimitiveEx(pasteMode, text, true);
-        const TBufferCoord end = BlockEnd();
+        // The end of the text as inserted (cut blanks have items of their own).
+        const TBufferCoord end = fInsertedEnd;
         if (pasteMode == smNormal) {
             fUndoList->AddChange(crPaste, start, end, QString(), smNormal);
         } else if (pasteMode == smLine) {
-            if (fCaretX == 1)
+            if (end.Char == 1)
                 fUndoList->AddChange(crPaste, TBufferCoord{1, start.Line},
                                      TBufferCoord{std::max(1, fCharsInWindow), end.Line - 1}, QString(), smLine);
             else
