@@ -92,7 +92,9 @@ void TVeEditCore::PasteFromClipboard()
         // Whole lines always end in a line break: they never run into the caret line.
         if (pasteMode == smLine && !text.isEmpty() && !text.endsWith(u'\r') && !text.endsWith(u'\n'))
             text += QStringLiteral("\r\n");
-        if (pasteMode == smNormal && !hadSelection)
+        // Also after a deletion: a column block or cut blanks can leave the
+        // caret past the line's end.
+        if (pasteMode == smNormal)
             RecordPaddingBefore(start);
         SetSelTextPrimitiveEx(pasteMode, text, true);
         // The end of the text as inserted (cut blanks have items of their own).
