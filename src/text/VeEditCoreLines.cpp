@@ -216,6 +216,8 @@ void TVeEditCore::RecordTrimmedBlanks()
     for (const TTrimmedBlanks &cut : trimmed)
         fUndoList->AddChange(crSilentDeleteAfterCaret, TBufferCoord{cut.Kept + 1, cut.Line},
                              TBufferCoord{cut.Kept + 1 + int(cut.Blanks.size()), cut.Line}, cut.Blanks, smNormal);
+    // Redo ends with the caret where undo found it, not at the last cut.
+    fUndoList->AddChange(crCaret, CaretXY(), CaretXY(), QString(), smNormal);
     fUndoList->SetBlockNumber(saved);
     fRecordingTrims = false;
 }
