@@ -458,6 +458,7 @@ void TVeEditCore::ClearUndo()
 {
     fUndoList->Clear();
     fRedoList->Clear();
+    fTrimmedBlanks.clear();
 }
 
 void TVeEditCore::ClearAll()
