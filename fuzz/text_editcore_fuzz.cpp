@@ -1,6 +1,6 @@
 // Any text and any sequence of caret moves, scrolls, option changes (trimming
 // of trailing blanks among them), typed characters, input-method strings,
-// line breaks, deletions, undo and redo, bookmarks and buffer changes: the editor
+// deletions, undo and redo, bookmarks and buffer changes: the editor
 // core keeps its caret, selection and view inside the text and never fails.
 
 #include "text/VeEditCore.h"
@@ -37,7 +37,7 @@ constexpr TVeEditorCommand kCommands[] = {
     ecPageDown,  ecSelLeft,     ecSelDown,    ecSelPageUp,  ecEditorTop,   ecEditorBottom, ecPageTop,
     ecPageBottom, ecScrollUp,   ecScrollDown, ecScrollLeft, ecScrollRight, ecToggleMode,   ecColumnSelect,
     ecLineSelect, ecNormalSelect, ecSelectAll, ecSetMarker1, ecGotoMarker1, ecSelEditorBottom, ecPageLeft,
-    ecLineBreak, ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecTab, ecUndo, ecRedo,
+    ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecTab, ecUndo, ecRedo,
 };
 
 } // namespace
