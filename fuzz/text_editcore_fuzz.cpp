@@ -1,5 +1,6 @@
-// Any text and any sequence of caret moves, scrolls, option changes, typed
-// characters, input-method strings, bookmarks and buffer changes: the editor
+// Any text and any sequence of caret moves, scrolls, option changes (trimming
+// of trailing blanks among them), typed characters, input-method strings,
+// deletions, undo and redo, bookmarks and buffer changes: the editor
 // core keeps its caret, selection and view inside the text and never fails.
 
 #include "text/VeEditCore.h"
@@ -36,6 +37,7 @@ constexpr TVeEditorCommand kCommands[] = {
     ecPageDown,  ecSelLeft,     ecSelDown,    ecSelPageUp,  ecEditorTop,   ecEditorBottom, ecPageTop,
     ecPageBottom, ecScrollUp,   ecScrollDown, ecScrollLeft, ecScrollRight, ecToggleMode,   ecColumnSelect,
     ecLineSelect, ecNormalSelect, ecSelectAll, ecSetMarker1, ecGotoMarker1, ecSelEditorBottom, ecPageLeft,
+    ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecTab, ecUndo, ecRedo,
 };
 
 } // namespace
@@ -82,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 edit.SetWordWrap(!edit.WordWrap());
             else if (a >= 230)
                 edit.SetGutterWidth(30 + (b % 10) * 50); // the last ones leave no column
+            else if (a >= 220)
+                edit.SetOptions(edit.Options() ^ eoTrimTrailingSpaces);
             else
                 edit.SetOptions(edit.Options() ^ (TVeEditorOptions(1) << (a % 27)));
             break;

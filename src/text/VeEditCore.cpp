@@ -429,6 +429,9 @@ void TVeEditCore::UpdateModifiedStatus()
 
 void TVeEditCore::UndoRedoAdded(TVeEditUndoList *sender)
 {
+    // Blanks cut by the edit this item describes join its step.
+    if (sender == fUndoList.get())
+        RecordTrimmedBlanks();
     UpdateModifiedStatus();
     if (sender == fUndoList.get() && !fUndoList->InRedo()) {
         const TVeEditUndoItem *top = fUndoList->PeekItem();
@@ -455,6 +458,7 @@ void TVeEditCore::ClearUndo()
 {
     fUndoList->Clear();
     fRedoList->Clear();
+    fTrimmedBlanks.clear();
 }
 
 void TVeEditCore::ClearAll()

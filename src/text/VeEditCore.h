@@ -332,6 +332,13 @@ public:
     void DoLinesDeleted(int firstLine, int count);
     // Stores a 0-based line, cutting trailing blanks with eoTrimTrailingSpaces.
     void ProperSetLine(int index, const QString &text);
+    // The text as the 0-based line will be stored: with eoTrimTrailingSpaces
+    // without its trailing blanks, which are kept for the undo list.
+    QString TrimForStore(int index, const QString &text);
+    // Records the blanks cut since the last call as deletions of their own,
+    // in the step of the newest undo item: undo gives them back, redo cuts
+    // them again. Called after the item that describes the edit that left them.
+    void RecordTrimmedBlanks();
 
     // ---- marks and bookmarks
     void SetBookMark(int bookMark, int x, int y);
@@ -625,6 +632,20 @@ protected:
     std::unique_ptr<TVeEditStringList> fLines;
     std::unique_ptr<TVeEditUndoList> fUndoList;
     std::unique_ptr<TVeEditUndoList> fRedoList;
+    // Trailing blanks cut and not yet in the undo list (1-based line, kept length).
+    struct TTrimmedBlanks {
+        int Line;
+        int Kept;
+        QString Blanks;
+    };
+    std::vector<TTrimmedBlanks> fTrimmedBlanks;
+    bool fRecordingTrims = false;
+    // Above 0 while an edit is described by several items: its cut blanks
+    // follow the last of them.
+    int fHoldTrims = 0;
+    // Where the last InsertAtCaret's text ends in the line as it was before
+    // trailing blanks were cut (the caret may stand elsewhere).
+    TBufferCoord fInsertedEnd{};
     std::unique_ptr<TVeEditKeyStrokes> fKeystrokes;
     std::unique_ptr<TVeEditKbdHandler> fKbdHandler;
     std::unique_ptr<TVeEditMarkList> fMarkList;

@@ -92,14 +92,17 @@ void TVeEditCore::PasteFromClipboard()
         // Whole lines always end in a line break: they never run into the caret line.
         if (pasteMode == smLine && !text.isEmpty() && !text.endsWith(u'\r') && !text.endsWith(u'\n'))
             text += QStringLiteral("\r\n");
-        if (pasteMode == smNormal && !hadSelection)
+        // Also after a deletion: a column block or cut blanks can leave the
+        // caret past the line's end.
+        if (pasteMode == smNormal)
             RecordPaddingBefore(start);
         SetSelTextPrimitiveEx(pasteMode, text, true);
-        const TBufferCoord end = BlockEnd();
+        // The end of the text as inserted (cut blanks have items of their own).
+        const TBufferCoord end = fInsertedEnd;
         if (pasteMode == smNormal) {
             fUndoList->AddChange(crPaste, start, end, QString(), smNormal);
         } else if (pasteMode == smLine) {
-            if (fCaretX == 1)
+            if (end.Char == 1)
                 fUndoList->AddChange(crPaste, TBufferCoord{1, start.Line},
                                      TBufferCoord{std::max(1, fCharsInWindow), end.Line - 1}, QString(), smLine);
             else

@@ -85,6 +85,7 @@ void TVeEditCore::CommandProcessor(TVeEditorCommand command, QChar aChar, const 
         if (command != ecNone)
             NotifyHookedCommandHandlers(true, command, aChar, data);
     }
+    RecordTrimmedBlanks();
     DoOnCommandProcessed(command, aChar, data);
 }
 

@@ -64,7 +64,12 @@ void TVeEditCore::JoinNextLineAtCaret(const QString &deleted, const TBufferCoord
     const TBufferCoord caret = CaretXY();
     const TBufferCoord lineEnd{LineLength(caret.Line) + 1, caret.Line};
     fUndoList->AddChange(crCaret, caret, caret, QString(), smNormal);
-    DeleteRange(lineEnd, end, smNormal);
+    {
+        // With a gap to fill, the joined line is trimmed once the blanks are in.
+        TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces,
+                              HasOption(eoTrimTrailingSpaces) && caret.Char <= lineEnd.Char);
+        DeleteRange(lineEnd, end, smNormal);
+    }
     fUndoList->AddChange(crSilentDeleteAfterCaret, lineEnd, end, deleted, smNormal);
     if (caret.Char > lineEnd.Char) {
         InsertAtCaret(smNormal, QString(caret.Char - lineEnd.Char, u' '), false);
@@ -123,8 +128,6 @@ void TVeEditCore::DoBackspace()
         if (fCaretY > 1 && fCaretY <= count) {
             const int line = fCaretY;
             const QString above = fLines->Get(line - 2);
-            if (HasOption(eoTrimTrailingSpaces))
-                t = TrimTrailingSpaces(t);
             {
                 TUnicodeUpdateScope update(*fLines);
                 InternalSetCaretXY(TBufferCoord{int(above.size()) + 1, line - 1});
@@ -370,12 +373,11 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         {
             TUnicodeUpdateScope update(*fLines);
             const QString below = indent + right;
-            fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(below) : below);
+            fLines->Insert(y, TrimForStore(y, below));
             ProperSetLine(y - 1, left);
             DoLinesInserted(y + 1, 1);
-            // Blanks that trimming cut before the caret are recorded with the
-            // text that went down, so that undo puts them back.
-            moved = t.mid(fLines->GetView(y - 1).size());
+            // Blanks cut before the caret are recorded apart, after the break.
+            moved = right;
         }
         fUndoList->AddChange(crLineBreak, caret, caret, moved, smNormal);
         if (lineBreak)
@@ -460,7 +462,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
         const TBufferCoord start = DeleteSelectionRecorded(true);
         SetSelTextPrimitive(QString(aChar));
         if (mode != smColumn)
-            fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+            fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         return;
     }
     if (fLines->GetCount() < fCaretY) {
@@ -507,8 +509,11 @@ void TVeEditCore::DoTypeChar(QChar aChar)
             // The blanks run from the line's end to the caret (tabs on an
             // empty line cover more columns than characters).
             TVeUndoBlockScope block(*fUndoList);
+            ++fHoldTrims;
             fUndoList->AddChange(crWhitespaceAdd, caret, TBufferCoord{length + 1, y}, QString(), smNormal);
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
+            --fHoldTrims;
+            RecordTrimmedBlanks();
         } else {
             fUndoList->AddChange(crInsert, start, TBufferCoord{at + 2, y}, QString(), smNormal);
         }
@@ -537,7 +542,7 @@ void TVeEditCore::DoImeStr(const QString &text)
             const TBufferCoord start = DeleteSelectionRecorded(true);
             SetSelTextPrimitive(text);
             if (mode != smColumn)
-                fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+                fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         }
         InvalidateGutter();
         return;

@@ -79,6 +79,7 @@ void TVeEditCore::DoTabKey()
             ClampSelectionToText();
             fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
             SetSelTextPrimitive(QString());
+            RecordTrimmedBlanks();
         }
         const TBufferCoord start = CaretXY();
         if (i == 0)
@@ -134,7 +135,7 @@ void TVeEditCore::DoTabKey()
                 RecordPaddingBefore(start);
             SetSelTextPrimitiveEx(mode, t, true);
             if (mode != smColumn)
-                fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+                fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
         }
     }
     ForceCaretX(newX);

@@ -190,12 +190,36 @@ bool TVeEditCore::GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString
     return false;
 }
 
-void TVeEditCore::ProperSetLine(int index, const QString &text)
+void TVeEditCore::ProperSetLine(int index, const QString &text) { fLines->Put(index, TrimForStore(index, text)); }
+
+QString TVeEditCore::TrimForStore(int index, const QString &text)
 {
-    if (HasOption(eoTrimTrailingSpaces))
-        fLines->Put(index, VeTrimTrailingSpaces(text));
-    else
-        fLines->Put(index, text);
+    if (!HasOption(eoTrimTrailingSpaces))
+        return text;
+    QString kept = VeTrimTrailingSpaces(text);
+    if (kept.size() < text.size() && !fUndoList->Locked())
+        fTrimmedBlanks.push_back(TTrimmedBlanks{index + 1, int(kept.size()), text.mid(kept.size())});
+    return kept;
+}
+
+void TVeEditCore::RecordTrimmedBlanks()
+{
+    if (fTrimmedBlanks.empty() || fRecordingTrims || fHoldTrims > 0)
+        return;
+    const std::vector<TTrimmedBlanks> trimmed = std::move(fTrimmedBlanks);
+    fTrimmedBlanks.clear();
+    fRecordingTrims = true;
+    const TVeEditUndoItem *last = fUndoList->PeekItem();
+    const std::int32_t saved = fUndoList->BlockNumber();
+    if (last && last->Reason != crGroupBreak && saved == 0)
+        fUndoList->SetBlockNumber(last->ChangeNumber);
+    for (const TTrimmedBlanks &cut : trimmed)
+        fUndoList->AddChange(crSilentDeleteAfterCaret, TBufferCoord{cut.Kept + 1, cut.Line},
+                             TBufferCoord{cut.Kept + 1 + int(cut.Blanks.size()), cut.Line}, cut.Blanks, smNormal);
+    // Redo ends with the caret where undo found it, not at the last cut.
+    fUndoList->AddChange(crCaret, CaretXY(), CaretXY(), QString(), smNormal);
+    fUndoList->SetBlockNumber(saved);
+    fRecordingTrims = false;
 }
 
 // ---------------------------------------------------------------- marks

@@ -313,16 +313,10 @@ bool TVeEditCore::DragDrop(TVeEditCore *source, int x, int y, TShiftState shift)
             SetBlockBegin(n);
             n = CaretXY();
             RecordPaddingBefore(n);
-            LockUndo();
-            try {
-                SetSelTextPrimitiveEx(smNormal, text, false);
-            } catch (...) {
-                UnlockUndo();
-                throw;
-            }
-            UnlockUndo();
+            // Normal mode without recording: the item below describes it.
+            SetSelTextPrimitiveEx(smNormal, text, false);
         }
-        fUndoList->AddChange(source == this ? crDragDropInsert : crInsert, n, CaretXY(), QString(), smNormal);
+        fUndoList->AddChange(source == this ? crDragDropInsert : crInsert, n, fInsertedEnd, QString(), smNormal);
         SetBlockEnd(CaretXY());
         CommandProcessor(ecSelGotoXY, QChar(), n);
     }

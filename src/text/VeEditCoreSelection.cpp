@@ -197,8 +197,8 @@ void TVeEditCore::DeleteRange(const TBufferCoord &anchor, const TBufferCoord &en
         if (!(bb == be)) {
             QString joined = Slice(fLines->GetView(bb.Line - 1), 0, bb.Char - 1).toString();
             joined += Slice(fLines->GetView(be.Line - 1), std::max(0, be.Char - 1));
-            if (HasOption(eoScrollPastEol) && HasOption(eoTrimTrailingSpaces))
-                joined = TrimTrailingSpaces(joined);
+            if (HasOption(eoScrollPastEol))
+                joined = TrimForStore(bb.Line - 1, joined);
             fLines->Put(bb.Line - 1, joined);
             if (be.Line > bb.Line) {
                 fLines->DeleteLines(bb.Line, be.Line - bb.Line);
@@ -248,6 +248,7 @@ void TVeEditCore::DeleteRange(const TBufferCoord &anchor, const TBufferCoord &en
 
 void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool addToUndoList)
 {
+    fInsertedEnd = CaretXY();
     if (text.isEmpty())
         return;
     TUnicodeUpdateScope update(*fLines);
@@ -281,6 +282,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             ProperSetLine(y - 1 + breaks, lastLine);
             DoLinesInserted(x > 1 ? y + 1 : y, breaks);
         }
+        fInsertedEnd = TBufferCoord{int(lastLine.size() - right.size()) + 1, y + breaks};
         int newX;
         if (!HasOption(eoTrimTrailingSpaces)) {
             newX = int(lastLine.size() - right.size()) + 1;
@@ -325,7 +327,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
                     s = QString(p - 1, u' ');
                     s += piece;
                 }
-                fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+                fLines->Add(TrimForStore(fLines->GetCount(), s));
             } else if (!piece.isEmpty()) {
                 QString s = fLines->Get(line - 1);
                 if (p - 1 <= s.size()) {
@@ -345,7 +347,8 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
             if (!piece.isEmpty())
                 lastPieceLength = int(piece.size());
         }
-        InternalSetCaretXY(TBufferCoord{p + lastPieceLength, y + breaks});
+        fInsertedEnd = TBufferCoord{p + lastPieceLength, y + breaks};
+        InternalSetCaretXY(fInsertedEnd);
         break;
     }
     case smLine: {
@@ -362,13 +365,14 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
         const QStringView lastPiece = pieces.back();
         QString s = lastPiece.toString();
         if (caretLine > fLines->GetCount()) {
-            fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+            fLines->Add(TrimForStore(fLines->GetCount(), s));
             caretLine = fLines->GetCount();
         } else {
             s += fLines->GetView(caretLine - 1);
-            fLines->Put(caretLine - 1, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(s) : s);
+            fLines->Put(caretLine - 1, TrimForStore(caretLine - 1, s));
         }
-        InternalSetCaretXY(TBufferCoord{int(lastPiece.size()) + 1, caretLine});
+        fInsertedEnd = TBufferCoord{int(lastPiece.size()) + 1, caretLine};
+        InternalSetCaretXY(fInsertedEnd);
         break;
     }
     }
@@ -414,6 +418,8 @@ TBufferCoord TVeEditCore::DeleteSelectionRecorded(bool replacing)
         TUnicodeUpdateScope update(*fLines);
         DeleteRange(fBlockBegin, fBlockEnd, fActiveSelectionMode);
     }
+    // The deletion is already recorded: what it cut follows it.
+    RecordTrimmedBlanks();
     // Where the replacement goes: the caret (a column deletion leaves it on
     // the selection end's line); whole lines start at column 1.
     TBufferCoord start = CaretXY();
@@ -441,7 +447,7 @@ void TVeEditCore::SetSelTextExternal(const QString &value)
         RecordPaddingBefore(start);
     SetSelTextPrimitive(value);
     if (!value.isEmpty() && mode != smColumn)
-        fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
+        fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
 }
 
 void TVeEditCore::ClearSelection()

@@ -101,6 +101,8 @@ void TVeEditCore::UndoItem()
     fActiveSelectionMode = mode;
     TVePaintLockScope lock(*this);
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
+    // A replay puts back exactly what was recorded: cut blanks have items of their own.
+    TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces, false);
     const TBufferCoord start = item->StartPos;
     const TBufferCoord end = item->EndPos;
     switch (item->Reason) {
@@ -230,6 +232,8 @@ void TVeEditCore::RedoItem()
     } inRedo{*fUndoList};
     TVePaintLockScope lock(*this);
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
+    // A replay puts back exactly what was recorded: cut blanks have items of their own.
+    TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces, false);
     const TBufferCoord start = item->StartPos;
     const TBufferCoord end = item->EndPos;
     switch (item->Reason) {

@@ -65,6 +65,7 @@ public:
     void AddGroupBreak();
     TVeChangeReason LastChangeReason() const;
     void Lock();
+    bool Locked() const { return fLockCount > 0; }
     void Unlock();
     void Clear();
     bool CanUndo() const { return !fItems.empty(); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class MemoryClipboard : public TVeEditClipboard
@@ -429,3 +431,71 @@ TEST(EditCommandsTable, BookmarksSelectionsAndWords)
 }
 
 } // namespace
+
+TEST(EditCommandsTable, TrimmedBlanksComeBackOnUndoAndGoAgainOnRedo)
+{
+    struct Case {
+        const char *name;
+        QString start;
+        TBufferCoord caret;
+        TVeEditorOptions off;
+        std::function<void(Editor &)> edit;
+        QString after;
+        TBufferCoord caretAfter;
+        TBufferCoord caretRedo{};
+    };
+    auto run = [](TVeEditorCommand command, QChar c = QChar()) {
+        return [command, c](Editor &e) { e.Run(command, c); };
+    };
+    const Case cases[] = {
+        {"Enter between blanks and text", QStringLiteral("abc   xyz"), {7, 1}, 0, run(ecLineBreak),
+         QStringLiteral("abc\r\nxyz"), {1, 2}},
+        {"Enter after blanks at the end", QStringLiteral("abc   "), {7, 1}, 0, run(ecLineBreak),
+         QStringLiteral("abc   \r\n"), {1, 2}},
+        {"Enter splitting tabs", QStringLiteral("\tab\t\tcd\t"), {5, 1}, eoTabsToSpaces, run(ecLineBreak),
+         QStringLiteral("\tab\r\n\t\tcd"), {2, 2}},
+        {"auto-indent left blank", QStringLiteral("    abc"), {8, 1}, 0, run(ecLineBreak),
+         QStringLiteral("    abc\r\n"), {5, 2}},
+        // Nothing typed, nothing cut: the caret only moved, redo puts it after the break.
+        {"tab auto-indent left blank", QStringLiteral("\t\tabc"), {6, 1}, eoTabsToSpaces | eoSmartTabs,
+         run(ecLineBreak), QStringLiteral("\t\tabc\r\n"), {9, 2}, {1, 2}},
+        {"Backspace leaves a tab-indented blank line", QStringLiteral("\t\tx\r\nz"), {4, 1}, 0,
+         run(ecDeleteLastChar), QStringLiteral("\r\nz"), {9, 1}},
+        {"space typed on a tab-indented blank line", QStringLiteral("\t\t"), {3, 1}, eoTabsToSpaces,
+         run(ecChar, u' '), QStringLiteral(""), {10, 1}},
+        {"typing cuts blanks already there", QStringLiteral("a b\t"), {2, 1}, 0, run(ecChar, u'-'),
+         QStringLiteral("a- b"), {3, 1}},
+        {"Delete joins a blank line", QStringLiteral("ab \r\n\t\r\ncd"), {4, 1}, 0, run(ecDeleteChar),
+         QStringLiteral("ab\r\ncd"), {4, 1}},
+        {"paste of a text ending in blanks", QStringLiteral("ab"), {3, 1}, 0,
+         [](Editor &e) {
+             e.clipboard.SetText(QStringLiteral("x \t"), QByteArray());
+             e.Run(ecPaste);
+         },
+         QStringLiteral("abx"), {9, 1}},
+        {"selection replaced by a blank", QStringLiteral("one \r\ntwo"), {4, 2}, 0,
+         [](Editor &e) {
+             e.edit.SetCaretAndSelection({4, 2}, {3, 1}, {4, 2});
+             e.Run(ecChar, u' ');
+         },
+         QStringLiteral("on"), {4, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(c.start, (VE_DEFAULT_OPTIONS & ~c.off) | eoTrimTrailingSpaces);
+        e.edit.SetCaretXY(c.caret);
+        c.edit(e);
+        EXPECT_EQ(e.edit.Text(), c.after);
+        EXPECT_EQ(e.edit.CaretXY(), c.caretAfter);
+        // One step back gives every blank and tab back, the caret where it was.
+        e.edit.Undo();
+        EXPECT_EQ(e.edit.Text(), c.start);
+        EXPECT_EQ(e.edit.CaretXY(), c.caret);
+        EXPECT_FALSE(e.edit.CanUndo());
+        e.edit.Redo();
+        EXPECT_EQ(e.edit.Text(), c.after);
+        EXPECT_EQ(e.edit.CaretXY(), c.caretRedo.Line > 0 ? c.caretRedo : c.caretAfter);
+        e.edit.Undo();
+        EXPECT_EQ(e.edit.Text(), c.start);
+    }
+}

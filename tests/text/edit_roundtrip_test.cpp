@@ -1,8 +1,7 @@
 // The guard of the editing commands: thousands of random command sequences
-// (fixed seed) over several option sets and all three selection modes.
-// eoTrimTrailingSpaces is left out: it cuts for good the blanks that an edit
-// leaves at a line's end, so undo cannot give them back. After
-// each sequence, undoing everything gives back the starting text and the
+// (fixed seed) over several option sets and all three selection modes, with
+// and without trimming of trailing blanks (undo gives the cut blanks back,
+// tabs as tabs). After each sequence, undoing everything gives back the starting text and the
 // caret from before the first change, redoing everything gives the final text,
 // and Modified follows; a second undo of everything lands at the start again.
 
@@ -58,6 +57,12 @@ const OptionSet kOptionSets[] = {
          eoScrollByOneLess,
      3},
     {"word wrap at 40 columns", VE_DEFAULT_OPTIONS | eoEnhanceHomeKey | eoKeepCaretX, 4, true},
+    {"trim trailing blanks", VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces, 4},
+    {"trim trailing blanks, tabs, tab indent",
+     (VE_DEFAULT_OPTIONS & ~(eoTabsToSpaces | eoSmartTabDelete)) | eoTrimTrailingSpaces | eoTabIndent, 4},
+    {"trim trailing blanks, caret bound to the text",
+     (VE_DEFAULT_OPTIONS & ~(eoScrollPastEol | eoTabsToSpaces)) | eoTrimTrailingSpaces, 8},
+    {"trim trailing blanks, word wrap", VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces | eoKeepCaretX, 4, true},
 };
 
 const TVeEditorCommand kCommands[] = {
