@@ -123,14 +123,8 @@ static void AcceptEditorDrag(TCustomVeEdit *target, QDropEvent *event, const TVe
 
 void TCustomVeEdit::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (const TVeEditDragData *drag = EditorDrag(event->mimeData()); drag && drag->Source()) {
-        AcceptEditorDrag(this, event, drag);
-        return;
-    }
-    if (HasOption(eoDropFiles) && OnDropFiles && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    // Entering is the first move: the same answer.
+    dragMoveEvent(event);
 }
 
 void TCustomVeEdit::dragMoveEvent(QDragMoveEvent *event)

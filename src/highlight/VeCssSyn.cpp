@@ -257,21 +257,10 @@ void TVeCssSyn::SymbolProc(TVeCssRangeState newRange)
 
 void TVeCssSyn::Dispatch()
 {
-    if (Run >= fLineLen) {
-        LineEndProc();
+    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
         return;
-    }
     const char16_t c = fLine[Run];
     switch (c) {
-    case 0:
-        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
-        m_tokenID = tkSpace;
-        ++Run;
-        return;
-    case 10:
-    case 13:
-        LineEndProc();
-        return;
     case '"':
         StringProc();
         return;

@@ -180,6 +180,24 @@ protected:
         return false;
     }
 
+    // Opens a scan step: at the end of the scanned text the token is the line's
+    // null token; a line break, or an embedded NUL, is a blank token of its own
+    // (only the end of the line ends a scan). Steps Run over it, sets `token` and
+    // returns true; on any other unit returns false and leaves Run.
+    template <class TokenKind>
+    bool StepOverBreak(TokenKind &token, TokenKind nullToken, TokenKind blankToken)
+    {
+        if (Run < fLineLen && fLine[Run] == 0) {
+            ++Run;
+            token = blankToken;
+            return true;
+        }
+        if (!AtLineEnd(Run))
+            return false;
+        token = StepOverLineEnd() ? nullToken : blankToken;
+        return true;
+    }
+
     // IsLineEnd without the virtual call, for the scanners' inner loops.
     bool AtLineEnd(int index) const
     {

@@ -229,11 +229,6 @@ void TVeJScriptSyn::Next()
     TVeCustomHighlighter::Next();
 }
 
-void TVeJScriptSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
 void TVeJScriptSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
@@ -248,22 +243,11 @@ void TVeJScriptSyn::SymbolProc(int length)
 
 void TVeJScriptSyn::Dispatch()
 {
-    if (Run >= fLineLen) {
-        LineEndProc();
+    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
         return;
-    }
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
-    case 0:
-        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
-        m_tokenID = tkSpace;
-        ++Run;
-        return;
-    case 10:
-    case 13:
-        LineEndProc();
-        return;
     case '!':
     case '(':
     case ')':

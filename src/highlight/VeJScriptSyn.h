@@ -71,7 +71,6 @@ public:
 
 private:
     void Dispatch();
-    void LineEndProc();
     void SpaceProc();
     void SymbolProc(int length);
     void StringProc();

@@ -216,11 +216,6 @@ void TVePerlSyn::Next()
 
 bool TVePerlSyn::AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
-void TVePerlSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
 void TVePerlSyn::SpaceProc()
 {
     m_tokenID = tkSpace;
@@ -235,23 +230,12 @@ void TVePerlSyn::SymbolProc(int length)
 
 void TVePerlSyn::Dispatch()
 {
-    if (Run >= fLineLen) {
-        LineEndProc();
+    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
         return;
-    }
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     const int n2 = At(Run + 2);
     switch (c) {
-    case 0:
-        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
-        m_tokenID = tkSpace;
-        ++Run;
-        return;
-    case 10:
-    case 13:
-        LineEndProc();
-        return;
     case '!':
         SymbolProc(n1 == '=' || n1 == '~' ? 2 : 1);
         return;

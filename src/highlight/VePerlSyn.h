@@ -66,7 +66,6 @@ public:
 
 private:
     void Dispatch();
-    void LineEndProc();
     void SpaceProc();
     void SymbolProc(int length);
     void IdentProc();

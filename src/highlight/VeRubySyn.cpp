@@ -203,11 +203,6 @@ void TVeRubySyn::Next()
     TVeCustomHighlighter::Next();
 }
 
-void TVeRubySyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
 void TVeRubySyn::SpaceProc()
 {
     m_tokenID = tkSpace;
@@ -222,21 +217,10 @@ void TVeRubySyn::SymbolProc()
 
 void TVeRubySyn::Dispatch()
 {
-    if (Run >= fLineLen) {
-        LineEndProc();
+    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
         return;
-    }
     const char16_t c = fLine[Run];
     switch (c) {
-    case 0:
-        // Only the end of the line ends the scan: an embedded NUL is a blank of its own.
-        m_tokenID = tkSpace;
-        ++Run;
-        return;
-    case 10:
-    case 13:
-        LineEndProc();
-        return;
     case '"':
     case '\'':
         StringProc();

@@ -80,7 +80,6 @@ public:
 
 private:
     void Dispatch();
-    void LineEndProc();
     void SpaceProc();
     void SymbolProc();
     void StringProc();

@@ -270,21 +270,11 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int 
     } else {
         form->SetLocalFile(name);
     }
-    m_fileTabs->AddTab(form);
-    try {
-        form->LoadFromFile(name, BufferCoord(1, std::max(line, 0)));
-        // A new document has no file of its own yet.
-        form->SetLastWriteDateTime(asNew ? QDateTime() : form->GetLastWriteDateTime());
-    } catch (const std::exception &error) {
-        // A window for a file that could not be read would save an empty
-        // text over it: it goes again, and the reason is shown.
-        m_mdiArea->setUpdatesEnabled(true);
-        CloseDocumentWindow(form);
-        Error(QString::fromUtf8(error.what()));
+    if (!LoadNewWindow(form, name, BufferCoord(1, std::max(line, 0))))
         return nullptr;
-    }
-    m_mdiArea->setUpdatesEnabled(true);
-    m_mdiArea->update();
+    // A new document has no file of its own yet.
+    if (asNew)
+        form->SetLastWriteDateTime(QDateTime());
     return form;
 }
 
@@ -306,18 +296,25 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &r
     form->SetSession(session);
     form->SetRemoteFile(remoteFile);
     form->SetLocalFile(name);
+    return LoadNewWindow(form, info.absoluteFilePath(), BufferCoord(1, 1)) ? form : nullptr;
+}
+
+bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, const TBufferCoord &position)
+{
     m_fileTabs->AddTab(form);
     try {
-        form->LoadFromFile(info.absoluteFilePath(), BufferCoord(1, 1));
+        form->LoadFromFile(fileName, position);
     } catch (const std::exception &error) {
+        // A window for a file that could not be read would save an empty
+        // text over it: it goes again, and the reason is shown.
         m_mdiArea->setUpdatesEnabled(true);
         CloseDocumentWindow(form);
         Error(QString::fromUtf8(error.what()));
-        return nullptr;
+        return false;
     }
     m_mdiArea->setUpdatesEnabled(true);
     m_mdiArea->update();
-    return form;
+    return true;
 }
 
 void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)

@@ -9,6 +9,7 @@
 // map, tool windows and their layout.
 
 #include "shell/DocumentHost.h"
+#include "text/VeEditTypes.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -209,6 +210,10 @@ private:
     TEditorForm *NewEditorForm();
     void ForEachDocumentBackwards(const std::function<void(TEditorForm *)> &body);
     void CloseDocumentWindow(TEditorForm *form);
+    // Adds the tab of a window just made and loads its text, then lets the
+    // window area draw again. A file that cannot be read takes its window
+    // with it and is reported; the result says whether it loaded.
+    bool LoadNewWindow(TEditorForm *form, const QString &fileName, const TBufferCoord &position);
 
     QMdiArea *m_mdiArea = nullptr;
     TMdiTabControl *m_fileTabs = nullptr;

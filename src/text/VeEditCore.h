@@ -595,6 +595,11 @@ protected:
     // Undo and redo of one item.
     void UndoItem();
     void RedoItem();
+    // Replays one whole step from `from` (onto `to`, whose block number follows
+    // it): the items that grouping joins, or a paste from its `opening` marker
+    // to its `closing` one. Returns whether the closing marker was replayed.
+    bool ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChangeReason opening, TVeChangeReason closing,
+                    void (TVeEditCore::*replayItem)());
     // A plain split of the caret line; the new line below holds lineBelow.
     // What left the caret line (its part from the caret, and blanks trimmed).
     QString SplitLineAtCaret(const QString &lineBelow);

@@ -344,6 +344,37 @@ void TVeEditCore::RedoItem()
 
 // ---------------------------------------------------------------- whole steps
 
+bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChangeReason opening,
+                             TVeChangeReason closing, void (TVeEditCore::*replayItem)())
+{
+    const TVeEditUndoItem *first = from.PeekItem();
+    if (!first)
+        return false;
+    TVeChangeReason last = first->Reason;
+    const bool pasting = last == opening;
+    TBlockNumberScope number(to, first->ChangeNumber);
+    std::int32_t n = first->ChangeNumber;
+    for (;;) {
+        (this->*replayItem)();
+        const TVeEditUndoItem *item = from.PeekItem();
+        if (!item)
+            break;
+        if (pasting) {
+            if (item->Reason == closing)
+                break;
+        } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
+            break;
+        }
+        // A step that grouping joins is replayed whole, never half of a block.
+        n = item->ChangeNumber;
+        last = item->Reason;
+    }
+    if (!pasting || from.LastChangeReason() != closing)
+        return false;
+    (this->*replayItem)();
+    return true;
+}
+
 void TVeEditCore::Undo()
 {
     if (ReadOnly())
@@ -354,32 +385,8 @@ void TVeEditCore::Undo()
         TBlockNumberScope number(*fRedoList, item->ChangeNumber);
         fRedoList->AddGroupBreak();
     }
-    const TVeEditUndoItem *first = fUndoList->PeekItem();
-    if (!first)
-        return;
-    TVeChangeReason last = first->Reason;
-    const bool pasting = last == crPasteEnd;
-    TBlockNumberScope number(*fRedoList, first->ChangeNumber);
-    std::int32_t n = first->ChangeNumber;
-    for (;;) {
-        UndoItem();
-        const TVeEditUndoItem *item = fUndoList->PeekItem();
-        if (!item)
-            break;
-        if (pasting) {
-            if (item->Reason == crPasteBegin)
-                break;
-        } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
-            break;
-        }
-        // A step that grouping joins goes back whole, never half of a block.
-        n = item->ChangeNumber;
-        last = item->Reason;
-    }
-    if (pasting && fUndoList->LastChangeReason() == crPasteBegin) {
-        UndoItem();
+    if (ReplayStep(*fUndoList, *fRedoList, crPasteEnd, crPasteBegin, &TVeEditCore::UndoItem))
         UpdateModifiedStatus();
-    }
 }
 
 void TVeEditCore::Redo()
@@ -387,29 +394,7 @@ void TVeEditCore::Redo()
     if (ReadOnly())
         return;
     TVePaintLockScope lock(*this);
-    const TVeEditUndoItem *first = fRedoList->PeekItem();
-    if (first) {
-        TVeChangeReason last = first->Reason;
-        const bool pasting = last == crPasteBegin;
-        TBlockNumberScope number(*fUndoList, first->ChangeNumber);
-        std::int32_t n = first->ChangeNumber;
-        for (;;) {
-            RedoItem();
-            const TVeEditUndoItem *item = fRedoList->PeekItem();
-            if (!item)
-                break;
-            if (pasting) {
-                if (item->Reason == crPasteEnd)
-                    break;
-            } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
-                break;
-            }
-            n = item->ChangeNumber;
-            last = item->Reason;
-        }
-        if (pasting && fRedoList->LastChangeReason() == crPasteEnd)
-            RedoItem();
-    }
+    ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, &TVeEditCore::RedoItem);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();
         {
