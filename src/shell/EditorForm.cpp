@@ -42,24 +42,11 @@ TEditorForm::TSaveQuestion &SaveQuestion()
     return question;
 }
 
-int ReadInt(const QString &section, const QString &key, int defaultValue)
+// A setting, or its default while there are no settings.
+template <class T>
+T ReadSetting(const QString &section, const QString &key, const T &defaultValue)
 {
     return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
-}
-
-bool ReadBool(const QString &section, const QString &key, bool defaultValue)
-{
-    return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
-}
-
-QString ReadString(const QString &section, const QString &key, const QString &defaultValue)
-{
-    return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
-}
-
-QString FileNamePart(const QString &name)
-{
-    return ExtractFileNameEx(name);
 }
 
 bool FileExists(const QString &name)
@@ -275,10 +262,10 @@ void TEditorForm::LoadFromFileIn(const QString &fileName)
     const TVeEncoding detected = ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
     m_encoding = detected;
     m_withBOM = withBOM;
-    const int lineEnding = ReadInt(kGeneral, QStringLiteral("LineEnding"), 0);
+    const int lineEnding = ReadSetting(kGeneral, QStringLiteral("LineEnding"), 0);
     if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
         Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
-    const int encoding = ReadInt(kGeneral, QStringLiteral("Encoding"), 0);
+    const int encoding = ReadSetting(kGeneral, QStringLiteral("Encoding"), 0);
     if (encoding >= 1 && encoding <= 4)
         m_encoding = TVeEncoding(encoding - 1);
 }
@@ -413,7 +400,7 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
     if (!FileExists(m_localFile))
         return DoSaveFileAs();
     if (!forceBackup)
-        forceBackup = ReadBool(kBackup, QStringLiteral("BackupLocalFiles"), false);
+        forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
     if (forceBackup)
         BackupFile();
     SaveToFile(m_localFile);
@@ -425,7 +412,7 @@ bool TEditorForm::DoSaveFileAs()
 {
     const QString folder =
         FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
-    const QString name = m_host.PromptSaveFileName(FileNamePart(m_localFile), folder);
+    const QString name = m_host.PromptSaveFileName(ExtractFileNameEx(m_localFile), folder);
     if (name.isEmpty())
         return false;
     SaveToFile(name);
@@ -441,7 +428,7 @@ bool TEditorForm::DoSaveFileAs()
 
 QString TEditorForm::CopyFileName(const QString &localFile, const QDateTime &time)
 {
-    const QString name = FileNamePart(localFile);
+    const QString name = ExtractFileNameEx(localFile);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot);
@@ -460,7 +447,7 @@ bool TEditorForm::SaveACopy()
 
 QString TEditorForm::BackupFileName(const QString &folder, const QString &localFile)
 {
-    const QString name = FileNamePart(localFile);
+    const QString name = ExtractFileNameEx(localFile);
     const qsizetype dot = name.indexOf(u'.');
     const QString base = dot < 0 ? QString() : name.left(dot);
     const QString extension = dot < 0 ? name : name.mid(dot + 1);
@@ -473,8 +460,8 @@ QString TEditorForm::BackupFileName(const QString &folder, const QString &localF
 void TEditorForm::BackupFile()
 {
     QString folder;
-    if (ReadBool(kBackup, QStringLiteral("UseBackupPath"), false)) {
-        folder = ReadString(kBackup, QStringLiteral("LocalBackupPath"), QString());
+    if (ReadSetting(kBackup, QStringLiteral("UseBackupPath"), false)) {
+        folder = ReadSetting(kBackup, QStringLiteral("LocalBackupPath"), QString());
         if (folder.isEmpty())
             folder = QDir::tempPath();
         QDir().mkpath(folder);
@@ -520,7 +507,7 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
         QString base = folder;
         if (!base.endsWith(u'/'))
             base += u'/';
-        result = TemporaryFileName(base + FileNamePart(m_localFile));
+        result = TemporaryFileName(base + ExtractFileNameEx(m_localFile));
     }
     ReplaceFile(result, [this](QIODevice &out) {
         SaveToStream(*Editor->Lines(), out, m_encoding, m_withBOM && m_encoding != seAnsi);
