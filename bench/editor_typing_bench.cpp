@@ -9,7 +9,7 @@
 #include "highlight/VeHTMLSyn.h"
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VePHPSyn.h"
-#include "text/VeEditCore.h"
+#include "editcore/VeEditCore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // process, with its main window). The program is looked up beside the
 // benchmark's build folder (src/app/vantora) unless VANTORA_PROGRAM names it.
 
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 #include "shell/EditorForm.h"
 #include "shell/MainForm.h"

@@ -4,7 +4,7 @@
 // otherwise.
 
 #include "editor/CustomVeEdit.h"
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MainForm.h"

@@ -23,7 +23,13 @@ function(vantora_area_library area)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(vantora_${area} STATIC ${sources} ${headers})
-  target_include_directories(vantora_${area} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  # Each area's headers are reached as "<area>/Name.h" through a folder of its
+  # own that holds only a link to the area: a library sees the areas it
+  # declares (and what they declare), so an include of any other area fails.
+  set(shim ${PROJECT_BINARY_DIR}/include/${area})
+  file(MAKE_DIRECTORY ${shim})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${shim}/${area} SYMBOLIC)
+  target_include_directories(vantora_${area} PUBLIC ${shim})
   target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS})
   set(qt_targets)
   foreach(component IN LISTS ARG_QT)
@@ -60,7 +66,7 @@ function(vantora_area_tests area)
     set(target ${area}_${name})
     add_executable(${target} ${test_source} ${support})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

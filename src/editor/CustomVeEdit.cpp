@@ -3,9 +3,9 @@
 
 #include "editor/CustomVeEdit.h"
 
-#include "editor/VeEditBitmaps.h"
-#include "editor/VeInternalImage.h"
-#include "editor/VeQtColor.h"
+#include "render/VeEditBitmaps.h"
+#include "render/VeInternalImage.h"
+#include "render/VeQtColor.h"
 #include "editor/VeQtClipboard.h"
 #include "highlight/VeCustomHighlighter.h"
 

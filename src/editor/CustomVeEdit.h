@@ -10,14 +10,14 @@
 // core talks to), CustomVeEditPaint.cpp (painting), CustomVeEditEvents.cpp
 // (Qt events), CustomVeEditMouse.cpp (mouse, text drag-and-drop).
 
-#include "editor/TextDrawer.h"
-#include "editor/VeBookMarkOpt.h"
-#include "editor/VeGlyph.h"
-#include "editor/VeGutter.h"
+#include "render/TextDrawer.h"
+#include "render/VeBookMarkOpt.h"
+#include "render/VeGlyph.h"
+#include "render/VeGutter.h"
 #include "editor/VeHighlighterLink.h"
-#include "editor/VeSelectedColor.h"
+#include "render/VeSelectedColor.h"
 #include "text/UnicodeStringList.h"
-#include "text/VeEditCore.h"
+#include "editcore/VeEditCore.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>

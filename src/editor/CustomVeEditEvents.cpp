@@ -3,7 +3,7 @@
 
 #include "editor/CustomVeEdit.h"
 
-#include "editor/VeQtColor.h"
+#include "render/VeQtColor.h"
 #include "text/UnicodeStringList.h"
 
 #include <QApplication>

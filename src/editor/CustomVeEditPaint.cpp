@@ -8,9 +8,9 @@
 
 #include "editor/CustomVeEdit.h"
 
-#include "editor/VeDrawGradient.h"
-#include "editor/VeInternalImage.h"
-#include "editor/VeQtColor.h"
+#include "render/VeDrawGradient.h"
+#include "render/VeInternalImage.h"
+#include "render/VeQtColor.h"
 #include "highlight/VeCustomHighlighter.h"
 
 #include <QPainter>

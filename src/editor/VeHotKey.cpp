@@ -1,6 +1,6 @@
 #include "editor/VeHotKey.h"
 
-#include "editor/VeQtColor.h"
+#include "render/VeQtColor.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // the editor's block format under a private MIME type that carries the
 // "VeEdit Control Block Type" bytes (the selection mode first).
 
-#include "text/VeEditView.h"
+#include "editcore/VeEditView.h"
 
 #include <QMimeData>
 #include <QPointer>

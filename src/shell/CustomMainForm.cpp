@@ -6,18 +6,18 @@
 #include "shell/CustomMainForm.h"
 
 #include "editor/CustomVeEdit.h"
-#include "platform/Configuration.h"
-#include "platform/EditorConfiguration.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "platform/UserFolder.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
-#include "web/AccountManager.h"
-#include "web/ProjectManager.h"
+#include "workspace/AccountManager.h"
+#include "workspace/ProjectManager.h"
 
 #include <QAction>
 #include <QCloseEvent>

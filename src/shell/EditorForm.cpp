@@ -2,10 +2,10 @@
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
-#include "platform/Configuration.h"
-#include "platform/EditorConfiguration.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
 #include "platform/Functions.h"
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
 #include "shell/FileReplace.h"
 #include "shell/MdiTabControl.h"

@@ -14,10 +14,10 @@
 #include "highlight/VeRubySyn.h"
 #include "highlight/VeSQLSyn.h"
 #include "highlight/VeXMLSyn.h"
-#include "platform/Configuration.h"
+#include "settings/Configuration.h"
 #include "platform/Functions.h"
 #include "platform/Paths.h"
-#include "text/VeAutoCorrect.h"
+#include "editcore/VeAutoCorrect.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "shell/ExceptionForm.h"
 
-#include "platform/Configuration.h"
+#include "settings/Configuration.h"
 #include "platform/CrashLog.h"
-#include "platform/MessageBoxes.h"
-#include "platform/MessageTexts.h"
+#include "settings/MessageBoxes.h"
+#include "settings/MessageTexts.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,8 +5,8 @@
 
 #include "shell/CustomMainForm.h"
 
-#include "platform/Configuration.h"
-#include "platform/EditorConfiguration.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
 #include "platform/VirtualKeys.h"
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"

@@ -1,6 +1,6 @@
 #include "shell/MessageDialogs.h"
 
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

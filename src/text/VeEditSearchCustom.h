@@ -6,7 +6,7 @@
 // engine keeps the matches of the last line it searched.
 
 #include "platform/VeError.h"
-#include "text/VeEditCoreTypes.h"
+#include "text/VeEditTypes.h"
 #include "text/VeSet.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 // The small vocabulary shared by the editor engine and its neighbours: the two
-// coordinate records and the selection mode.
+// coordinate records, the selection mode and the answer to a replace prompt.
 
 #include <cstdint>
 
@@ -31,3 +31,5 @@ enum TVeSelectionMode : std::uint8_t { smNormal = 0, smLine = 1, smColumn = 2 };
 // The highlighter's state after a line, as the line buffer stores it. Opaque to
 // the buffer and compared only for equality.
 using TVeRange = std::uint64_t;
+
+enum TVeReplaceAction : std::uint8_t { raCancel, raSkip, raReplace, raReplaceAll };

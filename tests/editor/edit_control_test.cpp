@@ -2,7 +2,7 @@
 // the caret, scrolling, the hint, focus, input method and dropped files.
 
 #include "editor/CustomVeEdit.h"
-#include "editor/VeQtColor.h"
+#include "render/VeQtColor.h"
 #include "highlight/VePHPSyn.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // driven by Qt key and mouse events on the offscreen platform.
 
 #include "editor/CustomVeEdit.h"
-#include "text/VeAutoCorrect.h"
+#include "editcore/VeAutoCorrect.h"
 #include "text/VeEditRegexSearch.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/VeGutter.h"
+#include "render/VeGutter.h"
 
 #include <gtest/gtest.h>
 

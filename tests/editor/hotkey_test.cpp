@@ -1,7 +1,7 @@
 // The hot-key control on the offscreen platform.
 
 #include "editor/VeHotKey.h"
-#include "editor/VeQtColor.h"
+#include "render/VeQtColor.h"
 
 #include <QApplication>
 #include <QImage>

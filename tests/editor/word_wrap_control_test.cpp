@@ -3,8 +3,8 @@
 // them, and an area too narrow for a row paints without raising.
 
 #include "editor/CustomVeEdit.h"
-#include "editor/VeQtColor.h"
-#include "text/VeWordWrapPlugin.h"
+#include "render/VeQtColor.h"
+#include "editcore/VeWordWrapPlugin.h"
 
 #include <gtest/gtest.h>
 

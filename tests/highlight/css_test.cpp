@@ -1,7 +1,7 @@
 // The CSS highlighter: token dumps across states, the property list, ranges.
 
 #include "highlight/VeCssSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

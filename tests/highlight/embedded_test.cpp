@@ -3,7 +3,7 @@
 // own states over lines through the packed range.
 
 #include "support/FullPhpHtmlMulti.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the base class, character classes and the keyword hash list.
 
 #include "support/CharSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHashEntryList.h"
 #include "highlight/VeNotifyEventChain.h"

@@ -2,7 +2,7 @@
 
 #include "highlight/VeHTMLSyn.h"
 #include "support/HighlighterChecks.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

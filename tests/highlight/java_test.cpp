@@ -1,7 +1,7 @@
 // The Java highlighter: token dumps across comment states, operators, literals, keywords.
 
 #include "highlight/VeJavaSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The JavaScript highlighter: token dumps across states, the keyword table, ranges.
 
 #include "highlight/VeJScriptSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "support/CharSyn.h"
 #include "support/HighlighterChecks.h"
 #include "support/HighlighterFactories.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

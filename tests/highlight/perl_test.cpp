@@ -1,7 +1,7 @@
 // The Perl highlighter: token dumps, variables and operators, the keyword table.
 
 #include "highlight/VePerlSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

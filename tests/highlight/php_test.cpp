@@ -3,7 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VePHPSyn.h"
 #include "support/HighlighterChecks.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 #include "text/VeEditMiscProcs.h"
 

@@ -1,7 +1,7 @@
 // The Python highlighter: token dumps across states, numbers, the keyword list, ranges.
 
 #include "highlight/VePythonSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

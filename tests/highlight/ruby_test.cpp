@@ -1,7 +1,7 @@
 // The Ruby highlighter: token dumps, here-documents over lines, keywords and second keywords.
 
 #include "highlight/VeRubySyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 #include "text/VeEditMiscProcs.h"
 

@@ -3,7 +3,7 @@
 
 #include "highlight/VeSQLSyn.h"
 #include "support/HighlighterChecks.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The XML highlighter: token dumps across states, ranges, description.
 
 #include "highlight/VeXMLSyn.h"
-#include "support/QtPrinters.h"
+#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>

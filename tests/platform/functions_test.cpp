@@ -1,7 +1,7 @@
 #include "platform/Functions.h"
 #include "platform/VeAssert.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

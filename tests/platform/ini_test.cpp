@@ -3,7 +3,7 @@
 #include "platform/VeAssert.h"
 #include "platform/VeError.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/UserFolder.h"
 #include "platform/VeError.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "highlight/VePHPSyn.h"
 #include "highlight/VePythonSyn.h"
 #include "highlight/VeSQLSyn.h"
-#include "text/VeAutoCorrect.h"
+#include "editcore/VeAutoCorrect.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 #include "shell/MessageDialogs.h"
 
 #include "platform/CrashLog.h"
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "platform/VeError.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "shell/MainForm.h"
 
 #include "editor/CustomVeEdit.h"
-#include "platform/Configuration.h"
-#include "platform/EditorConfiguration.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
@@ -17,7 +17,7 @@
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

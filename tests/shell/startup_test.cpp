@@ -3,12 +3,12 @@
 
 #include "shell/MainForm.h"
 
-#include "platform/MessageBoxes.h"
+#include "settings/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
 
-#include "support/QtPrint.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 

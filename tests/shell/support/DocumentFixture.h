@@ -2,13 +2,13 @@
 // Settings, editor data module, scripted host and message boxes for document
 // window tests, all in a fresh temporary folder.
 
-#include "QtPrint.h"
+#include "common/QtPrint.h"
 #include "ScriptedHost.h"
 
 #include "editor/CustomVeEdit.h"
-#include "platform/Configuration.h"
-#include "platform/EditorConfiguration.h"
-#include "platform/MessageBoxes.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
+#include "settings/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "shell/EditorModule.h"
 

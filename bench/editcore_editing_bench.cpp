@@ -1,0 +1,79 @@
+// Editing large texts in the core: typing one character over a selection of
+// 100,000 lines and undoing it; pasting 10 MB of text and undoing the paste.
+
+#include "BenchCorpus.h"
+#include "editcore/VeEditCore.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class MemoryClipboard : public TVeEditClipboard
+{
+public:
+    bool HasText() const override { return !text.isEmpty(); }
+    QString GetText() const override { return text; }
+    bool GetBlock(QByteArray &) const override { return false; }
+    void SetText(const QString &value, const QByteArray &) override { text = value; }
+    QString text;
+};
+
+QString Lines(int count)
+{
+    QString text = QString::fromUtf8(benchcorpus::corpusOr(benchcorpus::generatePhp(std::size_t(count) * 40)));
+    QStringList lines = text.split(u'\n');
+    while (lines.size() < count)
+        lines += lines;
+    lines = lines.mid(0, count);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// Selecting 100,000 lines and typing one character over them, then undoing.
+void BM_TypeOverLargeSelection(benchmark::State &state)
+{
+    const QString text = Lines(100000);
+    TVeEditCore edit;
+    edit.SetText(text);
+    const bool undo = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.SetCaretAndSelection({1, 100001}, {1, 1}, {1, 100001});
+        if (undo)
+            edit.CommandProcessor(ecChar, u'x');
+        state.ResumeTiming();
+        if (undo)
+            edit.Undo();
+        else
+            edit.CommandProcessor(ecChar, u'x');
+        state.PauseTiming();
+        if (!undo)
+            edit.Undo();
+        edit.ClearUndo();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    state.SetLabel(undo ? "undo" : "type");
+}
+BENCHMARK(BM_TypeOverLargeSelection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 10 MB paste and its undo.
+void BM_PasteTenMegabytes(benchmark::State &state)
+{
+    MemoryClipboard clipboard;
+    clipboard.text = QString::fromUtf8(benchcorpus::corpusOr(benchcorpus::generateText(10 * 1024 * 1024)));
+    TVeEditCore edit;
+    edit.SetClipboard(&clipboard);
+    edit.SetText(QStringLiteral("before\r\nafter"));
+    for (auto _ : state) {
+        edit.SetCaretXY({3, 1});
+        edit.PasteFromClipboard();
+        edit.Undo();
+        state.PauseTiming();
+        edit.ClearUndo();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * clipboard.text.toUtf8().size());
+}
+BENCHMARK(BM_PasteTenMegabytes)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,93 @@
+// Wrapping a whole buffer: 200,000 lines of 100 characters at 80 columns
+// (two rows a line), and the cost of one line put in the middle of it.
+
+#include "BenchCorpus.h"
+#include "editcore/VeEditCore.h"
+#include "editcore/VeWordWrapPlugin.h"
+#include "editcore/VeNullEditView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// A window that shows nothing and has no focus.
+struct SizedView : TVeNullEditView {
+    SizedView() { Focused = false; }
+};
+
+// Lines of exactly `width` characters made of words of 2 to 11 letters; a
+// corpus file instead when one is given.
+QString benchText(int lineCount, int width)
+{
+    const QByteArray corpus = benchcorpus::corpusOr(QByteArray());
+    if (!corpus.isEmpty())
+        return QString::fromUtf8(corpus);
+    std::mt19937 random(7);
+    QString text;
+    text.reserve(qsizetype(lineCount) * (width + 2));
+    for (int i = 0; i < lineCount; ++i) {
+        int filled = 0;
+        while (filled < width) {
+            const int word = std::min(2 + int(random() % 10), width - filled);
+            for (int k = 0; k < word; ++k)
+                text.append(QChar(u'a' + char16_t(random() % 26)));
+            filled += word;
+            if (filled < width) {
+                text.append(u' ');
+                ++filled;
+            }
+        }
+        text.append(QStringLiteral("\r\n"));
+    }
+    return text;
+}
+
+struct WrappedEditor {
+    SizedView view;
+    TVeEditCore edit;
+    explicit WrappedEditor(const QString &text)
+    {
+        edit.SetView(&view);
+        edit.SetCharExtent(8, 16);
+        edit.SetClientSize(2 + 80 * 8, 40 * 16);
+        edit.SizeOrFontChanged(false);
+        edit.SetText(text);
+        edit.SetWordWrap(true);
+    }
+};
+
+void BM_WrapAllLines(benchmark::State &state)
+{
+    const QString text = benchText(int(state.range(0)), 100);
+    WrappedEditor editor(text);
+    TVeWordWrapPlugin *wrap = editor.edit.WordWrapPlugin();
+    for (auto _ : state) {
+        wrap->Reset();
+        benchmark::DoNotOptimize(wrap->RowCount());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * text.size() * 2);
+    state.SetLabel(
+        QStringLiteral("%1 lines, %2 rows").arg(editor.edit.Lines()->GetCount()).arg(wrap->RowCount()).toStdString());
+}
+BENCHMARK(BM_WrapAllLines)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_PutLineInWrappedBuffer(benchmark::State &state)
+{
+    const QString text = benchText(int(state.range(0)), 100);
+    WrappedEditor editor(text);
+    TVeEditStringList *lines = editor.edit.Lines();
+    const int middle = lines->GetCount() / 2;
+    const QString shortLine = QStringLiteral("short");
+    const QString longLine = lines->Get(middle);
+    bool flip = false;
+    for (auto _ : state) {
+        lines->Put(middle, flip ? longLine : shortLine);
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PutLineInWrappedBuffer)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

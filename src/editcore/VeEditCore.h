@@ -1,0 +1,731 @@
+#pragma once
+// TVeEditCore: the editor without a screen. It owns the line buffer, the undo
+// and redo lists, the keystroke table, the handler chains and the marks, and
+// keeps the caret, the selection, the view state (TopLine, LeftChar, visible
+// rows and columns), the status changes, range scanning and the command
+// processor. The screen is reached only through small interfaces: the cell
+// metrics (cells per character), a view (repaints, scrolling, scroll bars and
+// caret) and a clipboard. Without a view it runs headless.
+//
+// Positions are 1-based (TBufferCoord, TDisplayCoord); pixel positions are
+// client coordinates of the control. Pixel arithmetic is 64-bit and saturates
+// to int at the edge.
+
+#include "platform/Color.h"
+#include "platform/ShiftState.h"
+#include "platform/VirtualKeys.h"
+#include "text/MethodList.h"
+#include "editcore/VeCellLayout.h"
+#include "text/VeCellMetrics.h"
+#include "editcore/VeEditCoreTypes.h"
+#include "text/VeEditHighlighter.h"
+#include "editcore/VeEditKbdHandler.h"
+#include "editcore/VeEditKeyStrokes.h"
+#include "editcore/VeEditMark.h"
+#include "text/VeEditSearchCustom.h"
+#include "text/VeEditStringList.h"
+#include "text/VeEditTypes.h"
+#include "text/VeEditUndoList.h"
+#include "editcore/VeEditView.h"
+#include "editcore/VeEditorCommand.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class QObject;
+class TVeAutoCorrectTarget;
+class TVeEditCore;
+class TVeEditCoreAutoCorrectTarget;
+class TVeWordWrapPlugin;
+
+// The payload of an editor command: nothing, a position (ecGotoXY,
+// ecSelGotoXY, ecSetMarker0..9) or a text with its length (ecImeStr; a U+0000
+// inside it is text). A command whose payload is missing or of another kind
+// ignores it.
+using TVeCommandData = std::variant<std::monostate, TBufferCoord, QString>;
+
+using THookedCommandEvent =
+    TBoundMethod<void(TVeEditCore *sender, bool afterProcessing, bool &handled, TVeEditorCommand &command,
+                      QChar &aChar, const TVeCommandData &data, void *handlerData)>;
+
+class TVeEditCore
+{
+public:
+    using TNotifyEvent = std::function<void(TVeEditCore *sender)>;
+    using TStatusChangeEvent = std::function<void(TVeEditCore *sender, TVeStatusChanges changes)>;
+    // The handler may replace the new mark or drop it (reset); the editor owns what remains.
+    using TPlaceMarkEvent = std::function<void(TVeEditCore *sender, std::unique_ptr<TVeEditMark> &mark)>;
+    using TClearMarkEvent = std::function<void(TVeEditCore *sender, TVeEditMark *mark)>;
+    using TProcessCommandEvent =
+        std::function<void(TVeEditCore *sender, TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data)>;
+    using TScrollEvent = std::function<void(TVeEditCore *sender, TScrollBarKind scrollBar)>;
+    using TContextHelpEvent = std::function<void(TVeEditCore *sender, const QString &word)>;
+    using TKeyPressEvent = std::function<void(TVeEditCore *sender, QChar &key)>;
+
+    // The owner is the QObject handed to key and mouse handlers as sender
+    // (the control); none for a headless editor.
+    explicit TVeEditCore(QObject *owner = nullptr);
+    virtual ~TVeEditCore();
+    TVeEditCore(const TVeEditCore &) = delete;
+    TVeEditCore &operator=(const TVeEditCore &) = delete;
+
+    QObject *Owner() const { return fOwner; }
+
+    // ---- attachments
+    TVeEditView *View() const { return fView; }
+    void SetView(TVeEditView *view) { fView = view; }
+    TVeEditClipboard *Clipboard() const { return fClipboard; }
+    void SetClipboard(TVeEditClipboard *clipboard) { fClipboard = clipboard; }
+    const TVeCellMetrics *CellMetrics() const { return fCellMetrics; }
+    // Also the buffer's; every line's width is measured anew.
+    void SetCellMetrics(const TVeCellMetrics *metrics);
+    // Character widths changed (font): cached widths are dropped.
+    void CellMetricsChanged();
+    TVeEditHighlighter *EditHighlighter() const { return fHighlighter; }
+    // A different highlighter rescans every line (HighlighterAttrChanged).
+    void SetEditHighlighter(TVeEditHighlighter *highlighter);
+    // The highlighter's attributes changed; fromHighlighter rescans the ranges.
+    virtual void HighlighterAttrChanged(bool fromHighlighter);
+
+    // ---- buffer, undo, keys, marks
+    TVeEditStringList *Lines() const { return fLines.get(); }
+    void SetLines(const TUnicodeStrings &value) { fLines->Assign(value); }
+    QString Text() const { return fLines->GetTextStr(); }
+    void SetText(const QString &value) { fLines->SetTextStr(value); }
+    QString LineText() const;
+    TVeEditUndoList *UndoList() const { return fUndoList.get(); }
+    TVeEditUndoList *RedoList() const { return fRedoList.get(); }
+    TVeEditKeyStrokes *Keystrokes() const { return fKeystrokes.get(); }
+    // Copies the given table; none clears it.
+    void SetKeystrokes(const TVeEditKeyStrokes *value);
+    virtual void SetDefaultKeystrokes();
+    TVeEditKbdHandler *KbdHandler() const { return fKbdHandler.get(); }
+    TVeEditMarkList *Marks() const { return fMarkList.get(); }
+    // Bookmark slot n (0..9), or none.
+    TVeEditMark *BookMark(int n) const { return (n >= 0 && n < 10) ? fBookMarks[std::size_t(n)] : nullptr; }
+    bool GetBookMark(int n, int &x, int &y) const;
+    bool IsBookmark(int n) const { return BookMark(n) != nullptr; }
+
+    // ---- geometry
+    int CellWidth() const { return fCellWidth; }
+    int RowHeight() const { return fRowHeight; }
+    // The measured cell (text drawer); ExtraLineSpacing is already in rowHeight.
+    void SetCharExtent(int cellWidth, int rowHeight);
+    int ClientWidth() const { return fClientWidth; }
+    int ClientHeight() const { return fClientHeight; }
+    // The size of the client area; SizeOrFontChanged follows the caller's resize.
+    void SetClientSize(int width, int height);
+    int GutterWidth() const { return fGutterWidth; }
+    virtual void SetGutterWidth(int value);
+    // The client x of display column 1.
+    std::int64_t TextOffset() const { return fTextOffset; }
+    int VisibleColumns() const { return fCharsInWindow; }
+    int VisibleRows() const { return fLinesInWindow; }
+    virtual void SizeOrFontChanged(bool fontChanged);
+    // The control's gutter: whether it shows line numbers, and its width to
+    // be recomputed (font, line count).
+    virtual bool GutterShowsLineNumbers() const { return false; }
+    virtual void GutterChanged() {}
+    // eoDropFiles changed: the control accepts or refuses dropped files.
+    virtual void DropFilesOptionChanged() {}
+
+    // ---- properties
+    TVeEditorOptions Options() const { return fOptions; }
+    virtual void SetOptions(TVeEditorOptions value);
+    bool HasOption(TVeEditorOption option) const { return (fOptions & option) != 0; }
+    virtual bool GetReadOnly() const { return fReadOnly; }
+    bool ReadOnly() const { return GetReadOnly(); }
+    virtual void SetReadOnly(bool value);
+    bool InsertMode() const { return fInserting; }
+    void SetInsertMode(bool value);
+    TVeEditCaretType InsertCaret() const { return fInsertCaret; }
+    void SetInsertCaret(TVeEditCaretType value);
+    TVeEditCaretType OverwriteCaret() const { return fOverwriteCaret; }
+    void SetOverwriteCaret(TVeEditCaretType value);
+    int MaxScrollWidth() const { return fMaxScrollWidth; }
+    void SetMaxScrollWidth(int value);
+    int MaxUndo() const { return fUndoList->MaxUndoActions(); }
+    void SetMaxUndo(int value);
+    int TabWidth() const { return fTabWidth; }
+    void SetTabWidth(int value);
+    int RightEdge() const { return fRightEdge; }
+    void SetRightEdge(int value);
+    TColor RightEdgeColor() const { return fRightEdgeColor; }
+    void SetRightEdgeColor(TColor value);
+    TColor ActiveLineColor() const { return fActiveLineColor; }
+    void SetActiveLineColor(TColor value);
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool value);
+    TScrollStyle ScrollBars() const { return fScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat value) { fScrollHintFormat = value; }
+    bool WantReturns() const { return fWantReturns; }
+    void SetWantReturns(bool value) { fWantReturns = value; }
+    bool WantTabs() const { return fWantTabs; }
+    void SetWantTabs(bool value) { fWantTabs = value; }
+    bool AlwaysShowCaret() const { return fAlwaysShowCaret; }
+    void SetAlwaysShowCaret(bool value);
+    // Word wrap: each line shows as rows no wider than the text area.
+    bool WordWrap() const { return fWordWrapPlugin != nullptr; }
+    virtual void SetWordWrap(bool value);
+    TVeWordWrapPlugin *WordWrapPlugin() const { return fWordWrapPlugin.get(); }
+
+    // ---- paint lock and status
+    void IncPaintLock() { ++fPaintLock; }
+    void DecPaintLock();
+    void BeginUpdate() { IncPaintLock(); }
+    void EndUpdate() { DecPaintLock(); }
+    int PaintLock() const { return fPaintLock; }
+    void StatusChanged(TVeStatusChanges changes);
+    TVeStatusChanges PendingStatusChanges() const { return fStatusChanges; }
+    virtual void DoOnStatusChange(TVeStatusChanges changes);
+    virtual void DoChange();
+    bool Modified() const { return fModified; }
+    void SetModified(bool value);
+    void UpdateModifiedStatus();
+
+    // ---- undo frame
+    void BeginUndoBlock() { fUndoList->BeginBlock(); }
+    void EndUndoBlock() { fUndoList->EndBlock(); }
+    void LockUndo();
+    void UnlockUndo();
+    void ClearUndo();
+    void ClearAll();
+    bool CanUndo() const { return !ReadOnly() && fUndoList->CanUndo(); }
+    bool CanRedo() const { return !ReadOnly() && fRedoList->CanUndo(); }
+
+    // ---- repainting
+    // Client rectangle; united into the pending rectangle while lines change.
+    virtual void InvalidateRect(const QRect &rect);
+    void InvalidateAll();
+    void InvalidateLine(int line);
+    // 1-based lines; -1, -1 is the whole text area (gutter).
+    void InvalidateLines(int firstLine, int lastLine);
+    void InvalidateGutterLines(int firstLine, int lastLine);
+    void InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+    void InvalidateSelection();
+    void InvalidateGutterLine(int line) { InvalidateGutterLines(line, line); }
+    bool LinesChangingNow() const { return fLinesChanging; }
+
+    // ---- rows (word wrap maps lines to several rows; VeEditCoreWordWrap.cpp)
+    int LineToRow(int line) const;
+    int RowToLine(int row) const;
+    int DisplayLineCount() const;
+    // The length of a 1-based row with word wrap; 0 for a row beyond the rows.
+    int RowLength(int row) const;
+    // Moves the caret to a display position; with word wrap a column past the
+    // end of a wrapped row keeps the caret at that row's end.
+    void SetInternalDisplayXY(const TDisplayCoord &pos);
+    // The caret stands at the end of a wrapped row, not at the next one's start.
+    bool CaretAtEdgeOfRow() const { return fCaretAtEdgeOfRow; }
+
+    // ---- coordinates
+    TDisplayCoord BufferToDisplayPos(const TBufferCoord &p) const;
+    TBufferCoord DisplayToBufferPos(const TDisplayCoord &p) const;
+    TDisplayCoord PixelsToRowColumn(int x, int y) const;
+    TDisplayCoord PixelsToNearestRowColumn(int x, int y) const;
+    QPoint RowColumnToPixels(const TDisplayCoord &rowCol) const;
+    // Unsaturated client x of a column, y of a row.
+    std::int64_t ColumnToX(std::int64_t column) const { return (column - 1) * fCellWidth + fTextOffset; }
+    std::int64_t RowToY(std::int64_t row) const { return (row - fTopLine) * std::int64_t(fRowHeight); }
+    TDisplayCoord DisplayXY() const { return GetDisplayXY(); }
+    TDisplayCoord GetDisplayXY() const;
+    int DisplayX() const { return GetDisplayXY().Column; }
+    int DisplayY() const { return GetDisplayXY().Row; }
+    bool CaretInView() const;
+    bool IsPointInSelection(const TBufferCoord &value) const;
+    // The cell layout of a line (0-based index), cached for the last line asked.
+    const TVeCellLayout &LineLayout(int index) const;
+
+    // ---- caret
+    int CaretX() const { return fCaretX; }
+    int CaretY() const { return fCaretY; }
+    TBufferCoord CaretXY() const { return TBufferCoord{fCaretX, fCaretY}; }
+    TBufferCoord GetCaretXY() const { return CaretXY(); }
+    void SetCaretX(int value);
+    void SetCaretY(int value);
+    // Moves the caret and collapses the selection onto it.
+    virtual void SetCaretXY(const TBufferCoord &value);
+    // Moves the caret, scrolling it into view, and leaves the selection alone.
+    virtual void InternalSetCaretXY(const TBufferCoord &value);
+    void InternalSetCaretX(int value);
+    void InternalSetCaretY(int value);
+    // The one place where the caret moves.
+    virtual void SetCaretXYEx(bool callEnsureCursorPos, TBufferCoord value);
+    void UpdateLastCaretX();
+    int LastCaretX() const { return fLastCaretX; }
+    void InitializeCaret();
+    void UpdateCaret();
+    void ShowCaret();
+    void HideCaret();
+    bool CaretShown() const { return fCaretShown; }
+    // Caret rectangle size and its offset from the cell's corner.
+    QSize CaretSize() const { return fCaretSize; }
+    QPoint CaretOffset() const { return fCaretOffset; }
+
+    // ---- scrolling
+    int TopLine() const { return fTopLine; }
+    virtual void SetTopLine(int value);
+    int LeftChar() const { return fLeftChar; }
+    virtual void SetLeftChar(int value);
+    void EnsureCursorPosVisible() { EnsureCursorPosVisibleEx(false); }
+    void EnsureCursorPosVisibleEx(bool forceToMiddle);
+    void UpdateScrollBars();
+    // What UpdateScrollBars gives the bar.
+    TVeScrollBarInfo ComputeScrollBar(TScrollBarKind kind) const;
+    // The mouse wheel; always handled.
+    bool DoMouseWheel(TShiftState shift, int wheelDelta);
+    // A scroll-bar action (line, page, thumb, ends) with the thumb position.
+    void HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos);
+    // The vertical scroll hint's text for the current TopLine.
+    QString ScrollHintText() const;
+
+    // ---- selection
+    TBufferCoord BlockBegin() const;
+    TBufferCoord BlockEnd() const;
+    TBufferCoord GetBlockBegin() const { return BlockBegin(); }
+    TBufferCoord GetBlockEnd() const { return BlockEnd(); }
+    // The raw anchor and end.
+    TBufferCoord RawBlockBegin() const { return fBlockBegin; }
+    TBufferCoord RawBlockEnd() const { return fBlockEnd; }
+    void SetBlockBegin(TBufferCoord value);
+    void SetBlockEnd(TBufferCoord value);
+    bool SelAvail() const;
+    bool GetSelAvail() const { return SelAvail(); }
+    TVeSelectionMode SelectionMode() const { return fSelectionMode; }
+    void SetSelectionMode(TVeSelectionMode value);
+    TVeSelectionMode ActiveSelectionMode() const { return fActiveSelectionMode; }
+    void SetActiveSelectionMode(TVeSelectionMode value);
+    void MoveCaretAndSelection(const TBufferCoord &ptBefore, const TBufferCoord &ptAfter, bool selectionCommand);
+    void SetCaretAndSelection(const TBufferCoord &ptCaret, const TBufferCoord &ptBefore, const TBufferCoord &ptAfter);
+    void MoveCaretHorz(int dx, bool selectionCommand);
+    void MoveCaretVert(int dy, bool selectionCommand);
+    void DoHomeKey(bool selection);
+    void SelectAll();
+    void DoEndKey(bool selection);
+
+    // ---- buffer notifications and ranges
+    virtual void LinesChanging();
+    virtual void LinesChanged();
+    void ListCleared();
+    void ListDeleted(int index, int count);
+    void ListInserted(int index, int count);
+    void ListPutted(int index, int count);
+    // Rescans from the 0-based line until a stored range is unchanged; the
+    // index of the last line scanned.
+    int ScanFrom(int index);
+    void ScanRanges();
+    bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, TVeHighlighterAttributes *&attri);
+    bool GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString &token, int &tokenType, int &start,
+                                       TVeHighlighterAttributes *&attri);
+    void DoLinesInserted(int firstLine, int count);
+    void DoLinesDeleted(int firstLine, int count);
+    // Stores a 0-based line, cutting trailing blanks with eoTrimTrailingSpaces.
+    void ProperSetLine(int index, const QString &text);
+    // The text as the 0-based line will be stored: with eoTrimTrailingSpaces
+    // without its trailing blanks, which are kept for the undo list.
+    QString TrimForStore(int index, const QString &text);
+    // Records the blanks cut since the last call as deletions of their own,
+    // in the step of the newest undo item: undo gives them back, redo cuts
+    // them again. Called after the item that describes the edit that left them.
+    void RecordTrimmedBlanks();
+
+    // ---- marks and bookmarks
+    void SetBookMark(int bookMark, int x, int y);
+    void ClearBookMark(int bookMark);
+    virtual void GotoBookMark(int bookMark);
+    virtual void GotoLineAndCenter(int line);
+    virtual void DoOnPlaceMark(std::unique_ptr<TVeEditMark> &mark);
+    virtual void DoOnClearBookmark(TVeEditMark *mark);
+    // Bookmark keys work (BookMarkOptions.EnableKeys of the control).
+    virtual bool BookmarkKeysEnabled() const { return true; }
+    // The control has a bookmark image list (new bookmarks use it).
+    virtual bool HasBookmarkImages() const { return false; }
+
+    // ---- commands and keys
+    virtual void CommandProcessor(TVeEditorCommand command, QChar aChar, const TVeCommandData &data = {});
+    virtual void ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data);
+    virtual void DoOnProcessCommand(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data);
+    virtual void DoOnCommandProcessed(TVeEditorCommand &command, QChar &aChar, const TVeCommandData &data);
+    virtual void NotifyHookedCommandHandlers(bool afterProcessing, TVeEditorCommand &command, QChar &aChar,
+                                             const TVeCommandData &data);
+    void RegisterCommandHandler(const THookedCommandEvent &handler, void *handlerData);
+    void UnregisterCommandHandler(const THookedCommandEvent &handler);
+    int FindHookedCmdEvent(const THookedCommandEvent &handler) const;
+    int GetHookedCommandHandlersCount() const { return int(fHookedCommandHandlers.size()); }
+    // A key stroke: the key-down chain, then the keystroke table.
+    void KeyDown(TVirtualKey &key, TShiftState shift);
+    // A typed character.
+    virtual void KeyPressW(QChar &key);
+    TVeEditorCommand TranslateKeyCode(TVirtualKey code, TShiftState shift, TVeCommandData &data);
+    void AddKeyDownHandler(TVeKeyDownHandler handler) { fKbdHandler->AddKeyDownHandler(std::move(handler)); }
+    void RemoveKeyDownHandler(const TVeKeyDownHandler &h) { fKbdHandler->RemoveKeyDownHandler(h); }
+    void AddKeyPressHandler(TVeKeyPressHandler handler) { fKbdHandler->AddKeyPressHandler(std::move(handler)); }
+    void RemoveKeyPressHandler(const TVeKeyPressHandler &h) { fKbdHandler->RemoveKeyPressHandler(h); }
+    void AddMouseDownHandler(TVeMouseDownHandler handler) { fKbdHandler->AddMouseDownHandler(std::move(handler)); }
+    void RemoveMouseDownHandler(const TVeMouseDownHandler &h) { fKbdHandler->RemoveMouseDownHandler(h); }
+    void AddFocusControl(QObject *control);
+    void RemoveFocusControl(QObject *control);
+    // The focus controls still alive, oldest first.
+    std::vector<QObject *> FocusControls() const;
+
+    // ---- key pipeline (VeEditCoreKeys.cpp)
+    // A released key: Alt-code entry on the numeric keypad.
+    void KeyUp(TVirtualKey &key, TShiftState shift);
+    // A character from the window system: OnKeyPress, then KeyPressW, unless
+    // an Alt code already delivered it.
+    void DoKeyPressW(QChar key);
+    // The text-changing, clipboard, undo, indentation, case and bracket
+    // commands of ExecuteCommand.
+    void ExecuteEditCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data);
+
+    // ---- word boundaries and character indexes (VeEditCoreKeys.cpp)
+    virtual bool IsWordBreakChar(QChar aChar) const;
+    virtual bool IsIdentChar(QChar aChar) const;
+    virtual bool IsWhiteChar(QChar aChar) const;
+    // The editor's own extra word-break and identifier characters (used
+    // without a highlighter).
+    QString AdditionalWordBreakChars() const { return fAdditionalWordBreakChars; }
+    void SetAdditionalWordBreakChars(const QString &value) { fAdditionalWordBreakChars = value; }
+    QString AdditionalIdentChars() const { return fAdditionalIdentChars; }
+    void SetAdditionalIdentChars(const QString &value) { fAdditionalIdentChars = value; }
+    virtual TBufferCoord WordStartEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord WordEndEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord NextWordPosEx(const TBufferCoord &xy) const;
+    virtual TBufferCoord PrevWordPosEx(const TBufferCoord &xy) const;
+    TBufferCoord WordStart() const { return WordStartEx(CaretXY()); }
+    TBufferCoord WordEnd() const { return WordEndEx(CaretXY()); }
+    TBufferCoord NextWordPos() const { return NextWordPosEx(CaretXY()); }
+    TBufferCoord PrevWordPos() const { return PrevWordPosEx(CaretXY()); }
+    // Line breaks count two characters, whatever the file's style.
+    std::int64_t RowColToCharIndex(const TBufferCoord &rowCol) const;
+    TBufferCoord CharIndexToRowCol(std::int64_t index) const;
+    std::int64_t SelStart() const;
+    void SetSelStart(std::int64_t value);
+    std::int64_t SelLength() const;
+    void SetSelLength(std::int64_t value);
+    void SetSelWord() { SetWordBlock(CaretXY()); }
+
+    // ---- selection, insertion and deletion (VeEditCoreSelection.cpp)
+    // The selection spans lines outside column mode (Tab indents it).
+    bool GetSelTabBlock() const;
+    // The selection is exactly whole lines up to the caret line's end.
+    bool GetSelTabLine() const;
+    QString SelText() const { return GetSelText(); }
+    QString GetSelText() const;
+    // Replaces the selection as one undo step.
+    void SetSelText(const QString &value) { SetSelTextExternal(value); }
+    void SetSelTextExternal(const QString &value);
+    // Replaces the selection (or inserts at the caret) in the active mode; a
+    // column insertion records its own pieces.
+    void SetSelTextPrimitive(const QString &value);
+    void SetSelTextPrimitiveEx(TVeSelectionMode mode, QStringView value, bool addToUndoList);
+    // The word around the caret; the selection is left alone.
+    QString WordAtCursor() const { return GetWordAtCursor(); }
+    QString GetWordAtCursor() const;
+    void ClearSelection();
+    // The text between two positions in a mode. Exact: what a deletion of the
+    // range removes (no column filling); otherwise the selection's text as
+    // copied.
+    QString GetTextRange(const TBufferCoord &anchor, const TBufferCoord &end, TVeSelectionMode mode,
+                         bool exact) const;
+
+    // ---- clipboard (VeEditCoreClipboard.cpp)
+    void DoCopyToClipboard(const QString &text);
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    bool CanPaste() const { return GetCanPaste(); }
+    bool GetCanPaste() const;
+    // The block format: the mode byte, the text in the ANSI code page, a zero.
+    static QByteArray MakeBlockData(TVeSelectionMode mode, const QString &text);
+    // The mode a block names; the fallback for a block that is empty or names
+    // no mode.
+    static TVeSelectionMode BlockDataMode(const QByteArray &block, TVeSelectionMode fallback);
+
+    // ---- undo and redo (VeEditCoreUndo.cpp)
+    void Undo();
+    void Redo();
+    // Inserts text as a column block between the two positions.
+    void InsertBlock(const TBufferCoord &blockBegin, const TBufferCoord &blockEnd, QStringView text,
+                     bool addToUndoList);
+
+    // ---- text-editing commands (VeEditCoreEditing.cpp)
+    static QString TrimTrailingSpaces(const QString &text);
+    int LeftSpacesEx(QStringView line, bool wantTabs) const;
+    int LeftSpaces(QStringView line) const { return LeftSpacesEx(line, false); }
+    QString GetLeftSpacing(int charCount, bool wantTabs) const;
+
+    // ---- indentation, case and brackets (VeEditCoreIndent.cpp, VeEditCoreCase.cpp)
+    void DoTabKey();
+    void DoShiftTabKey();
+    void DoBlockIndent();
+    void DoBlockUnindent();
+    void DoCaseChange(TVeEditorCommand cmd);
+    virtual void FindMatchingBracket();
+    virtual TBufferCoord GetMatchingBracket() { return GetMatchingBracketEx(CaretXY()); }
+    virtual TBufferCoord GetMatchingBracketEx(const TBufferCoord &aPoint);
+
+    // ---- mouse and drag-and-drop (VeEditCoreMouse.cpp); pixels are client
+    // coordinates of the text area's widget.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void DblClick(int x, int y);
+    void ComputeCaret(int x, int y);
+    void ComputeScroll(int x, int y);
+    // A tick of the scroll timer with the mouse position and the modifiers held.
+    void ScrollTimerHandler(int x, int y, TShiftState shift);
+    void SetWordBlock(TBufferCoord value);
+    virtual void DoOnGutterClick(TMouseButton button, int x, int y);
+    bool MouseCaptured() const { return fMouseCaptured; }
+    bool WaitingForDrag() const { return fWaitForDragging; }
+    int ScrollDeltaX() const { return fScrollDeltaX; }
+    int ScrollDeltaY() const { return fScrollDeltaY; }
+    // A drag of text from source (an editor, or none) over this editor;
+    // leaving: the drag left the control. The copy flag: Ctrl is held.
+    bool DragOver(TVeEditCore *source, int x, int y, bool leaving, bool copy);
+    // A drop of the source's selection. Shift and Ctrl held at the drop.
+    // False when nothing was dropped.
+    bool DragDrop(TVeEditCore *source, int x, int y, TShiftState shift);
+    void DragCanceled();
+    // This editor is the source of a running drag (DragDrop reads it).
+    bool Dragging() const { return fDragging; }
+    void SetDragging(bool value) { fDragging = value; }
+    // The gutter width of one bookmark (BookMarkOptions.XOffset of the control).
+    virtual int BookmarkXOffset() const { return 12; }
+    // The control has a popup menu (a right-button release leaves it to the menu).
+    virtual bool HasPopupMenu() const { return false; }
+
+    // ---- search and replace (VeEditCoreSearch.cpp)
+    // The engine is shared: the editor forgets one that is destroyed.
+    TVeEditSearchCustom *SearchEngine() const { return fSearchEngine.data(); }
+    void SetSearchEngine(TVeEditSearchCustom *value) { fSearchEngine = value; }
+    // Finds (and replaces) search from the caret, in the selection or in the
+    // whole text; the number of matches handled, skipped ones included. A
+    // replace-all without prompting is one undo step. Raises EVeEditError
+    // without an engine and passes on the engine's errors.
+    int SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options);
+    // The answer to the replace prompt: raCancel when nobody answers.
+    virtual TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column);
+
+    // ---- auto-correction (VeEditCoreAutoCorrect.cpp)
+    // What an auto-correction component attaches to; it lives as long as the
+    // editor, whose end it reports to the component.
+    TVeAutoCorrectTarget *AutoCorrectTarget();
+
+    // ---- events
+    using TReplaceTextEvent = std::function<void(TVeEditCore *sender, const QString &search, const QString &replace,
+                                                 int line, int column, TVeReplaceAction &action)>;
+    TReplaceTextEvent OnReplaceText;
+    TNotifyEvent OnChange;
+    TStatusChangeEvent OnStatusChange;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TClearMarkEvent OnClearBookmark;
+    TProcessCommandEvent OnProcessCommand;
+    TProcessCommandEvent OnProcessUserCommand;
+    TProcessCommandEvent OnCommandProcessed;
+    TScrollEvent OnScroll;
+    TContextHelpEvent OnContextHelp;
+    TKeyPressEvent OnKeyPress;
+    // A click in the gutter: button, pixel, line and the mark clicked (or none).
+    std::function<void(TVeEditCore *sender, TMouseButton button, int x, int y, int line, TVeEditMark *mark)>
+        OnGutterClick;
+
+protected:
+    bool HandleAllocated() const { return fView && fView->ViewHandleAllocated(); }
+    bool ViewVisible() const { return fView && fView->ViewVisible(); }
+    bool Focused() const { return fView && fView->ViewFocused(); }
+    void DoOnPaintTransient(TTransientType transientType);
+    void UndoRedoAdded(TVeEditUndoList *sender);
+    void MarkListChange();
+    void UpdateTextOffset();
+    void ComputeVisibleArea();
+    // The buffer char at the start of the caret's row and the one at its end
+    // (word wrap); whether the caret is on its line's last row.
+    int FirstCharInRow() const;
+    int LastCharInRow() const;
+    bool CaretInLastRow() const;
+    // The largest character index allowed on a line for the caret and the selection.
+    void ClampToText(TBufferCoord &value, bool normalMode) const;
+    void InvalidateRowSpan(int firstRow, int lastRow, bool gutter);
+
+    // ---- editing internals
+    // Length of a 1-based line; 0 outside the lines.
+    int LineLength(int line) const;
+    // Pulls the selection's ends into the text before it is replaced: a normal
+    // selection ends at most just after its lines' ends.
+    void ClampSelectionToText();
+    // The selection as an undo item records it: the exact text a deletion removes.
+    QString SelTextForUndo() const { return GetTextRange(fBlockBegin, fBlockEnd, fActiveSelectionMode, true); }
+    // Removes the text between two positions in a mode; the caret goes to the start.
+    void DeleteRange(const TBufferCoord &anchor, const TBufferCoord &end, TVeSelectionMode mode);
+    // Inserts text at the caret in a mode.
+    void InsertAtCaret(TVeSelectionMode mode, QStringView text, bool addToUndoList);
+    // Records the blanks that an insertion at pos (beyond its line's end) adds.
+    void RecordPaddingBefore(const TBufferCoord &pos);
+    // Deletes the selection, recorded as crDelete; where a replacement goes.
+    // Replacing: a text follows, so the line is trimmed only once it is in.
+    TBufferCoord DeleteSelectionRecorded(bool replacing);
+    // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
+    void SetSelectedTextEmpty();
+    void ForceCaretX(int x);
+    // Delete past the line's end: the text up to end goes (a line break
+    // first), then blanks fill from the line's end to the caret.
+    void JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end);
+    // The text-editing commands.
+    void DoBackspace();
+    void DoDeleteChar();
+    void DoDeleteToWordOrLineEnd(TVeEditorCommand command);
+    void DoDeleteToWordOrLineStart(TVeEditorCommand command);
+    void DoDeleteLine();
+    void DoLineBreak(TVeEditorCommand command);
+    void DoTypeChar(QChar aChar);
+    void DoImeStr(const QString &text);
+    // Undo and redo of one item.
+    void UndoItem();
+    void RedoItem();
+    // Replays one whole step from `from` (onto `to`, whose block number follows
+    // it): the items that grouping joins, or a paste from its `opening` marker
+    // to its `closing` one. Returns whether the closing marker was replayed.
+    bool ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChangeReason opening, TVeChangeReason closing,
+                    void (TVeEditCore::*replayItem)());
+    // A plain split of the caret line; the new line below holds lineBelow.
+    // What left the caret line (its part from the caret, and blanks trimmed).
+    QString SplitLineAtCaret(const QString &lineBelow);
+    // The end of what an insertion at start just put in, and the mode that
+    // names it as a range (a line-mode insertion of whole lines stays lines).
+    TBufferCoord InsertedRangeEnd(const TBufferCoord &start, TVeSelectionMode mode,
+                                  TVeSelectionMode &rangeMode) const;
+    // The selection a replay leaves: raw ends in the item's mode.
+    void SetReplaySelection(const TBufferCoord &caret, const TBufferCoord &anchor, const TBufferCoord &end,
+                            TVeSelectionMode mode);
+
+    QString fAdditionalWordBreakChars;
+    QString fAdditionalIdentChars;
+    QString fAltCodeDigits;
+    bool fSwallowNextChar = false;
+    bool fMouseCaptured = false;
+    bool fDragging = false;
+    bool fWaitForDragging = false;
+    bool fDblClicked = false;
+    bool fGutterClick = false;
+    int fMouseDownX = 0;
+    int fMouseDownY = 0;
+    int fScrollDeltaX = 0;
+    int fScrollDeltaY = 0;
+    // The pointer position the scroll timer reads (the last mouse event's).
+    QPoint fMousePos;
+    TShiftState fMouseShift = 0;
+
+    QObject *fOwner;
+    TVeEditView *fView = nullptr;
+    TVeEditClipboard *fClipboard = nullptr;
+    const TVeCellMetrics *fCellMetrics = nullptr;
+    TVeEditHighlighter *fHighlighter = nullptr;
+
+    std::unique_ptr<TVeEditStringList> fLines;
+    std::unique_ptr<TVeEditUndoList> fUndoList;
+    std::unique_ptr<TVeEditUndoList> fRedoList;
+    // Trailing blanks cut and not yet in the undo list (1-based line, kept length).
+    struct TTrimmedBlanks {
+        int Line;
+        int Kept;
+        QString Blanks;
+    };
+    std::vector<TTrimmedBlanks> fTrimmedBlanks;
+    bool fRecordingTrims = false;
+    // Above 0 while an edit is described by several items: its cut blanks
+    // follow the last of them.
+    int fHoldTrims = 0;
+    // Where the last InsertAtCaret's text ends in the line as it was before
+    // trailing blanks were cut (the caret may stand elsewhere).
+    TBufferCoord fInsertedEnd{};
+    std::unique_ptr<TVeEditKeyStrokes> fKeystrokes;
+    std::unique_ptr<TVeEditKbdHandler> fKbdHandler;
+    std::unique_ptr<TVeEditMarkList> fMarkList;
+    std::array<TVeEditMark *, 10> fBookMarks{};
+    std::unique_ptr<TVeWordWrapPlugin> fWordWrapPlugin;
+
+    struct THookedCommandHandlerEntry {
+        THookedCommandEvent Event;
+        void *Data = nullptr;
+        bool Removed = false;
+    };
+    std::vector<std::shared_ptr<THookedCommandHandlerEntry>> fHookedCommandHandlers;
+    std::vector<QPointer<QObject>> fFocusList;
+
+    // View and caret state.
+    int fCaretX = 1;
+    int fCaretY = 1;
+    int fLastCaretX = 1;
+    TBufferCoord fBlockBegin{1, 1};
+    TBufferCoord fBlockEnd{1, 1};
+    TVeSelectionMode fSelectionMode = smNormal;
+    TVeSelectionMode fActiveSelectionMode = smNormal;
+    int fTopLine = 1;
+    int fLeftChar = 1;
+    int fCharsInWindow = 0;
+    int fLinesInWindow = 0;
+    int fCellWidth = 0;
+    int fRowHeight = 0;
+    int fClientWidth = 0;
+    int fClientHeight = 0;
+    int fGutterWidth = 0;
+    std::int64_t fTextOffset = 2;
+    int fPaintLock = 0;
+    TVeStatusChanges fStatusChanges = 0;
+    bool fCaretUpdatePending = false;
+    bool fScrollBarUpdatePending = false;
+    bool fLinesChanging = false;
+    bool fIgnoreNextChar = false;
+    bool fCaretShown = false;
+    mutable bool fCaretAtEdgeOfRow = false;
+    QRect fInvalidateRect;
+    bool fInserting = true;
+    TVeEditCaretType fInsertCaret = ctVerticalLine;
+    TVeEditCaretType fOverwriteCaret = ctBlock;
+    QSize fCaretSize;
+    QPoint fCaretOffset;
+    bool fAlwaysShowCaret = false;
+    bool fReadOnly = false;
+    bool fModified = false;
+    int fMouseWheelAccumulator = 0;
+    TVeEditorOptions fOptions = VE_DEFAULT_OPTIONS;
+    int fMaxScrollWidth = 1024;
+    int fTabWidth = 8;
+    int fRightEdge = 80;
+    TColor fRightEdgeColor = clSilver;
+    TColor fActiveLineColor = clNone;
+    bool fHideSelection = false;
+    TScrollStyle fScrollBars = ssBoth;
+    TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+    bool fWantReturns = true;
+    bool fWantTabs = false;
+    TVirtualKey fLastKey = 0;
+    TShiftState fLastShiftState = 0;
+
+    // The cached layout of one line.
+    mutable int fLayoutIndex = -1;
+    mutable TVeCellLayout fLayout;
+    void DropLayout() const { fLayoutIndex = -1; }
+
+    friend class TVeEditCoreSearchTarget;
+    friend class TVeEditCoreAutoCorrectTarget;
+    // Selects begin..end as a normal block (whatever the selection mode and
+    // eoNoSelection say) and puts the caret at caret, scrolling it into view.
+    void SelectRange(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret);
+    QPointer<TVeEditSearchCustom> fSearchEngine;
+    // Last, so that it goes first and components forget the editor while it is whole.
+    std::shared_ptr<TVeEditCoreAutoCorrectTarget> fAutoCorrectTarget;
+};

@@ -1,0 +1,517 @@
+// Coordinates, the caret and scrolling: buffer and display positions over the
+// cell layout, pixels, the one routine that moves the caret, the first visible
+// row and column, the scroll bars, the mouse wheel and the scroll-bar actions.
+
+#include "editcore/VeEditCore.h"
+
+#include "editcore/VeEditCorePrivate.h"
+#include "text/VeEditStrConst.h"
+#include "editcore/VeWordWrapPlugin.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int saturate(std::int64_t v) { return VeSaturateToInt(v); }
+
+// a * b / c in 64 bits, rounded to nearest.
+std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    if (c == 0)
+        return 0;
+    const std::int64_t p = a * b;
+    return (p >= 0 ? p + c / 2 : p - c / 2) / c;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- coordinates
+
+const TVeCellLayout &TVeEditCore::LineLayout(int index) const
+{
+    if (index != fLayoutIndex) {
+        fLayout = TVeCellLayout(fLines->GetView(index), fTabWidth, fCellMetrics);
+        fLayoutIndex = index;
+    }
+    return fLayout;
+}
+
+TDisplayCoord TVeEditCore::BufferToDisplayPos(const TBufferCoord &p) const
+{
+    TDisplayCoord result{p.Char, p.Line};
+    if (p.Line >= 1 && p.Line - 1 < fLines->GetCount())
+        result.Column = LineLayout(p.Line - 1).CharIndexToColumn(p.Char);
+    if (fWordWrapPlugin && result.Column >= 1 && result.Row >= 1)
+        result = fWordWrapPlugin->BufferToDisplayPos(TBufferCoord{result.Column, result.Row});
+    return result;
+}
+
+TBufferCoord TVeEditCore::DisplayToBufferPos(const TDisplayCoord &p) const
+{
+    TBufferCoord result{p.Column, p.Row};
+    if (fWordWrapPlugin && p.Column >= 1 && p.Row >= 1)
+        result = fWordWrapPlugin->DisplayToBufferPos(p);
+    if (result.Line >= 1 && result.Line - 1 < fLines->GetCount())
+        result.Char = LineLayout(result.Line - 1).ColumnToCharIndex(result.Char);
+    return result;
+}
+
+TDisplayCoord TVeEditCore::PixelsToRowColumn(int x, int y) const
+{
+    const int cellWidth = std::max(1, fCellWidth);
+    const int rowHeight = std::max(1, fRowHeight);
+    const std::int64_t column = std::int64_t(fLeftChar) + (std::int64_t(x) - fGutterWidth - 2) / cellWidth;
+    const std::int64_t row = std::int64_t(fTopLine) + y / rowHeight;
+    return TDisplayCoord{saturate(std::max<std::int64_t>(1, column)), saturate(std::max<std::int64_t>(1, row))};
+}
+
+TDisplayCoord TVeEditCore::PixelsToNearestRowColumn(int x, int y) const
+{
+    const int cellWidth = std::max(1, fCellWidth);
+    const int rowHeight = std::max(1, fRowHeight);
+    const double f = double(std::int64_t(x) - fGutterWidth - 2) / cellWidth;
+    const std::int64_t column = std::int64_t(fLeftChar) + std::int64_t(std::nearbyint(f));
+    const std::int64_t bottom = std::int64_t(fLinesInWindow) * rowHeight;
+    std::int64_t yy = y;
+    if (yy >= bottom)
+        yy = std::max<std::int64_t>(0, bottom - 1);
+    const std::int64_t row = std::int64_t(fTopLine) + yy / rowHeight;
+    return TDisplayCoord{saturate(std::max<std::int64_t>(1, column)), saturate(std::max<std::int64_t>(1, row))};
+}
+
+QPoint TVeEditCore::RowColumnToPixels(const TDisplayCoord &rowCol) const
+{
+    return QPoint(saturate(ColumnToX(rowCol.Column)), saturate(RowToY(rowCol.Row)));
+}
+
+TDisplayCoord TVeEditCore::GetDisplayXY() const
+{
+    TDisplayCoord result = BufferToDisplayPos(CaretXY());
+    if (fWordWrapPlugin && fCaretAtEdgeOfRow) {
+        // At the end of the row before rather than the start of this one
+        // (only a row of the same line: characters without width can leave
+        // a caret past char 1 in column 1 of a line's first row).
+        if (result.Column == 1 && result.Row > LineToRow(fCaretY) && result.Row - 1 <= fWordWrapPlugin->RowCount())
+            result = TDisplayCoord{fWordWrapPlugin->GetRowLength(result.Row - 1) + 1, result.Row - 1};
+        else if (result.Column != 1)
+            fCaretAtEdgeOfRow = false;
+    }
+    return result;
+}
+
+bool TVeEditCore::CaretInView() const
+{
+    const TDisplayCoord d = DisplayXY();
+    return d.Column >= fLeftChar && d.Column <= std::int64_t(fLeftChar) + fCharsInWindow && d.Row >= fTopLine &&
+           d.Row <= std::int64_t(fTopLine) + fLinesInWindow;
+}
+
+// ---------------------------------------------------------------- caret
+
+void TVeEditCore::SetCaretXYEx(bool callEnsureCursorPos, TBufferCoord value)
+{
+    fCaretAtEdgeOfRow = false;
+    if (HandleAllocated())
+        DoOnPaintTransient(ttBefore);
+    std::int64_t maxX = WordWrap() ? INT_MAX : std::int64_t(fMaxScrollWidth) + 1;
+    const int count = fLines->GetCount();
+    if (value.Line > count)
+        value.Line = count;
+    if (value.Line >= 1) {
+        if (!HasOption(eoScrollPastEol))
+            maxX = fLines->GetView(value.Line - 1).size() + 1;
+    } else {
+        value.Line = 1;
+        if (!HasOption(eoScrollPastEol))
+            maxX = 1;
+    }
+    if (value.Char > maxX && !(HasOption(eoScrollPastEol) && HasOption(eoAutoSizeMaxScrollWidth)))
+        value.Char = int(maxX);
+    if (value.Char < 1)
+        value.Char = 1;
+    if (!(value == CaretXY())) {
+        TVePaintLockScope lock(*this);
+        if (fCaretX != value.Char) {
+            fCaretX = value.Char;
+            StatusChanged(scCaretX);
+        }
+        if (fCaretY != value.Line) {
+            if (fActiveLineColor != clNone) {
+                InvalidateLine(value.Line);
+                InvalidateLine(fCaretY);
+            }
+            fCaretY = value.Line;
+            StatusChanged(scCaretY);
+        }
+        UpdateLastCaretX();
+        if (callEnsureCursorPos)
+            EnsureCursorPosVisible();
+        fCaretUpdatePending = true;
+        fScrollBarUpdatePending = true;
+    } else {
+        UpdateLastCaretX();
+    }
+    if (HandleAllocated())
+        DoOnPaintTransient(ttAfter);
+}
+
+void TVeEditCore::SetCaretXY(const TBufferCoord &value)
+{
+    TVePaintLockScope lock(*this);
+    StatusChanged(scSelection);
+    SetCaretXYEx(true, value);
+    if (SelAvail())
+        InvalidateSelection();
+    fBlockBegin = CaretXY();
+    fBlockEnd = CaretXY();
+}
+
+void TVeEditCore::SetCaretX(int value) { SetCaretXY(TBufferCoord{value, fCaretY}); }
+
+void TVeEditCore::SetCaretY(int value) { SetCaretXY(TBufferCoord{fCaretX, value}); }
+
+void TVeEditCore::InternalSetCaretXY(const TBufferCoord &value) { SetCaretXYEx(true, value); }
+
+void TVeEditCore::InternalSetCaretX(int value) { InternalSetCaretXY(TBufferCoord{value, fCaretY}); }
+
+void TVeEditCore::InternalSetCaretY(int value) { InternalSetCaretXY(TBufferCoord{fCaretX, value}); }
+
+void TVeEditCore::UpdateLastCaretX() { fLastCaretX = DisplayX(); }
+
+void TVeEditCore::InitializeCaret()
+{
+    const TVeEditCaretType caretType = fInserting ? fInsertCaret : fOverwriteCaret;
+    int width = 2;
+    int height = std::max(0, fRowHeight - 2);
+    QPoint offset(-1, 0);
+    switch (caretType) {
+    case ctHorizontalLine:
+        width = fCellWidth;
+        height = 2;
+        offset = QPoint(0, fRowHeight - 2);
+        break;
+    case ctHalfBlock:
+        width = fCellWidth;
+        height = std::max(0, (fRowHeight - 2) / 2);
+        offset = QPoint(0, height);
+        break;
+    case ctBlock:
+        width = fCellWidth;
+        height = std::max(0, fRowHeight - 2);
+        offset = QPoint(0, 0);
+        break;
+    case ctVerticalLine:
+        break;
+    }
+    fCaretSize = QSize(width, height);
+    fCaretOffset = offset;
+    fCaretShown = false;
+    if (fView && (Focused() || fAlwaysShowCaret)) {
+        fView->ViewCreateCaret(width, height);
+        UpdateCaret();
+    }
+}
+
+void TVeEditCore::UpdateCaret()
+{
+    if (fPaintLock > 0 || !HandleAllocated() || !(Focused() || fAlwaysShowCaret)) {
+        fCaretUpdatePending = true;
+        return;
+    }
+    fCaretUpdatePending = false;
+    TDisplayCoord d = DisplayXY();
+    if (fWordWrapPlugin && d.Column > fCharsInWindow + 1)
+        d.Column = fCharsInWindow + 1;
+    const std::int64_t x = ColumnToX(d.Column) + fCaretOffset.x();
+    const std::int64_t y = RowToY(d.Row) + fCaretOffset.y();
+    fView->ViewSetCaretPos(saturate(x), saturate(y));
+    if (x >= fGutterWidth && x < fClientWidth && y >= 0 && y < fClientHeight)
+        ShowCaret();
+    else
+        HideCaret();
+}
+
+void TVeEditCore::ShowCaret()
+{
+    if (HasOption(eoNoCaret) || fCaretShown || !fView)
+        return;
+    if (fView->ViewShowCaret())
+        fCaretShown = true;
+}
+
+void TVeEditCore::HideCaret()
+{
+    if (fCaretShown && fView && fView->ViewHideCaret())
+        fCaretShown = false;
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void TVeEditCore::SetTopLine(int value)
+{
+    const std::int64_t lineCount = DisplayLineCount();
+    const std::int64_t maxValue =
+        HasOption(eoScrollPastEof) ? lineCount : lineCount - fLinesInWindow + 1;
+    std::int64_t v = std::min<std::int64_t>(value, maxValue);
+    v = std::max<std::int64_t>(v, 1);
+    if (v == fTopLine)
+        return;
+    const std::int64_t delta = std::int64_t(fTopLine) - v;
+    fTopLine = int(v);
+    if (HandleAllocated()) {
+        if (std::llabs(delta) < fLinesInWindow && !fLinesChanging)
+            fView->ViewScroll(0, saturate(delta * fRowHeight), QRect(0, 0, fClientWidth, fClientHeight));
+        else
+            InvalidateAll();
+    }
+    UpdateScrollBars();
+    // The caret moves with the text.
+    UpdateCaret();
+    StatusChanged(scTopLine);
+}
+
+void TVeEditCore::SetLeftChar(int value)
+{
+    if (WordWrap())
+        value = 1;
+    std::int64_t maxValue;
+    if (!HasOption(eoScrollPastEol)) {
+        const std::int64_t longest = fLines->LengthOfLongestLine();
+        maxValue = longest > fCharsInWindow ? longest - fCharsInWindow + 1 : 1;
+    } else if (HasOption(eoAutoSizeMaxScrollWidth)) {
+        maxValue = std::int64_t(INT_MAX) - fCharsInWindow;
+    } else {
+        maxValue = std::int64_t(fMaxScrollWidth) - fCharsInWindow + 1;
+    }
+    const std::int64_t v = std::max<std::int64_t>(1, std::min<std::int64_t>(value, maxValue));
+    if (v == fLeftChar)
+        return;
+    const std::int64_t delta = std::int64_t(fLeftChar) - v;
+    fLeftChar = int(v);
+    UpdateTextOffset();
+    if (HandleAllocated()) {
+        if (std::llabs(delta) < fCharsInWindow && !fLinesChanging) {
+            const int left = fGutterWidth + 2;
+            fView->ViewScroll(saturate(delta * fCellWidth), 0,
+                              QRect(left, 0, std::max(0, fClientWidth - left), fClientHeight));
+        } else {
+            InvalidateLines(-1, -1);
+        }
+    }
+    if (HasOption(eoScrollPastEol) && HasOption(eoAutoSizeMaxScrollWidth) &&
+        std::int64_t(fLeftChar) + fCharsInWindow > fMaxScrollWidth)
+        SetMaxScrollWidth(saturate(std::int64_t(fLeftChar) + fCharsInWindow));
+    else
+        UpdateScrollBars();
+    UpdateCaret();
+    StatusChanged(scLeftChar);
+}
+
+void TVeEditCore::EnsureCursorPosVisibleEx(bool forceToMiddle)
+{
+    TVePaintLockScope lock(*this);
+    const std::int64_t c = DisplayX();
+    if (c < fLeftChar)
+        SetLeftChar(int(c));
+    else if (c >= std::int64_t(fLeftChar) + fCharsInWindow)
+        SetLeftChar(saturate(c - fCharsInWindow + 1));
+    else
+        SetLeftChar(fLeftChar);
+    const std::int64_t r = DisplayY();
+    const std::int64_t h = fLinesInWindow;
+    if (forceToMiddle) {
+        if (r < fTopLine)
+            SetTopLine(r - h / 2 < 0 ? 1 : saturate(r - h / 2 + 1));
+        else if (r > std::int64_t(fTopLine) + h - 2)
+            SetTopLine(saturate(r - (h - 1) + h / 2));
+        else
+            SetTopLine(fTopLine);
+    } else {
+        if (r < fTopLine)
+            SetTopLine(int(r));
+        else if (r > std::int64_t(fTopLine) + std::max<std::int64_t>(1, h) - 1)
+            SetTopLine(saturate(r - (h - 1)));
+        else
+            SetTopLine(fTopLine);
+    }
+}
+
+TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
+{
+    TVeScrollBarInfo info;
+    const bool hideShow = HasOption(eoHideShowScrollbars);
+    if (kind == sbHorizontal) {
+        if (!((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !WordWrap()))
+            return info;
+        const std::int64_t maxValue =
+            HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
+        if (maxValue <= VE_MAX_SCROLL_POS) {
+            info.Min = 1;
+            info.Max = int(maxValue);
+            info.Page = fCharsInWindow;
+            info.Pos = fLeftChar;
+        } else {
+            info.Min = 0;
+            info.Max = VE_MAX_SCROLL_POS;
+            info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fCharsInWindow / maxValue);
+            info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fLeftChar / maxValue);
+        }
+        info.Visible = !(hideShow && info.Min == 1 && info.Max <= fCharsInWindow);
+        const bool atStart = fLeftChar <= 1;
+        const bool atEnd = maxValue <= std::int64_t(fLeftChar) + fCharsInWindow - 1;
+        if (HasOption(eoDisableScrollArrows) || maxValue <= fCharsInWindow) {
+            if (atStart && atEnd) {
+                info.DisableLow = info.DisableHigh = true;
+            } else if (atStart) {
+                info.DisableLow = true;
+            } else if (atEnd) {
+                info.DisableHigh = true;
+            }
+        }
+        return info;
+    }
+    if (!(fScrollBars == ssVertical || fScrollBars == ssBoth))
+        return info;
+    const std::int64_t lineCount = DisplayLineCount();
+    const std::int64_t maxValue = lineCount + (HasOption(eoScrollPastEof) ? fLinesInWindow - 1 : 0);
+    if (maxValue <= VE_MAX_SCROLL_POS) {
+        info.Min = 1;
+        info.Max = int(std::max<std::int64_t>(1, maxValue));
+        info.Page = fLinesInWindow;
+        info.Pos = fTopLine;
+    } else {
+        info.Min = 0;
+        info.Max = VE_MAX_SCROLL_POS;
+        info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fLinesInWindow / maxValue);
+        info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fTopLine / maxValue);
+    }
+    info.Visible = !(hideShow && info.Min == 1 && info.Max <= fLinesInWindow);
+    if (!HasOption(eoDisableScrollArrows) && maxValue > fLinesInWindow)
+        return info;
+    if (fTopLine <= 1 && maxValue <= fLinesInWindow) {
+        info.DisableLow = info.DisableHigh = true;
+    } else if (fTopLine <= 1) {
+        info.DisableLow = true;
+    } else if (lineCount - fTopLine - fLinesInWindow + 1 == 0) {
+        info.DisableHigh = true;
+    }
+    return info;
+}
+
+void TVeEditCore::UpdateScrollBars()
+{
+    if (!HandleAllocated() || fPaintLock > 0) {
+        fScrollBarUpdatePending = true;
+        return;
+    }
+    fScrollBarUpdatePending = false;
+    fView->ViewSetScrollBar(sbHorizontal, ComputeScrollBar(sbHorizontal));
+    fView->ViewSetScrollBar(sbVertical, ComputeScrollBar(sbVertical));
+}
+
+bool TVeEditCore::DoMouseWheel(TShiftState shift, int wheelDelta)
+{
+    int step = 3;
+    if (shift & ssCtrl)
+        step = HasOption(eoHalfPageScroll) ? fLinesInWindow / 2 : fLinesInWindow;
+    fMouseWheelAccumulator += wheelDelta;
+    const int notches = fMouseWheelAccumulator / 120;
+    fMouseWheelAccumulator %= 120;
+    SetTopLine(saturate(std::int64_t(fTopLine) - std::int64_t(notches) * step));
+    if (HandleAllocated())
+        fView->ViewUpdate();
+    if (OnScroll)
+        OnScroll(this, sbVertical);
+    return true;
+}
+
+void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
+{
+    const int d = HasOption(eoScrollByOneLess) ? 1 : 0;
+    if (kind == sbHorizontal) {
+        switch (code) {
+        case scLineUp:
+            SetLeftChar(fLeftChar - 1);
+            break;
+        case scLineDown:
+            SetLeftChar(saturate(std::int64_t(fLeftChar) + 1));
+            break;
+        case scPageUp:
+            SetLeftChar(saturate(std::int64_t(fLeftChar) - (fCharsInWindow - d)));
+            break;
+        case scPageDown:
+            SetLeftChar(saturate(std::int64_t(fLeftChar) + (fCharsInWindow - d)));
+            break;
+        case scThumbPosition:
+        case scThumbTrack: {
+            const std::int64_t m =
+                HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
+            SetLeftChar(m > VE_MAX_SCROLL_POS ? saturate(mulDivRound(m, pos, VE_MAX_SCROLL_POS)) : pos);
+            break;
+        }
+        case scTop:
+            SetLeftChar(1);
+            break;
+        case scBottom:
+            SetLeftChar(HasOption(eoScrollPastEol) ? fMaxScrollWidth - fCharsInWindow + 1
+                                                   : fLines->LengthOfLongestLine());
+            break;
+        case scEndScroll:
+            break;
+        }
+        if (OnScroll)
+            OnScroll(this, sbHorizontal);
+        return;
+    }
+    switch (code) {
+    case scLineUp:
+        SetTopLine(fTopLine - 1);
+        break;
+    case scLineDown:
+        SetTopLine(saturate(std::int64_t(fTopLine) + 1));
+        break;
+    case scPageUp:
+        SetTopLine(saturate(std::int64_t(fTopLine) - (fLinesInWindow - d)));
+        break;
+    case scPageDown:
+        SetTopLine(saturate(std::int64_t(fTopLine) + (fLinesInWindow - d)));
+        break;
+    case scTop:
+        SetTopLine(1);
+        break;
+    case scBottom:
+        SetTopLine(DisplayLineCount());
+        break;
+    case scThumbPosition:
+    case scThumbTrack: {
+        const std::int64_t lineCount = DisplayLineCount();
+        SetTopLine(lineCount > VE_MAX_SCROLL_POS
+                       ? saturate(mulDivRound(std::int64_t(fLinesInWindow) + lineCount - 1, pos, VE_MAX_SCROLL_POS))
+                       : pos);
+        if (HasOption(eoShowScrollHint) && fView)
+            fView->ViewScrollHint(ScrollHintText());
+        break;
+    }
+    case scEndScroll:
+        if (HasOption(eoShowScrollHint) && fView)
+            fView->ViewScrollHint(QString());
+        break;
+    }
+    if (HandleAllocated())
+        fView->ViewUpdate();
+    if (OnScroll)
+        OnScroll(this, sbVertical);
+}
+
+QString TVeEditCore::ScrollHintText() const
+{
+    if (fScrollHintFormat == shfTopToBottom) {
+        const std::int64_t last =
+            std::int64_t(fTopLine) + std::min<std::int64_t>(fLinesInWindow, std::int64_t(DisplayLineCount()) - fTopLine);
+        return QString::asprintf(SVeScrollInfo.data(), RowToLine(fTopLine), RowToLine(saturate(last)));
+    }
+    return QString::asprintf(SVeScrollInfoTopLine.data(), RowToLine(fTopLine));
+}

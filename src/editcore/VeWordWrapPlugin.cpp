@@ -1,0 +1,277 @@
+#include "editcore/VeWordWrapPlugin.h"
+
+#include "platform/VeAssert.h"
+#include "text/VeCellMetrics.h"
+#include "editcore/VeEditCore.h"
+#include "text/VeError.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxRowLength = 255;
+constexpr std::size_t kLineGrowth = 256;
+constexpr std::size_t kRowGrowth = 512;
+
+// The requested size rounded up to the next multiple of step (a multiple gets
+// one step more).
+std::size_t roundedCapacity(std::size_t needed, std::size_t step)
+{
+    return (needed / step + 1) * step;
+}
+
+} // namespace
+
+TVeWordWrapPlugin::TVeWordWrapPlugin(TVeEditCore *editor) : fEditor(editor)
+{
+    if (!editor)
+        throw EVeEditError(QStringLiteral("Owner of TVeWordWrapPlugin must be a TCustomVeEdit"));
+    Reset();
+}
+
+int TVeWordWrapPlugin::ComputedMaxRowLength() const
+{
+    return std::clamp(fEditor->VisibleColumns(), 0, kMaxRowLength);
+}
+
+void TVeWordWrapPlugin::Reset()
+{
+    const int maxLength = ComputedMaxRowLength();
+    fMaxRowLength = std::uint8_t(maxLength);
+    fMinRowLength = std::uint8_t(std::max(1, maxLength - maxLength / 3));
+    WrapLines();
+}
+
+void TVeWordWrapPlugin::DisplayChanged()
+{
+    if (ComputedMaxRowLength() != fMaxRowLength)
+        Reset();
+}
+
+int TVeWordWrapPlugin::GetRowLength(int row) const
+{
+    if (row < 1 || row > RowCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(row));
+    return fRowLengths[std::size_t(row) - 1];
+}
+
+void TVeWordWrapPlugin::GrowLines(std::size_t needed)
+{
+    if (needed > fLineOffsets.capacity())
+        fLineOffsets.reserve(roundedCapacity(needed, kLineGrowth));
+}
+
+void TVeWordWrapPlugin::GrowRows(std::size_t needed)
+{
+    if (needed > fRowLengths.capacity())
+        fRowLengths.reserve(roundedCapacity(needed, kRowGrowth));
+}
+
+// ---------------------------------------------------------------- wrapping
+
+void TVeWordWrapPlugin::WrapCells(QStringView cells, std::vector<std::uint8_t> &rows) const
+{
+    const qsizetype n = cells.size();
+    const qsizetype maxLength = fMaxRowLength;
+    const qsizetype minLength = fMinRowLength;
+    qsizetype start = 0;
+    while (start + maxLength < n) {
+        qsizetype end = start + maxLength;
+        for (qsizetype p = end; p > start + minLength; --p) {
+            if (fEditor->IsWordBreakChar(cells[p])) {
+                end = p;
+                break;
+            }
+        }
+        if (cells[end - 1] == QChar(VE_CELL_FILLER)) {
+            qsizetype e = end;
+            while (e > start && cells[e - 1] == QChar(VE_CELL_FILLER))
+                --e;
+            if (e > start) {
+                end = e;
+            } else {
+                // A glyph wider than the row: the row takes it whole.
+                while (e < n && cells[e] == QChar(VE_CELL_FILLER))
+                    ++e;
+                end = std::min({e + 1, n, start + kMaxRowLength});
+            }
+        }
+        rows.push_back(std::uint8_t(end - start));
+        start = end;
+    }
+    if (start < n || n == 0)
+        rows.push_back(std::uint8_t(n - start));
+}
+
+void TVeWordWrapPlugin::WrapLine(int index, std::vector<std::uint8_t> &rows)
+{
+    TVeEditStringList *lines = fEditor->Lines();
+    const int expandedLength = lines->GetExpandedStringLength(index);
+    if (expandedLength <= fMaxRowLength) {
+        rows.push_back(std::uint8_t(std::max(0, expandedLength)));
+        return;
+    }
+    // A line kept in its loaded form is not decoded for good.
+    const QStringView line = lines->PeekView(index, fLineScratch);
+    const TVeCellMetrics *metrics = fEditor->CellMetrics();
+    const int tabWidth = fEditor->TabWidth();
+    // Most lines have one cell per unit: they are their own cells.
+    qsizetype i = 0;
+    if (metrics) {
+        for (; i < line.size(); ++i)
+            if (line[i] == u'\t' || VeUnitCells(line, i, metrics) != 1)
+                break;
+    } else {
+        i = line.indexOf(u'\t');
+        if (i < 0)
+            i = line.size();
+    }
+    if (i == line.size()) {
+        WrapCells(line, rows);
+        return;
+    }
+    fCells.resize(0);
+    fCells.append(line.left(i));
+    std::int64_t x = i;
+    for (; i < line.size(); ++i) {
+        if (line[i] == u'\t') {
+            const std::int64_t next = VeNextTabStop(x, tabWidth);
+            fCells.append(QString(qsizetype(next - x), u'\t'));
+            x = next;
+            continue;
+        }
+        const int cells = VeUnitCells(line, i, metrics);
+        if (cells <= 0)
+            continue; // no cell of its own: it rides on the one before
+        for (int k = 1; k < cells; ++k)
+            fCells.append(QChar(VE_CELL_FILLER));
+        fCells.append(line[i]);
+        x += cells;
+    }
+    WrapCells(fCells, rows);
+}
+
+void TVeWordWrapPlugin::WrapLines()
+{
+    TVeEditStringList *lines = fEditor->Lines();
+    const int count = lines->GetCount();
+    fLineOffsets.clear();
+    fRowLengths.clear();
+    if (count == 0 || fMaxRowLength == 0) {
+        fLineOffsets.shrink_to_fit();
+        fRowLengths.shrink_to_fit();
+        return;
+    }
+    GrowLines(std::size_t(count));
+    GrowRows(std::size_t(count));
+    for (int index = 0; index < count; ++index) {
+        WrapLine(index, fRowLengths);
+        fLineOffsets.push_back(std::int32_t(fRowLengths.size()));
+    }
+}
+
+int TVeWordWrapPlugin::ReWrapLines(int index, int count)
+{
+    fScratchRows.clear();
+    std::vector<std::int32_t> counts;
+    counts.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+        const std::size_t before = fScratchRows.size();
+        WrapLine(index + k, fScratchRows);
+        counts.push_back(std::int32_t(fScratchRows.size() - before));
+    }
+    const std::int32_t firstRow = FirstRowOfLine(index) - 1;
+    const std::int32_t oldRows = fLineOffsets[std::size_t(index + count) - 1] - firstRow;
+    const std::int32_t delta = std::int32_t(fScratchRows.size()) - oldRows;
+    if (delta > 0) {
+        GrowRows(fRowLengths.size() + std::size_t(delta));
+        fRowLengths.insert(fRowLengths.begin() + firstRow + oldRows, std::size_t(delta), 0);
+    } else if (delta < 0) {
+        fRowLengths.erase(fRowLengths.begin() + firstRow + oldRows + delta, fRowLengths.begin() + firstRow + oldRows);
+    }
+    std::copy(fScratchRows.begin(), fScratchRows.end(), fRowLengths.begin() + firstRow);
+    std::int32_t running = firstRow;
+    for (int k = 0; k < count; ++k) {
+        running += counts[std::size_t(k)];
+        fLineOffsets[std::size_t(index + k)] = running;
+    }
+    if (delta != 0)
+        for (std::size_t k = std::size_t(index + count); k < fLineOffsets.size(); ++k)
+            fLineOffsets[k] += delta;
+    return delta;
+}
+
+// ---------------------------------------------------------------- buffer notifications
+
+int TVeWordWrapPlugin::LinesInserted(int index, int count)
+{
+    if (fMaxRowLength == 0 || count <= 0)
+        return 0;
+    VE_ASSERT(index >= 0 && index <= LineCount());
+    VE_ASSERT(LineCount() + count <= fEditor->Lines()->GetCount());
+    GrowLines(fLineOffsets.size() + std::size_t(count));
+    // The new lines start with no rows, then are wrapped together.
+    const std::int32_t before = index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1];
+    fLineOffsets.insert(fLineOffsets.begin() + index, std::size_t(count), before);
+    return ReWrapLines(index, count);
+}
+
+int TVeWordWrapPlugin::LinesDeleted(int index, int count)
+{
+    if (fMaxRowLength == 0 || count <= 0)
+        return 0;
+    VE_ASSERT(index >= 0 && index + count <= LineCount());
+    const std::int32_t firstRow = FirstRowOfLine(index) - 1;
+    const std::int32_t removed = fLineOffsets[std::size_t(index + count) - 1] - firstRow;
+    fRowLengths.erase(fRowLengths.begin() + firstRow, fRowLengths.begin() + firstRow + removed);
+    fLineOffsets.erase(fLineOffsets.begin() + index, fLineOffsets.begin() + index + count);
+    for (std::size_t k = std::size_t(index); k < fLineOffsets.size(); ++k)
+        fLineOffsets[k] -= removed;
+    return -removed;
+}
+
+int TVeWordWrapPlugin::LinesPutted(int index, int count)
+{
+    if (fMaxRowLength == 0 || count <= 0)
+        return 0;
+    VE_ASSERT(index >= 0 && index + count <= LineCount());
+    return ReWrapLines(index, count);
+}
+
+// ---------------------------------------------------------------- coordinates
+
+TDisplayCoord TVeWordWrapPlugin::BufferToDisplayPos(const TBufferCoord &pos) const
+{
+    VE_ASSERT(pos.Char >= 1 && pos.Line >= 1);
+    const int lineCount = LineCount();
+    if (pos.Line > lineCount)
+        return TDisplayCoord{pos.Char, VeSaturateToInt(std::int64_t(RowCount()) + (pos.Line - lineCount))};
+    const int index = pos.Line - 1;
+    const int first = FirstRowOfLine(index);
+    const int last = fLineOffsets[std::size_t(index)];
+    std::int64_t sum = 0;
+    for (int row = first; row <= last; ++row) {
+        const int length = fRowLengths[std::size_t(row) - 1];
+        if (sum + length >= pos.Char)
+            return TDisplayCoord{int(pos.Char - sum), row};
+        sum += length;
+    }
+    return TDisplayCoord{VeSaturateToInt(fRowLengths[std::size_t(last) - 1] + (pos.Char - sum)), last};
+}
+
+TBufferCoord TVeWordWrapPlugin::DisplayToBufferPos(const TDisplayCoord &pos) const
+{
+    VE_ASSERT(pos.Column >= 1 && pos.Row >= 1);
+    const int rowCount = RowCount();
+    if (pos.Row > rowCount)
+        return TBufferCoord{pos.Column, VeSaturateToInt(std::int64_t(pos.Row) - rowCount + LineCount())};
+    const auto it = std::lower_bound(fLineOffsets.begin(), fLineOffsets.end(), pos.Row);
+    const int index = int(it - fLineOffsets.begin());
+    const int first = FirstRowOfLine(index);
+    const int last = fLineOffsets[std::size_t(index)];
+    const int length = fRowLengths[std::size_t(pos.Row) - 1];
+    std::int64_t column = pos.Row < last ? std::min(pos.Column, length + 1) : std::min(pos.Column, fMaxRowLength + 1);
+    for (int row = first; row < pos.Row; ++row)
+        column += fRowLengths[std::size_t(row) - 1];
+    return TBufferCoord{VeSaturateToInt(column), index + 1};
+}

@@ -1,0 +1,73 @@
+#pragma once
+// TVeWordWrapPlugin: the rows of a word-wrapped editor. Every line of the
+// buffer becomes one or more rows no wider than the text area (at most 255
+// cells); a row ends before a word-break character where one lies in the last
+// third of the row, else it cuts the word. Rows are counted in cells of the
+// line expanded at tabs and wide glyphs, so a wide glyph is never split and a
+// row always holds at least one whole character.
+//
+// Kept per line: the number of rows up to and including it (never
+// decreasing, the last is the row count); per row: its length in cells.
+
+#include "editcore/VeEditBufferPlugin.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TVeEditCore;
+
+class TVeWordWrapPlugin : public IVeEditBufferPlugin
+{
+public:
+    // Raises EVeEditError without an editor.
+    explicit TVeWordWrapPlugin(TVeEditCore *editor);
+
+    TDisplayCoord BufferToDisplayPos(const TBufferCoord &pos) const override;
+    TBufferCoord DisplayToBufferPos(const TDisplayCoord &pos) const override;
+    int RowCount() const override { return fLineOffsets.empty() ? 0 : fLineOffsets.back(); }
+    // Raises EListError "List index out of bounds (%d)" outside 1..RowCount.
+    int GetRowLength(int row) const override;
+    int LinesInserted(int index, int count) override;
+    int LinesDeleted(int index, int count) override;
+    int LinesPutted(int index, int count) override;
+    void DisplayChanged() override;
+    void Reset() override;
+
+    int MaxRowLength() const { return fMaxRowLength; }
+    int MinRowLength() const { return fMinRowLength; }
+    // The number of lines described (0 while the text area is too narrow).
+    int LineCount() const { return int(fLineOffsets.size()); }
+    // The 1-based first row of a described 0-based line and its row count.
+    int FirstRowOfLine(int index) const { return (index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1]) + 1; }
+    int RowsOfLine(int index) const
+    {
+        return fLineOffsets[std::size_t(index)] - (index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1]);
+    }
+
+    // The rows of one line of cells (one character per cell, fillers before
+    // wide glyphs) appended to rows.
+    void WrapCells(QStringView cells, std::vector<std::uint8_t> &rows) const;
+
+private:
+    // The width Reset would take from the text area.
+    int ComputedMaxRowLength() const;
+    void WrapLines();
+    // Appends the rows of a 0-based line.
+    void WrapLine(int index, std::vector<std::uint8_t> &rows);
+    // Replaces the rows of lines [index, index + count) by their new wrap.
+    int ReWrapLines(int index, int count);
+    void GrowLines(std::size_t needed);
+    void GrowRows(std::size_t needed);
+
+    TVeEditCore *fEditor;
+    std::vector<std::int32_t> fLineOffsets;
+    std::vector<std::uint8_t> fRowLengths;
+    std::uint8_t fMaxRowLength = 0;
+    std::uint8_t fMinRowLength = 1;
+    // Scratch: one line's cells and rows.
+    QString fCells;
+    QString fLineScratch;
+    std::vector<std::uint8_t> fScratchRows;
+};

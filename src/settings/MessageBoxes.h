@@ -1,0 +1,27 @@
+#pragma once
+// The four message boxes through which expected conditions reach the user.
+// The user interface installs the presenter that shows them; tests install a
+// scripted one. Asking without a presenter is a programming error.
+
+#include "settings/MessageTexts.h"
+
+#include <QString>
+
+#include <functional>
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion };
+
+// Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
+// question).
+using TMessagePresenter = std::function<int(TMessageKind kind, const QString &text, const QString &caption)>;
+
+// Installs a presenter and returns the one it replaces.
+TMessagePresenter SetMessagePresenter(TMessagePresenter presenter);
+
+int Warning(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+int Error(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+int Information(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+// Yes and No; callers compare the result with mrYes.
+int Question(const QString &text, const QString &caption = QString::fromUtf16(kProductName));

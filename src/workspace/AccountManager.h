@@ -1,0 +1,66 @@
+#pragma once
+// The FTP account store "accounts.dat": one section per account, named by the
+// account's identifier. Credentials ("User", "Pass") are stored protected
+// (Credentials.h). The file is written with owner-only permissions.
+
+#include "workspace/StoreRecord.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class TIniFile;
+
+inline const QString kAccountsFileName = QStringLiteral("accounts.dat");
+
+inline const QString kAccountName = QStringLiteral("Name");
+inline const QString kAccountHost = QStringLiteral("Host");
+inline const QString kAccountRdir = QStringLiteral("Rdir");
+inline const QString kAccountUser = QStringLiteral("User");
+inline const QString kAccountPass = QStringLiteral("Pass");
+inline const QString kAccountPort = QStringLiteral("Port");
+inline const QString kAccountPasv = QStringLiteral("Pasv");
+inline const QString kAccountPrxy = QStringLiteral("Prxy");
+
+// Name shown in account lists for an account without one.
+inline const QString kUntitledAccount = QStringLiteral("Untitled");
+
+// Owns the INI object on the file and publishes it as AccountsIni.
+class TAccountManager
+{
+public:
+    explicit TAccountManager(const QString &fileName);
+    ~TAccountManager();
+    TAccountManager(const TAccountManager &) = delete;
+    TAccountManager &operator=(const TAccountManager &) = delete;
+
+    TIniFile *Ini() const { return m_ini.get(); }
+
+private:
+    std::unique_ptr<TIniFile> m_ini;
+};
+
+extern TIniFile *AccountsIni;
+extern TAccountManager *AccountManager;
+
+// One account with the defaults of the account dialog; User and Pass in
+// clear text.
+struct TAccountRecord {
+    QString Name;
+    QString Host;
+    QString Rdir = QStringLiteral("/");
+    QString User;
+    QString Pass;
+    int Port = 21;
+    bool Pasv = true;
+    bool Prxy = false;
+};
+
+// Missing keys give the defaults above; User and Pass are read back from
+// their protected form.
+TAccountRecord ReadAccount(const TIniFile &ini, const QUuid &id);
+// Writes all keys in the dialog's order, User and Pass protected.
+void WriteAccount(TIniFile &ini, const QUuid &id, const TAccountRecord &account);
+// The accounts in file order, shown by "Name" ("Untitled" when missing).
+QList<TStoreRecord> ReadAccountList(const TIniFile &ini);

@@ -1,0 +1,290 @@
+// Search and replace through the headless editor core: the walk over the real
+// buffer, selection, caret, undo list and replace prompt.
+
+#include "editcore/VeEditCore.h"
+#include "text/VeEditRegexSearch.h"
+#include "text/VeEditSearch.h"
+#include "text/VeError.h"
+#include "editcore/VeNullEditView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString Joined(const TVeEditCore &edit)
+{
+    QStringList lines;
+    for (int i = 0; i < edit.Lines()->Count(); ++i)
+        lines << edit.Lines()->Get(i);
+    return lines.join(u'\n');
+}
+
+void Select(TVeEditCore &edit, TBufferCoord anchor, TBufferCoord end, TVeSelectionMode mode)
+{
+    edit.SetSelectionMode(mode);
+    edit.SetCaretXY(end);
+    edit.SetBlockBegin(anchor);
+    edit.SetBlockEnd(end);
+}
+
+using NullView = TVeNullEditView;
+
+struct Editor {
+    explicit Editor(const QString &text)
+    {
+        edit.SetView(&view);
+        edit.SetText(text);
+        edit.SetCharExtent(8, 16);
+        edit.SetClientSize(400, 160); // ten rows
+        edit.SizeOrFontChanged(false);
+        edit.ClearUndo();
+        edit.SetModified(false);
+        edit.SetSearchEngine(&plain);
+    }
+    NullView view;
+    TVeEditSearch plain;
+    TVeEditRegexSearch regex;
+    TVeEditCore edit;
+};
+
+} // namespace
+
+TEST(EditSearch, TableThroughTheEditor)
+{
+    struct Case {
+        const char *name;
+        const char16_t *text;
+        TBufferCoord caret;
+        TBufferCoord anchor, end; // equal: no selection
+        TVeSelectionMode mode;
+        bool regex;
+        const char16_t *search;
+        const char16_t *replace;
+        TVeSearchOptions options;
+        int result;
+        const char16_t *after;
+        TBufferCoord selBegin, selEnd, caretAfter;
+    };
+    const TVeSearchOptions all{soReplaceAll, soEntireScope};
+    const Case cases[] = {
+        {"find selects the first match", u"xabab", {1, 1}, {}, {}, smNormal, false, u"ab", u"", {}, 1, u"xabab",
+         {2, 1}, {4, 1}, {4, 1}},
+        {"replace all", u"xabab", {1, 1}, {}, {}, smNormal, false, u"ab", u"c", all, 2, u"xcc", {4, 1}, {4, 1}, {4, 1}},
+        {"replace one", u"ab ab", {1, 1}, {}, {}, smNormal, false, u"ab", u"xyz", TVeSearchOptions{soReplace}, 1,
+         u"xyz ab", {4, 1}, {4, 1}, {4, 1}},
+        {"from the caret", u"ab ab\nab", {2, 1}, {}, {}, smNormal, false, u"ab", u"", {}, 1, u"ab ab\nab", {4, 1},
+         {6, 1}, {6, 1}},
+        {"from the caret, all, ignoring case", u"ab ab\nab", {2, 1}, {}, {}, smNormal, false, u"AB", u"-",
+         TVeSearchOptions{soReplaceAll}, 2, u"ab -\n-", {2, 2}, {2, 2}, {2, 2}},
+        {"backwards finds the nearest before the caret", u"ab ab ab", {5, 1}, {}, {}, smNormal, false, u"ab", u"",
+         TVeSearchOptions{soBackwards}, 1, u"ab ab ab", {1, 1}, {3, 1}, {1, 1}},
+        {"backwards replace all", u"ab ab\nab ab", {1, 1}, {}, {}, smNormal, false, u"ab", u"abc",
+         TVeSearchOptions{soBackwards, soReplaceAll, soEntireScope}, 4, u"abc abc\nabc abc", {4, 1}, {4, 1},
+         {4, 1}},
+        {"whole word", u"abc ab (ab) _ab", {1, 1}, {}, {}, smNormal, false, u"ab", u"X",
+         TVeSearchOptions{soReplaceAll, soWholeWord}, 2, u"abc X (X) _ab", {9, 1}, {9, 1}, {9, 1}},
+        {"match case", u"Ab aB ab", {1, 1}, {}, {}, smNormal, false, u"ab", u"X",
+         TVeSearchOptions{soReplaceAll, soMatchCase}, 1, u"Ab aB X", {8, 1}, {8, 1}, {8, 1}},
+        {"selected only without a selection", u"ab ab", {3, 1}, {}, {}, smNormal, false, u"ab", u"X",
+         TVeSearchOptions{soReplaceAll, soSelectedOnly, soEntireScope}, 2, u"X X", {4, 1}, {4, 1}, {4, 1}},
+        {"selected only", u"ab ab ab\nab ab", {1, 1}, {3, 1}, {3, 2}, smNormal, false, u"ab", u"xyz",
+         TVeSearchOptions{soReplaceAll, soSelectedOnly}, 3, u"ab xyz xyz\nxyz ab", {4, 2}, {4, 2}, {4, 2}},
+        {"selected lines", u"ab ab\nab ab\nab", {1, 1}, {3, 1}, {2, 2}, smLine, false, u"ab", u"X",
+         TVeSearchOptions{soReplaceAll, soSelectedOnly}, 4, u"X X\nX X\nab", {4, 2}, {4, 2}, {4, 2}},
+        {"selected column", u"ab ab\nab ab\nab ab", {1, 1}, {4, 3}, {1, 1}, smColumn, false, u"ab", u"X",
+         TVeSearchOptions{soReplaceAll, soSelectedOnly}, 3, u"X ab\nX ab\nX ab", {2, 3}, {2, 3}, {2, 3}},
+        {"backwards in the selection", u"ab ab ab ab", {1, 1}, {2, 1}, {9, 1}, smNormal, false, u"ab", u"",
+         TVeSearchOptions{soBackwards, soSelectedOnly}, 1, u"ab ab ab ab", {7, 1}, {9, 1}, {7, 1}},
+        {"regex captures", u"a=1, b=2", {1, 1}, {}, {}, smNormal, true, u"(\\w)=(\\d)", u"$2:$1", all, 2,
+         u"1:a, 2:b", {9, 1}, {9, 1}, {9, 1}},
+        {"regex look-behind sees the line", u"xa xa", {1, 1}, {}, {}, smNormal, true, u"(?<=x)a", u"b", all, 2,
+         u"xb xb", {6, 1}, {6, 1}, {6, 1}},
+        {"line breaks in the replacement", u"a,b,c\nd,e", {1, 1}, {}, {}, smNormal, true, u",", u"\\n", all, 3,
+         u"a\nb\nc\nd\ne", {1, 5}, {1, 5}, {1, 5}},
+        {"a replacement holding its own match", u"ab ab", {1, 1}, {}, {}, smNormal, true, u"ab", u"ab\\nab", all,
+         2, u"ab\nab ab\nab", {3, 3}, {3, 3}, {3, 3}},
+        {"empty match where a replacement broke the line", u"ab\ncd", {1, 1}, {}, {}, smNormal, true, u"^",
+         u"\\n", all, 2, u"\nab\n\ncd", {1, 4}, {1, 4}, {1, 4}},
+        {"empty matches step on", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"", {}, 1, u"ab", {2, 1}, {2, 1},
+         {2, 1}},
+        {"empty matches replaced", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3, u"-a-b-", {6, 1},
+         {6, 1}, {6, 1}},
+        {"no match", u"ab", {1, 1}, {}, {}, smNormal, false, u"zz", u"-", all, 0, u"ab", {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (const Case &c : cases) {
+        Editor e(QString::fromUtf16(c.text));
+        if (c.anchor != c.end)
+            Select(e.edit, c.anchor, c.end, c.mode);
+        else
+            e.edit.SetCaretXY(c.caret);
+        if (c.regex)
+            e.edit.SetSearchEngine(&e.regex);
+        int changes = 0;
+        e.edit.OnChange = [&](TVeEditCore *) { ++changes; };
+        const QString before = Joined(e.edit);
+        EXPECT_EQ(e.edit.SearchReplace(QString::fromUtf16(c.search), QString::fromUtf16(c.replace), c.options),
+                  c.result)
+            << c.name;
+        const QString after = QString::fromUtf16(c.after);
+        EXPECT_EQ(Joined(e.edit), after) << c.name;
+        EXPECT_EQ(e.edit.BlockBegin(), c.selBegin) << c.name;
+        EXPECT_EQ(e.edit.BlockEnd(), c.selEnd) << c.name;
+        EXPECT_EQ(e.edit.CaretXY(), c.caretAfter) << c.name;
+        EXPECT_EQ(e.edit.PaintLock(), 0) << c.name;
+        if (after == before) {
+            EXPECT_FALSE(e.edit.Modified()) << c.name;
+            EXPECT_EQ(changes, 0) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(e.edit.Modified()) << c.name;
+        if (!c.options.Contains(soReplaceAll))
+            continue;
+        // A replace-all is reported once and undone in one step.
+        EXPECT_EQ(changes, 1) << c.name;
+        e.edit.Undo();
+        EXPECT_EQ(Joined(e.edit), before) << c.name;
+        EXPECT_FALSE(e.edit.CanUndo()) << c.name;
+        e.edit.Redo();
+        EXPECT_EQ(Joined(e.edit), after) << c.name;
+    }
+}
+
+TEST(EditSearch, PromptAnswers)
+{
+    Editor e(QStringLiteral("ab ab\nab ab"));
+    std::vector<TBufferCoord> asked;
+    std::vector<TVeReplaceAction> answers{raSkip, raReplaceAll};
+    e.edit.OnReplaceText = [&](TVeEditCore *sender, const QString &search, const QString &replace, int line,
+                               int column, TVeReplaceAction &action) {
+        EXPECT_EQ(sender, &e.edit);
+        EXPECT_EQ(search, QStringLiteral("ab"));
+        EXPECT_EQ(replace, QStringLiteral("c"));
+        EXPECT_EQ(action, raCancel) << "the answer starts as cancel";
+        // The match is shown selected while the question is asked.
+        EXPECT_EQ(e.edit.SelText(), QStringLiteral("ab"));
+        asked.push_back(BufferCoord(column, line));
+        action = answers[asked.size() - 1];
+    };
+    const TVeSearchOptions prompted{soReplaceAll, soPrompt, soEntireScope};
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("c"), prompted), 4);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("ab c\nc c"));
+    EXPECT_EQ(asked, (std::vector<TBufferCoord>{{1, 1}, {4, 1}})) << "no questions after replace-all";
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("ab ab\nab ab")) << "one undo step from the answer on";
+    EXPECT_FALSE(e.edit.CanUndo());
+
+    // Replace goes on asking, each replacement its own step; cancel ends the walk.
+    asked.clear();
+    answers = {raReplace, raReplace, raCancel};
+    e.edit.SetCaretXY(BufferCoord(1, 1));
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("c"), prompted), 3);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("c c\nab ab"));
+    EXPECT_EQ(asked, (std::vector<TBufferCoord>{{1, 1}, {3, 1}, {1, 2}}));
+    EXPECT_EQ(e.edit.SelText(), QStringLiteral("ab")) << "the cancelled match stays selected";
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("c ab\nab ab"));
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("ab ab\nab ab"));
+
+    // Prompting without a handler replaces; the dispatcher alone answers cancel.
+    e.edit.OnReplaceText = nullptr;
+    EXPECT_EQ(e.edit.DoOnReplaceText(QStringLiteral("ab"), QStringLiteral("c"), 1, 1), raCancel);
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("c"), prompted), 4);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("c c\nc c"));
+}
+
+TEST(EditSearch, FindNextWalksThroughTheText)
+{
+    Editor e(QStringLiteral("one ab\ntwo\nab ab three"));
+    std::vector<TBufferCoord> found;
+    while (e.edit.SearchReplace(QStringLiteral("ab"), {}, {}) > 0)
+        found.push_back(e.edit.BlockBegin());
+    EXPECT_EQ(found, (std::vector<TBufferCoord>{{5, 1}, {1, 3}, {4, 3}}));
+    found.clear();
+    while (e.edit.SearchReplace(QStringLiteral("ab"), {}, TVeSearchOptions{soBackwards}) > 0)
+        found.push_back(e.edit.BlockBegin());
+    // Turning back finds the match just found first: the caret is at its end.
+    EXPECT_EQ(found, (std::vector<TBufferCoord>{{4, 3}, {1, 3}, {5, 1}}));
+}
+
+TEST(EditSearch, FoundLineIsCentredInTheView)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << (i == 150 ? QStringLiteral("needle") : QStringLiteral("hay %1").arg(i));
+    Editor e(lines.join(u'\n'));
+    ASSERT_EQ(e.edit.VisibleRows(), 10);
+    ASSERT_EQ(e.edit.SearchReplace(QStringLiteral("needle"), {}, {}), 1);
+    EXPECT_EQ(e.edit.TopLine(), 146);
+    EXPECT_EQ(e.edit.CaretXY(), BufferCoord(7, 150));
+}
+
+TEST(EditSearch, ReplacesWhateverTheSelectionOptionsSay)
+{
+    // The editor's selection settings do not change what a replacement takes.
+    for (TVeSelectionMode mode : {smNormal, smLine, smColumn}) {
+        Editor e(QStringLiteral("\tab x ab\nab"));
+        e.edit.SetSelectionMode(mode);
+        e.edit.SetOptions(e.edit.Options() | eoNoSelection);
+        EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("cd"), TVeSearchOptions{soReplaceAll}),
+                  3)
+            << int(mode);
+        EXPECT_EQ(Joined(e.edit), QStringLiteral("\tcd x cd\ncd")) << int(mode);
+        EXPECT_EQ(e.edit.SelectionMode(), mode);
+    }
+}
+
+TEST(EditSearch, UnpairedSurrogateHidesNoMatch)
+{
+    QString line = QStringLiteral("x ab y ab");
+    line[0] = QChar(0xD800);
+    Editor e(line);
+    e.edit.SetSearchEngine(&e.regex);
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("a(b)"), QStringLiteral("<$1>"), TVeSearchOptions{soReplaceAll}),
+              2);
+    EXPECT_EQ(e.edit.Lines()->Get(0).mid(1), QStringLiteral(" <b> y <b>"));
+    EXPECT_EQ(e.edit.Lines()->Get(0)[0], QChar(0xD800)) << "the bad unit itself is kept";
+}
+
+TEST(EditSearch, ErrorsLeaveTheEditorUsable)
+{
+    Editor e(QStringLiteral("aaa\n") + QString(40, u'x'));
+    {
+        auto engine = std::make_unique<TVeEditSearch>();
+        e.edit.SetSearchEngine(engine.get());
+    }
+    EXPECT_EQ(e.edit.SearchEngine(), nullptr) << "a destroyed engine is forgotten";
+    for (const QString &search : {QString(), QStringLiteral("a")}) {
+        try {
+            e.edit.SearchReplace(search, {}, {});
+            FAIL() << "no error";
+        } catch (const EVeEditError &error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("No search engine has been assigned"));
+        }
+    }
+    e.edit.SetSearchEngine(&e.plain);
+    EXPECT_EQ(e.edit.SearchReplace(QString(), QStringLiteral("b"), TVeSearchOptions{soReplaceAll}), 0);
+
+    // A malformed expression and a match over the engine's limits reach the
+    // caller; what was replaced stays replaced as one step, and the editor's
+    // locks and undo block are closed again.
+    e.edit.SetSearchEngine(&e.regex);
+    EXPECT_THROW(e.edit.SearchReplace(QStringLiteral("(a"), QStringLiteral("b"), TVeSearchOptions{soReplaceAll}),
+                 EVeSearchError);
+    EXPECT_THROW(e.edit.SearchReplace(QStringLiteral("a|(x+x+)+[yz]"), QStringLiteral("b"),
+                                      TVeSearchOptions{soReplaceAll, soEntireScope}),
+                 EVeSearchError);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("bbb\n") + QString(40, u'x'));
+    EXPECT_EQ(e.edit.PaintLock(), 0);
+    e.edit.SetOptions(e.edit.Options() & ~eoGroupUndo); // so that the insertions do not join
+    e.edit.SetCaretXY(BufferCoord(1, 1));
+    e.edit.SetSelText(QStringLiteral("new "));
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("bbb\n") + QString(40, u'x')) << "a later edit is a step of its own";
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("aaa\n") + QString(40, u'x'));
+    EXPECT_FALSE(e.edit.CanUndo());
+}

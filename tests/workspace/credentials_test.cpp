@@ -1,0 +1,152 @@
+#include "platform/IniFile.h"
+#include "workspace/Credentials.h"
+
+#include "common/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <nettle/serpent.h>
+
+namespace {
+
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray SerpentEncryptBlock(const QByteArray &key, const QByteArray &block)
+{
+    serpent_ctx ctx;
+    serpent_set_key(&ctx, size_t(key.size()), reinterpret_cast<const uint8_t *>(key.constData()));
+    QByteArray out(16, '\0');
+    serpent_encrypt(&ctx, 16, reinterpret_cast<uint8_t *>(out.data()),
+                    reinterpret_cast<const uint8_t *>(block.constData()));
+    return out;
+}
+
+// The protection written out step by step, with an independent MD5 and
+// Base64: key = MD5(passphrase), register = E(0), then per byte
+// c = p XOR E(register)[0], register = register[1..15] + c.
+QByteArray ReferenceProtect(const QByteArray &plain, const QByteArray &passphrase)
+{
+    const QByteArray key = QCryptographicHash::hash(passphrase, QCryptographicHash::Md5);
+    QByteArray reg = SerpentEncryptBlock(key, QByteArray(16, '\0'));
+    QByteArray cipher;
+    for (const char p : plain) {
+        const char c = char(p ^ SerpentEncryptBlock(key, reg)[0]);
+        cipher += c;
+        reg = reg.mid(1) + c;
+    }
+    return cipher.toBase64();
+}
+
+} // namespace
+
+// The block cipher is the Serpent of the published definition: known-answer
+// vectors in its byte order (128-bit keys, and the 256-bit all-zero key).
+TEST(Credentials, SerpentKnownAnswers)
+{
+    const struct {
+        const char *key, *plain, *cipher;
+    } vectors[] = {
+        {"80000000000000000000000000000000", "00000000000000000000000000000000", "264E5481EFF42A4606ABDA06C0BFDA3D"},
+        {"00000000000000000000000000000000", "80000000000000000000000000000000", "A3B35DE7C358DDD82644678C64B8BCBB"},
+        {"00000000000000000000000000000000", "00000000000000000000000000000000", "3620B17AE6A993D09618B8768266BAE9"},
+        {"0000000000000000000000000000000000000000000000000000000000000000", "00000000000000000000000000000000",
+         "49672BA898D98DF95019180445491089"},
+    };
+    for (const auto &v : vectors)
+        EXPECT_EQ(SerpentEncryptBlock(Hex(v.key), Hex(v.plain)).toHex().toUpper(), QByteArray(v.cipher)) << v.key;
+}
+
+TEST(Credentials, MatchesTheStepByStepConstructionAndAGoldenValue)
+{
+    const QByteArray passphrase = DefaultCredentialPassphrase();
+    ASSERT_EQ(passphrase.size(), 32);
+    QByteArray random(300, '\0');
+    for (char &c : random)
+        c = char(QRandomGenerator::global()->bounded(256));
+    for (const QByteArray &plain : {QByteArray("a"), QByteArray("secret password"), random})
+        EXPECT_EQ(ProtectCredentialBytes(plain, passphrase), ReferenceProtect(plain, passphrase));
+    EXPECT_EQ(ProtectCredentialBytes("user", "another passphrase"), ReferenceProtect("user", "another passphrase"));
+
+    // Values stored by earlier versions must keep reading back: the built-in
+    // passphrase and the whole construction are fixed.
+    EXPECT_EQ(EncryptSerpentMD5Base64("anonymous"), QString("7PgYLq5ZQuES"));
+    EXPECT_EQ(DecryptSerpentMD5Base64(QString("7PgYLq5ZQuES")), "anonymous");
+}
+
+TEST(Credentials, RoundTripsAndBase64Lengths)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += char(i);
+    const QByteArray passphrase = DefaultCredentialPassphrase();
+    for (const QByteArray &plain : {QByteArray("x"), QByteArray("xy"), QByteArray("xyz"), QByteArray("xyzw"), all}) {
+        const QByteArray stored = ProtectCredentialBytes(plain, passphrase);
+        EXPECT_EQ(stored.size(), (plain.size() + 2) / 3 * 4);
+        EXPECT_EQ(UnprotectCredentialBytes(stored, passphrase), plain);
+    }
+    EXPECT_TRUE(ProtectCredentialBytes("x", passphrase).endsWith("=="));
+    EXPECT_TRUE(ProtectCredentialBytes("xy", passphrase).endsWith("=") &&
+                !ProtectCredentialBytes("xy", passphrase).endsWith("=="));
+    EXPECT_FALSE(ProtectCredentialBytes("xyz", passphrase).contains('='));
+
+    EXPECT_EQ(EncryptSerpentMD5Base64(""), "");
+    EXPECT_EQ(DecryptSerpentMD5Base64(""), "");
+    for (const QString &text : {QString("ftpuser"), QString::fromUtf8("pässwörd €")})
+        EXPECT_EQ(DecryptSerpentMD5Base64(EncryptSerpentMD5Base64(text)), text);
+
+    // Fixed key and vector: equal texts give equal results, and a common
+    // prefix gives a common prefix of the decoded bytes.
+    EXPECT_EQ(EncryptSerpentMD5Base64("same"), EncryptSerpentMD5Base64("same"));
+    const QByteArray a = QByteArray::fromBase64(ProtectCredentialBytes("prefix-one", passphrase));
+    const QByteArray b = QByteArray::fromBase64(ProtectCredentialBytes("prefix-two", passphrase));
+    EXPECT_EQ(a.left(7), b.left(7));
+    EXPECT_NE(a.mid(7), b.mid(7));
+}
+
+TEST(Credentials, ForeignTextReadsBackWithoutError)
+{
+    const QByteArray passphrase = DefaultCredentialPassphrase();
+    const QByteArray stored = ProtectCredentialBytes("password", passphrase);
+    // Another passphrase: other bytes of the same length.
+    const QByteArray other = UnprotectCredentialBytes(stored, "not the passphrase");
+    EXPECT_EQ(other.size(), 8);
+    EXPECT_NE(other, "password");
+    // Line breaks and stray characters are skipped; "=" ends the data.
+    EXPECT_EQ(UnprotectCredentialBytes(stored.left(4) + "\r\n !" + stored.mid(4), passphrase), "password");
+    EXPECT_EQ(UnprotectCredentialBytes(stored + "=garbage", passphrase), "password");
+    for (const QByteArray junk : {"!!!", "=", "A", "AB", "\xFF\xFE", "===="})
+        EXPECT_NO_THROW(UnprotectCredentialBytes(junk, passphrase));
+    EXPECT_EQ(UnprotectCredentialBytes("A", passphrase), "");
+    EXPECT_EQ(UnprotectCredentialBytes("AB", passphrase).size(), 1);
+
+    // A value stored in the Windows code page reads back as that text.
+    const QString legacy = QString::fromLatin1(ProtectCredentialBytes("caf\xE9 \x80", passphrase));
+    EXPECT_EQ(DecryptSerpentMD5Base64(legacy), QString::fromUtf8("café €"));
+}
+
+TEST(Credentials, PassphraseSetting)
+{
+    QTemporaryDir dir;
+    TIniFile settings(dir.filePath("settings.dat"));
+    EXPECT_EQ(ReadCredentialPassphrase(settings), DefaultCredentialPassphrase());
+    settings.WriteString("FTP Client", "CredentialPassphrase", "");
+    EXPECT_EQ(ReadCredentialPassphrase(settings), DefaultCredentialPassphrase());
+    settings.WriteString("FTP Client", "CredentialPassphrase", "my own phrase");
+    EXPECT_EQ(ReadCredentialPassphrase(settings), "my own phrase");
+
+    const QString withDefault = EncryptSerpentMD5Base64("user");
+    SetCredentialPassphrase(ReadCredentialPassphrase(settings));
+    const QString withOwn = EncryptSerpentMD5Base64("user");
+    EXPECT_NE(withOwn, withDefault);
+    EXPECT_EQ(DecryptSerpentMD5Base64(withOwn), "user");
+    EXPECT_NE(DecryptSerpentMD5Base64(withDefault), "user");
+    SetCredentialPassphrase(DefaultCredentialPassphrase());
+    EXPECT_EQ(DecryptSerpentMD5Base64(withDefault), "user");
+}
