@@ -1,0 +1,83 @@
+#include "print/VePrintOutput.h"
+
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+TVePdfOutput::TVePdfOutput(const QString &fileName, int resolution) : m_fileName(fileName), m_resolution(resolution)
+{
+}
+
+TVePdfOutput::~TVePdfOutput()
+{
+    if (m_file)
+        Abort();
+}
+
+bool TVePdfOutput::Begin(const QString &jobTitle)
+{
+    m_file = std::make_unique<QSaveFile>(m_fileName);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_error = m_file->errorString();
+        m_file.reset();
+        // A device is still needed for the caller's bookkeeping.
+        m_writer = std::make_unique<QPdfWriter>(QString());
+        return false;
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_writer->setResolution(m_resolution);
+    m_writer->setPageSize(QPageSize(QPageSize::A4));
+    m_writer->setTitle(jobTitle);
+    m_writer->setCreator(QStringLiteral("Vantora"));
+    return true;
+}
+
+QPagedPaintDevice &TVePdfOutput::Device()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<QPdfWriter>(QString());
+    return *m_writer;
+}
+
+bool TVePdfOutput::NewSheet() { return m_writer && m_writer->newPage(); }
+
+bool TVePdfOutput::End()
+{
+    if (!m_file)
+        return false;
+    m_writer.reset(); // flushes the document into the file
+    const bool ok = m_file->commit();
+    if (!ok)
+        m_error = m_file->errorString();
+    m_file.reset();
+    return ok;
+}
+
+void TVePdfOutput::Abort()
+{
+    m_writer.reset();
+    if (m_file)
+        m_file->cancelWriting();
+    m_file.reset();
+}
+
+bool TVePrinterOutput::Begin(const QString &jobTitle)
+{
+    m_printer.setDocName(jobTitle);
+    // The engine makes the copies itself.
+    m_printer.setCopyCount(1);
+    if (!m_printer.isValid()) {
+        m_error = QStringLiteral("No printer is available.");
+        return false;
+    }
+    return true;
+}
+
+QPagedPaintDevice &TVePrinterOutput::Device() { return m_printer; }
+
+bool TVePrinterOutput::NewSheet() { return m_printer.newPage(); }
+
+bool TVePrinterOutput::End() { return m_printer.printerState() != QPrinter::Error; }
+
+void TVePrinterOutput::Abort() { m_printer.abort(); }
