@@ -1,0 +1,107 @@
+// Page setup and section "Print": the dialog shows the engine, Apply writes
+// every key and the engine, a restart reads them back, units only change the
+// view, and the macro buttons follow the active edit.
+#include "print/PageSetupForm.h"
+#include "print/PrintSettings.h"
+#include "print/VeEditPrint.h"
+
+#include "common/QtPrint.h"
+#include "settings/IniFileEx.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kKeys[] = {"MUnit", "MTop", "MBottom", "MLeft", "MRight", "MGutter", "MHeader", "MFooter", "MMirror",
+                             "HLine", "HBox", "HShadow", "HMirrorPosition", "HString", "HLineColor", "HShadedColor",
+                             "FLine", "FBox", "FShadow", "FMirrorPosition", "FString", "FLineColor", "FShadedColor",
+                             "PNumbersInMargin", "PSyntax", "PWrapped", "PColored", "PLineNumbers"};
+
+} // namespace
+
+TEST(PrintSettings, MissingSectionGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    TIniFileEx ini(dir.filePath(QStringLiteral("settings.dat")));
+    TVeEditPrint print;
+    print.Header.FrameTypes = 0;
+    LoadPrintOptions(ini, print);
+    EXPECT_EQ(print.Header.FrameTypes, FrameBit(ftLine));
+    EXPECT_TRUE(print.Highlight);
+    EXPECT_TRUE(print.Wrap);
+    EXPECT_FALSE(print.Colors);
+    EXPECT_FALSE(print.LineNumbers);
+    EXPECT_DOUBLE_EQ(print.Margins.GetLeft(), 25);
+}
+
+TEST(PageSetup, ApplyWritesEveryKeyAndARestartReadsThemBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.dat"));
+    TIniFileEx ini(file);
+    TVeEditPrint print;
+    print.Header.Add(QStringLiteral("first"), nullptr, 1, TAlignment::taLeftJustify);
+    print.Header.Add(QStringLiteral("second"), nullptr, 2, TAlignment::taLeftJustify);
+    TPageSetupForm dialog(print, &ini);
+    EXPECT_EQ(dialog.Edits[0]->text(), QStringLiteral("second")); // a later item of the same alignment wins
+    dialog.Edits[4]->setText(QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$ – é"));
+    dialog.ckbxColorPrint->setChecked(true);
+    dialog.FooterChecks[1]->setChecked(true);
+    dialog.cmbxUnits->setCurrentIndex(usInch);
+    dialog.spLeft->setValue(1);
+    ASSERT_TRUE(dialog.DoApply());
+
+    for (const char *key : kKeys)
+        EXPECT_TRUE(ini.ValueExists(QStringLiteral("Print"), QString::fromLatin1(key))) << key;
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Print"), QStringLiteral("MUnit"), -1), 2);
+    EXPECT_TRUE(print.Colors);
+    EXPECT_EQ(print.Header.Count(), 1);
+    EXPECT_DOUBLE_EQ(print.Margins.GetLeft(), 1);
+
+    TIniFileEx reread(file);
+    TVeEditPrint restarted;
+    LoadPrintOptions(reread, restarted);
+    EXPECT_TRUE(restarted.Colors);
+    EXPECT_EQ(restarted.Margins.UnitSystem, usInch);
+    restarted.Margins.UnitSystem = usMM;
+    EXPECT_NEAR(restarted.Margins.GetLeft(), 25.4, 1e-9);
+    ASSERT_EQ(restarted.Footer.Count(), 1);
+    EXPECT_EQ(restarted.Footer.Get(0).Text, QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$ – é"));
+    EXPECT_EQ(restarted.Footer.Get(0).Alignment, TAlignment::taCenter);
+    EXPECT_EQ(restarted.Footer.FrameTypes, FrameBit(ftLine) | FrameBit(ftBox));
+    EXPECT_EQ(restarted.Header.Get(0).Text, QStringLiteral("second"));
+}
+
+TEST(PageSetup, UnitsChangeTheViewAndCancelChangesNothing)
+{
+    TVeEditPrint print;
+    TPageSetupForm dialog(print, nullptr);
+    dialog.spTop->setValue(40); // typed, not applied
+    dialog.cmbxUnits->setCurrentIndex(usInch);
+    emit dialog.cmbxUnits->activated(usInch);
+    EXPECT_NEAR(dialog.spLeft->value(), 25 / 25.4, 0.005);
+    EXPECT_NEAR(dialog.spTop->value(), 25 / 25.4, 0.005); // the typed value is replaced
+    dialog.reject();
+    EXPECT_EQ(print.Margins.UnitSystem, usMM);
+    EXPECT_DOUBLE_EQ(print.Margins.GetTop(), 25);
+}
+
+TEST(PageSetup, MacroButtonsFollowTheActiveEdit)
+{
+    TVeEditPrint print;
+    TPageSetupForm dialog(print, nullptr);
+    EXPECT_EQ(dialog.ActiveEdit(), dialog.Edits[0]);
+    dialog.SetActiveEdit(dialog.Edits[4]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dialog.MacroButtons[std::size_t(i)]->isEnabled(), i == 4) << i;
+    dialog.Edits[4]->setText(QStringLiteral("Page "));
+    dialog.InsertMacro(QStringLiteral("$PAGENUM$"));
+    EXPECT_EQ(dialog.Edits[4]->text(), QStringLiteral("Page $PAGENUM$"));
+}
