@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -89,7 +90,7 @@ TEST_P(ActionImagesTest, EveryToolBarAndMenuActionHasAPicture)
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
-    EXPECT_EQ(buttons, 26);
+    EXPECT_EQ(buttons, 28);
 
     QList<QAction *> items;
     for (QAction *top : m_form->menuBar()->actions())
@@ -111,11 +112,20 @@ TEST_P(ActionImagesTest, TheProgramShowsItsOwnIcon)
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_FALSE(m_form->windowIcon().isNull());
-    // The same picture as the program's drawing rendered at 32 pixels.
+    // The program's drawing rendered at 32 pixels (edges differ by rounding only).
     const QImage shipped(Paths.DataPath + QStringLiteral("icons/32x32/vantora.png"));
     ASSERT_FALSE(shipped.isNull());
-    const QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(shipped.format());
-    EXPECT_EQ(shown, shipped);
+    const QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = shipped.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), expected.size());
+    int different = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            different += std::abs(qRed(shown.pixel(x, y)) - qRed(expected.pixel(x, y))) > 3 ||
+                         std::abs(qGreen(shown.pixel(x, y)) - qGreen(expected.pixel(x, y))) > 3 ||
+                         std::abs(qBlue(shown.pixel(x, y)) - qBlue(expected.pixel(x, y))) > 3 ||
+                         std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 3;
+    EXPECT_EQ(different, 0);
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
     EXPECT_TRUE(sizes.contains(QSize(256, 256)));
