@@ -152,6 +152,7 @@ void TCustomMainForm::FormCreate(const QString &programFolder)
     if (folders == TFolderCheck::fcUserFolderFailed)
         std::exit(EXIT_FAILURE);
     m_terminateRequested = folders == TFolderCheck::fcInstallationCorrupted;
+    LoadActionImages();
     setAcceptDrops(true);
 
     m_formCreated = true;

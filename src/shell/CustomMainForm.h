@@ -205,6 +205,8 @@ private:
     void CreateMenus();
     void CreatePopupMenus();
     void CreateToolBar();
+    // The actions' pictures and the program's icon from the data folder.
+    void LoadActionImages();
     void RebuildWindowMenu();
     void SetDocumentActionsEnabled(bool open);
     TEditorForm *NewEditorForm();

@@ -3,6 +3,7 @@
 #include "editor/CustomVeEdit.h"
 #include "highlight/PhpHtmlMultiSyn.h"
 #include "highlight/VeCssSyn.h"
+#include "highlight/VeDefaultColors.h"
 #include "highlight/VeHTMLSyn.h"
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeJScriptSyn.h"
@@ -89,6 +90,13 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
     ConfigurePhpHtmlMultiSyn(*PHP_HTML_XML_CSS_JS, parts);
     m_ranges.SetHereDocHL(PHP);
     m_ranges.Install(PHP_HTML_XML_CSS_JS);
+    // The scheme markers keep the look they were configured with as their defaults.
+    TSchemes *schemes = PHP_HTML_XML_CSS_JS->Schemes();
+    for (int i = 0; i < schemes->Count(); ++i) {
+        const TVeHighlighterAttributes *marker = schemes->Items(i)->MarkerAttri();
+        m_markerDefaults.push_back({marker->Background(), marker->Foreground(), marker->Style()});
+    }
+    ApplyDefaultColors();
 }
 
 TEditorModule::~TEditorModule()
@@ -112,8 +120,24 @@ QString TEditorModule::ComponentName(const TVeCustomHighlighter *highlighter)
     return highlighter ? highlighter->objectName() : QString();
 }
 
+void TEditorModule::ApplyDefaultColors()
+{
+    for (TVeCustomHighlighter *highlighter : m_highlighters)
+        if (highlighter != PHP_HTML_XML_CSS_JS)
+            ApplyVeDefaultColors(*highlighter, ComponentName(highlighter));
+    TSchemes *schemes = PHP_HTML_XML_CSS_JS->Schemes();
+    for (int i = 0; i < schemes->Count() && std::size_t(i) < m_markerDefaults.size(); ++i) {
+        TVeHighlighterAttributes *marker = schemes->Items(i)->MarkerAttri();
+        marker->SetBackground(m_markerDefaults[std::size_t(i)].Background);
+        marker->SetForeground(m_markerDefaults[std::size_t(i)].Foreground);
+        marker->SetStyle(m_markerDefaults[std::size_t(i)].Style);
+    }
+}
+
 void TEditorModule::LoadHighlighters()
 {
+    // A key the settings do not hold (any more) shows the program's own look.
+    ApplyDefaultColors();
     if (!Configuration)
         return;
     SQL->SetSQLDialect(TVeSQLSyn::SQLDialectFromSetting(

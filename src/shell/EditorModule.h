@@ -9,6 +9,8 @@
 
 #include "highlight/MultiSynRangeHandler.h"
 #include "highlight/VeCustomHighlighter.h"
+#include "platform/Color.h"
+#include "platform/FontStyles.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,7 +67,12 @@ public:
     // A component's name ("PHP_HTML_XML_CSS_JS", "PHP", ...).
     static QString ComponentName(const TVeCustomHighlighter *highlighter);
 
-    // Colours, styles and masks from the settings (the highlighters' sections).
+    // The program's own colours and styles of every highlighter attribute and
+    // scheme marker, as they are before the user's settings apply.
+    void ApplyDefaultColors();
+    // The program's own colours and styles, then colours, styles and masks
+    // from the settings (the highlighters' sections). Called again after the
+    // settings change, so that a key no longer stored shows the default again.
     void LoadHighlighters();
     // Applies one stored attribute value of exactly 20 characters: background
     // and foreground as 8 hexadecimal digits each, then bold, italic,
@@ -95,7 +102,15 @@ public:
 private:
     static TLanguageKind Classify(const TVeCustomHighlighter *highlighter);
 
+    struct TMarkerLook
+    {
+        TColor Background;
+        TColor Foreground;
+        TFontStyles Style;
+    };
+
     std::vector<TVeCustomHighlighter *> m_highlighters;
+    std::vector<TMarkerLook> m_markerDefaults;
     TMultiSynRangeHandler m_ranges;
     QString m_filters;
     QPointer<TCustomVeEdit> m_editor;

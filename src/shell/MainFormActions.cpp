@@ -7,6 +7,7 @@
 
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
+#include "platform/Paths.h"
 #include "platform/VirtualKeys.h"
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -163,38 +165,129 @@ QKeySequence KeySequenceOf(int shortCut)
                                         combination.key()));
 }
 
-// Standard pictures for the tool bar where the style has one.
-QIcon IconOf(const QString &name)
+// The picture of each action: an icon-theme name, and the file of the
+// program's own set (data/icons/<size>/<file>.png) for when the theme has none.
+struct TActionImage {
+    const char16_t *Action;
+    const char *Theme;
+    const char *File;
+};
+
+const TActionImage kActionImages[] = {
+    {u"acNewFile", "document-new", "document-new"},
+    {u"acOpenFile", "document-open", "document-open"},
+    {u"acReload", "view-refresh", "view-refresh"},
+    {u"acSave", "document-save", "document-save"},
+    {u"acSaveAs", "document-save-as", "document-save-as"},
+    {u"acSaveCopy", "media-floppy", "media-floppy"},
+    {u"acSaveAsTemplate", "text-x-generic-template", "text-x-generic-template"},
+    {u"acSaveAll", "document-save-all", "vantora-save-all"},
+    {u"acClose", "window-close", "vantora-close"},
+    {u"acCloseAll", "vantora-close-all", "vantora-close-all"},
+    {u"acPrint", "document-print", "document-print"},
+    {u"acPrintPreview", "document-print-preview", "document-print-preview"},
+    {u"acExit", "application-exit", "system-log-out"},
+    {u"acOpenRemote", "folder-remote", "folder-remote"},
+    {u"acSaveAsRemote", "network-transmit", "network-transmit"},
+    {u"acCloseOther", "edit-clear", "edit-clear"},
+    {u"acPageSetup", "document-page-setup", "document-properties"},
+    {u"acOpenFileAtCursor", "go-jump", "go-jump"},
+    {u"acExport", "document-export", "text-html"},
+    {u"acFormatWin", "format-justify-left", "format-justify-left"},
+    {u"acFormatUnix", "format-justify-left", "format-justify-left"},
+    {u"acFormatMac", "format-justify-left", "format-justify-left"},
+    {u"acEncodeAnsi", "accessories-character-map", "accessories-character-map"},
+    {u"acEncodeUtf8", "accessories-character-map", "accessories-character-map"},
+    {u"acEncodeUtf16le", "accessories-character-map", "accessories-character-map"},
+    {u"acEncodeUtf16be", "accessories-character-map", "accessories-character-map"},
+    {u"acEncodeWithBOM", "accessories-character-map", "accessories-character-map"},
+    {u"acUndo", "edit-undo", "edit-undo"},
+    {u"acRedo", "edit-redo", "edit-redo"},
+    {u"acCut", "edit-cut", "edit-cut"},
+    {u"acCopy", "edit-copy", "edit-copy"},
+    {u"acPaste", "edit-paste", "edit-paste"},
+    {u"acSelectAll", "edit-select-all", "edit-select-all"},
+    {u"acIndent", "format-indent-more", "format-indent-more"},
+    {u"acOutdent", "format-indent-less", "format-indent-less"},
+    {u"acCutAppend", "vantora-cut-append", "vantora-cut-append"},
+    {u"acCopyAppend", "vantora-copy-append", "vantora-copy-append"},
+    {u"acConvertTagCase", "text-html", "text-html"},
+    {u"acWordWrap", "format-justify-fill", "format-justify-fill"},
+    {u"acFind", "edit-find", "edit-find"},
+    {u"acFindNext", "go-down", "go-down"},
+    {u"acFindPrevious", "go-up", "go-up"},
+    {u"acReplace", "edit-find-replace", "edit-find-replace"},
+    {u"acGoto", "go-jump", "go-jump"},
+    {u"acToggleBookmark", "bookmark-new", "bookmark-new"},
+    {u"acPreviousBookmark", "go-previous", "go-previous"},
+    {u"acNextBookmark", "go-next", "go-next"},
+    {u"acRemoveBookmarks", "edit-clear", "edit-clear"},
+    {u"acExFind", "system-search", "system-search"},
+    {u"acProjectExplorer", "applications-development", "applications-development"},
+    {u"acFileExplorer", "system-file-manager", "system-file-manager"},
+    {u"acFTPExplorer", "folder-remote", "folder-remote"},
+    {u"acCodeExplorer", "text-x-script", "text-x-script"},
+    {u"acCodeLibrary", "accessories-dictionary", "x-office-address-book"},
+    {u"acFullScreen", "view-fullscreen", "view-fullscreen"},
+    {u"acViewOutput", "dialog-information", "dialog-information"},
+    {u"acSearchResults", "folder-saved-search", "folder-saved-search"},
+    {u"acServerLogs", "network-server", "network-server"},
+    {u"acChangeSyntax", "preferences-desktop-theme", "preferences-desktop-theme"},
+    {u"acInsertColor", "applications-graphics", "applications-graphics"},
+    {u"acInsertEntity", "accessories-character-map", "accessories-character-map"},
+    {u"acInsertDate", "x-office-calendar", "x-office-calendar"},
+    {u"acInsertTable", "x-office-spreadsheet", "x-office-spreadsheet"},
+    {u"acInsertGraphics", "image-x-generic", "image-x-generic"},
+    {u"acProjectOptions", "document-properties", "document-properties"},
+    {u"acNewProject", "folder-new", "folder-new"},
+    {u"acOpenProject", "folder-open", "folder-open"},
+    {u"acInternalPreview", "media-playback-start", "media-playback-start"},
+    {u"acExternalPreview", "internet-web-browser", "internet-web-browser"},
+    {u"acRunConsole", "utilities-terminal", "utilities-terminal"},
+    {u"acSyntaxCheck", "vantora-syntax-check", "vantora-syntax-check"},
+    {u"acScriptParameters", "applications-system", "applications-system"},
+    {u"acEnvironmentOptions", "preferences-system", "preferences-system"},
+    {u"acApplicationOptions", "preferences-desktop", "preferences-desktop"},
+    {u"acCompareFile", "vantora-compare", "vantora-compare"},
+    {u"acFTPAccounts", "system-users", "system-users"},
+    {u"acWndNext", "go-next", "go-next"},
+    {u"acWndPrevious", "go-previous", "go-previous"},
+    {u"acWndCascade", "vantora-cascade", "vantora-cascade"},
+    {u"acWndTileHorz", "vantora-tile-horizontal", "vantora-tile-horizontal"},
+    {u"acWndTileVert", "vantora-tile-vertical", "vantora-tile-vertical"},
+    {u"acWndArrange", "vantora-arrange", "vantora-arrange"},
+    {u"acWndMinimizeAll", "vantora-minimize-all", "vantora-minimize-all"},
+    {u"acHelpTopics", "help-contents", "help-browser"},
+    {u"acHomePage", "go-home", "go-home"},
+    {u"acCustomerSupport", "internet-mail", "internet-mail"},
+    {u"acCredits", "help-about", "dialog-information"},
+    {u"acPhpHelp", "help-browser", "help-browser"},
+    {u"TopicSearchItem", "edit-find", "edit-find"},
+};
+
+// The sizes of the program's own set; the program's icon has more.
+const char *const kImageSizes[] = {"16x16", "32x32"};
+const char *const kProgramIconSizes[] = {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"};
+
+QIcon ShippedIcon(const QString &file)
 {
-    static const struct {
-        const char16_t *Action;
-        const char *Theme;
-        QStyle::StandardPixmap Fallback;
-    } icons[] = {
-        {u"acNewFile", "document-new", QStyle::SP_FileIcon},
-        {u"acOpenFile", "document-open", QStyle::SP_DialogOpenButton},
-        {u"acClose", "window-close", QStyle::SP_DialogCloseButton},
-        {u"acSave", "document-save", QStyle::SP_DialogSaveButton},
-        {u"acSaveAll", "document-save-all", QStyle::SP_DriveHDIcon},
-        {u"acUndo", "edit-undo", QStyle::SP_ArrowBack},
-        {u"acRedo", "edit-redo", QStyle::SP_ArrowForward},
-        {u"acCut", "edit-cut", QStyle::SP_TrashIcon},
-        {u"acCopy", "edit-copy", QStyle::SP_FileDialogNewFolder},
-        {u"acPaste", "edit-paste", QStyle::SP_FileDialogContentsView},
-        {u"acFind", "edit-find", QStyle::SP_FileDialogDetailedView},
-        {u"acReplace", "edit-find-replace", QStyle::SP_BrowserReload},
-        {u"acExFind", "system-search", QStyle::SP_DirIcon},
-        {u"acInternalPreview", "media-playback-start", QStyle::SP_MediaPlay},
-        {u"acRunConsole", "utilities-terminal", QStyle::SP_ComputerIcon},
-        {u"acExternalPreview", "internet-web-browser", QStyle::SP_DriveNetIcon},
-        {u"acSyntaxCheck", "dialog-ok", QStyle::SP_DialogApplyButton},
-        {u"acFullScreen", "view-fullscreen", QStyle::SP_TitleBarMaxButton},
-        {u"acHelpTopics", "help-contents", QStyle::SP_DialogHelpButton},
-    };
-    for (const auto &icon : icons)
-        if (name == QStringView(icon.Action))
-            return QIcon::fromTheme(QString::fromLatin1(icon.Theme), QApplication::style()->standardIcon(icon.Fallback));
-    return QIcon();
+    QIcon icon;
+    for (const char *size : kImageSizes) {
+        const QString path = Paths.DataPath + QStringLiteral("icons/%1/%2.png").arg(QLatin1String(size), file);
+        if (QFileInfo::exists(path))
+            icon.addFile(path);
+    }
+    return icon;
+}
+
+// Names of our own pictures are not asked of the theme.
+QIcon ImageOf(const TActionImage &image)
+{
+    const QIcon shipped = ShippedIcon(QString::fromLatin1(image.File));
+    const QString theme = QString::fromLatin1(image.Theme);
+    if (theme.startsWith(QStringLiteral("vantora-")) || !QIcon::hasThemeIcon(theme))
+        return shipped;
+    return QIcon::fromTheme(theme, shipped);
 }
 
 } // namespace
@@ -208,8 +301,6 @@ QAction *TCustomMainForm::AddAction(const QString &category, const QString &name
     action->setProperty(kShortCutProperty, shortCut);
     action->setShortcut(KeySequenceOf(shortCut));
     action->setShortcutContext(Qt::WindowShortcut);
-    action->setIcon(IconOf(name));
-    action->setIconVisibleInMenu(false);
     if (!hint.isEmpty()) {
         action->setToolTip(hint);
         action->setStatusTip(hint);
@@ -238,6 +329,40 @@ void TCustomMainForm::CreateActions()
     for (QAction *action : {acFormatWin, acFormatUnix, acFormatMac, acEncodeAnsi, acEncodeUtf8, acEncodeUtf16le,
                             acEncodeUtf16be, acEncodeWithBOM, acWordWrap, acFullScreen})
         action->setCheckable(true);
+}
+
+void TCustomMainForm::LoadActionImages()
+{
+    const QList<QAction *> actions = findChildren<QAction *>();
+    for (const TActionImage &image : kActionImages)
+        for (QAction *action : actions)
+            if (action->objectName() == QStringView(image.Action)) {
+                action->setIcon(ImageOf(image));
+                // A checked item shows its check mark; a picture would hide it.
+                action->setIconVisibleInMenu(!action->isCheckable());
+            }
+    // The File menu's submenus.
+    const TActionImage submenus[] = {{u"", "document-open-recent", "document-open"},
+                                     {u"", "format-justify-left", "format-justify-left"},
+                                     {u"", "accessories-character-map", "accessories-character-map"}};
+    ReopenMenu->setIcon(ImageOf(submenus[0]));
+    FileFormatMenu->setIcon(ImageOf(submenus[1]));
+    FileEncodingMenu->setIcon(ImageOf(submenus[2]));
+
+    // The program's own icon, for every window of the program.
+    QIcon icon;
+    const QString drawing = Paths.DataPath + QStringLiteral("vantora.svg");
+    if (QImageReader::supportedImageFormats().contains("svg") && QFileInfo::exists(drawing))
+        icon.addFile(drawing);
+    for (const char *size : kProgramIconSizes) {
+        const QString path = Paths.DataPath + QStringLiteral("icons/%1/vantora.png").arg(QLatin1String(size));
+        if (QFileInfo::exists(path))
+            icon.addFile(path);
+    }
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    }
 }
 
 QAction *TCustomMainForm::FindAction(const QString &name) const
@@ -297,7 +422,10 @@ void TCustomMainForm::CreatePopupMenus()
     auto item = [this](QMenu *menu, const QString &caption, QAction *action) {
         QAction *proxy = menu->addAction(caption);
         proxy->setEnabled(action->isEnabled());
-        connect(action, &QAction::changed, proxy, [proxy, action] { proxy->setEnabled(action->isEnabled()); });
+        connect(action, &QAction::changed, proxy, [proxy, action] {
+            proxy->setEnabled(action->isEnabled());
+            proxy->setIcon(action->icon());
+        });
         connect(proxy, &QAction::triggered, action, &QAction::trigger);
         return proxy;
     };
