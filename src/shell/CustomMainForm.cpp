@@ -6,6 +6,9 @@
 #include "shell/CustomMainForm.h"
 
 #include "editor/CustomVeEdit.h"
+#include "print/PrintPreviewForm.h"
+#include "print/PrintSettings.h"
+#include "print/VeEditPrint.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "platform/IniFile.h"
@@ -68,6 +71,7 @@ QFont VerdanaFont()
 TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    m_codePrint = std::make_unique<TVeEditPrint>();
     setWindowTitle(QString::fromUtf16(kApplicationTitle));
     setFont(VerdanaFont());
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
@@ -167,6 +171,7 @@ void TCustomMainForm::FormCreate(const QString &programFolder)
 
     acWordWrap->setChecked(EditorConfiguration->GetStates(TEditorState::eoWordWrap));
     LoadKeyMapping();
+    LoadPrintOptions(*SettingsIni, CodePrint());
     LoadScreenLayout();
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -362,6 +367,8 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
     }
     if (m_kioskMode) {
         // Closing only ends the preview; the documents stay open.
+        if (TPrintPreviewForm *preview = TPrintPreviewForm::Current())
+            preview->close();
         SetKioskMode(false);
         event->ignore();
         return;

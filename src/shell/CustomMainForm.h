@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // The main window: the document windows in a child-window area under their
 // tab strip, the tool bar, the status bar, the docked tool windows, the
 // actions with their menus, and the opening of files. TMainForm (MainForm.h)
@@ -33,6 +34,8 @@ class TMainStatusBar;
 
 // What VerifyAppDirectories found.
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
+
+class TVeEditPrint;
 
 class TCustomMainForm : public QMainWindow, public TDocumentHost
 {
@@ -149,6 +152,11 @@ public:
 
     // Handlers of the actions.
     void ExecNewFile();
+    void ExecPrint();
+    void ExecPrintPreview();
+    void ExecPageSetup();
+    // The main window's one print engine.
+    TVeEditPrint &CodePrint() { return *m_codePrint; }
     void ExecOpenFile();
     void ExecReloadFile();
     void ExecSaveFile();
@@ -237,4 +245,6 @@ private:
     QTimer *m_backupTimer = nullptr;
     QString m_filters;
     QString m_openFolder;
+    std::unique_ptr<TVeEditPrint> m_codePrint;
+    void PreparePrint(bool fileNameTitle);
 };

@@ -2,6 +2,8 @@
 // the key map, opening files, closing with unsaved documents, the status bar,
 // the full-window mode and the dock layout.
 
+#include "print/PrintPreviewForm.h"
+#include "print/VeEditPrint.h"
 #include "shell/MainForm.h"
 
 #include "editor/CustomVeEdit.h"
@@ -495,3 +497,38 @@ TEST_F(MainFormTest, AMissingTemplateFolderIsACorruptedInstallation)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart)
+{
+    CreateForm();
+    // Section "Print" as a previous page setup left it.
+    SettingsIni->WriteBool(QStringLiteral("Print"), QStringLiteral("PLineNumbers"), true);
+    SettingsIni->WriteString(QStringLiteral("Print"), QStringLiteral("HString"),
+                             QStringLiteral("$TITLE$\\.1\\.0\\.-13\\.DejaVu Sans\\.0\\.96\\.10\\.0\\.1\\.2"));
+    DestroyForm();
+    CreateForm();
+    EXPECT_TRUE(m_form->CodePrint().LineNumbers);
+    ASSERT_EQ(m_form->CodePrint().Header.Count(), 1);
+    EXPECT_EQ(m_form->CodePrint().Header.Get(0).Text, QStringLiteral("$TITLE$"));
+
+    QByteArray text = "<?php\n";
+    for (int i = 0; i < 150; ++i)
+        text += "echo 'line " + QByteArray::number(i) + "';\n";
+    ASSERT_NE(m_form->LoadFile(WriteFile(QStringLiteral("print me.php"), text)), nullptr);
+    m_form->show();
+    m_form->acPrintPreview->trigger();
+    TPrintPreviewForm *preview = TPrintPreviewForm::Current();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(m_form->KioskMode());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(m_form->CodePrint().Title, QStringLiteral("print me.php"));
+    EXPECT_EQ(m_form->CodePrint().Lines().size(), 152);
+    EXPECT_TRUE(preview->StatusText().startsWith(QStringLiteral("Page: 1 / ")));
+
+    // Closing the main window in full-window mode ends only the preview.
+    m_form->close();
+    QApplication::processEvents();
+    EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+}

@@ -1,0 +1,146 @@
+// The print commands of the main window: print through the system's print
+// dialog (with printing to a PDF file), the print preview in full-window
+// mode, and the page setup dialog.
+#include "editor/CustomVeEdit.h"
+#include "print/PageSetupForm.h"
+#include "print/PrintPreviewForm.h"
+#include "print/VeEditPrint.h"
+#include "print/VePrintOutput.h"
+#include "settings/Configuration.h"
+#include "settings/MessageBoxes.h"
+#include "shell/CustomMainForm.h"
+#include "shell/EditorForm.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+// Keeps the preview over the whole client area of the main window.
+class TFillParent : public QObject
+{
+public:
+    TFillParent(QWidget *child, QWidget *parent) : QObject(child), m_child(child)
+    {
+        parent->installEventFilter(this);
+        m_child->setGeometry(parent->rect());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_child->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget *m_child;
+};
+
+TVePrintFont PrintFontOf(const QFont &font)
+{
+    TVePrintFont result;
+    result.Name = font.family();
+    result.Pitch = font.fixedPitch() ? fpFixed : fpDefault;
+    result.SetSize(font.pointSize() > 0 ? font.pointSize() : 10);
+    return result;
+}
+
+} // namespace
+
+void TCustomMainForm::PreparePrint(bool fileNameTitle)
+{
+    TEditorForm *frame = GetActiveFrame();
+    TCustomVeEdit *editor = GetActiveEditor();
+    if (!frame || !editor)
+        return;
+    TVeEditPrint &print = CodePrint();
+    print.TabWidth = editor->TabWidth();
+    print.SetFont(PrintFontOf(editor->Font()));
+    print.SetHighlighter(editor->Highlighter());
+    QStringList lines;
+    const TVeEditStringList *buffer = editor->Lines();
+    lines.reserve(buffer->GetCount());
+    for (int i = 0; i < buffer->GetCount(); ++i)
+        lines.append(buffer->Get(i));
+    print.SetLines(lines);
+    print.SetSelection(editor->SelAvail(), editor->BlockBegin(), editor->BlockEnd(), editor->SelectionMode());
+    const QString caption = frame->Caption();
+    print.Title = fileNameTitle ? caption.mid(caption.lastIndexOf(u'/') + 1) : caption;
+}
+
+void TCustomMainForm::ExecPrint()
+{
+    if (!GetActiveEditor())
+        return;
+    PreparePrint(false);
+    TVeEditPrint &print = CodePrint();
+    QPrinter printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFormat(QPrinter::PdfFormat); // "Print to file" is what there is
+    int pages = 1;
+    try {
+        print.PrinterInfo().UpdateFrom(printer);
+        pages = print.GetPageCount();
+    } catch (const EVeError &e) {
+        Error(e.Message());
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, pages);
+    dialog.setFromTo(1, pages);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    print.Copies = printer.copyCount();
+    std::unique_ptr<TVePrintOutput> output;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        output = std::make_unique<TVePdfOutput>(printer.outputFileName(), printer.resolution());
+    else
+        output = std::make_unique<TVePrinterOutput>(printer);
+    const bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
+    const bool ok = range ? print.PrintRange(*output, dialog.fromPage(), dialog.toPage()) : print.Print(*output);
+    if (!ok && !print.ErrorString().isEmpty())
+        Error(print.ErrorString());
+}
+
+void TCustomMainForm::ExecPrintPreview()
+{
+    if (!GetActiveEditor() || TPrintPreviewForm::Current())
+        return;
+    SetKioskMode(true);
+    PreparePrint(true);
+    TVeEditPrint &print = CodePrint();
+    const TVePrintFont font = PrintFontOf(GetActiveEditor()->Font());
+    print.Header.SetDefaultFont(font);
+    print.Footer.SetDefaultFont(font);
+    print.PrinterInfo().UpdatePrinter();
+    auto *preview = new TPrintPreviewForm(&print, this);
+    new TFillParent(preview, this);
+    preview->OnCloseRequest = [this] { SetKioskMode(false); };
+    preview->OnPageSetup = [this] { ExecPageSetup(); };
+    preview->OnPrint = [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            ExecPrint();
+            return;
+        }
+        TVePrinterOutput output(printer);
+        if (!CodePrint().Print(output) && !CodePrint().ErrorString().isEmpty())
+            Error(CodePrint().ErrorString());
+    };
+    connect(preview, &QObject::destroyed, this, [this] { SetKioskMode(false); });
+    preview->show();
+    preview->raise();
+    preview->setFocus();
+}
+
+void TCustomMainForm::ExecPageSetup()
+{
+    TPageSetupForm dialog(CodePrint(), SettingsIni, this);
+    dialog.exec();
+}
