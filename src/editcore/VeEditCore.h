@@ -535,7 +535,8 @@ public:
     TReplaceTextEvent OnReplaceText;
     // A long search or replace: done of total lines of its range are walked;
     // setting cancel stops the walk where it is (what was replaced stays
-    // replaced, as one undo step for a replace-all).
+    // replaced, as one undo step for a replace-all). A walk that reported
+    // progress reports done = total once it has ended, in any way.
     using TSearchProgressEvent = std::function<void(TVeEditCore *sender, int done, int total, bool &cancel)>;
     TSearchProgressEvent OnSearchProgress;
     TNotifyEvent OnChange;

@@ -70,23 +70,44 @@ public:
             return true;
         m_next = elapsed + m_edit.fSearchProgressInterval;
         bool cancel = false;
+        m_total = total;
+        m_reported = true;
         m_edit.OnSearchProgress(&m_edit, done, total, cancel);
         if (cancel)
             m_edit.fSearchCancelled = true;
         return !cancel;
+    }
+    // A walk that reported progress reports its end as all lines done.
+    void ReportEnd()
+    {
+        if (!m_reported || !m_edit.OnSearchProgress)
+            return;
+        m_reported = false;
+        bool cancel = false;
+        m_edit.OnSearchProgress(&m_edit, m_total, m_total, cancel);
     }
 
 private:
     TVeEditCore &m_edit;
     QElapsedTimer m_clock;
     qint64 m_next; // ms since the start of the walk
+    bool m_reported = false;
+    int m_total = 0;
 };
 
 int TVeEditCore::SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options)
 {
     fSearchCancelled = false;
     TVeEditCoreSearchTarget target(*this);
-    return VeSearchReplace(target, fSearchEngine.data(), search, replace, options);
+    int result = 0;
+    try {
+        result = VeSearchReplace(target, fSearchEngine.data(), search, replace, options);
+    } catch (...) {
+        target.ReportEnd();
+        throw;
+    }
+    target.ReportEnd();
+    return result;
 }
 
 void TVeEditCore::SetSearchProgressTiming(int delayMs, int intervalMs)

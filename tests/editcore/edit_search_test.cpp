@@ -355,7 +355,9 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
     EXPECT_TRUE(e.edit.SearchCancelled());
     EXPECT_EQ(count, 20) << "ten lines of two matches each";
     EXPECT_EQ(done.front(), 0);
-    EXPECT_EQ(done.back(), 10);
+    ASSERT_GE(done.size(), 2u);
+    EXPECT_EQ(done[done.size() - 2], 10);
+    EXPECT_EQ(done.back(), 50) << "the end is reported as all done";
     EXPECT_EQ(e.edit.Lines()->Get(9), QStringLiteral("x x"));
     EXPECT_EQ(e.edit.Lines()->Get(10), QStringLiteral("ab ab"));
     EXPECT_EQ(e.edit.PaintLock(), 0);
