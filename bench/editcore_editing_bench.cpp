@@ -99,7 +99,10 @@ void BM_LineBreakAfterIndentation(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_LineBreakAfterIndentation)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_LineBreakAfterIndentation)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,9 +6,9 @@
 // text and never fails.
 
 #include "editcore/VeEditCore.h"
-#include "editcore/VeWordWrapPlugin.h"
-#include "editcore/VeNullEditView.h"
 #include "editcore/VeEditView.h"
+#include "editcore/VeNullEditView.h"
+#include "editcore/VeWordWrapPlugin.h"
 
 #include <QString>
 
@@ -55,13 +55,54 @@ public:
     } while (false)
 
 constexpr TVeEditorCommand kCommands[] = {
-    ecLeft,      ecRight,       ecUp,         ecDown,       ecLineStart,   ecLineEnd,      ecPageUp,
-    ecPageDown,  ecSelLeft,     ecSelDown,    ecSelPageUp,  ecEditorTop,   ecEditorBottom, ecPageTop,
-    ecPageBottom, ecScrollUp,   ecScrollDown, ecScrollLeft, ecScrollRight, ecToggleMode,   ecColumnSelect,
-    ecLineSelect, ecNormalSelect, ecSelectAll, ecSetMarker1, ecGotoMarker1, ecSelEditorBottom, ecPageLeft,
-    ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecTab, ecUndo, ecRedo, ecLineBreak, ecInsertLine,
-    ecDeleteLine, ecBlockIndent, ecBlockUnindent, ecShiftTab, ecCut, ecCopy, ecPaste, ecSelRight, ecSelUp,
-    ecDeleteEOL, ecDeleteBOL, ecDeleteLastWord,
+    ecLeft,
+    ecRight,
+    ecUp,
+    ecDown,
+    ecLineStart,
+    ecLineEnd,
+    ecPageUp,
+    ecPageDown,
+    ecSelLeft,
+    ecSelDown,
+    ecSelPageUp,
+    ecEditorTop,
+    ecEditorBottom,
+    ecPageTop,
+    ecPageBottom,
+    ecScrollUp,
+    ecScrollDown,
+    ecScrollLeft,
+    ecScrollRight,
+    ecToggleMode,
+    ecColumnSelect,
+    ecLineSelect,
+    ecNormalSelect,
+    ecSelectAll,
+    ecSetMarker1,
+    ecGotoMarker1,
+    ecSelEditorBottom,
+    ecPageLeft,
+    ecDeleteLastChar,
+    ecDeleteChar,
+    ecDeleteWord,
+    ecTab,
+    ecUndo,
+    ecRedo,
+    ecLineBreak,
+    ecInsertLine,
+    ecDeleteLine,
+    ecBlockIndent,
+    ecBlockUnindent,
+    ecShiftTab,
+    ecCut,
+    ecCopy,
+    ecPaste,
+    ecSelRight,
+    ecSelUp,
+    ecDeleteEOL,
+    ecDeleteBOL,
+    ecDeleteLastWord,
 };
 
 } // namespace

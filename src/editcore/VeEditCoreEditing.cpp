@@ -407,8 +407,8 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         fUndoList->AddChange(crLineBreak, caret, caret, QString(), smNormal);
         if (lineBreak) {
             // Trimmed blanks still place the caret, one cell past the end each.
-            const int x = stored.size() == indent.size() ? int(indent.size()) + 1
-                                                         : GetExpandedLength(indent, fTabWidth) + 1;
+            const int x =
+                stored.size() == indent.size() ? int(indent.size()) + 1 : GetExpandedLength(indent, fTabWidth) + 1;
             TVeOptionScope pastEnd(fOptions, eoScrollPastEol, true);
             InternalSetCaretXY(TBufferCoord{x, y + 1});
         }

@@ -161,8 +161,9 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
         if (!fill)
             continue;
         // The column just after the row's text; cells past it are one per character.
-        const int textEnd = WordWrap() && row <= DisplayLineCount() ? RowLength(row) + 1
-                                       : BufferToDisplayPos(TBufferCoord{int(text.size()) + 1, p1.Line}).Column;
+        const int textEnd = WordWrap() && row <= DisplayLineCount()
+                                ? RowLength(row) + 1
+                                : BufferToDisplayPos(TBufferCoord{int(text.size()) + 1, p1.Line}).Column;
         if (textEnd < x2)
             result += QString(x2 - std::max(x1, textEnd), u' ');
     }

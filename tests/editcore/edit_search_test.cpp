@@ -312,8 +312,7 @@ TEST(EditSearch, EmptyMatchesEndInEverySelectionMode)
                     e.edit.SetSearchEngine(&e.regex);
                     e.edit.SetSelectionMode(mode);
                     e.edit.SetCaretXY(caret);
-                    const int count =
-                        e.edit.SearchReplace(QString::fromUtf16(pattern), QStringLiteral("\\n"), options);
+                    const int count = e.edit.SearchReplace(QString::fromUtf16(pattern), QStringLiteral("\\n"), options);
                     if (mode == smNormal) {
                         expected = Joined(e.edit);
                         expectedCount = count;
@@ -350,8 +349,8 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
         done.push_back(walked);
         cancel = walked == 10;
     };
-    const int count = e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"),
-                                           TVeSearchOptions{soReplaceAll, soEntireScope});
+    const int count =
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope});
     EXPECT_TRUE(e.edit.SearchCancelled());
     EXPECT_EQ(count, 20) << "ten lines of two matches each";
     EXPECT_EQ(done.front(), 0);
@@ -366,15 +365,15 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
 
     // Without a cancel the walk runs to the end, and a short one is not reported.
     e.edit.OnSearchProgress = [&](TVeEditCore *, int, int, bool &) { done.push_back(-1); };
-    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"),
-                                   TVeSearchOptions{soReplaceAll, soEntireScope}),
-              100);
+    EXPECT_EQ(
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope}),
+        100);
     EXPECT_FALSE(e.edit.SearchCancelled());
     done.clear();
     e.edit.SetSearchProgressTiming(60000, 100);
     e.edit.Undo();
-    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"),
-                                   TVeSearchOptions{soReplaceAll, soEntireScope}),
-              100);
+    EXPECT_EQ(
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope}),
+        100);
     EXPECT_TRUE(done.empty());
 }

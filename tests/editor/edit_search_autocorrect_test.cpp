@@ -90,8 +90,8 @@ TEST(EditControlSearch, LongReplaceShowsProgressAndEscStopsIt)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     poll.start(0);
-    const int count = edit.SearchReplace(QStringLiteral("a(b)"), QStringLiteral("$1"),
-                                         TVeSearchOptions{soReplaceAll, soEntireScope});
+    const int count =
+        edit.SearchReplace(QStringLiteral("a(b)"), QStringLiteral("$1"), TVeSearchOptions{soReplaceAll, soEntireScope});
     poll.stop();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(edit.SearchCancelled());
