@@ -1,5 +1,6 @@
 // Editing large texts in the core: typing one character over a selection of
-// 100,000 lines and undoing it; pasting 10 MB of text and undoing the paste.
+// 100,000 lines and undoing it; pasting 10 MB of text and undoing the paste;
+// Enter at the end of a line indented by n blanks (linear in n).
 
 #include "BenchCorpus.h"
 #include "editcore/VeEditCore.h"
@@ -75,5 +76,33 @@ void BM_PasteTenMegabytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * clipboard.text.toUtf8().size());
 }
 BENCHMARK(BM_PasteTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// Enter after a line of n tabs and spaces and a word, with auto-indent; undone.
+void BM_LineBreakAfterIndentation(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TVeEditCore edit;
+    edit.SetOptions(edit.Options() | eoAutoIndent);
+    QString line;
+    for (int i = 0; i < n; ++i)
+        line += i % 2 ? u' ' : u'\t';
+    line += QStringLiteral("word");
+    edit.SetText(line);
+    for (auto _ : state) {
+        edit.SetCaretXY({int(line.size()) + 1, 1});
+        edit.CommandProcessor(ecLineBreak, QChar());
+        edit.Undo();
+        state.PauseTiming();
+        edit.ClearUndo();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LineBreakAfterIndentation)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

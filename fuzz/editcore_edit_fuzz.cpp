@@ -1,11 +1,14 @@
 // Any text and any sequence of caret moves, scrolls, option changes (trimming
-// of trailing blanks among them), typed characters, input-method strings,
-// deletions, undo and redo, bookmarks and buffer changes: the editor
-// core keeps its caret, selection and view inside the text and never fails.
+// of trailing blanks among them), typed characters, input-method strings, line
+// breaks and inserted lines, deletions (of lines too), block indents, cut,
+// copy and paste in every selection mode, undo and redo, bookmarks and buffer
+// changes: the editor core keeps its caret, selection and view inside the
+// text and never fails.
 
 #include "editcore/VeEditCore.h"
-#include "editcore/VeWordWrapPlugin.h"
+#include "editcore/VeEditView.h"
 #include "editcore/VeNullEditView.h"
+#include "editcore/VeWordWrapPlugin.h"
 
 #include <QString>
 
@@ -24,6 +27,25 @@ public:
 
 using FuzzView = TVeNullEditView;
 
+class FuzzClipboard : public TVeEditClipboard
+{
+public:
+    bool HasText() const override { return !text.isEmpty(); }
+    QString GetText() const override { return text; }
+    bool GetBlock(QByteArray &data) const override
+    {
+        data = block;
+        return !block.isEmpty();
+    }
+    void SetText(const QString &value, const QByteArray &data) override
+    {
+        text = value;
+        block = data;
+    }
+    QString text;
+    QByteArray block;
+};
+
 #define check(condition)                                                                                       \
     do {                                                                                                       \
         if (!(condition)) {                                                                                    \
@@ -33,11 +55,54 @@ using FuzzView = TVeNullEditView;
     } while (false)
 
 constexpr TVeEditorCommand kCommands[] = {
-    ecLeft,      ecRight,       ecUp,         ecDown,       ecLineStart,   ecLineEnd,      ecPageUp,
-    ecPageDown,  ecSelLeft,     ecSelDown,    ecSelPageUp,  ecEditorTop,   ecEditorBottom, ecPageTop,
-    ecPageBottom, ecScrollUp,   ecScrollDown, ecScrollLeft, ecScrollRight, ecToggleMode,   ecColumnSelect,
-    ecLineSelect, ecNormalSelect, ecSelectAll, ecSetMarker1, ecGotoMarker1, ecSelEditorBottom, ecPageLeft,
-    ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecTab, ecUndo, ecRedo,
+    ecLeft,
+    ecRight,
+    ecUp,
+    ecDown,
+    ecLineStart,
+    ecLineEnd,
+    ecPageUp,
+    ecPageDown,
+    ecSelLeft,
+    ecSelDown,
+    ecSelPageUp,
+    ecEditorTop,
+    ecEditorBottom,
+    ecPageTop,
+    ecPageBottom,
+    ecScrollUp,
+    ecScrollDown,
+    ecScrollLeft,
+    ecScrollRight,
+    ecToggleMode,
+    ecColumnSelect,
+    ecLineSelect,
+    ecNormalSelect,
+    ecSelectAll,
+    ecSetMarker1,
+    ecGotoMarker1,
+    ecSelEditorBottom,
+    ecPageLeft,
+    ecDeleteLastChar,
+    ecDeleteChar,
+    ecDeleteWord,
+    ecTab,
+    ecUndo,
+    ecRedo,
+    ecLineBreak,
+    ecInsertLine,
+    ecDeleteLine,
+    ecBlockIndent,
+    ecBlockUnindent,
+    ecShiftTab,
+    ecCut,
+    ecCopy,
+    ecPaste,
+    ecSelRight,
+    ecSelUp,
+    ecDeleteEOL,
+    ecDeleteBOL,
+    ecDeleteLastWord,
 };
 
 } // namespace
@@ -50,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1), qsizetype((split - 1) / 2));
     FuzzMetrics metrics;
     FuzzView view;
+    FuzzClipboard clipboard;
     TVeEditCore edit;
     edit.SetView(&view);
+    edit.SetClipboard(&clipboard);
     edit.SetCellMetrics(&metrics);
     edit.SetCharExtent(7, 13);
     edit.SetGutterWidth(30);
@@ -102,7 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 edit.Lines()->Delete(a % edit.Lines()->GetCount());
             break;
         case 10:
-            edit.Lines()->Insert(a % (edit.Lines()->GetCount() + 1), QString(b % 9, QChar(u'\t')));
+            if (b >= 200) {
+                // Text of its own on the clipboard, in any selection mode.
+                const char16_t piece[] = {char16_t(a), u'\r', u'\n', char16_t(b), u'\t', u' '};
+                clipboard.text = QString::fromUtf16(piece, 1 + a % 6);
+                clipboard.block = QByteArray(1, char(b % 4));
+            } else {
+                edit.Lines()->Insert(a % (edit.Lines()->GetCount() + 1), QString(b % 9, QChar(u'\t')));
+            }
             break;
         case 11:
             edit.DoMouseWheel(TShiftState(a & ssCtrl), (b - 128) * 7);

@@ -3,7 +3,9 @@
 #   1. the full build (RelWithDebInfo) and all its tests,
 #   2. the libraries without Qt Widgets built with clang under AddressSanitizer +
 #      UndefinedBehaviorSanitizer, their tests, and every fuzz target for a few seconds.
-# VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 3).
+# VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 3), VANTORA_FUZZ_TIMEOUT
+# the time one input may take (default 5 s): a slower input fails the run and is
+# kept as build/fuzz/artifacts/<target>/timeout-<sha1>, named in the target's log.
 # VANTORA_QUICK=1 runs step 1 only.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,6 +32,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
 
 SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-3}"
+TIMEOUT_EACH="${VANTORA_FUZZ_TIMEOUT:-5}"
 shopt -s nullglob
 for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
@@ -37,8 +40,15 @@ for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds=()
   if [ -d "$ROOT/fuzz/seeds/$name" ]; then seeds+=("$ROOT/fuzz/seeds/$name"); fi
-  echo "-- $name (${SECONDS_EACH}s)"
-  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=0 \
-    "$corpus" "${seeds[@]}" 2>"$ROOT/build/fuzz/$name.log" || { tail -50 "$ROOT/build/fuzz/$name.log"; exit 1; }
+  artifacts="$ROOT/build/fuzz/artifacts/$name"
+  mkdir -p "$artifacts"
+  echo "-- $name (${SECONDS_EACH}s, at most ${TIMEOUT_EACH}s an input)"
+  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT_EACH" \
+    -max_len=65536 -print_final_stats=0 -artifact_prefix="$artifacts/" \
+    "$corpus" "${seeds[@]}" 2>"$ROOT/build/fuzz/$name.log" || {
+    tail -50 "$ROOT/build/fuzz/$name.log"
+    echo "fuzz target $name failed; the input that failed it is in $artifacts/ (log: build/fuzz/$name.log)"
+    exit 1
+  }
 done
 echo "== all tests passed"

@@ -518,6 +518,11 @@ public:
     int SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options);
     // The answer to the replace prompt: raCancel when nobody answers.
     virtual TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column);
+    // A walk that runs longer than delay ms reports to OnSearchProgress, then
+    // at most every interval ms (0 and 0: before every line and after every match).
+    void SetSearchProgressTiming(int delayMs, int intervalMs);
+    // The last SearchReplace was stopped through OnSearchProgress.
+    bool SearchCancelled() const { return fSearchCancelled; }
 
     // ---- auto-correction (VeEditCoreAutoCorrect.cpp)
     // What an auto-correction component attaches to; it lives as long as the
@@ -528,6 +533,12 @@ public:
     using TReplaceTextEvent = std::function<void(TVeEditCore *sender, const QString &search, const QString &replace,
                                                  int line, int column, TVeReplaceAction &action)>;
     TReplaceTextEvent OnReplaceText;
+    // A long search or replace: done of total lines of its range are walked;
+    // setting cancel stops the walk where it is (what was replaced stays
+    // replaced, as one undo step for a replace-all). A walk that reported
+    // progress reports done = total once it has ended, in any way.
+    using TSearchProgressEvent = std::function<void(TVeEditCore *sender, int done, int total, bool &cancel)>;
+    TSearchProgressEvent OnSearchProgress;
     TNotifyEvent OnChange;
     TStatusChangeEvent OnStatusChange;
     TPlaceMarkEvent OnPlaceBookmark;
@@ -726,6 +737,9 @@ protected:
     // eoNoSelection say) and puts the caret at caret, scrolling it into view.
     void SelectRange(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret);
     QPointer<TVeEditSearchCustom> fSearchEngine;
+    int fSearchProgressDelay = 300;
+    int fSearchProgressInterval = 100;
+    bool fSearchCancelled = false;
     // Last, so that it goes first and components forget the editor while it is whole.
     std::shared_ptr<TVeEditCoreAutoCorrectTarget> fAutoCorrectTarget;
 };

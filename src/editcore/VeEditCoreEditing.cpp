@@ -392,23 +392,25 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         if (lineBreak)
             InternalSetCaretXY(TBufferCoord{1, y + 1});
     } else if (length >= 1) {
-        const int b = LeftSpaces(t);
+        // The new line takes the caret line's indentation in one insertion,
+        // written as a split inside the line writes it. (Typing it blank by
+        // blank costs time in the square of its length, and Tab typed there
+        // would align to the words of the line above.)
+        const QString indent = lineBreak ? GetLeftSpacing(LeftSpacesEx(t, true), true) : QString();
+        QString stored;
         {
             TUnicodeUpdateScope update(*fLines);
-            fLines->Insert(y, QString());
+            stored = TrimForStore(y, indent);
+            fLines->Insert(y, stored);
             DoLinesInserted(y + 1, 1);
         }
-        // The break is recorded before the indentation typed after it.
         fUndoList->AddChange(crLineBreak, caret, caret, QString(), smNormal);
         if (lineBreak) {
-            InternalSetCaretXY(TBufferCoord{1, y + 1});
-            SetBlockBegin(CaretXY());
-            for (int i = 0; i < b; ++i) {
-                if (t[i] == u'\t')
-                    CommandProcessor(ecTab, QChar());
-                else
-                    CommandProcessor(ecChar, t[i]);
-            }
+            // Trimmed blanks still place the caret, one cell past the end each.
+            const int x =
+                stored.size() == indent.size() ? int(indent.size()) + 1 : GetExpandedLength(indent, fTabWidth) + 1;
+            TVeOptionScope pastEnd(fOptions, eoScrollPastEol, true);
+            InternalSetCaretXY(TBufferCoord{x, y + 1});
         }
     } else {
         int s = 0;

@@ -52,7 +52,7 @@ void TVeEditCore::DoTabKey()
     if (HasOption(eoSmartTabs) && fCaretY > 1 && fCaretY <= count) {
         const int column = BufferToDisplayPos(CaretXY()).Column;
         for (int line = fCaretY - 1; line >= 1; --line) {
-            m = DisplayToBufferPos(TDisplayCoord{column, line}).Char;
+            m = DisplayToBufferPos(TDisplayCoord{column, LineToRow(line)}).Char;
             const QStringView s = fLines->GetView(line - 1);
             if (s.size() < m)
                 continue;

@@ -5,12 +5,17 @@
 #include "editcore/VeEditCorePrivate.h"
 #include "editcore/VeSearchReplace.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 class TVeEditCoreSearchTarget final : public TVeSearchReplaceTarget
 {
 public:
-    explicit TVeEditCoreSearchTarget(TVeEditCore &edit) : m_edit(edit) {}
+    explicit TVeEditCoreSearchTarget(TVeEditCore &edit) : m_edit(edit), m_next(edit.fSearchProgressDelay)
+    {
+        m_clock.start();
+    }
 
     int LineCount() const override { return m_edit.fLines->GetCount(); }
     QString LineText(int line) const override
@@ -33,7 +38,19 @@ public:
         m_edit.EnsureCursorPosVisibleEx(true);
         m_edit.SelectRange(begin, end, caretAtBegin ? begin : end);
     }
-    void SetSelTextExternal(const QString &text) override { m_edit.SetSelTextExternal(text); }
+    void SetSelTextExternal(const QString &text) override
+    {
+        // A match is replaced where it stands, also an empty one (no
+        // selection): in line or column mode the insertion would otherwise go
+        // in front of the line or down the column.
+        struct NormalMode {
+            TVeSelectionMode &mode;
+            const TVeSelectionMode saved;
+            ~NormalMode() { mode = saved; }
+        } normal{m_edit.fSelectionMode, m_edit.fSelectionMode};
+        m_edit.fSelectionMode = smNormal;
+        m_edit.SetSelTextExternal(text);
+    }
     bool HasReplaceTextHandler() const override { return bool(m_edit.OnReplaceText); }
     TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column) override
     {
@@ -44,15 +61,59 @@ public:
     void BeginUndoBlock() override { m_edit.BeginUndoBlock(); }
     void EndUndoBlock() override { m_edit.EndUndoBlock(); }
     void TransientOperation(bool begins) override { m_edit.DoOnPaintTransient(begins ? ttBefore : ttAfter); }
+    bool ContinueWalk(int done, int total) override
+    {
+        if (!m_edit.OnSearchProgress)
+            return true;
+        const qint64 elapsed = m_clock.elapsed();
+        if (elapsed < m_next)
+            return true;
+        m_next = elapsed + m_edit.fSearchProgressInterval;
+        bool cancel = false;
+        m_total = total;
+        m_reported = true;
+        m_edit.OnSearchProgress(&m_edit, done, total, cancel);
+        if (cancel)
+            m_edit.fSearchCancelled = true;
+        return !cancel;
+    }
+    // A walk that reported progress reports its end as all lines done.
+    void ReportEnd()
+    {
+        if (!m_reported || !m_edit.OnSearchProgress)
+            return;
+        m_reported = false;
+        bool cancel = false;
+        m_edit.OnSearchProgress(&m_edit, m_total, m_total, cancel);
+    }
 
 private:
     TVeEditCore &m_edit;
+    QElapsedTimer m_clock;
+    qint64 m_next; // ms since the start of the walk
+    bool m_reported = false;
+    int m_total = 0;
 };
 
 int TVeEditCore::SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options)
 {
+    fSearchCancelled = false;
     TVeEditCoreSearchTarget target(*this);
-    return VeSearchReplace(target, fSearchEngine.data(), search, replace, options);
+    int result = 0;
+    try {
+        result = VeSearchReplace(target, fSearchEngine.data(), search, replace, options);
+    } catch (...) {
+        target.ReportEnd();
+        throw;
+    }
+    target.ReportEnd();
+    return result;
+}
+
+void TVeEditCore::SetSearchProgressTiming(int delayMs, int intervalMs)
+{
+    fSearchProgressDelay = std::max(0, delayMs);
+    fSearchProgressInterval = std::max(0, intervalMs);
 }
 
 TVeReplaceAction TVeEditCore::DoOnReplaceText(const QString &search, const QString &replace, int line, int column)

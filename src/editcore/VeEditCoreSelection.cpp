@@ -139,27 +139,33 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
         }
         return result;
     }
-    // The rectangle between the ends' display columns; short lines filled.
-    const int da = BufferToDisplayPos(anchor).Column;
-    const int db = BufferToDisplayPos(end).Column;
-    const int x1 = std::min(da, db);
-    const int x2 = std::max(da, db);
+    // The rectangle between the ends' display positions, row by row (a
+    // wrapped line gives a piece per row); short rows filled.
+    const TDisplayCoord da = BufferToDisplayPos(anchor);
+    const TDisplayCoord db = BufferToDisplayPos(end);
+    const int x1 = std::min(da.Column, db.Column);
+    const int x2 = std::max(da.Column, db.Column);
     if (x1 == x2)
         return QString();
+    const int firstRow = std::max(1, std::min(da.Row, db.Row));
+    const int lastRow = std::min(std::max(da.Row, db.Row), LineToRow(count + 1) - 1);
     const bool fill = !HasOption(eoTrimTrailingSpaces);
-    result.reserve(qsizetype(last - first + 1) * (x2 - x1 + 2));
-    for (int line = first; line <= last; ++line) {
-        if (line > first)
+    result.reserve(qsizetype(std::max(0, lastRow - firstRow + 1)) * (x2 - x1 + 2));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (row > firstRow)
             result += kCrLf;
-        const QStringView text = fLines->GetView(line - 1);
-        const int c1 = DisplayToBufferPos(TDisplayCoord{x1, line}).Char;
-        const int c2 = DisplayToBufferPos(TDisplayCoord{x2, line}).Char;
-        result += Slice(text, c1 - 1, qsizetype(c2) - c1);
-        if (fill && c2 - 1 > text.size()) {
-            // Cells past the line's end are one per character.
-            const qsizetype pad = c1 - 1 > text.size() ? c2 - c1 : c2 - 1 - text.size();
-            result += QString(pad, u' ');
-        }
+        const TBufferCoord p1 = DisplayToBufferPos(TDisplayCoord{x1, row});
+        const TBufferCoord p2 = DisplayToBufferPos(TDisplayCoord{x2, row});
+        const QStringView text = fLines->GetView(p1.Line - 1);
+        result += Slice(text, p1.Char - 1, qsizetype(p2.Char) - p1.Char);
+        if (!fill)
+            continue;
+        // The column just after the row's text; cells past it are one per character.
+        const int textEnd = WordWrap() && row <= DisplayLineCount()
+                                ? RowLength(row) + 1
+                                : BufferToDisplayPos(TBufferCoord{int(text.size()) + 1, p1.Line}).Column;
+        if (textEnd < x2)
+            result += QString(x2 - std::max(x1, textEnd), u' ');
     }
     return result;
 }

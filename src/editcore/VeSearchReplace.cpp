@@ -96,11 +96,20 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         state.OpenUndoBlock();
     }
 
+    // No range holds more matches than characters and line ends.
+    qint64 budget = 1;
+    for (int l = start.Line; l <= end.Line; ++l)
+        budget += target.LineText(l).size() + 1;
+    qint64 handled = 0;
+
     int result = 0;
     int lastReplaceLength = 0;
     int line = backwards ? end.Line : start.Line;
     int resumeChar = 0; // after a replacement with line breaks: the first column still to search
     while (backwards ? line >= start.Line : line <= end.Line) {
+        const int total = end.Line - start.Line + 1;
+        if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, total))
+            return result;
         const QString text = target.LineText(line);
         const int count = engine->FindAll(text);
         int offset = 0;
@@ -126,6 +135,9 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 continue;
             if (n == 0 && fromCursor && !selectedOnly && line == origin.Line && c == origin.Char)
                 continue;
+            if (++handled > budget)
+                throw EVeEditError(
+                    QStringLiteral("Search and replace stopped: a replacement did not move the search on"));
             ++result;
             target.SelectFound(BufferCoord(c, line), BufferCoord(c + n, line), backwards);
             if (!replaceOne && !replaceAll)
@@ -183,6 +195,8 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 }
             }
             if (!replaceAll)
+                return result;
+            if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, end.Line - start.Line + 1))
                 return result;
         }
         if (rescan)

@@ -41,6 +41,15 @@ public:
     virtual void BeginUndoBlock() = 0;
     virtual void EndUndoBlock() = 0;
     virtual void TransientOperation(bool begins) = 0;
+    // Asked before every line and after every match: done of total lines of
+    // the range are walked. False stops the walk where it is; what was
+    // replaced stays replaced.
+    virtual bool ContinueWalk(int done, int total)
+    {
+        (void)done;
+        (void)total;
+        return true;
+    }
 };
 
 // Finds (and replaces) search in the target's text; returns the number of
@@ -50,5 +59,11 @@ public:
 // break continues the search after it on the line it ends on; an empty match
 // right at the caret (where the search starts) is passed over, so that finding
 // the next match always moves on.
+//
+// The walk always ends: matches never overlap and replacements are not
+// searched again, so a range of n characters on k lines has at most n + k
+// matches. A target whose replacements keep bringing the text back (the walk
+// would never end) stops it with EVeEditError "Search and replace stopped: a
+// replacement did not move the search on".
 int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine, const QString &search,
                     const QString &replace, TVeSearchOptions options);

@@ -7,6 +7,7 @@
 #include "render/VeInternalImage.h"
 #include "render/VeQtColor.h"
 #include "editor/VeQtClipboard.h"
+#include "editor/VeSearchProgress.h"
 #include "highlight/VeCustomHighlighter.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVe
 
     SetView(this);
     SetClipboard(TVeQtClipboard::Instance());
+    VeAttachSearchProgress(*this);
     DropFilesOptionChanged();
     fScrollTimer.setInterval(100);
     QObject::connect(&fScrollTimer, &QTimer::timeout, this, [this] {

@@ -376,6 +376,33 @@ TEST(EditCommandsTable, LineBreaksAndTypedIndentation)
     b.edit.Undo();
     EXPECT_EQ(b.edit.Text(), QStringLiteral("barbaz"));
 
+    // The indentation is taken as it stands, whatever Tab would type there:
+    // smart tabs align Tab to the words of the line above.
+    struct Indent {
+        const char16_t *line;
+        TVeEditorOptions on, off;
+        const char16_t *after;
+        int caretX;
+    };
+    const Indent indents[] = {
+        {u"\t\tfoo", eoSmartTabs | eoAutoIndent, eoTabsToSpaces | eoTrimTrailingSpaces, u"\t\tfoo\r\n\t\t", 3},
+        {u"  \tfoo", eoSmartTabs | eoAutoIndent, eoTabsToSpaces | eoTrimTrailingSpaces, u"  \tfoo\r\n\t  ", 4},
+        {u"\t\tfoo", eoAutoIndent | eoTabsToSpaces, eoTrimTrailingSpaces, u"\t\tfoo\r\n        ", 9},
+        {u"   foo", eoAutoIndent | eoTrimTrailingSpaces, 0, u"   foo\r\n", 4},
+        {u"   foo", 0, eoAutoIndent | eoTrimTrailingSpaces, u"   foo\r\n", 1},
+    };
+    for (const Indent &c : indents) {
+        Editor i(QString::fromUtf16(c.line), (options | c.on) & ~c.off);
+        i.edit.SetCaretXY({int(QStringView(c.line).size()) + 1, 1});
+        i.Run(ecLineBreak);
+        EXPECT_EQ(i.edit.Text(), QString::fromUtf16(c.after)) << QString::fromUtf16(c.after).toStdString();
+        EXPECT_EQ(i.edit.CaretXY(), (TBufferCoord{c.caretX, 2}));
+        i.edit.Undo();
+        EXPECT_EQ(i.edit.Text(), QString::fromUtf16(c.line));
+        i.edit.Redo();
+        EXPECT_EQ(i.edit.Text(), QString::fromUtf16(c.after));
+    }
+
     // Typing at column 8 of an empty line with tabs: a tab, three spaces.
     Editor t(QStringLiteral(""), VE_DEFAULT_OPTIONS & ~eoTabsToSpaces);
     t.edit.SetCaretXY({8, 1});
@@ -456,9 +483,10 @@ TEST(EditCommandsTable, TrimmedBlanksComeBackOnUndoAndGoAgainOnRedo)
          QStringLiteral("\tab\r\n\t\tcd"), {2, 2}},
         {"auto-indent left blank", QStringLiteral("    abc"), {8, 1}, 0, run(ecLineBreak),
          QStringLiteral("    abc\r\n"), {5, 2}},
-        // Nothing typed, nothing cut: the caret only moved, redo puts it after the break.
+        // The indentation is trimmed away: the caret stands where it would end,
+        // and redo (the same break again) puts it there too.
         {"tab auto-indent left blank", QStringLiteral("\t\tabc"), {6, 1}, eoTabsToSpaces | eoSmartTabs,
-         run(ecLineBreak), QStringLiteral("\t\tabc\r\n"), {9, 2}, {1, 2}},
+         run(ecLineBreak), QStringLiteral("\t\tabc\r\n"), {9, 2}},
         {"Backspace leaves a tab-indented blank line", QStringLiteral("\t\tx\r\nz"), {4, 1}, 0,
          run(ecDeleteLastChar), QStringLiteral("\r\nz"), {9, 1}},
         {"space typed on a tab-indented blank line", QStringLiteral("\t\t"), {3, 1}, eoTabsToSpaces,

@@ -288,3 +288,92 @@ TEST(EditSearch, ErrorsLeaveTheEditorUsable)
     EXPECT_EQ(Joined(e.edit), QStringLiteral("aaa\n") + QString(40, u'x'));
     EXPECT_FALSE(e.edit.CanUndo());
 }
+
+TEST(EditSearch, EmptyMatchesEndInEverySelectionMode)
+{
+    // A replacement of an empty match goes in at the match, whatever the
+    // selection mode: in line mode it once went in front of the line, so the
+    // same match came back for ever.
+    const char16_t *patterns[] = {u"x?", u"a*", u"|x", u"(?=b)"};
+    const TBufferCoord carets[] = {{1, 1}, {2, 1}, {4, 1}, {1, 2}, {4, 2}};
+    for (const TVeSearchOptions options :
+         {TVeSearchOptions{soEntireScope, soReplaceAll}, TVeSearchOptions{soEntireScope, soReplaceAll, soReplace}}) {
+        for (const char16_t *pattern : patterns) {
+            for (const TBufferCoord caret : carets) {
+                QString expected;
+                int expectedCount = -1;
+                for (TVeSelectionMode mode : {smNormal, smLine, smColumn}) {
+                    const QString name = QStringLiteral("%1 at %2,%3 mode %4")
+                                             .arg(QString::fromUtf16(pattern))
+                                             .arg(caret.Char)
+                                             .arg(caret.Line)
+                                             .arg(int(mode));
+                    Editor e(QStringLiteral("abc\ndef"));
+                    e.edit.SetSearchEngine(&e.regex);
+                    e.edit.SetSelectionMode(mode);
+                    e.edit.SetCaretXY(caret);
+                    const int count = e.edit.SearchReplace(QString::fromUtf16(pattern), QStringLiteral("\\n"), options);
+                    if (mode == smNormal) {
+                        expected = Joined(e.edit);
+                        expectedCount = count;
+                        continue;
+                    }
+                    EXPECT_EQ(Joined(e.edit), expected) << qPrintable(name);
+                    EXPECT_EQ(count, expectedCount) << qPrintable(name);
+                    EXPECT_EQ(e.edit.SelectionMode(), mode) << qPrintable(name);
+                    e.edit.Undo();
+                    EXPECT_EQ(Joined(e.edit), QStringLiteral("abc\ndef")) << qPrintable(name);
+                }
+                if (QStringView(pattern) == u"x?") {
+                    EXPECT_EQ(expected, QStringLiteral("\na\nb\nc\n\n\nd\ne\nf\n"));
+                }
+                if (QStringView(pattern) == u"(?=b)") {
+                    EXPECT_EQ(expected, QStringLiteral("a\nbc\ndef"));
+                }
+            }
+        }
+    }
+}
+
+TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
+{
+    QStringList lines;
+    for (int i = 0; i < 50; ++i)
+        lines << QStringLiteral("ab ab");
+    Editor e(lines.join(u'\n'));
+    e.edit.SetSearchProgressTiming(0, 0);
+    std::vector<int> done;
+    e.edit.OnSearchProgress = [&](TVeEditCore *sender, int walked, int total, bool &cancel) {
+        EXPECT_EQ(sender, &e.edit);
+        EXPECT_EQ(total, 50);
+        done.push_back(walked);
+        cancel = walked == 10;
+    };
+    const int count =
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope});
+    EXPECT_TRUE(e.edit.SearchCancelled());
+    EXPECT_EQ(count, 20) << "ten lines of two matches each";
+    EXPECT_EQ(done.front(), 0);
+    ASSERT_GE(done.size(), 2u);
+    EXPECT_EQ(done[done.size() - 2], 10);
+    EXPECT_EQ(done.back(), 50) << "the end is reported as all done";
+    EXPECT_EQ(e.edit.Lines()->Get(9), QStringLiteral("x x"));
+    EXPECT_EQ(e.edit.Lines()->Get(10), QStringLiteral("ab ab"));
+    EXPECT_EQ(e.edit.PaintLock(), 0);
+    e.edit.Undo();
+    EXPECT_EQ(Joined(e.edit), lines.join(u'\n')) << "the part done is one undo step";
+
+    // Without a cancel the walk runs to the end, and a short one is not reported.
+    e.edit.OnSearchProgress = [&](TVeEditCore *, int, int, bool &) { done.push_back(-1); };
+    EXPECT_EQ(
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope}),
+        100);
+    EXPECT_FALSE(e.edit.SearchCancelled());
+    done.clear();
+    e.edit.SetSearchProgressTiming(60000, 100);
+    e.edit.Undo();
+    EXPECT_EQ(
+        e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope}),
+        100);
+    EXPECT_TRUE(done.empty());
+}

@@ -268,3 +268,71 @@ TEST(SearchReplace, ErrorsAndEmptySearch)
     EXPECT_EQ(slow.lines.Get(0), QStringLiteral("bbb")) << "what was replaced stays replaced, one undo step";
     EXPECT_EQ(slow.undo.size(), 1u);
 }
+
+namespace {
+
+// Puts a replacement of an empty match in front of its line (as a line-mode
+// insertion would), so the match comes back one line further down each time.
+class LineFrontEditor : public FakeEditor
+{
+public:
+    using FakeEditor::FakeEditor;
+    void SetSelTextExternal(const QString &text) override
+    {
+        if (anchor != blockEnd) {
+            FakeEditor::SetSelTextExternal(text);
+            return;
+        }
+        lines.Insert(caret.Line - 1, text.left(text.indexOf(u'\n')));
+        caret = anchor = blockEnd = BufferCoord(1, caret.Line + 1);
+    }
+};
+
+} // namespace
+
+TEST(SearchReplace, WalkEndsWhenReplacementsBringTheTextBack)
+{
+    LineFrontEditor editor(QStringLiteral("abc\ndef"));
+    TVeEditRegexSearch regex;
+    try {
+        VeSearchReplace(editor, &regex, QStringLiteral("(?=b)"), QStringLiteral("\\n"),
+                        TVeSearchOptions{soReplaceAll, soEntireScope});
+        FAIL() << "no error";
+    } catch (const EVeEditError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Search and replace stopped: a replacement did not move the search on"));
+    }
+    ExpectClosed(editor);
+    EXPECT_LE(editor.lines.Count(), 2 + 9) << "stopped within the matches the text can hold";
+}
+
+TEST(SearchReplace, ProgressAndCancel)
+{
+    struct Counting : FakeEditor {
+        using FakeEditor::FakeEditor;
+        bool ContinueWalk(int done, int total) override
+        {
+            calls.emplace_back(done, total);
+            return int(calls.size()) < stopAt;
+        }
+        std::vector<std::pair<int, int>> calls;
+        int stopAt = 1000;
+    };
+    // Every line is reported before it is walked; stopping ends the walk
+    // there, what was replaced stays replaced as one step.
+    Counting editor(QStringLiteral("a\na\na\na"));
+    TVeEditSearch plain;
+    EXPECT_EQ(VeSearchReplace(editor, &plain, QStringLiteral("a"), QStringLiteral("bb"),
+                              TVeSearchOptions{soReplaceAll, soEntireScope}),
+              4);
+    EXPECT_EQ(editor.calls.front(), std::make_pair(0, 4));
+    EXPECT_EQ(editor.calls.back(), std::make_pair(3, 4));
+    editor.calls.clear();
+    editor.stopAt = 4;
+    EXPECT_EQ(VeSearchReplace(editor, &plain, QStringLiteral("bb"), QStringLiteral("c"),
+                              TVeSearchOptions{soReplaceAll, soEntireScope}),
+              2);
+    EXPECT_EQ(editor.lines.Text(), QStringLiteral("c\r\nc\r\nbb\r\nbb"));
+    ExpectClosed(editor);
+    editor.Undo();
+    EXPECT_EQ(editor.lines.Text(), QStringLiteral("bb\r\nbb\r\nbb\r\nbb"));
+}

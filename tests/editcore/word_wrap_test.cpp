@@ -462,4 +462,77 @@ TEST(WordWrapEditor, WiderTextAreaWrapsAnew)
     EXPECT_EQ(e.edit.DisplayLineCount(), 4);
 }
 
+class MemoryClipboard : public TVeEditClipboard
+{
+public:
+    bool HasText() const override { return !text.isEmpty(); }
+    QString GetText() const override { return text; }
+    bool GetBlock(QByteArray &data) const override
+    {
+        data = block;
+        return !block.isEmpty();
+    }
+    void SetText(const QString &value, const QByteArray &data) override
+    {
+        text = value;
+        block = data;
+    }
+    QString text;
+    QByteArray block;
+};
+
 } // namespace
+
+TEST(WordWrapEditor, ColumnCopyTakesDisplayRows)
+{
+    // Line 1 wraps into rows of 10, 10 and 5 letters; line 2 is one short row.
+    struct Case {
+        const char *name;
+        TDisplayCoord from, to;
+        bool trim;
+        const char16_t *copied;
+    };
+    const Case cases[] = {
+        {"over the rows of a wrapped line and the next", {3, 1}, {6, 4}, false, u"cde\r\nmno\r\nwxy\r\n23 "},
+        {"a short last row filled", {4, 2}, {9, 3}, false, u"nopqr\r\nxy   "},
+        {"filling off", {4, 2}, {9, 4}, true, u"nopqr\r\nxy\r\n3"},
+        {"backwards", {6, 3}, {2, 2}, false, u"lmno\r\nvwxy"},
+    };
+    for (const Case &c : cases) {
+        Editor e(10, Letters(25) + QStringLiteral("\n0123"));
+        MemoryClipboard clipboard;
+        e.edit.SetClipboard(&clipboard);
+        e.edit.SetWordWrap(true);
+        ASSERT_EQ(e.Rows(), (std::vector<int>{10, 10, 5, 4}));
+        TVeEditorOptions options = e.edit.Options();
+        if (c.trim)
+            options |= eoTrimTrailingSpaces;
+        else
+            options &= ~TVeEditorOptions(eoTrimTrailingSpaces);
+        e.edit.SetOptions(options);
+        e.edit.SetSelectionMode(smColumn);
+        e.edit.SetBlockBegin(e.edit.DisplayToBufferPos(c.from));
+        e.edit.SetBlockEnd(e.edit.DisplayToBufferPos(c.to));
+        EXPECT_EQ(e.edit.SelText(), QString::fromUtf16(c.copied)) << c.name;
+        // A cut puts the same text on the clipboard.
+        e.edit.CutToClipboard();
+        EXPECT_EQ(clipboard.text, QString::fromUtf16(c.copied)) << c.name;
+    }
+}
+
+TEST(WordWrapEditor, SmartTabReadsTheLineAbove)
+{
+    // Line 1 wraps into two rows: the second row must not stand in for line 2.
+    Editor e(10, Letters(15) + QStringLiteral("\nab  cd\n"));
+    e.edit.SetWordWrap(true);
+    e.edit.SetOptions(e.edit.Options() | eoSmartTabs | eoTabsToSpaces);
+    e.edit.SetCaretXY(BufferCoord(1, 3));
+    e.edit.CommandProcessor(ecTab, QChar());
+    EXPECT_EQ(e.edit.CaretXY(), BufferCoord(5, 3)) << "under the word after the blanks of line 2";
+    // The same without word wrap.
+    Editor f(10, Letters(15) + QStringLiteral("\nab  cd\n"));
+    f.edit.SetOptions(f.edit.Options() | eoSmartTabs | eoTabsToSpaces);
+    f.edit.SetCaretXY(BufferCoord(1, 3));
+    f.edit.CommandProcessor(ecTab, QChar());
+    EXPECT_EQ(f.edit.CaretXY(), BufferCoord(5, 3));
+}

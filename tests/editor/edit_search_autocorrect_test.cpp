@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -62,4 +64,42 @@ TEST(EditControlSearch, RegexReplaceAllAndUndo)
     EXPECT_TRUE(edit.Modified());
     edit.Undo();
     EXPECT_EQ(edit.Text(), QStringLiteral("name=a\r\nsize=10"));
+}
+
+TEST(EditControlSearch, LongReplaceShowsProgressAndEscStopsIt)
+{
+    TVeEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("ab ab");
+    edit.SetText(lines.join(u'\n'));
+    TVeEditRegexSearch regex;
+    edit.SetSearchEngine(&regex);
+    edit.SetSearchProgressTiming(0, 0);
+    int shown = 0;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = edit.findChild<QProgressDialog *>();
+        if (!dialog || !dialog->isVisible() || pressed)
+            return;
+        ++shown;
+        pressed = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    poll.start(0);
+    const int count =
+        edit.SearchReplace(QStringLiteral("a(b)"), QStringLiteral("$1"), TVeSearchOptions{soReplaceAll, soEntireScope});
+    poll.stop();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(edit.SearchCancelled());
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 800) << "stopped before the end";
+    EXPECT_EQ(edit.Lines()->Get(0), QStringLiteral("b b"));
+    EXPECT_EQ(edit.Lines()->Get(399), QStringLiteral("ab ab"));
+    EXPECT_EQ(edit.findChild<QProgressDialog *>(), nullptr) << "the dialog is gone once the walk ends";
+    edit.Undo();
+    EXPECT_EQ(edit.Lines()->Get(0), QStringLiteral("ab ab")) << "the part done is one undo step";
 }
