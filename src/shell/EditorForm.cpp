@@ -134,6 +134,10 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         }
     };
 
+    // A new document is UTF-8 with a mark until a file says otherwise.
+    Editor->Lines()->SetEncoding(seUTF8);
+    Editor->Lines()->SetWithBOM(true);
+
     LoadEditorOptions();
     setWindowTitle(QString());
     m_host.UpdateUserInterface(dcOpened);
@@ -213,20 +217,25 @@ void TEditorForm::DoEditorChange()
 
 // ---------------------------------------------------------------- encoding and line breaks
 
+const TVeStoredForm &TEditorForm::StoredForm() const
+{
+    return Editor->Lines()->StoredForm();
+}
+
 void TEditorForm::SetEncoding(TVeEncoding value)
 {
-    if (value == m_encoding)
+    if (value == Encoding())
         return;
-    if (m_encoding == seAnsi && value != seAnsi)
-        m_withBOM = true;
-    m_encoding = value;
+    if (Encoding() == seAnsi && value != seAnsi)
+        Editor->Lines()->SetWithBOM(true);
+    Editor->Lines()->SetEncoding(value);
     Editor->SetModified(true);
     UpdateStatusBar();
 }
 
-TVeEditFileFormat TEditorForm::GetLineEndings() const
+void TEditorForm::SetWithBOM(bool value)
 {
-    return Editor->Lines()->FileFormat();
+    Editor->Lines()->SetWithBOM(value);
 }
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
@@ -258,16 +267,15 @@ bool TEditorForm::IsModifiedExternally() const
 void TEditorForm::LoadFromFileIn(const QString &fileName)
 {
     bool withBOM = false;
-    // The buffer is replaced only once the whole file was read.
-    const TVeEncoding detected = ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
-    m_encoding = detected;
-    m_withBOM = withBOM;
+    // The buffer is replaced only once the whole file was read; it keeps the
+    // encoding and mark it found.
+    ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
     const int lineEnding = ReadSetting(kGeneral, QStringLiteral("LineEnding"), 0);
     if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
         Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
     const int encoding = ReadSetting(kGeneral, QStringLiteral("Encoding"), 0);
     if (encoding >= 1 && encoding <= 4)
-        m_encoding = TVeEncoding(encoding - 1);
+        Editor->Lines()->SetEncoding(TVeEncoding(encoding - 1));
 }
 
 void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &position)
@@ -321,9 +329,7 @@ bool TEditorForm::DoDownloadFile()
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     bool withBOM = false;
-    const TVeEncoding encoding = LoadFromStream(*Editor->Lines(), buffer, withBOM);
-    m_encoding = encoding;
-    m_withBOM = withBOM;
+    LoadFromStream(*Editor->Lines(), buffer, withBOM);
     for (int i = 0; i < 10; ++i)
         Editor->ClearBookMark(i);
     Editor->Marks()->Clear();
@@ -378,7 +384,7 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 
 void TEditorForm::SaveToFile(const QString &fileName)
 {
-    ::SaveToFile(*Editor->Lines(), fileName, m_encoding, m_withBOM && m_encoding != seAnsi);
+    ::SaveToFile(*Editor->Lines(), fileName);
 }
 
 void TEditorForm::PostSaveFile()
@@ -509,9 +515,7 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
             base += u'/';
         result = TemporaryFileName(base + ExtractFileNameEx(m_localFile));
     }
-    ReplaceFile(result, [this](QIODevice &out) {
-        SaveToStream(*Editor->Lines(), out, m_encoding, m_withBOM && m_encoding != seAnsi);
-    });
+    ReplaceFile(result, [this](QIODevice &out) { SaveToStream(*Editor->Lines(), out); });
     if (Configuration)
         Configuration->AddToTemporaryFiles(result);
     return result;
@@ -621,7 +625,7 @@ void TEditorForm::UpdateStatusBar()
     static const char16_t *const encodings[] = {u"UTF8", u"UTF16 - LE", u"UTF16 - BE", u"ANSI"};
     UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
     UpdateStatusPanel(1, QString::fromUtf16(lineEndings[GetLineEndings() & 3]));
-    UpdateStatusPanel(2, QString::fromUtf16(encodings[m_encoding & 3]));
+    UpdateStatusPanel(2, QString::fromUtf16(encodings[Encoding() & 3]));
     UpdateStatusPanel(3, Editor->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
     UpdateStatusPanel(4, Editor->Modified() ? QStringLiteral("Modified") : QString());
     UpdateStatusPanel(5, GetHighlighterName());

@@ -11,7 +11,7 @@
 #include "shell/DocumentHost.h"
 #include "text/VeEditStringList.h"
 #include "text/VeEditTypes.h"
-#include "text/VeEncoding.h"
+#include "text/VeStoredForm.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,12 +53,13 @@ public:
     // The window's caption: LocalFile, or "{host}remote path".
     QString Caption() const { return windowTitle(); }
 
-    // How it is saved.
-    TVeEncoding Encoding() const { return m_encoding; }
+    // How it is saved: the stored form of the editor's buffer.
+    const TVeStoredForm &StoredForm() const;
+    TVeEncoding Encoding() const { return StoredForm().Encoding; }
     void SetEncoding(TVeEncoding value);
-    bool WithBOM() const { return m_withBOM; }
-    void SetWithBOM(bool value) { m_withBOM = value; }
-    TVeEditFileFormat GetLineEndings() const;
+    bool WithBOM() const { return StoredForm().WithBOM; }
+    void SetWithBOM(bool value);
+    TVeEditFileFormat GetLineEndings() const { return StoredForm().FileFormat; }
     void SetLineEndings(TVeEditFileFormat value);
 
     // The local file's last-write time when the window last loaded or saved
@@ -145,8 +146,6 @@ private:
     QString m_localFile;
     QString m_remoteFile;
     TFtpSession m_session;
-    TVeEncoding m_encoding = seUTF8;
-    bool m_withBOM = true;
     QDateTime m_lastWriteDateTime;
     bool m_closing = false;
 };
