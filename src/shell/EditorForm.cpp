@@ -134,9 +134,10 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         }
     };
 
-    // A new document is UTF-8 with a mark until a file says otherwise.
+    // A new document is UTF-8 without a mark (PHP would send a mark before
+    // any header) until a file says otherwise.
     Editor->Lines()->SetEncoding(seUTF8);
-    Editor->Lines()->SetWithBOM(true);
+    Editor->Lines()->SetWithBOM(false);
 
     LoadEditorOptions();
     setWindowTitle(QString());
@@ -174,6 +175,20 @@ void TEditorForm::SetLocalFile(const QString &name)
 {
     m_localFile = name;
     UpdateCaption();
+}
+
+void TEditorForm::SetNewDocument(const QString &name)
+{
+    m_newDocument = true;
+    m_session = TFtpSession();
+    m_remoteFile.clear();
+    m_lastWriteDateTime = QDateTime();
+    SetLocalFile(name);
+}
+
+bool TEditorForm::HasLocalFile() const
+{
+    return IsLocalFile() && !m_newDocument && FileExists(m_localFile);
 }
 
 void TEditorForm::SetRemoteFile(const QString &path)
@@ -257,7 +272,7 @@ QDateTime TEditorForm::GetLastWriteDateTime() const
 
 bool TEditorForm::IsModifiedExternally() const
 {
-    if (!IsLocalFile() || !FileExists(m_localFile))
+    if (!HasLocalFile())
         return false;
     return GetLastWriteDateTime() != m_lastWriteDateTime;
 }
@@ -294,8 +309,7 @@ void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &posi
     Editor->Marks()->Clear();
     Editor->ClearUndo();
     Editor->SetModified(false);
-    if (IsLocalFile())
-        m_lastWriteDateTime = GetLastWriteDateTime();
+    m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
     ChooseHighlighter(fileName);
     GotoLine(position);
     UpdateStatusBar();
@@ -345,7 +359,7 @@ void TEditorForm::DoReloadFile()
     if (!IsLocalFile()) {
         if (Question(kReloadQuestion) == mrYes)
             DoDownloadFile();
-    } else if (FileExists(m_localFile)) {
+    } else if (HasLocalFile()) {
         if (Question(kReloadQuestion) == mrYes)
             DoLoadFile();
     }
@@ -361,7 +375,9 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
     if (session != m_session)
         return false;
     bool matches;
-    if (session.isNull())
+    if (m_newDocument)
+        matches = false; // its name is no file
+    else if (session.isNull())
         matches = m_remoteFile.isEmpty() && remoteFile.isEmpty() && !m_localFile.isEmpty() &&
                   CanonicalName(m_localFile) == CanonicalName(fileName);
     else
@@ -382,9 +398,41 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 
 // ---------------------------------------------------------------- saving
 
-void TEditorForm::SaveToFile(const QString &fileName)
+bool TEditorForm::SaveToFile(const QString &fileName)
 {
-    ::SaveToFile(*Editor->Lines(), fileName);
+    TVeEditStringList &lines = *Editor->Lines();
+    TVeLossPolicy loss = TVeLossPolicy::Refuse;
+    if (!CanSaveInEncoding(lines, Encoding())) {
+        const QString caption = QString::fromUtf16(kProductName);
+        const QString lost = LossyEncodingMessage(Encoding());
+        if (Encoding() == seAnsi) {
+            const int answer = SaveQuestion()(
+                QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
+                               "Cancel: do not save.")
+                    .arg(lost, EncodingName(seAnsi)),
+                caption);
+            if (answer == mrYes) {
+                // No mark: PHP would send it before any header.
+                lines.SetEncoding(seUTF8);
+                lines.SetWithBOM(false);
+                UpdateStatusBar();
+            } else if (answer == mrNo) {
+                loss = TVeLossPolicy::Allow;
+            } else {
+                return false;
+            }
+        } else {
+            // Unpaired surrogates, which no UTF-8 text can hold.
+            const int answer = SaveQuestion()(
+                QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost),
+                caption);
+            if (answer != mrYes)
+                return false;
+            loss = TVeLossPolicy::Allow;
+        }
+    }
+    ::SaveToFile(lines, fileName, loss);
+    return true;
 }
 
 void TEditorForm::PostSaveFile()
@@ -403,13 +451,14 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return true;
     if (!IsLocalFile())
         return DoUploadFile();
-    if (!FileExists(m_localFile))
+    if (!HasLocalFile())
         return DoSaveFileAs();
     if (!forceBackup)
         forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
     if (forceBackup)
         BackupFile();
-    SaveToFile(m_localFile);
+    if (!SaveToFile(m_localFile))
+        return false;
     PostSaveFile();
     return true;
 }
@@ -417,11 +466,11 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
 bool TEditorForm::DoSaveFileAs()
 {
     const QString folder =
-        FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
+        HasLocalFile() ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
     const QString name = m_host.PromptSaveFileName(ExtractFileNameEx(m_localFile), folder);
-    if (name.isEmpty())
+    if (name.isEmpty() || !SaveToFile(name))
         return false;
-    SaveToFile(name);
+    m_newDocument = false;
     m_session = TFtpSession();
     m_remoteFile.clear();
     m_localFile = name;
@@ -445,10 +494,7 @@ bool TEditorForm::SaveACopy()
 {
     const QString name = m_host.PromptSaveFileName(CopyFileName(m_localFile, QDateTime::currentDateTime()),
                                                    QFileInfo(m_localFile).absolutePath());
-    if (name.isEmpty())
-        return false;
-    SaveToFile(name);
-    return true;
+    return !name.isEmpty() && SaveToFile(name);
 }
 
 QString TEditorForm::BackupFileName(const QString &folder, const QString &localFile)
@@ -503,7 +549,7 @@ QString TEditorForm::TemporaryFileName(const QString &fileName)
 
 QString TEditorForm::SaveToTemporaryFile(const QString &folder)
 {
-    const bool local = IsLocalFile() && FileExists(m_localFile);
+    const bool local = HasLocalFile();
     if (local && !Editor->Modified())
         return m_localFile;
     QString result;
@@ -665,7 +711,7 @@ bool TEditorForm::FormCloseQuery()
 void TEditorForm::FormClose()
 {
     m_host.UpdateUserInterface(dcClosed);
-    if (IsLocalFile() && FileExists(m_localFile) && Configuration)
+    if (HasLocalFile() && Configuration)
         Configuration->UpdateRecentFilesList(m_localFile, false);
     if (TMdiTabControl *tabs = m_host.FileTabs())
         tabs->RemoveTab(this);

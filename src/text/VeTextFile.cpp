@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -89,7 +91,13 @@ TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM)
     if (IsUTF8(stream, withBOM))
         return seUTF8;
     withBOM = false;
-    const QByteArray head = stream.peek(2);
+    // Plain ASCII (or nothing) is UTF-8 without a mark, so that characters
+    // typed later save as UTF-8. Should a byte beyond the probe not be UTF-8
+    // after all, loading falls back to ANSI.
+    const QByteArray probe = stream.peek(kUtf8ProbeSize);
+    if (std::all_of(probe.cbegin(), probe.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return seUTF8;
+    const QByteArray head = probe.first(std::min<qsizetype>(2, probe.size()));
     if (head.size() < 2)
         return seAnsi;
     withBOM = true;

@@ -24,7 +24,8 @@ inline constexpr qsizetype kUtf8ProbeSize = 16384;
 // True when the probe of the stream's next bytes starts with the UTF-8 mark or
 // its first non-ASCII sequence is well-formed UTF-8. The position is kept.
 bool IsUTF8(QIODevice &stream, bool &withBOM);
-// UTF-8 (see IsUTF8), else UTF-16 by its mark, else ANSI. The position is kept.
+// UTF-8 (see IsUTF8, and for a probe of plain ASCII or an empty stream), else
+// UTF-16 by its mark, else ANSI. The position is kept.
 TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM);
 
 // Detects the encoding and loads the rest of the stream into the list. Returns
