@@ -1,5 +1,7 @@
 #include "compare/LineHash.h"
 
+#include "platform/Windows1252.h"
+
 #include <QChar>
 #include <array>
 #include <string_view>
@@ -19,23 +21,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable()
 }
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// Lower case of one windows-1252 byte.
-constexpr unsigned char LowerAnsi(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 0x20;
-    switch (c) {
-    case 0x8A: // S caron
-    case 0x8C: // OE ligature
-    case 0x8E: // Z caron
-        return c + 0x10;
-    case 0x9F: // Y diaeresis
-        return 0xFF;
-    default:
-        return c;
-    }
-}
 
 void AppendUtf8(std::string &out, char32_t cp)
 {
@@ -140,7 +125,7 @@ bool AppendNormalisedLine(QByteArrayView Line, bool IgnoreCase, bool IgnoreBlank
         return false;
     }
     for (std::size_t i = start; i < Out.size(); ++i)
-        Out[i] = char(LowerAnsi(static_cast<unsigned char>(Out[i])));
+        Out[i] = char(Windows1252Lower(static_cast<unsigned char>(Out[i])));
     return true;
 }
 

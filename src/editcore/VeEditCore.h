@@ -603,14 +603,16 @@ protected:
     void DoLineBreak(TVeEditorCommand command);
     void DoTypeChar(QChar aChar);
     void DoImeStr(const QString &text);
-    // Undo and redo of one item.
-    void UndoItem();
-    void RedoItem();
+    // Replays the newest item of `from` and records its mirror on `to`; the
+    // kinds that undo and redo replay differently go to UndoItem or RedoItem.
+    void ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo);
+    void UndoItem(const TVeEditUndoItem &item);
+    void RedoItem(const TVeEditUndoItem &item);
     // Replays one whole step from `from` (onto `to`, whose block number follows
     // it): the items that grouping joins, or a paste from its `opening` marker
     // to its `closing` one. Returns whether the closing marker was replayed.
     bool ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChangeReason opening, TVeChangeReason closing,
-                    void (TVeEditCore::*replayItem)());
+                    bool redo);
     // A plain split of the caret line; the new line below holds lineBelow.
     // What left the caret line (its part from the caret, and blanks trimmed).
     QString SplitLineAtCaret(const QString &lineBelow);

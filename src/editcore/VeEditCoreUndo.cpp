@@ -92,13 +92,25 @@ void TVeEditCore::InsertBlock(const TBufferCoord &blockBegin, const TBufferCoord
 
 // ---------------------------------------------------------------- one item
 
-void TVeEditCore::UndoItem()
+void TVeEditCore::ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo)
 {
-    std::unique_ptr<TVeEditUndoItem> item = fUndoList->PopItem();
+    std::unique_ptr<TVeEditUndoItem> item = from.PopItem();
     if (!item)
         return;
     const TVeSelectionMode mode = item->SelectionMode;
     fActiveSelectionMode = mode;
+    // Redo's own recordings must not clear the redo list.
+    struct TInRedoScope {
+        TVeEditUndoList &list;
+        bool on;
+        ~TInRedoScope()
+        {
+            if (on)
+                list.SetInRedo(false);
+        }
+    } inRedo{to, redo};
+    if (redo)
+        to.SetInRedo(true);
     TVePaintLockScope lock(*this);
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
     // A replay puts back exactly what was recorded: cut blanks have items of their own.
@@ -106,6 +118,35 @@ void TVeEditCore::UndoItem()
     const TBufferCoord start = item->StartPos;
     const TBufferCoord end = item->EndPos;
     switch (item->Reason) {
+    case crIndent:
+        SetReplaySelection(end, start, end, mode);
+        to.AddChange(crIndent, start, end, item->Text, mode);
+        break;
+    case crCaret: {
+        const TBufferCoord caret = CaretXY();
+        to.AddChange(crCaret, caret, caret, QString(), fActiveSelectionMode);
+        InternalSetCaretXY(start);
+        break;
+    }
+    case crSelection:
+        to.AddChange(crSelection, fBlockBegin, fBlockEnd, QString(), fActiveSelectionMode);
+        SetReplaySelection(CaretXY(), start, end, mode);
+        break;
+    default:
+        if (redo)
+            RedoItem(*item);
+        else
+            UndoItem(*item);
+        break;
+    }
+}
+
+void TVeEditCore::UndoItem(const TVeEditUndoItem &item)
+{
+    const TVeSelectionMode mode = item.SelectionMode;
+    const TBufferCoord start = item.StartPos;
+    const TBufferCoord end = item.EndPos;
+    switch (item.Reason) {
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
@@ -118,8 +159,8 @@ void TVeEditCore::UndoItem()
             if (range)
                 DeleteRange(start, end, mode);
             InternalSetCaretXY(start);
-            if (!item->Text.isEmpty()) {
-                InsertAtCaret(mode, item->Text, false);
+            if (!item.Text.isEmpty()) {
+                InsertAtCaret(mode, item.Text, false);
                 restoredEnd = CaretXY();
             }
         }
@@ -129,14 +170,14 @@ void TVeEditCore::UndoItem()
             restoredEnd = InsertedRangeEnd(start, mode, mirrorMode);
         SetReplaySelection(start, start, start, mode);
         // Redo replaces what now stands from start to restoredEnd.
-        fRedoList->AddChange(item->Reason, start, restoredEnd, removed, mirrorMode);
+        fRedoList->AddChange(item.Reason, start, restoredEnd, removed, mirrorMode);
         break;
     }
     case crDelete:
     case crSilentDelete:
     case crDeleteAfterCaret:
     case crSilentDeleteAfterCaret: {
-        const bool afterCaret = item->Reason == crDeleteAfterCaret || item->Reason == crSilentDeleteAfterCaret;
+        const bool afterCaret = item.Reason == crDeleteAfterCaret || item.Reason == crSilentDeleteAfterCaret;
         TBufferCoord p = Earlier(start, end);
         if (mode == smColumn)
             p = TBufferCoord{std::min(start.Char, end.Char), std::min(start.Line, end.Line)};
@@ -146,15 +187,15 @@ void TVeEditCore::UndoItem()
                 while (fLines->GetCount() < p.Line)
                     fLines->Add(QString());
             InternalSetCaretXY(p);
-            InsertAtCaret(mode, item->Text, false);
+            InsertAtCaret(mode, item.Text, false);
         }
         const TBufferCoord caret = afterCaret ? start : end;
-        if (item->Reason == crSilentDelete || item->Reason == crSilentDeleteAfterCaret)
+        if (item.Reason == crSilentDelete || item.Reason == crSilentDeleteAfterCaret)
             SetReplaySelection(caret, caret, caret, mode);
         else
             SetReplaySelection(caret, start, end, mode);
         EnsureCursorPosVisible();
-        fRedoList->AddChange(item->Reason, start, end, QString(), mode);
+        fRedoList->AddChange(item.Reason, start, end, QString(), mode);
         break;
     }
     case crLineBreak: {
@@ -164,7 +205,7 @@ void TVeEditCore::UndoItem()
             InternalSetCaretXY(start);
             const int y = fCaretY;
             QString line = fLines->Get(y - 1);
-            const QString &text = item->Text;
+            const QString &text = item.Text;
             // Blanks that trimming cut before the break come back.
             if (!text.isEmpty() && text[0] != u' ' && text[0] != u'\t' && line.size() < start.Char - 1)
                 line += QString(start.Char - 1 - line.size(), u' ');
@@ -180,26 +221,11 @@ void TVeEditCore::UndoItem()
         fRedoList->AddChange(crLineBreak, start, end, below, smNormal);
         break;
     }
-    case crIndent:
-        SetReplaySelection(end, start, end, mode);
-        fRedoList->AddChange(crIndent, start, end, item->Text, mode);
-        break;
     case crUnindent: {
         const int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
-        InsertBlock(TBufferCoord{x, start.Line}, TBufferCoord{x, end.Line}, item->Text, false);
+        InsertBlock(TBufferCoord{x, start.Line}, TBufferCoord{x, end.Line}, item.Text, false);
         SetReplaySelection(start, start, end, mode);
-        fRedoList->AddChange(crUnindent, start, end, item->Text, mode);
-        break;
-    }
-    case crCaret: {
-        const TBufferCoord caret = CaretXY();
-        fRedoList->AddChange(crCaret, caret, caret, QString(), fActiveSelectionMode);
-        InternalSetCaretXY(start);
-        break;
-    }
-    case crSelection: {
-        fRedoList->AddChange(crSelection, fBlockBegin, fBlockEnd, QString(), fActiveSelectionMode);
-        SetReplaySelection(CaretXY(), start, end, mode);
+        fRedoList->AddChange(crUnindent, start, end, item.Text, mode);
         break;
     }
     case crWhitespaceAdd: {
@@ -207,7 +233,7 @@ void TVeEditCore::UndoItem()
         {
             TUnicodeUpdateScope update(*fLines);
             DeleteRange(start, end, smNormal);
-            InsertAtCaret(smNormal, item->Text, true);
+            InsertAtCaret(smNormal, item.Text, true);
         }
         SetReplaySelection(start, start, start, mode);
         fRedoList->AddChange(crWhitespaceAdd, start, end, removed, mode);
@@ -218,25 +244,12 @@ void TVeEditCore::UndoItem()
     }
 }
 
-void TVeEditCore::RedoItem()
+void TVeEditCore::RedoItem(const TVeEditUndoItem &item)
 {
-    std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();
-    if (!item)
-        return;
-    const TVeSelectionMode mode = item->SelectionMode;
-    fActiveSelectionMode = mode;
-    fUndoList->SetInRedo(true);
-    struct InRedo {
-        TVeEditUndoList &list;
-        ~InRedo() { list.SetInRedo(false); }
-    } inRedo{*fUndoList};
-    TVePaintLockScope lock(*this);
-    TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
-    // A replay puts back exactly what was recorded: cut blanks have items of their own.
-    TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces, false);
-    const TBufferCoord start = item->StartPos;
-    const TBufferCoord end = item->EndPos;
-    switch (item->Reason) {
+    const TVeSelectionMode mode = item.SelectionMode;
+    const TBufferCoord start = item.StartPos;
+    const TBufferCoord end = item.EndPos;
+    switch (item.Reason) {
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
@@ -250,56 +263,52 @@ void TVeEditCore::RedoItem()
             if (range)
                 DeleteRange(start, end, mode);
             InternalSetCaretXY(start);
-            InsertAtCaret(mode, item->Text, false);
+            InsertAtCaret(mode, item.Text, false);
             insertedEnd = CaretXY();
         }
-        if (item->Reason == crDragDropInsert)
+        if (item.Reason == crDragDropInsert)
             SetReplaySelection(insertedEnd, start, insertedEnd, mode);
         else
             SetReplaySelection(insertedEnd, insertedEnd, insertedEnd, mode);
         TVeSelectionMode mirrorMode = mode;
         const TBufferCoord mirrorEnd = InsertedRangeEnd(start, mode, mirrorMode);
-        fUndoList->AddChange(item->Reason, start, mirrorEnd, removed, mirrorMode);
+        fUndoList->AddChange(item.Reason, start, mirrorEnd, removed, mirrorMode);
         break;
     }
     case crDeleteAfterCaret:
     case crSilentDeleteAfterCaret:
     case crDelete:
     case crSilentDelete: {
-        const bool afterCaret = item->Reason == crDeleteAfterCaret || item->Reason == crSilentDeleteAfterCaret;
+        const bool afterCaret = item.Reason == crDeleteAfterCaret || item.Reason == crSilentDeleteAfterCaret;
         const QString removed = GetTextRange(start, end, mode, true);
         {
             TUnicodeUpdateScope update(*fLines);
             DeleteRange(start, end, mode);
-            if (!item->Text.isEmpty())
-                InsertAtCaret(mode, item->Text, false);
+            if (!item.Text.isEmpty())
+                InsertAtCaret(mode, item.Text, false);
         }
         const TBufferCoord caret = afterCaret ? end : start;
         SetReplaySelection(caret, caret, caret, mode);
-        fUndoList->AddChange(item->Reason, start, end, removed, mode);
+        fUndoList->AddChange(item.Reason, start, end, removed, mode);
         break;
     }
     case crLineBreak: {
         // A plain split: no hooks, no indentation typed again (the line
         // below comes back as it was).
         InternalSetCaretXY(start);
-        const QString moved = SplitLineAtCaret(item->Text);
+        const QString moved = SplitLineAtCaret(item.Text);
         fUndoList->AddChange(crLineBreak, start, start, moved, smNormal);
         const TBufferCoord caret{1, start.Line + 1};
         SetReplaySelection(caret, caret, caret, mode);
         break;
     }
-    case crIndent:
-        SetReplaySelection(end, start, end, mode);
-        fUndoList->AddChange(crIndent, start, end, item->Text, mode);
-        break;
     case crUnindent: {
         const int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
         int lastLength = 0;
         {
             TUnicodeUpdateScope update(*fLines);
             int line = start.Line;
-            for (QStringView piece : VeSplitAtBreaks(item->Text)) {
+            for (QStringView piece : VeSplitAtBreaks(item.Text)) {
                 if (!piece.isEmpty() && line <= fLines->GetCount()) {
                     QString s = fLines->Get(line - 1);
                     s.remove(x - 1, piece.size());
@@ -315,25 +324,15 @@ void TVeEditCore::RedoItem()
             SetReplaySelection(TBufferCoord{start.Char - fTabWidth, start.Line},
                                TBufferCoord{start.Char - fTabWidth, start.Line},
                                TBufferCoord{end.Char - lastLength, end.Line}, mode);
-        fUndoList->AddChange(crUnindent, start, end, item->Text, mode);
+        fUndoList->AddChange(crUnindent, start, end, item.Text, mode);
         break;
     }
-    case crCaret: {
-        const TBufferCoord caret = CaretXY();
-        fUndoList->AddChange(crCaret, caret, caret, QString(), fActiveSelectionMode);
-        InternalSetCaretXY(start);
-        break;
-    }
-    case crSelection:
-        fUndoList->AddChange(crSelection, fBlockBegin, fBlockEnd, QString(), fActiveSelectionMode);
-        SetReplaySelection(CaretXY(), start, end, mode);
-        break;
     case crWhitespaceAdd:
         fUndoList->AddChange(crWhitespaceAdd, start, end, QString(), mode);
         {
             TUnicodeUpdateScope update(*fLines);
             InternalSetCaretXY(end);
-            InsertAtCaret(smNormal, item->Text, true);
+            InsertAtCaret(smNormal, item.Text, true);
         }
         SetReplaySelection(start, start, start, mode);
         break;
@@ -345,7 +344,7 @@ void TVeEditCore::RedoItem()
 // ---------------------------------------------------------------- whole steps
 
 bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChangeReason opening,
-                             TVeChangeReason closing, void (TVeEditCore::*replayItem)())
+                             TVeChangeReason closing, bool redo)
 {
     const TVeEditUndoItem *first = from.PeekItem();
     if (!first)
@@ -355,7 +354,7 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
     TBlockNumberScope number(to, first->ChangeNumber);
     std::int32_t n = first->ChangeNumber;
     for (;;) {
-        (this->*replayItem)();
+        ReplayItem(from, to, redo);
         const TVeEditUndoItem *item = from.PeekItem();
         if (!item)
             break;
@@ -371,7 +370,7 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
     }
     if (!pasting || from.LastChangeReason() != closing)
         return false;
-    (this->*replayItem)();
+    ReplayItem(from, to, redo);
     return true;
 }
 
@@ -385,7 +384,7 @@ void TVeEditCore::Undo()
         TBlockNumberScope number(*fRedoList, item->ChangeNumber);
         fRedoList->AddGroupBreak();
     }
-    if (ReplayStep(*fUndoList, *fRedoList, crPasteEnd, crPasteBegin, &TVeEditCore::UndoItem))
+    if (ReplayStep(*fUndoList, *fRedoList, crPasteEnd, crPasteBegin, false))
         UpdateModifiedStatus();
 }
 
@@ -394,7 +393,7 @@ void TVeEditCore::Redo()
     if (ReadOnly())
         return;
     TVePaintLockScope lock(*this);
-    ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, &TVeEditCore::RedoItem);
+    ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, true);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();
         {

@@ -2,6 +2,8 @@
 
 #include "search/FormResource.h"
 
+#include "platform/Windows1252.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -17,30 +19,6 @@
 #endif
 
 namespace {
-
-// Letters of windows-1252, the default 8-bit code page.
-constexpr bool IsLetter1252(unsigned c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-        return true;
-    switch (c) {
-    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-    case 0xAA: case 0xB5: case 0xBA:
-        return true;
-    default:
-        return c >= 0xC0 && c != 0xD7 && c != 0xF7;
-    }
-}
-
-struct TLetterTable {
-    bool letter[256] = {};
-    constexpr TLetterTable()
-    {
-        for (unsigned c = 0; c < 256; ++c)
-            letter[c] = IsLetter1252(c);
-    }
-};
-constexpr TLetterTable kLetters;
 
 // Folds 'A'..'Z' to lower case in place.
 void FoldAscii(char *p, qsizetype n)
@@ -163,7 +141,7 @@ private:
 
 bool IsCodePageLetter(unsigned char c)
 {
-    return kLetters.letter[c];
+    return IsWindows1252Letter(c);
 }
 
 // Splits the bytes of one file into lines and matches the pattern in them. The

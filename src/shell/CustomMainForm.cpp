@@ -271,7 +271,7 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int 
     TEditorForm *form = NewEditorForm();
     if (asNew) {
         const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        form->SetLocalFile(QString::fromUtf16(sUntitled) + QString::number(m_untitledCount) + suffix);
+        form->SetNewDocument(QString::fromUtf16(sUntitled) + QString::number(m_untitledCount) + suffix);
         ++m_untitledCount;
     } else {
         form->SetLocalFile(name);

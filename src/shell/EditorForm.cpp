@@ -134,6 +134,11 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         }
     };
 
+    // A new document is UTF-8 without a mark (PHP would send a mark before
+    // any header) until a file says otherwise.
+    Editor->Lines()->SetEncoding(seUTF8);
+    Editor->Lines()->SetWithBOM(false);
+
     LoadEditorOptions();
     setWindowTitle(QString());
     m_host.UpdateUserInterface(dcOpened);
@@ -170,6 +175,20 @@ void TEditorForm::SetLocalFile(const QString &name)
 {
     m_localFile = name;
     UpdateCaption();
+}
+
+void TEditorForm::SetNewDocument(const QString &name)
+{
+    m_newDocument = true;
+    m_session = TFtpSession();
+    m_remoteFile.clear();
+    m_lastWriteDateTime = QDateTime();
+    SetLocalFile(name);
+}
+
+bool TEditorForm::HasLocalFile() const
+{
+    return IsLocalFile() && !m_newDocument && FileExists(m_localFile);
 }
 
 void TEditorForm::SetRemoteFile(const QString &path)
@@ -213,20 +232,25 @@ void TEditorForm::DoEditorChange()
 
 // ---------------------------------------------------------------- encoding and line breaks
 
+const TVeStoredForm &TEditorForm::StoredForm() const
+{
+    return Editor->Lines()->StoredForm();
+}
+
 void TEditorForm::SetEncoding(TVeEncoding value)
 {
-    if (value == m_encoding)
+    if (value == Encoding())
         return;
-    if (m_encoding == seAnsi && value != seAnsi)
-        m_withBOM = true;
-    m_encoding = value;
+    if (Encoding() == seAnsi && value != seAnsi)
+        Editor->Lines()->SetWithBOM(true);
+    Editor->Lines()->SetEncoding(value);
     Editor->SetModified(true);
     UpdateStatusBar();
 }
 
-TVeEditFileFormat TEditorForm::GetLineEndings() const
+void TEditorForm::SetWithBOM(bool value)
 {
-    return Editor->Lines()->FileFormat();
+    Editor->Lines()->SetWithBOM(value);
 }
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
@@ -248,7 +272,7 @@ QDateTime TEditorForm::GetLastWriteDateTime() const
 
 bool TEditorForm::IsModifiedExternally() const
 {
-    if (!IsLocalFile() || !FileExists(m_localFile))
+    if (!HasLocalFile())
         return false;
     return GetLastWriteDateTime() != m_lastWriteDateTime;
 }
@@ -258,16 +282,15 @@ bool TEditorForm::IsModifiedExternally() const
 void TEditorForm::LoadFromFileIn(const QString &fileName)
 {
     bool withBOM = false;
-    // The buffer is replaced only once the whole file was read.
-    const TVeEncoding detected = ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
-    m_encoding = detected;
-    m_withBOM = withBOM;
+    // The buffer is replaced only once the whole file was read; it keeps the
+    // encoding and mark it found.
+    ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
     const int lineEnding = ReadSetting(kGeneral, QStringLiteral("LineEnding"), 0);
     if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
         Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
     const int encoding = ReadSetting(kGeneral, QStringLiteral("Encoding"), 0);
     if (encoding >= 1 && encoding <= 4)
-        m_encoding = TVeEncoding(encoding - 1);
+        Editor->Lines()->SetEncoding(TVeEncoding(encoding - 1));
 }
 
 void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &position)
@@ -286,8 +309,7 @@ void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &posi
     Editor->Marks()->Clear();
     Editor->ClearUndo();
     Editor->SetModified(false);
-    if (IsLocalFile())
-        m_lastWriteDateTime = GetLastWriteDateTime();
+    m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
     ChooseHighlighter(fileName);
     GotoLine(position);
     UpdateStatusBar();
@@ -321,9 +343,7 @@ bool TEditorForm::DoDownloadFile()
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     bool withBOM = false;
-    const TVeEncoding encoding = LoadFromStream(*Editor->Lines(), buffer, withBOM);
-    m_encoding = encoding;
-    m_withBOM = withBOM;
+    LoadFromStream(*Editor->Lines(), buffer, withBOM);
     for (int i = 0; i < 10; ++i)
         Editor->ClearBookMark(i);
     Editor->Marks()->Clear();
@@ -339,7 +359,7 @@ void TEditorForm::DoReloadFile()
     if (!IsLocalFile()) {
         if (Question(kReloadQuestion) == mrYes)
             DoDownloadFile();
-    } else if (FileExists(m_localFile)) {
+    } else if (HasLocalFile()) {
         if (Question(kReloadQuestion) == mrYes)
             DoLoadFile();
     }
@@ -355,7 +375,9 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
     if (session != m_session)
         return false;
     bool matches;
-    if (session.isNull())
+    if (m_newDocument)
+        matches = false; // its name is no file
+    else if (session.isNull())
         matches = m_remoteFile.isEmpty() && remoteFile.isEmpty() && !m_localFile.isEmpty() &&
                   CanonicalName(m_localFile) == CanonicalName(fileName);
     else
@@ -376,9 +398,41 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 
 // ---------------------------------------------------------------- saving
 
-void TEditorForm::SaveToFile(const QString &fileName)
+bool TEditorForm::SaveToFile(const QString &fileName)
 {
-    ::SaveToFile(*Editor->Lines(), fileName, m_encoding, m_withBOM && m_encoding != seAnsi);
+    TVeEditStringList &lines = *Editor->Lines();
+    TVeLossPolicy loss = TVeLossPolicy::Refuse;
+    if (!CanSaveInEncoding(lines, Encoding())) {
+        const QString caption = QString::fromUtf16(kProductName);
+        const QString lost = LossyEncodingMessage(Encoding());
+        if (Encoding() == seAnsi) {
+            const int answer = SaveQuestion()(
+                QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
+                               "Cancel: do not save.")
+                    .arg(lost, EncodingName(seAnsi)),
+                caption);
+            if (answer == mrYes) {
+                // No mark: PHP would send it before any header.
+                lines.SetEncoding(seUTF8);
+                lines.SetWithBOM(false);
+                UpdateStatusBar();
+            } else if (answer == mrNo) {
+                loss = TVeLossPolicy::Allow;
+            } else {
+                return false;
+            }
+        } else {
+            // Unpaired surrogates, which no UTF-8 text can hold.
+            const int answer = SaveQuestion()(
+                QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost),
+                caption);
+            if (answer != mrYes)
+                return false;
+            loss = TVeLossPolicy::Allow;
+        }
+    }
+    ::SaveToFile(lines, fileName, loss);
+    return true;
 }
 
 void TEditorForm::PostSaveFile()
@@ -397,13 +451,14 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return true;
     if (!IsLocalFile())
         return DoUploadFile();
-    if (!FileExists(m_localFile))
+    if (!HasLocalFile())
         return DoSaveFileAs();
     if (!forceBackup)
         forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
     if (forceBackup)
         BackupFile();
-    SaveToFile(m_localFile);
+    if (!SaveToFile(m_localFile))
+        return false;
     PostSaveFile();
     return true;
 }
@@ -411,11 +466,11 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
 bool TEditorForm::DoSaveFileAs()
 {
     const QString folder =
-        FileExists(m_localFile) ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
+        HasLocalFile() ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
     const QString name = m_host.PromptSaveFileName(ExtractFileNameEx(m_localFile), folder);
-    if (name.isEmpty())
+    if (name.isEmpty() || !SaveToFile(name))
         return false;
-    SaveToFile(name);
+    m_newDocument = false;
     m_session = TFtpSession();
     m_remoteFile.clear();
     m_localFile = name;
@@ -439,10 +494,7 @@ bool TEditorForm::SaveACopy()
 {
     const QString name = m_host.PromptSaveFileName(CopyFileName(m_localFile, QDateTime::currentDateTime()),
                                                    QFileInfo(m_localFile).absolutePath());
-    if (name.isEmpty())
-        return false;
-    SaveToFile(name);
-    return true;
+    return !name.isEmpty() && SaveToFile(name);
 }
 
 QString TEditorForm::BackupFileName(const QString &folder, const QString &localFile)
@@ -497,7 +549,7 @@ QString TEditorForm::TemporaryFileName(const QString &fileName)
 
 QString TEditorForm::SaveToTemporaryFile(const QString &folder)
 {
-    const bool local = IsLocalFile() && FileExists(m_localFile);
+    const bool local = HasLocalFile();
     if (local && !Editor->Modified())
         return m_localFile;
     QString result;
@@ -509,9 +561,7 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
             base += u'/';
         result = TemporaryFileName(base + ExtractFileNameEx(m_localFile));
     }
-    ReplaceFile(result, [this](QIODevice &out) {
-        SaveToStream(*Editor->Lines(), out, m_encoding, m_withBOM && m_encoding != seAnsi);
-    });
+    ReplaceFile(result, [this](QIODevice &out) { SaveToStream(*Editor->Lines(), out); });
     if (Configuration)
         Configuration->AddToTemporaryFiles(result);
     return result;
@@ -621,7 +671,7 @@ void TEditorForm::UpdateStatusBar()
     static const char16_t *const encodings[] = {u"UTF8", u"UTF16 - LE", u"UTF16 - BE", u"ANSI"};
     UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
     UpdateStatusPanel(1, QString::fromUtf16(lineEndings[GetLineEndings() & 3]));
-    UpdateStatusPanel(2, QString::fromUtf16(encodings[m_encoding & 3]));
+    UpdateStatusPanel(2, QString::fromUtf16(encodings[Encoding() & 3]));
     UpdateStatusPanel(3, Editor->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
     UpdateStatusPanel(4, Editor->Modified() ? QStringLiteral("Modified") : QString());
     UpdateStatusPanel(5, GetHighlighterName());
@@ -661,7 +711,7 @@ bool TEditorForm::FormCloseQuery()
 void TEditorForm::FormClose()
 {
     m_host.UpdateUserInterface(dcClosed);
-    if (IsLocalFile() && FileExists(m_localFile) && Configuration)
+    if (HasLocalFile() && Configuration)
         Configuration->UpdateRecentFilesList(m_localFile, false);
     if (TMdiTabControl *tabs = m_host.FileTabs())
         tabs->RemoveTab(this);

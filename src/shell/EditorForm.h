@@ -11,7 +11,7 @@
 #include "shell/DocumentHost.h"
 #include "text/VeEditStringList.h"
 #include "text/VeEditTypes.h"
-#include "text/VeEncoding.h"
+#include "text/VeStoredForm.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,6 +45,10 @@ public:
     // Where the text comes from.
     const QString &LocalFile() const { return m_localFile; }
     void SetLocalFile(const QString &name);
+    // A new document is only named (for the caption and the Save As dialog)
+    // and has no file until Save As gives it one.
+    void SetNewDocument(const QString &name);
+    bool IsNewDocument() const { return m_newDocument; }
     const QString &RemoteFile() const { return m_remoteFile; }
     void SetRemoteFile(const QString &path);
     const TFtpSession &Session() const { return m_session; }
@@ -53,12 +57,13 @@ public:
     // The window's caption: LocalFile, or "{host}remote path".
     QString Caption() const { return windowTitle(); }
 
-    // How it is saved.
-    TVeEncoding Encoding() const { return m_encoding; }
+    // How it is saved: the stored form of the editor's buffer.
+    const TVeStoredForm &StoredForm() const;
+    TVeEncoding Encoding() const { return StoredForm().Encoding; }
     void SetEncoding(TVeEncoding value);
-    bool WithBOM() const { return m_withBOM; }
-    void SetWithBOM(bool value) { m_withBOM = value; }
-    TVeEditFileFormat GetLineEndings() const;
+    bool WithBOM() const { return StoredForm().WithBOM; }
+    void SetWithBOM(bool value);
+    TVeEditFileFormat GetLineEndings() const { return StoredForm().FileFormat; }
     void SetLineEndings(TVeEditFileFormat value);
 
     // The local file's last-write time when the window last loaded or saved
@@ -98,7 +103,9 @@ public:
     bool DoSaveFile(bool forceBackup = false);
     bool DoSaveFileAs();
     bool SaveACopy();
-    void SaveToFile(const QString &fileName);
+    // Returns false when nothing was written: the text holds characters that
+    // the encoding cannot carry and the user cancelled.
+    bool SaveToFile(const QString &fileName);
     void PostSaveFile();
     // Copies the local file to its backup name; shows a failure and goes on.
     void BackupFile();
@@ -124,8 +131,9 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    // The "Save changes to %s ?" question with Yes, No and Cancel; returns
-    // mrYes, mrNo or mrCancel. Tests replace it; the default shows a dialog.
+    // The questions with Yes, No and Cancel ("Save changes to %s ?", and what
+    // to do with characters the encoding cannot carry); returns mrYes, mrNo or
+    // mrCancel. Tests replace it; the default shows a dialog.
     using TSaveQuestion = std::function<int(const QString &text, const QString &caption)>;
     static TSaveQuestion SetSaveQuestion(TSaveQuestion question);
 
@@ -138,6 +146,8 @@ protected:
 
 private:
     void UpdateCaption();
+    // A local document with a file of its own that exists.
+    bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);
     void ActivateThis();
 
@@ -145,8 +155,7 @@ private:
     QString m_localFile;
     QString m_remoteFile;
     TFtpSession m_session;
-    TVeEncoding m_encoding = seUTF8;
-    bool m_withBOM = true;
     QDateTime m_lastWriteDateTime;
     bool m_closing = false;
+    bool m_newDocument = false;
 };

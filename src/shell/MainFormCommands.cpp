@@ -79,7 +79,7 @@ void TCustomMainForm::ExecNewFile()
         return;
     }
     TEditorForm *form = NewEditorForm();
-    form->SetLocalFile(QStringLiteral("Untitled%1.php").arg(m_untitledCount++));
+    form->SetNewDocument(QStringLiteral("Untitled%1.php").arg(m_untitledCount++));
     m_fileTabs->AddTab(form);
 }
 

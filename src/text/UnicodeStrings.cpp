@@ -54,36 +54,6 @@ bool IsListBreak(char16_t c)
 
 } // namespace
 
-TVeEncoding SaveFormatToEncoding(TUnicodeSaveFormat format)
-{
-    switch (format) {
-    case usfUTF16LE:
-        return seUTF16LE;
-    case usfUTF16BE:
-        return seUTF16BE;
-    case usfUTF8:
-        return seUTF8;
-    case usfAnsi:
-        break;
-    }
-    return seAnsi;
-}
-
-TUnicodeSaveFormat EncodingToSaveFormat(TVeEncoding encoding)
-{
-    switch (encoding) {
-    case seUTF8:
-        return usfUTF8;
-    case seUTF16LE:
-        return usfUTF16LE;
-    case seUTF16BE:
-        return usfUTF16BE;
-    case seAnsi:
-        break;
-    }
-    return usfAnsi;
-}
-
 void TUnicodeStrings::AssignTo(QStringList &dest) const
 {
     dest.clear();
@@ -196,40 +166,23 @@ int TUnicodeStrings::IndexOf(const QString &s) const
 void TUnicodeStrings::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileOpenMessage(fileName, file.errorString()));
+    OpenForReading(file);
     LoadFromStream(file);
 }
 
 void TUnicodeStrings::LoadFromStream(QIODevice &stream)
 {
-    // Falling back from a bad UTF-8 text needs to read the bytes again.
-    TVeRandomAccess access(stream);
-    QIODevice *in = &access.Device();
-    TUnicodeUpdateScope update(*this);
-    const qint64 start = in->pos();
-    const QByteArray probe = in->peek(3);
+    // Only a byte-order mark tells the encoding; anything else is ANSI.
+    const QByteArray probe = stream.peek(3);
     TVeEncoding encoding = seAnsi;
-    if (probe.startsWith("\xFF\xFE")) {
+    if (probe.startsWith("\xFF\xFE"))
         encoding = seUTF16LE;
-        in->skip(2);
-    } else if (probe.startsWith("\xFE\xFF")) {
+    else if (probe.startsWith("\xFE\xFF"))
         encoding = seUTF16BE;
-        in->skip(2);
-    } else if (probe.startsWith("\xEF\xBB\xBF")) {
+    else if (probe.startsWith("\xEF\xBB\xBF"))
         encoding = seUTF8;
-        in->skip(3);
-    }
-    std::unique_ptr<TUnicodeTextLoad> load = BeginTextLoad();
-    if (!DecodeDevice(*in, encoding, *load, TVeOddLength::Fail)) {
-        // Not UTF-8 after all: the whole remainder, mark included, is ANSI.
-        encoding = seAnsi;
-        in->seek(start);
-        load = BeginTextLoad();
-        DecodeDevice(*in, encoding, *load);
-    }
-    load->Finish();
-    SetSaveFormat(EncodingToSaveFormat(encoding));
+    bool withBOM = false;
+    ::LoadFromStream(*this, stream, encoding, withBOM, TVeOddLength::Fail);
 }
 
 void TUnicodeStrings::Move(int from, int to)
@@ -245,21 +198,13 @@ void TUnicodeStrings::Move(int from, int to)
 
 bool TUnicodeStrings::SaveToFile(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    if (!SaveToStream(file, true))
-        return false; // nothing committed: the old file stays
-    if (!file.commit())
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    return true;
+    return WriteFile(fileName, [this](QIODevice &out) { return SaveToStream(out, true); });
 }
 
 bool TUnicodeStrings::SaveToStream(QIODevice &stream, bool withBOM)
 {
     const TVeEncoding encoding = SaveFormatToEncoding(SaveFormat());
-    const TVeTextPieces pieces = [this](const TVePieceSink &put) { ForEachTextPiece(put); };
-    if (!CanEncodeText(pieces, encoding)) {
+    if (!CanSaveInEncoding(*this, encoding)) {
         if (!OnConfirmConversion)
             throw EVeEncoding(LossyEncodingMessage(encoding));
         bool allowed = true;
@@ -267,9 +212,7 @@ bool TUnicodeStrings::SaveToStream(QIODevice &stream, bool withBOM)
         if (!allowed)
             return false;
     }
-    if (withBOM)
-        WriteBOM(stream, encoding);
-    EncodeToDevice(stream, pieces, encoding);
+    ::SaveToStream(*this, stream, encoding, withBOM, true);
     return true;
 }
 

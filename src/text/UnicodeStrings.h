@@ -3,6 +3,7 @@
 // that loads and saves itself with byte-order-mark detection. Descendants store
 // the strings; this class supplies everything built on Get/Put/Insert/Delete.
 
+#include "text/VeStoredForm.h"
 #include "text/VeTextCodec.h"
 
 #include <QIODevice>
@@ -12,9 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-// The encoding a list remembers from its last load and writes back.
-enum TUnicodeSaveFormat : std::uint8_t { usfUTF16LE = 0, usfUTF16BE = 1, usfUTF8 = 2, usfAnsi = 3 };
 
 // The object slot of a string list: a reference the list does not own.
 using TStringsObject = void *;
@@ -97,19 +95,27 @@ public:
     int Capacity() const { return GetCapacity(); }
     QString Text() const { return GetTextStr(); }
     void SetText(const QString &text) { SetTextStr(text); }
-    TUnicodeSaveFormat SaveFormat() const { return fSaveFormat; }
-    void SetSaveFormat(TUnicodeSaveFormat format) { fSaveFormat = format; }
-    bool SaveUnicode() const { return fSaveFormat != usfAnsi; }
+    // How the text is stored in its file: what the last load found, and what
+    // a save writes.
+    const TVeStoredForm &StoredForm() const { return fStoredForm; }
+    TUnicodeSaveFormat SaveFormat() const { return fStoredForm.SaveFormat(); }
+    void SetSaveFormat(TUnicodeSaveFormat format) { fStoredForm.SetSaveFormat(format); }
+    bool SaveUnicode() const { return SaveFormat() != usfAnsi; }
+    TVeEncoding Encoding() const { return fStoredForm.Encoding; }
+    void SetEncoding(TVeEncoding value) { fStoredForm.Encoding = value; }
+    bool WithBOM() const { return fStoredForm.WithBOM; }
+    void SetWithBOM(bool value) { fStoredForm.WithBOM = value; }
 
     // Asked before the text is saved as ANSI when the code page cannot carry it.
     std::function<void(TUnicodeStrings *sender, bool &allowed)> OnConfirmConversion;
 
 protected:
     int UpdateCount() const { return fUpdateCount; }
+    TVeStoredForm &StoredFormRef() { return fStoredForm; }
 
 private:
     int fUpdateCount = 0;
-    TUnicodeSaveFormat fSaveFormat = usfUTF16LE;
+    TVeStoredForm fStoredForm;
 };
 
 // Keeps a list inside BeginUpdate/EndUpdate for a scope.
@@ -124,6 +130,3 @@ public:
 private:
     TUnicodeStrings &fList;
 };
-
-TVeEncoding SaveFormatToEncoding(TUnicodeSaveFormat format);
-TUnicodeSaveFormat EncodingToSaveFormat(TVeEncoding encoding);

@@ -1,17 +1,11 @@
 #include "text/VeAnsiCodec.h"
 
+#include "platform/Windows1252.h"
+
 #include <cstring>
 #include <mutex>
 
 namespace {
-
-// windows-1252, 0x80..0x9F; the five bytes the code page leaves undefined map to
-// the C1 control of the same number so that they survive a round trip.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool IsCp1252Name(const QString &name)
 {
@@ -32,9 +26,7 @@ std::shared_ptr<const TVeAnsiCodec> TVeAnsiCodec::ForName(const QString &name)
     if (IsCp1252Name(name)) {
         codec->fName = QString::fromLatin1(kDefaultAnsiCodePage);
         for (int b = 0; b < 256; ++b)
-            codec->fToUnicode[b] = char16_t(b);
-        for (int b = 0x80; b < 0xA0; ++b)
-            codec->fToUnicode[b] = kCp1252High[b - 0x80];
+            codec->fToUnicode[b] = Windows1252ToUnicode(static_cast<unsigned char>(b));
         codec->fTable = true;
     } else {
         QStringDecoder probe(name.toLatin1().constData());

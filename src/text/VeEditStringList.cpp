@@ -453,7 +453,7 @@ TStringsObject TVeEditStringList::GetObject(int index) const
 template <typename Emit>
 void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
 {
-    const QStringView fileBreak = BreakText(FormatBreak(fFileFormat));
+    const QStringView fileBreak = BreakText(FormatBreak(FileFormat()));
     // In the file form, lines that still lie in their block together with the
     // breaks they were loaded with go out as one piece.
     const TBlock *runBlock = nullptr;
@@ -761,7 +761,7 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
     for (std::size_t i = 0; i < fBlocks.size(); ++i)
         if (!fBlocks[i].data())
             fFreeSlots.push_back(std::uint32_t(i));
-    fFileFormat = format;
+    StoredFormRef().FileFormat = format;
     fIndexOfLongestLine = -1;
     if (count > 0 && OnInserted)
         OnInserted(this, 0, count);
@@ -945,7 +945,7 @@ void TVeEditStringList::SetTabWidth(int value)
 
 void TVeEditStringList::SetFileFormat(TVeEditFileFormat value)
 {
-    fFileFormat = value;
+    StoredFormRef().FileFormat = value;
     for (int i = 0; i < fCount; ++i)
         fList[i].flags &= std::uint8_t(~kBreakMask);
 }

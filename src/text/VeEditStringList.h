@@ -30,8 +30,6 @@
 #include <memory>
 #include <vector>
 
-enum TVeEditFileFormat : std::uint8_t { ffCRLF = 0, ffLF = 1, ffCR = 2, ffLineSeparator = 3 };
-
 // "Invalid stringlist index %d"
 class EVeEditStringList : public EVeClassError
 {
@@ -103,7 +101,7 @@ public:
     int TabWidth() const { return fTabWidth; }
     // A width below 1 is stored as 1.
     void SetTabWidth(int value);
-    TVeEditFileFormat FileFormat() const { return fFileFormat; }
+    TVeEditFileFormat FileFormat() const { return StoredForm().FileFormat; }
     // Every line takes this style from now on.
     void SetFileFormat(TVeEditFileFormat value);
 
@@ -143,7 +141,6 @@ private:
     std::vector<std::uint32_t> fFreeSlots;   // unused entries of fBlocks
     std::vector<TVeRange> fRanges;           // empty until a range is stored
     std::vector<TStringsObject> fObjects;    // empty until an object is stored
-    TVeEditFileFormat fFileFormat = ffCRLF;
     bool fFileForm = false;
     TConvertTabsProcEx fConvertTabsProc;
     int fIndexOfLongestLine = -1;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -89,7 +91,13 @@ TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM)
     if (IsUTF8(stream, withBOM))
         return seUTF8;
     withBOM = false;
-    const QByteArray head = stream.peek(2);
+    // Plain ASCII (or nothing) is UTF-8 without a mark, so that characters
+    // typed later save as UTF-8. Should a byte beyond the probe not be UTF-8
+    // after all, loading falls back to ANSI.
+    const QByteArray probe = stream.peek(kUtf8ProbeSize);
+    if (std::all_of(probe.cbegin(), probe.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return seUTF8;
+    const QByteArray head = probe.first(std::min<qsizetype>(2, probe.size()));
     if (head.size() < 2)
         return seAnsi;
     withBOM = true;
@@ -108,7 +116,8 @@ TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withB
     return LoadFromStream(list, access.Device(), encoding, withBOM);
 }
 
-TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM)
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM,
+                           TVeOddLength odd)
 {
     TVeRandomAccess access(stream);
     QIODevice &in = access.Device();
@@ -123,7 +132,7 @@ TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding
     }
     const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
     std::unique_ptr<TUnicodeTextLoad> load = list.BeginTextLoad();
-    if (!DecodeDevice(in, encoding, *load, TVeOddLength::Refuse, ansi.get())) {
+    if (!DecodeDevice(in, encoding, *load, odd, ansi.get())) {
         // Not UTF-8 after all, or UTF-16 with an odd byte at the end: every
         // byte, the mark included, is read as ANSI, so a save gives it back.
         encoding = seAnsi;
@@ -134,7 +143,8 @@ TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding
         DecodeDevice(in, encoding, *load, TVeOddLength::Drop, ansi.get());
     }
     load->Finish();
-    list.SetSaveFormat(EncodingToSaveFormat(encoding));
+    list.SetEncoding(encoding);
+    list.SetWithBOM(withBOM);
     return encoding;
 }
 
@@ -149,23 +159,52 @@ void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, 
     WriteText(pieces, stream, encoding, withBOM && encoding != seAnsi, allowLoss);
 }
 
+void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeLossPolicy loss)
+{
+    const TVeStoredForm &form = list.StoredForm();
+    WriteText(FilePieces(list), stream, form.Encoding, form.WritesBOM(), loss == TVeLossPolicy::Allow);
+}
+
+void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeLossPolicy loss)
+{
+    WriteFile(fileName, [&](QIODevice &out) {
+        SaveToStream(list, out, loss);
+        return true;
+    });
+}
+
+void OpenForReading(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(FileOpenMessage(file.fileName(), file.errorString()));
+}
+
+bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+    if (!write(file))
+        return false; // nothing committed: the old file stays
+    if (!file.commit())
+        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+    return true;
+}
+
 TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileOpenMessage(fileName, file.errorString()));
+    OpenForReading(file);
     return LoadFromStream(list, file, withBOM);
 }
 
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
                 bool allowLoss)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    SaveToStream(list, file, encoding, withBOM, allowLoss); // on failure the old file stays
-    if (!file.commit())
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+    WriteFile(fileName, [&](QIODevice &out) {
+        SaveToStream(list, out, encoding, withBOM, allowLoss); // on failure the old file stays
+        return true;
+    });
 }
 
 bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding)

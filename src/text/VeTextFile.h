@@ -12,8 +12,11 @@
 #include "text/UnicodeStrings.h"
 #include "text/VeEncoding.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 // Bytes looked at to decide whether a file is UTF-8.
 inline constexpr qsizetype kUtf8ProbeSize = 16384;
@@ -21,7 +24,8 @@ inline constexpr qsizetype kUtf8ProbeSize = 16384;
 // True when the probe of the stream's next bytes starts with the UTF-8 mark or
 // its first non-ASCII sequence is well-formed UTF-8. The position is kept.
 bool IsUTF8(QIODevice &stream, bool &withBOM);
-// UTF-8 (see IsUTF8), else UTF-16 by its mark, else ANSI. The position is kept.
+// UTF-8 (see IsUTF8, and for a probe of plain ASCII or an empty stream), else
+// UTF-16 by its mark, else ANSI. The position is kept.
 TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM);
 
 // Detects the encoding and loads the rest of the stream into the list. Returns
@@ -29,8 +33,11 @@ TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM);
 TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM);
 // Loads the rest of the stream in the given encoding, skipping its mark when
 // present. UTF-8 that is not well-formed is read as ANSI instead (the return
-// value says so). The list is replaced only once all bytes were read.
-TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM);
+// value says so), and so is UTF-16 of odd length unless `odd` says otherwise.
+// The list is replaced only once all bytes were read. Both forms leave the
+// encoding and the mark in the list's stored form.
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM,
+                           TVeOddLength odd = TVeOddLength::Refuse);
 
 // Writes the list's text (the line buffer's in its file form). Raises
 // EVeEncoding before writing anything when the encoding cannot carry the text
@@ -39,6 +46,20 @@ void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding en
                   bool allowLoss = false);
 void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, bool withBOM,
                   bool allowLoss = false);
+
+// Whether a save may replace characters that the encoding cannot carry.
+enum class TVeLossPolicy { Refuse, Allow };
+
+// Writes the list as its stored form says: encoding, mark and line breaks.
+void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeLossPolicy loss = TVeLossPolicy::Refuse);
+void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeLossPolicy loss = TVeLossPolicy::Refuse);
+
+// Opens the file for reading; raises EFOpenError when it cannot.
+void OpenForReading(QFile &file);
+// Writes a file through a temporary one that replaces the old file only when
+// `write` returns true; raises EFCreateError when that fails. Returns what
+// `write` returned.
+bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write);
 
 // File forms of the above. Loading raises EFOpenError when the file cannot be
 // opened; saving goes through a temporary file that replaces the old one only

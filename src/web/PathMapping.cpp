@@ -1,5 +1,9 @@
 #include "web/PathMapping.h"
 
+#include "platform/Functions.h"
+
+#include <QString>
+
 #include <cctype>
 #include <cstdio>
 #include <climits>
@@ -21,94 +25,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-char FoldCase(char c)
-{
-    return char(std::tolower(static_cast<unsigned char>(c)));
-}
-
-// Matches one character against the set that starts after "[" at mask[i];
-// moves i past the closing "]". A set without "]" is taken as a literal "[".
-bool MatchSet(std::string_view mask, std::size_t &i, char c, bool &matched)
-{
-    std::size_t j = i;
-    bool negate = false;
-    if (j < mask.size() && mask[j] == '!') {
-        negate = true;
-        ++j;
-    }
-    bool found = false;
-    bool first = true;
-    while (j < mask.size() && (mask[j] != ']' || first)) {
-        first = false;
-        char low = FoldCase(mask[j]);
-        char high = low;
-        if (j + 2 < mask.size() && mask[j + 1] == '-' && mask[j + 2] != ']') {
-            high = FoldCase(mask[j + 2]);
-            j += 2;
-        }
-        const char folded = FoldCase(c);
-        if (folded >= low && folded <= high)
-            found = true;
-        ++j;
-    }
-    if (j >= mask.size())
-        return false; // no closing bracket
-    i = j + 1;
-    matched = found != negate;
-    return true;
-}
-
-// Iterative wildcard match: on a mismatch, back up to the last "*" and let it
-// take one more character. Quadratic at worst, never exponential.
-bool MatchesMask(std::string_view name, std::string_view mask)
-{
-    std::size_t n = 0, m = 0;
-    std::size_t starMask = std::string_view::npos, starName = 0;
-    while (n < name.size()) {
-        bool advanced = false;
-        if (m < mask.size()) {
-            const char p = mask[m];
-            if (p == '*') {
-                starMask = ++m;
-                starName = n;
-                continue;
-            }
-            if (p == '?') {
-                ++m;
-                ++n;
-                advanced = true;
-            } else if (p == '[') {
-                std::size_t next = m + 1;
-                bool matched = false;
-                if (MatchSet(mask, next, name[n], matched)) {
-                    if (matched) {
-                        m = next;
-                        ++n;
-                        advanced = true;
-                    }
-                } else if (name[n] == '[') {
-                    ++m;
-                    ++n;
-                    advanced = true;
-                }
-            } else if (FoldCase(p) == FoldCase(name[n])) {
-                ++m;
-                ++n;
-                advanced = true;
-            }
-        }
-        if (advanced)
-            continue;
-        if (starMask == std::string_view::npos)
-            return false;
-        m = starMask;
-        n = ++starName;
-    }
-    while (m < mask.size() && mask[m] == '*')
-        ++m;
-    return m == mask.size();
 }
 
 std::string RealPath(const std::string &path)
@@ -187,19 +103,8 @@ std::string_view RequestQuery(std::string_view target)
 
 bool MatchesServerFilter(std::string_view name, std::string_view filter)
 {
-    while (true) {
-        const std::size_t semicolon = filter.find(';');
-        std::string_view mask = filter.substr(0, semicolon);
-        while (!mask.empty() && mask.front() == ' ')
-            mask.remove_prefix(1);
-        while (!mask.empty() && mask.back() == ' ')
-            mask.remove_suffix(1);
-        if (!mask.empty() && MatchesMask(name, mask))
-            return true;
-        if (semicolon == std::string_view::npos)
-            return false;
-        filter.remove_prefix(semicolon + 1);
-    }
+    return MatchesFilter(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                         QString::fromUtf8(filter.data(), qsizetype(filter.size())));
 }
 
 std::vector<std::string> SplitServerList(std::string_view list, char sep)

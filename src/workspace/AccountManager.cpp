@@ -8,18 +8,6 @@
 TIniFile *AccountsIni = nullptr;
 TAccountManager *AccountManager = nullptr;
 
-TAccountManager::TAccountManager(const QString &fileName) : m_ini(std::make_unique<TIniFile>(fileName))
-{
-    m_ini->SetFileMode(kPrivateFileMode);
-    AccountsIni = m_ini.get();
-}
-
-TAccountManager::~TAccountManager()
-{
-    if (AccountsIni == m_ini.get())
-        AccountsIni = nullptr;
-}
-
 namespace {
 
 QString ReadCredential(const TIniFile &ini, const QString &section, const QString &key)

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <memory>
-
 class TIniFile;
 
 inline const QString kAccountsFileName = QStringLiteral("accounts.dat");
@@ -26,22 +24,15 @@ inline const QString kAccountPrxy = QStringLiteral("Prxy");
 // Name shown in account lists for an account without one.
 inline const QString kUntitledAccount = QStringLiteral("Untitled");
 
+extern TIniFile *AccountsIni;
+
 // Owns the INI object on the file and publishes it as AccountsIni.
-class TAccountManager
+class TAccountManager : public TStoreFile
 {
 public:
-    explicit TAccountManager(const QString &fileName);
-    ~TAccountManager();
-    TAccountManager(const TAccountManager &) = delete;
-    TAccountManager &operator=(const TAccountManager &) = delete;
-
-    TIniFile *Ini() const { return m_ini.get(); }
-
-private:
-    std::unique_ptr<TIniFile> m_ini;
+    explicit TAccountManager(const QString &fileName) : TStoreFile(fileName, AccountsIni) {}
 };
 
-extern TIniFile *AccountsIni;
 extern TAccountManager *AccountManager;
 
 // One account with the defaults of the account dialog; User and Pass in

@@ -9,18 +9,6 @@
 TIniFile *ProjectsIni = nullptr;
 TProjectManager *ProjectManager = nullptr;
 
-TProjectManager::TProjectManager(const QString &fileName) : m_ini(std::make_unique<TIniFile>(fileName))
-{
-    m_ini->SetFileMode(kPrivateFileMode);
-    ProjectsIni = m_ini.get();
-}
-
-TProjectManager::~TProjectManager()
-{
-    if (ProjectsIni == m_ini.get())
-        ProjectsIni = nullptr;
-}
-
 namespace {
 
 QUuid ReadGuid(const TIniFile &ini, const QString &section, const QString &key)

@@ -10,8 +10,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <memory>
-
 class TIniFile;
 
 // How a project is previewed (stored as its number).
@@ -31,22 +29,15 @@ inline const QString kProjectFTPAccount = QStringLiteral("FTPAccount");
 inline const QString kApplicationSection = QStringLiteral("Application");
 inline const QString kActiveProjectKey = QStringLiteral("Project");
 
+extern TIniFile *ProjectsIni;
+
 // Owns the INI object on the file and publishes it as ProjectsIni.
-class TProjectManager
+class TProjectManager : public TStoreFile
 {
 public:
-    explicit TProjectManager(const QString &fileName);
-    ~TProjectManager();
-    TProjectManager(const TProjectManager &) = delete;
-    TProjectManager &operator=(const TProjectManager &) = delete;
-
-    TIniFile *Ini() const { return m_ini.get(); }
-
-private:
-    std::unique_ptr<TIniFile> m_ini;
+    explicit TProjectManager(const QString &fileName) : TStoreFile(fileName, ProjectsIni) {}
 };
 
-extern TIniFile *ProjectsIni;
 extern TProjectManager *ProjectManager;
 
 // One project with the defaults of a missing key (LocalPath defaults to the

@@ -5,6 +5,19 @@
 
 #include <QDebug>
 
+TStoreFile::TStoreFile(const QString &fileName, TIniFile *&published)
+    : m_ini(std::make_unique<TIniFile>(fileName)), m_published(published)
+{
+    m_ini->SetFileMode(kPrivateFileMode);
+    m_published = m_ini.get();
+}
+
+TStoreFile::~TStoreFile()
+{
+    if (m_published == m_ini.get())
+        m_published = nullptr;
+}
+
 QList<TStoreRecord> ReadStoreRecords(const TIniFile &ini, const QString &nameKey, const QString &defaultName)
 {
     QList<TStoreRecord> records;

@@ -6,7 +6,26 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
 class TIniFile;
+
+// Owns the INI object on a store file, which is written with owner-only
+// permissions, and publishes it through `published` while it lives.
+class TStoreFile
+{
+public:
+    TStoreFile(const QString &fileName, TIniFile *&published);
+    ~TStoreFile();
+    TStoreFile(const TStoreFile &) = delete;
+    TStoreFile &operator=(const TStoreFile &) = delete;
+
+    TIniFile *Ini() const { return m_ini.get(); }
+
+private:
+    std::unique_ptr<TIniFile> m_ini;
+    TIniFile *&m_published;
+};
 
 struct TStoreRecord {
     QUuid Id;

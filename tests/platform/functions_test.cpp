@@ -130,6 +130,29 @@ TEST(Functions, MatchesFilter)
             << c.name << " / " << c.filter;
 }
 
+// Masks take "\" as a plain character (no escapes), "?" stands for one
+// character however many bytes it takes, and letters outside ASCII compare
+// without regard to case whatever the locale.
+TEST(Functions, MatchesFilterBeyondAscii)
+{
+    struct Case {
+        const char16_t *name, *filter;
+        bool want;
+    };
+    const Case cases[] = {
+        {u"\u00c9T\u00c9.PHP", u"\u00e9t\u00e9.*", true},
+        {u"caf\u00e9.php", u"caf?.php", true},
+        {u"\u00fcber.txt", u"[\u00dc]ber.txt", true},
+        {u"\u00fcber.txt", u"[!\u00dc]ber.txt", false},
+        {u"a\\b.txt", u"a\\b.txt", true},
+        {u"a*b.txt", u"a\\*b.txt", false},
+        {u"\u00df.txt", u"SS.txt", false}, // one character never matches two
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchesFilter(QString::fromUtf16(c.name), QString::fromUtf16(c.filter)), c.want)
+            << QString::fromUtf16(c.name).toStdString() << " / " << QString::fromUtf16(c.filter).toStdString();
+}
+
 namespace {
 
 bool Alive(pid_t pid)

@@ -53,11 +53,11 @@ TEST_F(Document, SettingsOverrideTheDetectedEncodingAndLineBreaks)
         {1, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xEF\xBB\xBF\xC3\xA4\r\nb", "UTF8", "Win (CR+LF)"},
         // ... and as ANSI, never with a mark.
         {4, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xE4\r\nb", "ANSI", "Win (CR+LF)"},
-        // LF breaks shown and written as CR LF.
-        {0, 1, "a\nb\n", "a\r\nb\r\n", "ANSI", "Win (CR+LF)"},
+        // LF breaks shown and written as CR LF (plain ASCII is UTF-8).
+        {0, 1, "a\nb\n", "a\r\nb\r\n", "UTF8", "Win (CR+LF)"},
         {0, 3, "\xC3\xA4\r\nb", "\xC3\xA4\rb", "UTF8", "Mac (CR)"},
         // Values outside the lists keep what was detected.
-        {7, 9, "a\nb", "a\nb", "ANSI", "Unix (LF)"},
+        {7, 9, "a\nb", "a\nb", "UTF8", "Unix (LF)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.saved.toStdString());
@@ -275,7 +275,7 @@ TEST_F(Document, PreviewCopies)
     Replace(untitled, QStringLiteral("x"));
     EXPECT_EQ(untitled->SaveToTemporaryFile(Path(QStringLiteral("root"))),
               Path(QStringLiteral("root/Untitled0~tmp~.php")));
-    EXPECT_EQ(ReadFile(QStringLiteral("root/Untitled0~tmp~.php")), QByteArray("\xEF\xBB\xBFx"));
+    EXPECT_EQ(ReadFile(QStringLiteral("root/Untitled0~tmp~.php")), QByteArray("x"));
     EXPECT_EQ(config->TemporaryFiles(),
               QStringList({Path(QStringLiteral("index~tmp~.php")), Path(QStringLiteral("root/Untitled0~tmp~.php"))}));
 }
@@ -365,13 +365,14 @@ TEST_F(Document, CloseQuestions)
     EXPECT_FALSE(window->close());
     EXPECT_EQ(saveQuestions,
               QStringList({QStringLiteral("Save changes to %1 ?|Vantora").arg(Path(QStringLiteral("a.php")))}));
-    // An injected write failure (a character the code page cannot carry) keeps
-    // the file and the window.
+    // A save that does not happen (a character the code page cannot carry,
+    // and the user cancels) keeps the file and the window.
     form->SetEncoding(seAnsi);
     Replace(form, QStringLiteral("\u4e2d"));
-    saveAnswers = {mrYes};
+    saveAnswers = {mrYes, mrCancel};
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(kinds, std::vector<TMessageKind>({TMessageKind::mkError}));
+    EXPECT_EQ(saveQuestions.size(), 3);
+    EXPECT_TRUE(kinds.empty());
     EXPECT_EQ(ReadFile(QStringLiteral("a.php")), QByteArray("1"));
     EXPECT_TRUE(form->Editor->Modified());
     EXPECT_EQ(host->documents, 1);
@@ -406,7 +407,7 @@ TEST_F(Document, CancellingSaveAsOnCloseKeepsTheDocument)
     host->saveNames = {Path(QStringLiteral("page.css"))};
     saveAnswers = {mrYes};
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(ReadFile(QStringLiteral("page.css")), QByteArray("\xEF\xBB\xBF<?php"));
+    EXPECT_EQ(ReadFile(QStringLiteral("page.css")), QByteArray("<?php"));
 }
 
 TEST_F(Document, SaveAsMakesTheDocumentLocal)
@@ -474,4 +475,114 @@ TEST_F(Document, GotoLineMarksTheLine)
     form->Editor->SetSelTextExternal(QStringLiteral("word\u4e2d"));
     form->Editor->SetCaretXY(BufferCoord(2, 3));
     EXPECT_EQ(form->GetSelectedWord(), QStringLiteral("word?x")) << "in the code page";
+}
+
+// Plain ASCII files and new documents are UTF-8 without a mark: a typed "é"
+// is saved as UTF-8, and PHP gets no mark to print before its headers.
+TEST_F(Document, AsciiFilesAndNewDocumentsSaveUtf8WithoutMark)
+{
+    WriteFile(QStringLiteral("plain.php"), "<?php echo 1;\n");
+    TEditorForm *plain = Open(QStringLiteral("plain.php"));
+    EXPECT_EQ(plain->Encoding(), seUTF8);
+    EXPECT_FALSE(plain->WithBOM());
+    EXPECT_EQ(host->panels[2], QStringLiteral("UTF8"));
+    Replace(plain, QStringLiteral("<?php echo '\u00e9';\n"));
+    ASSERT_TRUE(plain->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("plain.php")), QByteArray("<?php echo '\xC3\xA9';\n"));
+
+    TEditorForm *fresh = host->NewForm(QStringLiteral("Untitled0.php"));
+    fresh->SetNewDocument(QStringLiteral("Untitled0.php"));
+    EXPECT_EQ(fresh->Encoding(), seUTF8);
+    EXPECT_FALSE(fresh->WithBOM());
+    Replace(fresh, QStringLiteral("\u00e9"));
+    host->saveNames = {Path(QStringLiteral("fresh.php"))};
+    ASSERT_TRUE(fresh->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("fresh.php")), QByteArray("\xC3\xA9"));
+    EXPECT_TRUE(saveQuestions.isEmpty());
+}
+
+// Characters that the 8-bit code page cannot hold: the user chooses UTF-8,
+// a save with loss, or no save; nothing is written on Cancel, and no error.
+TEST_F(Document, UnencodableCharactersAskHowToSave)
+{
+    const QString text = QStringLiteral("\u00e4\u20ac\u6f22");
+    const struct {
+        int answer;
+        bool saved;
+        QByteArray bytes;
+        TVeEncoding encoding;
+    } cases[] = {
+        {mrCancel, false, "\xE4x", seAnsi},
+        {mrYes, true, "\xC3\xA4\xE2\x82\xAC\xE6\xBC\xA2", seUTF8},
+        {mrNo, true, "\xE4\x80?", seAnsi},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        WriteFile(QStringLiteral("a.txt"), "\xE4x"); // not UTF-8: ANSI
+        TEditorForm *form = Open(QStringLiteral("a.txt"));
+        ASSERT_EQ(form->Encoding(), seAnsi);
+        Replace(form, text);
+        saveQuestions.clear();
+        saveAnswers = {c.answer};
+        EXPECT_EQ(form->DoSaveFile(), c.saved);
+        EXPECT_EQ(saveQuestions.size(), 1);
+        EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), c.bytes);
+        EXPECT_EQ(form->Encoding(), c.encoding);
+        EXPECT_EQ(form->Editor->Modified(), !c.saved);
+        EXPECT_EQ(form->Editor->Lines()->Get(0), text) << "the text is kept";
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        delete form->parentWidget();
+    }
+    // Save As with Cancel leaves no file behind.
+    WriteFile(QStringLiteral("b.txt"), "\xE4");
+    TEditorForm *form = Open(QStringLiteral("b.txt"));
+    Replace(form, text);
+    host->saveNames = {Path(QStringLiteral("other.txt"))};
+    saveAnswers = {mrCancel};
+    EXPECT_FALSE(form->DoSaveFileAs());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("other.txt"))));
+    EXPECT_EQ(form->LocalFile(), Path(QStringLiteral("b.txt")));
+}
+
+// A new document has no file: a file of the folder the program was started
+// from that happens to bear its name is never saved over, reloaded, previewed
+// or taken for it.
+TEST_F(Document, NewDocumentsNeverUseAFileOfTheCurrentFolder)
+{
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Restore {
+        QString path;
+        ~Restore() { QDir::setCurrent(path); }
+    } restore{oldCurrent};
+    WriteFile(QStringLiteral("Untitled0.php"), "foreign");
+    host->projectPath = Path(QStringLiteral("projects"));
+
+    TEditorForm *form = host->NewForm(QString());
+    form->SetNewDocument(QStringLiteral("Untitled0.php"));
+    Replace(form, QStringLiteral("mine"));
+    EXPECT_FALSE(form->IsModifiedExternally());
+    EXPECT_FALSE(form->DoSaveFile()) << "Save As, cancelled";
+    EXPECT_EQ(host->prompts, QStringList({QStringLiteral("Untitled0.php@") + host->projectPath}));
+    EXPECT_EQ(ReadFile(QStringLiteral("Untitled0.php")), QByteArray("foreign"));
+
+    form->DoReloadFile();
+    EXPECT_TRUE(messages.isEmpty()) << "no reload question";
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("mine"));
+    EXPECT_FALSE(form->AlreadyOpened(Path(QStringLiteral("Untitled0.php")), QString(), TFtpSession()));
+    EXPECT_FALSE(form->AlreadyOpened(QStringLiteral("Untitled0.php"), QString(), TFtpSession()));
+
+    QDir().mkpath(Path(QStringLiteral("root")));
+    EXPECT_EQ(form->SaveToTemporaryFile(Path(QStringLiteral("root"))), Path(QStringLiteral("root/Untitled0~tmp~.php")));
+    Replace(form, QStringLiteral("mine"));
+    form->Editor->SetModified(false);
+    EXPECT_EQ(form->SaveToTemporaryFile(Path(QStringLiteral("root"))), Path(QStringLiteral("root/Untitled0~tmp~.php")))
+        << "an unmodified new document is not the foreign file";
+
+    form->Editor->SetModified(true);
+    host->saveNames = {Path(QStringLiteral("saved.php"))};
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_FALSE(form->IsNewDocument());
+    EXPECT_EQ(ReadFile(QStringLiteral("saved.php")), QByteArray("mine"));
+    EXPECT_EQ(ReadFile(QStringLiteral("Untitled0.php")), QByteArray("foreign"));
 }

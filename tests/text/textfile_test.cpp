@@ -66,11 +66,13 @@ TEST(TextFile, DetectionTable)
         bool withBOM;
         TVeEncoding loaded; // after reading the whole file
     } cases[] = {
-        {"empty", "", seAnsi, false, seAnsi},
-        {"pure ASCII", "plain <?php echo 1; ?>\n", seAnsi, false, seAnsi},
+        // Plain ASCII is UTF-8 without a mark, so that a typed "é" saves as UTF-8.
+        {"empty", "", seUTF8, false, seUTF8},
+        {"pure ASCII", "plain <?php echo 1; ?>\n", seUTF8, false, seUTF8},
         {"C3 A9 first", "caf\xC3\xA9\n", seUTF8, false, seUTF8},
         {"E9 then a letter", "caf\xE9t and later \xC3\xA9", seAnsi, false, seAnsi},
-        {"beyond the probe", Repeat('a', 16384) + "\xC3\xA9", seAnsi, false, seAnsi},
+        {"beyond the probe", Repeat('a', 16384) + "\xC3\xA9", seUTF8, false, seUTF8},
+        {"ANSI beyond the probe", Repeat('a', 16384) + "\xE9t", seUTF8, false, seAnsi},
         {"just inside the probe", Repeat('a', 16382) + "\xC3\xA9", seUTF8, false, seUTF8},
         {"cut by the probe", Repeat('a', 16383) + "\xC3\xA9", seAnsi, false, seAnsi},
         {"one continuation too many", "\xC2\x80\x80", seAnsi, false, seAnsi},
@@ -88,7 +90,7 @@ TEST(TextFile, DetectionTable)
         {"UTF-8 mark", "\xEF\xBB\xBFx", seUTF8, true, seUTF8},
         {"UTF-16 LE mark", QByteArray("\xFF\xFEx\0", 4), seUTF16LE, true, seUTF16LE},
         {"UTF-16 BE mark", QByteArray("\xFE\xFF\0x", 4), seUTF16BE, true, seUTF16BE},
-        {"UTF-16 LE without mark", QByteArray("x\0y\0", 4), seAnsi, false, seAnsi},
+        {"UTF-16 LE without mark", QByteArray("x\0y\0", 4), seUTF8, false, seUTF8},
         {"one byte", "\xFF", seAnsi, false, seAnsi},
         // The first sequence is well-formed but a later one is not: ANSI, not U+FFFD.
         {"invalid later", "caf\xC3\xA9 " + Repeat('x', 5000) + "\xFF\xFE end", seUTF8, false, seAnsi},

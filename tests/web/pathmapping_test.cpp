@@ -80,6 +80,8 @@ TEST(PathMapping, FilterMasks)
         {"x[1.txt", "x[1.txt", true}, // unclosed set is a literal
         {"abc", " *.x ; abc ", true},
         {"abc", "", false},
+        {"/caf\xC3\xA9.php", "/caf?.php", true}, // one character, two bytes
+        {"/\xC3\x89T\xC3\x89.PHP", "*\xC3\xA9t\xC3\xa9.php", true},
         {std::string(200, 'a'), "*a*a*a*a*a*a*a*a*a*a*a*a*b", false}, // no runaway backtracking
     };
     for (const Case &c : cases)
