@@ -7,7 +7,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -176,15 +175,14 @@ bool TSingleInstance::Listen()
                             socket->abort();
                             return;
                         }
+                        // Acknowledged on receipt: the sender need not wait
+                        // while the files are opened (which may ask questions).
                         socket->setProperty("buffer", QByteArray());
-                        const QPointer<QLocalSocket> guard(socket);
+                        socket->write(QByteArray(1, kAcknowledge));
+                        socket->flush();
+                        socket->disconnectFromServer();
                         if (OnFilesReceived)
                             OnFilesReceived(files);
-                        if (guard) {
-                            guard->write(QByteArray(1, kAcknowledge));
-                            guard->flush();
-                            guard->disconnectFromServer();
-                        }
                         return;
                     }
                 }
