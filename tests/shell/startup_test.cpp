@@ -6,6 +6,7 @@
 
 #include "shell/MainForm.h"
 
+#include "editor/CustomVeEdit.h"
 #include "settings/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 #include "shell/EditorForm.h"
