@@ -181,8 +181,13 @@ bool TSingleInstance::Listen()
                         socket->write(QByteArray(1, kAcknowledge));
                         socket->flush();
                         socket->disconnectFromServer();
-                        if (OnFilesReceived)
-                            OnFilesReceived(files);
+                        // Handled from the event loop, not from inside this
+                        // socket's signal: a question asked while opening runs
+                        // an event loop of its own, in which the socket may end.
+                        QTimer::singleShot(0, m_server.get(), [this, files] {
+                            if (OnFilesReceived)
+                                OnFilesReceived(files);
+                        });
                         return;
                     }
                 }
