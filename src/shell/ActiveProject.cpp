@@ -14,8 +14,7 @@ const QString kDocumentPathKey = QStringLiteral("DocumentPath");
 
 } // namespace
 
-TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFile &projects,
-                                         const QString &projectPath)
+TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFile &projects, const QString &projectPath)
 {
     TActiveProject project;
     project.Id = ReadActiveProject(settings);

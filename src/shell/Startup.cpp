@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "editor/CustomVeEdit.h"
+#include "highlight/VePHPSyn.h"
 #include "platform/CrashLog.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
@@ -13,7 +14,6 @@
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
 #include "shell/VantoraApplication.h"
-#include "highlight/VePHPSyn.h"
 #include "web/HttpModule.h"
 #include "web/ServerStrings.h"
 

@@ -175,17 +175,15 @@ void THttpModule::DataModuleCreate(const TIniFile &settings, const QString &prog
     const int port = settings.ReadInteger(server, QString::fromLatin1(kPortKey), kDefaultServerPort);
     m_port = port >= 1 && port <= 65535 ? port : kDefaultServerPort;
 
-    const int seconds =
-        settings.ReadInteger(server, QString::fromLatin1(kTimeOutKey), kDefaultServerTimeOutSeconds);
+    const int seconds = settings.ReadInteger(server, QString::fromLatin1(kTimeOutKey), kDefaultServerTimeOutSeconds);
     TCgiRunnerOptions options = m_runner.Options();
     // At most a day, so that the milliseconds fit.
     options.TimeOut = (seconds >= 1 && seconds <= 86400 ? seconds : kDefaultServerTimeOutSeconds) * 1000;
-    options.ServerAdmin = settings
-                              .ReadString(server, QString::fromLatin1(kServerAdminKey),
-                                          QString::fromLatin1(kCgiServerAdmin))
-                              .toStdString();
-    const QString ini = settings.ReadString(QString::fromLatin1(kEnvironmentSection),
-                                            QString::fromLatin1(kPhpIniKey), QString());
+    options.ServerAdmin =
+        settings.ReadString(server, QString::fromLatin1(kServerAdminKey), QString::fromLatin1(kCgiServerAdmin))
+            .toStdString();
+    const QString ini =
+        settings.ReadString(QString::fromLatin1(kEnvironmentSection), QString::fromLatin1(kPhpIniKey), QString());
     options.PHPIniPath = LocalPath(ResolvePHPIniPath(ini, programPath));
     m_runner.SetOptions(options);
 }

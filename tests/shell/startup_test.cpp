@@ -7,8 +7,8 @@
 #include "shell/MainForm.h"
 
 #include "editor/CustomVeEdit.h"
-#include "settings/MessageBoxes.h"
 #include "platform/SingleInstance.h"
+#include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
 
@@ -255,8 +255,8 @@ protected:
     // Asks until the server answers or the program ends.
     THttpReply GetWhenServing(int port, const std::string &path)
     {
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                    "\r\nConnection: close\r\n\r\n";
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
         const QDeadlineTimer deadline(30000);
         THttpReply reply;
         while (reply.Status == 0 && m_program.state() == QProcess::Running && !deadline.hasExpired()) {

@@ -51,8 +51,8 @@ TEST(HttpModuleSettings, StoredValuesReachTheServerAndTheScripts)
     ASSERT_TRUE(module.ActivateServer(true));
     const int port = module.DefaultPort();
     EXPECT_GE(port, 39211);
-    const THttpReply reply = SendRawHttp(
-        port, "GET /admin.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n");
+    const THttpReply reply = SendRawHttp(port, "GET /admin.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                                   "\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(reply.Status, 200) << reply.Raw;
     EXPECT_EQ(reply.Body, "admin@site.test|#123456|" + ini.toStdString());
     module.ActivateServer(false);
