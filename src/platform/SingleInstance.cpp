@@ -7,7 +7,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -176,15 +175,19 @@ bool TSingleInstance::Listen()
                             socket->abort();
                             return;
                         }
+                        // Acknowledged on receipt: the sender need not wait
+                        // while the files are opened (which may ask questions).
                         socket->setProperty("buffer", QByteArray());
-                        const QPointer<QLocalSocket> guard(socket);
-                        if (OnFilesReceived)
-                            OnFilesReceived(files);
-                        if (guard) {
-                            guard->write(QByteArray(1, kAcknowledge));
-                            guard->flush();
-                            guard->disconnectFromServer();
-                        }
+                        socket->write(QByteArray(1, kAcknowledge));
+                        socket->flush();
+                        socket->disconnectFromServer();
+                        // Handled from the event loop, not from inside this
+                        // socket's signal: a question asked while opening runs
+                        // an event loop of its own, in which the socket may end.
+                        QTimer::singleShot(0, m_server.get(), [this, files] {
+                            if (OnFilesReceived)
+                                OnFilesReceived(files);
+                        });
                         return;
                     }
                 }

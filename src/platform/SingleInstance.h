@@ -3,14 +3,15 @@
 // listens on a local socket, both in the user's runtime folder
 // ($XDG_RUNTIME_DIR). A later start finds the lock taken, connects, sends its
 // command-line file names made absolute, waits until the first instance has
-// handled them, and ends; without file names the first instance is only
+// received them, and ends; without file names the first instance is only
 // brought to the front. When the hand-over fails, the later start runs as a
 // first instance instead. A socket left behind by a program that died is
 // removed by the next first instance.
 //
 // Wire form of a hand-over: a 4-byte big-endian length, then the file names
 // in the file system's encoding, each followed by a zero byte. The first
-// instance answers with one acknowledgement byte after handling them.
+// instance answers with one acknowledgement byte as soon as the message has
+// arrived whole, before it handles the files.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,8 +47,8 @@ public:
     bool IsServing() const;
 
     // Called on the event loop's thread for each hand-over, with absolute file
-    // names; an empty list asks to come to the front. The sender waits until
-    // it returns.
+    // names, after the sender got its acknowledgement; an empty list asks to
+    // come to the front.
     std::function<void(const QStringList &files)> OnFilesReceived;
 
     // How long a later start tries to reach the first instance, and how long

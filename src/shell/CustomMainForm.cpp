@@ -23,6 +23,7 @@
 #include "workspace/ProjectManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
@@ -106,6 +108,10 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_backupTimer = new QTimer(this);
     m_backupTimer->setObjectName(QStringLiteral("BackupTimer"));
+    m_handOverTimer = new QTimer(this);
+    m_handOverTimer->setSingleShot(true);
+    m_handOverTimer->setInterval(100);
+    connect(m_handOverTimer, &QTimer::timeout, this, [this] { OpenHandedOverFiles(); });
 
     CreateActions();
     CreatePopupMenus();
@@ -247,6 +253,11 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     auto *form = new TEditorForm(*this);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The child window's own menu brings keys of its own (Ctrl+W among them)
+    // that would make the actions' keys ambiguous; the keys are the actions'.
+    if (QMenu *systemMenu = window->systemMenu())
+        for (QAction *action : systemMenu->actions())
+            action->setShortcuts({});
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     return form;
@@ -342,13 +353,43 @@ void TCustomMainForm::UpdateEditorConfigurations()
 
 void TCustomMainForm::HandOverFiles(const QStringList &files)
 {
-    for (const QString &file : files)
+    m_handOverQueue += files;
+    m_handOverFront = true;
+    OpenHandedOverFiles();
+}
+
+void TCustomMainForm::OpenHandedOverFiles()
+{
+    // A hand-over arrives through the event loop, also the one of an open
+    // question or dialog; opening files there would stack a second question
+    // on the first. Such files wait until the program is free again.
+    if (m_handingOver || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        m_handOverTimer->start();
+        return;
+    }
+    m_handingOver = true;
+    while (!m_handOverQueue.isEmpty()) {
+        const QString file = m_handOverQueue.takeFirst();
         if (!file.isEmpty() && QFileInfo(file).isFile())
             LoadFile(file, false, 0);
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    }
+    if (m_handOverFront) {
+        m_handOverFront = false;
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        show();
+        raise();
+        activateWindow();
+    }
+    m_handingOver = false;
+}
+
+void TCustomMainForm::CloseDocumentWindows()
+{
+    for (TEditorForm *form : DocumentWindows()) {
+        QWidget *window = form->parentWidget();
+        form->FormClose();
+        delete (window ? window : static_cast<QWidget *>(form));
+    }
 }
 
 bool TCustomMainForm::QueryCloseDocuments()

@@ -63,8 +63,16 @@ public:
     void UpdateEditorConfigurations();
 
     // Files handed over by a later start: each line that names an existing
-    // file is opened; then the window comes to the front.
+    // file is opened; then the window comes to the front. While the program
+    // is busy with a question, another modal window or an earlier hand-over,
+    // the files wait in a queue and are opened once it is free.
     void HandOverFiles(const QStringList &files);
+    // Whether handed-over files are still waiting.
+    bool HandOverPending() const { return !m_handOverQueue.isEmpty() || m_handOverFront; }
+    // At the end of the program, after the close questions: every document
+    // window's close step (the file goes on the recent-files list), then the
+    // window goes.
+    void CloseDocumentWindows();
     // Asks each document about its unsaved changes, in window order; false
     // when one answer (or a save that did not happen) keeps the program open.
     bool QueryCloseDocuments();
@@ -224,6 +232,7 @@ private:
     // window area draw again. A file that cannot be read takes its window
     // with it and is reported; the result says whether it loaded.
     bool LoadNewWindow(TEditorForm *form, const QString &fileName, const TBufferCoord &position);
+    void OpenHandedOverFiles();
 
     QMdiArea *m_mdiArea = nullptr;
     TMdiTabControl *m_fileTabs = nullptr;
@@ -243,6 +252,10 @@ private:
     Qt::WindowStates m_fullScreenStates;
     QList<bool> m_kioskDockVisible;
     QTimer *m_backupTimer = nullptr;
+    QTimer *m_handOverTimer = nullptr;
+    QStringList m_handOverQueue;
+    bool m_handOverFront = false;
+    bool m_handingOver = false;
     QString m_filters;
     QString m_openFolder;
     std::unique_ptr<TVeEditPrint> m_codePrint;

@@ -596,12 +596,17 @@ void TCustomMainForm::CreateRecentMenu(QMenu *menu)
     const QStringList files = Configuration->RecentFiles().Items;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString file = files[i];
-        QAction *entry = menu->addAction(QStringLiteral("&%1 %2").arg(i, 0, 16).arg(file));
+        // An "&" of the name is shown, not taken as the accelerator's mark.
+        QString shown = file;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *entry = menu->addAction(QStringLiteral("&%1 %2").arg(i, 0, 16).arg(shown));
         connect(entry, &QAction::triggered, this, [this, file] {
             Configuration->UpdateRecentFilesList(file, true);
             LoadFile(file, false, 0);
         });
     }
+    // An empty submenu would not open at all: it shows as unavailable instead.
+    menu->menuAction()->setEnabled(!files.isEmpty());
 }
 
 void TCustomMainForm::RebuildWindowMenu()

@@ -1,19 +1,25 @@
 #include "shell/Startup.h"
 
 #include "editor/CustomVeEdit.h"
+#include "highlight/VePHPSyn.h"
 #include "platform/CrashLog.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolder.h"
+#include "settings/Configuration.h"
+#include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/ExceptionForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
 #include "shell/VantoraApplication.h"
+#include "web/HttpModule.h"
+#include "web/ServerStrings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -25,6 +31,37 @@ bool IsInside(const QString &path, const QString &folder)
 {
     const QString clean = QDir::cleanPath(folder);
     return path == clean || path.startsWith(clean + QLatin1Char('/'));
+}
+
+// The masks of the PHP highlighter's file filter ("PHP Files (...)|masks").
+QString PhpFilter()
+{
+    if (!EditorModule || !EditorModule->PHP)
+        return QString::fromLatin1(kDefaultPhpFilter);
+    const QString filter = EditorModule->PHP->GetDefaultFilter();
+    return filter.mid(filter.lastIndexOf(QLatin1Char('|')) + 1);
+}
+
+// The built-in server's module: its settings, and the server started when
+// the active project is previewed through it.
+std::unique_ptr<THttpModule> CreateHttpModule()
+{
+    // Without an interpreter of its own the program takes the one the system
+    // has installed on its search path.
+    if (!QFileInfo(Environment.CgiPath).isFile()) {
+        const QString installed = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+        if (!installed.isEmpty())
+            Environment.CgiPath = installed;
+    }
+    auto module = std::make_unique<THttpModule>(Paths.DataPath);
+    module->DataModuleCreate(*SettingsIni, ProgramFolder());
+    module->SettingsSource = [] {
+        return TServerSettings{GetDocumentPath(ActiveProject, Paths.ProjectPath),
+                               THttpModule::ReadIndexFiles(*SettingsIni), Environment.CgiPath, PhpFilter()};
+    };
+    ActiveProject = ReadActiveProjectSettings(*SettingsIni, *ProjectsIni, Paths.ProjectPath);
+    module->ActivateServer(ActiveProject.Mode == hsmInternal);
+    return module;
 }
 
 } // namespace
@@ -72,6 +109,8 @@ int RunProgram(int &argc, char **argv)
     EditorModule = editorModule.get();
     editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) { form->SetFileFilters(filters); };
     editorModule->DataModuleCreate();
+    std::unique_ptr<THttpModule> httpModule = CreateHttpModule();
+    HttpModule = httpModule.get();
 
     instance.OnFilesReceived = [form = mainForm.get()](const QStringList &files) { form->HandOverFiles(files); };
     app.OnTerminateRequest = [form = mainForm.get()] { form->close(); };
@@ -92,14 +131,15 @@ int RunProgram(int &argc, char **argv)
         });
 
     const int result = QCoreApplication::exec();
-    // Newest first: the editor data module, then the main window.
+    // Newest first: the document windows, the HTTP module, the editor data
+    // module, then the main window.
     app.OnTerminateRequest = nullptr;
     app.OnQueryEndSession = nullptr;
     instance.OnFilesReceived = nullptr;
     mainForm->hide();
-    const auto windows = mainForm->DocumentWindows();
-    for (TEditorForm *form : windows)
-        delete form->parentWidget();
+    mainForm->CloseDocumentWindows();
+    HttpModule = nullptr;
+    httpModule.reset(); // stops the server
     EditorModule = nullptr;
     editorModule.reset();
     mainForm.reset();

@@ -1,7 +1,9 @@
 #pragma once
 // The program's start: a later start hands its files to the running program
-// and ends; the first start creates the main window and the editor data
-// module, opens the files named on the command line and runs the event loop.
+// and ends; the first start creates the main window, the editor data module
+// and the built-in HTTP server's module (which starts the server for the
+// active project), opens the files named on the command line and runs the
+// event loop. At the end the documents are closed and the server stopped.
 
 #include <QString>
 

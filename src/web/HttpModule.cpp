@@ -5,6 +5,8 @@
 #include "web/PathMapping.h"
 #include "web/ServerStrings.h"
 
+#include "platform/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+THttpModule *HttpModule = nullptr;
 
 namespace {
 
@@ -163,6 +167,31 @@ THttpModule::THttpModule(const QString &dataPath)
 THttpModule::~THttpModule()
 {
     StopServer();
+}
+
+void THttpModule::DataModuleCreate(const TIniFile &settings, const QString &programPath)
+{
+    const QString server = QString::fromLatin1(kHttpServerSection);
+    const int port = settings.ReadInteger(server, QString::fromLatin1(kPortKey), kDefaultServerPort);
+    m_port = port >= 1 && port <= 65535 ? port : kDefaultServerPort;
+
+    const int seconds = settings.ReadInteger(server, QString::fromLatin1(kTimeOutKey), kDefaultServerTimeOutSeconds);
+    TCgiRunnerOptions options = m_runner.Options();
+    // At most a day, so that the milliseconds fit.
+    options.TimeOut = (seconds >= 1 && seconds <= 86400 ? seconds : kDefaultServerTimeOutSeconds) * 1000;
+    options.ServerAdmin =
+        settings.ReadString(server, QString::fromLatin1(kServerAdminKey), QString::fromLatin1(kCgiServerAdmin))
+            .toStdString();
+    const QString ini =
+        settings.ReadString(QString::fromLatin1(kEnvironmentSection), QString::fromLatin1(kPhpIniKey), QString());
+    options.PHPIniPath = LocalPath(ResolvePHPIniPath(ini, programPath));
+    m_runner.SetOptions(options);
+}
+
+QString THttpModule::ReadIndexFiles(const TIniFile &settings)
+{
+    return settings.ReadString(QString::fromLatin1(kHttpServerSection), QString::fromLatin1(kIndexFilesKey),
+                               QString::fromLatin1(kDefaultIndexFiles));
 }
 
 QString THttpModule::ResolvePHPIniPath(const QString &stored, const QString &programPath)

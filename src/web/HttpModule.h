@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+class TIniFile;
 struct TPathMapping;
 
 namespace httplib {
@@ -52,6 +53,15 @@ public:
     THttpModule &operator=(const THttpModule &) = delete;
 
     TidCGIRunner &CgiRunner() { return m_runner; }
+
+    // The module's settings at creation: the first port to try ("HttpServer"
+    // "Port"), the runner's time-out ("HttpServer" "TimeOut", seconds), the
+    // interpreter configuration ("Environment" "INI", see ResolvePHPIniPath)
+    // and the administrator address ("HttpServer" "ServerAdmin"). A port
+    // outside 1 to 65535 or a time-out below one second reads as its default.
+    void DataModuleCreate(const TIniFile &settings, const QString &programPath);
+    // The index file names of the settings copy ("HttpServer" "IndexFiles").
+    static QString ReadIndexFiles(const TIniFile &settings);
 
     // The port the next start tries first; after a start, the port bound.
     int DefaultPort() const { return m_port; }
@@ -103,3 +113,6 @@ private:
     std::vector<std::unique_ptr<TConnectionThread>> m_threads;
     int m_socket = -1; // the listening socket that the connection threads share
 };
+
+// Created at start-up after the editor data module; null before and after.
+extern THttpModule *HttpModule;

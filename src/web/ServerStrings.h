@@ -5,7 +5,7 @@
 inline constexpr const char *kServerSoftware = "T+HTTP Server";
 inline constexpr const char *kCgiTimeOutMsg = "<html><body><h1><center>Process was terminated.</body></html>";
 inline constexpr const char *kCgiErrorMsg = "<html><body><h1><center>Internal Server Error</body></html>";
-inline constexpr const char *kCgiServerAdmin = "webmaster@localhost";
+inline constexpr const char *kCgiServerAdmin = "webmaster@localhost"; // default of "HttpServer" "ServerAdmin"
 inline constexpr const char *kNoStoreCacheControl = "no-store, no-cache, must-revalidate";
 
 inline constexpr const char *kAccessDeniedFile = "accessdenied.html";
@@ -17,3 +17,12 @@ inline constexpr int kDefaultCgiTimeOutMs = 5000;      // the runner's own defau
 inline constexpr int kDefaultServerTimeOutSeconds = 30; // "HttpServer" "TimeOut"
 inline constexpr const char *kDefaultIndexFiles = "index.php,index.phtml,index.html,index.htm";
 inline constexpr const char *kDefaultPhpFilter = "*.php;*.php3;*.phtml;*.inc;*.tpl";
+
+// Settings read when the module is created, and for each settings copy.
+inline constexpr const char *kHttpServerSection = "HttpServer";
+inline constexpr const char *kPortKey = "Port";
+inline constexpr const char *kTimeOutKey = "TimeOut";
+inline constexpr const char *kIndexFilesKey = "IndexFiles";
+inline constexpr const char *kServerAdminKey = "ServerAdmin";
+inline constexpr const char *kEnvironmentSection = "Environment";
+inline constexpr const char *kPhpIniKey = "INI";

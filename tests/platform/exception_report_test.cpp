@@ -335,11 +335,12 @@ TEST(ExceptionReport, MailGoesAsSeparateArguments)
 namespace {
 
 // Runs the helper that crashes and returns the crash log it left.
-QString CrashChild(const char *mode, const QString &logPath, int expectedSignal)
+QString CrashChild(const char *mode, const QString &logPath, int expectedSignal,
+                   const QString &program = QStringLiteral(VANTORA_PLATFORM_HELPER))
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {QString::fromLatin1(mode), logPath});
+    child.start(program, {QString::fromLatin1(mode), logPath});
     EXPECT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), expectedSignal);
@@ -371,6 +372,29 @@ TEST(CrashLog, AFatalSignalLeavesALogForTheNextStart)
     ASSERT_TRUE(DiscardCrashLog(path));
     EXPECT_FALSE(ReadCrashLog(path).has_value());
     EXPECT_EQ(ReadCrashLog(path + ".old").value_or(QString()), log);
+}
+
+TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
+{
+    // Installed programs come without symbol table and debug information.
+    QTemporaryDir dir;
+    const QString program = dir.filePath("platform_helper");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_PLATFORM_HELPER), program));
+    QProcess strip;
+    strip.start(QStringLiteral("strip"), {QStringLiteral("--strip-all"), program});
+    ASSERT_TRUE(strip.waitForFinished(30000));
+    ASSERT_EQ(strip.exitCode(), 0) << strip.readAllStandardError().toStdString();
+
+    const QString crash = CrashChild("crash-segv", dir.filePath("segv.log"), SIGSEGV, program);
+    const qsizetype stack = crash.indexOf("\nStack:\n");
+    ASSERT_GT(stack, 0) << crash.left(800).toStdString();
+    EXPECT_TRUE(crash.mid(stack).contains("helper::CrashHere(unsigned long)")) << crash.mid(stack).toStdString();
+
+    const QString thrown = CrashChild("crash-terminate", dir.filePath("terminate.log"), SIGABRT, program);
+    const qsizetype at = thrown.indexOf("\nException stack:\n");
+    ASSERT_GT(at, 0) << thrown.left(800).toStdString();
+    EXPECT_TRUE(thrown.mid(at).section("\n\n", 0, 0).contains("helper::ThrowOutOfHere()"))
+        << thrown.mid(at).toStdString();
 }
 
 TEST(CrashLog, AnUncaughtExceptionIsLoggedWithItsStack)

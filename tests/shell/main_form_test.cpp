@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -303,6 +304,60 @@ TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)
     EXPECT_EQ(m_form->GetActiveFrame(), third);
     m_form->ExecPreviousWindow();
     EXPECT_EQ(m_form->GetActiveFrame(), second);
+}
+
+TEST_F(MainFormTest, CtrlWClosesTheActiveDocument)
+{
+    CreateForm();
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "<?php\n");
+    ASSERT_TRUE(m_form->LoadFile(a));
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_TRUE(second);
+    m_form->activateWindow();
+    second->Editor->setFocus();
+    QCoreApplication::processEvents();
+
+    // The key reaches the action whichever widget of the window has the focus.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : second->Editor, Qt::Key_W,
+                    Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_form->DocumentWindows().front()->LocalFile(), a);
+    // Only the File menu's action owns the key.
+    int owners = 0;
+    for (QAction *action : m_form->findChildren<QAction *>())
+        if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+            ++owners;
+    EXPECT_EQ(owners, 1);
+}
+
+TEST_F(MainFormTest, TheReopenMenuShowsAmpersandsOfFileNamesAndTheEndClosesEachDocument)
+{
+    CreateForm();
+    const QString plain = WriteFile(QStringLiteral("plain.php"), "<?php\n");
+    const QString amp = WriteFile(QStringLiteral("R&D/a&&b.php"), "<?php\n");
+    ASSERT_TRUE(m_form->LoadFile(plain));
+    ASSERT_TRUE(m_form->LoadFile(amp));
+
+    // The end of the program runs each window's close step: both files reach
+    // the recent files, the last one closed on top.
+    m_form->CloseDocumentWindows();
+    EXPECT_TRUE(m_form->DocumentWindows().isEmpty());
+    EXPECT_EQ(Configuration->RecentFiles().Items, QStringList({amp, plain}));
+
+    m_form->CreateRecentMenu(m_form->ReopenMenu);
+    const QList<QAction *> entries = m_form->ReopenMenu->actions();
+    ASSERT_EQ(entries.size(), 2);
+    QString shown = amp;
+    shown.replace(QStringLiteral("&"), QStringLiteral("&&"));
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&0 ") + shown);
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("&1 ") + plain);
+    entries[0]->trigger();
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_form->DocumentWindows().front()->LocalFile(), amp);
 }
 
 TEST_F(MainFormTest, AMissingFileOrAFolderIsNotFound)

@@ -1,14 +1,19 @@
 // The real program started a second time: it hands its files to the running
-// first instance (here the test process with its main window) and ends.
+// first instance (here the test process with its main window) and ends, also
+// while that instance is busy with a question. The real program as a first
+// instance in a fresh settings folder: it serves the active project through
+// the interpreter until it ends, and its open files reach the recent files.
 
 #include "shell/MainForm.h"
 
-#include "settings/MessageBoxes.h"
+#include "editor/CustomVeEdit.h"
 #include "platform/SingleInstance.h"
+#include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
 
 #include "common/QtPrint.h"
+#include "web/HttpTestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +21,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -47,6 +55,10 @@ protected:
 
     void TearDown() override
     {
+        for (auto &program : m_programs) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
         m_instance.reset();
         if (m_form)
             for (TEditorForm *form : m_form->DocumentWindows())
@@ -55,30 +67,50 @@ protected:
         SetMessagePresenter(m_previousPresenter);
     }
 
-    // Runs the program in the files' folder and keeps this instance's events
-    // going until it ends. Returns its exit code (-1 when it did not end).
-    int RunSecondStart(const QStringList &arguments)
+    // Starts the program in the files' folder.
+    QProcess &StartSecond(const QStringList &arguments)
     {
-        QProcess program;
+        auto &program = *m_programs.emplace_back(std::make_unique<QProcess>());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(m_files.path());
         program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
-        if (!program.waitForStarted(5000))
-            return -1;
+        EXPECT_TRUE(program.waitForStarted(5000));
+        return program;
+    }
+
+    // Keeps this instance's events going until the program ends (at most
+    // 15 s, longer than a later start waits for its acknowledgement).
+    // Returns its exit code, -1 when it did not end.
+    static int WaitForEnd(QProcess &program)
+    {
         const QDeadlineTimer deadline(15000);
         while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             program.waitForFinished(10);
         }
-        if (program.state() != QProcess::NotRunning) {
-            ADD_FAILURE() << "the second start did not end: " << program.readAllStandardError().toStdString();
-            program.kill();
-            program.waitForFinished();
+        if (program.state() != QProcess::NotRunning)
             return -1;
-        }
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // Runs the program and keeps this instance's events going until it ends.
+    int RunSecondStart(const QStringList &arguments)
+    {
+        QProcess &program = StartSecond(arguments);
+        const int result = WaitForEnd(program);
+        if (result == -1)
+            ADD_FAILURE() << "the second start did not end: " << program.readAllStandardError().toStdString();
+        return result;
+    }
+
+    QStringList Shown() const
+    {
+        QStringList shown;
+        for (TEditorForm *form : m_form->DocumentWindows())
+            shown.append(form->LocalFile());
+        return shown;
     }
 
     QString WriteFile(const QString &name)
@@ -94,6 +126,7 @@ protected:
     QTemporaryDir m_runtime;
     QTemporaryDir m_config;
     QTemporaryDir m_files;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TMainForm> m_form;
     TMessagePresenter m_previousPresenter;
@@ -106,10 +139,7 @@ TEST_F(SecondStartTest, HandsOverTwoFilesAndAnEmptyStartBringsTheFirstToTheFront
 
     // Relative names are resolved by the second start in its own folder.
     EXPECT_EQ(RunSecondStart({QStringLiteral("a.php"), QStringLiteral("sub/b.php"), QStringLiteral("none.php")}), 0);
-    QStringList shown;
-    for (TEditorForm *form : m_form->DocumentWindows())
-        shown.append(form->LocalFile());
-    EXPECT_EQ(shown, QStringList({a, b}));
+    EXPECT_EQ(Shown(), QStringList({a, b}));
 
     // A file already open is activated, not opened twice.
     EXPECT_EQ(RunSecondStart({a}), 0);
@@ -121,6 +151,160 @@ TEST_F(SecondStartTest, HandsOverTwoFilesAndAnEmptyStartBringsTheFirstToTheFront
     EXPECT_EQ(RunSecondStart({}), 0);
     EXPECT_FALSE(m_form->isMinimized());
     EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+}
+
+TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpen)
+{
+    const QString a = WriteFile(QStringLiteral("a.php"));
+    const QString b = WriteFile(QStringLiteral("b.php"));
+    TEditorForm *changed = m_form->LoadFile(a);
+    ASSERT_TRUE(changed);
+    changed->Editor->SetText(QStringLiteral("<?php echo 'changed';\n"));
+    changed->Editor->SetModified(true);
+
+    // Handing over the changed file asks whether to reload it. While that
+    // question is open, the start that handed it over ends, and a further
+    // start hands over its file and ends too; that file waits.
+    QStringList questions;
+    int firstResult = -2, secondResult = -2;
+    bool waitingWhileAsked = false, shownWhileAsked = true;
+    QProcess *first = nullptr;
+    SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &) {
+        if (kind != TMessageKind::mkQuestion)
+            return int(mrOk);
+        questions.append(text);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        firstResult = WaitForEnd(*first);
+        secondResult = RunSecondStart({b});
+        QCoreApplication::processEvents();
+        waitingWhileAsked = m_form->HandOverPending();
+        shownWhileAsked = Shown().contains(b);
+        box.close();
+        return int(mrNo);
+    });
+    first = &StartSecond({a});
+    const QDeadlineTimer deadline(30000);
+    while ((questions.isEmpty() || m_form->HandOverPending()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_EQ(questions, QStringList{QString::fromUtf16(u"Reload File and Lose Changes ?")});
+    EXPECT_EQ(firstResult, 0) << "the start that handed over the changed file did not end while asked";
+    EXPECT_EQ(secondResult, 0);
+    EXPECT_TRUE(waitingWhileAsked);
+    EXPECT_FALSE(shownWhileAsked) << "a file was opened while the question was open";
+    EXPECT_FALSE(m_form->HandOverPending());
+    EXPECT_EQ(Shown(), QStringList({a, b}));
+    EXPECT_TRUE(changed->Editor->Modified()) << "answered No: the changes stay";
+}
+
+// The real program as the first instance, in a settings folder of its own.
+class FirstStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid() && m_config.isValid() && m_site.isValid());
+        m_user = m_config.path() + QStringLiteral("/Tallowmere/Vantora/");
+        ASSERT_TRUE(QDir().mkpath(m_user));
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+    }
+
+    static void Write(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // A port that nothing listens on now.
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        close(fd);
+        return port;
+    }
+
+    void Start(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        m_program.setProcessEnvironment(environment);
+        m_program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
+        ASSERT_TRUE(m_program.waitForStarted(5000));
+    }
+
+    // Asks until the server answers or the program ends.
+    THttpReply GetWhenServing(int port, const std::string &path)
+    {
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+        const QDeadlineTimer deadline(30000);
+        THttpReply reply;
+        while (reply.Status == 0 && m_program.state() == QProcess::Running && !deadline.hasExpired()) {
+            reply = SendRawHttp(port, request, 10000);
+            if (reply.Status == 0)
+                m_program.waitForFinished(100);
+        }
+        return reply;
+    }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    QTemporaryDir m_site;
+    QString m_user;
+    QProcess m_program;
+};
+
+TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRecentFiles)
+{
+    // Only the project and the port are set; the interpreter is the system's.
+    const QString project = QStringLiteral("{6B0D3C0A-5F1E-4C77-9A55-2E8A1D7C4B10}");
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    Write(m_user + QStringLiteral("settings.dat"),
+          QStringLiteral("[Application]\nProject=%1\n[HttpServer]\nPort=%2\n").arg(project).arg(port).toUtf8());
+    Write(m_user + QStringLiteral("projects.dat"),
+          QStringLiteral("[%1]\nProjectName=Site\nHttpServer=0\nLocalPath=%2\n").arg(project, m_site.path()).toUtf8());
+    const QString page = m_site.filePath(QStringLiteral("index.php"));
+    Write(page, "<?php echo 'served by ', php_sapi_name(), ' from ', basename(__FILE__);\n");
+
+    Start({page});
+    const THttpReply reply = GetWhenServing(port, "/");
+    EXPECT_EQ(reply.Status, 200) << reply.Raw << m_program.readAllStandardError().toStdString();
+    EXPECT_EQ(reply.Body, "served by cgi-fcgi from index.php");
+
+    // The end asked for as the desktop asks: the program closes its window.
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(30000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0) << m_program.readAllStandardError().toStdString();
+    EXPECT_EQ(SendRawHttp(port, "GET / HTTP/1.0\r\n\r\n", 2000).Status, 0) << "the server still answers";
+
+    QFile settings(m_user + QStringLiteral("settings.dat"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString stored = QString::fromUtf8(settings.readAll());
+    const qsizetype recent = stored.indexOf(QStringLiteral("[RecentFiles]"));
+    ASSERT_GE(recent, 0) << stored.toStdString();
+    EXPECT_TRUE(stored.mid(recent).contains(QFileInfo(page).canonicalFilePath())) << stored.toStdString();
 }
 
 } // namespace

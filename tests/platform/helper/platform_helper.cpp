@@ -68,6 +68,12 @@ int HoldMute(QCoreApplication &app)
     return app.exec();
 }
 
+} // namespace
+
+// Named outside an anonymous namespace, as most of the program's functions
+// are: the crash log names them even in a stripped copy of the program.
+namespace helper {
+
 __attribute__((noinline)) void CrashHere(std::uintptr_t address)
 {
     *reinterpret_cast<volatile int *>(address) = 1;
@@ -83,7 +89,7 @@ void EscapeFrom() noexcept
     ThrowOutOfHere();
 }
 
-} // namespace
+} // namespace helper
 
 int main(int argc, char **argv)
 {
@@ -103,9 +109,9 @@ int main(int argc, char **argv)
         InstallCrashHandlers(args[0], QStringLiteral("Vantora 2010"));
         static volatile std::uintptr_t bad = 16;
         if (mode == u"crash-segv")
-            CrashHere(bad);
+            helper::CrashHere(bad);
         else
-            EscapeFrom();
+            helper::EscapeFrom();
         return 0;
     }
     return 1;

@@ -1,0 +1,38 @@
+#include "shell/ActiveProject.h"
+
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TActiveProject ActiveProject;
+
+namespace {
+
+const QString kHttpServerSection = QStringLiteral("HttpServer");
+const QString kDocumentPathKey = QStringLiteral("DocumentPath");
+
+} // namespace
+
+TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFile &projects, const QString &projectPath)
+{
+    TActiveProject project;
+    project.Id = ReadActiveProject(settings);
+    const TProjectRecord record = ReadProject(projects, project.Id, projectPath);
+    project.Mode = record.HttpServer;
+    if (project.Mode == hsmInternal)
+        project.LocalPath = record.LocalPath;
+    else if (project.Mode == hsmThirdParty)
+        project.LocalPath = settings.ReadString(kHttpServerSection, kDocumentPathKey, projectPath);
+    return project;
+}
+
+QString GetDocumentPath(const TActiveProject &project, const QString &projectPath)
+{
+    QString path = !project.LocalPath.isEmpty() && QFileInfo(project.LocalPath).isDir()
+                       ? QDir::cleanPath(QDir(project.LocalPath).absolutePath())
+                       : QDir::cleanPath(projectPath);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}

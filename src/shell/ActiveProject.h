@@ -1,0 +1,32 @@
+#pragma once
+// The active project as the built-in server and the previews need it: the
+// project that the settings name ("Application" "Project"; the default project
+// when none), how it is previewed, and its document root. Start-up reads it;
+// the project explorer takes it over when it changes projects.
+
+#include "workspace/ProjectManager.h"
+
+#include <QString>
+#include <QUuid>
+
+class TIniFile;
+
+struct TActiveProject {
+    QUuid Id; // all-zero: the default project
+    THttpServerMode Mode = hsmInternal;
+    QString LocalPath; // the root folder as stored; may name a folder that is gone
+};
+
+// settings: "settings.dat"; projects: "projects.dat"; projectPath: the
+// program's "project/" folder. A project served by the built-in server keeps
+// its root in the project store, one served by another server in settings
+// "HttpServer" "DocumentPath"; one without preview has none.
+TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFile &projects,
+                                         const QString &projectPath);
+
+// The document root: LocalPath when that folder exists, else projectPath;
+// ending in "/".
+QString GetDocumentPath(const TActiveProject &project, const QString &projectPath);
+
+// The active project while the program runs.
+extern TActiveProject ActiveProject;
