@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxLineLength = 8192;      // a longer reply line is an error
+constexpr std::size_t kMaxLineLength = 8192;       // a longer reply line is an error
 constexpr std::size_t kDataBufferSize = 256 << 10; // one read or write of a data connection
 
 std::string TrimRight(std::string text)
@@ -351,8 +351,7 @@ TFtpSocket TFtpClient::OpenPassive()
     return TFtpSocket::Connect(peer, ConnectTimeout, m_cancel);
 }
 
-void TFtpClient::Transfer(const std::string &command, const TSink &sink, const TSource &source,
-                          std::int64_t expected)
+void TFtpClient::Transfer(const std::string &command, const TSink &sink, const TSource &source, std::int64_t expected)
 {
     RequireConnection();
     TFtpSocket data;
@@ -406,8 +405,8 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
             data = listener.Accept(ConnectTimeout, m_cancel, peer);
             listener.Close();
             if (!peer.SameHost(controlPeer))
-                throw EFtpError(QStringLiteral("The data connection came from another host (%1)")
-                                    .arg(FromUtf8(peer.HostText())));
+                throw EFtpError(
+                    QStringLiteral("The data connection came from another host (%1)").arg(FromUtf8(peer.HostText())));
         }
         auto buffer = std::make_unique<char[]>(kDataBufferSize);
         if (sink) {

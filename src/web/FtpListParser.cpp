@@ -83,7 +83,16 @@ std::optional<QTime> ToTime(std::string_view text)
 bool IsPermissionLetter(char c)
 {
     switch (c) {
-    case 'r': case 'w': case 'x': case '-': case 's': case 'S': case 't': case 'T': case 'l': case 'L':
+    case 'r':
+    case 'w':
+    case 'x':
+    case '-':
+    case 's':
+    case 'S':
+    case 't':
+    case 'T':
+    case 'l':
+    case 'L':
         return true;
     default:
         return false;
@@ -330,8 +339,7 @@ TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
 
 int FtpEntryMode(const TFtpListEntry &entry)
 {
-    if (entry.OwnerPermissions.size() != 3 || entry.GroupPermissions.size() != 3 ||
-        entry.OtherPermissions.size() != 3)
+    if (entry.OwnerPermissions.size() != 3 || entry.GroupPermissions.size() != 3 || entry.OtherPermissions.size() != 3)
         return -1;
     return TripletBits(entry.OwnerPermissions, 0400, 0200, 0100, 's', 04000) |
            TripletBits(entry.GroupPermissions, 040, 020, 010, 's', 02000) |

@@ -29,10 +29,10 @@
 enum TFtpItemType { ditFile = 0, ditSymbolicLink = 1, ditDirectory = 2 };
 
 struct TFtpListEntry {
-    std::string FileName;     // UTF-8 as the server sent it
+    std::string FileName; // UTF-8 as the server sent it
     TFtpItemType ItemType = ditFile;
     std::int64_t Size = 0;
-    QDateTime ModifiedDate;   // server time, without a time zone; invalid when unknown
+    QDateTime ModifiedDate;       // server time, without a time zone; invalid when unknown
     std::string OwnerPermissions; // "rwx", "rws", "r-S"...; empty in the DOS form
     std::string GroupPermissions;
     std::string OtherPermissions;

@@ -18,10 +18,8 @@ void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accou
     client.Host = accounts.ReadString(section, kAccountHost, QString()).toStdString();
     const QString user = accounts.ReadString(section, kAccountUser, QString());
     const QString pass = accounts.ReadString(section, kAccountPass, QString());
-    client.Username =
-        user.isEmpty() ? std::string(kFtpAnonymousUser) : DecryptSerpentMD5Base64(user).toStdString();
-    client.Password =
-        pass.isEmpty() ? std::string(kFtpAnonymousPassword) : DecryptSerpentMD5Base64(pass).toStdString();
+    client.Username = user.isEmpty() ? std::string(kFtpAnonymousUser) : DecryptSerpentMD5Base64(user).toStdString();
+    client.Password = pass.isEmpty() ? std::string(kFtpAnonymousPassword) : DecryptSerpentMD5Base64(pass).toStdString();
     client.Port = accounts.ReadInteger(section, kAccountPort, 21);
     client.Passive = accounts.ReadBool(section, kAccountPasv, true);
     client.ProxySettings = TFtpProxySettings();
@@ -32,8 +30,10 @@ void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accou
     client.ProxySettings.Host = settings->ReadString(kFtpClientSection, kFtpProxyHost, QString()).toStdString();
     const QString proxyUser = settings->ReadString(kFtpClientSection, kFtpProxyUser, QString());
     const QString proxyPass = settings->ReadString(kFtpClientSection, kFtpProxyPass, QString());
-    client.ProxySettings.UserName = proxyUser.isEmpty() ? std::string() : DecryptSerpentMD5Base64(proxyUser).toStdString();
-    client.ProxySettings.Password = proxyPass.isEmpty() ? std::string() : DecryptSerpentMD5Base64(proxyPass).toStdString();
+    client.ProxySettings.UserName =
+        proxyUser.isEmpty() ? std::string() : DecryptSerpentMD5Base64(proxyUser).toStdString();
+    client.ProxySettings.Password =
+        proxyPass.isEmpty() ? std::string() : DecryptSerpentMD5Base64(proxyPass).toStdString();
     client.ProxySettings.Port = settings->ReadInteger(kFtpClientSection, kFtpProxyPort, 21);
 }
 

@@ -28,16 +28,13 @@ public:
     // The reply (one or more lines, without the last line end) to a command the
     // server does not handle itself; empty gives "500 Unknown command".
     std::function<std::string(const std::string &line)> Reply;
-    std::string ListData;          // sent for LIST and NLST
-    std::string FileData;          // sent for RETR
+    std::string ListData;                       // sent for LIST and NLST
+    std::string FileData;                       // sent for RETR
     std::size_t StallAfter = std::string::npos; // RETR sends this many bytes, then waits without closing
-    std::string Stored;            // what STOR received
+    std::string Stored;                         // what STOR received
     std::string LastStorName;
 
-    TFakeFtpServer()
-    {
-        m_listener = Listen(&m_port);
-    }
+    TFakeFtpServer() { m_listener = Listen(&m_port); }
     ~TFakeFtpServer() { Stop(); }
 
     int Port() const { return m_port; }

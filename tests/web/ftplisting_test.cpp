@@ -20,8 +20,7 @@ TEST(FtpReply, SingleAndMultiLineReplies)
     EXPECT_EQ(reader.Reply().Text(), "");
 
     // Inner lines may start with other codes, or with the same code and a dash.
-    const std::vector<std::string> lines = {"230-Welcome", "230-second", "150 not the end", " indented",
-                                            "230 Done"};
+    const std::vector<std::string> lines = {"230-Welcome", "230-second", "150 not the end", " indented", "230 Done"};
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         EXPECT_EQ(reader.Feed(lines[i]), TFtpReplyReader::EFeed::fdMore) << lines[i];
     EXPECT_EQ(reader.Feed(lines.back()), TFtpReplyReader::EFeed::fdComplete);
@@ -95,17 +94,16 @@ TEST(FtpListParser, UnixAndDosLines)
          "2020-01-01T00:00:00", ""},
         {"-rw-r--r--   1 owner group        5 Jan  1  2020  leading", true, " leading", ditFile, 5,
          "2020-01-01T00:00:00", ""},
-        {"-rw-r--r--   1 owner   77 Jun 30  2021 nogroup.txt", true, "nogroup.txt", ditFile, 77,
-         "2021-06-30T00:00:00", ""},
-        // a name that looks like a date, and an ACL marker
-        {"-rw-r--r--+  1 o g 9 Jul  4  2022 Jan 1 2020", true, "Jan 1 2020", ditFile, 9, "2022-07-04T00:00:00",
+        {"-rw-r--r--   1 owner   77 Jun 30  2021 nogroup.txt", true, "nogroup.txt", ditFile, 77, "2021-06-30T00:00:00",
          ""},
+        // a name that looks like a date, and an ACL marker
+        {"-rw-r--r--+  1 o g 9 Jul  4  2022 Jan 1 2020", true, "Jan 1 2020", ditFile, 9, "2022-07-04T00:00:00", ""},
         {"-rw-r--r--   1 owner group 10737418240 Jul  4  2022 huge.iso", true, "huge.iso", ditFile, 10737418240,
          "2022-07-04T00:00:00", ""},
         {"drwxr-xr-x   2 owner group     4096 Jan 10  2023 .", true, ".", ditDirectory, 4096, "2023-01-10T00:00:00",
          ""},
-        {"drwxr-xr-x   2 owner group     4096 Jan 10  2023 ..", true, "..", ditDirectory, 4096,
-         "2023-01-10T00:00:00", ""},
+        {"drwxr-xr-x   2 owner group     4096 Jan 10  2023 ..", true, "..", ditDirectory, 4096, "2023-01-10T00:00:00",
+         ""},
         // DOS
         {"01-31-20  09:15PM       <DIR>          web site", true, "web site", ditDirectory, 0, "2020-01-31T21:15:00",
          ""},

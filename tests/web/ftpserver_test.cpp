@@ -119,7 +119,8 @@ TEST_F(FtpServerTest, FoldersRenameDeleteAndPermissions)
     EXPECT_EQ(ReadFile(root.filePath("new folder/home.php")), text);
 
     client.Chmod(0640, "home.php");
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(stat(QFile::encodeName(root.filePath("new folder/home.php")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     client.List();

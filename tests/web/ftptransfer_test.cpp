@@ -111,15 +111,16 @@ TEST_F(FtpTransferTest, DownloadAndUploadAreByteExactAndKeepTheMode)
     client.OnLog = [&log](const std::string &line) { log.push_back(line); };
     UploadRemoteFile(client, QStringLiteral("/public_html/page one.php"), edited);
     EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page one.php"))), edited);
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(stat(QFile::encodeName(ServedPath(QStringLiteral("page one.php"))).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0754u);
     // The bytes went to a temporary name first and were renamed over the file.
     EXPECT_NE(std::find(log.begin(), log.end(), "COMMAND:> STOR .page one.php.upload"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "COMMAND:> RNTO page one.php"), log.end());
     // Nothing but the file is left in the folder.
-    EXPECT_EQ(QDir(root.filePath(QStringLiteral("public_html"))).entryList(QDir::AllEntries | QDir::Hidden |
-                                                                           QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("public_html")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("page one.php")});
 
     UploadRemoteFile(client, QStringLiteral("/public_html/new.php"), edited);
@@ -172,8 +173,7 @@ TEST_F(FtpTransferTest, JobRunsOnAWorkerWhileTheCallersEventsGoOn)
     EXPECT_GE(ticks, 3);
     EXPECT_EQ(data, big);
     // An error of the job reaches the caller.
-    EXPECT_THROW(RunFtpJob([&] { DownloadRemoteFile(client, QStringLiteral("/public_html/none"), data); }),
-                 EFtpError);
+    EXPECT_THROW(RunFtpJob([&] { DownloadRemoteFile(client, QStringLiteral("/public_html/none"), data); }), EFtpError);
 }
 
 } // namespace
