@@ -19,6 +19,7 @@
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
+#include "web/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -577,14 +579,41 @@ QString TCustomMainForm::AccountHostName(const QUuid &session) const
     return AccountsIni->ReadString(session.toString(QUuid::WithBraces).toUpper(), QStringLiteral("Host"), fallback);
 }
 
-bool TCustomMainForm::DownloadFile(const QUuid &, const QString &remoteFile, QByteArray &)
+namespace {
+
+// Runs one whole-file transfer of the FTP module on a worker thread while the
+// window stays disabled; a failure is shown with Error and gives false.
+bool RunTransfer(QWidget *window, const QUuid &session, const std::function<void(TFtpClient &)> &transfer)
 {
-    Error(QStringLiteral("Unable to download %1: no FTP connection").arg(remoteFile));
-    return false;
+    if (!AccountsIni) {
+        Error(QStringLiteral("No FTP accounts"));
+        return false;
+    }
+    TFtpClient client;
+    LoadSession(client, session, *AccountsIni, SettingsIni);
+    const bool wasEnabled = window->isEnabled();
+    window->setEnabled(false);
+    bool done = false;
+    try {
+        RunFtpJob([&] { transfer(client); });
+        done = true;
+    } catch (const EVeError &error) {
+        Error(error.Message());
+    } catch (const std::exception &error) {
+        Error(QString::fromLocal8Bit(error.what()));
+    }
+    window->setEnabled(wasEnabled);
+    return done;
 }
 
-bool TCustomMainForm::UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &)
+} // namespace
+
+bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data)
 {
-    Error(QStringLiteral("Unable to upload %1: no FTP connection").arg(remoteFile));
-    return false;
+    return RunTransfer(this, session, [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data); });
+}
+
+bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
+{
+    return RunTransfer(this, session, [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data); });
 }

@@ -1,0 +1,60 @@
+#pragma once
+// One TCP socket of the FTP client (the control or a data connection), in
+// non-blocking mode behind blocking calls: every wait polls in short slices so
+// that a time-out or a cancel request from another thread ends it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sys/socket.h>
+
+struct TFtpAddress {
+    sockaddr_storage Storage{};
+    socklen_t Length = 0;
+
+    std::uint16_t Port() const;
+    void SetPort(std::uint16_t port);
+    bool IsIPv6() const { return Storage.ss_family == AF_INET6; }
+    bool SameHost(const TFtpAddress &other) const;
+    std::string HostText() const; // numeric
+};
+
+class TFtpSocket
+{
+public:
+    TFtpSocket() = default;
+    ~TFtpSocket();
+    TFtpSocket(TFtpSocket &&other) noexcept;
+    TFtpSocket &operator=(TFtpSocket &&other) noexcept;
+    TFtpSocket(const TFtpSocket &) = delete;
+    TFtpSocket &operator=(const TFtpSocket &) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close();
+
+    // Each throws EFtpError (EFtpTimeout, EFtpCancelled) on failure.
+    static TFtpSocket Connect(const std::string &host, std::uint16_t port, int timeoutMs,
+                              const std::atomic<bool> &cancel);
+    static TFtpSocket Connect(const TFtpAddress &address, int timeoutMs, const std::atomic<bool> &cancel);
+    // A listening socket on that address's host, on a port of the system's choice.
+    static TFtpSocket Listen(const TFtpAddress &local);
+    TFtpSocket Accept(int timeoutMs, const std::atomic<bool> &cancel, TFtpAddress &peer);
+
+    // Up to length bytes; 0 when the peer closed. idleMs bounds the wait for data.
+    std::size_t Receive(char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
+    void SendAll(const char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
+    // Tells the peer that no more data comes (end of an upload).
+    void ShutdownWrite();
+
+    TFtpAddress LocalAddress() const;
+    TFtpAddress PeerAddress() const;
+
+private:
+    explicit TFtpSocket(int fd) : m_fd(fd) {}
+    // Waits for the events; throws on time-out or cancel.
+    void Wait(short events, int timeoutMs, const std::atomic<bool> &cancel, const char *what) const;
+
+    int m_fd = -1;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// A real FTP server (pyftpdlib, run by the system's Python 3) on loopback,
+// serving a folder to one user with every permission. Started by the
+// constructor, killed by Kill or the destructor. The script lies beside this
+// header.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+class TPyFtpServer
+{
+public:
+    TPyFtpServer(const std::string &root, const std::string &user, const std::string &password)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/') + 1) + "ftp_server.py";
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        const std::string python = "/usr/bin/python3";
+        std::vector<std::string> args = {python, "-u", script, root, user, password};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, python.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        // The first line is the port.
+        std::string line;
+        while (m_pid > 0 && line.find('\n') == std::string::npos) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                break;
+            char chunk[64];
+            const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            line.append(chunk, std::size_t(n));
+        }
+        close(pipeFds[0]);
+        m_port = std::atoi(line.c_str());
+        if (m_port <= 0)
+            Kill();
+    }
+    ~TPyFtpServer() { Kill(); }
+    TPyFtpServer(const TPyFtpServer &) = delete;
+    TPyFtpServer &operator=(const TPyFtpServer &) = delete;
+
+    // 0 when the server did not start (python3-pyftpdlib missing).
+    int Port() const { return m_port; }
+
+    void Kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};

@@ -1,0 +1,179 @@
+// The editor's whole-file transfers against a real FTP server: the account's
+// settings from accounts.dat, byte-exact download and upload through a
+// temporary name, the replaced file's mode kept, failures that change nothing,
+// and the worker thread that leaves the caller's event loop running.
+
+#include "common/PyFtpServer.h"
+
+#include "platform/IniFile.h"
+#include "web/FtpError.h"
+#include "web/FtpTransfer.h"
+#include "workspace/AccountManager.h"
+#include "workspace/Credentials.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QUuid kAccount = QUuid::fromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"));
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FtpTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("public_html")));
+        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", "Site-Pass-1");
+        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        accounts = std::make_unique<TIniFile>(folder.filePath(QStringLiteral("accounts.dat")));
+        TAccountRecord account;
+        account.Name = QStringLiteral("Test site");
+        account.Host = QStringLiteral("127.0.0.1");
+        account.User = QStringLiteral("site");
+        account.Pass = QStringLiteral("Site-Pass-1");
+        account.Port = server->Port();
+        WriteAccount(*accounts, kAccount, account);
+        LoadSession(client, kAccount, *accounts, nullptr);
+    }
+
+    QString ServedPath(const QString &name) const { return root.filePath(QStringLiteral("public_html/") + name); }
+
+    QTemporaryDir root;
+    QTemporaryDir folder;
+    std::unique_ptr<TPyFtpServer> server;
+    std::unique_ptr<TIniFile> accounts;
+    TFtpClient client;
+};
+
+TEST_F(FtpTransferTest, SessionComesFromTheAccountAndTheProxyOptions)
+{
+    EXPECT_EQ(client.Host, "127.0.0.1");
+    EXPECT_EQ(client.Username, "site");
+    EXPECT_EQ(client.Password, "Site-Pass-1");
+    EXPECT_EQ(client.Port, server->Port());
+    EXPECT_TRUE(client.Passive);
+    EXPECT_EQ(client.ProxySettings.ProxyType, fpcmNone);
+
+    // A hand-made record without credentials logs in anonymously; "Prxy" brings in the proxy options.
+    const QString section = kAccount.toString(QUuid::WithBraces).toUpper();
+    accounts->EraseSection(section);
+    accounts->WriteString(section, kAccountHost, QStringLiteral("ftp.example.org"));
+    accounts->WriteBool(section, kAccountPrxy, true);
+    TIniFile settings(folder.filePath(QStringLiteral("settings.ini")));
+    settings.WriteInteger(kFtpClientSection, kFtpProxyType, fpcmOpen);
+    settings.WriteString(kFtpClientSection, kFtpProxyHost, QStringLiteral("proxy.local"));
+    settings.WriteString(kFtpClientSection, kFtpProxyUser, EncryptSerpentMD5Base64(QStringLiteral("pu")));
+    settings.WriteString(kFtpClientSection, kFtpProxyPass, EncryptSerpentMD5Base64(QStringLiteral("pp")));
+    TFtpClient other;
+    LoadSession(other, kAccount, *accounts, &settings);
+    EXPECT_EQ(other.Username, kFtpAnonymousUser);
+    EXPECT_EQ(other.Password, kFtpAnonymousPassword);
+    EXPECT_EQ(other.Port, 21);
+    EXPECT_EQ(other.ProxySettings.ProxyType, fpcmOpen);
+    EXPECT_EQ(other.ProxySettings.Host, "proxy.local");
+    EXPECT_EQ(other.ProxySettings.UserName, "pu");
+    EXPECT_EQ(other.ProxySettings.Password, "pp");
+    EXPECT_EQ(other.ProxySettings.Port, 21);
+}
+
+TEST_F(FtpTransferTest, DownloadAndUploadAreByteExactAndKeepTheMode)
+{
+    // UTF-16 with a byte-order mark and CR LF, as a document might hold it.
+    const QByteArray original = QByteArray("\xFF\xFE<\0?\0\r\0\n\0", 10);
+    {
+        QFile file(ServedPath(QStringLiteral("page one.php")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(ServedPath(QStringLiteral("page one.php"))).constData(), 0754), 0);
+
+    QByteArray data;
+    DownloadRemoteFile(client, QStringLiteral("/public_html/page one.php"), data);
+    EXPECT_EQ(data, original);
+    EXPECT_FALSE(client.Connected());
+
+    const QByteArray edited = QByteArray("\xE9t\xE9\r\n", 5); // windows-1252 bytes stay as they are
+    std::vector<std::string> log;
+    client.OnLog = [&log](const std::string &line) { log.push_back(line); };
+    UploadRemoteFile(client, QStringLiteral("/public_html/page one.php"), edited);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page one.php"))), edited);
+    struct stat info {
+    };
+    ASSERT_EQ(stat(QFile::encodeName(ServedPath(QStringLiteral("page one.php"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0754u);
+    // The bytes went to a temporary name first and were renamed over the file.
+    EXPECT_NE(std::find(log.begin(), log.end(), "COMMAND:> STOR .page one.php.upload"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "COMMAND:> RNTO page one.php"), log.end());
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("public_html")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("page one.php")});
+
+    UploadRemoteFile(client, QStringLiteral("/public_html/new.php"), edited);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("new.php"))), edited);
+}
+
+TEST_F(FtpTransferTest, FailuresChangeNothing)
+{
+    QByteArray data("kept");
+    EXPECT_THROW(DownloadRemoteFile(client, QStringLiteral("/public_html/missing.php"), data), EFtpError);
+    EXPECT_EQ(data, "kept");
+    EXPECT_THROW(DownloadRemoteFile(client, QStringLiteral("/no/such/folder/a.php"), data), EFtpError);
+    EXPECT_EQ(data, "kept");
+    EXPECT_THROW(UploadRemoteFile(client, QStringLiteral("/no/such/folder/a.php"), data), EFtpError);
+    EXPECT_FALSE(client.Connected());
+
+    client.Password = "Wrong-Pass-2";
+    try {
+        DownloadRemoteFile(client, QStringLiteral("/public_html/a.php"), data);
+        FAIL() << "log-in accepted";
+    } catch (const EFtpError &error) {
+        EXPECT_FALSE(error.Message().contains(QStringLiteral("Wrong-Pass-2")));
+    }
+    EXPECT_EQ(data, "kept");
+}
+
+TEST_F(FtpTransferTest, JobRunsOnAWorkerWhileTheCallersEventsGoOn)
+{
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QByteArray big(8 << 20, 'z');
+    {
+        QFile file(ServedPath(QStringLiteral("big.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(big);
+    }
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    // The job waits for the timer so that it cannot end before the loop runs.
+    QByteArray data;
+    RunFtpJob([&] {
+        DownloadRemoteFile(client, QStringLiteral("/public_html/big.bin"), data);
+        while (ticks < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(data, big);
+    // An error of the job reaches the caller.
+    EXPECT_THROW(RunFtpJob([&] { DownloadRemoteFile(client, QStringLiteral("/public_html/none"), data); }), EFtpError);
+}
+
+} // namespace
