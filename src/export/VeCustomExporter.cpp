@@ -19,8 +19,11 @@ constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; 
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// UTF-8 of the units; a lone surrogate becomes U+FFFD. At most 3 bytes a unit.
-char *PutUtf8(char *out, const char16_t *p, qsizetype n)
+// UTF-8 of the units; a lone surrogate becomes U+FFFD. `before` and `after`
+// are the units next to the text in its line (0 at either end): a pair split
+// between two pieces of a line is written whole with its first half. At most
+// 3 bytes a unit.
+char *PutUtf8(char *out, const char16_t *p, qsizetype n, char16_t before, char16_t after)
 {
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
@@ -34,8 +37,9 @@ char *PutUtf8(char *out, const char16_t *p, qsizetype n)
             continue;
         }
         if (IsSurrogate(char16_t(c))) {
-            if (IsHighSurrogate(char16_t(c)) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+            const char16_t next = i + 1 < n ? p[i + 1] : after;
+            if (IsHighSurrogate(char16_t(c)) && IsLowSurrogate(next)) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(next) - 0xDC00);
                 ++i;
                 *out++ = char(0xF0 | (c >> 18));
                 *out++ = char(0x80 | ((c >> 12) & 0x3F));
@@ -43,6 +47,8 @@ char *PutUtf8(char *out, const char16_t *p, qsizetype n)
                 *out++ = char(0x80 | (c & 0x3F));
                 continue;
             }
+            if (i == 0 && IsLowSurrogate(char16_t(c)) && IsHighSurrogate(before))
+                continue; // written with its first half
             c = 0xFFFD;
         }
         *out++ = char(0xE0 | (c >> 12));
@@ -53,13 +59,15 @@ char *PutUtf8(char *out, const char16_t *p, qsizetype n)
 }
 
 // UTF-16 of the units in the given byte order; a lone surrogate becomes U+FFFD.
-char *PutUtf16(char *out, const char16_t *p, qsizetype n, bool bigEndian)
+char *PutUtf16(char *out, const char16_t *p, qsizetype n, bool bigEndian, char16_t before, char16_t after)
 {
     for (qsizetype i = 0; i < n; ++i) {
         char16_t c = p[i];
         if (IsSurrogate(c)) {
-            const bool paired = (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(p[i + 1])) ||
-                                (IsLowSurrogate(c) && i > 0 && IsHighSurrogate(p[i - 1]));
+            const char16_t next = i + 1 < n ? p[i + 1] : after;
+            const char16_t previous = i > 0 ? p[i - 1] : before;
+            const bool paired =
+                (IsHighSurrogate(c) && IsLowSurrogate(next)) || (IsLowSurrogate(c) && IsHighSurrogate(previous));
             if (!paired)
                 c = 0xFFFD;
         }
@@ -91,7 +99,7 @@ QByteArray ByteOrderMark(TVeEncoding encoding)
 
 } // namespace
 
-QString EncodingName(TVeEncoding encoding)
+QString ExportEncodingName(TVeEncoding encoding)
 {
     switch (encoding) {
     case seUTF8:
@@ -126,7 +134,7 @@ void TVeCustomExporter::SetEncoding(TVeEncoding value)
     if (fExporting)
         return;
     if (!SupportedEncodings().test(value))
-        throw EVeEncoding(QString::fromUtf16(sEncodingNotSupported).arg(EncodingName(value), GetFormatName()));
+        throw EVeEncoding(QString::fromUtf16(sEncodingNotSupported).arg(ExportEncodingName(value), GetFormatName()));
     fEncoding = value;
 }
 
@@ -159,7 +167,9 @@ void TVeCustomExporter::CopyWhitespaceBackground()
 {
     if (!fHighlighter || !fUseBackground)
         return;
-    if (TVeHighlighterAttributes *white = fHighlighter->GetDefaultAttribute(VE_ATTRIB_WHITESPACE))
+    // A whitespace attribute without a background of its own leaves the colour.
+    TVeHighlighterAttributes *white = fHighlighter->GetDefaultAttribute(VE_ATTRIB_WHITESPACE);
+    if (white && white->Background() != clNone)
         fColor = white->Background();
 }
 
@@ -222,12 +232,12 @@ QByteArray TVeCustomExporter::EncodeString(QStringView text) const
     switch (fEncoding) {
     case seUTF8:
         out.resize(n * 3);
-        out.resize(PutUtf8(out.data(), p, n) - out.constData());
+        out.resize(PutUtf8(out.data(), p, n, 0, 0) - out.constData());
         break;
     case seUTF16LE:
     case seUTF16BE:
         out.resize(n * 2);
-        PutUtf16(out.data(), p, n, fEncoding == seUTF16BE);
+        PutUtf16(out.data(), p, n, fEncoding == seUTF16BE, 0, 0);
         break;
     case seAnsi:
         out = AnsiCodec()->Encode(text);
@@ -250,11 +260,19 @@ void TVeCustomExporter::AddData(QStringView text)
     if (fBuffer.capacity() < old + most)
         fBuffer.reserve(std::max(old + most, fBuffer.capacity() * 2));
     fBuffer.resize(old + most);
+    // A piece of the line being exported sees its neighbours, so that a pair
+    // split between two tokens is written whole.
+    const char16_t *p = text.utf16();
+    const char16_t *lineBegin = fLine.utf16();
+    const char16_t *lineEnd = lineBegin + fLine.size();
+    const bool inLine = p >= lineBegin && p + n <= lineEnd && lineBegin;
+    const char16_t before = inLine && p > lineBegin ? p[-1] : 0;
+    const char16_t after = inLine && p + n < lineEnd ? p[n] : 0;
     char *out = fBuffer.data() + old;
     if (fEncoding == seUTF8)
-        out = PutUtf8(out, text.utf16(), n);
+        out = PutUtf8(out, p, n, before, after);
     else
-        out = PutUtf16(out, text.utf16(), n, fEncoding == seUTF16BE);
+        out = PutUtf16(out, p, n, fEncoding == seUTF16BE, before, after);
     fBuffer.resize(out - fBuffer.constData());
 }
 
@@ -374,6 +392,7 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
         if (i == start.Line && start.Char > 1)
             text.remove(0, start.Char - 1);
         fHighlighter->SetLine(text, i - 1);
+        fLine = text;
         const qsizetype len = text.size();
         while (!fHighlighter->GetEol()) {
             if (TVeHighlighterAttributes *attri = fHighlighter->GetTokenAttribute()) {
@@ -386,6 +405,7 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
         }
         FormatNewLine();
     }
+    fLine = QStringView();
     if (!fFirstAttribute)
         FormatAfterLastAttribute();
     InsertData(GetHeader());

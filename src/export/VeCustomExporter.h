@@ -50,7 +50,7 @@ public:
 };
 
 // "UTF-8", "UTF-16 Little Endian", "UTF-16 Big Endian", "ANSI".
-QString EncodingName(TVeEncoding encoding);
+QString ExportEncodingName(TVeEncoding encoding);
 
 class TVeCustomExporter
 {
@@ -134,7 +134,9 @@ protected:
     // for one export (colour table, name caches) starts afresh.
     virtual void StartExport() {}
 
-    // Appends text in the current encoding.
+    // Appends text in the current encoding. A piece of the line being exported
+    // writes a surrogate pair split across pieces whole; a lone surrogate
+    // becomes U+FFFD.
     void AddData(QStringView text);
     // Appends ASCII text (every encoding carries it unchanged in meaning).
     void AddAscii(const char *text, qsizetype length);
@@ -157,6 +159,8 @@ protected:
     static TColor ValidatedColor(TColor color, TColor fallback);
 
     bool IsExporting() const { return fExporting; }
+    // The line being exported (empty outside an export); tokens are views into it.
+    QStringView LineView() const { return fLine; }
 
     TColor fLastBG = clWindow;
     TColor fLastFG = clWindowText;
@@ -169,6 +173,7 @@ private:
     QString DecodeBuffer() const;
 
     QByteArray fBuffer;
+    QStringView fLine;
     bool fFirstAttribute = true;
     bool fExporting = false;
     TColor fColor = clWindow;

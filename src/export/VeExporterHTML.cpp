@@ -4,6 +4,7 @@
 #include "highlight/VeHighlighterAttributes.h"
 #include "text/VeAnsiCodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -50,9 +51,10 @@ QString TVeExporterHTML::CharsetName() const
     return QString();
 }
 
-bool TVeExporterHTML::Escape(const char16_t *p, qsizetype i, qsizetype n, QString &escape, int &consumed) const
+bool TVeExporterHTML::Escape(const char16_t *p, const char16_t *begin, const char16_t *end, QString &escape,
+                             int &consumed) const
 {
-    const char16_t c = p[i];
+    const char16_t c = *p;
     consumed = 1;
     if (c < 0x80) {
         if (kPlainAscii[c])
@@ -74,14 +76,22 @@ bool TVeExporterHTML::Escape(const char16_t *p, qsizetype i, qsizetype n, QStrin
             break;
         }
     }
+    const bool ansi = Encoding() == seAnsi;
     char32_t code = c;
-    if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
-        code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+    if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1])) {
+        if (!ansi)
+            return false; // the writer puts the pair together
+        code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
         consumed = 2;
+    } else if (IsLowSurrogate(c) && p > begin && IsHighSurrogate(p[-1])) {
+        if (!ansi)
+            return false;
+        escape.clear(); // referenced with its first half
+        return true;
     } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
         code = 0xFFFD; // XML forbids it
     }
-    if (Encoding() == seAnsi) {
+    if (ansi) {
         const bool carried =
             code <= 0xFFFF && AnsiCodec()->CanEncode(char16_t(code)) && (code >= 0x80 || kPlainAscii[code]);
         if (!carried) {
@@ -90,7 +100,7 @@ bool TVeExporterHTML::Escape(const char16_t *p, qsizetype i, qsizetype n, QStrin
         }
         return false;
     }
-    if (code == c || consumed == 2)
+    if (code == c)
         return false;
     escape = QString(QChar(char16_t(code)));
     return true;
@@ -101,7 +111,7 @@ QString TVeExporterHTML::ReplaceReservedChar(QChar ch) const
     const char16_t c = ch.unicode();
     QString escape;
     int consumed = 0;
-    return Escape(&c, 0, 1, escape, consumed) ? escape : QString();
+    return Escape(&c, &c, &c + 1, escape, consumed) ? escape : QString();
 }
 
 QString TVeExporterHTML::EscapeText(QStringView text) const
@@ -113,7 +123,7 @@ QString TVeExporterHTML::EscapeText(QStringView text) const
     QString escape;
     for (qsizetype i = 0; i < n;) {
         int consumed = 1;
-        if (Escape(p, i, n, escape, consumed))
+        if (Escape(p + i, p, p + n, escape, consumed))
             result += escape;
         else
             result.append(QStringView(p + i, consumed));
@@ -126,6 +136,11 @@ void TVeExporterHTML::FormatRawToken(QStringView token)
 {
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
+    // A surrogate looks for its partner in the whole line.
+    const QStringView line = LineView();
+    const bool inLine = !line.isEmpty() && p >= line.utf16() && p + n <= line.utf16() + line.size();
+    const char16_t *begin = inLine ? line.utf16() : p;
+    const char16_t *end = inLine ? line.utf16() + line.size() : p + n;
     const bool ansi = Encoding() == seAnsi;
     qsizetype run = 0;
     QString escape;
@@ -137,13 +152,13 @@ void TVeExporterHTML::FormatRawToken(QStringView token)
             continue;
         }
         int consumed = 1;
-        if (!Escape(p, i, n, escape, consumed)) {
-            i += consumed;
+        if (!Escape(p + i, begin, end, escape, consumed)) {
+            ++i; // a pair's units are written by the writer, one at a time
             continue;
         }
         AddData(QStringView(p + run, i - run));
         AddData(escape);
-        i += consumed;
+        i = std::min<qsizetype>(i + consumed, n);
         run = i;
     }
     AddData(QStringView(p + run, n - run));

@@ -49,9 +49,11 @@ protected:
     void StartExport() override { fSpanTags.clear(); }
 
 private:
-    // The escape of the unit at p[i] when it needs one (and how many units it
-    // takes); false for a unit written as it stands.
-    bool Escape(const char16_t *p, qsizetype i, qsizetype n, QString &escape, int &consumed) const;
+    // The escape of the unit at c when it needs one (and how many units it
+    // takes); false for a unit written as it stands. [begin, end) is the text
+    // around it (the line, for a token), where a surrogate finds its partner.
+    bool Escape(const char16_t *c, const char16_t *begin, const char16_t *end, QString &escape,
+                int &consumed) const;
     QString FullHeader();
     void StartSpan();
 
