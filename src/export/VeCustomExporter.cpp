@@ -124,6 +124,8 @@ TVeCustomExporter::~TVeCustomExporter() = default;
 void TVeCustomExporter::Clear()
 {
     fBuffer.clear();
+    fStart = 0;
+    fSize = 0;
     fLastStyle = TFontStyles();
     fLastBG = clWindow;
     fLastFG = clWindowText;
@@ -246,50 +248,60 @@ QByteArray TVeCustomExporter::EncodeString(QStringView text) const
     return out;
 }
 
+char *TVeCustomExporter::Reserve(qsizetype most)
+{
+    // The array's size is the room; fSize the bytes written. It grows by half
+    // (the memory an export holds stays within twice its output, a growth step
+    // within three times).
+    if (fBuffer.size() - fSize < most) {
+        const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
+        fBuffer.reserve(room);
+        fBuffer.resize(room);
+    }
+    return fBuffer.data() + fSize;
+}
+
+void TVeCustomExporter::Commit(const char *end) { fSize = end - fBuffer.constData(); }
+
 void TVeCustomExporter::AddData(QStringView text)
 {
     const qsizetype n = text.size();
     if (n == 0)
         return;
     if (fEncoding == seAnsi) {
-        fBuffer += EncodeString(text);
+        const QByteArray bytes = EncodeString(text);
+        char *out = Reserve(bytes.size());
+        Commit(std::copy(bytes.cbegin(), bytes.cend(), out));
         return;
     }
-    const qsizetype old = fBuffer.size();
-    const qsizetype most = fEncoding == seUTF8 ? n * 3 : n * 2;
-    if (fBuffer.capacity() < old + most)
-        fBuffer.reserve(std::max(old + most, fBuffer.capacity() * 2));
-    fBuffer.resize(old + most);
     // A piece of the line being exported sees its neighbours, so that a pair
     // split between two tokens is written whole.
     const char16_t *p = text.utf16();
     const char16_t *lineBegin = fLine.utf16();
     const char16_t *lineEnd = lineBegin + fLine.size();
-    const bool inLine = p >= lineBegin && p + n <= lineEnd && lineBegin;
+    const bool inLine = lineBegin && p >= lineBegin && p + n <= lineEnd;
     const char16_t before = inLine && p > lineBegin ? p[-1] : 0;
     const char16_t after = inLine && p + n < lineEnd ? p[n] : 0;
-    char *out = fBuffer.data() + old;
+    char *out = Reserve(fEncoding == seUTF8 ? n * 3 : n * 2);
     if (fEncoding == seUTF8)
         out = PutUtf8(out, p, n, before, after);
     else
         out = PutUtf16(out, p, n, fEncoding == seUTF16BE, before, after);
-    fBuffer.resize(out - fBuffer.constData());
+    Commit(out);
 }
 
 void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
 {
     if (length <= 0)
         return;
-    const qsizetype old = fBuffer.size();
-    const qsizetype most = fEncoding == seUTF16LE || fEncoding == seUTF16BE ? length * 2 : length;
-    if (fBuffer.capacity() < old + most)
-        fBuffer.reserve(std::max(old + most, fBuffer.capacity() * 2));
-    fBuffer.resize(old + most);
-    char *out = fBuffer.data() + old;
+    const bool wide = fEncoding == seUTF16LE || fEncoding == seUTF16BE;
+    char *out = Reserve(wide ? length * 2 : length);
     switch (fEncoding) {
     case seUTF8:
     case seAnsi:
-        std::copy(text, text + length, out);
+        // Mostly a few bytes: a plain loop beats a call to the library's copy.
+        for (qsizetype i = 0; i < length; ++i)
+            *out++ = text[i];
         break;
     case seUTF16LE:
         for (qsizetype i = 0; i < length; ++i) {
@@ -304,12 +316,16 @@ void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
         }
         break;
     }
+    Commit(out);
 }
 
 void TVeCustomExporter::InsertData(QStringView text)
 {
-    if (!text.isEmpty())
-        fBuffer.prepend(EncodeString(text));
+    if (text.isEmpty())
+        return;
+    fBuffer = EncodeString(text) + Buffer().toByteArray();
+    fStart = 0;
+    fSize = fBuffer.size();
 }
 
 const QHash<const TVeHighlighterAttributes *, QString> &TVeCustomExporter::AttributeNames()
@@ -378,10 +394,16 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
         return false;
 
     const qsizetype charSize = fEncoding == seUTF16LE || fEncoding == seUTF16BE ? 2 : 1;
-    fBuffer.clear();
-    fBuffer.reserve(std::max<qsizetype>(4096, 128 * qsizetype(stop.Line - start.Line)) * charSize);
+    // The array of the last export is written over (its pages are in place).
+    fSize = 0;
     fNamesOf = nullptr;
     StartExport();
+    // The header is built after the body (it may use what the body collected);
+    // room for it is left in front, so that the body is not moved to make way.
+    fStart = 0;
+    const qsizetype headerRoom = StringSize(GetHeader()) + 4096;
+    Reserve(headerRoom + std::max<qsizetype>(4096, 128 * qsizetype(stop.Line - start.Line)) * charSize);
+    Commit(fBuffer.constData() + headerRoom);
     fHighlighter->ResetRange();
     fFirstAttribute = true;
 
@@ -408,8 +430,15 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     fLine = QStringView();
     if (!fFirstAttribute)
         FormatAfterLastAttribute();
-    InsertData(GetHeader());
     AddData(GetFooter());
+    const QByteArray header = EncodeString(GetHeader());
+    if (header.size() <= headerRoom) {
+        fStart = headerRoom - header.size();
+        std::copy(header.cbegin(), header.cend(), fBuffer.data() + fStart);
+    } else {
+        fBuffer = header + fBuffer.mid(headerRoom, fSize - headerRoom);
+        fSize = fBuffer.size();
+    }
     return true;
 }
 
@@ -420,7 +449,7 @@ bool TVeCustomExporter::SaveToStream(QIODevice &stream)
         if (stream.write(bom) != bom.size())
             return false;
     }
-    return stream.write(fBuffer) == fBuffer.size();
+    return stream.write(Buffer().data(), GetBufferSize()) == GetBufferSize();
 }
 
 void TVeCustomExporter::SaveToFile(const QString &fileName)
@@ -441,12 +470,12 @@ QString TVeCustomExporter::DecodeBuffer() const
 {
     switch (fEncoding) {
     case seUTF8:
-        return QString::fromUtf8(fBuffer);
+        return QString::fromUtf8(Buffer());
     case seUTF16LE:
     case seUTF16BE: {
-        QString text(fBuffer.size() / 2, Qt::Uninitialized);
+        QString text(GetBufferSize() / 2, Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
-        const auto *in = reinterpret_cast<const unsigned char *>(fBuffer.constData());
+        const auto *in = reinterpret_cast<const unsigned char *>(Buffer().data());
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t a = in[2 * i], b = in[2 * i + 1];
             out[i] = fEncoding == seUTF16LE ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
@@ -454,7 +483,7 @@ QString TVeCustomExporter::DecodeBuffer() const
         return text;
     }
     case seAnsi:
-        return AnsiCodec()->Decode(fBuffer);
+        return AnsiCodec()->Decode(Buffer());
     }
     return QString();
 }
@@ -469,5 +498,5 @@ void TVeCustomExporter::CopyToClipboard(TVeExportClipboard &clipboard)
     if (fExportAsText || format.isEmpty())
         clipboard.SetText(text);
     else
-        clipboard.SetData(format, fBuffer, text);
+        clipboard.SetData(format, Buffer().toByteArray(), text);
 }

@@ -15,6 +15,7 @@
 #include "text/VeEncoding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -77,9 +78,11 @@ public:
     // Puts the export on the clipboard; the buffer stays as it is.
     void CopyToClipboard(TVeExportClipboard &clipboard);
 
-    // The exported bytes (without byte-order mark).
-    const QByteArray &Buffer() const { return fBuffer; }
-    qsizetype GetBufferSize() const { return fBuffer.size(); }
+    // The exported bytes (without byte-order mark), valid until the next export.
+    QByteArrayView Buffer() const { return QByteArrayView(fBuffer.constData() + fStart, fSize - fStart); }
+    qsizetype GetBufferSize() const { return fSize - fStart; }
+    // The bytes the buffer holds on to.
+    qsizetype GetBufferCapacity() const { return fBuffer.capacity(); }
     // The exported document as text.
     QString BufferText() const;
 
@@ -172,7 +175,15 @@ private:
     void CopyWhitespaceBackground();
     QString DecodeBuffer() const;
 
+    // Room for at least `most` more bytes; returns where they go.
+    char *Reserve(qsizetype most);
+    // The bytes up to end are written.
+    void Commit(const char *end);
+    // The export is fBuffer[fStart, fSize): the body is written behind room
+    // for the header, which is put in front of it at the end.
     QByteArray fBuffer;
+    qsizetype fStart = 0;
+    qsizetype fSize = 0;
     QStringView fLine;
     bool fFirstAttribute = true;
     bool fExporting = false;

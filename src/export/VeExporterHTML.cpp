@@ -202,8 +202,11 @@ void TVeExporterHTML::StartSpan()
             fSpanTags.insert(it.key(),
                              QStringLiteral("<span class=\"%1\">").arg(MakeValidName(it.value())).toLatin1());
     }
-    const QByteArray tag = fSpanTags.value(fAttri, QByteArrayLiteral("<span class=\"\">"));
-    AddAscii(tag.constData(), tag.size());
+    const auto it = fSpanTags.constFind(fAttri);
+    if (it == fSpanTags.cend())
+        AddLiteral("<span class=\"\">");
+    else
+        AddAscii(it->constData(), it->size());
 }
 
 void TVeExporterHTML::FormatBeforeFirstAttribute(bool, bool, TFontStyles)

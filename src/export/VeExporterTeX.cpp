@@ -63,8 +63,11 @@ void TVeExporterTeX::OpenCommand()
         for (auto it = names.begin(); it != names.end(); ++it)
             fCommands.insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
     }
-    const QByteArray open = fCommands.value(fAttri, QByteArrayLiteral("{"));
-    AddAscii(open.constData(), open.size());
+    const auto it = fCommands.constFind(fAttri);
+    if (it == fCommands.cend())
+        AddLiteral("{");
+    else
+        AddAscii(it->constData(), it->size());
 }
 
 void TVeExporterTeX::FormatToken(QStringView token)

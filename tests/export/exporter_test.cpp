@@ -157,7 +157,7 @@ TEST(ExporterHtml, AnsiWritesCharacterReferencesForWhatTheCodePageLacks)
     html.SetTitle(QStringLiteral("\u0101 \u20ac"));
     ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("\"\u00e9\u20ac\u0101") + QString::fromUtf16(u"\U0001F600") +
                                              QStringLiteral("\"")}));
-    const QByteArray out = html.Buffer();
+    const QByteArray out = html.Buffer().toByteArray();
     EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
     EXPECT_TRUE(out.contains("charset=windows-1252"));
     EXPECT_TRUE(out.contains("<title>&#257; \x80</title>"));
@@ -247,7 +247,7 @@ TEST(ExporterWalk, NothingToExportLeavesTheBufferAlone)
     EXPECT_FALSE(html.ExportAll(QStringList{QStringLiteral("x")})); // no highlighter
     html.SetHighlighter(&syn);
     ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("x")}));
-    const QByteArray before = html.Buffer();
+    const QByteArray before = html.Buffer().toByteArray();
     EXPECT_FALSE(html.ExportAll(QStringList{}));
     EXPECT_FALSE(html.ExportAll(QStringList{QString()}));
     EXPECT_FALSE(html.ExportRange(QStringList{QStringLiteral("abc")}, BufferCoord(3, 1), BufferCoord(2, 1)));
@@ -352,7 +352,7 @@ TEST(ExporterFiles, AFailedSaveLeavesNoFileAndTheOldOneIntact)
     const QString target = dir.filePath(QStringLiteral("out.html"));
     WriteFile(target, QByteArray(100000, 'o'));
     html.SaveToFile(target);
-    EXPECT_EQ(ReadFile(target), html.Buffer());
+    EXPECT_EQ(ReadFile(target), html.Buffer().toByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
 }
 
@@ -365,7 +365,7 @@ TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)
         html.SetExportAsText(asText);
         html.SetHighlighter(&syn);
         ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("\"a<\u20ac\"")}));
-        const QByteArray before = html.Buffer();
+        const QByteArray before = html.Buffer().toByteArray();
         TRecordingClipboard clipboard;
         html.CopyToClipboard(clipboard);
         EXPECT_EQ(clipboard.Calls, 1);
