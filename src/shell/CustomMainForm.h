@@ -182,6 +182,7 @@ public:
     void ExecSelectAll();
     void ExecIndent();
     void ExecOutdent();
+    void ExecExport();
     void ChangeFileFormat();
     void ChangeEncoding();
     void EncodeWithBOM();

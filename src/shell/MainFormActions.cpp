@@ -63,7 +63,7 @@ const TActionSpec kActions[] = {
     {u"01-File", &TCustomMainForm::acCloseOther, u"acCloseOther", u"Close &Other Files", 0, false, &TCustomMainForm::ExecCloseOther},
     {u"01-File", &TCustomMainForm::acPageSetup, u"acPageSetup", u"Page Setup...", 0, false, &TCustomMainForm::ExecPageSetup},
     {u"01-File", &TCustomMainForm::acOpenFileAtCursor, u"acOpenFileAtCursor", u"Open File At Cursor", 0, false, nullptr},
-    {u"01-File", &TCustomMainForm::acExport, u"acExport", u"Export", 0, false, nullptr},
+    {u"01-File", &TCustomMainForm::acExport, u"acExport", u"Export", 0, false, &TCustomMainForm::ExecExport},
     {u"01-File", &TCustomMainForm::acFormatWin, u"acFormatWin", u"Windows (CR+LF)", 0, false, &TCustomMainForm::ChangeFileFormat},
     {u"01-File", &TCustomMainForm::acFormatUnix, u"acFormatUnix", u"Unix (LF)", 0, false, &TCustomMainForm::ChangeFileFormat},
     {u"01-File", &TCustomMainForm::acFormatMac, u"acFormatMac", u"Macintosh (CR)", 0, false, &TCustomMainForm::ChangeFileFormat},

@@ -5,6 +5,8 @@
 #include "editor/CustomVeEdit.h"
 #include "platform/Paths.h"
 #include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/ExportForm.h"
 #include "shell/MdiTabControl.h"
 
 #include <QAction>
@@ -208,6 +210,27 @@ void TCustomMainForm::ExecOutdent()
 {
     if (TCustomVeEdit *editor = GetActiveEditor())
         editor->CommandProcessor(ecBlockUnindent, QChar());
+}
+
+void TCustomMainForm::ExecExport()
+{
+    TEditorForm *form = GetActiveFrame();
+    TCustomVeEdit *editor = GetActiveEditor();
+    if (!form || !editor)
+        return;
+    TExportSource source;
+    source.LocalFile = form->LocalFile();
+    source.Lines = editor->Lines();
+    source.Highlighter = editor->Highlighter();
+    const QFont &font = editor->Font();
+    source.Font.Name = font.family();
+    source.Font.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
+    source.Font.Color = editor->FontColor();
+    if (EditorModule)
+        for (TVeCustomHighlighter *highlighter : EditorModule->Highlighters())
+            source.Schemes.emplace_back(TEditorModule::ComponentName(highlighter), highlighter);
+    TExportForm dialog(source, this);
+    dialog.exec();
 }
 
 void TCustomMainForm::ChangeFileFormat()

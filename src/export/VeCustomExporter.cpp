@@ -1,0 +1,502 @@
+#include "export/VeCustomExporter.h"
+
+#include "export/ExportTexts.h"
+#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeHighlighterProcs.h"
+#include "text/UnicodeStrings.h"
+#include "text/VeAnsiCodec.h"
+#include "text/VeError.h"
+#include "text/VeTextFile.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// UTF-8 of the units; a lone surrogate becomes U+FFFD. `before` and `after`
+// are the units next to the text in its line (0 at either end): a pair split
+// between two pieces of a line is written whole with its first half. At most
+// 3 bytes a unit.
+char *PutUtf8(char *out, const char16_t *p, qsizetype n, char16_t before, char16_t after)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (IsSurrogate(char16_t(c))) {
+            const char16_t next = i + 1 < n ? p[i + 1] : after;
+            if (IsHighSurrogate(char16_t(c)) && IsLowSurrogate(next)) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(next) - 0xDC00);
+                ++i;
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            if (i == 0 && IsLowSurrogate(char16_t(c)) && IsHighSurrogate(before))
+                continue; // written with its first half
+            c = 0xFFFD;
+        }
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// UTF-16 of the units in the given byte order; a lone surrogate becomes U+FFFD.
+char *PutUtf16(char *out, const char16_t *p, qsizetype n, bool bigEndian, char16_t before, char16_t after)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = p[i];
+        if (IsSurrogate(c)) {
+            const char16_t next = i + 1 < n ? p[i + 1] : after;
+            const char16_t previous = i > 0 ? p[i - 1] : before;
+            const bool paired =
+                (IsHighSurrogate(c) && IsLowSurrogate(next)) || (IsLowSurrogate(c) && IsHighSurrogate(previous));
+            if (!paired)
+                c = 0xFFFD;
+        }
+        if (bigEndian) {
+            *out++ = char(c >> 8);
+            *out++ = char(c & 0xFF);
+        } else {
+            *out++ = char(c & 0xFF);
+            *out++ = char(c >> 8);
+        }
+    }
+    return out;
+}
+
+QByteArray ByteOrderMark(TVeEncoding encoding)
+{
+    switch (encoding) {
+    case seUTF8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case seUTF16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case seUTF16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case seAnsi:
+        break;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+QString ExportEncodingName(TVeEncoding encoding)
+{
+    switch (encoding) {
+    case seUTF8:
+        return QString::fromUtf16(sEncodingUTF8);
+    case seUTF16LE:
+        return QString::fromUtf16(sEncodingUTF16LE);
+    case seUTF16BE:
+        return QString::fromUtf16(sEncodingUTF16BE);
+    case seAnsi:
+        return QString::fromUtf16(sEncodingAnsi);
+    }
+    return QString();
+}
+
+TVeCustomExporter::TVeCustomExporter() : fTitle(QString::fromUtf16(sExportUntitled))
+{
+    fFont.Name = QString::fromLatin1(sDefaultExportFontName);
+}
+
+TVeCustomExporter::~TVeCustomExporter() = default;
+
+void TVeCustomExporter::Clear()
+{
+    fBuffer.clear();
+    fStart = 0;
+    fSize = 0;
+    fLastStyle = TFontStyles();
+    fLastBG = clWindow;
+    fLastFG = clWindowText;
+}
+
+void TVeCustomExporter::SetEncoding(TVeEncoding value)
+{
+    if (fExporting)
+        return;
+    if (!SupportedEncodings().test(value))
+        throw EVeEncoding(QString::fromUtf16(sEncodingNotSupported).arg(ExportEncodingName(value), GetFormatName()));
+    fEncoding = value;
+}
+
+void TVeCustomExporter::SetExportAsText(bool value)
+{
+    if (value != fExportAsText) {
+        fExportAsText = value;
+        Clear();
+    }
+}
+
+void TVeCustomExporter::SetHighlighter(TVeCustomHighlighter *value)
+{
+    if (value == fHighlighter)
+        return;
+    fHighlighter = value;
+    fAttributeNames.clear();
+    fNamesOf = nullptr;
+    Clear();
+    CopyWhitespaceBackground();
+}
+
+void TVeCustomExporter::SetUseBackground(bool value)
+{
+    fUseBackground = value;
+    CopyWhitespaceBackground();
+}
+
+void TVeCustomExporter::CopyWhitespaceBackground()
+{
+    if (!fHighlighter || !fUseBackground)
+        return;
+    // A whitespace attribute without a background of its own leaves the colour.
+    TVeHighlighterAttributes *white = fHighlighter->GetDefaultAttribute(VE_ATTRIB_WHITESPACE);
+    if (white && white->Background() != clNone)
+        fColor = white->Background();
+}
+
+void TVeCustomExporter::SetTitle(const QString &value)
+{
+    fTitle = value.isEmpty() ? QString::fromUtf16(sExportUntitled) : value;
+}
+
+TColor TVeCustomExporter::ValidatedColor(TColor color, TColor fallback)
+{
+    return ColorToRGB(color == clNone ? fallback : color);
+}
+
+void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
+{
+    const TColor bg = ValidatedColor(attri->Background(), fColor);
+    const TColor fg = ValidatedColor(attri->Foreground(), fFont.Color);
+    const TFontStyles style = attri->Style();
+    if (fFirstAttribute) {
+        fFirstAttribute = false;
+        fLastBG = bg;
+        fLastFG = fg;
+        fLastStyle = style;
+        // The stored colours are compared as they stand: a system colour there
+        // counts as a change for the first token.
+        FormatBeforeFirstAttribute(fUseBackground && fLastBG != fColor, fLastFG != fFont.Color, style);
+        return;
+    }
+    const bool bgChanged = fUseBackground && bg != fLastBG;
+    const bool fgChanged = fg != fLastFG;
+    if (!bgChanged && !fgChanged && style == fLastStyle)
+        return;
+    FormatAttributeDone(bgChanged, fgChanged, TFontStyles::FromBits(fLastStyle.Bits() & ~style.Bits()));
+    const TFontStyles switchedOn = TFontStyles::FromBits(style.Bits() & ~fLastStyle.Bits());
+    fLastBG = bg;
+    fLastFG = fg;
+    fLastStyle = style;
+    FormatAttributeInit(bgChanged, fgChanged, switchedOn);
+}
+
+QString TVeCustomExporter::ReplaceReservedChars(QStringView token) const
+{
+    QString result;
+    result.reserve(token.size());
+    for (QChar ch : token) {
+        const QString escape = ReplaceReservedChar(ch);
+        if (escape.isEmpty())
+            result += ch;
+        else
+            result += escape;
+    }
+    return result;
+}
+
+QByteArray TVeCustomExporter::EncodeString(QStringView text) const
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    QByteArray out;
+    switch (fEncoding) {
+    case seUTF8:
+        out.resize(n * 3);
+        out.resize(PutUtf8(out.data(), p, n, 0, 0) - out.constData());
+        break;
+    case seUTF16LE:
+    case seUTF16BE:
+        out.resize(n * 2);
+        PutUtf16(out.data(), p, n, fEncoding == seUTF16BE, 0, 0);
+        break;
+    case seAnsi:
+        out = AnsiCodec()->Encode(text);
+        break;
+    }
+    return out;
+}
+
+char *TVeCustomExporter::Reserve(qsizetype most)
+{
+    // The array's size is the room; fSize the bytes written. It grows by half
+    // (the memory an export holds stays within twice its output, a growth step
+    // within three times).
+    if (fBuffer.size() - fSize < most) {
+        const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
+        fBuffer.reserve(room);
+        fBuffer.resize(room);
+    }
+    return fBuffer.data() + fSize;
+}
+
+void TVeCustomExporter::Commit(const char *end) { fSize = end - fBuffer.constData(); }
+
+void TVeCustomExporter::AddData(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    if (fEncoding == seAnsi) {
+        const QByteArray bytes = EncodeString(text);
+        char *out = Reserve(bytes.size());
+        Commit(std::copy(bytes.cbegin(), bytes.cend(), out));
+        return;
+    }
+    // A piece of the line being exported sees its neighbours, so that a pair
+    // split between two tokens is written whole.
+    const char16_t *p = text.utf16();
+    const char16_t *lineBegin = fLine.utf16();
+    const char16_t *lineEnd = lineBegin + fLine.size();
+    const bool inLine = lineBegin && p >= lineBegin && p + n <= lineEnd;
+    const char16_t before = inLine && p > lineBegin ? p[-1] : 0;
+    const char16_t after = inLine && p + n < lineEnd ? p[n] : 0;
+    char *out = Reserve(fEncoding == seUTF8 ? n * 3 : n * 2);
+    if (fEncoding == seUTF8)
+        out = PutUtf8(out, p, n, before, after);
+    else
+        out = PutUtf16(out, p, n, fEncoding == seUTF16BE, before, after);
+    Commit(out);
+}
+
+void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
+{
+    if (length <= 0)
+        return;
+    const bool wide = fEncoding == seUTF16LE || fEncoding == seUTF16BE;
+    char *out = Reserve(wide ? length * 2 : length);
+    switch (fEncoding) {
+    case seUTF8:
+    case seAnsi:
+        // Mostly a few bytes: a plain loop beats a call to the library's copy.
+        for (qsizetype i = 0; i < length; ++i)
+            *out++ = text[i];
+        break;
+    case seUTF16LE:
+        for (qsizetype i = 0; i < length; ++i) {
+            *out++ = text[i];
+            *out++ = 0;
+        }
+        break;
+    case seUTF16BE:
+        for (qsizetype i = 0; i < length; ++i) {
+            *out++ = 0;
+            *out++ = text[i];
+        }
+        break;
+    }
+    Commit(out);
+}
+
+void TVeCustomExporter::InsertData(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    fBuffer = EncodeString(text) + Buffer().toByteArray();
+    fStart = 0;
+    fSize = fBuffer.size();
+}
+
+const QHash<const TVeHighlighterAttributes *, QString> &TVeCustomExporter::AttributeNames()
+{
+    if (fNamesOf != fHighlighter) {
+        fAttributeNames.clear();
+        EnumHighlighterAttris(fHighlighter, false,
+                              [this](TVeCustomHighlighter *, TVeHighlighterAttributes *attri, const QString &name) {
+                                  if (!fAttributeNames.contains(attri))
+                                      fAttributeNames.insert(attri, name);
+                                  return true;
+                              });
+        fNamesOf = fHighlighter;
+    }
+    return fAttributeNames;
+}
+
+void TVeCustomExporter::EnumUniqueAttributes(
+    const std::function<void(TVeHighlighterAttributes *, const QString &)> &proc) const
+{
+    EnumHighlighterAttris(fHighlighter, true,
+                          [&proc](TVeCustomHighlighter *, TVeHighlighterAttributes *attri, const QString &name) {
+                              proc(attri, name);
+                              return true;
+                          });
+}
+
+bool TVeCustomExporter::ExportAll(const TUnicodeStrings &lines)
+{
+    return ExportRange(lines, BufferCoord(1, 1), BufferCoord(INT_MAX, INT_MAX));
+}
+
+bool TVeCustomExporter::ExportAll(const QStringList &lines)
+{
+    return ExportRange(lines, BufferCoord(1, 1), BufferCoord(INT_MAX, INT_MAX));
+}
+
+bool TVeCustomExporter::ExportRange(const TUnicodeStrings &lines, TBufferCoord start, TBufferCoord stop)
+{
+    return DoExportRange(lines.GetCount(), [&lines](int i) { return lines.Get(i); }, start, stop);
+}
+
+bool TVeCustomExporter::ExportRange(const QStringList &lines, TBufferCoord start, TBufferCoord stop)
+{
+    return DoExportRange(int(lines.size()), [&lines](int i) { return lines.at(i); }, start, stop);
+}
+
+bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start,
+                                      TBufferCoord stop)
+{
+    struct TExportingFlag {
+        bool &Flag;
+        explicit TExportingFlag(bool &flag) : Flag(flag) { Flag = true; }
+        ~TExportingFlag() { Flag = false; }
+    } exporting(fExporting);
+
+    start.Line = std::max(start.Line, 1);
+    if (!fHighlighter || lineCount <= 0 || start.Line > lineCount || start.Line > stop.Line)
+        return false;
+    stop.Line = std::clamp(stop.Line, 1, lineCount);
+    const int stopLen = int(line(stop.Line - 1).size());
+    stop.Char = std::clamp(stop.Char, 1, stopLen + 1);
+    const int startLen = int(line(start.Line - 1).size());
+    start.Char = std::clamp(start.Char, 1, startLen + 1);
+    if (start.Line == stop.Line && start.Char >= stop.Char)
+        return false;
+
+    const qsizetype charSize = fEncoding == seUTF16LE || fEncoding == seUTF16BE ? 2 : 1;
+    // The array of the last export is written over (its pages are in place).
+    fSize = 0;
+    fNamesOf = nullptr;
+    StartExport();
+    // The header is built after the body (it may use what the body collected);
+    // room for it is left in front, so that the body is not moved to make way.
+    fStart = 0;
+    const qsizetype headerRoom = StringSize(GetHeader()) + 4096;
+    Reserve(headerRoom + std::max<qsizetype>(4096, 128 * qsizetype(stop.Line - start.Line)) * charSize);
+    Commit(fBuffer.constData() + headerRoom);
+    fHighlighter->ResetRange();
+    fFirstAttribute = true;
+
+    for (int i = start.Line; i <= stop.Line; ++i) {
+        QString text = line(i - 1);
+        if (i == stop.Line)
+            text.truncate(stop.Char - 1);
+        if (i == start.Line && start.Char > 1)
+            text.remove(0, start.Char - 1);
+        fHighlighter->SetLine(text, i - 1);
+        fLine = text;
+        const qsizetype len = text.size();
+        while (!fHighlighter->GetEol()) {
+            if (TVeHighlighterAttributes *attri = fHighlighter->GetTokenAttribute()) {
+                const qsizetype pos = std::clamp<qsizetype>(fHighlighter->GetTokenPos(), 0, len);
+                const qsizetype tokenLen = std::clamp<qsizetype>(fHighlighter->GetTokenLen(), 0, len - pos);
+                SetTokenAttribute(attri);
+                FormatRawToken(QStringView(text).mid(pos, tokenLen));
+            }
+            fHighlighter->Next();
+        }
+        FormatNewLine();
+    }
+    fLine = QStringView();
+    if (!fFirstAttribute)
+        FormatAfterLastAttribute();
+    AddData(GetFooter());
+    const QByteArray header = EncodeString(GetHeader());
+    if (header.size() <= headerRoom) {
+        fStart = headerRoom - header.size();
+        std::copy(header.cbegin(), header.cend(), fBuffer.data() + fStart);
+    } else {
+        fBuffer = header + fBuffer.mid(headerRoom, fSize - headerRoom);
+        fSize = fBuffer.size();
+    }
+    return true;
+}
+
+bool TVeCustomExporter::SaveToStream(QIODevice &stream)
+{
+    if (UseBom()) {
+        const QByteArray bom = ByteOrderMark(fEncoding);
+        if (stream.write(bom) != bom.size())
+            return false;
+    }
+    return stream.write(Buffer().data(), GetBufferSize()) == GetBufferSize();
+}
+
+void TVeCustomExporter::SaveToFile(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
+    if (!SaveToStream(file)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EWriteError(FileCreateMessage(fileName, reason));
+    }
+    if (!file.commit())
+        throw EWriteError(FileCreateMessage(fileName, file.errorString()));
+}
+
+QString TVeCustomExporter::DecodeBuffer() const
+{
+    switch (fEncoding) {
+    case seUTF8:
+        return QString::fromUtf8(Buffer());
+    case seUTF16LE:
+    case seUTF16BE: {
+        QString text(GetBufferSize() / 2, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        const auto *in = reinterpret_cast<const unsigned char *>(Buffer().data());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t a = in[2 * i], b = in[2 * i + 1];
+            out[i] = fEncoding == seUTF16LE ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
+        }
+        return text;
+    }
+    case seAnsi:
+        return AnsiCodec()->Decode(Buffer());
+    }
+    return QString();
+}
+
+QString TVeCustomExporter::BufferText() const { return DecodeBuffer(); }
+
+void TVeCustomExporter::CopyToClipboard(TVeExportClipboard &clipboard)
+{
+    // The buffer is read, never extended: a later save writes exactly the export.
+    const QString text = DecodeBuffer();
+    const QString format = GetClipboardFormat();
+    if (fExportAsText || format.isEmpty())
+        clipboard.SetText(text);
+    else
+        clipboard.SetData(format, Buffer().toByteArray(), text);
+}

@@ -1,0 +1,278 @@
+#include "export/VeExporterHTML.h"
+
+#include "export/ExportTexts.h"
+#include "highlight/VeHighlighterAttributes.h"
+#include "text/VeAnsiCodec.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// ASCII units written as they stand: printable ones but the four markup
+// characters, and tab, LF, CR.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> t{};
+    for (int c = 0x20; c < 0x80; ++c)
+        t[std::size_t(c)] = true;
+    t['"'] = t['&'] = t['<'] = t['>'] = false;
+    t['\t'] = t['\n'] = t['\r'] = true;
+    return t;
+}();
+
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+TVeExporterHTML::TVeExporterHTML()
+{
+    SetDefaultFilter(QString::fromUtf16(sHTMLFilter));
+}
+
+TVeEncodings TVeExporterHTML::SupportedEncodings() const
+{
+    TVeEncodings e;
+    e.set(seUTF8).set(seUTF16LE).set(seUTF16BE).set(seAnsi);
+    return e;
+}
+
+QString TVeExporterHTML::CharsetName() const
+{
+    switch (Encoding()) {
+    case seUTF8:
+        return QStringLiteral("UTF-8");
+    case seUTF16LE:
+    case seUTF16BE:
+        return QStringLiteral("UTF-16");
+    case seAnsi:
+        return AnsiCodePage();
+    }
+    return QString();
+}
+
+bool TVeExporterHTML::Escape(const char16_t *p, const char16_t *begin, const char16_t *end, QString &escape,
+                             int &consumed) const
+{
+    const char16_t c = *p;
+    consumed = 1;
+    if (c < 0x80) {
+        if (kPlainAscii[c])
+            return false;
+        switch (c) {
+        case '"':
+            escape = QStringLiteral("&quot;");
+            return true;
+        case '&':
+            escape = QStringLiteral("&amp;");
+            return true;
+        case '<':
+            escape = QStringLiteral("&lt;");
+            return true;
+        case '>':
+            escape = QStringLiteral("&gt;");
+            return true;
+        default:
+            break;
+        }
+    }
+    const bool ansi = Encoding() == seAnsi;
+    char32_t code = c;
+    if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1])) {
+        if (!ansi)
+            return false; // the writer puts the pair together
+        code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+        consumed = 2;
+    } else if (IsLowSurrogate(c) && p > begin && IsHighSurrogate(p[-1])) {
+        if (!ansi)
+            return false;
+        escape.clear(); // referenced with its first half
+        return true;
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+        code = 0xFFFD; // XML forbids it
+    }
+    if (ansi) {
+        const bool carried =
+            code <= 0xFFFF && AnsiCodec()->CanEncode(char16_t(code)) && (code >= 0x80 || kPlainAscii[code]);
+        if (!carried) {
+            escape = QStringLiteral("&#%1;").arg(quint32(code));
+            return true;
+        }
+        return false;
+    }
+    if (code == c)
+        return false;
+    escape = QString(QChar(char16_t(code)));
+    return true;
+}
+
+QString TVeExporterHTML::ReplaceReservedChar(QChar ch) const
+{
+    const char16_t c = ch.unicode();
+    QString escape;
+    int consumed = 0;
+    return Escape(&c, &c, &c + 1, escape, consumed) ? escape : QString();
+}
+
+QString TVeExporterHTML::EscapeText(QStringView text) const
+{
+    QString result;
+    result.reserve(text.size());
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    QString escape;
+    for (qsizetype i = 0; i < n;) {
+        int consumed = 1;
+        if (Escape(p + i, p, p + n, escape, consumed))
+            result += escape;
+        else
+            result.append(QStringView(p + i, consumed));
+        i += consumed;
+    }
+    return result;
+}
+
+void TVeExporterHTML::FormatRawToken(QStringView token)
+{
+    const char16_t *p = token.utf16();
+    const qsizetype n = token.size();
+    // A surrogate looks for its partner in the whole line.
+    const QStringView line = LineView();
+    const bool inLine = !line.isEmpty() && p >= line.utf16() && p + n <= line.utf16() + line.size();
+    const char16_t *begin = inLine ? line.utf16() : p;
+    const char16_t *end = inLine ? line.utf16() + line.size() : p + n;
+    const bool ansi = Encoding() == seAnsi;
+    qsizetype run = 0;
+    QString escape;
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = p[i];
+        // Units the encoding carries as they stand: no look at the slow path.
+        if (c < 0x80 ? kPlainAscii[c] : (!ansi && (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE)))) {
+            ++i;
+            continue;
+        }
+        int consumed = 1;
+        if (!Escape(p + i, begin, end, escape, consumed)) {
+            ++i; // a pair's units are written by the writer, one at a time
+            continue;
+        }
+        AddData(QStringView(p + run, i - run));
+        AddData(escape);
+        i = std::min<qsizetype>(i + consumed, n);
+        run = i;
+    }
+    AddData(QStringView(p + run, n - run));
+}
+
+QString TVeExporterHTML::ColorToHTML(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return QStringLiteral("#%1%2%3")
+        .arg(GetRValue(rgb), 2, 16, QLatin1Char('0'))
+        .arg(GetGValue(rgb), 2, 16, QLatin1Char('0'))
+        .arg(GetBValue(rgb), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString TVeExporterHTML::MakeValidName(const QString &name)
+{
+    QString result;
+    result.reserve(name.size());
+    for (QChar ch : name) {
+        char16_t c = ch.toLower().unicode();
+        if (c == '.' || c == '_')
+            c = '-';
+        if (c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))
+            result += QChar(c);
+    }
+    return result;
+}
+
+void TVeExporterHTML::SetTokenAttribute(TVeHighlighterAttributes *attri)
+{
+    fAttri = attri;
+    TVeCustomExporter::SetTokenAttribute(attri);
+}
+
+void TVeExporterHTML::StartSpan()
+{
+    if (fSpanTags.isEmpty()) {
+        const auto &names = AttributeNames();
+        for (auto it = names.begin(); it != names.end(); ++it)
+            fSpanTags.insert(it.key(),
+                             QStringLiteral("<span class=\"%1\">").arg(MakeValidName(it.value())).toLatin1());
+    }
+    const auto it = fSpanTags.constFind(fAttri);
+    if (it == fSpanTags.cend())
+        AddLiteral("<span class=\"\">");
+    else
+        AddAscii(it->constData(), it->size());
+}
+
+void TVeExporterHTML::FormatBeforeFirstAttribute(bool, bool, TFontStyles)
+{
+    StartSpan();
+}
+
+void TVeExporterHTML::FormatAttributeInit(bool, bool, TFontStyles) { StartSpan(); }
+
+void TVeExporterHTML::FormatAttributeDone(bool, bool, TFontStyles) { AddLiteral("</span>"); }
+
+void TVeExporterHTML::FormatAfterLastAttribute() { AddLiteral("</span>"); }
+
+QString TVeExporterHTML::FullHeader()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QString charset = CharsetName();
+    QString h;
+    h += QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(charset) + crlf;
+    h += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">") +
+         crlf;
+    h += QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\">") + crlf;
+    h += QStringLiteral("<head>") + crlf;
+    h += QStringLiteral("<title>") + EscapeText(Title()) + QStringLiteral("</title>") + crlf;
+    h += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\" />").arg(charset) + crlf;
+    h += QStringLiteral("<meta name=\"generator\" content=\"VeEdit HTML exporter\" />") + crlf;
+    h += QStringLiteral("<style type=\"text/css\">") + crlf;
+    h += QStringLiteral("<!--") + crlf;
+    h += QStringLiteral("body { color: %1; background-color: %2; }").arg(ColorToHTML(Font().Color), ColorToHTML(Color())) +
+         crlf;
+    EnumUniqueAttributes([&](TVeHighlighterAttributes *attri, const QString &name) {
+        h += QLatin1Char('.') + MakeValidName(name) + QStringLiteral(" { ");
+        if (UseBackground() && attri->Background() != clNone)
+            h += QStringLiteral("background-color: ") + ColorToHTML(attri->Background()) + QStringLiteral("; ");
+        if (attri->Foreground() != clNone)
+            h += QStringLiteral("color: ") + ColorToHTML(attri->Foreground()) + QStringLiteral("; ");
+        const TFontStyles style = attri->Style();
+        if (style.Contains(fsBold))
+            h += QStringLiteral("font-weight: bold; ");
+        if (style.Contains(fsItalic))
+            h += QStringLiteral("font-style: italic; ");
+        if (style.Contains(fsUnderline))
+            h += QStringLiteral("text-decoration: underline; ");
+        if (style.Contains(fsStrikeOut))
+            h += QStringLiteral("text-decoration: line-through; ");
+        h += QLatin1Char('}') + crlf;
+    });
+    h += QStringLiteral("-->") + crlf + QStringLiteral("</style>") + crlf + QStringLiteral("</head>") + crlf +
+         QStringLiteral("<body>") + crlf;
+    return h;
+}
+
+QString TVeExporterHTML::GetHeader()
+{
+    QString h = fCreateHTMLFragment ? QString() : FullHeader();
+    h += QStringLiteral("<pre>\r\n<code><span style=\"font: %1pt %2;\">")
+             .arg(Font().Size)
+             .arg(EscapeText(Font().Name));
+    return h;
+}
+
+QString TVeExporterHTML::GetFooter()
+{
+    QString f = QStringLiteral("</span>\r\n</code></pre>\r\n");
+    if (!fCreateHTMLFragment)
+        f += QStringLiteral("</body>\r\n</html>");
+    return f;
+}

@@ -1,0 +1,382 @@
+// The exporters: golden files byte for byte, escapes, the token walk's edge
+// cases, encodings, files and the clipboard.
+
+#include "export/VeExporterHTML.h"
+#include "export/VeExporterRTF.h"
+#include "export/VeExporterTeX.h"
+#include "support/ExportFixture.h"
+#include "support/WordSyn.h"
+#include "text/VeAnsiCodec.h"
+#include "text/VeError.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <functional>
+#include <memory>
+
+using namespace exporttest;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(VANTORA_TEST_FIXTURES);
+
+struct TGoldenCase {
+    const char *File;
+    std::function<std::unique_ptr<TVeCustomExporter>()> Make;
+};
+
+// Writes the export through SaveToFile and compares the file with the fixture;
+// VANTORA_UPDATE_GOLDEN=1 writes the fixture instead.
+void CheckGolden(const TGoldenCase &c)
+{
+    TVeWordSyn syn;
+    std::unique_ptr<TVeCustomExporter> exporter = c.Make();
+    ConfigureGolden(*exporter);
+    exporter->SetHighlighter(&syn);
+    ASSERT_TRUE(exporter->ExportAll(GoldenLines()));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QString::fromLatin1(c.File));
+    exporter->SaveToFile(out);
+    const QString golden = kFixtures + QLatin1Char('/') + QString::fromLatin1(c.File);
+    if (qEnvironmentVariableIntValue("VANTORA_UPDATE_GOLDEN") == 1)
+        WriteFile(golden, ReadFile(out));
+    const QByteArray expected = ReadFile(golden);
+    ASSERT_FALSE(expected.isEmpty()) << c.File;
+    EXPECT_EQ(ReadFile(out), expected) << c.File;
+}
+
+// Whether the bytes are a well-formed XML document.
+std::string XmlError(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString().toStdString() + " at line " +
+                                   std::to_string(reader.lineNumber())
+                             : std::string();
+}
+
+// The characters inside the code element, as an XML reader gives them.
+QString CodeText(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    QString text;
+    bool inCode = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"code")
+            inCode = true;
+        else if (reader.isEndElement() && reader.name() == u"code")
+            inCode = false;
+        else if (inCode && reader.isCharacters())
+            text += reader.text();
+    }
+    return text;
+}
+
+class TRecordingClipboard : public TVeExportClipboard
+{
+public:
+    void SetText(const QString &text) override
+    {
+        Text = text;
+        ++Calls;
+    }
+    void SetData(const QString &mimeType, const QByteArray &data, const QString &text) override
+    {
+        MimeType = mimeType;
+        Data = data;
+        Text = text;
+        ++Calls;
+    }
+    QString Text, MimeType;
+    QByteArray Data;
+    int Calls = 0;
+};
+
+} // namespace
+
+TEST(ExporterGolden, EachFormatByteForByte)
+{
+    const TGoldenCase cases[] = {
+        {"golden-utf8.html", [] { return std::make_unique<TVeExporterHTML>(); }},
+        {"golden-utf16le.html",
+         [] {
+             auto e = std::make_unique<TVeExporterHTML>();
+             e->SetEncoding(seUTF16LE);
+             return e;
+         }},
+        {"golden-utf16be.html",
+         [] {
+             auto e = std::make_unique<TVeExporterHTML>();
+             e->SetEncoding(seUTF16BE);
+             return e;
+         }},
+        {"golden.rtf", [] { return std::make_unique<TVeExporterRTF>(); }},
+        {"golden.tex", [] { return std::make_unique<TVeExporterTeX>(); }},
+    };
+    for (const TGoldenCase &c : cases)
+        CheckGolden(c);
+}
+
+TEST(ExporterGolden, HtmlIsWellFormedInEveryEncoding)
+{
+    SetAnsiCodePage(QString::fromLatin1(kDefaultAnsiCodePage));
+    for (TVeEncoding encoding : {seUTF8, seUTF16LE, seUTF16BE, seAnsi}) {
+        TVeWordSyn syn;
+        TVeExporterHTML html;
+        ConfigureGolden(html);
+        html.SetEncoding(encoding);
+        html.SetHighlighter(&syn);
+        ASSERT_TRUE(html.ExportAll(GoldenLines()));
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(html.SaveToStream(file));
+        EXPECT_EQ(XmlError(file.data()), "") << int(encoding);
+        // What a reader sees is the text, with the characters XML forbids as U+FFFD.
+        // (The footer's line break stays inside the code element.)
+        QString expected = GoldenLines().join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+        expected.replace(QLatin1Char('\f'), QChar(0xFFFD)).replace(QChar(char16_t(0xD800)), QChar(0xFFFD));
+        EXPECT_EQ(CodeText(file.data()).toStdString(), expected.toStdString()) << int(encoding);
+    }
+}
+
+TEST(ExporterHtml, AnsiWritesCharacterReferencesForWhatTheCodePageLacks)
+{
+    ASSERT_TRUE(SetAnsiCodePage(QStringLiteral("windows-1252")));
+    TVeWordSyn syn;
+    TVeExporterHTML html;
+    html.SetExportAsText(true);
+    html.SetEncoding(seAnsi);
+    html.SetHighlighter(&syn);
+    html.SetTitle(QStringLiteral("\u0101 \u20ac"));
+    ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("\"\u00e9\u20ac\u0101") + QString::fromUtf16(u"\U0001F600") +
+                                             QStringLiteral("\"")}));
+    const QByteArray out = html.Buffer().toByteArray();
+    EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
+    EXPECT_TRUE(out.contains("charset=windows-1252"));
+    EXPECT_TRUE(out.contains("<title>&#257; \x80</title>"));
+    EXPECT_TRUE(out.contains("\xE9\x80&#257;&#128512;")) << out.constData();
+    EXPECT_FALSE(out.contains('?' + QByteArray("</span>")));
+}
+
+TEST(ExporterEscapes, ReservedCharacters)
+{
+    TVeExporterHTML html;
+    TVeExporterRTF rtf;
+    TVeExporterTeX tex;
+    struct TCase {
+        const TVeCustomExporter &Exporter;
+        QString In;
+        QString Out;
+    };
+    const TCase cases[] = {
+        {html, QStringLiteral("a<b&c"), QStringLiteral("a&lt;b&amp;c")},
+        {html, QStringLiteral("\"x\" > y"), QStringLiteral("&quot;x&quot; &gt; y")},
+        {html, QStringLiteral("a\fb\u0001\t"), QStringLiteral("a\uFFFDb\uFFFD\t")},
+        {html, QString(QChar(char16_t(0xDC00))) + QChar(char16_t(0xFFFE)), QStringLiteral("\uFFFD\uFFFD")},
+        {html, QStringLiteral("\u00e9\u20ac"), QStringLiteral("\u00e9\u20ac")},
+        {rtf, QStringLiteral("\u00e9"), QStringLiteral("\\'e9")},
+        {rtf, QStringLiteral("\u20ac"), QStringLiteral("\\u8364?")},
+        {rtf, QStringLiteral("\uFFFD"), QStringLiteral("\\u-3?")},
+        {rtf, QStringLiteral("{a\\b}"), QStringLiteral("\\{a\\\\b\\}")},
+        {rtf, QStringLiteral("\u00ff\u0100"), QStringLiteral("\\'ff\\u256?")},
+        {tex, QStringLiteral("<>@%&$#_{}"), QStringLiteral("$<$$>$$@$\\%\\&\\$\\#\\_\\{\\}")},
+        {tex, QStringLiteral("- \t\"~\\^"), QStringLiteral("\\HYP \\SPC \\TAB \\QOT \\TLD \\BS \\CIR ")},
+        {tex, QStringLiteral("a\fb"), QStringLiteral("a\\SPC b")},
+        {tex, QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("caf\u00e9\\SPC \u20ac")},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(c.Exporter.ReplaceReservedChars(c.In), c.Out) << c.In.toStdString();
+}
+
+// The direct token loops give what ReplaceReservedChars gives.
+TEST(ExporterEscapes, TokenLoopsMatchTheCharacterEscapes)
+{
+    const QString line = GoldenLines().join(QLatin1Char(' ')).remove(QChar(char16_t(0xD800)));
+    TVeWordSyn syn;
+    TVeExporterRTF rtf;
+    rtf.SetHighlighter(&syn);
+    ASSERT_TRUE(rtf.ExportAll(QStringList{line}));
+    EXPECT_TRUE(rtf.BufferText().contains(rtf.ReplaceReservedChars(QStringLiteral("caf\u00e9 \u20ac \uFFFD"))));
+    TVeExporterTeX tex;
+    tex.SetHighlighter(&syn);
+    ASSERT_TRUE(tex.ExportAll(QStringList{QStringLiteral("\"%_{}~^\\\"")}));
+    EXPECT_TRUE(tex.BufferText().contains(
+        QStringLiteral("\\WordAString{") + tex.ReplaceReservedChars(QStringLiteral("\"%_{}~^\\\"")) + QLatin1Char('}')));
+}
+
+TEST(ExporterNames, ValidNamesAndColours)
+{
+    EXPECT_EQ(TVeExporterHTML::MakeValidName(QStringLiteral("JScript1.Comment")), QStringLiteral("jscript1-comment"));
+    EXPECT_EQ(TVeExporterHTML::MakeValidName(QStringLiteral("PHP1.Reserved_Word (x)")),
+              QStringLiteral("php1-reserved-wordx"));
+    EXPECT_EQ(TVeExporterTeX::MakeValidName(QStringLiteral("JScript1.Comment")), QStringLiteral("JScriptAComment"));
+    EXPECT_EQ(TVeExporterTeX::MakeValidName(QStringLiteral("A10_9")), QStringLiteral("AAZI"));
+    EXPECT_EQ(TVeExporterHTML::ColorToHTML(RGBColor(0x12, 0xAB, 0xFF)), QStringLiteral("#12ABFF"));
+    EXPECT_EQ(TVeExporterHTML::ColorToHTML(clWindow), QStringLiteral("#FFFFFF"));
+    EXPECT_EQ(TVeExporterRTF::ColorToRTF(RGBColor(1, 2, 255)), QStringLiteral("\\red1\\green2\\blue255;"));
+    EXPECT_EQ(TVeExporterTeX::ColorToTeX(RGBColor(128, 192, 255)), QStringLiteral("0.5,0.75,1"));
+    EXPECT_EQ(TVeExporterTeX::ColorToTeX(clBlack), QStringLiteral("0,0,0"));
+
+    TVeExporterTeX tex;
+    TVeHighlighterAttributes bold(QStringLiteral("Key"), QStringLiteral("Key"));
+    bold.SetStyle({fsBold});
+    bold.SetForeground(clBlack);
+    EXPECT_EQ(tex.AttriToCommand(bold, QStringLiteral("PHP1.Key")),
+              QStringLiteral("\\newcommand{\\PHPAKey}[1]{\\textbf{#1}}"));
+    TVeHighlighterAttributes all(QStringLiteral("All"), QStringLiteral("All"));
+    all.SetStyle(TFontStyles{fsItalic, fsUnderline, fsStrikeOut});
+    all.SetForeground(RGBColor(255, 0, 0));
+    all.SetBackground(RGBColor(0, 0, 128));
+    tex.SetUseBackground(true);
+    EXPECT_EQ(tex.AttriToCommand(all, QStringLiteral("X1.All")),
+              QStringLiteral("\\newcommand{\\XAAll}[1]{\\textit{\\uln{\\textcolor[rgb]{1,0,0}{\\colorbox[rgb]{0,0,0.5}{"
+                             "#1}}}}}"));
+}
+
+TEST(ExporterWalk, NothingToExportLeavesTheBufferAlone)
+{
+    TVeWordSyn syn;
+    TVeExporterHTML html;
+    EXPECT_FALSE(html.ExportAll(QStringList{QStringLiteral("x")})); // no highlighter
+    html.SetHighlighter(&syn);
+    ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("x")}));
+    const QByteArray before = html.Buffer().toByteArray();
+    EXPECT_FALSE(html.ExportAll(QStringList{}));
+    EXPECT_FALSE(html.ExportAll(QStringList{QString()}));
+    EXPECT_FALSE(html.ExportRange(QStringList{QStringLiteral("abc")}, BufferCoord(3, 1), BufferCoord(2, 1)));
+    EXPECT_FALSE(html.ExportRange(QStringList{QStringLiteral("abc")}, BufferCoord(1, 2), BufferCoord(1, 3)));
+    EXPECT_EQ(html.Buffer(), before);
+}
+
+TEST(ExporterWalk, LinesRangesAndSharedSpans)
+{
+    TVeWordSyn syn;
+    TVeExporterHTML html;
+    html.SetExportAsText(true);
+    html.SetCreateHTMLFragment(true);
+    html.SetHighlighter(&syn);
+    const QString head = QStringLiteral("<pre>\r\n<code><span style=\"font: 10pt Courier New;\">");
+    const QString foot = QStringLiteral("</span>\r\n</code></pre>\r\n");
+
+    // A second, empty line: the first line and two line breaks.
+    ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("ab"), QString()}));
+    EXPECT_EQ(html.BufferText(),
+              head + QStringLiteral("<span class=\"word1-identifier\">ab\r\n\r\n</span>") + foot);
+
+    // A range on one line keeps the characters from Start up to Stop - 1.
+    ASSERT_TRUE(html.ExportRange(QStringList{QStringLiteral("abcdef")}, BufferCoord(2, 1), BufferCoord(5, 1)));
+    EXPECT_EQ(html.BufferText(), head + QStringLiteral("<span class=\"word1-identifier\">bcd\r\n</span>") + foot);
+
+    // Operator and Symbol are different attributes of equal colours: one span, of the first.
+    ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("a+;1")}));
+    EXPECT_EQ(html.BufferText(),
+              head +
+                  QStringLiteral("<span class=\"word1-identifier\">a</span><span class=\"word1-operator\">+;</span>"
+                                 "<span class=\"word1-number\">1\r\n</span>") +
+                  foot);
+}
+
+TEST(ExporterWalk, RtfColourTableHoldsTheColoursUsedInFirstUseOrder)
+{
+    TVeWordSyn syn;
+    TVeExporterRTF rtf;
+    rtf.SetHighlighter(&syn);
+    ASSERT_TRUE(rtf.ExportAll(QStringList{QStringLiteral("abc")}));
+    EXPECT_TRUE(rtf.BufferText().contains(QStringLiteral("{\\colortbl\\red0\\green0\\blue0;}")));
+    ASSERT_TRUE(rtf.ExportAll(QStringList{QStringLiteral("1 if")}));
+    const QString text = rtf.BufferText();
+    EXPECT_TRUE(text.contains(QStringLiteral("{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue0;"
+                                             "\\red0\\green0\\blue128;}")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\cf0\\ul 1\\ul0\\cf1  \\cf2\\b if\r\n\\par }")))
+        << text.toStdString();
+}
+
+TEST(ExporterEncoding, UnsupportedEncodingIsRefusedWithItsMessage)
+{
+    TVeExporterRTF rtf;
+    try {
+        rtf.SetEncoding(seUTF16LE);
+        FAIL() << "no exception";
+    } catch (const EVeEncoding &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("UTF-16 Little Endian encoding is not supported by RTF-exporter"));
+    }
+    EXPECT_EQ(rtf.Encoding(), seUTF8);
+    TVeExporterTeX tex;
+    EXPECT_THROW(tex.SetEncoding(seAnsi), EVeEncoding);
+    EXPECT_EQ(tex.Encoding(), seUTF8);
+}
+
+TEST(ExporterEncoding, ByteOrderMarkOnlyForUtf16Html)
+{
+    TVeWordSyn syn;
+    struct TCase {
+        TVeEncoding Encoding;
+        QByteArray Start;
+    };
+    const TCase cases[] = {{seUTF16LE, QByteArray("\xFF\xFE<\0?\0", 6)},
+                           {seUTF16BE, QByteArray("\xFE\xFF\0<\0?", 6)},
+                           {seUTF8, QByteArray("<?xml")}};
+    for (const TCase &c : cases) {
+        TVeExporterHTML html;
+        html.SetEncoding(c.Encoding);
+        html.SetHighlighter(&syn);
+        ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("x")}));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(html.SaveToStream(out));
+        EXPECT_TRUE(out.data().startsWith(c.Start)) << int(c.Encoding);
+        EXPECT_EQ(out.data().size(), html.GetBufferSize() + (c.Encoding == seUTF8 ? 0 : 2));
+    }
+}
+
+TEST(ExporterFiles, AFailedSaveLeavesNoFileAndTheOldOneIntact)
+{
+    TVeWordSyn syn;
+    TVeExporterHTML html;
+    html.SetHighlighter(&syn);
+    ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("x")}));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.html"));
+    EXPECT_THROW(html.SaveToFile(missing), EFCreateError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A save that replaces a file: complete and nothing left beside it.
+    const QString target = dir.filePath(QStringLiteral("out.html"));
+    WriteFile(target, QByteArray(100000, 'o'));
+    html.SaveToFile(target);
+    EXPECT_EQ(ReadFile(target), html.Buffer().toByteArray());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
+}
+
+TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)
+{
+    TVeWordSyn syn;
+    for (bool asText : {true, false}) {
+        TVeExporterHTML html;
+        html.SetEncoding(seUTF16BE);
+        html.SetExportAsText(asText);
+        html.SetHighlighter(&syn);
+        ASSERT_TRUE(html.ExportAll(QStringList{QStringLiteral("\"a<\u20ac\"")}));
+        const QByteArray before = html.Buffer().toByteArray();
+        TRecordingClipboard clipboard;
+        html.CopyToClipboard(clipboard);
+        EXPECT_EQ(clipboard.Calls, 1);
+        EXPECT_TRUE(clipboard.Text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")));
+        EXPECT_TRUE(clipboard.Text.contains(QStringLiteral("a&lt;\u20ac")));
+        EXPECT_FALSE(clipboard.Text.contains(QChar(0)));
+        EXPECT_EQ(clipboard.MimeType, asText ? QString() : QStringLiteral("text/html"));
+        EXPECT_EQ(html.Buffer(), before);
+        // A later save writes exactly the export.
+        QTemporaryDir dir;
+        html.SaveToFile(dir.filePath(QStringLiteral("x.html")));
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("x.html"))), QByteArray("\xFE\xFF", 2) + before);
+    }
+}
