@@ -14,6 +14,7 @@
 #include "render/VeBookMarkOpt.h"
 #include "render/VeGlyph.h"
 #include "render/VeGutter.h"
+#include "render/VeLinePainter.h"
 #include "editor/VeHighlighterLink.h"
 #include "render/VeSelectedColor.h"
 #include "text/UnicodeStringList.h"
@@ -157,10 +158,8 @@ protected:
     virtual void DoOnPaint(QPainter &painter);
 
 private:
-    struct TPaintState;
-    // Paints the rows firstRow..lastRow of a line.
-    void PaintLine(QPainter &painter, TPaintState &state, int line, int firstRow, int lastRow);
-    TColor EditorBackground(int line) const;
+    // The look and the grid of the text area for the line painter.
+    TVeLinePaintView LinePaintView() const;
     void ConnectScrollBar(TScrollBarKind kind);
     void InvalidateCaretRect();
     void ClientResized();
