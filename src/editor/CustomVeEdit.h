@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class TVeCustomHighlighter;
@@ -155,9 +156,22 @@ protected:
     virtual void PaintGutter(QPainter &painter, const QRect &clip, int firstRow, int lastRow);
     virtual void PaintTextLines(QPainter &painter, QRect clip, int firstRow, int lastRow, int firstCol, int lastCol);
     virtual bool DoOnSpecialLineColors(int line, TColor &foreground, TColor &background);
+    void DoOnGutterClick(TMouseButton button, int x, int y) override;
     virtual void DoOnPaint(QPainter &painter);
 
 private:
+    // A mark's place in the gutter: its row, its left x, whether its picture
+    // is drawn there, and whether the picture is a built-in one.
+    struct TGutterMarkSlot {
+        TVeEditMark *Mark;
+        int Row;
+        int X;
+        bool Drawn;
+        bool Internal;
+    };
+    // The places of the visible marks on the rows firstRow..lastRow, in
+    // drawing order; offsets gets each row's offset after its marks.
+    std::vector<TGutterMarkSlot> GutterMarkSlots(int firstRow, int lastRow, std::vector<int> &offsets) const;
     // The look and the grid of the text area for the line painter.
     TVeLinePaintView LinePaintView() const;
     void ConnectScrollBar(TScrollBarKind kind);

@@ -128,51 +128,18 @@ void TCustomVeEdit::PaintGutter(QPainter &painter, const QRect &clip, int firstR
                 fWordWrapGlyph->Draw(painter, x, VeSaturateToInt(RowToY(row)), rh);
     }
 
-    std::vector<int> offsets(std::size_t(std::max(0, lastRow - firstRow + 1)), 0);
-    if (fBookMarkOpts->GlyphsVisible() && Marks()->Count() > 0 && lastLine >= firstLine) {
-        auto drawMark = [&](TVeEditMark *mark, bool drawnFirstKind) {
-            const int row = LineToRow(mark->Line());
-            if (row < firstRow || row > lastRow)
-                return;
-            int &offset = offsets[std::size_t(row - firstRow)];
-            const int top = VeSaturateToInt(RowToY(row));
-            TImageList *images = fBookMarkOpts->BookmarkImages();
-            if (images && !mark->InternalImage()) {
-                if (mark->ImageIndex() < images->Count()) {
-                    if (drawnFirstKind)
-                        offset = 0;
-                    else if (offset == 0)
-                        offset = fBookMarkOpts->Xoffset();
-                    images->Draw(painter, fBookMarkOpts->LeftMargin() + offset, top, mark->ImageIndex());
-                    offset += fBookMarkOpts->Xoffset();
-                }
-            } else if (mark->ImageIndex() >= 0 && mark->ImageIndex() <= 9) {
-                if (!fInternalBookmarkImage)
-                    fInternalBookmarkImage = std::make_unique<TVeInternalImage>(QStringLiteral("VeEditInternalImages"), 10);
-                if (offset == 0)
-                    fInternalBookmarkImage->Draw(painter, mark->ImageIndex(), fBookMarkOpts->LeftMargin() + offset, top,
-                                                 rh);
-                offset += fBookMarkOpts->Xoffset();
-            }
-        };
-        const bool bookmarksFirst = fBookMarkOpts->DrawBookmarksFirst();
-        bool otherSeen = false;
-        for (int i = 0; i < Marks()->Count(); ++i) {
-            TVeEditMark *mark = Marks()->Items(i);
-            if (!mark->Visible() || mark->Line() < firstLine || mark->Line() > lastLine)
-                continue;
-            if (mark->IsBookmark() == bookmarksFirst)
-                drawMark(mark, true);
-            else
-                otherSeen = true;
-        }
-        if (otherSeen) {
-            for (int i = 0; i < Marks()->Count(); ++i) {
-                TVeEditMark *mark = Marks()->Items(i);
-                if (mark->Visible() && mark->Line() >= firstLine && mark->Line() <= lastLine &&
-                    mark->IsBookmark() != bookmarksFirst)
-                    drawMark(mark, false);
-            }
+    std::vector<int> offsets;
+    const std::vector<TGutterMarkSlot> places = GutterMarkSlots(firstRow, lastRow, offsets);
+    for (const TGutterMarkSlot &slot : places) {
+        if (!slot.Drawn)
+            continue;
+        const int top = VeSaturateToInt(RowToY(slot.Row));
+        if (slot.Internal) {
+            if (!fInternalBookmarkImage)
+                fInternalBookmarkImage = std::make_unique<TVeInternalImage>(QStringLiteral("VeEditInternalImages"), 10);
+            fInternalBookmarkImage->Draw(painter, slot.Mark->ImageIndex(), slot.X, top, rh);
+        } else {
+            fBookMarkOpts->BookmarkImages()->Draw(painter, slot.X, top, slot.Mark->ImageIndex());
         }
     }
     if (OnGutterPaint) {
@@ -182,6 +149,88 @@ void TCustomVeEdit::PaintGutter(QPainter &painter, const QRect &clip, int firstR
             OnGutterPaint(this, line, x, VeSaturateToInt(RowToY(row)));
         }
     }
+}
+
+std::vector<TCustomVeEdit::TGutterMarkSlot> TCustomVeEdit::GutterMarkSlots(int firstRow, int lastRow,
+                                                                          std::vector<int> &offsets) const
+{
+    // The marks of one kind (bookmarks or others, as DrawBookmarksFirst says)
+    // come first; each mark takes XOffset pixels after LeftMargin, and the
+    // other kind starts one step in when the first kind left the row empty.
+    std::vector<TGutterMarkSlot> places;
+    offsets.assign(std::size_t(std::max(0, lastRow - firstRow + 1)), 0);
+    const int firstLine = RowToLine(firstRow);
+    const int lastLine = RowToLine(lastRow);
+    if (!fBookMarkOpts->GlyphsVisible() || Marks()->Count() == 0 || lastLine < firstLine)
+        return places;
+    const int step = fBookMarkOpts->Xoffset();
+    const int margin = fBookMarkOpts->LeftMargin();
+    TImageList *images = fBookMarkOpts->BookmarkImages();
+    auto place = [&](TVeEditMark *mark, bool drawnFirstKind) {
+        const int row = LineToRow(mark->Line());
+        if (row < firstRow || row > lastRow)
+            return;
+        int &offset = offsets[std::size_t(row - firstRow)];
+        if (images && !mark->InternalImage()) {
+            if (mark->ImageIndex() < images->Count()) {
+                if (drawnFirstKind)
+                    offset = 0;
+                else if (offset == 0)
+                    offset = step;
+                places.push_back(TGutterMarkSlot{mark, row, margin + offset, true, false});
+                offset += step;
+            }
+        } else if (mark->ImageIndex() >= 0 && mark->ImageIndex() <= 9) {
+            // The built-in pictures show only the first mark of a row.
+            places.push_back(TGutterMarkSlot{mark, row, margin + offset, offset == 0, true});
+            offset += step;
+        }
+    };
+    const bool bookmarksFirst = fBookMarkOpts->DrawBookmarksFirst();
+    bool otherSeen = false;
+    for (int i = 0; i < Marks()->Count(); ++i) {
+        TVeEditMark *mark = Marks()->Items(i);
+        if (!mark->Visible() || mark->Line() < firstLine || mark->Line() > lastLine)
+            continue;
+        if (mark->IsBookmark() == bookmarksFirst)
+            place(mark, true);
+        else
+            otherSeen = true;
+    }
+    if (otherSeen) {
+        for (int i = 0; i < Marks()->Count(); ++i) {
+            TVeEditMark *mark = Marks()->Items(i);
+            if (mark->Visible() && mark->Line() >= firstLine && mark->Line() <= lastLine &&
+                mark->IsBookmark() != bookmarksFirst)
+                place(mark, false);
+        }
+    }
+    return places;
+}
+
+void TCustomVeEdit::DoOnGutterClick(TMouseButton button, int x, int y)
+{
+    // The clicked mark is the one drawn under the click (the last drawn there
+    // when pictures overlap), else the first whose place the click is before:
+    // the order and the places of the gutter's own drawing.
+    if (!OnGutterClick)
+        return;
+    const int line = DisplayToBufferPos(PixelsToRowColumn(x, y)).Line;
+    if (line > Lines()->GetCount())
+        return;
+    const int row = LineToRow(line);
+    const int step = fBookMarkOpts->Xoffset();
+    std::vector<int> offsets;
+    TVeEditMark *under = nullptr;
+    TVeEditMark *before = nullptr;
+    for (const TGutterMarkSlot &place : GutterMarkSlots(row, row, offsets)) {
+        if (x >= place.X && x < place.X + step)
+            under = place.Mark;
+        else if (!before && x < place.X + step)
+            before = place.Mark;
+    }
+    TVeEditMark *clicked = under ? under : before;
+    OnGutterClick(this, button, x, y, line, clicked);
 }
 
 // ---------------------------------------------------------------- text
