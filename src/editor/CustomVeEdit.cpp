@@ -37,7 +37,7 @@ TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVe
 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
-    setFrameShape(QFrame::StyledPanel);
+    setFrameShape(fBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
@@ -113,6 +113,15 @@ void TCustomVeEdit::SetColor(TColor value)
         return;
     fColor = value;
     InvalidateAll();
+}
+
+void TCustomVeEdit::SetBorderStyle(TBorderStyle value)
+{
+    if (fBorderStyle == value)
+        return;
+    fBorderStyle = value;
+    // The viewport takes the frame's room; its resize re-measures the client.
+    setFrameShape(value == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TCustomVeEdit::SetExtraLineSpacing(int value)

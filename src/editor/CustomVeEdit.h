@@ -10,6 +10,7 @@
 // core talks to), CustomVeEditPaint.cpp (painting), CustomVeEditEvents.cpp
 // (Qt events), CustomVeEditMouse.cpp (mouse, text drag-and-drop).
 
+#include "render/BorderStyle.h"
 #include "render/TextDrawer.h"
 #include "render/VeBookMarkOpt.h"
 #include "render/VeGlyph.h"
@@ -61,6 +62,9 @@ public:
     // The editor background (Color).
     TColor Color() const { return fColor; }
     void SetColor(TColor value);
+    // The frame around the control: bsSingle (the default) or bsNone.
+    TBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
     int ExtraLineSpacing() const { return fExtraLineSpacing; }
     void SetExtraLineSpacing(int value);
     void RecalcCharExtent();
@@ -182,6 +186,7 @@ private:
     TColor fFontColor = clWindowText;
     TColor fColor = clWindow;
     int fExtraLineSpacing = 0;
+    TBorderStyle fBorderStyle = bsSingle;
     TColor fScrollHintColor = clInfoBk;
     std::unique_ptr<TheTextDrawer> fTextDrawer;
     std::unique_ptr<TVeGutter> fGutter;

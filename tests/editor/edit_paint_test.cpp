@@ -98,4 +98,23 @@ TEST(EditPaint, GutterClicksHitTheMarkDrawnThere)
     c.edit.BookMarkOptions()->SetBookmarkImages(nullptr);
 }
 
+TEST(EditPaint, BorderStyleSetsTheFrame)
+{
+    PaintControl c;
+    EXPECT_EQ(c.edit.BorderStyle(), bsSingle);
+    ASSERT_GT(c.edit.frameWidth(), 0);
+    const int framed = c.edit.ClientWidth();
+    c.edit.SetBorderStyle(bsNone);
+    QApplication::processEvents();
+    EXPECT_EQ(c.edit.BorderStyle(), bsNone);
+    EXPECT_EQ(c.edit.frameWidth(), 0);
+    // The text area takes the frame's room.
+    EXPECT_EQ(c.edit.ClientWidth(), c.edit.viewport()->width());
+    EXPECT_GT(c.edit.ClientWidth(), framed);
+    c.edit.SetBorderStyle(bsSingle);
+    QApplication::processEvents();
+    EXPECT_GT(c.edit.frameWidth(), 0);
+    EXPECT_EQ(c.edit.ClientWidth(), framed);
+}
+
 } // namespace
