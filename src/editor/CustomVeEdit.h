@@ -31,6 +31,7 @@
 #include <vector>
 
 class QLabel;
+class QPicture;
 class TVeCustomHighlighter;
 class TVeInternalImage;
 
@@ -95,6 +96,17 @@ public:
     // The scroll hint's label (for looking at it).
     QLabel *ScrollHintWindow() const { return fScrollHint; }
     void UpdateMouseCursor();
+
+    // ---- transient drawings (OnPaintTransient: bracket marks and the like)
+    // The handler fires only while the transient lock count is 0. With lock,
+    // ttBefore tests the count and then raises it, ttAfter lowers it and then
+    // tests, so that the caret moves inside one locked operation fire nothing
+    // of their own. Firing repaints only the rows under the drawing that goes
+    // (ttBefore) or comes (ttAfter); the paint event draws the current one.
+    virtual void DoOnPaintTransientEx(TTransientType transientType, bool lock);
+    int PaintTransientLock() const { return fPaintTransientLock; }
+    // Backspace runs inside one locked transient pair.
+    void ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data) override;
 
     // ---- events
     TPaintEvent OnPaint;
@@ -179,6 +191,10 @@ private:
     // The look and the grid of the text area for the line painter.
     TVeLinePaintView LinePaintView() const;
     void ConnectScrollBar(TScrollBarKind kind);
+    // Runs OnPaintTransient on a recording painter; the bounds of what it draws.
+    QRect RecordPaintTransient(TTransientType transientType, QPicture &picture);
+    // Repaints the rows that a client rectangle touches.
+    void InvalidateRowsOf(const QRect &rect);
     void InvalidateCaretRect();
     void ClientResized();
 
@@ -211,6 +227,9 @@ private:
     QTimer fScrollTimer;
     bool fUpdatingScrollBars = false;
     bool fPaintingOffscreen = false;
+    int fPaintTransientLock = 0;
+    // Where the transient drawing of the last paint lies (client pixels).
+    QRect fTransientRect;
 };
 
 class TVeEdit : public TCustomVeEdit

@@ -11,6 +11,7 @@
 #include "highlight/VeCustomHighlighter.h"
 
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
 #include <climits>
@@ -62,9 +63,11 @@ void TCustomVeEdit::PaintClient(QPainter &painter, const QRect &clip)
     }
     DoOnPaint(painter);
     if (OnPaintTransient) {
-        painter.setFont(fFont);
-        painter.setBrush(VeQColor(fColor));
-        OnPaintTransient(this, painter, ttAfter);
+        // Recorded first, so that the next caret move knows which rows to
+        // repaint to take it away.
+        QPicture picture;
+        fTransientRect = RecordPaintTransient(ttAfter, picture);
+        painter.drawPicture(0, 0, picture);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -115,6 +116,71 @@ TEST(EditPaint, BorderStyleSetsTheFrame)
     QApplication::processEvents();
     EXPECT_GT(c.edit.frameWidth(), 0);
     EXPECT_EQ(c.edit.ClientWidth(), framed);
+}
+
+// The region the viewport repaints.
+struct PaintSpy : QObject {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+TEST(EditPaint, TransientDrawingsRepaintOnlyTheirRowsAndLockedPairsFireOnce)
+{
+    PaintControl c;
+    c.edit.Gutter()->SetShowLineNumbers(true);
+    int before = 0;
+    int after = 0;
+    // A mark on the caret's cell, as bracket highlighting draws one.
+    c.edit.OnPaintTransient = [&](TCustomVeEdit *sender, QPainter &canvas, TTransientType type) {
+        (type == ttBefore ? before : after) += 1;
+        const QRect cell(sender->RowColumnToPixels(sender->DisplayXY()),
+                         QSize(sender->CellWidth(), sender->RowHeight()));
+        canvas.fillRect(cell, type == ttAfter ? QColor(Qt::yellow) : VeQColor(sender->Color()));
+    };
+    c.edit.SetCaretXY({3, 3});
+    QApplication::processEvents();
+    PaintSpy spy;
+    c.edit.viewport()->installEventFilter(&spy);
+    c.edit.SetCaretXY({5, 10});
+    QApplication::processEvents();
+    auto rowPainted = [&](int row) {
+        const int y = (row - c.edit.TopLine()) * c.edit.RowHeight() + c.edit.RowHeight() / 2;
+        return spy.painted.contains(QPoint(c.edit.GutterWidth() + 40, y));
+    };
+    // The mark leaves row 3 and comes to row 10; nothing else is repainted.
+    EXPECT_TRUE(rowPainted(3));
+    EXPECT_TRUE(rowPainted(10));
+    EXPECT_FALSE(rowPainted(6));
+    EXPECT_FALSE(rowPainted(15));
+    EXPECT_FALSE(spy.painted.contains(QPoint(c.edit.GutterWidth() / 2, c.edit.RowHeight() * 15)));
+
+    // Backspace joining two lines moves the caret inside: one pair fires.
+    before = after = 0;
+    c.edit.SetCaretXY({1, 5});
+    ASSERT_EQ(before, 1);
+    before = after = 0;
+    c.edit.CommandProcessor(ecDeleteLastChar, QChar(), {});
+    EXPECT_EQ(c.edit.CaretY(), 4);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(c.edit.PaintTransientLock(), 0);
+
+    // Nested locked pairs fire at the outer ends only.
+    before = after = 0;
+    c.edit.DoOnPaintTransientEx(ttBefore, true);
+    c.edit.DoOnPaintTransientEx(ttBefore, true);
+    c.edit.SetCaretXY({2, 7});
+    c.edit.DoOnPaintTransientEx(ttAfter, true);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 0);
+    c.edit.DoOnPaintTransientEx(ttAfter, true);
+    EXPECT_EQ(after, 1);
+    c.edit.viewport()->removeEventFilter(&spy);
 }
 
 } // namespace
