@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPainter>
+#include <QPicture>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -38,7 +40,7 @@ TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVe
 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
-    setFrameShape(QFrame::StyledPanel);
+    setFrameShape(fBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
@@ -115,6 +117,15 @@ void TCustomVeEdit::SetColor(TColor value)
         return;
     fColor = value;
     InvalidateAll();
+}
+
+void TCustomVeEdit::SetBorderStyle(TBorderStyle value)
+{
+    if (fBorderStyle == value)
+        return;
+    fBorderStyle = value;
+    // The viewport takes the frame's room; its resize re-measures the client.
+    setFrameShape(value == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TCustomVeEdit::SetExtraLineSpacing(int value)
@@ -406,9 +417,65 @@ void TCustomVeEdit::ViewScrollHint(const QString &text)
 
 void TCustomVeEdit::ViewPaintTransient(TTransientType transientType)
 {
-    // Transient drawings (bracket marks and the like) are painted at the end of
-    // the paint event; before a caret move the text area is repainted so that
-    // they are drawn anew.
-    if (transientType == ttBefore && OnPaintTransient)
-        InvalidateLines(-1, -1);
+    DoOnPaintTransientEx(transientType, false);
+}
+
+void TCustomVeEdit::DoOnPaintTransientEx(TTransientType transientType, bool lock)
+{
+    bool fire = fPaintTransientLock == 0;
+    if (lock) {
+        if (transientType == ttBefore) {
+            ++fPaintTransientLock;
+        } else {
+            fPaintTransientLock = std::max(0, fPaintTransientLock - 1);
+            fire = fPaintTransientLock == 0;
+        }
+    }
+    if (!fire || !OnPaintTransient)
+        return;
+    // A widget draws only in its paint event: the rows under the drawing that
+    // goes and under the one that comes are repainted, and the paint event
+    // draws the current one.
+    QPicture picture;
+    QRect rows = RecordPaintTransient(transientType, picture);
+    if (transientType == ttBefore)
+        rows = rows.united(fTransientRect);
+    InvalidateRowsOf(rows);
+}
+
+QRect TCustomVeEdit::RecordPaintTransient(TTransientType transientType, QPicture &picture)
+{
+    QPainter painter(&picture);
+    painter.setFont(fFont);
+    painter.setBrush(VeQColor(fColor));
+    OnPaintTransient(this, painter, transientType);
+    painter.end();
+    return picture.isNull() ? QRect() : picture.boundingRect();
+}
+
+void TCustomVeEdit::InvalidateRowsOf(const QRect &rect)
+{
+    const int rh = RowHeight();
+    if (rect.isEmpty() || rh <= 0 || rect.bottom() < 0)
+        return;
+    const int top = std::max(0, rect.top()) / rh * rh;
+    const int bottom = (rect.bottom() / rh + 1) * rh;
+    const int left = std::clamp(rect.left(), 0, GutterWidth());
+    InvalidateRect(QRect(left, top, std::max(0, ClientWidth() - left), bottom - top));
+}
+
+void TCustomVeEdit::ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data)
+{
+    if (command != ecDeleteLastChar) {
+        TVeEditCore::ExecuteCommand(command, aChar, data);
+        return;
+    }
+    DoOnPaintTransientEx(ttBefore, true);
+    try {
+        TVeEditCore::ExecuteCommand(command, aChar, data);
+    } catch (...) {
+        DoOnPaintTransientEx(ttAfter, true);
+        throw;
+    }
+    DoOnPaintTransientEx(ttAfter, true);
 }

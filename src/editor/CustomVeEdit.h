@@ -10,10 +10,12 @@
 // core talks to), CustomVeEditPaint.cpp (painting), CustomVeEditEvents.cpp
 // (Qt events), CustomVeEditMouse.cpp (mouse, text drag-and-drop).
 
+#include "render/BorderStyle.h"
 #include "render/TextDrawer.h"
 #include "render/VeBookMarkOpt.h"
 #include "render/VeGlyph.h"
 #include "render/VeGutter.h"
+#include "render/VeLinePainter.h"
 #include "editor/VeHighlighterLink.h"
 #include "render/VeSelectedColor.h"
 #include "text/UnicodeStringList.h"
@@ -26,8 +28,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
+class QPicture;
 class TVeCustomHighlighter;
 class TVeInternalImage;
 
@@ -59,6 +63,9 @@ public:
     // The editor background (Color).
     TColor Color() const { return fColor; }
     void SetColor(TColor value);
+    // The frame around the control: bsSingle (the default) or bsNone.
+    TBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
     int ExtraLineSpacing() const { return fExtraLineSpacing; }
     void SetExtraLineSpacing(int value);
     void RecalcCharExtent();
@@ -89,6 +96,17 @@ public:
     // The scroll hint's label (for looking at it).
     QLabel *ScrollHintWindow() const { return fScrollHint; }
     void UpdateMouseCursor();
+
+    // ---- transient drawings (OnPaintTransient: bracket marks and the like)
+    // The handler fires only while the transient lock count is 0. With lock,
+    // ttBefore tests the count and then raises it, ttAfter lowers it and then
+    // tests, so that the caret moves inside one locked operation fire nothing
+    // of their own. Firing repaints only the rows under the drawing that goes
+    // (ttBefore) or comes (ttAfter); the paint event draws the current one.
+    virtual void DoOnPaintTransientEx(TTransientType transientType, bool lock);
+    int PaintTransientLock() const { return fPaintTransientLock; }
+    // Backspace runs inside one locked transient pair.
+    void ExecuteCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data) override;
 
     // ---- events
     TPaintEvent OnPaint;
@@ -154,14 +172,29 @@ protected:
     virtual void PaintGutter(QPainter &painter, const QRect &clip, int firstRow, int lastRow);
     virtual void PaintTextLines(QPainter &painter, QRect clip, int firstRow, int lastRow, int firstCol, int lastCol);
     virtual bool DoOnSpecialLineColors(int line, TColor &foreground, TColor &background);
+    void DoOnGutterClick(TMouseButton button, int x, int y) override;
     virtual void DoOnPaint(QPainter &painter);
 
 private:
-    struct TPaintState;
-    // Paints the rows firstRow..lastRow of a line.
-    void PaintLine(QPainter &painter, TPaintState &state, int line, int firstRow, int lastRow);
-    TColor EditorBackground(int line) const;
+    // A mark's place in the gutter: its row, its left x, whether its picture
+    // is drawn there, and whether the picture is a built-in one.
+    struct TGutterMarkSlot {
+        TVeEditMark *Mark;
+        int Row;
+        int X;
+        bool Drawn;
+        bool Internal;
+    };
+    // The places of the visible marks on the rows firstRow..lastRow, in
+    // drawing order; offsets gets each row's offset after its marks.
+    std::vector<TGutterMarkSlot> GutterMarkSlots(int firstRow, int lastRow, std::vector<int> &offsets) const;
+    // The look and the grid of the text area for the line painter.
+    TVeLinePaintView LinePaintView() const;
     void ConnectScrollBar(TScrollBarKind kind);
+    // Runs OnPaintTransient on a recording painter; the bounds of what it draws.
+    QRect RecordPaintTransient(TTransientType transientType, QPicture &picture);
+    // Repaints the rows that a client rectangle touches.
+    void InvalidateRowsOf(const QRect &rect);
     void InvalidateCaretRect();
     void ClientResized();
 
@@ -169,6 +202,7 @@ private:
     TColor fFontColor = clWindowText;
     TColor fColor = clWindow;
     int fExtraLineSpacing = 0;
+    TBorderStyle fBorderStyle = bsSingle;
     TColor fScrollHintColor = clInfoBk;
     std::unique_ptr<TheTextDrawer> fTextDrawer;
     std::unique_ptr<TVeGutter> fGutter;
@@ -193,6 +227,9 @@ private:
     QTimer fScrollTimer;
     bool fUpdatingScrollBars = false;
     bool fPaintingOffscreen = false;
+    int fPaintTransientLock = 0;
+    // Where the transient drawing of the last paint lies (client pixels).
+    QRect fTransientRect;
 };
 
 class TVeEdit : public TCustomVeEdit

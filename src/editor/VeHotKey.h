@@ -5,6 +5,7 @@
 // becomes Alt+key). While only modifier keys are held the hot key is 0 and the
 // text shows the modifiers so far.
 
+#include "render/BorderStyle.h"
 #include "platform/Color.h"
 #include "platform/ShiftState.h"
 #include "platform/VirtualKeys.h"
@@ -27,8 +28,6 @@ using THKInvalidKeys = TVeSet<THKInvalidKey, std::uint8_t>;
 
 enum THKModifier : std::uint8_t { hkShift, hkCtrl, hkAlt };
 using THKModifiers = TVeSet<THKModifier, std::uint8_t>;
-
-enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
 
 TShiftState ModifiersToShiftState(THKModifiers modifiers);
 // The Shift, Ctrl and Alt part of a shift state as a combination value.
