@@ -2,7 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <algorithm>
 
@@ -540,11 +540,11 @@ void TVeMultiSyn::Next()
         // No host language: the whole line is one token without attribute.
         Run = (Run == 0 && fLineLen > 0) ? fLineLen : fLineLen + 1;
         m_ownToken = true;
-        TVeCustomHighlighter::Next();
+        StepExpanded();
         return;
     }
     if (Run > fLineLen) {
-        TVeCustomHighlighter::Next();
+        StepExpanded();
         return;
     }
     for (;;) {
@@ -599,7 +599,7 @@ void TVeMultiSyn::Next()
         Run = fLineLen + 1;
         break;
     }
-    TVeCustomHighlighter::Next();
+    StepExpanded();
 }
 
 bool TVeMultiSyn::GetEol() const

@@ -3,7 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 
 #include "text/VeEditMiscProcs.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 namespace {
 
@@ -75,29 +75,19 @@ TVePHPSyn::TVePHPSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(VariableAttri, {tkVariable});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
     SetDefaultFilter(SVeFilterPHP);
     m_range = rsPhpNormal;
-}
-
-TVeHighlighterAttributes *TVePHPSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVePHPSyn::GetSampleSource() const
@@ -151,106 +141,43 @@ void TVePHPSyn::ResetRange()
     m_heredocChecksum = 0;
 }
 
-TVeHighlighterAttributes *TVePHPSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-    case tkUnknown:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkVariable:
-        return VariableAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVePHPSyn::Next()
+void TVePHPSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
+    switch (m_range) {
+    case rsPhpSingleQuoted:
+    case rsPhpDoubleQuoted:
+        StringProc();
+        break;
+    case rsPhpComment:
+        if (AtLineEnd(Run))
+            LineEndProc();
+        else
+            BlockCommentProc(Run);
+        break;
+    case rsPhpVarExpansion:
+        VarExpansionProc();
+        break;
+    case rsPhpHeredoc:
+        HeredocProc();
+        break;
+    default:
+        m_range = rsPhpNormal;
+        ScanNormal();
+        break;
     }
-    // A scan that consumed nothing (a string that hands over to a variable, a
-    // heredoc end that is only a ";") scans again in the new state.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        fTokenPos = Run;
-        switch (m_range) {
-        case rsPhpSingleQuoted:
-        case rsPhpDoubleQuoted:
-            StringProc();
-            break;
-        case rsPhpComment:
-            if (AtLineEnd(Run))
-                LineEndProc();
-            else
-                BlockCommentProc(Run);
-            break;
-        case rsPhpVarExpansion:
-            VarExpansionProc();
-            break;
-        case rsPhpHeredoc:
-            HeredocProc();
-            break;
-        default:
-            m_range = rsPhpNormal;
-            ScanNormal();
-            break;
-        }
-        if (Run != fTokenPos)
-            break;
-    }
-    if (Run == fTokenPos) {
-        // Never reached by the states above; keeps every token at least one unit all the same.
-        m_tokenID = tkUnknown;
-        ++Run;
-    }
-    TVeCustomHighlighter::Next();
-}
-
-void TVePHPSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVePHPSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVePHPSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVePHPSyn::ScanNormal()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
     case '!':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '"':
         m_range = rsPhpDoubleQuoted;
@@ -266,12 +193,12 @@ void TVePHPSyn::ScanNormal()
     case '%':
     case '*':
     case '^':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '&':
     case '|':
     case '+':
-        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
         return;
     case '\'':
         m_range = rsPhpSingleQuoted;
@@ -291,10 +218,10 @@ void TVePHPSyn::ScanNormal()
     case '{':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '-':
-        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '/':
         if (n1 == '*') {
@@ -303,29 +230,29 @@ void TVePHPSyn::ScanNormal()
         } else if (n1 == '/') {
             LineCommentProc();
         } else {
-            SymbolProc(n1 == '=' ? 2 : 1);
+            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         }
         return;
     case '<':
         LessProc();
         return;
     case '=':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '>':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     default:
         break;
     }
     if (c <= 32) {
-        SpaceProc();
+        BlankProc();
     } else if (c >= '0' && c <= '9') {
         NumberProc();
     } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
         IdentProc();
     } else {
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -340,12 +267,12 @@ void TVePHPSyn::IdentProc()
     }
     fStringLen = Run - fToIdent;
     const int index = KeywordTable().Index[h % KeywordBuckets];
-    m_tokenID = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
+    fTokenId = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
 }
 
 void TVePHPSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen && IsNumberChar(fLine[Run])) {
         if (fLine[Run] == '.' && At(Run + 1) == '.')
@@ -356,7 +283,7 @@ void TVePHPSyn::NumberProc()
 
 void TVePHPSyn::VariableProc()
 {
-    m_tokenID = tkVariable;
+    fTokenId = tkVariable;
     ++Run;
     while (Run < fLineLen && IsIdent(fLine[Run]))
         ++Run;
@@ -364,14 +291,13 @@ void TVePHPSyn::VariableProc()
 
 void TVePHPSyn::LineCommentProc()
 {
-    m_tokenID = tkComment;
-    while (!AtLineEnd(Run))
-        ++Run;
+    fTokenId = tkComment;
+    ToLineEnd();
 }
 
 void TVePHPSyn::BlockCommentProc(int from)
 {
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     for (int i = from; !AtLineEnd(i); ++i) {
         if (fLine[i] == '*' && At(i + 1) == '/') {
             Run = i + 2;
@@ -380,8 +306,7 @@ void TVePHPSyn::BlockCommentProc(int from)
         }
     }
     Run = std::max(Run, from);
-    while (!AtLineEnd(Run))
-        ++Run;
+    ToLineEnd();
 }
 
 std::uint16_t TVePHPSyn::Checksum(int start, int length) const
@@ -404,21 +329,21 @@ void TVePHPSyn::LessProc()
         while (end < fLineLen && IsIdent(fLine[end]))
             ++end;
         if (end - start > 255) {
-            m_tokenID = tkUnknown;
+            fTokenId = tkUnknown;
             Run += 3;
             return;
         }
         m_range = rsPhpHeredoc;
         m_heredocLength = std::uint8_t(end - start);
         m_heredocChecksum = Checksum(start, end - start);
-        m_tokenID = tkString;
+        fTokenId = tkString;
         Run = end;
         return;
     }
     if (At(Run + 1) == '<')
-        SymbolProc(At(Run + 2) == '=' ? 3 : 2);
+        SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
     else
-        SymbolProc(At(Run + 1) == '=' ? 2 : 1);
+        SetToken(tkSymbol, At(Run + 1) == '=' ? 2 : 1);
 }
 
 void TVePHPSyn::HeredocProc()
@@ -427,7 +352,7 @@ void TVePHPSyn::HeredocProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (Run == 0) {
         int i = 0;
         while (!AtLineEnd(i) && fLine[i] != ';')
@@ -438,8 +363,7 @@ void TVePHPSyn::HeredocProc()
             return;
         }
     }
-    while (!AtLineEnd(Run))
-        ++Run;
+    ToLineEnd();
 }
 
 bool TVePHPSyn::IsEscaped(int index) const
@@ -456,7 +380,7 @@ void TVePHPSyn::StringProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     const char16_t quote = m_range == rsPhpDoubleQuoted ? u'"' : u'\'';
     while (!AtLineEnd(Run)) {
         const char16_t c = fLine[Run];
@@ -481,7 +405,7 @@ void TVePHPSyn::StringProc()
 void TVePHPSyn::VarExpansionProc()
 {
     m_range = rsPhpDoubleQuoted;
-    m_tokenID = tkVariable;
+    fTokenId = tkVariable;
     int brace = -1;
     if (At(Run) == '{' && At(Run + 1) == '$')
         brace = Run;

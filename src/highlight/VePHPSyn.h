@@ -39,19 +39,14 @@ public:
     static constexpr const char *StaticClassName = "TVePHPSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // Bits 0-7 the state; in a heredoc bits 8-15 the identifier length and bits 16-31 its checksum.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
 
     TVePHPRangeState RangeState() const { return m_range; }
 
@@ -68,11 +63,11 @@ public:
     TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void ScanNormal();
-    void LineEndProc();
-    void SpaceProc();
-    void SymbolProc(int length);
     void IdentProc();
     void NumberProc();
     void VariableProc();
@@ -88,5 +83,4 @@ private:
     TVePHPRangeState m_range = rsPhpNormal;
     std::uint8_t m_heredocLength = 0;
     std::uint16_t m_heredocChecksum = 0;
-    TVePHPTokenKind m_tokenID = tkNull;
 };
