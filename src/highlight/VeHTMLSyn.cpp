@@ -251,7 +251,7 @@ void TVeHTMLSyn::Dispatch()
         break;
     }
     if (c <= 32)
-        BlankProc();
+        BlankProc(true); // a tab is a blank token of its own
     else
         WordProc();
 }

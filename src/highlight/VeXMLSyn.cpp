@@ -149,7 +149,7 @@ void TVeXMLSyn::Dispatch()
         break;
     }
     if (c <= 32) {
-        BlankProc();
+        BlankProc(true); // a tab is a blank token of its own
         return;
     }
     switch (m_range) {
