@@ -177,6 +177,8 @@ void TVeCustomHighlighter::Assign(const TVeCustomHighlighter &source)
     SetEnabled(source.Enabled());
 }
 
+bool TVeCustomHighlighter::EndsBlockAt(const QString &, TVeRange, int) { return true; }
+
 // ---- token protocol
 
 void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)

@@ -129,6 +129,13 @@ public:
     // source (same class only), DefaultFilter and Enabled.
     virtual void Assign(const TVeCustomHighlighter &source);
 
+    // ---- embedding (the multi-language highlighter asks)
+    // Whether the end text of an embedded block found at `pos` of `text`, which this
+    // language scans from the state `range`, ends the block. The base: always.
+    virtual bool EndsBlockAt(const QString &text, TVeRange range, int pos);
+    // Whether a block of this language may open inside another block's start text.
+    virtual bool OpensInsideOtherBlocks() const { return false; }
+
     bool GetCaseSensitive() const { return fCaseSensitive; }
     int LineNumber() const { return fLineNumber; }
 

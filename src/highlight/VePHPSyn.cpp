@@ -12,11 +12,11 @@ inline bool IsIdent(int c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-inline bool IsNumberChar(int c)
-{
-    return (c >= '0' && c <= '9') || c == '.' || c == '-' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-           c == 'l' || c == 'L' || c == 'x' || c == 'X';
-}
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+inline bool IsHeredocBlank(int c) { return c == ' ' || c == '\t'; }
 
 constexpr std::array<const char16_t *, 70> kKeywords = {
     u"__class__", u"__dir__", u"__file__", u"__function__", u"__line__", u"__method__", u"__namespace__",
@@ -185,7 +185,10 @@ void TVePHPSyn::ScanNormal()
         StringProc();
         return;
     case '#':
-        LineCommentProc();
+        if (n1 == '[')
+            SetToken(tkSymbol, 2); // an attribute: "#[Attr]"
+        else
+            LineCommentProc();
         return;
     case '$':
         VariableProc();
@@ -205,10 +208,15 @@ void TVePHPSyn::ScanNormal()
         ++Run;
         StringProc();
         return;
+    case '.':
+        if (IsDigit(n1))
+            NumberProc();
+        else
+            SetToken(tkSymbol, 1);
+        return;
     case '(':
     case ')':
     case ',':
-    case '.':
     case ':':
     case ';':
     case '?':
@@ -270,14 +278,34 @@ void TVePHPSyn::IdentProc()
     fTokenId = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
 }
 
+// Today's number forms: 0x1F, 0b101, 0o17 and 017, 1_000, 1.5, .5, 1e-3 (the
+// line is lower-cased). A minus belongs to the number only in an exponent.
 void TVePHPSyn::NumberProc()
 {
     fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen && IsNumberChar(fLine[Run])) {
-        if (fLine[Run] == '.' && At(Run + 1) == '.')
-            break;
-        ++Run;
+    const auto digits = [this](bool (*isDigit)(int)) {
+        while (isDigit(Current()) || (Current() == '_' && isDigit(Peek())))
+            Forward();
+    };
+    if (Current() == '0' && (Peek() == 'x' || Peek() == 'b' || Peek() == 'o')) {
+        const int base = Peek();
+        Forward(2);
+        if (base == 'x')
+            digits(IsHexDigit);
+        else if (base == 'b')
+            digits([](int c) { return c == '0' || c == '1'; });
+        else
+            digits([](int c) { return c >= '0' && c <= '7'; });
+        return;
+    }
+    digits(IsDigit);
+    if (Current() == '.' && Peek() != '.') {
+        Forward();
+        digits(IsDigit);
+    }
+    if (Current() == 'e' && (IsDigit(Peek()) || ((Peek() == '+' || Peek() == '-') && IsDigit(Peek(2))))) {
+        Forward(2);
+        digits(IsDigit);
     }
 }
 
@@ -289,10 +317,12 @@ void TVePHPSyn::VariableProc()
         ++Run;
 }
 
+// "//" and "#" comments end at the line's end or before "?>".
 void TVePHPSyn::LineCommentProc()
 {
     fTokenId = tkComment;
-    ToLineEnd();
+    while (!AtLineEnd(Run) && !(fLine[Run] == '?' && At(Run + 1) == '>'))
+        ++Run;
 }
 
 void TVePHPSyn::BlockCommentProc(int from)
@@ -321,24 +351,35 @@ std::uint16_t TVePHPSyn::Checksum(int start, int length) const
     return CalcFCS(bytes, 2 * length);
 }
 
+// "<<<ID", "<<< ID", "<<<\"ID\"" (heredoc) and "<<<'ID'" (nowdoc) open a string
+// that ends at a line holding the label, indented or not, and anything but a
+// name character after it.
 void TVePHPSyn::LessProc()
 {
-    if (At(Run + 1) == '<' && At(Run + 2) == '<' && IsIdent(At(Run + 3))) {
-        const int start = Run + 3;
+    if (At(Run + 1) == '<' && At(Run + 2) == '<') {
+        int start = Run + 3;
+        while (IsHeredocBlank(At(start)))
+            ++start;
+        const int quote = At(start) == '\'' || At(start) == '"' ? At(start) : 0;
+        if (quote)
+            ++start;
         int end = start;
         while (end < fLineLen && IsIdent(fLine[end]))
             ++end;
-        if (end - start > 255) {
-            fTokenId = tkUnknown;
-            Run += 3;
+        const bool closed = !quote || At(end) == quote;
+        if (end > start && closed && !IsDigit(fLine[start])) {
+            if (end - start > 255) {
+                fTokenId = tkUnknown;
+                Run += 3;
+                return;
+            }
+            m_range = rsPhpHeredoc;
+            m_heredocLength = std::uint8_t(end - start);
+            m_heredocChecksum = Checksum(start, end - start);
+            fTokenId = tkString;
+            Run = quote ? end + 1 : end;
             return;
         }
-        m_range = rsPhpHeredoc;
-        m_heredocLength = std::uint8_t(end - start);
-        m_heredocChecksum = Checksum(start, end - start);
-        fTokenId = tkString;
-        Run = end;
-        return;
     }
     if (At(Run + 1) == '<')
         SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
@@ -354,12 +395,16 @@ void TVePHPSyn::HeredocProc()
     }
     fTokenId = tkString;
     if (Run == 0) {
-        int i = 0;
-        while (!AtLineEnd(i) && fLine[i] != ';')
-            ++i;
-        if (i == m_heredocLength && i <= 255 && Checksum(0, i) == m_heredocChecksum) {
+        int start = 0;
+        while (IsHeredocBlank(At(start)))
+            ++start;
+        int end = start;
+        while (end < fLineLen && IsIdent(fLine[end]))
+            ++end;
+        if (end - start == m_heredocLength && m_heredocLength > 0 &&
+            Checksum(start, end - start) == m_heredocChecksum) {
             m_range = rsPhpNormal;
-            Run = i;
+            Run = end;
             return;
         }
     }
@@ -471,6 +516,20 @@ void TVePHPSyn::VarExpansionProc()
         }
         break;
     }
+}
+
+bool TVePHPSyn::EndsBlockAt(const QString &text, TVeRange range, int pos)
+{
+    // Scan the text from its state up to `pos` and look at the token found there;
+    // the highlighter's own state is kept.
+    const TVeRange saved = GetRange();
+    SetRange(range);
+    SetLine(text, fLineNumber);
+    while (!GetEol() && Run <= pos)
+        Next();
+    const bool ends = fTokenPos == pos && fTokenId == tkSymbol;
+    SetRange(saved);
+    return ends;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // PHP highlighter: comments, keywords, identifiers, variables, numbers, single-
 // and double-quoted strings with variable expansion, heredocs, symbols and
-// whitespace. It knows nothing of "<?" and "?>": there they are symbols.
+// whitespace. Scanning, it knows nothing of "<?" and "?>": there they are
+// symbols; it tells the multi-language highlighter which "?>" ends PHP.
 
 #include "highlight/VeCustomHighlighter.h"
 
@@ -49,6 +50,12 @@ public:
     void ResetRange() override;
 
     TVePHPRangeState RangeState() const { return m_range; }
+
+    // "?>" ends PHP in code and in a "//" or "#" comment, never inside a string,
+    // a heredoc or nowdoc, or a block comment.
+    bool EndsBlockAt(const QString &text, TVeRange range, int pos) override;
+    // PHP runs before the page is sent: "<?php" opens even inside a tag.
+    bool OpensInsideOtherBlocks() const override { return true; }
 
     // The keyword list in index order (70 words).
     static const std::array<const char16_t *, 70> &Keywords();
