@@ -3,7 +3,6 @@
 // multi-language highlighter; the next line's range settles at once.
 
 #include "BenchCorpus.h"
-#include "editor/VeHighlighterLink.h"
 #include "highlight/MultiSynRangeHandler.h"
 #include "highlight/PhpHtmlMultiSyn.h"
 #include "highlight/VeHTMLSyn.h"
@@ -28,8 +27,6 @@ void BM_TypeCharacter(benchmark::State &state)
     ranges.SetHereDocHL(php);
     ranges.Install(&multi);
     {
-        TVeHighlighterLink link;
-        link.SetHighlighter(&multi);
         TVeEditCore edit;
         QStringList lines =
             QString::fromUtf8(benchcorpus::corpusOr(benchcorpus::generatePhp(4 * 1024 * 1024), {QStringLiteral(".php")}))
@@ -38,7 +35,7 @@ void BM_TypeCharacter(benchmark::State &state)
             lines += lines;
         lines = lines.mid(0, std::max<qsizetype>(100000, lines.size()));
         edit.SetText(lines.join(QStringLiteral("\r\n")));
-        edit.SetEditHighlighter(&link);
+        edit.SetEditHighlighter(&multi);
         const int middle = edit.Lines()->GetCount() / 2;
         std::int64_t typed = 0;
         for (auto _ : state) {

@@ -77,7 +77,7 @@ TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVe
 TCustomVeEdit::~TCustomVeEdit()
 {
     QObject::disconnect(fHighlighterDestroyed);
-    if (TVeCustomHighlighter *h = fHighlighterLink.Highlighter())
+    if (TVeCustomHighlighter *h = Highlighter())
         h->UnhookAttrChangeEvent(::TNotifyEvent(this, 1, [](TVePersistent *) {}));
     SetEditHighlighter(nullptr);
     SetView(nullptr);
@@ -194,7 +194,7 @@ void TCustomVeEdit::DropFilesOptionChanged()
 
 void TCustomVeEdit::SetHighlighter(TVeCustomHighlighter *value)
 {
-    TVeCustomHighlighter *old = fHighlighterLink.Highlighter();
+    TVeCustomHighlighter *old = Highlighter();
     if (old == value)
         return;
     const ::TNotifyEvent hook(this, 1, [this](TVePersistent *) { HighlighterAttrChanged(false); });
@@ -202,20 +202,16 @@ void TCustomVeEdit::SetHighlighter(TVeCustomHighlighter *value)
         old->UnhookAttrChangeEvent(hook);
         QObject::disconnect(fHighlighterDestroyed);
     }
-    fHighlighterLink.SetHighlighter(value);
+    fCustomHighlighter = value;
     if (value) {
         value->HookAttrChangeEvent(hook);
         fHighlighterDestroyed = QObject::connect(value, &QObject::destroyed, this, [this] {
             // The shared highlighter is gone: drop the reference.
-            fHighlighterLink.SetHighlighter(nullptr);
+            fCustomHighlighter = nullptr;
             SetEditHighlighter(nullptr);
         });
     }
-    // Without the core knowing the link first, the rescan would not run.
-    if (value && EditHighlighter() == &fHighlighterLink)
-        HighlighterAttrChanged(true);
-    else
-        SetEditHighlighter(value ? &fHighlighterLink : nullptr);
+    SetEditHighlighter(value);
 }
 
 void TCustomVeEdit::HighlighterAttrChanged(bool fromHighlighter)

@@ -16,7 +16,7 @@
 #include "render/VeGlyph.h"
 #include "render/VeGutter.h"
 #include "render/VeLinePainter.h"
-#include "editor/VeHighlighterLink.h"
+#include "highlight/VeCustomHighlighter.h"
 #include "render/VeSelectedColor.h"
 #include "text/UnicodeStringList.h"
 #include "editcore/VeEditCore.h"
@@ -82,7 +82,7 @@ public:
     void SetScrollHintColor(TColor value) { fScrollHintColor = value; }
 
     // ---- highlighter (shared; dropped when it is destroyed)
-    TVeCustomHighlighter *Highlighter() const { return fHighlighterLink.Highlighter(); }
+    TVeCustomHighlighter *Highlighter() const { return fCustomHighlighter.data(); }
     void SetHighlighter(TVeCustomHighlighter *value);
 
     // ---- focus: the last focus control when there is one, else the editor
@@ -210,7 +210,8 @@ private:
     std::unique_ptr<TVeBookMarkOpt> fBookMarkOpts;
     std::unique_ptr<TVeGlyph> fWordWrapGlyph;
     std::unique_ptr<TVeInternalImage> fInternalBookmarkImage;
-    TVeHighlighterLink fHighlighterLink;
+    // The highlighter is shared and may be freed first: the control lets go of it then.
+    QPointer<TVeCustomHighlighter> fCustomHighlighter;
     QMetaObject::Connection fHighlighterDestroyed;
 
     // The caret drawn by the control.

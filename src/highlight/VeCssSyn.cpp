@@ -1,7 +1,7 @@
 #include "highlight/VeCssSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 namespace {
 
@@ -53,6 +53,19 @@ TVeCssSyn::TVeCssSyn(QObject *owner) : TVeCustomHighlighter(owner)
     ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue);
     ValueAttri->SetForeground(TColor(16744448));
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(PropertyAttri, {tkProperty});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(TextAttri, {tkText});
+    MapTokens(UndefPropertyAttri, {tkUndefProperty});
+    MapTokens(ValueAttri, {tkValue});
+    MapTokens(ColorAttri, {tkColor});
+    MapTokens(NumberAttri, {tkNumber});
+    SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri});
+    SetBreakTokens(tkNull, tkSpace, tkSymbol);
     EnumerateKeywords(
         tkProperty, PropertyNames(), [this](QChar ch) { return IsIdentChar(ch); },
         [this](const QString &keyword, int kind) {
@@ -62,22 +75,6 @@ TVeCssSyn::TVeCssSyn(QObject *owner) : TVeCustomHighlighter(owner)
         });
     SetDefaultFilter(SVeFilterCSS);
     ResetRange();
-}
-
-TVeHighlighterAttributes *TVeCssSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeCssSyn::GetSampleSource() const
@@ -132,37 +129,6 @@ void TVeCssSyn::ResetRange()
     m_commentRange = rsCssSelector;
 }
 
-TVeHighlighterAttributes *TVeCssSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkProperty:
-        return PropertyAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkText:
-        return TextAttri;
-    case tkUndefProperty:
-        return UndefPropertyAttri;
-    case tkValue:
-        return ValueAttri;
-    case tkColor:
-        return ColorAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- property lookup
 
 // Over the leading run of letters, "-" and "_" each letter adds its place in the
@@ -205,16 +171,8 @@ TVeCssSyn::TVeCssTokenKind TVeCssSyn::IdentKind(int start)
 
 // ---- scanning
 
-void TVeCssSyn::Next()
+void TVeCssSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     switch (m_range) {
     case rsCssComment:
         if (Run >= fLineLen)
@@ -229,35 +187,18 @@ void TVeCssSyn::Next()
         Dispatch();
         break;
     }
-    if (Run == fTokenPos) {
-        // Every state above consumes something; keeps every token at least one unit all the same.
-        m_tokenID = tkSymbol;
-        ++Run;
-    }
-    TVeCustomHighlighter::Next();
-}
-
-void TVeCssSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVeCssSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
 }
 
 void TVeCssSyn::SymbolProc(TVeCssRangeState newRange)
 {
-    m_tokenID = tkSymbol;
+    fTokenId = tkSymbol;
     ++Run;
     m_range = newRange;
 }
 
 void TVeCssSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     switch (c) {
@@ -294,7 +235,7 @@ void TVeCssSyn::Dispatch()
         return;
     default:
         if (c <= 32)
-            SpaceProc();
+            BlankProc();
         else if (IsDigit(c))
             NumberProc();
         else
@@ -305,7 +246,7 @@ void TVeCssSyn::Dispatch()
 
 void TVeCssSyn::StringProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     ++Run;
     while (Run < fLineLen && fLine[Run] != u'"')
         ++Run;
@@ -315,7 +256,7 @@ void TVeCssSyn::StringProc()
 
 void TVeCssSyn::ColorProc()
 {
-    m_tokenID = tkColor;
+    fTokenId = tkColor;
     ++Run;
     while (Run < fLineLen && IsHexDigit(fLine[Run]))
         ++Run;
@@ -326,13 +267,13 @@ void TVeCssSyn::SlashProc()
     if (At(Run + 1) == '*') {
         m_commentRange = m_range;
         m_range = rsCssComment;
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run += 2;
         if (Run < fLineLen)
             CommentProc();
         return;
     }
-    m_tokenID = tkSymbol;
+    fTokenId = tkSymbol;
     ++Run;
 }
 
@@ -340,7 +281,7 @@ void TVeCssSyn::SlashProc()
 // or to the end of the line.
 void TVeCssSyn::CommentProc()
 {
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     while (Run < fLineLen) {
         if (fLine[Run] == u'*' && At(Run + 1) == '/') {
             Run += 2;
@@ -354,7 +295,7 @@ void TVeCssSyn::CommentProc()
 
 void TVeCssSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -372,7 +313,7 @@ void TVeCssSyn::WordProc()
 {
     if (m_range == rsCssValue) {
         // A value runs over blanks and everything else up to the next separator.
-        m_tokenID = tkValue;
+        fTokenId = tkValue;
         while (Run < fLineLen) {
             const char16_t c = fLine[Run];
             if (c == u',' || c == u';' || c == u'}')
@@ -382,7 +323,7 @@ void TVeCssSyn::WordProc()
         m_range = rsCssBlockStart;
         return;
     }
-    m_tokenID = IdentKind(Run);
+    fTokenId = IdentKind(Run);
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -403,7 +344,7 @@ void TVeCssSyn::SelectorProc()
         Dispatch();
         return;
     }
-    m_tokenID = tkKey;
+    fTokenId = tkKey;
     while (Run < fLineLen) {
         const char16_t u = fLine[Run];
         if (u < 32 || u == u'/' || u == u'{')

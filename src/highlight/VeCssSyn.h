@@ -40,20 +40,15 @@ public:
     static constexpr const char *StaticClassName = "TVeCssSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // Bits 0-3 the state; inside a comment bits 4-7 the state that the comment's
     // end returns to.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     bool IsIdentChar(QChar ch) const override;
 
     TVeCssRangeState RangeState() const { return m_range; }
@@ -74,10 +69,11 @@ public:
     TVeHighlighterAttributes *TextAttri = nullptr;
     TVeHighlighterAttributes *ValueAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
     void SymbolProc(TVeCssRangeState newRange);
     void StringProc();
     void ColorProc();
@@ -92,5 +88,4 @@ private:
     TVeHashEntryList m_properties;
     TVeCssRangeState m_range = rsCssSelector;
     TVeCssRangeState m_commentRange = rsCssSelector;
-    TVeCssTokenKind m_tokenID = tkNull;
 };

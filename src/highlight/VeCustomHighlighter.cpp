@@ -2,7 +2,7 @@
 
 #include "text/VeEditMiscProcs.h"
 #include "text/VeUnicode.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -73,6 +73,43 @@ TVeHighlighterAttributes *TVeCustomHighlighter::AddAttribute(const QString &name
     return AddAttribute(std::make_unique<TVeHighlighterAttributes>(name, friendlyName));
 }
 
+TVeHighlighterAttributes *TVeCustomHighlighter::AddAttribute(const QString &name, const QString &friendlyName,
+                                                            std::initializer_list<int> kinds)
+{
+    TVeHighlighterAttributes *attri = AddAttribute(name, friendlyName);
+    MapTokens(attri, kinds);
+    return attri;
+}
+
+void TVeCustomHighlighter::MapTokens(TVeHighlighterAttributes *attri, std::initializer_list<int> kinds)
+{
+    for (int kind : kinds) {
+        if (kind < 0 || std::size_t(kind) >= m_tokenAttributes.size())
+            throw std::out_of_range("Token kind outside the attribute table");
+        m_tokenAttributes[std::size_t(kind)] = attri;
+    }
+}
+
+void TVeCustomHighlighter::SetDefaultAttributes(std::initializer_list<TVeHighlighterAttributes *> attris)
+{
+    if (attris.size() > m_defaultAttributes.size())
+        throw std::out_of_range("More default attributes than indexes");
+    std::copy(attris.begin(), attris.end(), m_defaultAttributes.begin());
+}
+
+TVeHighlighterAttributes *TVeCustomHighlighter::GetDefaultAttribute(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_defaultAttributes.size() ? m_defaultAttributes[std::size_t(index)]
+                                                                          : nullptr;
+}
+
+TVeHighlighterAttributes *TVeCustomHighlighter::GetTokenAttribute() const
+{
+    return fTokenId >= 0 && std::size_t(fTokenId) < m_tokenAttributes.size()
+               ? m_tokenAttributes[std::size_t(fTokenId)]
+               : nullptr;
+}
+
 void TVeCustomHighlighter::SetAttributesOnChange(const TNotifyEvent &event)
 {
     for (auto i = m_attributes.size(); i-- > 0;) {
@@ -140,6 +177,8 @@ void TVeCustomHighlighter::Assign(const TVeCustomHighlighter &source)
     SetEnabled(source.Enabled());
 }
 
+bool TVeCustomHighlighter::EndsBlockAt(const QString &, TVeRange, int) { return true; }
+
 // ---- token protocol
 
 void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
@@ -190,6 +229,28 @@ void TVeCustomHighlighter::SetLineExpandedAtWideGlyphs(const QString &text, cons
 }
 
 void TVeCustomHighlighter::Next()
+{
+    if (Run > fLineLen) {
+        // Past the end-of-line token: stay there.
+        fTokenId = m_nullKind;
+        fTokenPos = Run;
+    } else {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            fTokenPos = Run;
+            ScanToken();
+            if (Run != fTokenPos)
+                break;
+        }
+        if (Run == fTokenPos) {
+            // Never reached by a language's states; keeps every token at least one unit all the same.
+            fTokenId = m_fallbackKind;
+            ++Run;
+        }
+    }
+    StepExpanded();
+}
+
+void TVeCustomHighlighter::StepExpanded()
 {
     if (m_oldRun == Run)
         return;

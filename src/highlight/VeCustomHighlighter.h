@@ -11,16 +11,25 @@
 //
 // A highlighter is a shared object of the user-interface thread: a caller sets
 // the range and the line and reads all of its tokens before anyone else uses it.
+//
+// The base is the editor's highlighter (TVeEditHighlighter) and the scanning
+// cursor every language shares: the line and the index of the next unit (Run),
+// the current token's kind, the blank and line-end steps, and a table from token
+// kind to attribute. A language file gives the token kinds, its attributes and
+// ScanToken, which reads one token from Run.
 
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeNotifyEventChain.h"
 #include "highlight/VePersistent.h"
+#include "text/VeEditHighlighter.h"
 #include "text/VeEditTypes.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -42,7 +51,7 @@ using TVeHighlighterCapabilities = unsigned;
 // for each display cell the character occupies beyond the first.
 constexpr char16_t VE_EXPANDED_FILLER = 0xE000;
 
-class TVeCustomHighlighter : public QObject, public TVePersistent
+class TVeCustomHighlighter : public QObject, public TVePersistent, public TVeEditHighlighter
 {
 public:
     explicit TVeCustomHighlighter(QObject *owner = nullptr);
@@ -56,7 +65,7 @@ public:
     // Alphabetical by Name; nullptr outside the list.
     virtual TVeHighlighterAttributes *GetAttribute(int index) const;
     // Indexes VE_ATTRIB_COMMENT .. VE_ATTRIB_SYMBOL; nullptr for others or where the language has none.
-    virtual TVeHighlighterAttributes *GetDefaultAttribute(int index) const = 0;
+    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
 
     // ---- language description
     virtual QString GetDefaultFilter() const { return m_defaultFilter; }
@@ -73,27 +82,29 @@ public:
     virtual void EnumUserSettings(QStringList &list);
 
     // ---- token protocol
-    virtual void SetLine(const QString &text, int lineNumber);
+    void SetLine(const QString &text, int lineNumber) override;
     virtual void SetLineExpandedAtWideGlyphs(const QString &text, const QString &expandedText, int lineNumber);
-    virtual bool GetEol() const = 0;
-    virtual void Next();
-    virtual QString GetToken() const;
-    virtual int GetTokenPos() const { return fTokenPos; }
+    bool GetEol() const override { return Run == fLineLen + 1; }
+    // Scans the next token (ScanToken) and keeps the expanded position in step.
+    void Next() override;
+    QString GetToken() const override;
+    int GetTokenPos() const override { return fTokenPos; }
     virtual QString GetExpandedToken() const;
     virtual int GetExpandedTokenPos() const;
-    virtual int GetTokenKind() const = 0;
-    virtual TVeHighlighterAttributes *GetTokenAttribute() const = 0;
-    virtual TVeRange GetRange() const { return 0; }
-    virtual void SetRange(TVeRange) {}
-    virtual void ResetRange() {}
-    void NextToEol();
+    int GetTokenKind() const override { return fTokenId; }
+    // The attribute the token table gives the current token's kind.
+    TVeHighlighterAttributes *GetTokenAttribute() const override;
+    TVeRange GetRange() const override { return 0; }
+    void SetRange(TVeRange) override {}
+    void ResetRange() override {}
+    void NextToEol() override;
     // Length of the current token in code units (GetToken without building the string).
-    int GetTokenLen() const;
+    int GetTokenLen() const override;
 
     // ---- character classes
-    virtual bool IsIdentChar(QChar ch) const;
-    virtual bool IsWhiteChar(QChar ch) const;
-    virtual bool IsWordBreakChar(QChar ch) const;
+    bool IsIdentChar(QChar ch) const override;
+    bool IsWhiteChar(QChar ch) const override;
+    bool IsWordBreakChar(QChar ch) const override;
     virtual bool IsCurrentToken(QStringView token) const;
     virtual bool IsLineEnd(int index) const;
 
@@ -118,15 +129,47 @@ public:
     // source (same class only), DefaultFilter and Enabled.
     virtual void Assign(const TVeCustomHighlighter &source);
 
+    // ---- embedding (the multi-language highlighter asks)
+    // Whether the end text of an embedded block found at `pos` of `text`, which this
+    // language scans from the state `range`, ends the block. The base: always.
+    virtual bool EndsBlockAt(const QString &text, TVeRange range, int pos);
+    // Whether a block of this language may open inside another block's start text.
+    virtual bool OpensInsideOtherBlocks() const { return false; }
+
     bool GetCaseSensitive() const { return fCaseSensitive; }
     int LineNumber() const { return fLineNumber; }
 
 protected:
     virtual void DoSetLine(const QString &text, int lineNumber);
 
+    // Reads one token that starts at Run (Run <= fLineLen; fTokenPos is Run): moves
+    // Run past it and sets fTokenId. A scan that only changes the state and takes
+    // nothing is called again in the new state; one that still takes nothing gives
+    // a one-unit token of the fallback kind.
+    virtual void ScanToken() {}
+    // Keeps the expanded positions in step with Run after a token was scanned.
+    void StepExpanded();
+
     // Takes ownership; the list stays sorted by Name, duplicates are refused.
     TVeHighlighterAttributes *AddAttribute(std::unique_ptr<TVeHighlighterAttributes> attri);
     TVeHighlighterAttributes *AddAttribute(const QString &name, const QString &friendlyName);
+    // An attribute that draws the tokens of `kinds`.
+    TVeHighlighterAttributes *AddAttribute(const QString &name, const QString &friendlyName,
+                                           std::initializer_list<int> kinds);
+    // Token kinds `kinds` are drawn in `attri` (nullptr: no attribute).
+    void MapTokens(TVeHighlighterAttributes *attri, std::initializer_list<int> kinds);
+    // The attributes GetDefaultAttribute gives, in index order (comment, identifier,
+    // keyword, string, white space, symbol); nullptr where the language has none.
+    void SetDefaultAttributes(std::initializer_list<TVeHighlighterAttributes *> attris);
+    // The language's kinds of the line's end token, of a blank (white space, a line
+    // break) and of a unit no rule takes.
+    void SetBreakTokens(int nullKind, int blankKind, int fallbackKind)
+    {
+        m_nullKind = nullKind;
+        m_blankKind = blankKind;
+        m_fallbackKind = fallbackKind;
+        fTokenId = nullKind;
+    }
     // Gives every attribute `event` as OnChange and records its defaults.
     void SetAttributesOnChange(const TNotifyEvent &event);
     // Gives every attribute DefHighlightChange as OnChange and records its defaults.
@@ -146,6 +189,50 @@ protected:
     int fStringLen = 0;
     int fLineNumber = 0;
     bool fCaseSensitive = true;
+    // The current token's kind, one of the language's own.
+    int fTokenId = 0;
+
+    // ---- the scanning cursor
+    // The unit at Run (-1 past the scanned text) and the one `ahead` after it.
+    int Current() const { return At(Run); }
+    int Peek(int ahead = 1) const { return At(Run + ahead); }
+    void Forward(int count = 1) { Run += count; }
+    // The token is `length` units of `kind`.
+    void SetToken(int kind, int length)
+    {
+        fTokenId = kind;
+        Run += length;
+    }
+    // Moves Run to the end of the line (its first CR or LF, or the end of the text).
+    void ToLineEnd()
+    {
+        while (!AtLineEnd(Run))
+            ++Run;
+    }
+    // A blank token: the blank at Run and the blanks after it (see SkipBlanks).
+    void BlankProc(bool tabsEndRun = false)
+    {
+        fTokenId = m_blankKind;
+        SkipBlanks(tabsEndRun);
+    }
+    // At the end of a line: the line's null token, or the line break as a blank.
+    void LineEndProc() { fTokenId = StepOverLineEnd() ? m_nullKind : m_blankKind; }
+    // Opens a scan step: at the end of the scanned text the token is the line's
+    // null token; a line break, or an embedded NUL, is a blank token of its own
+    // (only the end of the line ends a scan). Steps Run over it and returns true;
+    // on any other unit returns false and leaves Run.
+    bool StepOverBreak()
+    {
+        if (Run < fLineLen && fLine[Run] == 0) {
+            ++Run;
+            fTokenId = m_blankKind;
+            return true;
+        }
+        if (!AtLineEnd(Run))
+            return false;
+        LineEndProc();
+        return true;
+    }
 
     // Index in the expanded line of line position `toPos`, stepping on from a known
     // pair (line position, expanded index); toPos >= fromPos.
@@ -180,24 +267,6 @@ protected:
         return false;
     }
 
-    // Opens a scan step: at the end of the scanned text the token is the line's
-    // null token; a line break, or an embedded NUL, is a blank token of its own
-    // (only the end of the line ends a scan). Steps Run over it, sets `token` and
-    // returns true; on any other unit returns false and leaves Run.
-    template <class TokenKind>
-    bool StepOverBreak(TokenKind &token, TokenKind nullToken, TokenKind blankToken)
-    {
-        if (Run < fLineLen && fLine[Run] == 0) {
-            ++Run;
-            token = blankToken;
-            return true;
-        }
-        if (!AtLineEnd(Run))
-            return false;
-        token = StepOverLineEnd() ? nullToken : blankToken;
-        return true;
-    }
-
     // IsLineEnd without the virtual call, for the scanners' inner loops.
     bool AtLineEnd(int index) const
     {
@@ -211,6 +280,12 @@ protected:
 
 private:
     std::vector<std::unique_ptr<TVeHighlighterAttributes>> m_attributes;
+    // Token kind -> attribute, and the default attributes by index.
+    std::array<TVeHighlighterAttributes *, 32> m_tokenAttributes{};
+    std::array<TVeHighlighterAttributes *, 6> m_defaultAttributes{};
+    int m_nullKind = 0;
+    int m_blankKind = 0;
+    int m_fallbackKind = 0;
     TVeNotifyEventChain m_attrChangeHooks;
     bool m_enabled = true;
     bool m_destroying = false;

@@ -2,7 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 namespace {
 
@@ -141,29 +141,22 @@ TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue);
     ValueAttri->SetForeground(TColor(16744448));
     SetAttributesOnChange();
+    MapTokens(AndAttri, {tkAmpersand});
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(TextAttri, {tkText});
+    MapTokens(UndefKeyAttri, {tkUndefKey});
+    MapTokens(ValueAttri, {tkValue});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkText);
     TagTable();
     EntityTable();
     SetDefaultFilter(SVeFilterHTML);
     m_range = rsHtmlText;
     m_entityIndex = -1;
-}
-
-TVeHighlighterAttributes *TVeHTMLSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeHTMLSyn::GetSampleSource() const
@@ -201,84 +194,33 @@ void TVeHTMLSyn::ResetRange()
     m_entityIndex = -1;
 }
 
-TVeHighlighterAttributes *TVeHTMLSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkAmpersand:
-        return AndAttri;
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkText:
-        return TextAttri;
-    case tkUndefKey:
-        return UndefKeyAttri;
-    case tkValue:
-        return ValueAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVeHTMLSyn::Next()
+void TVeHTMLSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
+    switch (m_range) {
+    case rsHtmlComment:
+        CommentProc();
+        break;
+    case rsHtmlText:
+        TextProc();
+        break;
+    case rsHtmlSingleQuoted:
+    case rsHtmlDoubleQuoted:
+        if (AtLineEnd(Run))
+            LineEndProc();
+        else
+            QuotedValueProc(false);
+        break;
+    default:
+        Dispatch();
+        break;
     }
-    // A scan that consumed nothing (an empty tag name, a text run that ends at a
-    // reference) scans again in the new state.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        fTokenPos = Run;
-        switch (m_range) {
-        case rsHtmlComment:
-            CommentProc();
-            break;
-        case rsHtmlText:
-            TextProc();
-            break;
-        case rsHtmlSingleQuoted:
-        case rsHtmlDoubleQuoted:
-            if (AtLineEnd(Run))
-                LineEndProc();
-            else
-                QuotedValueProc(false);
-            break;
-        default:
-            Dispatch();
-            break;
-        }
-        if (Run != fTokenPos)
-            break;
-    }
-    if (Run == fTokenPos) {
-        // Not reached by the states above; keeps every token at least one unit all the same.
-        m_tokenID = tkText;
-        ++Run;
-    }
-    TVeCustomHighlighter::Next();
-}
-
-void TVeHTMLSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
 }
 
 void TVeHTMLSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     switch (c) {
@@ -296,12 +238,12 @@ void TVeHTMLSyn::Dispatch()
         LessProc();
         return;
     case '=':
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         ++Run;
         m_range = rsHtmlValue;
         return;
     case '>':
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         ++Run;
         m_range = rsHtmlText;
         return;
@@ -309,26 +251,20 @@ void TVeHTMLSyn::Dispatch()
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc(true); // a tab is a blank token of its own
     else
         WordProc();
-}
-
-void TVeHTMLSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks(true);
 }
 
 void TVeHTMLSyn::LessProc()
 {
     if (At(Run + 1) == '!' && At(Run + 2) == '-' && At(Run + 3) == '-') {
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run += 4;
         m_range = rsHtmlComment;
         return;
     }
-    m_tokenID = tkSymbol;
+    fTokenId = tkSymbol;
     ++Run;
     m_range = rsHtmlTagStart;
 }
@@ -343,7 +279,7 @@ void TVeHTMLSyn::TagNameProc()
     }
     fStringLen = Run - fToIdent;
     const int index = TagTable().Index[h % TagBuckets];
-    m_tokenID =
+    fTokenId =
         (index >= 0 && IsCurrentToken(QStringView(kTagNames[std::size_t(index)]))) ? tkKey : tkUndefKey;
     m_range = rsHtmlTag;
 }
@@ -355,14 +291,14 @@ void TVeHTMLSyn::WordProc()
         TagNameProc();
         return;
     case rsHtmlValue:
-        m_tokenID = tkValue;
+        fTokenId = tkValue;
         ++Run;
         while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != '>')
             ++Run;
         m_range = rsHtmlTag;
         return;
     default:
-        m_tokenID = tkIdentifier;
+        fTokenId = tkIdentifier;
         ++Run;
         while (Run < fLineLen) {
             const char16_t c = fLine[Run];
@@ -384,7 +320,7 @@ void TVeHTMLSyn::QuotedValueProc(bool opening)
     } else {
         quote = m_range == rsHtmlDoubleQuoted ? u'"' : u'\'';
     }
-    m_tokenID = tkValue;
+    fTokenId = tkValue;
     while (!AtLineEnd(Run)) {
         if (fLine[Run] == quote) {
             ++Run;
@@ -438,7 +374,7 @@ void TVeHTMLSyn::TextProc()
         Dispatch();
         return;
     }
-    m_tokenID = tkText;
+    fTokenId = tkText;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
         if (c < 32 || c == '<')
@@ -471,22 +407,22 @@ void TVeHTMLSyn::AmpersandProc()
     switch (m_range) {
     case rsHtmlEntity:
         if (m_entityIndex >= 0 && m_entityIndex < int(kEntities.size())) {
-            m_tokenID = tkAmpersand;
+            fTokenId = tkAmpersand;
             Run += EntityTable().Length[std::size_t(m_entityIndex)];
             Run = std::min(Run, fLineLen);
         } else if (At(Run + 1) == '#') {
             bool terminated = false;
             Run = NumericReferenceEnd(Run, terminated);
-            m_tokenID = terminated ? tkAmpersand : tkText;
+            fTokenId = terminated ? tkAmpersand : tkText;
         } else {
-            m_tokenID = tkText;
+            fTokenId = tkText;
             ++Run;
         }
         m_entityIndex = -1;
         m_range = rsHtmlText;
         return;
     case rsHtmlTagStart:
-        m_tokenID = tkText;
+        fTokenId = tkText;
         ++Run;
         m_range = rsHtmlText;
         return;
@@ -502,7 +438,7 @@ void TVeHTMLSyn::CommentProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     while (!AtLineEnd(Run)) {
         if (fLine[Run] == '>' && Run >= 2 && fLine[Run - 1] == '-' && fLine[Run - 2] == '-') {
             ++Run;

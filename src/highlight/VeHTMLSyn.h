@@ -40,19 +40,14 @@ public:
     static constexpr const char *StaticClassName = "TVeHTMLSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
 
     TVeHTMLRangeState RangeState() const { return m_range; }
 
@@ -70,10 +65,11 @@ public:
     TVeHighlighterAttributes *UndefKeyAttri = nullptr;
     TVeHighlighterAttributes *ValueAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
     void TextProc();
     void CommentProc();
     void QuotedValueProc(bool opening);
@@ -86,5 +82,4 @@ private:
 
     TVeHTMLRangeState m_range = rsHtmlText;
     int m_entityIndex = -1;
-    TVeHTMLTokenKind m_tokenID = tkNull;
 };

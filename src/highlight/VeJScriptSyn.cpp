@@ -1,7 +1,7 @@
 #include "highlight/VeJScriptSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <array>
 
@@ -126,29 +126,20 @@ TVeJScriptSyn::TVeJScriptSyn(QObject *owner) : TVeCustomHighlighter(owner)
     StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(NonReservedKeyAttri, {tkNonReservedKey});
+    MapTokens(EventAttri, {tkEvent});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
     SetDefaultFilter(SVeFilterJScript);
     m_range = rsJsNormal;
-}
-
-TVeHighlighterAttributes *TVeJScriptSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeJScriptSyn::GetSampleSource() const
@@ -182,68 +173,19 @@ void TVeJScriptSyn::SetRange(TVeRange value)
     m_range = (value & 0xFF) == rsJsComment ? rsJsComment : rsJsNormal;
 }
 
-TVeHighlighterAttributes *TVeJScriptSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-    case tkUnknown:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkNonReservedKey:
-        return NonReservedKeyAttri;
-    case tkEvent:
-        return EventAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVeJScriptSyn::Next()
+void TVeJScriptSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     if (m_range == rsJsComment && Run < fLineLen)
         CommentProc();
     else
         Dispatch();
-    TVeCustomHighlighter::Next();
-}
-
-void TVeJScriptSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVeJScriptSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVeJScriptSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
@@ -263,7 +205,7 @@ void TVeJScriptSyn::Dispatch()
     case '{':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '"':
     case '\'':
@@ -271,18 +213,18 @@ void TVeJScriptSyn::Dispatch()
         return;
     case '%':
     case '*':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '&':
     case '|':
     case '+':
-        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
         return;
     case '-':
-        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '.':
-        SymbolProc(n1 == '.' && At(Run + 2) == '.' ? 3 : 1);
+        SetToken(tkSymbol, n1 == '.' && At(Run + 2) == '.' ? 3 : 1);
         return;
     case '/':
         SlashProc();
@@ -291,14 +233,14 @@ void TVeJScriptSyn::Dispatch()
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (IsDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
     else {
         // "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -307,7 +249,7 @@ void TVeJScriptSyn::Dispatch()
 // preceding unit is not a backslash.
 void TVeJScriptSyn::StringProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     const char16_t quote = fLine[Run];
     if (At(Run + 1) == quote && At(Run + 2) == quote)
         Run += 2;
@@ -321,7 +263,7 @@ void TVeJScriptSyn::StringProc()
 // 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.
 void TVeJScriptSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     const int first = Run;
     bool hex = false;
     ++Run;
@@ -360,7 +302,7 @@ TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
 
 void TVeJScriptSyn::IdentProc()
 {
-    m_tokenID = IdentKind();
+    fTokenId = IdentKind();
     Run += fStringLen;
 }
 
@@ -369,7 +311,7 @@ void TVeJScriptSyn::SlashProc()
     const int n1 = At(Run + 1);
     if (n1 == '*') {
         // The star of "/*" never starts the closing "*/".
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         m_range = rsJsComment;
         Run += 2;
         while (Run < fLineLen) {
@@ -381,17 +323,17 @@ void TVeJScriptSyn::SlashProc()
             ++Run;
         }
     } else if (n1 == '/') {
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run = fLineLen;
     } else {
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
     }
 }
 
 // Inside a block comment: up to and including the first "*/", or to the line end.
 void TVeJScriptSyn::CommentProc()
 {
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     while (Run < fLineLen) {
         if (fLine[Run] == u'*' && At(Run + 1) == '/') {
             Run += 2;

@@ -35,20 +35,15 @@ public:
     static constexpr const char *StaticClassName = "TVeJScriptSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
     void ResetRange() override { m_range = rsJsNormal; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    TVeJScriptTokenKind GetTokenID() const { return m_tokenID; }
-    void Next() override;
+    TVeJScriptTokenKind GetTokenID() const { return static_cast<decltype(tkNull)>(fTokenId); }
 
     TVeJScriptRangeState RangeState() const { return m_range; }
 
@@ -69,10 +64,11 @@ public:
     TVeHighlighterAttributes *StringAttri = nullptr;
     TVeHighlighterAttributes *SymbolAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void SpaceProc();
-    void SymbolProc(int length);
     void StringProc();
     void NumberProc();
     void IdentProc();
@@ -81,5 +77,4 @@ private:
     TVeJScriptTokenKind IdentKind();
 
     TVeJScriptRangeState m_range = rsJsNormal;
-    TVeJScriptTokenKind m_tokenID = tkNull;
 };

@@ -1,7 +1,7 @@
 #include "highlight/VeJavaSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <array>
 
@@ -74,28 +74,19 @@ TVeJavaSyn::TVeJavaSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     m_range = rsJavaNormal;
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(DocumentAttri, {tkDocument});
+    MapTokens(IdentifierAttri, {tkIdentifier});
+    MapTokens(InvalidAttri, {tkInvalid, tkUnknown});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
     SetDefaultFilter(SVeFilterJava);
-}
-
-TVeHighlighterAttributes *TVeJavaSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeJavaSyn::GetSampleSource() const
@@ -128,75 +119,21 @@ void TVeJavaSyn::SetRange(TVeRange value)
     m_range = state == rsJavaComment || state == rsJavaDocComment ? TVeJavaRangeState(state) : rsJavaNormal;
 }
 
-TVeHighlighterAttributes *TVeJavaSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkDocument:
-        return DocumentAttri;
-    case tkIdentifier:
-        return IdentifierAttri;
-    case tkInvalid:
-    case tkUnknown:
-        return InvalidAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVeJavaSyn::Next()
+void TVeJavaSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     if (m_range == rsJavaComment || m_range == rsJavaDocComment) {
         CommentProc();
     } else {
         m_range = rsJavaNormal;
         Dispatch();
     }
-    TVeCustomHighlighter::Next();
-}
-
-void TVeJavaSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVeJavaSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVeJavaSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVeJavaSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
@@ -208,14 +145,14 @@ void TVeJavaSyn::Dispatch()
         return;
     case '#':
     case '@':
-        m_tokenID = tkInvalid;
+        fTokenId = tkInvalid;
         ++Run;
         return;
     case '.':
         if (IsDigit(n1))
             NumberProc();
         else
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         return;
     case '/':
         SlashProc();
@@ -225,32 +162,32 @@ void TVeJavaSyn::Dispatch()
     case '*':
     case '^':
     case '=':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '&':
     case '+':
     case '-':
-        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
         return;
     case '|':
-        SymbolProc(n1 == '|' || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '|' || n1 == '=' ? 2 : 1);
         return;
     case '<':
         if (n1 == '<')
-            SymbolProc(n2 == '=' ? 3 : 2);
+            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
         else
-            SymbolProc(n1 == '=' ? 2 : 1);
+            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '>':
         if (n1 == '=') {
-            SymbolProc(2);
+            SetToken(tkSymbol, 2);
         } else if (n1 == '>') {
             if (n2 == '>')
-                SymbolProc(At(Run + 3) == '=' ? 4 : 3);
+                SetToken(tkSymbol, At(Run + 3) == '=' ? 4 : 3);
             else
-                SymbolProc(n2 == '=' ? 3 : 2);
+                SetToken(tkSymbol, n2 == '=' ? 3 : 2);
         } else {
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         }
         return;
     case '(':
@@ -264,20 +201,20 @@ void TVeJavaSyn::Dispatch()
     case '{':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     default:
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (IsDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
     else {
         // The backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and everything above U+00FF.
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -291,14 +228,14 @@ void TVeJavaSyn::IdentProc()
     fToIdent = Run;
     fStringLen = i - Run;
     const char16_t *keyword = KeywordTable().Buckets[h % KeywordBuckets];
-    m_tokenID = keyword && IsCurrentToken(keyword) ? tkKey : tkIdentifier;
+    fTokenId = keyword && IsCurrentToken(keyword) ? tkKey : tkIdentifier;
     Run = i;
 }
 
 // No check of the number's form: 0x1FL, 1e-5 and 10-2 are numbers each.
 void TVeJavaSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -317,7 +254,7 @@ void TVeJavaSyn::NumberProc()
 // closing quote belongs to the token unless the line ends first.
 void TVeJavaSyn::StringProc(char16_t quote)
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (quote == u'"' && At(Run + 1) == '"' && At(Run + 2) == '"')
         Run += 2;
     do {
@@ -338,20 +275,20 @@ void TVeJavaSyn::SlashProc()
     if (n1 == '*') {
         // "/**" opens a documentation comment, but "/**/" is an empty ordinary one.
         if (At(Run + 2) == '*' && At(Run + 3) != '/') {
-            m_tokenID = tkDocument;
+            fTokenId = tkDocument;
             m_range = rsJavaDocComment;
             Run += 3;
         } else {
-            m_tokenID = tkComment;
+            fTokenId = tkComment;
             m_range = rsJavaComment;
             Run += 2;
         }
         ScanCommentEnd();
     } else if (n1 == '/') {
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run = fLineLen;
     } else {
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
     }
 }
 
@@ -361,7 +298,7 @@ void TVeJavaSyn::CommentProc()
         LineEndProc();
         return;
     }
-    m_tokenID = m_range == rsJavaComment ? tkComment : tkDocument;
+    fTokenId = m_range == rsJavaComment ? tkComment : tkDocument;
     ScanCommentEnd();
 }
 

@@ -38,19 +38,14 @@ public:
     static constexpr const char *StaticClassName = "TVeJavaSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
     void ResetRange() override { m_range = rsJavaNormal; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     // "$", digits, ASCII letters, "_" and the Latin-1 letters (not U+00D7, U+00F7).
     bool IsIdentChar(QChar ch) const override;
 
@@ -70,11 +65,11 @@ public:
     TVeHighlighterAttributes *StringAttri = nullptr;
     TVeHighlighterAttributes *SymbolAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
-    void SymbolProc(int length);
     void IdentProc();
     void NumberProc();
     void StringProc(char16_t quote);
@@ -85,5 +80,4 @@ private:
     bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
     TVeJavaRangeState m_range = rsJavaNormal;
-    TVeJavaTokenKind m_tokenID = tkNull;
 };

@@ -2,7 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <algorithm>
 
@@ -475,9 +475,16 @@ void TVeMultiSyn::FindMarkers()
         m_startCache[std::size_t(i)] = TStartCache{IsSchemeUsable(i), -1, -1, 0};
     int eaten = 0;
     int open = m_currentScheme;
+    // The state the open scheme's highlighter starts the rest of the line in.
+    TVeRange openRange = open >= 0 ? m_schemes->Items(open)->Highlighter()->GetRange() : 0;
     while (eaten < fLineLen) {
         if (open >= 0) {
-            const TFound end = FindMatch(m_schemes->Items(open)->EndRegex(), m_matchLine, eaten);
+            TScheme *scheme = m_schemes->Items(open);
+            TFound end = FindMatch(scheme->EndRegex(), m_matchLine, eaten);
+            // The embedded language may say that an end text inside its strings or comments ends nothing.
+            while (end.Pos >= 0 &&
+                   !scheme->Highlighter()->EndsBlockAt(LineText().mid(eaten), openRange, end.Pos - eaten))
+                end = FindMatch(scheme->EndRegex(), m_matchLine, end.Pos + 1);
             if (end.Pos < 0)
                 break;
             const std::size_t before = m_markers.size();
@@ -505,10 +512,23 @@ void TVeMultiSyn::FindMarkers()
             }
             if (best < 0)
                 break;
+            // A language processed before the host text (PHP) opens even inside another
+            // scheme's start text (a script tag with a PHP attribute value).
+            for (int i = 0; i < count; ++i) {
+                const TStartCache &c = m_startCache[std::size_t(i)];
+                if (c.Usable && c.Pos > bestFound.Pos && c.Pos < bestFound.Pos + bestFound.Len &&
+                    m_schemes->Items(i)->Highlighter()->OpensInsideOtherBlocks()) {
+                    best = i;
+                    bestFound = TFound{c.Pos, c.Len};
+                    break;
+                }
+            }
             const std::size_t before = m_markers.size();
             RecordMarker(best, bestFound.Pos, bestFound.Len, true, eaten, bestFound.Pos + bestFound.Len);
-            if (m_markers.size() > before)
+            if (m_markers.size() > before) {
                 open = best;
+                openRange = 0; // every embedded block starts in its language's reset state
+            }
         }
     }
 }
@@ -540,11 +560,11 @@ void TVeMultiSyn::Next()
         // No host language: the whole line is one token without attribute.
         Run = (Run == 0 && fLineLen > 0) ? fLineLen : fLineLen + 1;
         m_ownToken = true;
-        TVeCustomHighlighter::Next();
+        StepExpanded();
         return;
     }
     if (Run > fLineLen) {
-        TVeCustomHighlighter::Next();
+        StepExpanded();
         return;
     }
     for (;;) {
@@ -599,7 +619,7 @@ void TVeMultiSyn::Next()
         Run = fLineLen + 1;
         break;
     }
-    TVeCustomHighlighter::Next();
+    StepExpanded();
 }
 
 bool TVeMultiSyn::GetEol() const

@@ -3,7 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 
 #include "text/VeEditMiscProcs.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 namespace {
 
@@ -12,11 +12,11 @@ inline bool IsIdent(int c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-inline bool IsNumberChar(int c)
-{
-    return (c >= '0' && c <= '9') || c == '.' || c == '-' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-           c == 'l' || c == 'L' || c == 'x' || c == 'X';
-}
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+inline bool IsHeredocBlank(int c) { return c == ' ' || c == '\t'; }
 
 constexpr std::array<const char16_t *, 70> kKeywords = {
     u"__class__", u"__dir__", u"__file__", u"__function__", u"__line__", u"__method__", u"__namespace__",
@@ -75,29 +75,19 @@ TVePHPSyn::TVePHPSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(VariableAttri, {tkVariable});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
     SetDefaultFilter(SVeFilterPHP);
     m_range = rsPhpNormal;
-}
-
-TVeHighlighterAttributes *TVePHPSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVePHPSyn::GetSampleSource() const
@@ -151,106 +141,43 @@ void TVePHPSyn::ResetRange()
     m_heredocChecksum = 0;
 }
 
-TVeHighlighterAttributes *TVePHPSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-    case tkUnknown:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkVariable:
-        return VariableAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVePHPSyn::Next()
+void TVePHPSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
+    switch (m_range) {
+    case rsPhpSingleQuoted:
+    case rsPhpDoubleQuoted:
+        StringProc();
+        break;
+    case rsPhpComment:
+        if (AtLineEnd(Run))
+            LineEndProc();
+        else
+            BlockCommentProc(Run);
+        break;
+    case rsPhpVarExpansion:
+        VarExpansionProc();
+        break;
+    case rsPhpHeredoc:
+        HeredocProc();
+        break;
+    default:
+        m_range = rsPhpNormal;
+        ScanNormal();
+        break;
     }
-    // A scan that consumed nothing (a string that hands over to a variable, a
-    // heredoc end that is only a ";") scans again in the new state.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        fTokenPos = Run;
-        switch (m_range) {
-        case rsPhpSingleQuoted:
-        case rsPhpDoubleQuoted:
-            StringProc();
-            break;
-        case rsPhpComment:
-            if (AtLineEnd(Run))
-                LineEndProc();
-            else
-                BlockCommentProc(Run);
-            break;
-        case rsPhpVarExpansion:
-            VarExpansionProc();
-            break;
-        case rsPhpHeredoc:
-            HeredocProc();
-            break;
-        default:
-            m_range = rsPhpNormal;
-            ScanNormal();
-            break;
-        }
-        if (Run != fTokenPos)
-            break;
-    }
-    if (Run == fTokenPos) {
-        // Never reached by the states above; keeps every token at least one unit all the same.
-        m_tokenID = tkUnknown;
-        ++Run;
-    }
-    TVeCustomHighlighter::Next();
-}
-
-void TVePHPSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVePHPSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVePHPSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVePHPSyn::ScanNormal()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
     case '!':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '"':
         m_range = rsPhpDoubleQuoted;
@@ -258,7 +185,10 @@ void TVePHPSyn::ScanNormal()
         StringProc();
         return;
     case '#':
-        LineCommentProc();
+        if (n1 == '[')
+            SetToken(tkSymbol, 2); // an attribute: "#[Attr]"
+        else
+            LineCommentProc();
         return;
     case '$':
         VariableProc();
@@ -266,22 +196,27 @@ void TVePHPSyn::ScanNormal()
     case '%':
     case '*':
     case '^':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '&':
     case '|':
     case '+':
-        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
         return;
     case '\'':
         m_range = rsPhpSingleQuoted;
         ++Run;
         StringProc();
         return;
+    case '.':
+        if (IsDigit(n1))
+            NumberProc();
+        else
+            SetToken(tkSymbol, 1);
+        return;
     case '(':
     case ')':
     case ',':
-    case '.':
     case ':':
     case ';':
     case '?':
@@ -291,10 +226,10 @@ void TVePHPSyn::ScanNormal()
     case '{':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '-':
-        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '/':
         if (n1 == '*') {
@@ -303,29 +238,29 @@ void TVePHPSyn::ScanNormal()
         } else if (n1 == '/') {
             LineCommentProc();
         } else {
-            SymbolProc(n1 == '=' ? 2 : 1);
+            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         }
         return;
     case '<':
         LessProc();
         return;
     case '=':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '>':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     default:
         break;
     }
     if (c <= 32) {
-        SpaceProc();
+        BlankProc();
     } else if (c >= '0' && c <= '9') {
         NumberProc();
     } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
         IdentProc();
     } else {
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -340,38 +275,59 @@ void TVePHPSyn::IdentProc()
     }
     fStringLen = Run - fToIdent;
     const int index = KeywordTable().Index[h % KeywordBuckets];
-    m_tokenID = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
+    fTokenId = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
 }
 
+// Today's number forms: 0x1F, 0b101, 0o17 and 017, 1_000, 1.5, .5, 1e-3 (the
+// line is lower-cased). A minus belongs to the number only in an exponent.
 void TVePHPSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
-    ++Run;
-    while (Run < fLineLen && IsNumberChar(fLine[Run])) {
-        if (fLine[Run] == '.' && At(Run + 1) == '.')
-            break;
-        ++Run;
+    fTokenId = tkNumber;
+    const auto digits = [this](bool (*isDigit)(int)) {
+        while (isDigit(Current()) || (Current() == '_' && isDigit(Peek())))
+            Forward();
+    };
+    if (Current() == '0' && (Peek() == 'x' || Peek() == 'b' || Peek() == 'o')) {
+        const int base = Peek();
+        Forward(2);
+        if (base == 'x')
+            digits(IsHexDigit);
+        else if (base == 'b')
+            digits([](int c) { return c == '0' || c == '1'; });
+        else
+            digits([](int c) { return c >= '0' && c <= '7'; });
+        return;
+    }
+    digits(IsDigit);
+    if (Current() == '.' && Peek() != '.') {
+        Forward();
+        digits(IsDigit);
+    }
+    if (Current() == 'e' && (IsDigit(Peek()) || ((Peek() == '+' || Peek() == '-') && IsDigit(Peek(2))))) {
+        Forward(2);
+        digits(IsDigit);
     }
 }
 
 void TVePHPSyn::VariableProc()
 {
-    m_tokenID = tkVariable;
+    fTokenId = tkVariable;
     ++Run;
     while (Run < fLineLen && IsIdent(fLine[Run]))
         ++Run;
 }
 
+// "//" and "#" comments end at the line's end or before "?>".
 void TVePHPSyn::LineCommentProc()
 {
-    m_tokenID = tkComment;
-    while (!AtLineEnd(Run))
+    fTokenId = tkComment;
+    while (!AtLineEnd(Run) && !(fLine[Run] == '?' && At(Run + 1) == '>'))
         ++Run;
 }
 
 void TVePHPSyn::BlockCommentProc(int from)
 {
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     for (int i = from; !AtLineEnd(i); ++i) {
         if (fLine[i] == '*' && At(i + 1) == '/') {
             Run = i + 2;
@@ -380,8 +336,7 @@ void TVePHPSyn::BlockCommentProc(int from)
         }
     }
     Run = std::max(Run, from);
-    while (!AtLineEnd(Run))
-        ++Run;
+    ToLineEnd();
 }
 
 std::uint16_t TVePHPSyn::Checksum(int start, int length) const
@@ -396,29 +351,40 @@ std::uint16_t TVePHPSyn::Checksum(int start, int length) const
     return CalcFCS(bytes, 2 * length);
 }
 
+// "<<<ID", "<<< ID", "<<<\"ID\"" (heredoc) and "<<<'ID'" (nowdoc) open a string
+// that ends at a line holding the label, indented or not, and anything but a
+// name character after it.
 void TVePHPSyn::LessProc()
 {
-    if (At(Run + 1) == '<' && At(Run + 2) == '<' && IsIdent(At(Run + 3))) {
-        const int start = Run + 3;
+    if (At(Run + 1) == '<' && At(Run + 2) == '<') {
+        int start = Run + 3;
+        while (IsHeredocBlank(At(start)))
+            ++start;
+        const int quote = At(start) == '\'' || At(start) == '"' ? At(start) : 0;
+        if (quote)
+            ++start;
         int end = start;
         while (end < fLineLen && IsIdent(fLine[end]))
             ++end;
-        if (end - start > 255) {
-            m_tokenID = tkUnknown;
-            Run += 3;
+        const bool closed = !quote || At(end) == quote;
+        if (end > start && closed && !IsDigit(fLine[start])) {
+            if (end - start > 255) {
+                fTokenId = tkUnknown;
+                Run += 3;
+                return;
+            }
+            m_range = rsPhpHeredoc;
+            m_heredocLength = std::uint8_t(end - start);
+            m_heredocChecksum = Checksum(start, end - start);
+            fTokenId = tkString;
+            Run = quote ? end + 1 : end;
             return;
         }
-        m_range = rsPhpHeredoc;
-        m_heredocLength = std::uint8_t(end - start);
-        m_heredocChecksum = Checksum(start, end - start);
-        m_tokenID = tkString;
-        Run = end;
-        return;
     }
     if (At(Run + 1) == '<')
-        SymbolProc(At(Run + 2) == '=' ? 3 : 2);
+        SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
     else
-        SymbolProc(At(Run + 1) == '=' ? 2 : 1);
+        SetToken(tkSymbol, At(Run + 1) == '=' ? 2 : 1);
 }
 
 void TVePHPSyn::HeredocProc()
@@ -427,19 +393,22 @@ void TVePHPSyn::HeredocProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (Run == 0) {
-        int i = 0;
-        while (!AtLineEnd(i) && fLine[i] != ';')
-            ++i;
-        if (i == m_heredocLength && i <= 255 && Checksum(0, i) == m_heredocChecksum) {
+        int start = 0;
+        while (IsHeredocBlank(At(start)))
+            ++start;
+        int end = start;
+        while (end < fLineLen && IsIdent(fLine[end]))
+            ++end;
+        if (end - start == m_heredocLength && m_heredocLength > 0 &&
+            Checksum(start, end - start) == m_heredocChecksum) {
             m_range = rsPhpNormal;
-            Run = i;
+            Run = end;
             return;
         }
     }
-    while (!AtLineEnd(Run))
-        ++Run;
+    ToLineEnd();
 }
 
 bool TVePHPSyn::IsEscaped(int index) const
@@ -456,7 +425,7 @@ void TVePHPSyn::StringProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     const char16_t quote = m_range == rsPhpDoubleQuoted ? u'"' : u'\'';
     while (!AtLineEnd(Run)) {
         const char16_t c = fLine[Run];
@@ -481,7 +450,7 @@ void TVePHPSyn::StringProc()
 void TVePHPSyn::VarExpansionProc()
 {
     m_range = rsPhpDoubleQuoted;
-    m_tokenID = tkVariable;
+    fTokenId = tkVariable;
     int brace = -1;
     if (At(Run) == '{' && At(Run + 1) == '$')
         brace = Run;
@@ -547,6 +516,20 @@ void TVePHPSyn::VarExpansionProc()
         }
         break;
     }
+}
+
+bool TVePHPSyn::EndsBlockAt(const QString &text, TVeRange range, int pos)
+{
+    // Scan the text from its state up to `pos` and look at the token found there;
+    // the highlighter's own state is kept.
+    const TVeRange saved = GetRange();
+    SetRange(range);
+    SetLine(text, fLineNumber);
+    while (!GetEol() && Run <= pos)
+        Next();
+    const bool ends = fTokenPos == pos && fTokenId == tkSymbol;
+    SetRange(saved);
+    return ends;
 }
 
 namespace {

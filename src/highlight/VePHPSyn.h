@@ -1,7 +1,8 @@
 #pragma once
 // PHP highlighter: comments, keywords, identifiers, variables, numbers, single-
 // and double-quoted strings with variable expansion, heredocs, symbols and
-// whitespace. It knows nothing of "<?" and "?>": there they are symbols.
+// whitespace. Scanning, it knows nothing of "<?" and "?>": there they are
+// symbols; it tells the multi-language highlighter which "?>" ends PHP.
 
 #include "highlight/VeCustomHighlighter.h"
 
@@ -39,21 +40,22 @@ public:
     static constexpr const char *StaticClassName = "TVePHPSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // Bits 0-7 the state; in a heredoc bits 8-15 the identifier length and bits 16-31 its checksum.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
 
     TVePHPRangeState RangeState() const { return m_range; }
+
+    // "?>" ends PHP in code and in a "//" or "#" comment, never inside a string,
+    // a heredoc or nowdoc, or a block comment.
+    bool EndsBlockAt(const QString &text, TVeRange range, int pos) override;
+    // PHP runs before the page is sent: "<?php" opens even inside a tag.
+    bool OpensInsideOtherBlocks() const override { return true; }
 
     // The keyword list in index order (70 words).
     static const std::array<const char16_t *, 70> &Keywords();
@@ -68,11 +70,11 @@ public:
     TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void ScanNormal();
-    void LineEndProc();
-    void SpaceProc();
-    void SymbolProc(int length);
     void IdentProc();
     void NumberProc();
     void VariableProc();
@@ -88,5 +90,4 @@ private:
     TVePHPRangeState m_range = rsPhpNormal;
     std::uint8_t m_heredocLength = 0;
     std::uint16_t m_heredocChecksum = 0;
-    TVePHPTokenKind m_tokenID = tkNull;
 };

@@ -1,7 +1,7 @@
 #include "highlight/VePerlSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <array>
 
@@ -121,28 +121,21 @@ TVePerlSyn::TVePerlSyn(QObject *owner) : TVeCustomHighlighter(owner)
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
     VariableAttri->SetStyle({fsBold});
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(OperatorAttri, {tkOperator});
+    MapTokens(PragmaAttri, {tkPragma});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(InvalidAttri, {tkUnknown});
+    MapTokens(VariableAttri, {tkVariable});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
     SetDefaultFilter(SVeFilterPerl);
-}
-
-TVeHighlighterAttributes *TVePerlSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVePerlSyn::GetSampleSource() const
@@ -167,87 +160,30 @@ QString TVePerlSyn::GetLanguageName() const { return QStringLiteral("Perl"); }
 
 bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
-TVeHighlighterAttributes *TVePerlSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkOperator:
-        return OperatorAttri;
-    case tkPragma:
-        return PragmaAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkUnknown:
-        return InvalidAttri;
-    case tkVariable:
-        return VariableAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
-
-void TVePerlSyn::Next()
-{
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
-    Dispatch();
-    TVeCustomHighlighter::Next();
-}
 
 bool TVePerlSyn::AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
-void TVePerlSyn::SpaceProc()
+void TVePerlSyn::ScanToken()
 {
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVePerlSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
-}
-
-void TVePerlSyn::Dispatch()
-{
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     const int n2 = At(Run + 2);
     switch (c) {
     case '!':
-        SymbolProc(n1 == '=' || n1 == '~' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '~' ? 2 : 1);
         return;
     case '"':
         StringInterpProc();
         return;
     case '#':
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run = fLineLen;
         return;
     case '&':
-        SymbolProc(n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
         return;
     case '\'':
         StringLiteralProc();
@@ -263,60 +199,60 @@ void TVePerlSyn::Dispatch()
     case '}':
     case '~':
     case '\\':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '*':
-        SymbolProc(n1 == '*' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '*' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
         return;
     case '+':
-        SymbolProc(n1 == '+' || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '+' || n1 == '=' ? 2 : 1);
         return;
     case '-':
-        SymbolProc(n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '/':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case ':':
-        SymbolProc(n1 == ':' ? 2 : 1);
+        SetToken(tkSymbol, n1 == ':' ? 2 : 1);
         return;
     case '<':
         if (n1 == '<')
-            SymbolProc(n2 == '=' ? 3 : 2);
+            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
         else if (n1 == '=')
-            SymbolProc(n2 == '>' ? 3 : 2);
+            SetToken(tkSymbol, n2 == '>' ? 3 : 2);
         else
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         return;
     case '=':
-        SymbolProc(n1 == '=' || n1 == '>' || n1 == '~' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' || n1 == '~' ? 2 : 1);
         return;
     case '>':
         if (n1 == '=')
-            SymbolProc(2);
+            SetToken(tkSymbol, 2);
         else if (n1 == '>')
-            SymbolProc(n2 == '=' ? 3 : 2);
+            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
         else
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         return;
     case '^':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '|':
-        SymbolProc(n1 == '|' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '|' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
         return;
     default:
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (c == u'.' || IsDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
     else {
         // The grave accent and everything above "~".
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -343,7 +279,7 @@ void TVePerlSyn::IdentProc()
         // $1, $_, $@, $$, $# and the like.
         if ((n1 >= 0x21 && n1 <= 0x2B) || (n1 >= 0x2D && n1 <= 0x40) || (n1 >= 0x5B && n1 <= 0x5D) || n1 == '_' ||
             n1 == '`' || n1 == '|' || n1 == '~') {
-            m_tokenID = tkVariable;
+            fTokenId = tkVariable;
             Run += 2;
             return;
         }
@@ -351,12 +287,12 @@ void TVePerlSyn::IdentProc()
             const int n2 = At(Run + 2);
             if (n2 == 'A' || n2 == 'D' || n2 == 'F' || n2 == 'I' || n2 == 'L' || n2 == 'P' || n2 == 'T' || n2 == 'W' ||
                 n2 == 'X') {
-                m_tokenID = tkVariable;
+                fTokenId = tkVariable;
                 Run += 3;
                 return;
             }
             if (AtLineEnd(Run + 2)) {
-                m_tokenID = tkVariable;
+                fTokenId = tkVariable;
                 Run += 2;
                 return;
             }
@@ -364,15 +300,15 @@ void TVePerlSyn::IdentProc()
     } else if (c == u'%' || c == u'x') {
         // "%=" and "x=" are operators, and so is a "%" or "x" that ends the line.
         if (n1 == '=') {
-            SymbolProc(2);
+            SetToken(tkSymbol, 2);
             return;
         }
         if (AtLineEnd(Run + 1)) {
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
             return;
         }
     }
-    m_tokenID = IdentKind();
+    fTokenId = IdentKind();
     Run += fStringLen;
 }
 
@@ -383,19 +319,19 @@ void TVePerlSyn::NumberProc()
     if (fLine[Run] == u'.') {
         const int n1 = At(Run + 1);
         if (IsLetter(n1) || n1 == '_') {
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
             return;
         }
         if (n1 == '.') {
-            SymbolProc(At(Run + 2) == '.' ? 3 : 2);
+            SetToken(tkSymbol, At(Run + 2) == '.' ? 3 : 2);
             return;
         }
         if (n1 == '=') {
-            SymbolProc(2);
+            SetToken(tkSymbol, 2);
             return;
         }
     }
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -417,7 +353,7 @@ void TVePerlSyn::NumberProc()
 // leaves it to close the string.
 void TVePerlSyn::StringInterpProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (At(Run + 1) == '"' && At(Run + 2) == '"')
         Run += 2;
     for (++Run; Run < fLineLen; ++Run) {
@@ -436,7 +372,7 @@ void TVePerlSyn::StringInterpProc()
 // No escapes: the first single quote closes the string.
 void TVePerlSyn::StringLiteralProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     ++Run;
     while (Run < fLineLen && fLine[Run] != u'\'')
         ++Run;

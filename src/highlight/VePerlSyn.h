@@ -32,15 +32,10 @@ public:
     static constexpr const char *StaticClassName = "TVePerlSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     // "$", "%", "@", letters, digits and "_": a variable is one word with its sigil.
     bool IsIdentChar(QChar ch) const override;
 
@@ -64,10 +59,10 @@ public:
     TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
-    void Dispatch();
-    void SpaceProc();
-    void SymbolProc(int length);
     void IdentProc();
     void NumberProc();
     void StringInterpProc();
@@ -75,5 +70,4 @@ private:
     TVePerlTokenKind IdentKind();
     bool AtLineEnd(int index) const;
 
-    TVePerlTokenKind m_tokenID = tkNull;
 };

@@ -1,7 +1,7 @@
 #include "highlight/VePythonSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 #include <algorithm>
 #include <string_view>
@@ -85,25 +85,25 @@ TVePythonSyn::TVePythonSyn(QObject *owner) : TVeCustomHighlighter(owner)
     ErrorAttri = AddAttribute(QStringLiteral("SyntaxError"), SVeAttrSyntaxError);
     ErrorAttri->SetForeground(clRed);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(NonKeyAttri, {tkNonKeyword});
+    MapTokens(DocStringAttri, {tkTripleQuotedString});
+    MapTokens(SystemAttri, {tkSystemDefined});
+    MapTokens(HexAttri, {tkHex});
+    MapTokens(OctalAttri, {tkOct});
+    MapTokens(FloatAttri, {tkFloat});
+    MapTokens(ErrorAttri, {tkUnknown});
+    SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordList();
     SetDefaultFilter(SVeFilterPython);
     ResetRange();
-}
-
-TVeHighlighterAttributes *TVePythonSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVePythonSyn::GetSampleSource() const
@@ -145,82 +145,19 @@ void TVePythonSyn::ResetRange()
     m_quote = u'"';
 }
 
-TVeHighlighterAttributes *TVePythonSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkNonKeyword:
-        return NonKeyAttri;
-    case tkTripleQuotedString:
-        return DocStringAttri;
-    case tkSystemDefined:
-        return SystemAttri;
-    case tkHex:
-        return HexAttri;
-    case tkOct:
-        return OctalAttri;
-    case tkFloat:
-        return FloatAttri;
-    case tkUnknown:
-        return ErrorAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 // ---- scanning
 
-void TVePythonSyn::Next()
+void TVePythonSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     if (m_range == rsPyNormal)
         Dispatch();
     else
         ContinuationProc();
-    TVeCustomHighlighter::Next();
-}
-
-void TVePythonSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVePythonSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVePythonSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVePythonSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
@@ -247,21 +184,21 @@ void TVePythonSyn::Dispatch()
     case '|':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '"':
     case '\'':
         StringProc(Run);
         return;
     case '#':
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run = fLineLen;
         return;
     case '<':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '>':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case 'r':
     case 'R':
@@ -285,14 +222,14 @@ void TVePythonSyn::Dispatch()
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (c == u'.' || IsDigit(c))
         NumberProc();
     else if (IsIdent(c))
         WordProc();
     else {
         // "$", "?", "@" and everything above "~".
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -306,16 +243,16 @@ void TVePythonSyn::WordProc()
     const auto &list = KeywordList();
     const auto it = std::lower_bound(list.begin(), list.end(), word, KeywordLess);
     if (it != list.end() && std::u16string_view(it->Word) == word) {
-        m_tokenID = it->Kind;
+        fTokenId = it->Kind;
         return;
     }
     // "__name__": two underscores, not three, at either end.
     const std::size_t n = word.size();
     if (n >= 5 && word[0] == u'_' && word[1] == u'_' && word[2] != u'_' && word[n - 1] == u'_' && word[n - 2] == u'_' &&
         word[n - 3] != u'_')
-        m_tokenID = tkSystemDefined;
+        fTokenId = tkSystemDefined;
     else
-        m_tokenID = tkIdentifier;
+        fTokenId = tkIdentifier;
 }
 
 // A quote is escaped by an odd number of backslashes right before it.
@@ -349,14 +286,14 @@ void TVePythonSyn::StringProc(int quoteAt)
 {
     const char16_t quote = fLine[quoteAt];
     if (At(quoteAt + 1) == quote && At(quoteAt + 2) == quote) {
-        m_tokenID = tkTripleQuotedString;
+        fTokenId = tkTripleQuotedString;
         Run = quoteAt + 3;
         m_range = quote == u'\'' ? rsPyTripleSingle : rsPyTripleDouble;
         if (ScanToClosingQuote(quote, true))
             m_range = rsPyNormal;
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     Run = quoteAt + 1;
     if (!ScanToClosingQuote(quote, false) && fLine[fLineLen - 1] == u'\\') {
         m_range = rsPyContinuedString;
@@ -372,14 +309,14 @@ void TVePythonSyn::ContinuationProc()
         return;
     }
     if (m_range == rsPyContinuedString) {
-        m_tokenID = tkString;
+        fTokenId = tkString;
         if (ScanToClosingQuote(m_quote, false) || fLine[fLineLen - 1] != u'\\') {
             m_range = rsPyNormal;
             m_quote = u'"';
         }
         return;
     }
-    m_tokenID = tkTripleQuotedString;
+    fTokenId = tkTripleQuotedString;
     if (ScanToClosingQuote(m_range == rsPyTripleSingle ? u'\'' : u'"', true))
         m_range = rsPyNormal;
 }
@@ -388,17 +325,17 @@ void TVePythonSyn::ContinuationProc()
 void TVePythonSyn::NumberProc()
 {
     enum TState { nsInteger, nsFraction, nsFloatNeeded, nsHex, nsOctal, nsExponent, nsMalformed, nsDone };
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     TState state = nsInteger;
     const auto dotsFollow = [this](int i) { return At(i + 1) == '.' && At(i + 2) == '.'; };
 
     const char16_t first = fLine[Run];
     if (first == u'.') {
         if (!IsDigit(At(Run + 1))) {
-            SymbolProc(dotsFollow(Run) ? 3 : 1);
+            SetToken(tkSymbol, dotsFollow(Run) ? 3 : 1);
             return;
         }
-        m_tokenID = tkFloat;
+        fTokenId = tkFloat;
         state = nsFraction;
         ++Run;
     } else if (first == u'0') {
@@ -406,19 +343,19 @@ void TVePythonSyn::NumberProc()
         const int c = At(Run);
         if (c == 'x' || c == 'X') {
             state = nsHex;
-            m_tokenID = tkHex;
+            fTokenId = tkHex;
             ++Run;
         } else if (c == '.') {
             state = nsFraction;
-            m_tokenID = tkFloat;
+            fTokenId = tkFloat;
             ++Run;
         } else if (c >= '0' && c <= '7') {
             state = nsOctal;
-            m_tokenID = tkOct;
+            fTokenId = tkOct;
             ++Run;
         } else if (c == '8' || c == '9') {
             state = nsFloatNeeded;
-            m_tokenID = tkFloat;
+            fTokenId = tkFloat;
             ++Run;
         }
     } else {
@@ -427,7 +364,7 @@ void TVePythonSyn::NumberProc()
 
     // At "e" or "E": the exponent needs a digit, after an optional sign.
     const auto exponent = [&]() {
-        m_tokenID = tkFloat;
+        fTokenId = tkFloat;
         ++Run;
         if (At(Run) == '+' || At(Run) == '-')
             ++Run;
@@ -449,14 +386,14 @@ void TVePythonSyn::NumberProc()
                 exponent();
             } else if (isJ) {
                 ++Run;
-                m_tokenID = tkFloat;
+                fTokenId = tkFloat;
                 state = nsDone;
             } else if (c == '.') {
                 if (dotsFollow(Run))
                     state = nsDone;
                 else if (state == nsInteger) {
                     ++Run;
-                    m_tokenID = tkFloat;
+                    fTokenId = tkFloat;
                     state = nsFraction;
                 } else
                     state = nsMalformed;
@@ -504,7 +441,7 @@ void TVePythonSyn::NumberProc()
                 ++Run;
             } else if (c == '8' || c == '9') {
                 ++Run;
-                m_tokenID = tkFloat;
+                fTokenId = tkFloat;
                 state = nsFloatNeeded;
             } else if (isL) {
                 ++Run;
@@ -513,14 +450,14 @@ void TVePythonSyn::NumberProc()
                 exponent();
             } else if (isJ) {
                 ++Run;
-                m_tokenID = tkFloat;
+                fTokenId = tkFloat;
                 state = nsDone;
             } else if (c == '.') {
                 if (dotsFollow(Run))
                     state = nsDone;
                 else {
                     ++Run;
-                    m_tokenID = tkFloat;
+                    fTokenId = tkFloat;
                     state = nsFraction;
                 }
             } else if (c >= 0 && IsIdent(c)) {
@@ -535,7 +472,7 @@ void TVePythonSyn::NumberProc()
         }
     }
     if (state == nsMalformed) {
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         while (Run < fLineLen && (IsIdent(fLine[Run]) || fLine[Run] == u'.'))
             ++Run;
     }

@@ -49,19 +49,14 @@ public:
     static constexpr const char *StaticClassName = "TVePythonSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // Bits 0-7 the state; in a continued one-line string bits 8-23 its quote.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
 
     TVePythonRangeState RangeState() const { return m_range; }
 
@@ -83,11 +78,11 @@ public:
     TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *ErrorAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
-    void SymbolProc(int length);
     void WordProc();
     void NumberProc();
     void StringProc(int quoteAt);
@@ -99,5 +94,4 @@ private:
 
     char16_t m_quote = u'"';
     TVePythonRangeState m_range = rsPyNormal;
-    TVePythonTokenKind m_tokenID = tkNull;
 };

@@ -2,7 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 #include "text/VeEditMiscProcs.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 #include "text/VeUnicode.h"
 
 #include <algorithm>
@@ -56,26 +56,18 @@ TVeRubySyn::TVeRubySyn(QObject *owner) : TVeCustomHighlighter(owner)
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     SymbolAttri->SetForeground(clBlue);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(IdentifierAttri, {tkIdentifier});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SecondKeyAttri, {tkSecondKey});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol, tkUnknown});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     ResetRange();
     SetDefaultFilter(SVeFilterRuby);
-}
-
-TVeHighlighterAttributes *TVeRubySyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeRubySyn::GetSampleSource() const
@@ -123,32 +115,6 @@ void TVeRubySyn::ResetRange()
     m_heredocChecksum = 0;
 }
 
-TVeHighlighterAttributes *TVeRubySyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkIdentifier:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSecondKey:
-        return SecondKeyAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-    case tkUnknown:
-        return SymbolAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 bool TVeRubySyn::IsKeyword(const QString &word) const
 {
     const QString lower = VeWideLowerCase(word);
@@ -186,38 +152,17 @@ void TVeRubySyn::SetSecondKeyWords(const QStringList &value)
 
 // ---- scanning
 
-void TVeRubySyn::Next()
+void TVeRubySyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     if (m_range != rsRubyNormal && !AtLineEnd(Run))
         HeredocProc();
     else
         Dispatch();
-    TVeCustomHighlighter::Next();
-}
-
-void TVeRubySyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVeRubySyn::SymbolProc()
-{
-    m_tokenID = tkSymbol;
-    ++Run;
 }
 
 void TVeRubySyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     switch (c) {
@@ -226,14 +171,14 @@ void TVeRubySyn::Dispatch()
         StringProc();
         return;
     case '#':
-        m_tokenID = tkComment;
+        fTokenId = tkComment;
         Run = fLineLen;
         return;
     case '/':
     case '(':
     case ';':
     case '{':
-        SymbolProc();
+        SetToken(tkSymbol, 1);
         return;
     case '<':
         LowerProc();
@@ -242,14 +187,14 @@ void TVeRubySyn::Dispatch()
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (IsDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
     else {
         // Most operators and every character outside ASCII: painted as symbols.
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
@@ -257,7 +202,7 @@ void TVeRubySyn::Dispatch()
 // No escapes and no continuation: the string ends at its quote or with the line.
 void TVeRubySyn::StringProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     const char16_t quote = fLine[Run];
     if (At(Run + 1) == quote && At(Run + 2) == quote)
         Run += 2;
@@ -271,7 +216,7 @@ void TVeRubySyn::StringProc()
 // Digits, "." and "e" (the line is lower-cased), stopping before "..".
 void TVeRubySyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -292,11 +237,11 @@ void TVeRubySyn::IdentProc()
         ++Run;
     const std::u16string_view word(fLine + start, std::size_t(Run - start));
     if (IsReserved(word))
-        m_tokenID = tkKey;
+        fTokenId = tkKey;
     else if (m_secondKeys.Count() > 0 && IsSecondKeyWord(QString::fromUtf16(word.data(), qsizetype(word.size()))))
-        m_tokenID = tkSecondKey;
+        fTokenId = tkSecondKey;
     else
-        m_tokenID = tkIdentifier;
+        fTokenId = tkIdentifier;
 }
 
 std::uint16_t TVeRubySyn::Checksum(int start, int length) const
@@ -314,7 +259,7 @@ std::uint16_t TVeRubySyn::Checksum(int start, int length) const
 // terminator) and an identifier, which may stand in quotes.
 void TVeRubySyn::LowerProc()
 {
-    m_tokenID = tkSymbol;
+    fTokenId = tkSymbol;
     if (At(Run + 1) != '<') {
         ++Run;
         return;
@@ -344,14 +289,14 @@ void TVeRubySyn::LowerProc()
         ++end;
     const int length = end - p;
     if (length > 255 || (quote >= 0 && At(end) != quote)) {
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         Run = start + 2;
         return;
     }
     m_range = indented ? rsRubyIndentedHeredoc : rsRubyHeredoc;
     m_heredocLength = std::uint8_t(length);
     m_heredocChecksum = Checksum(p, length);
-    m_tokenID = tkString;
+    fTokenId = tkString;
     Run = end;
 }
 
@@ -359,7 +304,7 @@ void TVeRubySyn::LowerProc()
 // rest of the line is a string; when it is the terminator, the here-document ends.
 void TVeRubySyn::HeredocProc()
 {
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (m_range == rsRubyIndentedHeredoc) {
         while (Run < fLineLen && (fLine[Run] == u'\t' || fLine[Run] == u' '))
             ++Run;
@@ -371,8 +316,7 @@ void TVeRubySyn::HeredocProc()
             return;
         }
     }
-    while (!AtLineEnd(Run))
-        ++Run;
+    ToLineEnd();
 }
 
 namespace {

@@ -37,21 +37,16 @@ public:
     static constexpr const char *StaticClassName = "TVeRubySyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // Bits 0-7 the state; in a here-document bits 8-15 the length of its
     // identifier and bits 16-31 the identifier's checksum (CalcFCS of the
     // lower-cased identifier's UTF-16 units, low byte first).
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     // True when `word`, ignoring case, is one of the 43 reserved words.
     bool IsKeyword(const QString &word) const override;
 
@@ -78,10 +73,11 @@ public:
     TVeHighlighterAttributes *StringAttri = nullptr;
     TVeHighlighterAttributes *SymbolAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void SpaceProc();
-    void SymbolProc();
     void StringProc();
     void NumberProc();
     void IdentProc();
@@ -94,5 +90,4 @@ private:
     TVeRubyRangeState m_range = rsRubyNormal;
     std::uint8_t m_heredocLength = 0;
     std::uint16_t m_heredocChecksum = 0;
-    TVeRubyTokenKind m_tokenID = tkNull;
 };

@@ -1,7 +1,7 @@
 #include "highlight/VeSQLSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 #include "text/VeUnicode.h"
 
 namespace {
@@ -46,6 +46,25 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     TableNameAttri = AddAttribute(QStringLiteral("TableName"), SVeAttrTableName);
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
     SetAttributesOnChange();
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(DataTypeAttri, {tkDatatype});
+    MapTokens(DefaultPackageAttri, {tkDefaultPackage});
+    MapTokens(ExceptionAttri, {tkException});
+    MapTokens(FunctionAttri, {tkFunction});
+    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
+    MapTokens(KeyAttri, {tkKey});
+    MapTokens(NumberAttri, {tkNumber});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(PLSQLAttri, {tkPLSQL});
+    MapTokens(SQLPlusAttri, {tkSQLPlus});
+    MapTokens(StringAttri, {tkString});
+    MapTokens(SymbolAttri, {tkSymbol});
+    MapTokens(TableNameAttri, {tkTableName});
+    MapTokens(VariableAttri, {tkVariable});
+    MapTokens(ConditionalCommentAttri, {tkConditionalComment});
+    MapTokens(DelimitedIdentifierAttri, {tkDelimitedIdentifier});
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
@@ -67,26 +86,6 @@ void TVeSQLSyn::Assign(const TVeCustomHighlighter &source)
     TVeCustomHighlighter::Assign(source);
     if (const auto *sql = dynamic_cast<const TVeSQLSyn *>(&source))
         SetSQLDialect(sql->SQLDialect());
-}
-
-TVeHighlighterAttributes *TVeSQLSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return IdentifierAttri;
-    case VE_ATTRIB_KEYWORD:
-        return KeyAttri;
-    case VE_ATTRIB_STRING:
-        return StringAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeSQLSyn::GetSampleSource() const { return GetSQLDialectSample(m_dialect).toString(); }
@@ -115,50 +114,6 @@ void TVeSQLSyn::SetRange(TVeRange value)
     const unsigned state = unsigned(value & 0xFF);
     // A state this language never produces is taken as code.
     m_range = state <= rsSqlConditionalComment ? TVeSQLRangeState(state) : rsSqlNormal;
-}
-
-TVeHighlighterAttributes *TVeSQLSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkComment:
-        return CommentAttri;
-    case tkDatatype:
-        return DataTypeAttri;
-    case tkDefaultPackage:
-        return DefaultPackageAttri;
-    case tkException:
-        return ExceptionAttri;
-    case tkFunction:
-        return FunctionAttri;
-    case tkIdentifier:
-    case tkUnknown:
-        return IdentifierAttri;
-    case tkKey:
-        return KeyAttri;
-    case tkNumber:
-        return NumberAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkPLSQL:
-        return PLSQLAttri;
-    case tkSQLPlus:
-        return SQLPlusAttri;
-    case tkString:
-        return StringAttri;
-    case tkSymbol:
-        return SymbolAttri;
-    case tkTableName:
-        return TableNameAttri;
-    case tkVariable:
-        return VariableAttri;
-    case tkConditionalComment:
-        return ConditionalCommentAttri;
-    case tkDelimitedIdentifier:
-        return DelimitedIdentifierAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
 }
 
 // ---- word list
@@ -278,16 +233,8 @@ bool TVeSQLSyn::IsKeyword(const QString &word) const
 
 // ---- scanning
 
-void TVeSQLSyn::Next()
+void TVeSQLSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
-    }
-    fTokenPos = Run;
     switch (m_range) {
     case rsSqlComment:
     case rsSqlConditionalComment:
@@ -300,29 +247,11 @@ void TVeSQLSyn::Next()
         Dispatch();
         break;
     }
-    TVeCustomHighlighter::Next();
-}
-
-void TVeSQLSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
-}
-
-void TVeSQLSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks();
-}
-
-void TVeSQLSyn::SymbolProc(int length)
-{
-    m_tokenID = tkSymbol;
-    Run += length;
 }
 
 void TVeSQLSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
@@ -331,24 +260,24 @@ void TVeSQLSyn::Dispatch()
     case '%':
     case '*':
     case '^':
-        SymbolProc(n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '"':
         DelimitedProc(u'"');
         return;
     case '#':
         if (m_dialect == sqlMySQL) {
-            m_tokenID = tkComment;
+            fTokenId = tkComment;
             Run = fLineLen;
         } else {
-            m_tokenID = tkUnknown;
+            fTokenId = tkUnknown;
             ++Run;
         }
         return;
     case '&':
     case '+':
     case '|':
-        SymbolProc(n1 == c || n1 == '=' ? 2 : 1);
+        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
         return;
     case '\'':
         StringProc();
@@ -363,21 +292,21 @@ void TVeSQLSyn::Dispatch()
     case '{':
     case '}':
     case '~':
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     case '-':
         if (n1 == '-') {
-            m_tokenID = tkComment;
+            fTokenId = tkComment;
             Run = fLineLen;
         } else {
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         }
         return;
     case '/':
         if (n1 == '*')
             BlockCommentProc();
         else
-            SymbolProc(n1 == '=' ? 2 : 1);
+            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case ':':
     case '@':
@@ -385,27 +314,27 @@ void TVeSQLSyn::Dispatch()
         return;
     case '<':
         if (n1 == '<')
-            SymbolProc(At(Run + 2) == '=' ? 3 : 2);
+            SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
         else
-            SymbolProc(n1 == '=' ? 2 : 1);
+            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case '=':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '>':
-        SymbolProc(n1 == '=' || n1 == '>' ? 2 : 1);
+        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
         return;
     case '[':
         if (IsMSSQL())
             DelimitedProc(u']');
         else
-            SymbolProc(1);
+            SetToken(tkSymbol, 1);
         return;
     case '`':
         if (m_dialect == sqlMySQL) {
             DelimitedProc(u'`');
         } else {
-            m_tokenID = tkUnknown;
+            fTokenId = tkUnknown;
             ++Run;
         }
         return;
@@ -413,22 +342,22 @@ void TVeSQLSyn::Dispatch()
         break;
     }
     if (c <= 32)
-        SpaceProc();
+        BlankProc();
     else if (IsDigit(c))
         NumberProc();
     else if (IsLetter(c) || c == u'_')
         WordProc();
     else {
-        m_tokenID = tkUnknown;
+        fTokenId = tkUnknown;
         ++Run;
     }
 }
 
 void TVeSQLSyn::WordProc()
 {
-    m_tokenID = IdentKind();
+    fTokenId = IdentKind();
     Run += fStringLen;
-    if (m_tokenID == tkComment) {
+    if (fTokenId == tkComment) {
         // Oracle's REM: the rest of the line is a comment.
         Run = fLineLen;
     }
@@ -443,10 +372,10 @@ void TVeSQLSyn::VariableProc()
     }
     if ((c == u'@' && (m_dialect == sqlMySQL || m_dialect == sqlOracle)) ||
         (c == u':' && m_dialect != sqlOracle && m_dialect != sqlIngres)) {
-        SymbolProc(1);
+        SetToken(tkSymbol, 1);
         return;
     }
-    m_tokenID = tkVariable;
+    fTokenId = tkVariable;
     ++Run;
     while (Run < fLineLen && IsIdent(fLine[Run]) && !(fLine[Run] == u'-' && At(Run + 1) == '-'))
         ++Run;
@@ -454,7 +383,7 @@ void TVeSQLSyn::VariableProc()
 
 void TVeSQLSyn::NumberProc()
 {
-    m_tokenID = tkNumber;
+    fTokenId = tkNumber;
     ++Run;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
@@ -472,7 +401,7 @@ void TVeSQLSyn::NumberProc()
 // The token ends with the line.
 void TVeSQLSyn::DelimitedProc(char16_t close)
 {
-    m_tokenID = tkDelimitedIdentifier;
+    fTokenId = tkDelimitedIdentifier;
     ++Run;
     while (Run < fLineLen) {
         if (fLine[Run] == close) {
@@ -503,7 +432,7 @@ void TVeSQLSyn::CommentBodyProc()
         LineEndProc();
         return;
     }
-    m_tokenID = m_range == rsSqlConditionalComment ? tkConditionalComment : tkComment;
+    fTokenId = m_range == rsSqlConditionalComment ? tkConditionalComment : tkComment;
     while (Run < fLineLen) {
         if (fLine[Run] == u'*' && At(Run + 1) == '/') {
             Run += 2;
@@ -522,7 +451,7 @@ void TVeSQLSyn::StringProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkString;
+    fTokenId = tkString;
     if (m_range == rsSqlString && fLine[Run] == u'\'') {
         ++Run;
         m_range = rsSqlNormal;

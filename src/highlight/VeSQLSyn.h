@@ -86,7 +86,6 @@ public:
     // The base Assign, then the dialect of another SQL highlighter.
     void Assign(const TVeCustomHighlighter &source) override;
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     // The dialect's sample text.
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
@@ -97,14 +96,10 @@ public:
     // True when `word`, whole and ignoring case, is a keyword of a data type,
     // default package, exception, function, reserved or PL/SQL word.
     bool IsKeyword(const QString &word) const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
     void ResetRange() override { m_range = rsSqlNormal; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     bool IsIdentChar(QChar ch) const override;
 
     TVeSQLRangeState RangeState() const { return m_range; }
@@ -127,6 +122,9 @@ public:
     TVeHighlighterAttributes *TableNameAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void InitializeKeywordLists();
     void DoAddKeyword(const QString &keyword, int kind);
@@ -139,9 +137,6 @@ private:
     TVeSQLTokenKind IdentKind();
 
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
-    void SymbolProc(int length);
     void WordProc();
     void VariableProc();
     void NumberProc();
@@ -157,7 +152,6 @@ private:
     TSQLDialect m_dialect = sqlStandard;
     std::array<bool, 128> m_identChars{};
     TVeSQLRangeState m_range = rsSqlNormal;
-    TVeSQLTokenKind m_tokenID = tkNull;
 };
 
 // The word list of a dialect for a token kind, as one comma-separated text (empty

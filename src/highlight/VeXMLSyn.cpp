@@ -1,7 +1,7 @@
 #include "highlight/VeXMLSyn.h"
 
 #include "highlight/VeHighlighterList.h"
-#include "text/VeEditStrConst.h"
+#include "highlight/VeHighlighterStrConst.h"
 
 TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
 {
@@ -41,26 +41,23 @@ TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     SymbolAttri->SetForeground(clBlue);
     SetAttributesOnChange();
+    MapTokens(AttributeValueAttri, {tkAposAttrValue, tkQuoteAttrValue});
+    MapTokens(EntityRefAttri, {tkAposEntityRef, tkEntityRef, tkQuoteEntityRef, tkNsAposEntityRef, tkNsQuoteEntityRef});
+    MapTokens(AttributeAttri, {tkAttribute});
+    MapTokens(CDATAAttri, {tkCDATA});
+    MapTokens(CommentAttri, {tkComment});
+    MapTokens(ElementAttri, {tkElement});
+    MapTokens(SymbolAttri, {tkEqual, tkNsEqual, tkSymbol});
+    MapTokens(ProcessingInstructionAttri, {tkProcessingInstruction});
+    MapTokens(SpaceAttri, {tkSpace});
+    MapTokens(TextAttri, {tkText});
+    MapTokens(NamespaceAttributeValueAttri, {tkNsAposAttrValue, tkNsQuoteAttrValue});
+    MapTokens(NamespaceAttributeAttri, {tkNsAttribute});
+    MapTokens(DocTypeAttri, {tkDocType});
+    SetDefaultAttributes({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
+    SetBreakTokens(tkNull, tkSpace, tkSymbol);
     SetDefaultFilter(SVeFilterXML);
     m_range = rsXmlText;
-}
-
-TVeHighlighterAttributes *TVeXMLSyn::GetDefaultAttribute(int index) const
-{
-    switch (index) {
-    case VE_ATTRIB_COMMENT:
-        return CommentAttri;
-    case VE_ATTRIB_IDENTIFIER:
-        return AttributeAttri;
-    case VE_ATTRIB_KEYWORD:
-        return ElementAttri;
-    case VE_ATTRIB_WHITESPACE:
-        return SpaceAttri;
-    case VE_ATTRIB_SYMBOL:
-        return SymbolAttri;
-    default:
-        return nullptr;
-    }
 }
 
 QString TVeXMLSyn::GetSampleSource() const
@@ -87,49 +84,6 @@ void TVeXMLSyn::SetRange(TVeRange value)
     m_range = state <= rsXmlDocTypeSubset ? TVeXMLRangeState(state) : rsXmlText;
 }
 
-TVeHighlighterAttributes *TVeXMLSyn::GetTokenAttribute() const
-{
-    switch (m_tokenID) {
-    case tkAposAttrValue:
-    case tkQuoteAttrValue:
-        return AttributeValueAttri;
-    case tkAposEntityRef:
-    case tkEntityRef:
-    case tkQuoteEntityRef:
-    case tkNsAposEntityRef:
-    case tkNsQuoteEntityRef:
-        return EntityRefAttri;
-    case tkAttribute:
-        return AttributeAttri;
-    case tkCDATA:
-        return CDATAAttri;
-    case tkComment:
-        return CommentAttri;
-    case tkElement:
-        return ElementAttri;
-    case tkEqual:
-    case tkNsEqual:
-    case tkSymbol:
-        return SymbolAttri;
-    case tkProcessingInstruction:
-        return ProcessingInstructionAttri;
-    case tkSpace:
-        return SpaceAttri;
-    case tkText:
-        return TextAttri;
-    case tkNsAposAttrValue:
-    case tkNsQuoteAttrValue:
-        return NamespaceAttributeValueAttri;
-    case tkNsAttribute:
-        return NamespaceAttributeAttri;
-    case tkDocType:
-        return DocTypeAttri;
-    case tkNull:
-        break;
-    }
-    return nullptr;
-}
-
 bool TVeXMLSyn::IsNameChar() const
 {
     if (Run >= fLineLen)
@@ -151,66 +105,35 @@ bool TVeXMLSyn::Match(int index, std::u16string_view text) const
 
 // ---- scanning
 
-void TVeXMLSyn::Next()
+void TVeXMLSyn::ScanToken()
 {
-    if (Run > fLineLen) {
-        // Past the end-of-line token: stay there.
-        m_tokenID = tkNull;
-        fTokenPos = Run;
-        TVeCustomHighlighter::Next();
-        return;
+    switch (m_range) {
+    case rsXmlCData:
+        ClosingProc(tkCDATA, u']');
+        break;
+    case rsXmlComment:
+        CommentProc();
+        break;
+    case rsXmlProcessingInstruction:
+        ClosingProc(tkProcessingInstruction, u'?');
+        break;
+    case rsXmlText:
+        TextProc();
+        break;
+    case rsXmlDocType:
+    case rsXmlDocTypeSubset:
+        DocTypeProc();
+        break;
+    default:
+        Dispatch();
+        break;
     }
-    // A step that only changes the state (a value that ends at once, a name that
-    // is not there) scans again in the new state, so no empty token is handed out.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        fTokenPos = Run;
-        switch (m_range) {
-        case rsXmlCData:
-            ClosingProc(tkCDATA, u']');
-            break;
-        case rsXmlComment:
-            CommentProc();
-            break;
-        case rsXmlProcessingInstruction:
-            ClosingProc(tkProcessingInstruction, u'?');
-            break;
-        case rsXmlText:
-            TextProc();
-            break;
-        case rsXmlDocType:
-        case rsXmlDocTypeSubset:
-            DocTypeProc();
-            break;
-        default:
-            Dispatch();
-            break;
-        }
-        if (Run != fTokenPos)
-            break;
-    }
-    if (Run == fTokenPos) {
-        // Not reached by the states above; keeps every token at least one unit all the same.
-        m_tokenID = tkSymbol;
-        ++Run;
-    }
-    TVeCustomHighlighter::Next();
-}
-
-void TVeXMLSyn::LineEndProc()
-{
-    m_tokenID = StepOverLineEnd() ? tkNull : tkSpace;
 }
 
 // A blank and the blanks after it, but a tab, CR or LF (or NUL) starts a token of its own.
-void TVeXMLSyn::SpaceProc()
-{
-    m_tokenID = tkSpace;
-    SkipBlanks(true);
-}
-
 void TVeXMLSyn::Dispatch()
 {
-    if (StepOverBreak(m_tokenID, tkNull, tkSpace))
+    if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
     switch (c) {
@@ -218,7 +141,7 @@ void TVeXMLSyn::Dispatch()
         MarkupProc();
         return;
     case '>':
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         ++Run;
         m_range = rsXmlText;
         return;
@@ -226,7 +149,7 @@ void TVeXMLSyn::Dispatch()
         break;
     }
     if (c <= 32) {
-        SpaceProc();
+        BlankProc(true); // a tab is a blank token of its own
         return;
     }
     switch (m_range) {
@@ -271,27 +194,27 @@ void TVeXMLSyn::MarkupProc()
     if (At(Run) == '!') {
         if (Match(Run + 1, u"--")) {
             Run += 3;
-            m_tokenID = tkSymbol;
+            fTokenId = tkSymbol;
             m_range = rsXmlComment;
         } else if (Match(Run + 1, u"DOCTYPE")) {
             Run += 8;
-            m_tokenID = tkDocType;
+            fTokenId = tkDocType;
             m_range = rsXmlDocType;
         } else if (Match(Run + 1, u"[CDATA[")) {
             Run += 8;
-            m_tokenID = tkCDATA;
+            fTokenId = tkCDATA;
             m_range = rsXmlCData;
         } else {
             ++Run;
-            m_tokenID = tkSymbol;
+            fTokenId = tkSymbol;
             m_range = rsXmlElementName;
         }
     } else if (At(Run) == '?') {
         ++Run;
-        m_tokenID = tkProcessingInstruction;
+        fTokenId = tkProcessingInstruction;
         m_range = rsXmlProcessingInstruction;
     } else {
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         m_range = rsXmlElementName;
     }
 }
@@ -302,7 +225,7 @@ void TVeXMLSyn::ElementNameProc()
         ++Run;
     while (IsNameChar())
         ++Run;
-    m_tokenID = tkElement;
+    fTokenId = tkElement;
     m_range = rsXmlAttribute;
 }
 
@@ -311,7 +234,7 @@ void TVeXMLSyn::AttributeNameProc()
     const char16_t c = fLine[Run];
     if (c == u'"' || c == u'\'') {
         // The closing quote of a value.
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         ++Run;
         return;
     }
@@ -320,10 +243,10 @@ void TVeXMLSyn::AttributeNameProc()
         ++Run;
     const std::u16string_view name(fLine + start, std::size_t(Run - start));
     if (name.find(u"xmlns") != std::u16string_view::npos) {
-        m_tokenID = tkNsAttribute;
+        fTokenId = tkNsAttribute;
         m_range = rsXmlNsEqual;
     } else {
-        m_tokenID = tkAttribute;
+        fTokenId = tkAttribute;
         m_range = rsXmlEqual;
     }
 }
@@ -332,7 +255,7 @@ void TVeXMLSyn::AttributeNameProc()
 void TVeXMLSyn::EqualProc()
 {
     const bool ns = m_range == rsXmlNsEqual;
-    m_tokenID = ns ? tkNsEqual : tkEqual;
+    fTokenId = ns ? tkNsEqual : tkEqual;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run++];
         if (c == u'"') {
@@ -344,7 +267,7 @@ void TVeXMLSyn::EqualProc()
             return;
         }
         if (c == u'/') {
-            m_tokenID = tkSymbol;
+            fTokenId = tkSymbol;
             m_range = rsXmlElementName;
             return;
         }
@@ -357,19 +280,19 @@ void TVeXMLSyn::ValueProc()
     TVeXMLRangeState refState = rsXmlQuotEntityRef;
     switch (m_range) {
     case rsXmlQuotValue:
-        m_tokenID = tkQuoteAttrValue;
+        fTokenId = tkQuoteAttrValue;
         break;
     case rsXmlNsQuotValue:
-        m_tokenID = tkNsQuoteAttrValue;
+        fTokenId = tkNsQuoteAttrValue;
         refState = rsXmlNsQuotEntityRef;
         break;
     case rsXmlAposValue:
-        m_tokenID = tkAposAttrValue;
+        fTokenId = tkAposAttrValue;
         quote = u'\'';
         refState = rsXmlAposEntityRef;
         break;
     default:
-        m_tokenID = tkNsAposAttrValue;
+        fTokenId = tkNsAposAttrValue;
         quote = u'\'';
         refState = rsXmlNsAposEntityRef;
         break;
@@ -384,19 +307,19 @@ void TVeXMLSyn::ValueEntityRefProc()
 {
     switch (m_range) {
     case rsXmlQuotEntityRef:
-        m_tokenID = tkQuoteEntityRef;
+        fTokenId = tkQuoteEntityRef;
         m_range = rsXmlQuotValue;
         break;
     case rsXmlNsQuotEntityRef:
-        m_tokenID = tkNsQuoteEntityRef;
+        fTokenId = tkNsQuoteEntityRef;
         m_range = rsXmlNsQuotValue;
         break;
     case rsXmlAposEntityRef:
-        m_tokenID = tkAposEntityRef;
+        fTokenId = tkAposEntityRef;
         m_range = rsXmlAposValue;
         break;
     default:
-        m_tokenID = tkNsAposEntityRef;
+        fTokenId = tkNsAposEntityRef;
         m_range = rsXmlNsAposValue;
         break;
     }
@@ -412,7 +335,7 @@ void TVeXMLSyn::TextProc()
         Dispatch();
         return;
     }
-    m_tokenID = tkText;
+    fTokenId = tkText;
     while (Run < fLineLen) {
         const char16_t c = fLine[Run];
         if (c < 32 || c == u'<')
@@ -427,7 +350,7 @@ void TVeXMLSyn::TextProc()
 
 void TVeXMLSyn::TextEntityRefProc()
 {
-    m_tokenID = tkEntityRef;
+    fTokenId = tkEntityRef;
     while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != u';')
         ++Run;
     if (Run < fLineLen && fLine[Run] == u';')
@@ -439,7 +362,7 @@ void TVeXMLSyn::CommentProc()
 {
     if (Match(Run, u"-->")) {
         Run += 3;
-        m_tokenID = tkSymbol;
+        fTokenId = tkSymbol;
         m_range = rsXmlText;
         return;
     }
@@ -447,7 +370,7 @@ void TVeXMLSyn::CommentProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkComment;
+    fTokenId = tkComment;
     while (!AtLineEnd(Run) && !Match(Run, u"-->"))
         ++Run;
 }
@@ -460,7 +383,7 @@ void TVeXMLSyn::ClosingProc(TVeXMLTokenKind kind, char16_t before)
         LineEndProc();
         return;
     }
-    m_tokenID = kind;
+    fTokenId = kind;
     while (!AtLineEnd(Run)) {
         if (fLine[Run] == u'>' && Run > 0 && fLine[Run - 1] == before) {
             ++Run;
@@ -478,7 +401,7 @@ void TVeXMLSyn::DocTypeProc()
         LineEndProc();
         return;
     }
-    m_tokenID = tkDocType;
+    fTokenId = tkDocType;
     if (m_range == rsXmlDocTypeSubset) {
         while (!AtLineEnd(Run)) {
             if (fLine[Run++] == u']') {

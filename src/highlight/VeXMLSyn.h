@@ -64,19 +64,14 @@ public:
     static constexpr const char *StaticClassName = "TVeXMLSyn";
     const char *ClassName() const override { return StaticClassName; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
     QString GetSampleSource() const override;
     bool IsFilterStored() const override;
     QString GetFriendlyLanguageName() const override;
     QString GetLanguageName() const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
     void ResetRange() override { m_range = rsXmlText; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    int GetTokenKind() const override { return m_tokenID; }
-    void Next() override;
     // True when the unit at Run may stand in a name: letters, digits, "_", "-",
     // ".", ":" and every unit from U+00C1 up.
     virtual bool IsNameChar() const;
@@ -97,10 +92,11 @@ public:
     TVeHighlighterAttributes *NamespaceAttributeValueAttri = nullptr;
     TVeHighlighterAttributes *SymbolAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
     void Dispatch();
-    void LineEndProc();
-    void SpaceProc();
     void MarkupProc();
     void ElementNameProc();
     void AttributeNameProc();
@@ -116,5 +112,4 @@ private:
     bool Match(int index, std::u16string_view text) const;
 
     TVeXMLRangeState m_range = rsXmlText;
-    TVeXMLTokenKind m_tokenID = tkNull;
 };

@@ -231,4 +231,26 @@ TEST(EditControl, AHighlighterColoursTokensAndIsDroppedWhenFreed)
     c.Grab(); // paints without one
 }
 
+TEST(EditControl, BracketMatchingSkipsBracketsInPhpStringsAndComments)
+{
+    Control c;
+    TVePHPSyn php;
+    c.edit.Lines()->Put(0, QStringLiteral("f(\"(\", /* ) */ $a[')'], 1);"));
+    c.edit.Lines()->Put(1, QStringLiteral("if ($x) { // }"));
+    c.edit.Lines()->Put(2, QStringLiteral("}"));
+    c.edit.SetHighlighter(&php);
+    struct Case {
+        TBufferCoord from, to;
+    };
+    const Case cases[] = {
+        {{2, 1}, {26, 1}},  // the call's parentheses, over a string, a comment and a key
+        {{26, 1}, {2, 1}},
+        {{18, 1}, {22, 1}}, // the brackets around the key
+        {{9, 2}, {1, 3}},   // the brace of the next line, not the one in the line comment
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(c.edit.GetMatchingBracketEx(k.from), k.to) << k.from.Char << "," << k.from.Line;
+    c.edit.SetHighlighter(nullptr);
+}
+
 } // namespace

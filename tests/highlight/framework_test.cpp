@@ -5,6 +5,7 @@
 #include "common/QtPrint.h"
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHashEntryList.h"
+#include "highlight/VeHighlighterStrConst.h"
 #include "highlight/VeNotifyEventChain.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,12 @@ TEST(CustomHighlighter, ExportNameAndDescription)
     EXPECT_EQ(syn.GetFriendlyLanguageName(), QStringLiteral("<Unknown>"));
     EXPECT_EQ(syn.GetCapabilities(), TVeHighlighterCapabilities(hcRegistry));
     EXPECT_TRUE(syn.Enabled());
+}
+
+TEST(HighlighterStrConst, Texts)
+{
+    EXPECT_EQ(QString(SVeAttrPLSQL), u"PL/SQL Reserved Word"_qs);
+    EXPECT_EQ(QString(SVeFilterPHP), u"PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc"_qs);
 }
 
 TEST(CustomHighlighter, AssignTakesMatchingAttributesFilterAndEnabled)

@@ -93,6 +93,31 @@ TEST(MultiSyn, PhpInsideHtml)
     EXPECT_EQ(s.multi.GetRange() & 0xF, 1u);
 }
 
+TEST(MultiSyn, PhpDecidesWhichEndTextEndsIt)
+{
+    PhpHtml s(false);
+    // "?>" in strings and block comments is text; in a line comment it ends PHP.
+    s.multi.ResetRange();
+    EXPECT_EQ(s.Dump(QStringLiteral("<?php $a = '?>' . \"?>\"; /* ?> */ // x ?><p>")),
+              QStringLiteral("M(<?php) p.sp( ) p.var($a) p.sp( ) p.sym(=) p.sp( ) p.str('?>') p.sp( ) p.sym(.) p.sp( ) "
+                             "p.str(\"?>\") p.sym(;) p.sp( ) p.comment(/* ?> */) p.sp( ) p.comment(// x ) M(?>) "
+                             "h.sym(<) h.key(p) h.sym(>)"));
+    // Across lines: a heredoc and a block comment that hold "?>".
+    s.multi.ResetRange();
+    s.Dump(QStringLiteral("<?php $s = <<<EOT"));
+    EXPECT_EQ(s.Dump(QStringLiteral("a ?> b")), QStringLiteral("p.str(a ?> b)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("EOT; /* ?>")), QStringLiteral("p.str(EOT) p.sym(;) p.sp( ) p.comment(/* ?>)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("*/ ?>x")), QStringLiteral("p.comment(*/) p.sp( ) M(?>) h.text(x)"));
+}
+
+TEST(MultiSyn, PhpStartInsideAScriptTagWins)
+{
+    PhpHtml s(false);
+    s.multi.ResetRange();
+    const QString dump = s.Dump(QStringLiteral("<script nonce=\"<?php echo $n ?>\">"));
+    EXPECT_TRUE(dump.contains(QStringLiteral("M(<?php) p.sp( ) p.key(echo) p.sp( ) p.var($n) p.sp( ) M(?>)"))) << dump.toStdString();
+}
+
 TEST(MultiSyn, MarkersMatchInAnyCaseAndTheLeftmostStartWins)
 {
     PhpHtml s(true);
@@ -111,7 +136,8 @@ TEST(MultiSyn, MarkersMatchInAnyCaseAndTheLeftmostStartWins)
         {"<div style=\"c:r\">", "h.sym(<) h.key(div) h.sp( ) M(style=\") css(c) css(:) css(r) M(\") h.sym(>)"},
         {"<STYLE media=x>b</Style>", "M(<STYLE media=x>) css(b) M(</Style>)"},
         // A PHP string holding "?>" ends the PHP block there.
-        {"<?php echo \"a?>b\"; ?>", "M(<?php) p.sp( ) p.key(echo) p.sp( ) p.str(\"a) M(?>) h.text(b\"; ?>)"},
+        // "?>" inside a PHP string is text
+        {"<?php echo \"a?>b\"; ?>", "M(<?php) p.sp( ) p.key(echo) p.sp( ) p.str(\"a?>b\") p.sym(;) p.sp( ) M(?>)"},
         {"<?", "M(<?)"},
     };
     for (const Case &c : cases) {
@@ -180,7 +206,7 @@ TEST(MultiSyn, HeredocSurvivesTheLineInTheSlotForm)
     EXPECT_EQ((range >> 16) & 0xFF, 3u);
     s.multi.ResetRange();
     s.multi.SetRange(range);
-    EXPECT_EQ(s.Dump(QStringLiteral("EOTX ?> still")), QStringLiteral("p.str(EOTX ) M(?>) h.text( still)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("EOTX ?> still")), QStringLiteral("p.str(EOTX ?> still)"));
     s.multi.SetRange(range);
     EXPECT_EQ(s.Dump(QStringLiteral("eot;")), QStringLiteral("p.str(eot) p.sym(;)"));
 }

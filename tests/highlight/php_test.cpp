@@ -45,8 +45,13 @@ const DumpCase kDumpCases[] = {
     // code, symbols and numbers
     {rsPhpNormal, u"$x = 'it\\'s';", u"var($x) sp( ) sym(=) sp( ) str('it\\'s') sym(;)", rsPhpNormal},
     {rsPhpNormal, u"ECHO Echo_1 eCHo", u"key(ECHO) sp( ) ident(Echo_1) sp( ) key(eCHo)", rsPhpNormal},
-    {rsPhpNormal, u"1..5 1.5.2 0x1F 1.5e3 10-2", u"num(1) sym(.) sym(.) num(5) sp( ) num(1.5.2) sp( ) num(0x1F) "
-                                                 u"sp( ) num(1.5e3) sp( ) num(10-2)", rsPhpNormal},
+    // today's number forms; a minus is an operator (PHP's tokenizer cuts them alike)
+    {rsPhpNormal, u"1..5 1.5.2 0x1F 1.5e3 10-2", u"num(1) sym(.) num(.5) sp( ) num(1.5) num(.2) sp( ) num(0x1F) "
+                                                 u"sp( ) num(1.5e3) sp( ) num(10) sym(-) num(2)", rsPhpNormal},
+    {rsPhpNormal, u"1_000 0o17 0b1_0 .5 1e-3 $a-(1-1)", u"num(1_000) sp( ) num(0o17) sp( ) num(0b1_0) sp( ) num(.5) "
+                                                        u"sp( ) num(1e-3) sp( ) var($a) sym(-) sym(() num(1) sym(-) "
+                                                        u"num(1) sym())", rsPhpNormal},
+    {rsPhpNormal, u"#[Attribute] # c", u"sym(#[) ident(Attribute) sym(]) sp( ) comment(# c)", rsPhpNormal},
     {rsPhpNormal, u"=== !== :: <<= -> => >= >> <= && || ++ -- += %= ^=",
      u"sym(==) sym(=) sp( ) sym(!=) sym(=) sp( ) sym(:) sym(:) sp( ) sym(<<=) sp( ) sym(->) sp( ) sym(=>) sp( ) "
      u"sym(>=) sp( ) sym(>>) sp( ) sym(<=) sp( ) sym(&&) sp( ) sym(||) sp( ) sym(++) sp( ) sym(--) sp( ) sym(+=) "
@@ -56,7 +61,7 @@ const DumpCase kDumpCases[] = {
     {rsPhpNormal, u"a\r\nb\rc\nd", u"ident(a) sp(\\r\\n) ident(b) sp(\\r) ident(c) sp(\\n) ident(d)", rsPhpNormal},
     {rsPhpNormal, u" \u0000\t a\u0000"sv, u"sp( ) sp(\\0) sp(\\t ) ident(a) sp(\\0)", rsPhpNormal},
     // comments
-    {rsPhpNormal, u"# note ?>", u"comment(# note ?>)", rsPhpNormal},
+    {rsPhpNormal, u"# note ?>", u"comment(# note ) sym(?) sym(>)", rsPhpNormal},
     {rsPhpNormal, u"a // b /* c", u"ident(a) sp( ) comment(// b /* c)", rsPhpNormal},
     {rsPhpNormal, u"a /* b */ c", u"ident(a) sp( ) comment(/* b */) sp( ) ident(c)", rsPhpNormal},
     {rsPhpNormal, u"/**/x", u"comment(/**/) ident(x)", rsPhpNormal},
@@ -86,7 +91,11 @@ const DumpCase kDumpCases[] = {
     // heredoc starts
     {rsPhpNormal, u"$s = <<<EOT", u"var($s) sp( ) sym(=) sp( ) str(<<<EOT)", rsPhpHeredoc},
     {rsPhpNormal, u"<<<A rest", u"str(<<<A) str( rest)", rsPhpHeredoc},
-    {rsPhpNormal, u"<<< x <<", u"sym(<<) sym(<) sp( ) ident(x) sp( ) sym(<<)", rsPhpNormal},
+    {rsPhpNormal, u"<<< x <<", u"str(<<< x) str( <<)", rsPhpHeredoc},
+    {rsPhpNormal, u"f(<<<'ID'", u"ident(f) sym(() str(<<<'ID')", rsPhpHeredoc},
+    {rsPhpNormal, u"<<<\"ID\";", u"str(<<<\"ID\") str(;)", rsPhpHeredoc},
+    {rsPhpNormal, u"<<<'ID x", u"sym(<<) sym(<) str('ID x)", rsPhpSingleQuoted},
+    {rsPhpNormal, u"<<<1", u"sym(<<) sym(<) num(1)", rsPhpNormal},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PhpDump, ::testing::ValuesIn(kDumpCases));
@@ -99,12 +108,18 @@ QString ScanLines(TVePHPSyn &php, const QStringList &lines)
     return out.join(QStringLiteral(" | "));
 }
 
-TEST(Php, HeredocEndsOnlyAtItsIdentifierInTheFirstColumn)
+TEST(Php, HeredocEndsAtItsIdentifierIndentedOrFollowedByPunctuation)
 {
     TVePHPSyn php;
     php.ResetRange();
-    EXPECT_EQ(ScanLines(php, {"<<<EOT", "text $x", " EOT;", "EOTX;", "EO", "eot;"}),
-              QStringLiteral("str(<<<EOT) | str(text $x) | str( EOT;) | str(EOTX;) | str(EO) | str(eot) sym(;)"));
+    EXPECT_EQ(ScanLines(php, {"<<<EOT", "text $x ?>", "EOTX;", "EO", "eot;"}),
+              QStringLiteral("str(<<<EOT) | str(text $x ?>) | str(EOTX;) | str(EO) | str(eot) sym(;)"));
+    EXPECT_EQ(php.RangeState(), rsPhpNormal);
+
+    // A closing label may be indented and followed by "," or ")".
+    php.ResetRange();
+    EXPECT_EQ(ScanLines(php, {"f(<<<'ID'", "  a", "  ID, 1);"}),
+              QStringLiteral("ident(f) sym(() str(<<<'ID') | str(  a) | str(  ID) sym(,) sp( ) num(1) sym()) sym(;)"));
     EXPECT_EQ(php.RangeState(), rsPhpNormal);
 
     php.ResetRange();

@@ -164,8 +164,6 @@ TEST(MiscProcs, CalcFCS)
 
 TEST(StrConst, TextsAndErrors)
 {
-    EXPECT_EQ(QString(SVeAttrPLSQL), u"PL/SQL Reserved Word"_qs);
-    EXPECT_EQ(QString(SVeFilterPHP), u"PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc"_qs);
     EXPECT_EQ(QString::asprintf(SVeScrollInfo.latin1(), 3, 9), u"3 - 9"_qs);
     try {
         throw EVeEditError(u"gr\u00fcn"_qs);

@@ -13,11 +13,6 @@ public:
     explicit TCharSyn(QObject *owner = nullptr);
     const char *ClassName() const override { return "TCharSyn"; }
 
-    TVeHighlighterAttributes *GetDefaultAttribute(int index) const override;
-    bool GetEol() const override { return Run == fLineLen + 1; }
-    int GetTokenKind() const override { return m_kind; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override;
-    void Next() override;
     TVeRange GetRange() const override { return m_lines; }
     void SetRange(TVeRange value) override { m_lines = value; }
     void ResetRange() override { m_lines = 0; }
@@ -25,7 +20,9 @@ public:
     TVeHighlighterAttributes *IdentAttri = nullptr;
     TVeHighlighterAttributes *SymbolAttri = nullptr;
 
+protected:
+    void ScanToken() override;
+
 private:
-    Kind m_kind = tkNull;
     TVeRange m_lines = 0;
 };
