@@ -77,7 +77,7 @@ void TVeWordSyn::Next()
     if (Run >= fLineLen) {
         m_kind = tkNull;
         Run = fLineLen + 1;
-        TVeCustomHighlighter::Next();
+        StepExpanded();
         return;
     }
     const char16_t c = fLine[Run];
@@ -109,5 +109,5 @@ void TVeWordSyn::Next()
         m_kind = QStringView(u"+-*/=<>&").contains(QChar(c)) ? tkOperator : tkSymbol;
         ++Run;
     }
-    TVeCustomHighlighter::Next();
+    StepExpanded();
 }
