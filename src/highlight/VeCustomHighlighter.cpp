@@ -177,7 +177,10 @@ void TVeCustomHighlighter::Assign(const TVeCustomHighlighter &source)
     SetEnabled(source.Enabled());
 }
 
-bool TVeCustomHighlighter::EndsBlockAt(const QString &, TVeRange, int) { return true; }
+int TVeCustomHighlighter::FindBlockEnd(const QString &, int from, TVeRange, const std::function<int(int)> &nextEnd)
+{
+    return nextEnd(from);
+}
 
 // ---- token protocol
 
@@ -188,12 +191,16 @@ void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
     fLineLen = int(text.size());
     if (fCaseSensitive) {
         fLine = m_textUnits;
-    } else {
+    } else if (m_lowerSource.constData() != m_lineText.constData() || m_lowerSource.size() != fLineLen) {
+        // (the same text again keeps its folded copy; holding it keeps its units from changing)
+        m_lowerSource = m_lineText;
         m_lowerLine.resize(fLineLen);
         char16_t *out = reinterpret_cast<char16_t *>(m_lowerLine.data());
         const char16_t *in = m_textUnits;
         for (int i = 0; i < fLineLen; ++i)
             out[i] = LowerUnit(in[i]);
+        fLine = Units(m_lowerLine);
+    } else {
         fLine = Units(m_lowerLine);
     }
     Run = 0;
@@ -211,6 +218,18 @@ void TVeCustomHighlighter::SetLine(const QString &text, int lineNumber)
     m_hasExpandedLine = false;
     m_expandedIsText = false;
     DoSetLine(text, lineNumber);
+    Next();
+}
+
+void TVeCustomHighlighter::SetLineFrom(const QString &text, int from, int lineNumber)
+{
+    m_expandedLine.clear();
+    m_expandedUnits = u"";
+    m_hasExpandedLine = false;
+    m_expandedIsText = false;
+    DoSetLine(text, lineNumber);
+    Run = m_oldRun = std::clamp(from, 0, fLineLen);
+    fTokenPos = Run;
     Next();
 }
 

@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -130,9 +131,12 @@ public:
     virtual void Assign(const TVeCustomHighlighter &source);
 
     // ---- embedding (the multi-language highlighter asks)
-    // Whether the end text of an embedded block found at `pos` of `text`, which this
-    // language scans from the state `range`, ends the block. The base: always.
-    virtual bool EndsBlockAt(const QString &text, TVeRange range, int pos);
+    // Where a block of this language that starts at `from` of `line`, in the state
+    // `range`, ends: the first of the end texts that `nextEnd` finds (the position of
+    // the first one at or after its argument, -1 when none) that this language takes
+    // as its end; -1 when none does. The base takes the first.
+    virtual int FindBlockEnd(const QString &line, int from, TVeRange range,
+                             const std::function<int(int)> &nextEnd);
     // Whether a block of this language may open inside another block's start text.
     virtual bool OpensInsideOtherBlocks() const { return false; }
 
@@ -141,6 +145,8 @@ public:
 
 protected:
     virtual void DoSetLine(const QString &text, int lineNumber);
+    // Sets the line and scans its first token from `from` on, not from its start.
+    void SetLineFrom(const QString &text, int from, int lineNumber);
 
     // Reads one token that starts at Run (Run <= fLineLen; fTokenPos is Run): moves
     // Run past it and sets fTokenId. A scan that only changes the state and takes
@@ -293,6 +299,7 @@ private:
     QString m_defaultFilter;
     QString m_lineText;
     QString m_lowerLine;
+    QString m_lowerSource; // the text m_lowerLine folds
     QString m_expandedLine;
     const char16_t *m_textUnits = u"";     // m_lineText's units
     const char16_t *m_expandedUnits = u""; // m_expandedLine's units

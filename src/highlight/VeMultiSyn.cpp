@@ -480,13 +480,16 @@ void TVeMultiSyn::FindMarkers()
     while (eaten < fLineLen) {
         if (open >= 0) {
             TScheme *scheme = m_schemes->Items(open);
-            TFound end = FindMatch(scheme->EndRegex(), m_matchLine, eaten);
             // The embedded language may say that an end text inside its strings or comments ends nothing.
-            while (end.Pos >= 0 &&
-                   !scheme->Highlighter()->EndsBlockAt(LineText().mid(eaten), openRange, end.Pos - eaten))
-                end = FindMatch(scheme->EndRegex(), m_matchLine, end.Pos + 1);
-            if (end.Pos < 0)
+            TFound end;
+            const int endPos = scheme->Highlighter()->FindBlockEnd(LineText(), eaten, openRange, [&](int from) {
+                end = FindMatch(scheme->EndRegex(), m_matchLine, from);
+                return end.Pos;
+            });
+            if (endPos < 0)
                 break;
+            if (end.Pos != endPos)
+                end = FindMatch(scheme->EndRegex(), m_matchLine, endPos);
             const std::size_t before = m_markers.size();
             RecordMarker(open, end.Pos, end.Len, false, eaten, end.Pos + end.Len);
             if (m_markers.size() > before)

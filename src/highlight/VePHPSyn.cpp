@@ -1,5 +1,7 @@
 #include "highlight/VePHPSyn.h"
 
+#include <algorithm>
+
 #include "highlight/VeHighlighterList.h"
 
 #include "text/VeEditMiscProcs.h"
@@ -518,18 +520,33 @@ void TVePHPSyn::VarExpansionProc()
     }
 }
 
-bool TVePHPSyn::EndsBlockAt(const QString &text, TVeRange range, int pos)
+int TVePHPSyn::FindBlockEnd(const QString &line, int from, TVeRange range, const std::function<int(int)> &nextEnd)
 {
-    // Scan the text from its state up to `pos` and look at the token found there;
-    // the highlighter's own state is kept.
+    int end = nextEnd(from);
+    if (end < 0)
+        return -1;
+    // Code without a quote, comment or heredoc before the end text: nothing to scan.
+    if ((range & 0xFF) == rsPhpNormal) {
+        const QStringView code = QStringView(line).mid(from, end - from);
+        if (std::none_of(code.begin(), code.end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return u == '\'' || u == '"' || u == '/' || u == '#' || u == '<';
+            }))
+            return end;
+    }
+    // One scan from the block's start over every candidate; the highlighter's own state is kept.
     const TVeRange saved = GetRange();
     SetRange(range);
-    SetLine(text, fLineNumber);
-    while (!GetEol() && Run <= pos)
-        Next();
-    const bool ends = fTokenPos == pos && fTokenId == tkSymbol;
+    SetLineFrom(line, from, fLineNumber);
+    while (end >= 0) {
+        while (!GetEol() && Run <= end)
+            Next();
+        if (fTokenPos == end && fTokenId == tkSymbol)
+            break;
+        end = nextEnd(std::max(end + 1, Run));
+    }
     SetRange(saved);
-    return ends;
+    return end;
 }
 
 namespace {

@@ -53,7 +53,7 @@ public:
 
     // "?>" ends PHP in code and in a "//" or "#" comment, never inside a string,
     // a heredoc or nowdoc, or a block comment.
-    bool EndsBlockAt(const QString &text, TVeRange range, int pos) override;
+    int FindBlockEnd(const QString &line, int from, TVeRange range, const std::function<int(int)> &nextEnd) override;
     // PHP runs before the page is sent: "<?php" opens even inside a tag.
     bool OpensInsideOtherBlocks() const override { return true; }
 
