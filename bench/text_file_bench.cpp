@@ -2,7 +2,8 @@
 // text file, with the peak resident memory of the process as a counter.
 //
 // The input is a generated PHP file of 100 MB (UTF-8: one line with a non-ASCII
-// character at the top; and the same text in pure ASCII, which loads as ANSI),
+// character at the top; the same text in pure ASCII, which loads as UTF-8 too;
+// and with a windows-1252 line at the top, which loads as ANSI),
 // or the files named by VANTORA_BENCH_CORPUS. The file is written by a child
 // process, so that the peak resident memory measured here is that of holding
 // and saving the text alone (getrusage ru_maxrss; Qt's own share is included).
@@ -42,7 +43,7 @@ QTemporaryDir &Folder()
 }
 
 // Writes the input file in a child process and returns its path.
-QString Input(const char *name, bool ascii)
+QString Input(const char *name, const char *firstLine)
 {
     const QString path = Folder().filePath(QString::fromLatin1(name));
     if (QFileInfo::exists(path))
@@ -50,8 +51,7 @@ QString Input(const char *name, bool ascii)
     const pid_t child = fork();
     if (child == 0) {
         QByteArray text = benchcorpus::generatePhp(kGeneratedBytes);
-        if (!ascii)
-            text.prepend("<?php // caf\xC3\xA9 \xE2\x82\xAC 1\n");
+        text.prepend(firstLine);
         text = benchcorpus::corpusOr(text);
         QFile file(path);
         const bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
@@ -74,9 +74,12 @@ void Counters(benchmark::State &state, const TVeEditStringList &list, qint64 fil
     state.counters["peak_rss_per_file_size"] = PeakRssBytes() / double(fileSize);
 }
 
-void Load(benchmark::State &state, const char *name, bool ascii, TVeEncoding expected)
+constexpr const char *kUtf8Line = "<?php // caf\xC3\xA9 \xE2\x82\xAC 1\n";
+constexpr const char *kAnsiLine = "<?php // caf\xE9 \x80 1\n";
+
+void Load(benchmark::State &state, const char *name, const char *firstLine, TVeEncoding expected)
 {
-    const QString path = Input(name, ascii);
+    const QString path = Input(name, firstLine);
     const qint64 size = QFileInfo(path).size();
     auto list = std::make_unique<TVeEditStringList>();
     double first = -1;
@@ -87,8 +90,10 @@ void Load(benchmark::State &state, const char *name, bool ascii, TVeEncoding exp
         const TVeEncoding encoding = LoadFromFile(*list, path, withBOM);
         if (first < 0)
             first = double(timer.nsecsElapsed()) / 1e6;
-        if (encoding != expected && !qEnvironmentVariableIsSet("VANTORA_BENCH_CORPUS"))
+        if (encoding != expected && !qEnvironmentVariableIsSet("VANTORA_BENCH_CORPUS")) {
             state.SkipWithError("unexpected encoding");
+            break;
+        }
         benchmark::DoNotOptimize(list->Count());
         // The next load starts from an empty buffer, as opening a document does.
         state.PauseTiming();
@@ -100,12 +105,13 @@ void Load(benchmark::State &state, const char *name, bool ascii, TVeEncoding exp
     state.counters["first_load_ms"] = first;
 }
 
-void BM_LoadUtf8(benchmark::State &state) { Load(state, "utf8.php", false, seUTF8); }
-void BM_LoadAnsi(benchmark::State &state) { Load(state, "ascii.php", true, seAnsi); }
+void BM_LoadUtf8(benchmark::State &state) { Load(state, "utf8.php", kUtf8Line, seUTF8); }
+void BM_LoadAscii(benchmark::State &state) { Load(state, "ascii.php", "", seUTF8); }
+void BM_LoadAnsi(benchmark::State &state) { Load(state, "ansi.php", kAnsiLine, seAnsi); }
 
 void Save(benchmark::State &state, TVeEncoding encoding, bool viaSaveFile)
 {
-    const QString path = Input("utf8.php", false);
+    const QString path = Input("utf8.php", kUtf8Line);
     const qint64 size = QFileInfo(path).size();
     TVeEditStringList list;
     bool withBOM = false;
@@ -133,6 +139,7 @@ void BM_SaveUtf16(benchmark::State &state) { Save(state, seUTF16LE, true); }
 } // namespace
 
 BENCHMARK(BM_LoadUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoadAscii)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoadAnsi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SaveUtf8ToStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -1,5 +1,5 @@
 // Any bytes: detect the encoding, load into the line buffer, save in what was
-// detected, and load and save that again. Nothing may crash, the first save
+// detected (given, and as the buffer keeps it), and load and save that again. Nothing may crash, the first save
 // must give the input back byte for byte, and the second save must equal the
 // first.
 
@@ -27,6 +27,13 @@ QByteArray RoundTrip(const QByteArray &input, TVeEncoding &encoding)
     QBuffer writer(&out);
     writer.open(QIODevice::WriteOnly);
     SaveToStream(list, writer, encoding, withBOM); // raises when the text would not survive
+    // The list keeps what loading found, and saving by it gives the same bytes.
+    QByteArray stored;
+    QBuffer storedWriter(&stored);
+    storedWriter.open(QIODevice::WriteOnly);
+    SaveToStream(list, storedWriter);
+    if (list.Encoding() != encoding || list.WithBOM() != withBOM || stored != out)
+        std::abort();
     return out;
 }
 
