@@ -27,25 +27,6 @@ public:
 
 using FuzzView = TVeNullEditView;
 
-class FuzzClipboard : public TVeEditClipboard
-{
-public:
-    bool HasText() const override { return !text.isEmpty(); }
-    QString GetText() const override { return text; }
-    bool GetBlock(QByteArray &data) const override
-    {
-        data = block;
-        return !block.isEmpty();
-    }
-    void SetText(const QString &value, const QByteArray &data) override
-    {
-        text = value;
-        block = data;
-    }
-    QString text;
-    QByteArray block;
-};
-
 #define check(condition)                                                                                       \
     do {                                                                                                       \
         if (!(condition)) {                                                                                    \
@@ -115,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1), qsizetype((split - 1) / 2));
     FuzzMetrics metrics;
     FuzzView view;
-    FuzzClipboard clipboard;
+    TVeMemoryClipboard clipboard;
     TVeEditCore edit;
     edit.SetView(&view);
     edit.SetClipboard(&clipboard);

@@ -25,3 +25,23 @@ public:
 
     bool Focused = true;
 };
+
+// A clipboard kept in memory, for the same headless uses.
+class TVeMemoryClipboard : public TVeEditClipboard
+{
+public:
+    bool HasText() const override { return !text.isEmpty(); }
+    QString GetText() const override { return text; }
+    bool GetBlock(QByteArray &data) const override
+    {
+        data = block;
+        return !block.isEmpty();
+    }
+    void SetText(const QString &value, const QByteArray &data) override
+    {
+        text = value;
+        block = data;
+    }
+    QString text;
+    QByteArray block;
+};

@@ -4,6 +4,7 @@
 // positions and character indexes.
 
 #include "editcore/VeEditCore.h"
+#include "editcore/VeNullEditView.h"
 #include "editcore/VeEditorCommand.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,6 @@
 #include <functional>
 
 namespace {
-
-class MemoryClipboard : public TVeEditClipboard
-{
-public:
-    bool HasText() const override { return !text.isEmpty(); }
-    QString GetText() const override { return text; }
-    bool GetBlock(QByteArray &data) const override
-    {
-        data = block;
-        return !block.isEmpty();
-    }
-    void SetText(const QString &value, const QByteArray &data) override
-    {
-        text = value;
-        block = data;
-    }
-    QString text;
-    QByteArray block;
-};
 
 struct Editor {
     Editor(const QString &text, TVeEditorOptions options = VE_DEFAULT_OPTIONS, int tabWidth = 4)
@@ -41,7 +23,7 @@ struct Editor {
     }
     void Run(TVeEditorCommand command, QChar c = QChar()) { edit.CommandProcessor(command, c); }
     TVeEditCore edit;
-    MemoryClipboard clipboard;
+    TVeMemoryClipboard clipboard;
 };
 
 TEST(EditCommandsTable, HomeAndEndToggle)

@@ -462,25 +462,6 @@ TEST(WordWrapEditor, WiderTextAreaWrapsAnew)
     EXPECT_EQ(e.edit.DisplayLineCount(), 4);
 }
 
-class MemoryClipboard : public TVeEditClipboard
-{
-public:
-    bool HasText() const override { return !text.isEmpty(); }
-    QString GetText() const override { return text; }
-    bool GetBlock(QByteArray &data) const override
-    {
-        data = block;
-        return !block.isEmpty();
-    }
-    void SetText(const QString &value, const QByteArray &data) override
-    {
-        text = value;
-        block = data;
-    }
-    QString text;
-    QByteArray block;
-};
-
 } // namespace
 
 TEST(WordWrapEditor, ColumnCopyTakesDisplayRows)
@@ -500,7 +481,7 @@ TEST(WordWrapEditor, ColumnCopyTakesDisplayRows)
     };
     for (const Case &c : cases) {
         Editor e(10, Letters(25) + QStringLiteral("\n0123"));
-        MemoryClipboard clipboard;
+        TVeMemoryClipboard clipboard;
         e.edit.SetClipboard(&clipboard);
         e.edit.SetWordWrap(true);
         ASSERT_EQ(e.Rows(), (std::vector<int>{10, 10, 5, 4}));
