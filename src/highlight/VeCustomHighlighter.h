@@ -260,6 +260,22 @@ protected:
     // The unit at index, or -1 past the end of the scanned text.
     int At(int index) const { return index < fLineLen ? fLine[index] : -1; }
 
+    // Reads the word at Run whose units `isLetter` accepts (fToIdent and
+    // fStringLen give its extent; Run stays) and looks it up in `keywords`
+    // (a TVeKeywordBuckets): its entry when the word is that keyword, else null.
+    template <typename TTable, typename TLetter>
+    const typename TTable::TEntry *ReadKeyword(const TTable &keywords, TLetter isLetter)
+    {
+        std::uint32_t hash = 0;
+        int end = Run;
+        while (end < fLineLen && isLetter(fLine[end]))
+            hash = TTable::Step(hash, fLine[end++]);
+        fToIdent = Run;
+        fStringLen = end - Run;
+        const typename TTable::TEntry &entry = keywords.Find(hash);
+        return entry.Word && IsCurrentToken(entry.Word) ? &entry : nullptr;
+    }
+
     // Steps Run over the end of the line at Run. Returns true at the end of the
     // scanned text (the line's null token; Run moves past it); otherwise steps
     // over CR LF, CR or LF and returns false (a blank token).

@@ -3,6 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 
 #include "highlight/VeHighlighterStrConst.h"
+#include "highlight/VeKeywordBuckets.h"
 
 namespace {
 
@@ -69,30 +70,15 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 932u + std::uint32_t(c) * 46u; }
-
-std::uint32_t HashOf(const char16_t *word)
-{
-    std::uint32_t h = 0;
-    for (; *word; ++word)
-        h = HashStep(h, *word);
-    return h % TVeHTMLSyn::TagBuckets;
-}
-
-struct TTagTable
-{
-    std::array<std::int16_t, TVeHTMLSyn::TagBuckets> Index;
-    TTagTable()
-    {
-        Index.fill(-1);
-        for (std::size_t i = 0; i < kTagNames.size(); ++i)
-            Index[HashOf(kTagNames[i])] = std::int16_t(i);
-    }
-};
+using TTagTable = TVeKeywordBuckets<TVeHTMLSyn::TVeHTMLTokenKind, TVeHTMLSyn::TagBuckets, 932u, 46u>;
 
 const TTagTable &TagTable()
 {
-    static const TTagTable table;
+    static const TTagTable table = [] {
+        TTagTable tags;
+        tags.Add(kTagNames, TVeHTMLSyn::tkKey);
+        return tags;
+    }();
     return table;
 }
 
@@ -271,16 +257,8 @@ void TVeHTMLSyn::LessProc()
 
 void TVeHTMLSyn::TagNameProc()
 {
-    fToIdent = Run;
-    std::uint32_t h = 0;
-    while (Run < fLineLen && IsTagNameChar(fLine[Run])) {
-        h = HashStep(h, fLine[Run]);
-        ++Run;
-    }
-    fStringLen = Run - fToIdent;
-    const int index = TagTable().Index[h % TagBuckets];
-    fTokenId =
-        (index >= 0 && IsCurrentToken(QStringView(kTagNames[std::size_t(index)]))) ? tkKey : tkUndefKey;
+    fTokenId = ReadKeyword(TagTable(), IsTagNameChar) ? tkKey : tkUndefKey;
+    Run += fStringLen;
     m_range = rsHtmlTag;
 }
 

@@ -2,6 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VeHighlighterStrConst.h"
+#include "highlight/VeKeywordBuckets.h"
 
 #include <array>
 
@@ -67,41 +68,18 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 751u + std::uint32_t(c) * 148u; }
-
-std::uint32_t HashOf(const char16_t *word)
-{
-    std::uint32_t h = 0;
-    for (; *word; ++word)
-        h = HashStep(h, *word);
-    return h % TVeJScriptSyn::KeywordBuckets;
-}
-
-struct TKeyword
-{
-    const char16_t *Word;
-    TVeJScriptSyn::TVeJScriptTokenKind Kind;
-};
-
-// Bucket -> the one keyword that hashes there. Every keyword has a bucket of its own.
-struct TKeywordTable
-{
-    std::array<TKeyword, TVeJScriptSyn::KeywordBuckets> Buckets{};
-    TKeywordTable()
-    {
-        const auto fill = [this](std::span<const char16_t *const> words, TVeJScriptSyn::TVeJScriptTokenKind kind) {
-            for (const char16_t *word : words)
-                Buckets[HashOf(word)] = {word, kind};
-        };
-        fill(kReservedWords, TVeJScriptSyn::tkKey);
-        fill(kEventNames, TVeJScriptSyn::tkEvent);
-        fill(kNonReservedWords, TVeJScriptSyn::tkNonReservedKey);
-    }
-};
+using TKeywordTable =
+    TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table;
+    static const TKeywordTable table = [] {
+        TKeywordTable words;
+        words.Add(kReservedWords, TVeJScriptSyn::tkKey);
+        words.Add(kEventNames, TVeJScriptSyn::tkEvent);
+        words.Add(kNonReservedWords, TVeJScriptSyn::tkNonReservedKey);
+        return words;
+    }();
     return table;
 }
 
@@ -288,16 +266,8 @@ void TVeJScriptSyn::NumberProc()
 
 TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
 {
-    std::uint32_t h = 0;
-    int i = Run;
-    while (i < fLineLen && IsIdent(fLine[i]))
-        h = HashStep(h, fLine[i++]);
-    fToIdent = Run;
-    fStringLen = i - Run;
-    const TKeyword &entry = KeywordTable().Buckets[h % KeywordBuckets];
-    if (entry.Word && IsCurrentToken(entry.Word))
-        return entry.Kind;
-    return tkIdentifier;
+    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
+    return entry ? entry->Kind : tkIdentifier;
 }
 
 void TVeJScriptSyn::IdentProc()

@@ -2,6 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VeHighlighterStrConst.h"
+#include "highlight/VeKeywordBuckets.h"
 
 #include <array>
 
@@ -26,30 +27,15 @@ inline bool IsIdent(int c)
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
-inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 598u + std::uint32_t(c) * 349u; }
-
-std::uint32_t HashOf(const char16_t *word)
-{
-    std::uint32_t h = 0;
-    for (; *word; ++word)
-        h = HashStep(h, *word);
-    return h % TVeJavaSyn::KeywordBuckets;
-}
-
-// Bucket -> the one keyword that hashes there, or null. Every keyword has a bucket of its own.
-struct TKeywordTable
-{
-    std::array<const char16_t *, TVeJavaSyn::KeywordBuckets> Buckets{};
-    TKeywordTable()
-    {
-        for (const char16_t *word : kKeywords)
-            Buckets[HashOf(word)] = word;
-    }
-};
+using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table;
+    static const TKeywordTable table = [] {
+        TKeywordTable words;
+        words.Add(kKeywords, TVeJavaSyn::tkKey);
+        return words;
+    }();
     return table;
 }
 
@@ -221,15 +207,8 @@ void TVeJavaSyn::Dispatch()
 
 void TVeJavaSyn::IdentProc()
 {
-    std::uint32_t h = 0;
-    int i = Run;
-    while (i < fLineLen && IsIdent(fLine[i]))
-        h = HashStep(h, fLine[i++]);
-    fToIdent = Run;
-    fStringLen = i - Run;
-    const char16_t *keyword = KeywordTable().Buckets[h % KeywordBuckets];
-    fTokenId = keyword && IsCurrentToken(keyword) ? tkKey : tkIdentifier;
-    Run = i;
+    fTokenId = ReadKeyword(KeywordTable(), IsIdent) ? tkKey : tkIdentifier;
+    Run += fStringLen;
 }
 
 // No check of the number's form: 0x1FL, 1e-5 and 10-2 are numbers each.

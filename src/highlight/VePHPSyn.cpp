@@ -6,6 +6,7 @@
 
 #include "text/VeEditMiscProcs.h"
 #include "highlight/VeHighlighterStrConst.h"
+#include "highlight/VeKeywordBuckets.h"
 
 namespace {
 
@@ -31,31 +32,15 @@ constexpr std::array<const char16_t *, 70> kKeywords = {
     u"unset", u"use", u"var", u"while", u"xor",
 };
 
-inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 921u + std::uint32_t(c) * 586u; }
-
-std::uint32_t HashOf(const char16_t *word)
-{
-    std::uint32_t h = 0;
-    for (; *word; ++word)
-        h = HashStep(h, *word);
-    return h % TVePHPSyn::KeywordBuckets;
-}
-
-// Bucket -> keyword index, or -1. Every keyword has a bucket of its own.
-struct TKeywordTable
-{
-    std::array<std::int16_t, TVePHPSyn::KeywordBuckets> Index;
-    TKeywordTable()
-    {
-        Index.fill(-1);
-        for (std::size_t i = 0; i < kKeywords.size(); ++i)
-            Index[HashOf(kKeywords[i])] = std::int16_t(i);
-    }
-};
+using TKeywordTable = TVeKeywordBuckets<TVePHPSyn::TVePHPTokenKind, TVePHPSyn::KeywordBuckets, 921u, 586u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table;
+    static const TKeywordTable table = [] {
+        TKeywordTable words;
+        words.Add(kKeywords, TVePHPSyn::tkKey);
+        return words;
+    }();
     return table;
 }
 
@@ -269,15 +254,8 @@ void TVePHPSyn::ScanNormal()
 
 void TVePHPSyn::IdentProc()
 {
-    fToIdent = Run;
-    std::uint32_t h = 0;
-    while (Run < fLineLen && IsIdent(fLine[Run])) {
-        h = HashStep(h, fLine[Run]);
-        ++Run;
-    }
-    fStringLen = Run - fToIdent;
-    const int index = KeywordTable().Index[h % KeywordBuckets];
-    fTokenId = (index >= 0 && IsCurrentToken(QStringView(kKeywords[std::size_t(index)]))) ? tkKey : tkIdentifier;
+    fTokenId = ReadKeyword(KeywordTable(), IsIdent) ? tkKey : tkIdentifier;
+    Run += fStringLen;
 }
 
 // Today's number forms: 0x1F, 0b101, 0o17 and 017, 1_000, 1.5, .5, 1e-3 (the

@@ -2,6 +2,7 @@
 
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VeHighlighterStrConst.h"
+#include "highlight/VeKeywordBuckets.h"
 
 #include <array>
 
@@ -56,42 +57,18 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsIdent(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '%' || c == '@'; }
 
-inline std::uint32_t HashStep(std::uint32_t h, char16_t c) { return h * 975u + std::uint32_t(c) * 515u; }
-
-std::uint32_t HashOf(const char16_t *word)
-{
-    std::uint32_t h = 0;
-    for (; *word; ++word)
-        h = HashStep(h, *word);
-    return h % TVePerlSyn::KeywordBuckets;
-}
-
-struct TKeyword
-{
-    const char16_t *Word;
-    TVePerlSyn::TVePerlTokenKind Kind;
-};
-
-// Bucket -> the one keyword that hashes there. Every keyword has a bucket of its own.
-struct TKeywordTable
-{
-    std::array<TKeyword, TVePerlSyn::KeywordBuckets> Buckets{};
-    TKeywordTable()
-    {
-        const auto fill = [this](std::span<const char16_t *const> words, TVePerlSyn::TVePerlTokenKind kind) {
-            for (const char16_t *word : words)
-                Buckets[HashOf(word)] = {word, kind};
-        };
-        fill(kReservedWords, TVePerlSyn::tkKey);
-        fill(kNamedOperators, TVePerlSyn::tkOperator);
-        fill(kPragmas, TVePerlSyn::tkPragma);
-        fill(kPredefinedVariables, TVePerlSyn::tkVariable);
-    }
-};
+using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table;
+    static const TKeywordTable table = [] {
+        TKeywordTable words;
+        words.Add(kReservedWords, TVePerlSyn::tkKey);
+        words.Add(kNamedOperators, TVePerlSyn::tkOperator);
+        words.Add(kPragmas, TVePerlSyn::tkPragma);
+        words.Add(kPredefinedVariables, TVePerlSyn::tkVariable);
+        return words;
+    }();
     return table;
 }
 
@@ -259,16 +236,8 @@ void TVePerlSyn::ScanToken()
 
 TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()
 {
-    std::uint32_t h = 0;
-    int i = Run;
-    while (i < fLineLen && IsIdent(fLine[i]))
-        h = HashStep(h, fLine[i++]);
-    fToIdent = Run;
-    fStringLen = i - Run;
-    const TKeyword &entry = KeywordTable().Buckets[h % KeywordBuckets];
-    if (entry.Word && IsCurrentToken(entry.Word))
-        return entry.Kind;
-    return tkIdentifier;
+    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
+    return entry ? entry->Kind : tkIdentifier;
 }
 
 void TVePerlSyn::IdentProc()

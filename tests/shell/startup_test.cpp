@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include <regex>
 
 #include <signal.h>
 
@@ -305,6 +306,21 @@ TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRe
     const qsizetype recent = stored.indexOf(QStringLiteral("[RecentFiles]"));
     ASSERT_GE(recent, 0) << stored.toStdString();
     EXPECT_TRUE(stored.mid(recent).contains(QFileInfo(page).canonicalFilePath())) << stored.toStdString();
+}
+
+TEST_F(FirstStartTest, WithNoProjectTheDefaultProjectsWelcomePageIsServed)
+{
+    // A first start: no project has been made, only the port is set.
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    Write(m_user + QStringLiteral("settings.dat"), QStringLiteral("[HttpServer]\nPort=%1\n").arg(port).toUtf8());
+
+    Start({});
+    const THttpReply reply = GetWhenServing(port, "/");
+    EXPECT_EQ(reply.Status, 200) << reply.Raw << m_program.readAllStandardError().toStdString();
+    EXPECT_NE(reply.Body.find("The built-in server is running"), std::string::npos) << reply.Body;
+    EXPECT_TRUE(std::regex_search(reply.Body, std::regex("run by PHP [0-9]+\\.[0-9]+")))
+        << "the page is run by PHP, not sent as source: " << reply.Body;
 }
 
 } // namespace
