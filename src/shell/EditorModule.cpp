@@ -152,7 +152,9 @@ void TEditorModule::LoadHighlighters()
             TSchemes *schemes = PHP_HTML_XML_CSS_JS->Schemes();
             for (int i = 0; i < schemes->Count(); ++i) {
                 TScheme *scheme = schemes->Items(i);
-                ParseAttribute(Configuration->Read(section, scheme->SchemeName(), QString()), *scheme->MarkerAttri());
+                // A key does not end in a blank (one scheme's name does).
+                ParseAttribute(Configuration->Read(section, scheme->SchemeName().trimmed(), QString()),
+                               *scheme->MarkerAttri());
             }
             continue;
         }

@@ -127,6 +127,9 @@ TOptionsForm::TOptionsForm(TCustomMainForm &mainForm, QWidget *parent)
     LoadKeyMappingPage();
     LoadFileAssociationsPage();
     SectionTree->expandAll();
+    // 180 pixels, or what the longest node needs at a larger font.
+    SectionTree->resizeColumnToContents(0);
+    SectionTree->setFixedWidth(std::max(180, SectionTree->columnWidth(0) + 2 * SectionTree->frameWidth() + 4));
     SectionTree->setCurrentItem(SectionTree->topLevelItem(0));
     SectionTreeChange();
 

@@ -75,6 +75,8 @@ public:
     // settings could not be written; the failure is reported.
     bool DoApply();
     void DoCancel();
+    // Cancel, the close box and Esc.
+    void reject() override;
 
     bool HighlightingModified = false;
     bool KeyMapModified = false;
@@ -158,9 +160,6 @@ public:
     QPushButton *AddExtButton = nullptr, *RemoveExtButton = nullptr;
     void DoRegisterFileType();
     void DoUnRegisterFileType();
-
-protected:
-    void reject() override;
 
 private:
     // Page building (OptionsGeneralPages.cpp and the page files).

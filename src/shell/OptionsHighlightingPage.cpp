@@ -284,7 +284,7 @@ void TOptionsForm::StoreSyntaxHighlightingPage()
         if (auto *multi = dynamic_cast<TVeMultiSyn *>(highlighter)) {
             for (int i = 0; i < multi->Schemes()->Count(); ++i) {
                 const TScheme *scheme = multi->Schemes()->Items(i);
-                Configuration->Write(section, scheme->SchemeName(), FormatAttribute(*scheme->MarkerAttri()));
+                Configuration->Write(section, scheme->SchemeName().trimmed(), FormatAttribute(*scheme->MarkerAttri()));
             }
             continue;
         }

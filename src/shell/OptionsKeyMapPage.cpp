@@ -59,6 +59,9 @@ QWidget *TOptionsForm::CreateKeyMappingPage()
     OldHotKey->setEnabled(false);
     NewHotKey = new TVeHotKey(page);
     NewHotKey->setObjectName(QStringLiteral("NewHotKey"));
+    // Nothing is shown before a command is chosen.
+    OldHotKey->SetHotKey(0);
+    NewHotKey->SetHotKey(0);
     AssignButton = new QPushButton(QStringLiteral("Assign"), page);
     AssignButton->setObjectName(QStringLiteral("AssignButton"));
     ClearButton = new QPushButton(QStringLiteral("Clear"), page);
@@ -123,6 +126,8 @@ void TOptionsForm::CategoryListClick()
         if (action->objectName() == selectedAction)
             ShortCutList->setCurrentItem(row);
     }
+    ShortCutList->resizeColumnToContents(0);
+    ShortCutList->setColumnWidth(0, std::max(150, ShortCutList->columnWidth(0)));
 }
 
 void TOptionsForm::ShortCutListClick()
