@@ -685,7 +685,8 @@ void SaveShot(QWidget *window, const QString &name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    window->grab().save(QStringLiteral("%1/%2-%3dpi.png").arg(folder, name).arg(window->logicalDpiY()));
+    const QString dpi = qEnvironmentVariable("QT_FONT_DPI", QStringLiteral("96"));
+    window->grab().save(QStringLiteral("%1/%2-%3dpi.png").arg(folder, name, dpi));
 }
 
 TEST_F(OptionsFormTest, NoClippedLabelsOnAnyPage)
