@@ -127,9 +127,7 @@ TOptionsForm::TOptionsForm(TCustomMainForm &mainForm, QWidget *parent)
     LoadKeyMappingPage();
     LoadFileAssociationsPage();
     SectionTree->expandAll();
-    // 180 pixels, or what the longest node needs at a larger font.
-    SectionTree->resizeColumnToContents(0);
-    SectionTree->setFixedWidth(std::max(180, SectionTree->columnWidth(0) + 2 * SectionTree->frameWidth() + 4));
+    FitSectionTree();
     SectionTree->setCurrentItem(SectionTree->topLevelItem(0));
     SectionTreeChange();
 
@@ -138,6 +136,20 @@ TOptionsForm::TOptionsForm(TCustomMainForm &mainForm, QWidget *parent)
 }
 
 TOptionsForm::~TOptionsForm() = default;
+
+void TOptionsForm::FitSectionTree()
+{
+    // 180 pixels, or what the longest node needs in the font shown.
+    SectionTree->resizeColumnToContents(0);
+    SectionTree->setFixedWidth(std::max(180, SectionTree->columnWidth(0) + 2 * SectionTree->frameWidth() + 4));
+}
+
+void TOptionsForm::showEvent(QShowEvent *event)
+{
+    // The fonts are final once the dialog is polished for showing.
+    FitSectionTree();
+    QDialog::showEvent(event);
+}
 
 void TOptionsForm::SectionTreeChange()
 {

@@ -161,7 +161,11 @@ public:
     void DoRegisterFileType();
     void DoUnRegisterFileType();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void FitSectionTree();
     // Page building (OptionsGeneralPages.cpp and the page files).
     QWidget *CreateGeneralPage();
     QWidget *CreateEditorPage();

@@ -45,6 +45,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -696,13 +697,18 @@ TEST_F(OptionsFormTest, NoClippedLabelsOnAnyPage)
     dialog->show();
     QApplication::processEvents();
     // The tree shows its nodes' whole names.
-    for (QTreeWidgetItemIterator it(dialog->SectionTree); *it; ++it) {
+    QTreeWidget *tree = dialog->SectionTree;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         int depth = 1;
         for (QTreeWidgetItem *parent = (*it)->parent(); parent; parent = parent->parent())
             ++depth;
-        const int needed = depth * dialog->SectionTree->indentation() +
-                           dialog->SectionTree->fontMetrics().horizontalAdvance((*it)->text(0));
-        EXPECT_LE(needed, dialog->SectionTree->viewport()->width()) << (*it)->text(0).toStdString();
+        tree->setCurrentItem(*it);
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.font = tree->font();
+        const int needed =
+            depth * tree->indentation() + tree->itemDelegate()->sizeHint(option, tree->currentIndex()).width();
+        EXPECT_LE(needed, tree->viewport()->width()) << (*it)->text(0).toStdString();
     }
     for (int page = 0; page < TOptionsForm::kPageCount; ++page) {
         dialog->ShowPage(page);
