@@ -89,7 +89,8 @@ QString TFileAssociations::CustomMimeType(const QString &extension)
 QString TFileAssociations::MimeTypeOf(const QString &extension) const
 {
     const QString bare = Bare(extension);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + bare, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + bare, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault() || type.name().startsWith(kCustomPrefix))
         return CustomMimeType(bare);
     return type.name();
@@ -150,16 +151,15 @@ bool TFileAssociations::WriteDesktopFile(const QStringList &mimeTypes)
 bool TFileAssociations::WriteMimePackage(const QString &extension)
 {
     const QString bare = Bare(extension).toLower();
-    const QString xml =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                       "  <mime-type type=\"%1\">\n"
-                       "    <comment>%2 file</comment>\n"
-                       "    <sub-class-of type=\"text/plain\"/>\n"
-                       "    <glob pattern=\"*.%3\"/>\n"
-                       "  </mime-type>\n"
-                       "</mime-info>\n")
-            .arg(CustomMimeType(bare), bare.toUpper(), bare);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                       "  <mime-type type=\"%1\">\n"
+                                       "    <comment>%2 file</comment>\n"
+                                       "    <sub-class-of type=\"text/plain\"/>\n"
+                                       "    <glob pattern=\"*.%3\"/>\n"
+                                       "  </mime-type>\n"
+                                       "</mime-info>\n")
+                            .arg(CustomMimeType(bare), bare.toUpper(), bare);
     const QString path = MimePackagePath(bare);
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == xml.toUtf8())

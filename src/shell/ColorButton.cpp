@@ -105,8 +105,8 @@ TColorButton::TColorButton(QWidget *parent) : QToolButton(parent)
 
 const QList<TColor> &TColorButton::StandardColors()
 {
-    static const QList<TColor> colors = {clBlack, clMaroon, clGreen, clOlive, clNavy,    clPurple, clTeal, clGray,
-                                         clSilver, clRed,   clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+    static const QList<TColor> colors = {clBlack,  clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clGray,
+                                         clSilver, clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
     return colors;
 }
 

@@ -120,8 +120,7 @@ TEnvironmentOptionsForm::TEnvironmentOptionsForm(QWidget *parent) : QDialog(pare
     edFilter = AddField(php, "edFilter", QStringLiteral("PHP Extension(s)"), QStringLiteral("Specify PHP extension(s)"),
                         fkLowerNoBlanks);
     edIndexFiles = AddField(internal, "edIndexFiles", QStringLiteral("Default Documents"),
-                            QStringLiteral("Specify the default document names for internal HTTP server"),
-                            fkNoBlanks);
+                            QStringLiteral("Specify the default document names for internal HTTP server"), fkNoBlanks);
     edServerPort = AddSpin(internal, "edServerPort", QStringLiteral("Server Port"),
                            QStringLiteral("Specify the port number for internal HTTP server"), 1);
     edTimeOut = AddSpin(internal, "edTimeOut", QStringLiteral("TimeOut (sec)"),
@@ -153,8 +152,8 @@ TEnvironmentOptionsForm::TEnvironmentOptionsForm(QWidget *parent) : QDialog(pare
     resize(std::max(hint.width(), 520), hint.height());
 }
 
-QLineEdit *TEnvironmentOptionsForm::AddField(QWidget *page, const char *name, const QString &label,
-                                             const QString &hint, int kind, const QString &filter)
+QLineEdit *TEnvironmentOptionsForm::AddField(QWidget *page, const char *name, const QString &label, const QString &hint,
+                                             int kind, const QString &filter)
 {
     auto *field = new QLineEdit(page);
     field->setObjectName(QString::fromLatin1(name));
@@ -208,8 +207,9 @@ QSpinBox *TEnvironmentOptionsForm::AddSpin(QWidget *page, const char *name, cons
 void TEnvironmentOptionsForm::FormCreate()
 {
     edCGIExecutable->setText(Environment.CgiPath);
-    edPHPIniFile->setText(HttpModule ? QFile::decodeName(QByteArray::fromStdString(HttpModule->CgiRunner().PHPIniPath()))
-                                     : Configuration->Read(kEnvironment, QStringLiteral("INI"), QString()));
+    edPHPIniFile->setText(HttpModule
+                              ? QFile::decodeName(QByteArray::fromStdString(HttpModule->CgiRunner().PHPIniPath()))
+                              : Configuration->Read(kEnvironment, QStringLiteral("INI"), QString()));
     edHelpFile->setText(Environment.DocumentationPath);
     edFilter->setText(PhpFilterOf());
     edIndexFiles->setText(
@@ -217,10 +217,11 @@ void TEnvironmentOptionsForm::FormCreate()
     // The port in use: the server may have moved on to a free one.
     edServerPort->setValue(HttpModule ? HttpModule->DefaultPort()
                                       : Configuration->Read(kServer, QStringLiteral("Port"), kDefaultServerPort));
-    edTimeOut->setValue(HttpModule ? HttpModule->CgiRunner().TimeOut() / 1000
-                                   : Configuration->Read(kServer, QStringLiteral("TimeOut"),
-                                                         kDefaultServerTimeOutSeconds));
-    edServerURL->setText(Configuration->Read(kServer, QStringLiteral("ServerUrl"), QStringLiteral("http://127.0.0.1:80/")));
+    edTimeOut->setValue(HttpModule
+                            ? HttpModule->CgiRunner().TimeOut() / 1000
+                            : Configuration->Read(kServer, QStringLiteral("TimeOut"), kDefaultServerTimeOutSeconds));
+    edServerURL->setText(
+        Configuration->Read(kServer, QStringLiteral("ServerUrl"), QStringLiteral("http://127.0.0.1:80/")));
     edServerPath->setText(Configuration->Read(kServer, QStringLiteral("DocumentPath"), QString()));
     edAccessLog->setText(Configuration->Read(kServer, QStringLiteral("AccessLog"), QString()));
     edErrorLog->setText(Configuration->Read(kServer, QStringLiteral("ErrorLog"), QString()));

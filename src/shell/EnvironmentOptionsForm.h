@@ -42,7 +42,7 @@ private:
     void FormCreate();
     void DoFileChanged(QLineEdit *field);
     void DoDirectoryChanged(QLineEdit *field);
-    QLineEdit *AddField(QWidget *page, const char *name, const QString &label, const QString &hint,
-                        int kind, const QString &filter = QString());
+    QLineEdit *AddField(QWidget *page, const char *name, const QString &label, const QString &hint, int kind,
+                        const QString &filter = QString());
     QSpinBox *AddSpin(QWidget *page, const char *name, const QString &label, const QString &hint, int minimum);
 };

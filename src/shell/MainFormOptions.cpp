@@ -36,7 +36,7 @@ void TCustomMainForm::RestoreKeyMapping()
 {
     const QString section = QStringLiteral("Keymap");
     for (QAction *action : ActionList())
-        SetActionShortCut(action, KeymapIni ? KeymapIni->ReadInteger(section, action->objectName(),
-                                                                     BuiltInShortCut(action))
-                                            : BuiltInShortCut(action));
+        SetActionShortCut(action, KeymapIni
+                                      ? KeymapIni->ReadInteger(section, action->objectName(), BuiltInShortCut(action))
+                                      : BuiltInShortCut(action));
 }

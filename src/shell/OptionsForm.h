@@ -93,8 +93,8 @@ public:
     QPushButton *CancelButton = nullptr;
 
     // Application
-    QComboBox *CmbxLineEnding = nullptr, *CmbxReloadType = nullptr, *CmbxSQLDialect = nullptr,
-              *CmbxTagCase = nullptr, *CmbxEncoding = nullptr;
+    QComboBox *CmbxLineEnding = nullptr, *CmbxReloadType = nullptr, *CmbxSQLDialect = nullptr, *CmbxTagCase = nullptr,
+              *CmbxEncoding = nullptr;
     QLineEdit *edDateTime = nullptr, *edSampleDateTime = nullptr;
 
     // Editor: one check box per state shown (named after the state's box).

@@ -135,9 +135,9 @@ QWidget *TOptionsForm::CreateGeneralPage()
     CmbxLineEnding = Combo(general, "CmbxLineEnding",
                            {QStringLiteral("Auto Detect"), QStringLiteral("Windows (CR+LF)"),
                             QStringLiteral("Unix/Linux (LF)"), QStringLiteral("Macintosh (CR)")});
-    CmbxReloadType = Combo(general, "CmbxReloadType",
-                           {QStringLiteral("Prompt For Reload"), QStringLiteral("Always Reload"),
-                            QStringLiteral("Ignore")});
+    CmbxReloadType =
+        Combo(general, "CmbxReloadType",
+              {QStringLiteral("Prompt For Reload"), QStringLiteral("Always Reload"), QStringLiteral("Ignore")});
     CmbxSQLDialect = Combo(general, "CmbxSQLDialect",
                            {QStringLiteral("Standard "), QStringLiteral("Interbase 6 "), QStringLiteral("MS SQL7 "),
                             QStringLiteral("MySQL "), QStringLiteral("Oracle"), QStringLiteral("Sybase "),
@@ -329,9 +329,10 @@ QWidget *TOptionsForm::CreateBackupPage()
     chbxEnableAutomaticSave =
         Check(save, "chbxEnableAutomaticSave", QStringLiteral("Automatically Save Files (Minute)"));
     spedAutomaticSaveInterval = Spin(save, "spedAutomaticSaveInterval", 60);
-    chbxDisableAutoSaveFTP = Check(save, "chbxDisableAutoSaveFTP", QStringLiteral("Do not Automatically Save FTP Files"));
-    chbxDisableAutoSaveUntitled = Check(save, "chbxDisableAutoSaveUntitled",
-                                        QStringLiteral("Do not Automatically Save Untitled (New) Files"));
+    chbxDisableAutoSaveFTP =
+        Check(save, "chbxDisableAutoSaveFTP", QStringLiteral("Do not Automatically Save FTP Files"));
+    chbxDisableAutoSaveUntitled =
+        Check(save, "chbxDisableAutoSaveUntitled", QStringLiteral("Do not Automatically Save Untitled (New) Files"));
     auto *intervalRow = new QHBoxLayout;
     intervalRow->addWidget(chbxEnableAutomaticSave);
     intervalRow->addWidget(spedAutomaticSaveInterval);
@@ -625,6 +626,7 @@ void TOptionsForm::LoadCodeInsightPage()
 void TOptionsForm::StoreCodeInsightPage()
 {
     for (int i = 0; i < kCodeInsightOptionCount; ++i)
-        Configuration->Write(kCodeInsight, CodeInsightOptionName(TCodeInsightOption(i)), CodeInsightBox(i)->isChecked());
+        Configuration->Write(kCodeInsight, CodeInsightOptionName(TCodeInsightOption(i)),
+                             CodeInsightBox(i)->isChecked());
     Configuration->Write(kCodeInsight, QStringLiteral("Delay"), tbCompletionDelay->value());
 }

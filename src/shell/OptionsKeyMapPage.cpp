@@ -111,16 +111,15 @@ void TOptionsForm::CategoryListClick()
     QListWidgetItem *category = CategoryList->currentItem();
     if (!category)
         return;
-    const QString selectedAction = ShortCutList->currentItem()
-                                       ? ShortCutList->currentItem()->data(0, Qt::UserRole).toString()
-                                       : QString();
+    const QString selectedAction =
+        ShortCutList->currentItem() ? ShortCutList->currentItem()->data(0, Qt::UserRole).toString() : QString();
     const QSignalBlocker block(ShortCutList);
     ShortCutList->clear();
     for (QAction *action : m_actions) {
         if (TCustomMainForm::ActionCategory(action).compare(category->text(), Qt::CaseInsensitive) != 0)
             continue;
-        auto *row = new QTreeWidgetItem(ShortCutList, {PlainCaption(action->text()),
-                                                       ShortCutToText(TCustomMainForm::ActionShortCut(action))});
+        auto *row = new QTreeWidgetItem(
+            ShortCutList, {PlainCaption(action->text()), ShortCutToText(TCustomMainForm::ActionShortCut(action))});
         row->setData(0, Qt::UserRole, action->objectName());
         row->setIcon(0, action->icon());
         if (action->objectName() == selectedAction)

@@ -20,7 +20,7 @@ TEST(DateTimeFormat, StoredFormatsGiveTheirTexts)
         {"d.m.yy", &morning, "7.3.26"},
         {"dddd, mmmm d", &evening, "Thursday, December 24"},
         {"ddd mmm", &evening, "Thu Dec"},
-        {"hh:mm", &evening, "21:45"},       // m after an hour is the minute
+        {"hh:mm", &evening, "21:45"}, // m after an hour is the minute
         {"h:nn am/pm", &evening, "9:45 pm"},
         {"h:nn a/p", &morning, "9:05 a"},
         {"s.zzz", &morning, "4.021"},

@@ -79,13 +79,15 @@ TEST_F(FileAssociationsTest, AddsAndRemovesOnlyItsOwnEntries)
     }
 
     QString error;
-    ASSERT_TRUE(associations.Update({}, {QStringLiteral(".php"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".html"),
-                                         QStringLiteral(".zqv"), QString()},
+    ASSERT_TRUE(associations.Update({},
+                                    {QStringLiteral(".php"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                     QStringLiteral(".html"), QStringLiteral(".zqv"), QString()},
                                     &error))
         << error.toStdString();
     const QString desktop = ReadText(associations.DesktopFilePath());
     EXPECT_TRUE(desktop.contains(QStringLiteral("Exec=\"/opt/my tools/vantora\" %F\n"))) << desktop.toStdString();
-    EXPECT_TRUE(desktop.contains(QStringLiteral("MimeType=%1;%2;%3;%4;\n").arg(php, jpeg, html, custom))) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains(QStringLiteral("MimeType=%1;%2;%3;%4;\n").arg(php, jpeg, html, custom)))
+        << desktop.toStdString();
     EXPECT_EQ(Default(php), QStringLiteral("vantora.desktop;"));
     EXPECT_EQ(Default(html), QStringLiteral("vantora.desktop;other.desktop;"));
     EXPECT_EQ(Default(custom), QStringLiteral("vantora.desktop;"));
@@ -113,8 +115,7 @@ TEST_F(FileAssociationsTest, AddsAndRemovesOnlyItsOwnEntries)
     EXPECT_EQ(Default(html), QStringLiteral("taker.desktop;"));
     EXPECT_EQ(Default(custom), QString());
     EXPECT_FALSE(QFileInfo::exists(associations.MimePackagePath(QStringLiteral("zqv"))));
-    EXPECT_TRUE(
-        ReadText(associations.DesktopFilePath()).contains(QStringLiteral("MimeType=%1;%2;\n").arg(php, jpeg)));
+    EXPECT_TRUE(ReadText(associations.DesktopFilePath()).contains(QStringLiteral("MimeType=%1;%2;\n").arg(php, jpeg)));
     {
         const TIniFile list(associations.MimeAppsPath());
         EXPECT_EQ(list.ReadString(QStringLiteral("Added Associations"), html, QString()),
@@ -150,10 +151,8 @@ TEST(FileAssociations, ExecLineQuotesWhereTheDesktopEntryNeedsIt)
         const char *Path;
         const char *Exec;
     } cases[] = {
-        {"/usr/bin/vantora", "/usr/bin/vantora %F"},
-        {"/opt/a b/vantora", "\"/opt/a b/vantora\" %F"},
-        {"/opt/100%/vantora", "/opt/100%%/vantora %F"},
-        {"/opt/$x/vantora", "\"/opt/\\\\$x/vantora\" %F"},
+        {"/usr/bin/vantora", "/usr/bin/vantora %F"},           {"/opt/a b/vantora", "\"/opt/a b/vantora\" %F"},
+        {"/opt/100%/vantora", "/opt/100%%/vantora %F"},        {"/opt/$x/vantora", "\"/opt/\\\\$x/vantora\" %F"},
         {"/opt/q\"t/vantora", "\"/opt/q\\\\\"t/vantora\" %F"},
     };
     for (const auto &c : cases)

@@ -26,8 +26,8 @@
 #include "shell/Startup.h"
 #include "web/HttpModule.h"
 
-#include "common/QtPrint.h"
 #include "../web/HttpTestClient.h"
+#include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionViewItem>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -208,8 +208,7 @@ protected:
     std::unique_ptr<TOptionsForm> Dialog()
     {
         auto dialog = std::make_unique<TOptionsForm>(*m_form);
-        dialog->OnUpdateAssociations = [this](const QStringList &previous, const QStringList &current,
-                                              QString *error) {
+        dialog->OnUpdateAssociations = [this](const QStringList &previous, const QStringList &current, QString *error) {
             return Associations().Update(previous, current, error);
         };
         return dialog;
@@ -217,9 +216,9 @@ protected:
 
     TFileAssociations Associations() const
     {
-        return TFileAssociations(QStringLiteral("/usr/bin/vantora"), QString(),
-                                 {m_files.filePath(QStringLiteral("xdg-data")),
-                                  m_files.filePath(QStringLiteral("xdg-config"))});
+        return TFileAssociations(
+            QStringLiteral("/usr/bin/vantora"), QString(),
+            {m_files.filePath(QStringLiteral("xdg-data")), m_files.filePath(QStringLiteral("xdg-config"))});
     }
 
     QString WriteFile(const QString &name, const QByteArray &content)
@@ -312,23 +311,37 @@ TEST_F(OptionsFormTest, ApplyStoresEveryPageInOneSaveAndKeepsOtherKeys)
         const char *Key;
         const char *Value;
     } expected[] = {
-        {"General", "Foreign", "keep"},       {"Find", "Path", "/srv/www"},   {"Find", "0", "needle"},
-        {"AssociatedFileTypes", "0", ".php"}, {"Unrelated", "a", "b"},        {"General", "LineEnding", "2"},
-        {"General", "Reload", "1"},           {"General", "SQLDialect", "3"}, {"General", "Encoding", "0"},
-        {"General", "DateTimeFormat", "dd/mm/yyyy [hh:nn:ss]"},               {"Backup", "SaveInterval", "7"},
-        {"Backup", "UseBackupPath", "1"},     {"Backup", "DisableAutoSaveFTP", "1"},
-        {"Editor", "eoTabWidth", "3"},        {"Editor", "ecSelectionBG", "$00F0CAA6"},
-        {"Editor", "ecBookmarkBG", "clRed"},  {"Editor", "ecActiveLineBG", "clNone"},
-        {"Editor", "ecSelectionFG", "clHighlightText"},                        {"CodeInsight", "Delay", "500"},
-        {"CodeInsight", "cioHtmlCompletion", "1"},                            {"AutoCorrection", "Enabled", "1"},
+        {"General", "Foreign", "keep"},
+        {"Find", "Path", "/srv/www"},
+        {"Find", "0", "needle"},
+        {"AssociatedFileTypes", "0", ".php"},
+        {"Unrelated", "a", "b"},
+        {"General", "LineEnding", "2"},
+        {"General", "Reload", "1"},
+        {"General", "SQLDialect", "3"},
+        {"General", "Encoding", "0"},
+        {"General", "DateTimeFormat", "dd/mm/yyyy [hh:nn:ss]"},
+        {"Backup", "SaveInterval", "7"},
+        {"Backup", "UseBackupPath", "1"},
+        {"Backup", "DisableAutoSaveFTP", "1"},
+        {"Editor", "eoTabWidth", "3"},
+        {"Editor", "ecSelectionBG", "$00F0CAA6"},
+        {"Editor", "ecBookmarkBG", "clRed"},
+        {"Editor", "ecActiveLineBG", "clNone"},
+        {"Editor", "ecSelectionFG", "clHighlightText"},
+        {"CodeInsight", "Delay", "500"},
+        {"CodeInsight", "cioHtmlCompletion", "1"},
+        {"AutoCorrection", "Enabled", "1"},
         {"PHP", "Filter", "*.php;*.php3;*.phtml;*.inc;*.tpl"},
     };
     for (const auto &row : expected)
-        EXPECT_EQ(settings.ReadString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), QStringLiteral("<none>")),
+        EXPECT_EQ(settings.ReadString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key),
+                                      QStringLiteral("<none>")),
                   QString::fromLatin1(row.Value))
             << row.Section << "/" << row.Key;
     // Every attribute of every highlighter (the page counts as used once it showed a highlighter).
-    EXPECT_EQ(settings.ReadString(QStringLiteral("PHP_HTML_XML_CSS_JS"), QStringLiteral("PHP Marker"), QString()).size(), 20);
+    EXPECT_EQ(
+        settings.ReadString(QStringLiteral("PHP_HTML_XML_CSS_JS"), QStringLiteral("PHP Marker"), QString()).size(), 20);
     // The key map page was not used: its file is as it was.
     EXPECT_EQ(ReadText(UserFile(QStringLiteral("keymapping.dat"))).toUtf8(), keymapBefore);
     // The open document has the new settings.
