@@ -156,7 +156,12 @@ QByteArray TIniDocument::Serialize() const
 
 TIniDocument::TSection *TIniDocument::FindSection(QStringView section)
 {
-    return const_cast<TSection *>(std::as_const(*this).FindSection(section));
+    // Non-const access, so that a copy sharing the lists is left as it is.
+    const QString folded = Fold(section);
+    for (TSection &s : m_sections)
+        if (s.FoldedName == folded)
+            return &s;
+    return nullptr;
 }
 
 const TIniDocument::TSection *TIniDocument::FindSection(QStringView section) const
@@ -198,7 +203,14 @@ bool TIniDocument::SetValue(QStringView section, QStringView key, const QString 
         m_sections.append(TSection{name, Fold(name), u'[' + name + u']', {}});
         s = &m_sections.back();
     }
-    if (auto *line = const_cast<TLine *>(FindLine(*s, key))) {
+    const QString foldedKey = Fold(key);
+    TLine *found = nullptr;
+    for (TLine &line : s->Lines)
+        if (!line.Key.isEmpty() && line.FoldedKey == foldedKey) {
+            found = &line;
+            break;
+        }
+    if (auto *line = found) {
         if (line->Value == value)
             return false;
         line->Value = value;

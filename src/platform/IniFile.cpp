@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -85,6 +86,10 @@ struct TIniFile::TShared {
     bool Dirty = false;        // the document holds changes the file lacks
     bool Unreadable = false;   // the file exists but could not be read
     std::optional<QFileDevice::Permissions> Mode;
+    // An open batch: what the store held when it began.
+    bool InBatch = false;
+    TIniDocument BatchDocument;
+    bool BatchDirty = false;
 
     void Load()
     {
@@ -110,6 +115,8 @@ struct TIniFile::TShared {
     // not be read before (changes made meanwhile were refused and are dropped).
     void Refresh()
     {
+        if (InBatch)
+            return;
         if (Unreadable || (!Dirty && !(TFileStamp::Of(Path) == Stamp)))
             Load();
     }
@@ -138,7 +145,7 @@ struct TIniFile::TShared {
         Refresh();
         if (change(Document))
             Dirty = true;
-        return !Dirty || Save();
+        return InBatch || !Dirty || Save();
     }
 
     template <typename F> auto Read(F &&read)
@@ -283,8 +290,40 @@ bool TIniFile::EraseSection(const QString &section)
 void TIniFile::UpdateFile()
 {
     std::lock_guard lock(m_shared->Mutex);
-    if (m_shared->Dirty && !m_shared->Save())
+    if (!m_shared->InBatch && m_shared->Dirty && !m_shared->Save())
         throw EVeError(QStringLiteral("Unable to write the file %1").arg(m_fileName));
+}
+
+void TIniFile::BeginBatch()
+{
+    std::lock_guard lock(m_shared->Mutex);
+    VE_ASSERT(!m_shared->InBatch);
+    m_shared->Refresh();
+    m_shared->BatchDocument = m_shared->Document;
+    m_shared->BatchDirty = m_shared->Dirty;
+    m_shared->InBatch = true;
+}
+
+void TIniFile::CommitBatch()
+{
+    std::lock_guard lock(m_shared->Mutex);
+    VE_ASSERT(m_shared->InBatch);
+    m_shared->InBatch = false;
+    if (m_shared->Dirty && !m_shared->Save()) {
+        m_shared->Document = std::exchange(m_shared->BatchDocument, TIniDocument());
+        m_shared->Dirty = m_shared->BatchDirty;
+        throw EVeError(QStringLiteral("Unable to write the file %1").arg(m_fileName));
+    }
+    m_shared->BatchDocument = TIniDocument();
+}
+
+void TIniFile::RollbackBatch()
+{
+    std::lock_guard lock(m_shared->Mutex);
+    VE_ASSERT(m_shared->InBatch);
+    m_shared->InBatch = false;
+    m_shared->Document = std::exchange(m_shared->BatchDocument, TIniDocument());
+    m_shared->Dirty = m_shared->BatchDirty;
 }
 
 bool TIniFile::ParseInteger(QStringView text, int &value)

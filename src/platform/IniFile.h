@@ -25,6 +25,13 @@
 // - Section and key names must satisfy TIniDocument::IsValidSectionName and
 //   IsValidKeyName (checked by VE_ASSERT); values may hold any text.
 //
+// - A batch (TIniBatch) holds the writes back: they are seen by every reader
+//   at once but reach the file together, in one save, when the batch is
+//   committed. A commit that cannot write the file puts the store back to
+//   what it held before the batch and raises EVeError; so does a batch that
+//   ends without a commit (without the error). Writes made from elsewhere
+//   while a batch is open join it.
+//
 // The calls may be made from any thread.
 
 #include <QFileDevice>
@@ -72,6 +79,11 @@ public:
     // cannot be written.
     void UpdateFile();
 
+    // The batch calls behind TIniBatch; one batch per file at a time.
+    void BeginBatch();
+    void CommitBatch();
+    void RollbackBatch();
+
     // The conversions of the typed calls.
     static bool ParseInteger(QStringView text, int &value);
     static bool ParseFloat(QStringView text, double &value);
@@ -87,3 +99,35 @@ private:
 // Permissions of the files that hold credentials and personal settings
 // ("accounts.dat", "projects.dat", "settings.dat"): owner read and write only.
 inline constexpr QFileDevice::Permissions kPrivateFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Holds the writes to a settings file back until Commit, which saves them in
+// one go; without a commit the store goes back to what it held before.
+class TIniBatch
+{
+public:
+    explicit TIniBatch(TIniFile &file) : m_file(file) { m_file.BeginBatch(); }
+    ~TIniBatch()
+    {
+        if (!m_done)
+            m_file.RollbackBatch();
+    }
+    TIniBatch(const TIniBatch &) = delete;
+    TIniBatch &operator=(const TIniBatch &) = delete;
+
+    // Raises EVeError when the file cannot be written (the store then holds
+    // what it held before the batch).
+    void Commit()
+    {
+        m_done = true;
+        m_file.CommitBatch();
+    }
+    void Rollback()
+    {
+        m_done = true;
+        m_file.RollbackBatch();
+    }
+
+private:
+    TIniFile &m_file;
+    bool m_done = false;
+};

@@ -189,6 +189,15 @@ public:
     void UpdateEncodingMenus();
     void UpdateFileFormatMenus();
     void CreateRecentMenu(QMenu *menu);
+    // Options dialogs (MainFormOptions.cpp).
+    void ExecOptions();
+    void ExecEnvironmentOptions();
+    // Opens the environment options, as the run commands do when no
+    // interpreter is set; true when the user applied them.
+    bool ShowEnvironmentOptions();
+    // Every action's shortcut from the key map, else its built-in one.
+    void RestoreKeyMapping();
+    static int BuiltInShortCut(const QAction *action);
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

@@ -82,6 +82,15 @@ QFont FontOf(const TFontData &data)
     return font;
 }
 
+// The encoding of settings "General" "Encoding" (0: as found, else the
+// encoding n - 1).
+void ApplyDefaultEncoding(TVeEditStringList &lines)
+{
+    const int encoding = ReadSetting(QStringLiteral("General"), QStringLiteral("Encoding"), 0);
+    if (encoding >= 1 && encoding <= 4)
+        lines.SetEncoding(TVeEncoding(encoding - 1));
+}
+
 } // namespace
 
 TEditorForm::TSaveQuestion TEditorForm::SetSaveQuestion(TSaveQuestion question)
@@ -180,6 +189,7 @@ void TEditorForm::SetLocalFile(const QString &name)
 void TEditorForm::SetNewDocument(const QString &name)
 {
     m_newDocument = true;
+    ApplyDefaultEncoding(*Editor->Lines());
     m_session = TFtpSession();
     m_remoteFile.clear();
     m_lastWriteDateTime = QDateTime();
@@ -288,9 +298,10 @@ void TEditorForm::LoadFromFileIn(const QString &fileName)
     const int lineEnding = ReadSetting(kGeneral, QStringLiteral("LineEnding"), 0);
     if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
         Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
-    const int encoding = ReadSetting(kGeneral, QStringLiteral("Encoding"), 0);
-    if (encoding >= 1 && encoding <= 4)
-        Editor->Lines()->SetEncoding(TVeEncoding(encoding - 1));
+    // The default encoding is for new documents; a file keeps the one it was
+    // found in (a PHP file forced to UTF-16 would no longer run).
+    if (m_newDocument)
+        ApplyDefaultEncoding(*Editor->Lines());
 }
 
 void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &position)

@@ -96,6 +96,8 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
         const TVeHighlighterAttributes *marker = schemes->Items(i)->MarkerAttri();
         m_markerDefaults.push_back({marker->Background(), marker->Foreground(), marker->Style()});
     }
+    for (const TVeCustomHighlighter *highlighter : m_highlighters)
+        m_defaultFilters.push_back(highlighter->GetDefaultFilter());
     ApplyDefaultColors();
 }
 
@@ -142,18 +144,20 @@ void TEditorModule::LoadHighlighters()
         return;
     SQL->SetSQLDialect(TVeSQLSyn::SQLDialectFromSetting(
         Configuration->Read(QStringLiteral("General"), QStringLiteral("SQLDialect"), int(sqlMySQL))));
-    for (TVeCustomHighlighter *highlighter : m_highlighters) {
+    for (std::size_t index = 0; index < m_highlighters.size(); ++index) {
+        TVeCustomHighlighter *highlighter = m_highlighters[index];
         const QString section = ComponentName(highlighter);
+        highlighter->SetDefaultFilter(Configuration->Read(section, QStringLiteral("Filter"), m_defaultFilters[index]));
         if (highlighter == PHP_HTML_XML_CSS_JS) {
             TSchemes *schemes = PHP_HTML_XML_CSS_JS->Schemes();
             for (int i = 0; i < schemes->Count(); ++i) {
                 TScheme *scheme = schemes->Items(i);
-                ParseAttribute(Configuration->Read(section, scheme->SchemeName(), QString()), *scheme->MarkerAttri());
+                // A key does not end in a blank (one scheme's name does).
+                ParseAttribute(Configuration->Read(section, scheme->SchemeName().trimmed(), QString()),
+                               *scheme->MarkerAttri());
             }
             continue;
         }
-        highlighter->SetDefaultFilter(
-            Configuration->Read(section, QStringLiteral("Filter"), highlighter->GetDefaultFilter()));
         for (int i = 0; i < highlighter->GetAttribCount(); ++i) {
             TVeHighlighterAttributes *attribute = highlighter->GetAttribute(i);
             ParseAttribute(Configuration->Read(section, attribute->Name(), QString()), *attribute);

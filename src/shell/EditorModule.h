@@ -70,8 +70,9 @@ public:
     // The program's own colours and styles of every highlighter attribute and
     // scheme marker, as they are before the user's settings apply.
     void ApplyDefaultColors();
-    // The program's own colours and styles, then colours, styles and masks
-    // from the settings (the highlighters' sections). Called again after the
+    // The program's own colours, styles and masks, then those the settings
+    // hold (the highlighters' sections; the multi-language highlighter's
+    // masks too, as they pick the highlighter of PHP files). Called again after the
     // settings change, so that a key no longer stored shows the default again.
     void LoadHighlighters();
     // Applies one stored attribute value of exactly 20 characters: background
@@ -111,6 +112,7 @@ private:
 
     std::vector<TVeCustomHighlighter *> m_highlighters;
     std::vector<TMarkerLook> m_markerDefaults;
+    std::vector<QString> m_defaultFilters; // the program's own masks, in component order
     TMultiSynRangeHandler m_ranges;
     QString m_filters;
     QPointer<TCustomVeEdit> m_editor;

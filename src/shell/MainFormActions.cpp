@@ -117,8 +117,8 @@ const TActionSpec kActions[] = {
     {u"07-Run", &TCustomMainForm::acRunConsole, u"acRunConsole", u"Run in &Console", 119, true, nullptr},
     {u"07-Run", &TCustomMainForm::acSyntaxCheck, u"acSyntaxCheck", u"&Syntax Check", 0, true, nullptr},
     {u"07-Run", &TCustomMainForm::acScriptParameters, u"acScriptParameters", u"Script Parameters...", 0, false, nullptr},
-    {u"08-Tools", &TCustomMainForm::acEnvironmentOptions, u"acEnvironmentOptions", u"&Environment Options...", 0, true, nullptr},
-    {u"08-Tools", &TCustomMainForm::acApplicationOptions, u"acApplicationOptions", u"&Application Options...", 0, true, nullptr},
+    {u"08-Tools", &TCustomMainForm::acEnvironmentOptions, u"acEnvironmentOptions", u"&Environment Options...", 0, true, &TCustomMainForm::ExecEnvironmentOptions},
+    {u"08-Tools", &TCustomMainForm::acApplicationOptions, u"acApplicationOptions", u"&Application Options...", 0, true, &TCustomMainForm::ExecOptions},
     {u"08-Tools", &TCustomMainForm::acCompareFile, u"acCompareFile", u"Compare Files...", 0, false, nullptr},
     {u"08-Tools", &TCustomMainForm::acFTPAccounts, u"acFTPAccounts", u"FTP &Accounts...", 0, true, nullptr},
     {u"09-Window", &TCustomMainForm::acWndNext, u"acWndNext", u"&Next Window", 0, false, &TCustomMainForm::ExecNextWindow},
@@ -299,6 +299,7 @@ QAction *TCustomMainForm::AddAction(const QString &category, const QString &name
     action->setObjectName(name);
     action->setProperty(kCategoryProperty, category);
     action->setProperty(kShortCutProperty, shortCut);
+    action->setProperty("builtInShortCut", shortCut);
     action->setShortcut(KeySequenceOf(shortCut));
     action->setShortcutContext(Qt::WindowShortcut);
     if (!hint.isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -404,3 +405,62 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten)
     ::chmod(QFile::encodeName(path).constData(), 0600);
     EXPECT_EQ(ReadBytes(path), old);
 }
+
+namespace {
+
+TEST(IniFile, BatchWritesReachTheFileInOneSaveOnCommit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.dat"));
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("Other"), QStringLiteral("Keep"), QStringLiteral("1"));
+    const QByteArray before = ReadBytes(path);
+    {
+        TIniBatch batch(ini);
+        for (int i = 0; i < 50; ++i)
+            ini.WriteInteger(QStringLiteral("Batch"), QString::number(i), i);
+        ini.UpdateFile(); // a flush inside a batch waits for the commit too
+        // Readers see the new values; the file does not have them yet.
+        TIniFile other(path);
+        EXPECT_EQ(other.ReadInteger(QStringLiteral("Batch"), QStringLiteral("49"), -1), 49);
+        EXPECT_EQ(ReadBytes(path), before);
+        batch.Commit();
+    }
+    const QString text = QString::fromUtf8(ReadBytes(path));
+    EXPECT_TRUE(text.contains(QStringLiteral("Keep=1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("49=49")));
+
+    // Without a commit the store goes back to what it held.
+    {
+        TIniBatch batch(ini);
+        ini.WriteString(QStringLiteral("Other"), QStringLiteral("Keep"), QStringLiteral("changed"));
+        ini.EraseSection(QStringLiteral("Batch"));
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Other"), QStringLiteral("Keep"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Batch"), QStringLiteral("3"), -1), 3);
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(path)), text);
+}
+
+TEST(IniFile, FailedBatchCommitIsReportedAndLeavesTheStoreAsBefore)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/settings.dat");
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("A"), QStringLiteral("old"));
+    // The file's place turns into a folder: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+
+    TIniBatch batch(ini);
+    const QString before = ini.ReadString(QStringLiteral("General"), QStringLiteral("A"), QStringLiteral("none"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("A"), QStringLiteral("new"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("B"), QStringLiteral("new"));
+    EXPECT_THROW(batch.Commit(), EVeError);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("A"), QStringLiteral("none")), before);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("General"), QStringLiteral("B")));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+} // namespace
