@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     module.OnLog = [](const std::string &message) { std::fprintf(stderr, "%s\n", message.c_str()); };
     module.SettingsSource = [&] {
         return TServerSettings{root, QString::fromLatin1(kDefaultIndexFiles), cgi,
-                               QString::fromLatin1(kDefaultPhpFilter)};
+                               QString::fromLatin1(kDefaultPhpFilter), QString()};
     };
     module.SetDefaultPort(port);
     if (!module.ActivateServer(true))

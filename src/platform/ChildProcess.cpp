@@ -236,8 +236,16 @@ void TChildProcess::ReadFrom(int &fd, bool isError)
             if (count > room)
                 m_errorTruncated = true;
         } else {
-            const std::size_t room = OutputLimit - std::min(OutputLimit, m_output.size());
-            m_output.append(buffer, std::min(room, count));
+            const std::size_t room = OutputLimit - std::min(OutputLimit, m_outputCount);
+            const std::size_t taken = std::min(room, count);
+            m_outputCount += taken;
+            if (!OnOutput) {
+                m_output.append(buffer, taken);
+            } else if (taken > 0 && !OnOutput(std::string_view(buffer, taken))) {
+                EndRun(EChildEnd::ceKilled);
+                CloseFd(fd);
+                return;
+            }
             if (count > room) {
                 EndRun(EChildEnd::ceOutputLimit);
                 CloseFd(fd);

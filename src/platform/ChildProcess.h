@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -55,6 +56,10 @@ public:
     std::size_t ErrorLimit = std::numeric_limits<std::size_t>::max(); // further error output is dropped
     std::chrono::milliseconds KillWait{2000}; // how long to wait for a killed child before leaving it to a reaper
     TChildProcessList *List = nullptr;        // registers the run while it lives
+    // When set, standard output goes here block by block instead of into
+    // Output() (OutputLimit still counts all of it); returning false ends the
+    // run as killed.
+    std::function<bool(std::string_view)> OnOutput;
 
     // Starts the program. False when it could not be started (missing or not
     // executable program, no pipes, or the list no longer accepts runs).
@@ -107,6 +112,7 @@ private:
     int m_termSignal = 0;
     bool m_errorTruncated = false;
     std::string m_output;
+    std::size_t m_outputCount = 0;
     std::string m_error;
     std::string m_startError;
 };

@@ -20,6 +20,9 @@ TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFil
     project.Id = ReadActiveProject(settings);
     const TProjectRecord record = ReadProject(projects, project.Id, projectPath);
     project.Mode = record.HttpServer;
+    project.LocalURL = record.LocalURL;
+    project.RemoteURL = record.RemoteURL;
+    project.RemotePath = record.RemotePath;
     if (project.Mode == hsmInternal)
         project.LocalPath = record.LocalPath;
     else if (project.Mode == hsmThirdParty)

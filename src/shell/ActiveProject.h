@@ -15,6 +15,10 @@ struct TActiveProject {
     QUuid Id; // all-zero: the default project
     THttpServerMode Mode = hsmInternal;
     QString LocalPath; // the root folder as stored; may name a folder that is gone
+    // Where previews go: the built-in server's base address, and the remote site.
+    QString LocalURL = QStringLiteral("http://127.0.0.1");
+    QString RemoteURL;
+    QString RemotePath = QStringLiteral("/public_html/");
 };
 
 // settings: "settings.dat"; projects: "projects.dat"; projectPath: the

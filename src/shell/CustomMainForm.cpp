@@ -412,6 +412,7 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
         // Closing only ends the preview; the documents stay open.
         if (TPrintPreviewForm *preview = TPrintPreviewForm::Current())
             preview->close();
+        BrowserFrameCloseButtonClick();
         SetKioskMode(false);
         event->ignore();
         return;

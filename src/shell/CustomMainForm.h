@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
+class TBrowserFrame;
 class TCustomVeEdit;
 class TDockableForm;
 class TEditorForm;
@@ -198,6 +200,15 @@ public:
     // Every action's shortcut from the key map, else its built-in one.
     void RestoreKeyMapping();
     static int BuiltInShortCut(const QAction *action);
+    // Previews: the browser pane in full-window mode, the system's browser, and the script parameters.
+    void ExecInternalPreview();
+    void ExecExternalPreview();
+    void ExecScriptParameters();
+    void BrowserFrameCloseButtonClick();
+    QUrl GetTestingURL();
+    QString CreateTemporaryFile();
+    TBrowserFrame *BrowserFrame = nullptr; // created by the first preview
+    QString PreviewTemporaryFile;          // the copy that the open preview runs, removed when it closes
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

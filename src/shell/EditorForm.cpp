@@ -12,6 +12,7 @@
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
+#include "web/PreviewUrl.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -582,59 +583,23 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
 
 QString TEditorForm::URLEncode(const QString &text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QString result;
-    for (const char c : AnsiCodec()->Encode(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == ' ')
-            result += u'+';
-        else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
-            result += QChar(byte);
-        else {
-            result += u'%';
-            result += QChar(hex[byte >> 4]);
-            result += QChar(hex[byte & 15]);
-        }
-    }
-    return result;
+    // A parameter without "=" is a name; its encoding is the name's alone.
+    const QByteArray encoded = EncodeRequestParameters({text});
+    return QString::fromLatin1(encoded.left(encoded.size() - 1));
 }
-
-namespace {
-
-QString JoinedParameters(const QStringList &parameters)
-{
-    QString text;
-    for (const QString &entry : parameters) {
-        const qsizetype equals = entry.indexOf(u'=');
-        const QString name = equals < 0 ? entry : entry.left(equals);
-        const QString value = equals < 0 ? QString() : entry.mid(equals + 1);
-        text = QStringLiteral("%1&%2=%3").arg(text, TEditorForm::URLEncode(name), TEditorForm::URLEncode(value));
-    }
-    return text;
-}
-
-} // namespace
 
 QString TEditorForm::GetRequestData() const
 {
-    QString text = JoinedParameters(RequestParameters);
-    if (!text.isEmpty()) {
-        if (RequestMethod == rmGet)
-            text[0] = u'?';
-        else
-            text.remove(0, 1);
-    }
-    return text;
+    const QString text = QString::fromLatin1(EncodeRequestParameters(RequestParameters));
+    if (text.isEmpty() || RequestMethod != rmGet)
+        return text;
+    return u'?' + text;
 }
 
 QByteArray TEditorForm::GetPostData() const
 {
-    QString text = JoinedParameters(RequestParameters);
-    if (!text.isEmpty())
-        text.remove(0, 1);
-    QByteArray data = text.toLatin1();
-    data.append('\0');
-    return data;
+    // The body bytes as typed: no closing NUL, which PHP would take as part of the last value.
+    return EncodeRequestParameters(RequestParameters);
 }
 
 // ---------------------------------------------------------------- caret and status

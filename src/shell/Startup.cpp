@@ -15,6 +15,7 @@
 #include "shell/MessageDialogs.h"
 #include "shell/VantoraApplication.h"
 #include "web/HttpModule.h"
+#include "web/PreviewUrl.h"
 #include "web/ServerStrings.h"
 
 #include <QDir>
@@ -57,7 +58,8 @@ std::unique_ptr<THttpModule> CreateHttpModule()
     module->DataModuleCreate(*SettingsIni, ProgramFolder());
     module->SettingsSource = [] {
         return TServerSettings{GetDocumentPath(ActiveProject, Paths.ProjectPath),
-                               THttpModule::ReadIndexFiles(*SettingsIni), Environment.CgiPath, PhpFilter()};
+                               THttpModule::ReadIndexFiles(*SettingsIni), Environment.CgiPath, PhpFilter(),
+                               LocalUrlHost(ActiveProject.LocalURL)};
     };
     ActiveProject = ReadActiveProjectSettings(*SettingsIni, *ProjectsIni, Paths.ProjectPath);
     module->ActivateServer(ActiveProject.Mode == hsmInternal);

@@ -1,6 +1,7 @@
 #include "web/HttpModule.h"
 
-#include "web/HttpLib.h"
+#include "web/ByteRange.h"
+#include "web/HttpListener.h"
 #include "web/MimeTypes.h"
 #include "web/PathMapping.h"
 #include "web/ServerStrings.h"
@@ -11,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
+#include <algorithm>
 #include <strings.h>
 
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +26,7 @@ THttpModule *HttpModule = nullptr;
 
 namespace {
 
-// The HTTP library parses a multipart body itself when the request says it is
-// one, and compresses text responses when the client accepts that. We hand the
-// raw body to the interpreter and keep compression out of it (the interpreter
-// may compress its own output), so before routing these two headers are moved
-// to names no request can carry (a header name ends at the first ":"), and the
-// runner sees them under their own names again.
-constexpr const char *kHiddenContentType = ":content-type";
-constexpr const char *kHiddenAcceptEncoding = ":accept-encoding";
-
-// A file up to this size is read into the response at once; a larger one is sent in pieces.
+// A file up to this size is read at once; a larger one is sent in pieces.
 constexpr long long kWholeFileLimit = 1 << 20;
 constexpr std::size_t kFilePiece = 64 * 1024;
 
@@ -53,17 +47,6 @@ bool IsRegularFile(const std::string &path)
 {
     struct stat info;
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-void MoveHeader(httplib::Request &request, const char *from, const char *to)
-{
-    auto range = request.headers.equal_range(from);
-    std::vector<std::string> values;
-    for (auto it = range.first; it != range.second; ++it)
-        values.push_back(it->second);
-    request.headers.erase(range.first, range.second);
-    for (std::string &value : values)
-        request.headers.emplace(to, std::move(value));
 }
 
 bool IsLoopbackHost(std::string_view host)
@@ -94,8 +77,35 @@ bool IsLoopbackHost(std::string_view host)
     return parts == 4 && first == 127;
 }
 
-// "host" or "host:port", the host a loopback name and the port ours.
-bool IsOwnAuthority(std::string_view authority, int port)
+// A name that every address it resolves to is a loopback address (from the
+// hosts file, typically, for a project's own local name).
+bool ResolvesToLoopback(const std::string &host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *list = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list)
+        return false;
+    bool loopback = true;
+    for (addrinfo *entry = list; entry && loopback; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<sockaddr_in *>(entry->ai_addr);
+            loopback = (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+        } else if (entry->ai_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<sockaddr_in6 *>(entry->ai_addr);
+            loopback = IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+        } else {
+            loopback = false;
+        }
+    }
+    freeaddrinfo(list);
+    return loopback;
+}
+
+// "host" or "host:port": the host a loopback name (or the project's own local
+// host) and the port ours.
+bool IsOwnAuthority(std::string_view authority, int port, const std::string &localHost)
 {
     std::string_view host = authority;
     std::string_view portText;
@@ -117,7 +127,9 @@ bool IsOwnAuthority(std::string_view authority, int port)
             portText = authority.substr(colon + 1);
         }
     }
-    if (!IsLoopbackHost(host))
+    const bool ownHost = IsLoopbackHost(host) || (!localHost.empty() && host.size() == localHost.size() &&
+                                                  strncasecmp(host.data(), localHost.data(), host.size()) == 0);
+    if (!ownHost)
         return false;
     if (portText.empty())
         return authority.find(':') == std::string_view::npos && port == 80;
@@ -134,6 +146,42 @@ bool IsOwnAuthority(std::string_view authority, int port)
 
 } // namespace
 
+// Keeps what the server sends for a request that the preview marked.
+class THttpModule::TCaptureWriter
+{
+public:
+    TCaptureWriter(THttpModule &module, const THttpRequestHead &head) : m_module(module)
+    {
+        const std::string mark = head.Header(kPreviewRequestHeader);
+        if (!mark.empty() && mark.size() <= 19 && mark.find_first_not_of("0123456789") == std::string::npos)
+            m_id = std::stoull(mark);
+    }
+    void Begin(int status, const std::string &type)
+    {
+        if (!m_id)
+            return;
+        std::lock_guard lock(m_module.m_captureLock);
+        m_module.m_capture = TPreviewCapture{m_id, status, type, std::string(), false};
+    }
+    // Before the bytes go out, so that the capture is complete when the client has them.
+    void Append(std::string_view data)
+    {
+        if (!m_id)
+            return;
+        std::lock_guard lock(m_module.m_captureLock);
+        TPreviewCapture &capture = m_module.m_capture;
+        if (capture.Id != m_id)
+            return;
+        const std::size_t room = kMaxPreviewCapture - std::min(kMaxPreviewCapture, capture.Body.size());
+        capture.Body.append(data.substr(0, room));
+        capture.Truncated = capture.Truncated || data.size() > room;
+    }
+
+private:
+    THttpModule &m_module;
+    std::uint64_t m_id = 0;
+};
+
 // The settings copy in the form the connection threads use.
 struct THttpModule::TPrepared {
     TServerSettings Settings;
@@ -142,6 +190,7 @@ struct THttpModule::TPrepared {
     std::vector<std::string> IndexFiles;
     std::string PhpFilter;
     std::string CgiPath;
+    std::string LocalHost; // lower case; empty unless it resolves to loopback only
 };
 
 THttpModule::THttpModule(const QString &dataPath)
@@ -161,7 +210,7 @@ THttpModule::THttpModule(const QString &dataPath)
     m_runner.SetOptions(options);
     m_runner.OnLog = [this](const std::string &message) { Log(message); };
     UpdateServerSettings(TServerSettings{QString(), QString::fromLatin1(kDefaultIndexFiles), QString(),
-                                         QString::fromLatin1(kDefaultPhpFilter)});
+                                         QString::fromLatin1(kDefaultPhpFilter), QString()});
 }
 
 THttpModule::~THttpModule()
@@ -228,6 +277,9 @@ void THttpModule::UpdateServerSettings(const TServerSettings &settings)
     prepared->IndexFiles = SplitServerList(settings.IndexFiles.toStdString(), ',');
     prepared->PhpFilter = settings.PhpFilter.toStdString();
     prepared->CgiPath = LocalPath(settings.CgiPath);
+    const std::string localHost = settings.LocalHost.trimmed().toLower().toStdString();
+    if (!localHost.empty() && (IsLoopbackHost(localHost) || ResolvesToLoopback(localHost)))
+        prepared->LocalHost = localHost;
     std::lock_guard lock(m_settingsLock);
     m_settings = std::move(prepared);
 }
@@ -243,70 +295,14 @@ std::shared_ptr<const THttpModule::TPrepared> THttpModule::Prepared() const
     return m_settings;
 }
 
-// One connection thread: an HTTP server object of the library that accepts on
-// the module's listening socket and serves each connection itself, on its own
-// thread. Several of them take turns at the socket, so a connection goes from
-// the kernel's queue straight to the thread that serves it, without a hand-over
-// between threads, and a slow script holds up only its own thread.
-struct THttpModule::TConnectionThread {
-    class TAcceptor : public httplib::Server
-    {
-    public:
-        socket_t Socket() const { return svr_sock_; }
-        void Adopt(socket_t socket) { svr_sock_ = socket; }
-        // The accept loop ends, without closing the socket, once this is unset
-        // and a pending accept fails.
-        void Release() { svr_sock_ = INVALID_SOCKET; }
-    };
 
-    // Runs each connection on the thread that accepted it.
-    class TSameThread : public httplib::TaskQueue
-    {
-    public:
-        void enqueue(std::function<void()> task) override { task(); }
-        void shutdown() override {}
-    };
-
-    TAcceptor Server;
-    std::thread Thread;
-};
-
-void THttpModule::Configure(httplib::Server &server)
+bool THttpModule::PreviewCapture(std::uint64_t id, TPreviewCapture &capture) const
 {
-    server.new_task_queue = [] { return new TConnectionThread::TSameThread; };
-    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which lets
-    // a second server bind the same port and defeats the search for a free one.
-    server.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        fcntl(socket, F_SETFD, FD_CLOEXEC);
-    });
-    server.set_keep_alive_max_count(1); // every response ends its connection
-    server.set_payload_max_length(Limits.PayloadMaxLength);
-    server.set_read_timeout(Limits.ReadTimeOut / 1000, (Limits.ReadTimeOut % 1000) * 1000);
-    server.set_write_timeout(Limits.WriteTimeOut / 1000, (Limits.WriteTimeOut % 1000) * 1000);
-    server.set_default_headers({{"Server", kServerSoftware}, {"Cache-Control", kNoStoreCacheControl}});
-    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        // The library hands over its own, non-const request object here.
-        return AcceptRequest(const_cast<httplib::Request &>(request), response)
-                   ? httplib::Server::HandlerResponse::Unhandled
-                   : httplib::Server::HandlerResponse::Handled;
-    });
-    server.set_exception_handler([this](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-        ServePage(response, 500, m_runner.Options().ErrorMsg);
-    });
-    const char *anything = "[\\s\\S]*";
-    auto plain = [this](const httplib::Request &request, httplib::Response &response) {
-        HttpServerCommandGet(request, response, nullptr);
-    };
-    auto streamed = [this](const httplib::Request &request, httplib::Response &response,
-                           const httplib::ContentReader &reader) { HttpServerCommandGet(request, response, &reader); };
-    server.Get(anything, plain); // and HEAD
-    server.Options(anything, plain);
-    server.Post(anything, streamed);
-    server.Put(anything, streamed);
-    server.Patch(anything, streamed);
-    server.Delete(anything, streamed);
+    std::lock_guard lock(m_captureLock);
+    if (id == 0 || m_capture.Id != id)
+        return false;
+    capture = m_capture;
+    return true;
 }
 
 bool THttpModule::ActivateServer(bool active)
@@ -316,195 +312,228 @@ bool THttpModule::ActivateServer(bool active)
         return false;
     UpdateServerSettings();
 
-    const int count = std::max(1, Limits.WorkerThreads);
-    std::vector<std::unique_ptr<TConnectionThread>> threads;
-    for (int i = 0; i < count; ++i) {
-        threads.push_back(std::make_unique<TConnectionThread>());
-        Configure(threads.back()->Server);
-    }
-
-    TConnectionThread::TAcceptor &first = threads.front()->Server;
+    auto listener = std::make_unique<THttpListener>(
+        [this](THttpConnection &connection, THttpRequestHead &head) { HttpServerCommandGet(connection, head); },
+        Limits);
     int port = m_port;
     bool bound = false;
-    for (int attempt = 0; attempt < std::max(1, Limits.PortAttempts) && port <= 65535; ++attempt, ++port) {
-        if (port > 0 && first.bind_to_port(kServerAddress, port)) {
+    std::string error;
+    for (int attempt = 0; attempt < std::max(1, PortAttempts) && port <= 65535; ++attempt, ++port) {
+        if (port > 0 && listener->Bind(kServerAddress, port, error)) {
             bound = true;
             break;
         }
     }
     if (!bound) {
-        Log("HTTP server: no free port from " + std::to_string(int(m_port)) + " to " + std::to_string(port - 1));
+        Log("HTTP server: no free port from " + std::to_string(int(m_port)) + " to " + std::to_string(port - 1) +
+            (error.empty() ? std::string() : " (" + error + ")"));
         return false;
     }
     m_port = port;
-    m_socket = first.Socket();
-    ::listen(m_socket, SOMAXCONN); // a longer queue than the library asks for
     m_runner.Processes().SetAccepting(true);
-    for (auto &thread : threads) {
-        thread->Server.Adopt(m_socket);
-        TConnectionThread *raw = thread.get();
-        thread->Thread = std::thread([raw] { raw->Server.listen_after_bind(); });
-    }
-    m_threads = std::move(threads);
+    listener->Start();
+    m_listener = std::move(listener);
     return true;
 }
 
 void THttpModule::StopServer()
 {
-    if (m_threads.empty())
+    if (!m_listener)
         return;
     // New runs are refused first, so none starts between the kill and the stop.
     m_runner.Processes().SetAccepting(false);
     m_runner.Processes().KillAll();
-    // Every thread lets go of the socket before the shutdown wakes its accept,
-    // so none of them closes it; it is closed once, below.
-    for (auto &thread : m_threads)
-        thread->Server.Release();
-    ::shutdown(m_socket, SHUT_RDWR);
-    for (auto &thread : m_threads)
-        thread->Thread.join(); // a connection being served ends first (its client's time limits bound that)
-    ::close(m_socket);
-    m_socket = -1;
-    m_threads.clear();
+    m_listener->Stop();
+    m_listener.reset();
 }
 
-bool THttpModule::AcceptRequest(httplib::Request &request, httplib::Response &response)
+int THttpModule::CheckRequest(const TPrepared &settings, const THttpRequestHead &head) const
 {
-    // Only pages of this machine's own browser are served: a Host other than a
-    // loopback name with our port is a page of another site reaching us through
-    // its own name (DNS rebinding), and a POST from a foreign origin is a form
-    // of another site. The embedded browser's own POST (a preview with form
-    // parameters) comes without a page behind it: Origin "null" with
-    // "Sec-Fetch-Site: none", which no page can send (sandboxed or local pages
-    // posting to us say "cross-site").
+    // Only pages of this machine's own browser are served. A Host other than a
+    // loopback name (or the project's local host) with our port is a page of
+    // another site reaching us through its own name (DNS rebinding); two Host
+    // headers are a request that means two things.
+    const std::size_t hosts = head.HeaderCount("Host");
+    if (hosts > 1 || (hosts == 0 && head.Version != "HTTP/1.0"))
+        return 400;
     const int port = m_port;
-    const auto host = request.headers.find("Host");
-    bool allowed = host != request.headers.end() ? IsOwnAuthority(host->second, port) : request.version == "HTTP/1.0";
-    if (allowed && request.method == "POST") {
-        const auto origin = request.headers.find("Origin");
-        if (origin != request.headers.end()) {
-            const std::string &value = origin->second;
-            allowed = (value.rfind("http://", 0) == 0 && IsOwnAuthority(std::string_view(value).substr(7), port)) ||
-                      (value == "null" && request.get_header_value("Sec-Fetch-Site") == "none");
-        }
+    if (hosts == 1 && !IsOwnAuthority(head.Header("Host"), port, settings.LocalHost))
+        return 403;
+    // A request that a page of another site makes (a link, a form, an image)
+    // runs nothing here.
+    if (SameHeaderName(head.Header("Sec-Fetch-Site"), "cross-site"))
+        return 403;
+    // A foreign Origin (a form or a script of another site, GET or POST). The
+    // embedded browser's own POST (a preview with form parameters) comes
+    // without a page behind it: Origin "null" with "Sec-Fetch-Site: none",
+    // which no page can send (sandboxed or local pages say "cross-site").
+    if (head.HasHeader("Origin")) {
+        const std::string origin = head.Header("Origin");
+        const bool own =
+            (origin.rfind("http://", 0) == 0 && IsOwnAuthority(std::string_view(origin).substr(7), port, settings.LocalHost)) ||
+            (origin == "null" && head.Header("Sec-Fetch-Site") == "none");
+        if (!own)
+            return 403;
     }
-    if (!allowed) {
-        ServePage(response, 403, m_accessDenied);
-        return false;
-    }
-    for (auto it = request.headers.begin(); it != request.headers.end();)
-        it = !it->first.empty() && it->first.front() == ':' ? request.headers.erase(it) : std::next(it);
-    MoveHeader(request, "Accept-Encoding", kHiddenAcceptEncoding);
-    if (request.is_multipart_form_data())
-        MoveHeader(request, "Content-Type", kHiddenContentType);
-    return true;
+    if (head.Method != "GET" && head.Method != "HEAD" && head.Method != "POST")
+        return 405;
+    return 0;
 }
 
-void THttpModule::ServePage(httplib::Response &response, int status, const std::string &page)
+void THttpModule::ServePage(THttpConnection &connection, int status, const std::string &page, TCaptureWriter *capture)
 {
-    response.status = status;
-    response.set_content(page, "text/html");
-}
-
-void THttpModule::ServeFile(httplib::Response &response, TPathMapping &mapping)
-{
-    const long long size = mapping.Size;
-    const std::string type = MimeTypeOf(mapping.FileName);
-    if (size <= kWholeFileLimit) {
-        const int fd = mapping.File.Get();
-        std::string body(std::size_t(size), '\0');
-        std::size_t done = 0;
-        while (done < body.size()) {
-            const ssize_t n = read(fd, body.data() + done, body.size() - done);
-            if (n <= 0)
-                break;
-            done += std::size_t(n);
-        }
-        body.resize(done);
-        response.status = 200;
-        response.body = std::move(body);
-        response.set_header("Content-Type", type);
-        return;
+    if (capture) {
+        capture->Begin(status, "text/html");
+        capture->Append(page);
     }
-    const int fd = mapping.File.Release();
-    response.status = 200;
-    response.set_content_provider(
-        std::size_t(size), type,
-        [fd](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            char buffer[kFilePiece];
-            const ssize_t n = pread(fd, buffer, std::min(length, sizeof buffer), off_t(offset));
-            if (n <= 0)
-                return false; // the file shrank: the connection is dropped
-            return sink.write(buffer, std::size_t(n));
-        },
-        [fd](bool) { close(fd); });
+    THttpHeaders extra;
+    if (status == 405)
+        extra.emplace_back("Allow", "GET, HEAD, POST");
+    connection.WritePage(status, "text/html", page, extra);
 }
 
-void THttpModule::HttpServerCommandGet(const httplib::Request &request, httplib::Response &response,
-                                       const httplib::ContentReader *reader)
+void THttpModule::HttpServerCommandGet(THttpConnection &connection, THttpRequestHead &head)
 {
     const std::shared_ptr<const TPrepared> settings = Prepared();
-    TPathMapping mapping = MapRequestPath(settings->Root, request.target, settings->IndexFiles);
+    TCaptureWriter capture(*this, head);
+    if (const int refusal = CheckRequest(*settings, head)) {
+        ServePage(connection, refusal, refusal == 403 ? m_accessDenied : THttpConnection::ReasonPhrase(refusal),
+                  &capture);
+        return;
+    }
+    // An announced body over the limit is refused before any of it is read.
+    if (const int bad = connection.PrepareBody(head)) {
+        ServePage(connection, bad, THttpConnection::ReasonPhrase(bad), &capture);
+        return;
+    }
+    TPathMapping mapping = MapRequestPath(settings->Root, head.Target, settings->IndexFiles);
     if (mapping.Kind != TPathMapping::EKind::pmFile) {
-        ServePage(response, 403, m_accessDenied);
+        ServePage(connection, 403, m_accessDenied, &capture);
         return;
     }
     const bool script = MatchesServerFilter(mapping.Document, settings->PhpFilter);
-    if (strcasecmp(request.method.c_str(), "HEAD") == 0) {
+    if (head.Method == "HEAD") {
         // Headers only: the length of the file, and no interpreter run.
-        response.status = 200;
-        response.set_content_provider(std::size_t(mapping.Size), script ? "text/html" : MimeTypeOf(mapping.FileName),
-                                      [](std::size_t, std::size_t, httplib::DataSink &) { return false; });
+        connection.WriteHead(200, {{"Content-Type", script ? "text/html" : MimeTypeOf(mapping.FileName)},
+                                   {"Content-Length", std::to_string(mapping.Size)}});
         return;
     }
     if (!script) {
-        ServeFile(response, mapping);
+        ServeFile(connection, head, mapping, capture);
         return;
     }
     if (!IsRegularFile(settings->CgiPath)) {
-        ServePage(response, 503, m_notFound);
+        if (connection.DiscardBody())
+            ServePage(connection, 503, m_notFound, &capture);
         return;
     }
-    RunScript(*settings, mapping.Document, request, response, reader);
+    RunScript(*settings, mapping.Document, connection, head, capture);
 }
 
-void THttpModule::RunScript(const TPrepared &settings, const std::string &document, const httplib::Request &request,
-                            httplib::Response &response, const httplib::ContentReader *reader)
+void THttpModule::ServeFile(THttpConnection &connection, const THttpRequestHead &head, TPathMapping &mapping,
+                            TCaptureWriter &capture)
+{
+    // A body sent along with a request for a file is read and dropped.
+    if (!connection.DiscardBody()) {
+        if (connection.BodyStatus())
+            ServePage(connection, connection.BodyStatus(), THttpConnection::ReasonPhrase(connection.BodyStatus()));
+        return;
+    }
+    const long long size = mapping.Size;
+    const std::string type = MimeTypeOf(mapping.FileName);
+    long long first = 0;
+    long long last = size - 1;
+    int status = 200;
+    THttpHeaders headers{{"Content-Type", type}, {"Accept-Ranges", "bytes"}};
+    if (head.HasHeader("Range")) {
+        const TByteRange range = ParseByteRange(head.Header("Range"), size);
+        if (range.Kind == TByteRange::EKind::brUnsatisfiable) {
+            // With the size, so that the client can ask again.
+            connection.WritePage(416, "text/html", THttpConnection::ReasonPhrase(416),
+                                 {{"Content-Range", "bytes */" + std::to_string(size)}});
+            return;
+        }
+        if (range.Kind == TByteRange::EKind::brPart) {
+            status = 206;
+            first = range.First;
+            last = range.Last;
+            headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                                      "/" + std::to_string(size));
+        }
+    }
+    const long long length = size > 0 ? last - first + 1 : 0;
+    headers.emplace_back("Content-Length", std::to_string(length));
+    capture.Begin(status, type);
+
+    const int fd = mapping.File.Get();
+    std::string piece;
+    piece.resize(std::size_t(std::min<long long>(length, length <= kWholeFileLimit ? kWholeFileLimit : kFilePiece)));
+    long long offset = first;
+    long long left = length;
+    bool headSent = false;
+    while (left > 0) {
+        const ssize_t n = pread(fd, piece.data(), std::size_t(std::min<long long>(left, (long long)piece.size())), offset);
+        if (n <= 0)
+            break; // the file shrank: the connection ends short
+        const std::string_view data(piece.data(), std::size_t(n));
+        capture.Append(data);
+        if (!headSent) {
+            headSent = true;
+            if (!connection.WriteHead(status, headers))
+                return;
+        }
+        if (!connection.Write(data))
+            return;
+        offset += n;
+        left -= n;
+    }
+    if (!headSent)
+        connection.WriteHead(status, headers);
+}
+
+void THttpModule::RunScript(const TPrepared &settings, const std::string &document, THttpConnection &connection,
+                            const THttpRequestHead &head, TCaptureWriter &capture)
 {
     TCgiRequest cgi;
-    cgi.Method = request.method;
+    cgi.Method = head.Method;
     cgi.Document = document;
-    cgi.Query = std::string(RequestQuery(request.target));
-    cgi.Protocol = request.version;
-    cgi.PeerAddress = request.remote_addr;
-    cgi.LocalAddress = request.local_addr;
-    cgi.LocalPort = request.local_port;
-    cgi.Headers.reserve(request.headers.size());
-    for (const auto &[name, value] : request.headers) {
-        if (name == kHiddenContentType)
-            cgi.Headers.emplace_back("Content-Type", value);
-        else if (name == kHiddenAcceptEncoding)
-            cgi.Headers.emplace_back("Accept-Encoding", value);
-        else
-            cgi.Headers.emplace_back(name, value);
-    }
-    if (reader) {
-        cgi.ReadBody = [reader](const TCgiRequest::TBodyReceiver &receiver) { return (*reader)(receiver); };
-        const bool chunked = request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-        if (!chunked && request.has_header("Content-Length"))
-            cgi.BodyLength = std::size_t(request.get_header_value<uint64_t>("Content-Length"));
-        else if (!chunked)
-            cgi.BodyLength = 0;
-    } else {
-        cgi.Body = request.body;
+    cgi.Query = std::string(RequestQuery(head.Target));
+    cgi.Protocol = head.Version;
+    cgi.PeerAddress = connection.PeerAddress();
+    cgi.LocalAddress = connection.LocalAddress();
+    cgi.LocalPort = connection.LocalPort();
+    cgi.Headers = head.Headers;
+    if (connection.HasBody()) {
+        cgi.ReadBody = [&connection](const TCgiRequest::TBodyReceiver &receiver) {
+            return connection.ReadBody(receiver);
+        };
+        cgi.BodyLength = connection.BodyLength();
     }
 
-    TCgiResponse result;
-    m_runner.Execute(settings.CgiPath, cgi, result, settings.RootWithSlash, std::string());
-
-    response.status = result.Status;
-    for (auto &[name, value] : result.Headers)
-        response.headers.emplace(std::move(name), std::move(value));
-    response.body = std::move(result.Body);
-    response.set_header("Content-Type", result.ContentType);
+    // The interpreter's output goes out as it comes; the response ends with the connection.
+    TCgiResponseStream stream;
+    stream.Head = [&connection, &capture](TCgiResponse &response) {
+        THttpHeaders headers;
+        headers.reserve(response.Headers.size() + 1);
+        headers.emplace_back("Content-Type", response.ContentType);
+        for (auto &header : response.Headers)
+            headers.push_back(std::move(header));
+        capture.Begin(response.Status, response.ContentType);
+        return connection.WriteHead(response.Status, headers);
+    };
+    stream.Body = [&connection, &capture](std::string_view data) {
+        capture.Append(data);
+        return connection.Write(data);
+    };
+    // A body that broke off or passed the limit answers for itself.
+    TCgiResponseStream guarded = stream;
+    guarded.Head = [&connection, &stream](TCgiResponse &response) {
+        if (connection.BodyStatus() == 413) {
+            response.Status = 413;
+            response.ContentType = "text/html";
+            response.Headers.clear();
+        }
+        return stream.Head(response);
+    };
+    m_runner.Execute(settings.CgiPath, cgi, guarded, settings.RootWithSlash, std::string());
 }

@@ -10,6 +10,7 @@
 // Stopping ends the interpreters that the server started and waits for the
 // connection threads.
 
+#include "web/HttpConnection.h"
 #include "web/ServerSettings.h"
 #include "web/idCGIRunner.h"
 
@@ -17,29 +18,28 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TIniFile;
+class THttpListener;
+struct THttpRequestHead;
 struct TPathMapping;
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
-
-struct TServerLimits {
-    std::size_t PayloadMaxLength = 128u << 20; // largest request body
-    int ReadTimeOut = 5000;                    // milliseconds per read from a client
-    int WriteTimeOut = 5000;                   // milliseconds per write to a client
-    int WorkerThreads = 32; // connection threads: requests served at once
-    int PortAttempts = 100; // ports tried from DefaultPort upwards when starting
+// What the server sent for one request that the preview marked (its
+// main-frame request carries kPreviewRequestHeader with a number of its
+// choosing): the preview's source view shows these bytes, so the page is
+// never requested a second time.
+struct TPreviewCapture {
+    std::uint64_t Id = 0;
+    int Status = 0;
+    std::string ContentType;
+    std::string Body;
+    bool Truncated = false; // the body passed kMaxPreviewCapture
 };
 
 class THttpModule
@@ -66,7 +66,7 @@ public:
     // The port the next start tries first; after a start, the port bound.
     int DefaultPort() const { return m_port; }
     void SetDefaultPort(int port) { m_port = port; }
-    bool Active() const { return !m_threads.empty(); }
+    bool Active() const { return m_listener != nullptr; }
 
     // Stops the server when it runs, then starts it when active is true: the
     // settings copy is refreshed and 127.0.0.1 is bound at DefaultPort, or at
@@ -79,10 +79,15 @@ public:
     void UpdateServerSettings(const TServerSettings &settings);
     TServerSettings ServerSettings() const;
 
-    TServerLimits Limits; // read when the server starts
+    THttpServerLimits Limits; // read when the server starts
+    int PortAttempts = 100;   // ports tried from DefaultPort upwards when starting
     // Bind failures, and the runner's messages (the interpreter's error output)
     // unless the runner got a sink of its own. Called on connection threads too.
     std::function<void(const std::string &)> OnLog;
+
+    // The last marked request whose number is id; false when no such request
+    // has been served (yet) or it was replaced by a later one.
+    bool PreviewCapture(std::uint64_t id, TPreviewCapture &capture) const;
 
     // The interpreter configuration to use: stored, or the program folder's
     // "php5/php.ini" when the stored file does not exist and that one does.
@@ -90,19 +95,19 @@ public:
 
 private:
     struct TPrepared;
-    struct TConnectionThread;
+    class TCaptureWriter;
 
     std::shared_ptr<const TPrepared> Prepared() const;
-    void Configure(httplib::Server &server);
     void StopServer();
     void Log(const std::string &message) const;
-    bool AcceptRequest(httplib::Request &request, httplib::Response &response);
-    void HttpServerCommandGet(const httplib::Request &request, httplib::Response &response,
-                              const httplib::ContentReader *reader);
-    void ServeFile(httplib::Response &response, TPathMapping &mapping);
-    void ServePage(httplib::Response &response, int status, const std::string &page);
-    void RunScript(const TPrepared &settings, const std::string &document, const httplib::Request &request,
-                   httplib::Response &response, const httplib::ContentReader *reader);
+    void HttpServerCommandGet(THttpConnection &connection, THttpRequestHead &head);
+    // 0 when the request may be served, else the status of its refusal.
+    int CheckRequest(const TPrepared &settings, const THttpRequestHead &head) const;
+    void ServeFile(THttpConnection &connection, const THttpRequestHead &head, TPathMapping &mapping,
+                   TCaptureWriter &capture);
+    void ServePage(THttpConnection &connection, int status, const std::string &page, TCaptureWriter *capture = nullptr);
+    void RunScript(const TPrepared &settings, const std::string &document, THttpConnection &connection,
+                   const THttpRequestHead &head, TCaptureWriter &capture);
 
     TidCGIRunner m_runner;
     std::string m_accessDenied;
@@ -110,8 +115,9 @@ private:
     mutable std::mutex m_settingsLock;
     std::shared_ptr<const TPrepared> m_settings;
     std::atomic<int> m_port;
-    std::vector<std::unique_ptr<TConnectionThread>> m_threads;
-    int m_socket = -1; // the listening socket that the connection threads share
+    std::unique_ptr<THttpListener> m_listener;
+    mutable std::mutex m_captureLock;
+    TPreviewCapture m_capture;
 };
 
 // Created at start-up after the editor data module; null before and after.

@@ -181,6 +181,34 @@ std::string ResolvedPath(int fd, const std::string &fileName)
 
 } // namespace
 
+bool IsNeverServedPath(std::string_view path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (!name.empty()) {
+            const std::size_t dot = name.rfind('.');
+            const bool tempCopy = name.size() >= 5 && name.substr(name.size() - 5) == "~tmp~";
+            if (name.front() == '.' || (name.back() == '~' && !tempCopy) ||
+                (dot != std::string_view::npos && dot + 1 < name.size() && name[dot + 1] == '~') ||
+                (name.size() >= 2 && name.front() == '#' && name.back() == '#'))
+                return true;
+            if (name.size() > 4 && dot == name.size() - 4) {
+                std::string extension(name.substr(dot + 1));
+                for (char &c : extension)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+                if (extension == "bak")
+                    return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
                             const std::vector<std::string> &indexFiles)
 {
@@ -213,6 +241,10 @@ TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
         mapping.Kind = TPathMapping::EKind::pmMissing;
         return mapping;
     }
+    // Checked on the path as found (an index file included): backups and dot
+    // files hold source and secrets.
+    if (IsNeverServedPath(*document))
+        return mapping;
     // Symbolic links (of the file, of a folder on the way, or an index name with
     // a path in it) must not lead out of the root.
     if (!LiesWithin(ResolvedPath(file.Get(), fileName), realRoot))

@@ -17,6 +17,12 @@
 // or backslash after decoding, or ".." above the top.
 std::optional<std::string> NormalizeRequestPath(std::string_view target);
 
+// True for a path with a name that is never served: a dot file or folder
+// (".htaccess", ".git/config"), or an editor backup ("page.~php", "page.php~",
+// "page.php.bak", "#page.php#"). Temporary preview copies ("page~tmp~.php")
+// are served.
+bool IsNeverServedPath(std::string_view path);
+
 // The query of a target: everything after the first "?", undecoded.
 std::string_view RequestQuery(std::string_view target);
 

@@ -11,6 +11,9 @@ struct TServerSettings {
     QString IndexFiles;   // comma-separated index file names, in order of preference
     QString CgiPath;      // the PHP CGI interpreter
     QString PhpFilter;    // ";"-separated masks of the files handed to the interpreter
+    // The host of the active project's local URL: requests may name it in
+    // their Host header when it resolves to loopback addresses only.
+    QString LocalHost;
 
     bool operator==(const TServerSettings &) const = default;
 };

@@ -2,6 +2,8 @@
 // Literals of the built-in HTTP server and its CGI runner, as the program shows
 // and stores them.
 
+#include <cstddef>
+
 inline constexpr const char *kServerSoftware = "T+HTTP Server";
 inline constexpr const char *kCgiTimeOutMsg = "<html><body><h1><center>Process was terminated.</body></html>";
 inline constexpr const char *kCgiErrorMsg = "<html><body><h1><center>Internal Server Error</body></html>";
@@ -26,3 +28,7 @@ inline constexpr const char *kIndexFilesKey = "IndexFiles";
 inline constexpr const char *kServerAdminKey = "ServerAdmin";
 inline constexpr const char *kEnvironmentSection = "Environment";
 inline constexpr const char *kPhpIniKey = "INI";
+
+// Marks the preview's own main-frame requests; the value is a decimal number.
+inline constexpr const char *kPreviewRequestHeader = "X-Preview-Request";
+inline constexpr std::size_t kMaxPreviewCapture = 32u << 20;

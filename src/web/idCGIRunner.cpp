@@ -225,6 +225,44 @@ std::vector<std::string> TidCGIRunner::Environment(const TCgiRunnerOptions &opti
 void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &request, TCgiResponse &response,
                            const std::string &docRoot, const std::string &pathInfo)
 {
+    TCgiResponseStream stream;
+    stream.Head = [&response](TCgiResponse &head) {
+        response = std::move(head);
+        // The length is the server's business; the body says it here.
+        std::erase_if(response.Headers, [](const auto &header) { return SameName(header.first, "Content-Length"); });
+        return true;
+    };
+    stream.Body = [&response](std::string_view data) {
+        response.Body.append(data);
+        return true;
+    };
+    Execute(appName, request, stream, docRoot, pathInfo);
+}
+
+namespace {
+
+// Output held back before the response starts.
+constexpr std::size_t kHeldOutput = 64 * 1024;
+
+// Where the header block of the interpreter's output ends (after its empty
+// line: LF LF, with or without CR), or npos while it has not ended.
+std::size_t HeaderEnd(std::string_view output)
+{
+    for (std::size_t lf = output.find('\n'); lf != std::string_view::npos; lf = output.find('\n', lf + 1)) {
+        std::size_t next = lf + 1;
+        if (next < output.size() && output[next] == '\r')
+            ++next;
+        if (next < output.size() && output[next] == '\n')
+            return next + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &request, TCgiResponseStream &stream,
+                           const std::string &docRoot, const std::string &pathInfo)
+{
     if (BeforeExecute)
         BeforeExecute();
     TScopeExit after{[this] {
@@ -233,11 +271,15 @@ void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     }};
 
     const TCgiRunnerOptions options = Options();
-    auto answer = [&response](int status, const std::string &message) {
-        response = TCgiResponse();
-        response.Status = status;
-        response.ContentType = "text/html";
-        response.Body = message;
+    bool headSent = false;
+    auto answer = [&stream, &headSent](int status, std::string message, const char *type = "text/html") {
+        if (headSent)
+            return false;
+        headSent = true;
+        TCgiResponse head;
+        head.Status = status;
+        head.ContentType = type;
+        return stream.Head(head) && stream.Body(message);
     };
     const auto deadline = TChildProcess::DeadlineAfter(std::chrono::milliseconds(std::max(options.TimeOut, 0)));
 
@@ -250,10 +292,8 @@ void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
             collected.append(data, length);
             return true;
         });
-        if (!complete) {
-            answer(400, options.ErrorMsg);
-            return;
-        }
+        if (!complete)
+            return answer(400, options.ErrorMsg);
     }
     const std::string &body = request.ReadBody ? collected : request.Body;
     std::string contentLength;
@@ -262,16 +302,51 @@ void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     else if (request.ReadBody || !body.empty() || request.HasHeader("Content-Length"))
         contentLength = std::to_string(body.size());
 
+    // Output is held until the header block is complete and kHeldOutput bytes
+    // have come (a small page goes out whole, with its length, and a failure
+    // can still answer with its own status); from then on it goes straight to
+    // the client.
+    std::string pending;
+    std::size_t headerEnd = std::string::npos;
+    bool clientGone = false;
+    auto sendHead = [&](bool complete) {
+        TCgiResponse head;
+        ParseCgiOutput(std::string_view(pending).substr(0, headerEnd), head);
+        if (head.ContentType.empty())
+            head.ContentType = "text/html";
+        if (complete)
+            head.Headers.emplace_back("Content-Length", std::to_string(pending.size() - headerEnd));
+        headSent = true;
+        clientGone = !stream.Head(head) ||
+                     (pending.size() > headerEnd && !stream.Body(std::string_view(pending).substr(headerEnd)));
+        std::string().swap(pending);
+        return !clientGone;
+    };
     TChildProcess child;
     child.Program = appName;
     child.Environment = Environment(options, request, docRoot, pathInfo, contentLength);
     child.OutputLimit = options.MaxOutput;
     child.ErrorLimit = options.MaxErrorOutput;
     child.List = &m_processes;
+    child.OnOutput = [&](std::string_view data) {
+        if (headSent) {
+            clientGone = !stream.Body(data);
+            return !clientGone;
+        }
+        const std::size_t searched = pending.size() > 3 ? pending.size() - 3 : 0;
+        pending.append(data);
+        if (headerEnd == std::string::npos) {
+            const std::size_t end = HeaderEnd(std::string_view(pending).substr(searched));
+            if (end != std::string::npos)
+                headerEnd = searched + end;
+        }
+        if (headerEnd == std::string::npos || pending.size() < kHeldOutput)
+            return true;
+        return sendHead(false);
+    };
     if (!child.Start()) {
         Log(appName + ": " + child.StartError());
-        answer(503, options.TimeOutMsg);
-        return;
+        return answer(503, options.TimeOutMsg);
     }
 
     bool bodyComplete = true;
@@ -295,29 +370,24 @@ void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
         break;
     case TChildProcess::EChildEnd::ceOutputLimit:
         Log(request.Document + ": output larger than " + std::to_string(options.MaxOutput) + " bytes");
-        answer(500, options.ErrorMsg);
-        return;
+        return answer(500, options.ErrorMsg);
     case TChildProcess::EChildEnd::ceKilled:
-        if (!bodyComplete) {
-            answer(400, options.ErrorMsg); // the request body broke off
-            return;
-        }
+        if (clientGone)
+            return false;
+        if (!bodyComplete)
+            return answer(400, options.ErrorMsg); // the request body broke off
         [[fallthrough]];
     default:
-        answer(500, options.TimeOutMsg);
-        return;
+        if (headSent)
+            Log(request.Document + ": ended before its output was complete");
+        return answer(500, options.TimeOutMsg);
     }
 
-    std::string output = child.TakeOutput();
-    if (!TakeCgiOutput(std::move(output), response)) {
-        // No empty line after headers: show what came, as text, rather than an empty page.
-        Log(request.Document + ": output without headers");
-        response = TCgiResponse();
-        response.Status = 502;
-        response.ContentType = "text/plain";
-        response.Body = std::move(output); // left as it was
-        return;
-    }
-    if (response.ContentType.empty())
-        response.ContentType = "text/html";
+    if (headSent)
+        return !clientGone;
+    if (headerEnd != std::string::npos)
+        return sendHead(true);
+    // No empty line after headers: show what came, as text, rather than an empty page.
+    Log(request.Document + ": output without headers");
+    return answer(502, std::move(pending), "text/plain");
 }

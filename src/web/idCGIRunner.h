@@ -48,6 +48,14 @@ struct TCgiRequest {
     bool HasHeader(std::string_view name) const;
 };
 
+// A response handed on while the interpreter still writes: Head once, with
+// the status and headers (its Body empty), then Body for each further piece.
+// Either returns false when the client is gone; the run then ends.
+struct TCgiResponseStream {
+    std::function<bool(TCgiResponse &head)> Head;
+    std::function<bool(std::string_view data)> Body;
+};
+
 struct TCgiRunnerOptions {
     std::string ServerSoftware; // SERVER_SOFTWARE; left out when empty (no server)
     int TimeOut = 5000;         // milliseconds
@@ -83,6 +91,12 @@ public:
     // made sure that the script exists inside the root. pathInfo: extra path
     // information, empty when there is none.
     void Execute(const std::string &appName, const TCgiRequest &request, TCgiResponse &response,
+                 const std::string &docRoot, const std::string &pathInfo);
+    // The same, with the body passed on as the interpreter writes it, so that a
+    // large page never sits whole in memory. Once the head has gone out, a later
+    // failure (time-out, output cap) only cuts the body short; the result says
+    // whether the response was complete.
+    bool Execute(const std::string &appName, const TCgiRequest &request, TCgiResponseStream &stream,
                  const std::string &docRoot, const std::string &pathInfo);
 
     // The CGI/1.1 environment of one run: "NAME=value" entries in a fixed order.

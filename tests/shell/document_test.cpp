@@ -289,10 +289,11 @@ TEST_F(Document, RequestTexts)
     EXPECT_EQ(form->GetRequestData(), QStringLiteral("?a=1&b=x+y"));
     form->RequestMethod = rmPost;
     EXPECT_EQ(form->GetRequestData(), QStringLiteral("a=1&b=x+y"));
-    EXPECT_EQ(form->GetPostData(), QByteArray("a=1&b=x+y\0", 10));
+    EXPECT_EQ(form->GetPostData(), QByteArray("a=1&b=x+y")); // no closing NUL
+    // UTF-8, whatever the code page: PHP gets the characters as typed.
     form->RequestParameters = {QStringLiteral("q=\u00e4&"), QStringLiteral("n.m=a=b")};
-    EXPECT_EQ(form->GetRequestData(), QStringLiteral("q=%E4%26&n%2Em=a%3Db"));
-    EXPECT_EQ(TEditorForm::URLEncode(QStringLiteral("\u20ac-_~")), QStringLiteral("%80%2D%5F%7E"));
+    EXPECT_EQ(form->GetRequestData(), QStringLiteral("q=%C3%A4%26&n%2Em=a%3Db"));
+    EXPECT_EQ(TEditorForm::URLEncode(QStringLiteral("\u20ac-_~")), QStringLiteral("%E2%82%AC%2D%5F%7E"));
 }
 
 TEST_F(Document, RemoteDocumentsUploadLfInTheCodePage)

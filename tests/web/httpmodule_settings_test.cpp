@@ -46,7 +46,7 @@ TEST(HttpModuleSettings, StoredValuesReachTheServerAndTheScripts)
 
     // A busy port is skipped: the server runs on the stored one or above it.
     module.SettingsSource = [&] {
-        return TServerSettings{site, THttpModule::ReadIndexFiles(settings), "/usr/bin/php-cgi", "*.php"};
+        return TServerSettings{site, THttpModule::ReadIndexFiles(settings), "/usr/bin/php-cgi", "*.php", QString()};
     };
     ASSERT_TRUE(module.ActivateServer(true));
     const int port = module.DefaultPort();

@@ -120,7 +120,7 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
         };
         s_module->SettingsSource = [] {
             return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,
-                                   QString::fromLatin1(kDefaultPhpFilter)};
+                                   QString::fromLatin1(kDefaultPhpFilter), QStringLiteral("127.1")};
         };
         s_module->SetDefaultPort(18080);
         ASSERT_TRUE(s_module->ActivateServer(true));
@@ -203,12 +203,12 @@ TEST_F(HttpServerTest, MultipartPostReachesTheScriptRaw)
 
 TEST_F(HttpServerTest, ChunkedBodyIsCollectedWithItsLength)
 {
-    const std::string request = "PUT /show.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s_port) +
+    const std::string request = "POST /show.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s_port) +
                                 "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
     const THttpReply reply = SendRawHttp(s_port, request);
     ASSERT_EQ(reply.Status, 200) << reply.Raw;
     EXPECT_EQ(Json(reply)["input"].toInt(), 11);
-    EXPECT_EQ(Json(reply)["method"].toString(), "PUT");
+    EXPECT_EQ(Json(reply)["method"].toString(), "POST");
 }
 
 TEST_F(HttpServerTest, StatusLocationAndRepeatedHeaders)
@@ -308,27 +308,34 @@ TEST_F(HttpServerTest, NoHeaderSeparatorIsA502WithTheRawText)
 {
     const QString fake = s_dir->filePath("fake-cgi.sh");
     WriteFile(fake, "#!/bin/sh\necho 'no headers here'\n", true);
-    s_module->UpdateServerSettings({Site(), "index.php", fake, "*.php"});
+    s_module->UpdateServerSettings({Site(), "index.php", fake, "*.php", QString()});
     const THttpReply reply = HttpGet(s_port, "/show.php");
     EXPECT_EQ(reply.Status, 502);
     EXPECT_EQ(reply.Header("Content-Type"), "text/plain");
     EXPECT_EQ(reply.Body, "no headers here\n");
 }
 
-TEST_F(HttpServerTest, OutputOverTheCapIsA500)
+// Output streams to the client once it passes what is held back, so the cap
+// can only cut the body short; the run ends and the log says why.
+TEST_F(HttpServerTest, OutputOverTheCapEndsTheRun)
 {
     const QString flood = s_dir->filePath("flood-cgi.sh");
     WriteFile(flood, "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'; exec yes\n", true);
-    s_module->UpdateServerSettings({Site(), "index.php", flood, "*.php"});
+    s_module->UpdateServerSettings({Site(), "index.php", flood, "*.php", QString()});
     TCgiRunnerOptions saved = s_module->CgiRunner().Options();
     TCgiRunnerOptions small = saved;
     small.MaxOutput = 1 << 20;
     s_module->CgiRunner().SetOptions(small);
     const THttpReply reply = HttpGet(s_port, "/show.php");
     s_module->CgiRunner().SetOptions(saved);
-    EXPECT_EQ(reply.Status, 500);
-    EXPECT_EQ(reply.Body, kCgiErrorMsg);
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_TRUE(reply.Header("Content-Length").empty());
+    EXPECT_LE(reply.Body.size(), std::size_t(1 << 20));
+    EXPECT_GT(reply.Body.size(), std::size_t(64 * 1024));
     EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
+    std::lock_guard lock(s_logLock);
+    EXPECT_TRUE(std::any_of(s_log->begin(), s_log->end(),
+                            [](const std::string &line) { return line.find("output larger than") != std::string::npos; }));
 }
 
 TEST_F(HttpServerTest, ErrorOutputGoesToTheLogNotTheResponse)
@@ -368,7 +375,7 @@ TEST_F(HttpServerTest, InterpreterPathWithSpacesAndShellCharacters)
 {
     const QString odd = s_dir->filePath("my php; touch pwned & $(touch pwned2) `touch pwned3` 'q\".cgi");
     ASSERT_TRUE(QFile::link(kPhpCgi, odd));
-    s_module->UpdateServerSettings({Site(), "index.php", odd, "*.php"});
+    s_module->UpdateServerSettings({Site(), "index.php", odd, "*.php", QString()});
     const THttpReply reply = HttpGet(s_port, "/show.php?x=1");
     EXPECT_EQ(reply.Status, 200) << reply.Raw;
     EXPECT_EQ(Json(reply)["get"].toObject()["x"].toString(), "1");
@@ -380,7 +387,7 @@ TEST_F(HttpServerTest, InterpreterPathWithSpacesAndShellCharacters)
 
 TEST_F(HttpServerTest, MissingInterpreterIs503)
 {
-    s_module->UpdateServerSettings({Site(), "index.php", s_dir->filePath("no-such-php-cgi"), "*.php"});
+    s_module->UpdateServerSettings({Site(), "index.php", s_dir->filePath("no-such-php-cgi"), "*.php", QString()});
     const THttpReply reply = HttpGet(s_port, "/show.php");
     EXPECT_EQ(reply.Status, 503);
     EXPECT_EQ(reply.Body, ReadFile(VANTORA_SOURCE_DIR "/data/notfound.html").toStdString());
@@ -461,7 +468,7 @@ TEST_F(HttpServerTest, ForeignHostAndOriginAreRefused)
     EXPECT_EQ(get("127.0.0.1:" + std::to_string(s_port + 1)), 403);
     EXPECT_EQ(get("127.0.0.1"), 403);
     EXPECT_EQ(get("127.0.0.256:" + port), 403);
-    EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.1\r\n\r\n").Status, 403);
+    EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.1\r\n\r\n").Status, 400);
     EXPECT_EQ(SendRawHttp(s_port, "GET /static.txt HTTP/1.0\r\n\r\n").Status, 200);
 
     QFile::remove(s_dir->filePath("ran.txt"));
@@ -492,7 +499,7 @@ TEST_F(HttpServerTest, SettingsChangeReachesOnlyLaterRequests)
     // Once the script runs, its request has long taken its copy of the settings.
     for (int i = 0; i < 2000 && !QFile::exists(s_dir->filePath("slow-started")); ++i)
         std::this_thread::sleep_for(10ms);
-    s_module->UpdateServerSettings({s_dir->filePath("other"), "index.php", kPhpCgi, "*.php"});
+    s_module->UpdateServerSettings({s_dir->filePath("other"), "index.php", kPhpCgi, "*.php", QString()});
     request.join();
     EXPECT_EQ(slow.Body, "first root");
     EXPECT_EQ(HttpGet(s_port, "/static.txt").Body, "other root");
@@ -519,7 +526,7 @@ TEST(HttpServer, BusyPortMovesToTheNextOne)
 
     QTemporaryDir dir;
     THttpModule first(dir.path());
-    first.SettingsSource = [&] { return TServerSettings{dir.path(), "index.html", kPhpCgi, "*.php"}; };
+    first.SettingsSource = [&] { return TServerSettings{dir.path(), "index.html", kPhpCgi, "*.php", QString()}; };
     first.SetDefaultPort(busy);
     ASSERT_TRUE(first.ActivateServer(true));
     EXPECT_GT(first.DefaultPort(), busy);
@@ -555,7 +562,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
 
     THttpModule module(dir.path());
     module.OnLog = [](const std::string &) {};
-    module.SettingsSource = [&] { return TServerSettings{dir.filePath("site"), "index.php", kPhpCgi, "*.php"}; };
+    module.SettingsSource = [&] { return TServerSettings{dir.filePath("site"), "index.php", kPhpCgi, "*.php", QString()}; };
     module.SetDefaultPort(19280);
     ASSERT_TRUE(module.ActivateServer(true));
     const int port = module.DefaultPort();

@@ -1,0 +1,158 @@
+// The preview commands of the main window: the document run through the
+// active project's server (or opened as a file) in the browser pane, which
+// covers the whole window until it is closed, or in the system's browser;
+// and the script parameters dialog that says what the previews send.
+#include "settings/Configuration.h"
+#include "shell/ActiveProject.h"
+#include "shell/BrowserFrame.h"
+#include "shell/CustomMainForm.h"
+#include "shell/EditorForm.h"
+#include "shell/ScriptParametersForm.h"
+#include "platform/Paths.h"
+#include "web/HttpModule.h"
+#include "web/PreviewUrl.h"
+#include "web/ServerStrings.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QToolButton>
+
+namespace {
+
+const QString kServerUrlKey = QStringLiteral("ServerUrl");
+const QString kDefaultServerUrl = QStringLiteral("http://127.0.0.1:80/");
+
+// Keeps the pane over the whole client area of the main window.
+class TFillWindow : public QObject
+{
+public:
+    TFillWindow(QWidget *child, QWidget *parent) : QObject(child), m_child(child)
+    {
+        parent->installEventFilter(this);
+        m_child->setGeometry(parent->rect());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_child->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget *m_child;
+};
+
+} // namespace
+
+QString TCustomMainForm::CreateTemporaryFile()
+{
+    TEditorForm *frame = GetActiveFrame();
+    if (!frame)
+        return QString();
+    const QString file = frame->SaveToTemporaryFile(GetDocumentPath(ActiveProject, Paths.ProjectPath));
+    if (file != frame->LocalFile()) {
+        // One copy at a time: the one the open preview runs.
+        if (!PreviewTemporaryFile.isEmpty() && PreviewTemporaryFile != file)
+            QFile::remove(PreviewTemporaryFile);
+        PreviewTemporaryFile = file;
+    }
+    return file;
+}
+
+QUrl TCustomMainForm::GetTestingURL()
+{
+    TEditorForm *frame = GetActiveFrame();
+    if (!frame)
+        return QUrl();
+    TPreviewSource source;
+    source.Mode = ActiveProject.Mode;
+    source.LocalURL = ActiveProject.LocalURL;
+    source.RemoteURL = ActiveProject.RemoteURL;
+    source.RemotePath = ActiveProject.RemotePath;
+    if (!frame->IsLocalFile()) {
+        // As stored on the server: nothing is uploaded first.
+        source.Remote = true;
+        source.RemoteFile = frame->RemoteFile();
+        return ::GetTestingURL(source);
+    }
+    source.File = CreateTemporaryFile();
+    source.DocumentRoot = GetDocumentPath(ActiveProject, Paths.ProjectPath);
+    source.Port = HttpModule ? HttpModule->DefaultPort() : kDefaultServerPort;
+    if (SettingsIni)
+        source.ServerUrl =
+            SettingsIni->ReadString(QString::fromLatin1(kHttpServerSection), kServerUrlKey, kDefaultServerUrl);
+    return ::GetTestingURL(source);
+}
+
+void TCustomMainForm::ExecInternalPreview()
+{
+    TEditorForm *frame = GetActiveFrame();
+    if (!frame)
+        return;
+    if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
+        HttpModule->ActivateServer(true);
+    const QUrl address = GetTestingURL();
+    if (!address.isValid())
+        return;
+    if (!BrowserFrame) {
+        BrowserFrame = new TBrowserFrame(this);
+        new TFillWindow(BrowserFrame, this);
+        connect(BrowserFrame->CloseButton(), &QToolButton::clicked, this, [this] { BrowserFrameCloseButtonClick(); });
+    }
+    QString origin;
+    if (ActiveProject.Mode == hsmInternal && frame->IsLocalFile() && HttpModule && HttpModule->Active())
+        origin = address.scheme() + QStringLiteral("://") + address.host().toLower() + u':' +
+                 QString::number(HttpModule->DefaultPort());
+    BrowserFrame->SetServerOrigin(origin);
+
+    SetKioskMode(true);
+    BrowserFrame->setEnabled(true);
+    BrowserFrame->show();
+    BrowserFrame->raise();
+    if (frame->RequestMethod == rmPost)
+        BrowserFrame->Navigate(address, frame->GetPostData(), true);
+    else
+        BrowserFrame->Navigate(WithRequestParameters(address, frame->RequestParameters));
+}
+
+void TCustomMainForm::ExecExternalPreview()
+{
+    TEditorForm *frame = GetActiveFrame();
+    if (!frame)
+        return;
+    if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
+        HttpModule->ActivateServer(true);
+    QUrl address = GetTestingURL();
+    if (!address.isValid())
+        return;
+    // A browser cannot be told to POST: the parameters go only with GET.
+    if (frame->RequestMethod == rmGet)
+        address = WithRequestParameters(address, frame->RequestParameters);
+    QDesktopServices::openUrl(address);
+}
+
+void TCustomMainForm::BrowserFrameCloseButtonClick()
+{
+    if (!BrowserFrame || !BrowserFrame->isVisible())
+        return;
+    BrowserFrame->CloseButtonClick();
+    BrowserFrame->hide();
+    BrowserFrame->setEnabled(false);
+    if (!PreviewTemporaryFile.isEmpty()) {
+        QFile::remove(PreviewTemporaryFile);
+        PreviewTemporaryFile.clear();
+    }
+    SetKioskMode(false);
+}
+
+void TCustomMainForm::ExecScriptParameters()
+{
+    TEditorForm *frame = GetActiveFrame();
+    if (!frame)
+        return;
+    TScriptParametersForm dialog(*frame, this);
+    dialog.exec();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One accepted connection of the built-in server, as a worker thread serves
+// it: the request body (sized or chunked, never past the payload limit) and
+// the response (head, then body), with a time limit on every wait. The
+// socket is non-blocking; a shutdown of it from another thread (the server
+// stopping) ends every wait at once.
+
+#include "web/HttpRequestHead.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct THttpServerLimits {
+    std::size_t PayloadMaxLength = 128u << 20; // largest request body, sized or chunked
+    int HeadTimeOut = 10000;                   // milliseconds for the whole request head
+    int ReadTimeOut = 5000;                    // milliseconds per wait for body bytes
+    int BodyTimeOut = 120000;                  // milliseconds for the whole body
+    int WriteTimeOut = 5000;                   // milliseconds per wait while sending
+    int WorkerThreads = 32;                    // requests served at once
+    std::size_t MaxPendingHeads = 1024;        // connections still sending their head
+    std::size_t MaxQueued = 1024;              // complete requests waiting for a worker
+    THttpHeadLimits Head;
+};
+
+using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+class THttpConnection
+{
+public:
+    using TClock = std::chrono::steady_clock;
+
+    // received: what the client sent after the request head.
+    THttpConnection(int fd, std::string received, const THttpServerLimits &limits);
+
+    int Fd() const { return m_fd; }
+    std::string PeerAddress() const;
+    std::string LocalAddress() const;
+    int LocalPort() const;
+
+    // Reads how the request frames its body. 0 when it is acceptable; else the
+    // status to answer: 400 (both or bad framing), 413 (announced length over
+    // the limit), 501 (a transfer coding other than chunked).
+    int PrepareBody(const THttpRequestHead &head);
+    bool HasBody() const { return m_chunked || m_remaining > 0; }
+    bool Chunked() const { return m_chunked; }
+    std::optional<std::size_t> BodyLength() const;
+    // Hands the body to receiver piece by piece. False when the connection
+    // broke, the body was malformed or over the limit (BodyStatus then says
+    // 400 or 413), or receiver refused a piece.
+    bool ReadBody(const std::function<bool(const char *, std::size_t)> &receiver);
+    bool DiscardBody();
+    int BodyStatus() const { return m_bodyStatus; }
+    bool BodyRead() const { return !m_chunked && m_remaining == 0; }
+
+    // The status line and headers; "Server", "Cache-Control" and "Connection:
+    // close" are added. Then the body, in any number of pieces.
+    bool WriteHead(int status, const THttpHeaders &headers);
+    bool Write(std::string_view data);
+    bool HeadSent() const { return m_headSent; }
+    bool Broken() const { return m_broken; }
+
+    // A short page in one go (error answers).
+    bool WritePage(int status, std::string_view type, std::string_view body, const THttpHeaders &extra = {});
+
+    // Ends the connection: what the client still sends is read and dropped for
+    // a moment, so that the reset of an unread request does not destroy the
+    // answer on its way.
+    void Linger();
+
+    static const char *ReasonPhrase(int status);
+
+private:
+    bool Fill(TClock::time_point deadline);
+    bool ReadLine(std::string &line, std::size_t max, TClock::time_point deadline);
+    bool ReadExact(std::size_t count, const std::function<bool(const char *, std::size_t)> &receiver,
+                   TClock::time_point deadline);
+    bool WaitFor(short events, int timeoutMs);
+
+    int m_fd;
+    const THttpServerLimits &m_limits;
+    std::string m_buffer; // received, not yet consumed
+    std::size_t m_offset = 0;
+    bool m_chunked = false;
+    std::size_t m_remaining = 0;
+    int m_bodyStatus = 0;
+    bool m_headSent = false;
+    bool m_broken = false;
+};

@@ -1,0 +1,258 @@
+#include "web/HttpListener.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHeadReadBlock = 16384;
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<long long>(0, left.count()) + 1);
+}
+
+} // namespace
+
+THttpListener::THttpListener(THandler handler, const THttpServerLimits &limits)
+    : m_handler(std::move(handler)), m_limits(limits)
+{
+}
+
+THttpListener::~THttpListener()
+{
+    Stop();
+}
+
+bool THttpListener::Bind(const std::string &address, int port, std::string &error)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second server bind the same
+    // port and defeat the search for a free one.
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(std::uint16_t(port));
+    if (inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr) != 1) {
+        close(fd);
+        error = "not an IPv4 address: " + address;
+        return false;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr *>(&socketAddress), sizeof socketAddress) != 0 ||
+        listen(fd, SOMAXCONN) != 0) {
+        error = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (m_listenFd >= 0)
+        close(m_listenFd);
+    m_listenFd = fd;
+    return true;
+}
+
+void THttpListener::Start()
+{
+    if (m_listenFd < 0 || Running())
+        return;
+    m_stopping = false;
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int workers = std::max(1, m_limits.WorkerThreads);
+    for (int i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { WorkerLoop(); });
+    m_acceptor = std::thread([this] { AcceptLoop(); });
+}
+
+void THttpListener::Stop()
+{
+    if (Running()) {
+        m_stopping = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+        m_acceptor.join();
+        {
+            std::lock_guard lock(m_lock);
+            // Every wait of a worker on its client ends at once.
+            for (int fd : m_serving)
+                shutdown(fd, SHUT_RDWR);
+            for (TJob &job : m_queue)
+                close(job.Fd);
+            m_queue.clear();
+        }
+        m_ready.notify_all();
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+        close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
+        m_listenFd = -1;
+    }
+}
+
+void THttpListener::AcceptLoop()
+{
+    std::vector<TPending> pending;
+    std::vector<pollfd> fds;
+    while (!m_stopping) {
+        fds.clear();
+        fds.push_back({m_wakeFd, POLLIN, 0});
+        // At the limit of waiting heads the backlog waits in the kernel.
+        fds.push_back({m_listenFd, short(pending.size() < m_limits.MaxPendingHeads ? POLLIN : 0), 0});
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (const TPending &connection : pending) {
+            fds.push_back({connection.Fd, POLLIN, 0});
+            next = std::min(next, connection.Deadline);
+        }
+        const int timeout = pending.empty() ? -1 : MillisecondsUntil(next);
+        const int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (m_stopping)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<TPending> kept;
+        kept.reserve(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            TPending &connection = pending[i];
+            const short events = ready > 0 ? fds[i + 2].revents : 0;
+            if (events && !ReadHead(connection))
+                continue;
+            if (now >= connection.Deadline) {
+                Refuse(connection.Fd, 408);
+                continue;
+            }
+            kept.push_back(std::move(connection));
+        }
+        pending.swap(kept);
+        if (ready > 0 && (fds[1].revents & POLLIN))
+            AcceptNew(pending);
+    }
+    for (TPending &connection : pending)
+        close(connection.Fd);
+    close(m_listenFd);
+    m_listenFd = -1;
+}
+
+void THttpListener::AcceptNew(std::vector<TPending> &pending)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.HeadTimeOut);
+    while (pending.size() < m_limits.MaxPendingHeads) {
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN, or out of descriptors until some close
+        }
+        int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        TPending connection{fd, std::string(), deadline};
+        // Most clients have sent their whole head by now.
+        if (ReadHead(connection))
+            pending.push_back(std::move(connection));
+    }
+}
+
+bool THttpListener::ReadHead(TPending &connection)
+{
+    for (;;) {
+        const std::size_t old = connection.Received.size();
+        connection.Received.resize(old + kHeadReadBlock);
+        const ssize_t n = recv(connection.Fd, connection.Received.data() + old, kHeadReadBlock, 0);
+        connection.Received.resize(old + std::size_t(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        if (n <= 0) {
+            close(connection.Fd);
+            return false;
+        }
+        if (std::size_t(n) < kHeadReadBlock || connection.Received.size() > m_limits.Head.MaxHeadBytes)
+            break;
+    }
+
+    THttpRequestHead head;
+    std::size_t length = 0;
+    int status = 0;
+    switch (ParseRequestHead(connection.Received, m_limits.Head, head, length, status)) {
+    case EHeadParse::hpIncomplete:
+        return true;
+    case EHeadParse::hpError:
+        Refuse(connection.Fd, status);
+        return false;
+    case EHeadParse::hpComplete:
+        break;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_queue.size() < m_limits.MaxQueued) {
+            m_queue.push_back(TJob{connection.Fd, std::move(head), connection.Received.substr(length)});
+            m_ready.notify_one();
+            return false;
+        }
+    }
+    Refuse(connection.Fd, 503);
+    return false;
+}
+
+void THttpListener::Refuse(int fd, int status)
+{
+    const std::string body = RefusalPage ? RefusalPage(status) : std::string(THttpConnection::ReasonPhrase(status));
+    const std::string text = "HTTP/1.1 " + std::to_string(status) + " " + THttpConnection::ReasonPhrase(status) +
+                             "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
+    // Best effort, without waiting: the socket takes a short answer at once.
+    [[maybe_unused]] const ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(fd, SHUT_WR);
+    close(fd);
+}
+
+void THttpListener::WorkerLoop()
+{
+    for (;;) {
+        TJob job;
+        {
+            std::unique_lock lock(m_lock);
+            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_serving.insert(job.Fd);
+        }
+        Serve(job);
+        std::lock_guard lock(m_lock);
+        m_serving.erase(job.Fd);
+        close(job.Fd); // under the lock, so that Stop never shuts down a reused number
+    }
+}
+
+void THttpListener::Serve(TJob &job)
+{
+    THttpConnection connection(job.Fd, std::move(job.Rest), m_limits);
+    try {
+        m_handler(connection, job.Head);
+    } catch (...) {
+        if (!connection.HeadSent())
+            connection.WritePage(500, "text/html", THttpConnection::ReasonPhrase(500));
+    }
+    if (!connection.BodyRead())
+        connection.Linger();
+}

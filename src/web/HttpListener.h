@@ -1,0 +1,80 @@
+#pragma once
+// The built-in server's sockets and threads: one listening socket on the
+// loopback address, owned by one acceptor thread, and a pool of worker
+// threads. The acceptor reads each connection's request head itself, without
+// blocking, under one deadline for the whole head, so that clients that send
+// slowly hold no worker; a complete head goes to the next free worker with
+// the connection. Stop ends everything within a bounded time: it closes the
+// waiting connections and shuts down those being served, which ends every
+// wait of their workers.
+
+#include "web/HttpConnection.h"
+#include "web/HttpRequestHead.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class THttpListener
+{
+public:
+    // Runs on a worker thread for each complete request head; the connection
+    // is closed when it returns.
+    using THandler = std::function<void(THttpConnection &connection, THttpRequestHead &head)>;
+    // A request that never reached the handler: its status (400, 408, 413,
+    // 414, 431, 503, 505), answered by the acceptor.
+    using TRefusal = std::function<std::string(int status)>;
+
+    THttpListener(THandler handler, const THttpServerLimits &limits);
+    ~THttpListener(); // stops
+    THttpListener(const THttpListener &) = delete;
+    THttpListener &operator=(const THttpListener &) = delete;
+
+    // Binds address:port and listens. False, with error set, when that fails.
+    bool Bind(const std::string &address, int port, std::string &error);
+    void Start();
+    void Stop();
+    bool Running() const { return m_acceptor.joinable(); }
+
+    // The page sent with a refusal, by status; the default is a line of text.
+    TRefusal RefusalPage;
+
+private:
+    struct TPending {
+        int Fd;
+        std::string Received;
+        std::chrono::steady_clock::time_point Deadline;
+    };
+    struct TJob {
+        int Fd;
+        THttpRequestHead Head;
+        std::string Rest;
+    };
+
+    void AcceptLoop();
+    void AcceptNew(std::vector<TPending> &pending);
+    // False when the connection is done with (handed on or refused).
+    bool ReadHead(TPending &connection);
+    void Refuse(int fd, int status);
+    void WorkerLoop();
+    void Serve(TJob &job);
+
+    THandler m_handler;
+    THttpServerLimits m_limits;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_workers;
+
+    std::mutex m_lock; // guards the queue and the connections being served
+    std::condition_variable m_ready;
+    std::deque<TJob> m_queue;
+    std::set<int> m_serving;
+};

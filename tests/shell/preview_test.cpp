@@ -1,0 +1,397 @@
+// The previews of the main window with the browser engine on the offscreen
+// platform and the real PHP interpreter behind the built-in server: GET and
+// POST previews, the source view, history, title and status, full-window
+// mode, the temporary copy of an unsaved document, links to other sites, the
+// external preview and the script parameters dialog.
+
+#include "shell/BrowserFrame.h"
+#include "shell/MainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Paths.h"
+#include "settings/MessageBoxes.h"
+#include "shell/ActiveProject.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/ScriptParametersForm.h"
+#include "shell/Startup.h"
+#include "web/HttpModule.h"
+#include "web/ServerStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Before the application object exists: the browser engine's sandbox cannot
+// run as root (as in CI), and without a GPU it draws in software.
+[[maybe_unused]] const bool kEngineSetUp = [] {
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// Receives what the program hands to the system's browser.
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &url) { Urls.append(url); }
+};
+
+// A click of the mouse on an element of the page, as a user makes it (the
+// browser skips history entries that scripts made without one).
+void ClickElement(QWebEngineView *view, const QString &id)
+{
+    QVariant centre;
+    bool done = false;
+    view->page()->runJavaScript(
+        QStringLiteral("(function(){const r = document.getElementById('%1').getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+            .arg(id),
+        [&](const QVariant &result) {
+            centre = result;
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    const QVariantList xy = centre.toList();
+    ASSERT_EQ(xy.size(), 2);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(xy[0].toInt(), xy[1].toInt()));
+}
+
+QString PageText(QWebEnginePage *page)
+{
+    QString text;
+    bool done = false;
+    page->toPlainText([&](const QString &result) {
+        text = result;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    return text;
+}
+
+class PreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        m_previousPresenter = SetMessagePresenter([](TMessageKind, const QString &, const QString &) { return int(mrOk); });
+        m_previousSaveQuestion = TEditorForm::SetSaveQuestion([](const QString &, const QString &) { return int(mrNo); });
+        m_site = QDir(m_files.path()).filePath("site");
+        // Deliberately loose markup: the source view must show these bytes, not the browser's rewrite of them.
+        Write("show.php", "<?php header('Content-Type: text/html; charset=utf-8'); ?>\n"
+                          "<HTML><title>Show <?= htmlspecialchars($_SERVER['REQUEST_METHOD']) ?></title>\n"
+                          "<p id=out><?php foreach ($_REQUEST as $k => $v) echo htmlspecialchars(\"$k=$v;\"); ?>\n"
+                          "<p id=raw>raw:<?= strlen(file_get_contents('php://input')) ?>\n");
+        Write("a.php", "<?php echo '<title>Page A</title><a id=next href=\"b.php\">to B</a> '"
+                       ". '<a id=away href=\"http://example.invalid/x\">away</a>';\n");
+        Write("b.php", "<?php echo '<title>Page B</title><p>this is B';\n");
+        Write("edit.php", "<?php echo '<title>Saved</title>saved text';\n");
+
+        ActiveProject = TActiveProject();
+        ActiveProject.Mode = hsmInternal;
+        ActiveProject.LocalPath = m_site;
+        ActiveProject.LocalURL = QStringLiteral("http://127.0.0.1");
+        m_http = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        m_http->OnLog = [](const std::string &) {};
+        m_http->SettingsSource = [this] {
+            return TServerSettings{m_site, QString::fromLatin1(kDefaultIndexFiles), QStringLiteral("/usr/bin/php-cgi"),
+                                   QString::fromLatin1(kDefaultPhpFilter), QStringLiteral("127.0.0.1")};
+        };
+        m_http->SetDefaultPort(19700);
+        ASSERT_TRUE(m_http->ActivateServer(true));
+        HttpModule = m_http.get();
+
+        m_form = std::make_unique<TMainForm>(ProgramFolder());
+        m_module = std::make_unique<TEditorModule>();
+        EditorModule = m_module.get();
+        m_module->DataModuleCreate();
+        m_form->resize(1000, 700);
+        m_form->show();
+    }
+
+    void TearDown() override
+    {
+        if (m_form)
+            for (TEditorForm *form : m_form->DocumentWindows())
+                delete form->parentWidget();
+        m_form.reset();
+        EditorModule = nullptr;
+        m_module.reset();
+        HttpModule = nullptr;
+        m_http.reset();
+        SetMessagePresenter(m_previousPresenter);
+        TEditorForm::SetSaveQuestion(m_previousSaveQuestion);
+    }
+
+    void Write(const QString &name, const QByteArray &content)
+    {
+        QDir().mkpath(m_site);
+        QFile file(QDir(m_site).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    TEditorForm *Open(const QString &name) { return m_form->LoadFile(QDir(m_site).filePath(name)); }
+
+    // Runs the command and waits until the page (and its source) is there.
+    bool Preview()
+    {
+        m_loaded = 0;
+        m_form->acInternalPreview->trigger();
+        if (!Frame())
+            return false;
+        Frame()->OnLoadFinished = [this](bool ok) { m_loaded = ok ? 1 : -1; };
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+    }
+    bool WaitForLoad()
+    {
+        m_loaded = 0;
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+    }
+
+    TBrowserFrame *Frame() const { return m_form->BrowserFrame; }
+    QString SourceText() const { return Frame()->Editor()->Text(); }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    QString m_site;
+    std::unique_ptr<THttpModule> m_http;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TEditorModule> m_module;
+    int m_loaded = 0;
+    TMessagePresenter m_previousPresenter;
+    TEditorForm::TSaveQuestion m_previousSaveQuestion;
+};
+
+TEST_F(PreviewTest, GetPreviewWithParametersShowsThePageItsSourceTitleAndStatus)
+{
+    TEditorForm *document = Open("show.php");
+    ASSERT_NE(document, nullptr);
+    document->RequestParameters = {QStringLiteral("name=J\u00fcrgen & Co"), QStringLiteral("x=\u20ac")};
+    ASSERT_TRUE(Preview());
+
+    // Full-window: the pane covers the main window, whose bars are hidden.
+    EXPECT_TRUE(m_form->KioskMode());
+    EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_EQ(Frame()->geometry(), m_form->rect());
+    EXPECT_FALSE(m_form->menuBar()->isVisible());
+
+    const QString expected = QStringLiteral("name=J\u00fcrgen & Co;x=\u20ac;");
+    EXPECT_TRUE(PageText(Frame()->Browser()->page()).contains(expected)) << PageText(Frame()->Browser()->page()).toStdString();
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Show GET"));
+    EXPECT_EQ(Frame()->StatusText()->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(Frame()->URLEdit()->text().contains(QStringLiteral("/show.php?name=J")));
+
+    // The source is what the server sent, byte for byte: the browser would
+    // have lower-cased the tags and closed the paragraphs.
+    Frame()->TabBar()->setCurrentIndex(1);
+    const QString source = SourceText();
+    EXPECT_TRUE(source.startsWith(QStringLiteral("<HTML><title>Show GET</title>"))) << source.toStdString();
+    EXPECT_TRUE(source.contains(QStringLiteral("<p id=out>name=J\u00fcrgen &amp; Co;x=\u20ac;"))) << source.toStdString();
+    EXPECT_FALSE(source.contains(QStringLiteral("</p>")));
+    EXPECT_TRUE(Frame()->Editor()->ReadOnly());
+    EXPECT_FALSE(Frame()->SourceNote()->isVisible());
+
+    // Closing ends the full-window mode and leaves a blank page.
+    Frame()->CloseButton()->click();
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_FALSE(Frame()->isVisible());
+    EXPECT_TRUE(m_form->menuBar()->isVisible());
+}
+
+TEST_F(PreviewTest, PostPreviewSendsTheFormBodyAsTyped)
+{
+    TEditorForm *document = Open("show.php");
+    ASSERT_NE(document, nullptr);
+    document->RequestMethod = rmPost;
+    document->RequestParameters = {QStringLiteral("a=1"), QStringLiteral("b=x y")};
+    ASSERT_TRUE(Preview());
+    const QString text = PageText(Frame()->Browser()->page());
+    EXPECT_TRUE(text.contains(QStringLiteral("a=1;b=x y;"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("raw:9"))) << text.toStdString(); // "a=1&b=x+y", no NUL
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Show POST"));
+    // The source view did not ask again (that would have run the POST twice).
+    EXPECT_TRUE(SourceText().contains(QStringLiteral("<p id=raw>raw:9"))) << SourceText().toStdString();
+    EXPECT_FALSE(Frame()->URLEdit()->text().contains(u'?'));
+}
+
+TEST_F(PreviewTest, HistoryLinksAndOtherSites)
+{
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    ASSERT_NE(Open("a.php"), nullptr);
+    ASSERT_TRUE(Preview());
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
+    EXPECT_FALSE(Frame()->BackwardButton()->isEnabled());
+
+    // A link to another site goes to the system's browser; the preview stays.
+    ClickElement(Frame()->Browser(), QStringLiteral("away"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, 10000));
+    EXPECT_EQ(catcher.Urls.front(), QUrl(QStringLiteral("http://example.invalid/x")));
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
+
+    // A link on the site stays in the preview, with its own source.
+    m_loaded = 0;
+    ClickElement(Frame()->Browser(), QStringLiteral("next"));
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page B"));
+    EXPECT_TRUE(SourceText().contains(QStringLiteral("this is B")));
+    EXPECT_TRUE(Frame()->BackwardButton()->isEnabled());
+    EXPECT_FALSE(Frame()->ForwardButton()->isEnabled());
+
+    m_loaded = 0;
+    Frame()->BackwardButton()->click();
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
+    EXPECT_TRUE(SourceText().contains(QStringLiteral("to B")));
+    EXPECT_TRUE(Frame()->ForwardButton()->isEnabled());
+    m_loaded = 0;
+    Frame()->ForwardButton()->click();
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page B"));
+    EXPECT_EQ(catcher.Urls.size(), 1);
+
+    // An address typed into the box.
+    m_loaded = 0;
+    Frame()->URLEdit()->setText(QStringLiteral("http://127.0.0.1:%1/a.php").arg(m_http->DefaultPort()));
+    QTest::keyClick(Frame()->URLEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+TEST_F(PreviewTest, AnUnsavedDocumentIsPreviewedThroughACopyRemovedOnClose)
+{
+    TEditorForm *document = Open("edit.php");
+    ASSERT_NE(document, nullptr);
+    document->Editor->SelectAll();
+    document->Editor->SetSelText(QStringLiteral("<?php echo '<title>Unsaved</title>', 'typed ', 6 * 7;\n"));
+    ASSERT_TRUE(document->Editor->Modified());
+    ASSERT_TRUE(Preview());
+    EXPECT_TRUE(PageText(Frame()->Browser()->page()).contains(QStringLiteral("typed 42")));
+    const QString copy = m_form->PreviewTemporaryFile;
+    EXPECT_TRUE(copy.endsWith(QStringLiteral("edit~tmp~.php"))) << copy.toStdString();
+    EXPECT_TRUE(QFile::exists(copy));
+    Frame()->CloseButton()->click();
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(QDir(m_site).filePath("edit.php")));
+}
+
+TEST_F(PreviewTest, PreviewSizesAndScreenshot)
+{
+    ASSERT_NE(Open("show.php"), nullptr);
+    ASSERT_TRUE(Preview());
+    QScrollArea *box = Frame()->ScrollBox();
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    Frame()->SetPreviewSize(3); // 800 x 600
+    EXPECT_EQ(box->widget()->width(), 800);
+    EXPECT_EQ(box->widget()->height(), std::min(600, box->height() - scrollBar));
+    m_form->resize(1000, 400); // lower than 600: the box's height counts
+    QTest::qWait(50);
+    EXPECT_EQ(box->widget()->height(), std::min(600, box->height() - scrollBar));
+    Frame()->SizeMenu()->actions().front()->trigger(); // Fit To Window
+    EXPECT_EQ(Frame()->PreviewHeight(), 0);
+    m_form->resize(1000, 700);
+    QTest::qWait(300);
+
+    // The page as the window shows it.
+    const QImage shot = m_form->grab().toImage();
+    const QString path = qEnvironmentVariable("VANTORA_PREVIEW_SCREENSHOT", m_files.filePath("preview.png"));
+    EXPECT_TRUE(shot.save(path));
+    // Something was drawn inside the browser: not one flat colour.
+    const QRect area = Frame()->Browser()->geometry().translated(Frame()->Browser()->mapTo(m_form.get(), QPoint()) -
+                                                                  Frame()->Browser()->pos());
+    QSet<QRgb> colours;
+    for (int y = area.top(); y < area.bottom(); y += 4)
+        for (int x = area.left(); x < area.right(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
+}
+
+TEST_F(PreviewTest, ExternalPreviewCarriesGetParametersOnly)
+{
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    TEditorForm *document = Open("show.php");
+    ASSERT_NE(document, nullptr);
+    document->RequestParameters = {QStringLiteral("q=\u00e9")};
+    m_form->acExternalPreview->trigger();
+    document->RequestMethod = rmPost;
+    m_form->acExternalPreview->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    ASSERT_EQ(catcher.Urls.size(), 2);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/show.php").arg(m_http->DefaultPort());
+    EXPECT_EQ(catcher.Urls[0].toEncoded(), (base + QStringLiteral("?q=%C3%A9")).toLatin1());
+    EXPECT_EQ(catcher.Urls[1].toString(), base);
+    EXPECT_FALSE(m_form->KioskMode());
+}
+
+TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
+{
+    TEditorForm *document = Open("show.php");
+    ASSERT_NE(document, nullptr);
+    document->RequestParameters = {QStringLiteral("a=1"), QStringLiteral("b=2")};
+    {
+        TScriptParametersForm dialog(*document, m_form.get());
+        QTableWidget *grid = dialog.ParameterEditor();
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(dialog.ParameterType()->currentIndex(), 0);
+        dialog.acAdd->trigger();
+        grid->item(2, 0)->setText(QStringLiteral("a")); // taken: refused
+        EXPECT_EQ(grid->item(2, 0)->text(), QString());
+        grid->item(2, 0)->setText(QStringLiteral("c"));
+        grid->item(2, 1)->setText(QStringLiteral("\u00e9 3"));
+        grid->setCurrentCell(0, 0);
+        dialog.acDelete->trigger();
+        dialog.ParameterType()->setCurrentIndex(1);
+        dialog.Apply();
+    }
+    EXPECT_EQ(document->RequestParameters, QStringList({QStringLiteral("b=2"), QStringLiteral("c=\u00e9 3")}));
+    EXPECT_EQ(document->RequestMethod, rmPost);
+    {
+        // Cancel changes nothing; Clear All then Delete on an empty grid is harmless.
+        TScriptParametersForm dialog(*document, m_form.get());
+        dialog.acDeleteAll->trigger();
+        dialog.acDelete->trigger();
+        EXPECT_EQ(dialog.ParameterEditor()->rowCount(), 0);
+        dialog.reject();
+    }
+    EXPECT_EQ(document->RequestParameters.size(), 2);
+}
+
+} // namespace
+
+#include "preview_test.moc"

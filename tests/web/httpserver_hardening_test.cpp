@@ -1,0 +1,476 @@
+// The built-in server against hostile and slow clients, with the real PHP CGI
+// interpreter behind it: bounded stop, bounded requests, cross-site requests,
+// files that are never served, Range, and the memory of large outputs.
+
+#include "HttpTestClient.h"
+
+#include "web/HttpModule.h"
+#include "web/ServerStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPhpCgi = QStringLiteral("/usr/bin/php-cgi");
+
+void WriteFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+// A connection that the test drives byte by byte.
+class TRawClient
+{
+public:
+    explicit TRawClient(int port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~TRawClient() { close(m_fd); }
+    bool Connected() const { return m_connected; }
+    bool Send(const std::string &data) { return send(m_fd, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size()); }
+    // The number of bytes that arrive until the server closes the connection
+    // or timeout passes; the first bytes go to start.
+    std::size_t Drain(int timeoutMs, std::string &start)
+    {
+        std::size_t count = 0;
+        char buffer[65536];
+        for (;;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0)
+                break;
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            if (start.size() < 1024)
+                start.append(buffer, std::min<std::size_t>(std::size_t(n), 1024));
+            count += std::size_t(n);
+        }
+        return count;
+    }
+    // What arrives until the server closes the connection, until holds, or timeout passes.
+    std::string Receive(int timeoutMs, const std::string &until = std::string())
+    {
+        std::string text;
+        char buffer[65536];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+                break;
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            text.append(buffer, std::size_t(n));
+            if (!until.empty() && text.find(until) != std::string::npos)
+                break;
+        }
+        return text;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+int StatusOf(const std::string &raw)
+{
+    return raw.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(raw.c_str() + 9) : 0;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+class HttpHardeningTest : public ::testing::Test
+{
+protected:
+    static inline QTemporaryDir *s_dir = nullptr;
+
+    static QString Site(const QString &name = QString()) { return s_dir->filePath("site/" + name); }
+
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        WriteFile(Site("hello.php"), "<?php echo 'hello ', $_SERVER['REQUEST_METHOD'], ' ', $_GET['a'] ?? '';\n");
+        WriteFile(Site("touch.php"), "<?php touch(__DIR__ . '/../ran.txt'); echo 'ran';\n");
+        WriteFile(Site("input.php"), "<?php echo strlen(file_get_contents('php://input'));\n");
+        // Past what the server holds back of a script's output, so that it reaches the client at once.
+        WriteFile(Site("sleep.php"), "<?php echo 'started', str_repeat(' ', 70000); flush(); sleep(30);\n");
+        WriteFile(Site("big.php"), "<?php $line = str_repeat('x', 1023) . \"\\n\"; "
+                                   "for ($i = 0; $i < 5 * 1024; ++$i) echo $line;\n");
+        WriteFile(Site("fds.php"), "<?php foreach (scandir('/proc/self/fd') as $fd) "
+                                   "echo $fd, ' ', @readlink('/proc/self/fd/' . $fd), \"\\n\";\n");
+        WriteFile(Site("page~tmp~.php"), "<?php echo 'temporary copy';\n");
+        QByteArray digits;
+        for (int i = 0; i < 1000; ++i)
+            digits.append(char('0' + i % 10));
+        WriteFile(Site("digits.txt"), digits);
+        for (const char *name : {"config.~php", "config.php~", ".htaccess", ".git/config", "config.php.bak",
+                                 "#config.php#", "sub/.env", "backup/config.~inc"})
+            WriteFile(Site(QString::fromLatin1(name)), "<?php $password = 'hunter2';\n");
+    }
+
+    static void TearDownTestSuite() { delete s_dir; }
+
+    // A server with small limits, so that the limits are reached quickly.
+    std::unique_ptr<THttpModule> Start(int workers = 4, const QString &localHost = QStringLiteral("127.1"))
+    {
+        auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        module->OnLog = [](const std::string &) {};
+        module->SettingsSource = [localHost] {
+            return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,
+                                   QString::fromLatin1(kDefaultPhpFilter), localHost};
+        };
+        module->Limits.WorkerThreads = workers;
+        module->Limits.HeadTimeOut = 1500;
+        module->Limits.PayloadMaxLength = 1 << 20;
+        module->SetDefaultPort(19500);
+        EXPECT_TRUE(module->ActivateServer(true));
+        m_port = module->DefaultPort();
+        return module;
+    }
+
+    std::string Request(const std::string &method, const std::string &target, const std::string &extra = {},
+                        const std::string &body = {})
+    {
+        return HttpRequestText(method, target, m_port, extra, body);
+    }
+
+    int m_port = 0;
+};
+
+TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
+{
+    auto module = Start();
+    // One client trickles its head, one is in the middle of a script, one
+    // reads nothing of a large response.
+    TRawClient trickler(m_port);
+    ASSERT_TRUE(trickler.Send("GET /hello.php HTTP/1.1\r\n"));
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        for (int i = 0; trickling && i < 100; ++i) {
+            trickler.Send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    TRawClient scripted(m_port);
+    ASSERT_TRUE(scripted.Send(Request("GET", "/sleep.php")));
+    EXPECT_NE(scripted.Receive(3000, "started").find("started"), std::string::npos);
+    TRawClient stalled(m_port);
+    ASSERT_TRUE(stalled.Send(Request("GET", "/big.php")));
+    std::this_thread::sleep_for(500ms);
+
+    const auto started = std::chrono::steady_clock::now();
+    module->ActivateServer(false);
+    const auto took = std::chrono::steady_clock::now() - started;
+    trickling = false;
+    trickle.join();
+    EXPECT_LT(took, 2s); // the trickler alone would hold a per-read time-out for ever
+    EXPECT_FALSE(module->Active());
+    EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
+    EXPECT_EQ(HttpGet(m_port, "/hello.php").Status, 0);
+}
+
+TEST_F(HttpHardeningTest, SlowClientsDoNotTakeEveryWorker)
+{
+    auto module = Start(4);
+    // Ten times as many slow clients as workers, each sending a byte now and then.
+    std::vector<std::unique_ptr<TRawClient>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<TRawClient>(m_port));
+        ASSERT_TRUE(slow.back()->Send("G"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto &client : slow)
+            client->Send("E");
+        const THttpReply reply = SendRawHttp(m_port, Request("GET", "/hello.php?a=1"), 3000);
+        EXPECT_EQ(reply.Status, 200);
+        EXPECT_EQ(reply.Body, "hello GET 1");
+        std::this_thread::sleep_for(200ms);
+    }
+    // The deadline is for the whole head, however the bytes trickle in.
+    const std::string late = slow.front()->Receive(3000);
+    EXPECT_EQ(StatusOf(late), 408) << late;
+}
+
+TEST_F(HttpHardeningTest, HeadLimitsAndMalformedHeads)
+{
+    auto module = Start();
+    std::string manyHeaders;
+    for (int i = 0; i < 150; ++i)
+        manyHeaders += "X-H" + std::to_string(i) + ": v\r\n";
+    std::string bigHead;
+    for (int i = 0; i < 8; ++i)
+        bigHead += "X-Big" + std::to_string(i) + ": " + std::string(6000, 'b') + "\r\n";
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(m_port) + "\r\n";
+    const struct {
+        std::string Text;
+        int Status;
+    } cases[] = {
+        {"GET /hello.php HTTP/1.1\r\n" + host + manyHeaders + "\r\n", 431},
+        {"GET /hello.php HTTP/1.1\r\n" + host + "X-Long: " + std::string(9000, 'l') + "\r\n\r\n", 431},
+        {"GET /hello.php HTTP/1.1\r\n" + host + bigHead + "\r\n", 431},
+        {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+        {"GET /hello.php HTTP/1.1\r\n" + host + host + "\r\n", 400},
+        {"GET /hello.php HTTP/1.1\r\n" + host + "X-A: 1\r\n folded\r\n\r\n", 400},
+        {"GET /hello.php HTTP/2.0\r\n" + host + "\r\n", 505},
+        {"GET /hello.php\r\n" + host + "\r\n", 400},
+        {"POST /input.php HTTP/1.1\r\n" + host + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nabc", 400},
+        {"POST /input.php HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n", 501},
+        {"GET /hello.php HTTP/1.1\r\n" + host + "\r\n", 200},
+    };
+    for (const auto &test : cases) {
+        const THttpReply reply = SendRawHttp(m_port, test.Text, 5000);
+        EXPECT_EQ(reply.Status, test.Status) << test.Text.substr(0, 80);
+    }
+}
+
+TEST_F(HttpHardeningTest, BodiesAreBoundedSizedOrChunked)
+{
+    auto module = Start();
+    // An announced body over the limit is refused before it is sent.
+    TRawClient announced(m_port);
+    ASSERT_TRUE(announced.Send("POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
+                               "\r\nContent-Length: 419430400\r\n\r\n"));
+    const std::string refused = announced.Receive(2000);
+    EXPECT_EQ(StatusOf(refused), 413) << refused;
+
+    // A chunked body gets the same limit; under it, the script gets it whole.
+    auto chunked = [&](std::size_t chunks, std::size_t size) {
+        std::string text = "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
+                           "\r\nTransfer-Encoding: chunked\r\n\r\n";
+        char length[32];
+        std::snprintf(length, sizeof length, "%zx\r\n", size);
+        for (std::size_t i = 0; i < chunks; ++i)
+            text += length + std::string(size, 'c') + "\r\n";
+        return SendRawHttp(m_port, text + "0\r\n\r\n", 10000);
+    };
+    const THttpReply small = chunked(4, 1000);
+    EXPECT_EQ(small.Status, 200);
+    EXPECT_EQ(small.Body, "4000");
+    EXPECT_EQ(chunked(40, 64 * 1024).Status, 413); // 2.5 MiB
+    EXPECT_EQ(chunked(1, 2 << 20).Status, 413);   // one chunk over the limit
+    EXPECT_EQ(SendRawHttp(m_port, "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
+                                      "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+                  .Status,
+              400);
+    EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
+}
+
+TEST_F(HttpHardeningTest, CrossSiteRequestsRunNothing)
+{
+    auto module = Start();
+    const QString ran = s_dir->filePath("ran.txt");
+    QFile::remove(ran);
+    const struct {
+        std::string Method;
+        std::string Extra;
+        int Status;
+    } cases[] = {
+        {"GET", "Sec-Fetch-Site: cross-site\r\n", 403},
+        {"POST", "Sec-Fetch-Site: cross-site\r\n", 403},
+        {"GET", "Origin: http://evil.example\r\n", 403},
+        {"GET", "Origin: null\r\n", 403},
+        {"PUT", "", 405},
+        {"DELETE", "", 405},
+        {"OPTIONS", "", 405},
+        {"PATCH", "", 405},
+        {"PROPFIND", "", 405},
+    };
+    for (const auto &test : cases) {
+        const THttpReply reply = SendRawHttp(m_port, Request(test.Method, "/touch.php", test.Extra));
+        EXPECT_EQ(reply.Status, test.Status) << test.Method << " " << test.Extra;
+        if (test.Status == 405) {
+            EXPECT_EQ(reply.Header("Allow"), "GET, HEAD, POST");
+        }
+    }
+    EXPECT_FALSE(QFile::exists(ran));
+    // The site's own pages and the user's own address bar still run it.
+    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/touch.php", "Sec-Fetch-Site: same-origin\r\n")).Status, 200);
+    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/touch.php", "Sec-Fetch-Site: none\r\n")).Status, 200);
+    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/touch.php",
+                                          "Origin: http://127.0.0.1:" + std::to_string(m_port) + "\r\n"))
+                  .Status,
+              200);
+    EXPECT_TRUE(QFile::exists(ran));
+}
+
+TEST_F(HttpHardeningTest, BackupsAndDotFilesAreNeverServed)
+{
+    auto module = Start();
+    for (const char *target : {"/config.~php", "/config.php~", "/.htaccess", "/.git/config", "/config.php.bak",
+                               "/%23config.php%23", "/sub/.env", "/backup/config.~inc", "/%2Ehtaccess",
+                               "/sub/../.htaccess", "/.git/"}) {
+        const THttpReply reply = HttpGet(m_port, target);
+        EXPECT_EQ(reply.Status, 403) << target;
+        EXPECT_EQ(reply.Body.find("hunter2"), std::string::npos) << target;
+    }
+    const THttpReply copy = HttpGet(m_port, "/page~tmp~.php");
+    EXPECT_EQ(copy.Status, 200);
+    EXPECT_EQ(copy.Body, "temporary copy");
+}
+
+TEST_F(HttpHardeningTest, HostMayBeTheProjectsLoopbackName)
+{
+    auto get = [this](const std::string &host) {
+        return SendRawHttp(m_port, "GET /hello.php HTTP/1.1\r\nHost: " + host + "\r\n\r\n").Status;
+    };
+    {
+        auto module = Start(2, QStringLiteral("127.1")); // resolves to 127.0.0.1
+        EXPECT_EQ(get("127.1:" + std::to_string(m_port)), 200);
+        EXPECT_EQ(get("127.1:" + std::to_string(m_port + 1)), 403);
+    }
+    {
+        auto module = Start(2, QStringLiteral("192.0.2.7")); // not loopback
+        EXPECT_EQ(get("192.0.2.7:" + std::to_string(m_port)), 403);
+        EXPECT_EQ(get("127.1:" + std::to_string(m_port)), 403);
+        EXPECT_EQ(get("localhost:" + std::to_string(m_port)), 200);
+    }
+}
+
+TEST_F(HttpHardeningTest, RangeGivesThePartOrTheWhole)
+{
+    auto module = Start();
+    QByteArray digits;
+    for (int i = 0; i < 1000; ++i)
+        digits.append(char('0' + i % 10));
+    const struct {
+        std::string Range;
+        int Status;
+        std::string Body;
+        std::string ContentRange;
+    } cases[] = {
+        {"bytes=0-9", 206, digits.mid(0, 10).toStdString(), "bytes 0-9/1000"},
+        {"bytes=995-", 206, digits.mid(995).toStdString(), "bytes 995-999/1000"},
+        {"bytes=-3", 206, digits.right(3).toStdString(), "bytes 997-999/1000"},
+        {"bytes=990-5000", 206, digits.mid(990).toStdString(), "bytes 990-999/1000"},
+        {"bytes=0-1,5-6", 200, digits.toStdString(), ""},
+        {"bytes=9-2", 200, digits.toStdString(), ""},
+        {"items=0-1", 200, digits.toStdString(), ""},
+        {"bytes=1000-", 416, "", "bytes */1000"},
+    };
+    for (const auto &test : cases) {
+        const THttpReply reply = HttpGet(m_port, "/digits.txt", "Range: " + test.Range + "\r\n");
+        EXPECT_EQ(reply.Status, test.Status) << test.Range;
+        EXPECT_EQ(reply.Header("Content-Range"), test.ContentRange) << test.Range;
+        if (test.Status != 416) {
+            EXPECT_EQ(reply.Body, test.Body) << test.Range;
+            EXPECT_EQ(reply.Header("Content-Length"), std::to_string(test.Body.size())) << test.Range;
+        }
+    }
+    // A script's output is never cut: the whole page, with 200.
+    const THttpReply script = HttpGet(m_port, "/hello.php?a=2", "Range: bytes=0-1\r\n");
+    EXPECT_EQ(script.Status, 200);
+    EXPECT_EQ(script.Body, "hello GET 2");
+}
+
+TEST_F(HttpHardeningTest, SocketsAreCloseOnExec)
+{
+    auto module = Start();
+    // A connection waiting for its head, and one in a script.
+    TRawClient scripted(m_port);
+    ASSERT_TRUE(scripted.Send(Request("GET", "/sleep.php")));
+    EXPECT_NE(scripted.Receive(3000, "started").find("started"), std::string::npos);
+    TRawClient waiting(m_port);
+    ASSERT_TRUE(waiting.Send("GET /"));
+    std::this_thread::sleep_for(100ms);
+
+    int sockets = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    ASSERT_NE(dir, nullptr);
+    while (dirent *entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info;
+        if (entry->d_name[0] == '.' || fd == dirfd(dir) || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        ++sockets;
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
+    }
+    closedir(dir);
+    EXPECT_GE(sockets, 5); // the listener, two accepted, two of our own clients
+    // And the interpreter inherits none of them.
+    const std::string fds = HttpGet(m_port, "/fds.php").Body;
+    EXPECT_NE(fds.find("\n0 "), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+}
+
+TEST_F(HttpHardeningTest, LargeOutputsAreStreamedNotHeld)
+{
+    auto module = Start(8);
+    const long before = ResidentKiB();
+    std::vector<std::thread> clients;
+    std::atomic<int> complete{0};
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&] {
+            // Counted, not kept: only the server's memory is of interest.
+            TRawClient client(m_port);
+            client.Send(Request("GET", "/big.php"));
+            std::string head;
+            const std::size_t size = client.Drain(10000, head);
+            const std::size_t headLength = head.find("\r\n\r\n") + 4;
+            if (StatusOf(head) == 200 && size - headLength == 5u << 20)
+                ++complete;
+        });
+    for (std::thread &client : clients)
+        client.join();
+    EXPECT_EQ(complete, 8);
+    // Pipe and socket buffers, never whole pages (40 MiB here).
+    const long after = ResidentKiB();
+    EXPECT_LT(after - before, 16 * 1024) << before << " KiB before, " << after << " KiB after";
+}
+
+TEST_F(HttpHardeningTest, ThePreviewsMainRequestIsKept)
+{
+    auto module = Start();
+    const std::string mark = std::string(kPreviewRequestHeader) + ": 41\r\n";
+    const THttpReply page = SendRawHttp(m_port, Request("POST", "/hello.php?a=p", mark, "x=1"));
+    ASSERT_EQ(page.Status, 200);
+    // The page's own requests after it (style sheets, images) carry no mark.
+    EXPECT_EQ(HttpGet(m_port, "/digits.txt").Status, 200);
+    TPreviewCapture capture;
+    ASSERT_TRUE(module->PreviewCapture(41, capture));
+    EXPECT_EQ(capture.Body, page.Body);
+    EXPECT_EQ(capture.Body, "hello POST p");
+    EXPECT_EQ(capture.Status, 200);
+    EXPECT_FALSE(module->PreviewCapture(42, capture));
+    // A later marked request replaces it.
+    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/digits.txt", std::string(kPreviewRequestHeader) + ": 42\r\n")).Status,
+              200);
+    EXPECT_FALSE(module->PreviewCapture(41, capture));
+    ASSERT_TRUE(module->PreviewCapture(42, capture));
+    EXPECT_EQ(capture.Body.size(), 1000u);
+}
+
+} // namespace
