@@ -224,6 +224,8 @@ public:
     bool FindReplaceText(const QString &replace, TVeSearchOptions options);
     // Find Next and Find Previous: the last search again, from the caret.
     void FindAgain(bool backwards);
+    // The Help buttons of the find, replace and go-to dialogs: Help Topics.
+    void ShowHelpTopics();
     // The file named at the caret (or selected) of the active document, as
     // a full path; empty when there is none.
     QString FileNameAtCursor() const;

@@ -141,6 +141,9 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         }
     };
     Editor->OnKeyPress = [this](TVeEditCore *, QChar &key) { DoEditorKeyPress(key); };
+    Editor->OnPaintTransient = [this](TCustomVeEdit *, QPainter &canvas, TTransientType transientType) {
+        DoEditorPaintTransient(canvas, transientType);
+    };
     Editor->KbdHandler()->AddKeyDownHandler(TVeKeyDownHandler(
         this, [this](QObject *, TVirtualKey &key, TShiftState shift) { DoEditorKeyDown(key, shift); }));
     Editor->OnReplaceText = [this](TVeEditCore *, const QString &search, const QString &replace, int line,

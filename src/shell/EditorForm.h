@@ -7,6 +7,7 @@
 // parameters of a preview. Everything it needs of the main window goes through
 // a TDocumentHost.
 
+#include "editcore/VeEditCoreTypes.h"
 #include "platform/Color.h"
 #include "platform/ShiftState.h"
 #include "platform/VirtualKeys.h"
@@ -26,6 +27,7 @@
 class TVeEdit;
 class TVeCustomHighlighter;
 class QCloseEvent;
+class QPainter;
 
 // How a preview passes the document's parameters.
 enum TRequestMethod { rmGet, rmPost };
@@ -151,6 +153,7 @@ public:
     bool CanEditText() const;
     void DoEditorKeyPress(QChar &key);
     void DoEditorKeyDown(TVirtualKey &key, TShiftState shift);
+    void DoEditorPaintTransient(QPainter &canvas, TTransientType transientType);
     TVeReplaceAction DoEditorReplaceText(const QString &search, const QString &replace, int line, int column);
     void ToggleBookmark();
     void NextBookmark();

@@ -1,5 +1,6 @@
 // The document window's own editing behaviour: closing brackets and quotes as
-// they are typed, the "{" block, "<br>" on Shift+Enter, line bookmarks, cut
+// they are typed, the "{" block, "<br>" on Shift+Enter, the bracket pair at
+// the caret painted in the marked line's colours, line bookmarks, cut
 // and copy that append to the clipboard, the date and time, and the question
 // of a replace that prompts.
 
@@ -7,13 +8,17 @@
 
 #include "editcore/VeEditMark.h"
 #include "editor/CustomVeEdit.h"
+#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeHighlighterAttributes.h"
+#include "render/VeQtColor.h"
 #include "platform/DateTimeText.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "shell/ConfirmationForm.h"
 
 #include <QDateTime>
-#include <QScreen>
+#include <QFontMetrics>
+#include <QPainter>
 
 namespace {
 
@@ -85,6 +90,57 @@ void TEditorForm::DoEditorKeyDown(TVirtualKey &key, TShiftState shift)
 {
     if (key == VK_RETURN && (shift & ssModifiers) == ssShift && CanEditText())
         Editor->SetSelTextExternal(QStringLiteral("<br>"));
+}
+
+// ---------------------------------------------------------------- bracket pair
+
+void TEditorForm::DoEditorPaintTransient(QPainter &canvas, TTransientType transientType)
+{
+    // The editor repaints the rows of what was drawn before on its own:
+    // only the drawing that comes needs painting.
+    if (transientType != ttAfter || !StateOn(TEditorState::eoMatchBrackets) || Editor->SelAvail())
+        return;
+    TVeCustomHighlighter *highlighter = Editor->Highlighter();
+    if (!highlighter)
+        return;
+    const TBufferCoord caret = Editor->CaretXY();
+    if (caret.Char > Editor->LineText().size() + 1)
+        return;
+    QString token;
+    TVeHighlighterAttributes *attribute = nullptr;
+    if (!Editor->GetHighlighterAttriAtRowCol(caret, token, attribute) || !attribute)
+        return;
+    // Brackets in strings and comments are not matched: only symbols are.
+    const TVeHighlighterAttributes *symbol = highlighter->GetDefaultAttribute(VE_ATTRIB_SYMBOL);
+    if (!symbol || (attribute != symbol && attribute->Name() != symbol->Name()))
+        return;
+    static const char16_t kPairs[][2] = {{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}};
+    for (const auto &pair : kPairs) {
+        const bool opening = token == QChar(pair[0]);
+        if (!opening && token != QChar(pair[1]))
+            continue;
+        QFont font = Editor->Font();
+        const TFontStyles style = attribute->Style();
+        font.setBold(style.Contains(fsBold));
+        font.setItalic(style.Contains(fsItalic));
+        font.setUnderline(style.Contains(fsUnderline));
+        font.setStrikeOut(style.Contains(fsStrikeOut));
+        canvas.setFont(font);
+        const QColor foreground = VeQColor(EditorConfiguration->GetColor(TEditorColor::ecMatchedLineFG));
+        const QColor background = VeQColor(EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG));
+        const int ascent = QFontMetrics(font).ascent();
+        auto draw = [&](const TBufferCoord &at, QChar c) {
+            const QPoint pixel = Editor->RowColumnToPixels(Editor->BufferToDisplayPos(at));
+            canvas.fillRect(QRect(pixel.x(), pixel.y(), Editor->CellWidth(), Editor->RowHeight()), background);
+            canvas.setPen(foreground);
+            canvas.drawText(QPointF(pixel.x(), pixel.y() + ascent), QString(c));
+        };
+        draw(caret, token[0]);
+        const TBufferCoord partner = Editor->GetMatchingBracketEx(caret);
+        if (partner.Char > 0 && partner.Line > 0)
+            draw(partner, QChar(opening ? pair[1] : pair[0]));
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- bookmarks

@@ -225,6 +225,12 @@ void TCustomMainForm::ExecChangeSyntax()
 
 // ---------------------------------------------------------------- find and replace
 
+void TCustomMainForm::ShowHelpTopics()
+{
+    if (acHelpTopics)
+        acHelpTopics->trigger();
+}
+
 bool TCustomMainForm::FindReplaceText(const QString &replace, TVeSearchOptions options)
 {
     TCustomVeEdit *editor = GetActiveEditor();
@@ -255,6 +261,7 @@ void TCustomMainForm::ExecFind()
     if (!editor || !Configuration)
         return;
     TSearchForm dialog(editor, this);
+    dialog.OnHelp = [this] { ShowHelpTopics(); };
     if (dialog.exec() != QDialog::Accepted)
         return;
     editor->SetSearchEngine(SearchEngine(this, Configuration->RegularExpression));
@@ -274,6 +281,7 @@ void TCustomMainForm::ExecReplace()
         return;
     TCustomVeEdit *editor = form->Editor;
     TReplaceForm dialog(editor, this);
+    dialog.OnHelp = [this] { ShowHelpTopics(); };
     if (dialog.exec() != QDialog::Accepted)
         return;
     TVeSearchOptions options = TVeSearchOptions::FromBits(Configuration->SearchOptions);
@@ -354,10 +362,7 @@ void TCustomMainForm::ExecGoto()
     if (!form)
         return;
     TGotoForm dialog(form, this);
-    dialog.OnHelp = [this] {
-        if (acHelpTopics)
-            acHelpTopics->trigger();
-    };
+    dialog.OnHelp = [this] { ShowHelpTopics(); };
     dialog.exec();
 }
 

@@ -127,6 +127,11 @@ TSearchForm::TSearchForm(TCustomVeEdit *editor, QWidget *parent) : TDialogForm(p
     QPushButton *find = buttons->addButton(QStringLiteral("Find"), QDialogButtonBox::AcceptRole);
     find->setDefault(true);
     buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (OnHelp)
+            OnHelp();
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

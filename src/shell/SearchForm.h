@@ -6,6 +6,8 @@
 
 #include "shell/DialogForm.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QMenu;
@@ -28,6 +30,8 @@ public:
 
     // The pattern menu's item: ticks "Regular Expressions" and appends text.
     void DoRegex(const QString &text);
+    // "&Help" runs this when set.
+    std::function<void()> OnHelp;
     // On "Find": the options and texts go to the settings.
     void done(int result) override;
 

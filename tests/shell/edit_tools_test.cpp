@@ -12,6 +12,7 @@
 #include "highlight/VeSQLSyn.h"
 #include "platform/DateTimeText.h"
 #include "platform/Paths.h"
+#include "render/VeQtColor.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "settings/MessageBoxes.h"
@@ -275,6 +276,36 @@ TEST_F(EditToolsTest, ShiftEnterInsertsABreakTagThenBreaksTheLine)
     const QString before = form->Editor->Text();
     QTest::keyClick(form->Editor, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(form->Editor->Text(), before);
+}
+
+TEST_F(EditToolsTest, TheBracketPairAtTheCaretIsPaintedOnlyForSymbols)
+{
+    EditorConfiguration->SetStates(TEditorState::eoMatchBrackets, true);
+    TEditorForm *form = Document(QStringLiteral("<?php f($a); $s = \"g($b)\"; ?>"));
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetHighlighter(EditorModule->PHP);
+    const QColor matched = VeQColor(EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG));
+    // The colour of a cell's top-left corner, which no glyph covers.
+    auto cellColor = [editor](int column) {
+        QApplication::processEvents();
+        const QImage image = editor->viewport()->grab().toImage();
+        const QPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(BufferCoord(column, 1)));
+        return image.pixelColor(at + QPoint(1, 1));
+    };
+    // On the "(" of f($a): it and its ")" in the marked line's colours.
+    editor->SetCaretXY(BufferCoord(8, 1));
+    EXPECT_EQ(cellColor(8), matched);
+    EXPECT_EQ(cellColor(11), matched);
+    EXPECT_NE(cellColor(9), matched);
+    // Inside the string: nothing.
+    editor->SetCaretXY(BufferCoord(21, 1));
+    EXPECT_NE(cellColor(21), matched);
+    EXPECT_NE(cellColor(8), matched);
+    // Off: nothing.
+    EditorConfiguration->SetStates(TEditorState::eoMatchBrackets, false);
+    editor->SetCaretXY(BufferCoord(11, 1));
+    EXPECT_NE(cellColor(11), matched);
+    EXPECT_NE(cellColor(8), matched);
 }
 
 // ---------------------------------------------------------------- bookmarks and clipboard
