@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -31,7 +32,9 @@ TCharmapForm::TCharmapForm(const QString &fileName, QWidget *parent) : QWidget(p
     EntityGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     EntityGrid->setColumnCount(kColumns);
     EntityGrid->setRowCount(int((m_lines.size() + kColumns - 1) / kColumns));
-    EntityGrid->horizontalHeader()->setDefaultSectionSize(22);
+    EntityGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EntityGrid->horizontalHeader()->setMinimumSectionSize(16);
+    EntityGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     EntityGrid->verticalHeader()->setDefaultSectionSize(22);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString &line = m_lines[i];
@@ -49,7 +52,10 @@ TCharmapForm::TCharmapForm(const QString &fileName, QWidget *parent) : QWidget(p
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(EntityGrid);
     layout->addWidget(DescriptionLabel);
-    resize(kColumns * 22 + 30, 6 * 22 + 50);
+    // Six rows of all columns show at once; more rows scroll.
+    const int frame = 2 * EntityGrid->frameWidth();
+    const int scrollBar = EntityGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(kColumns * 22 + frame + scrollBar + 8, 6 * 22 + frame + 8 + DescriptionLabel->sizeHint().height() + 8);
 }
 
 QString TCharmapForm::LineAt(int row, int column) const
