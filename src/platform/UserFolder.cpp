@@ -36,6 +36,14 @@ QString UserFolderPath()
     return QDir::cleanPath(base) + QStringLiteral("/Tallowmere/Vantora/");
 }
 
+QString UserTemplatePath()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base) + QStringLiteral("/Tallowmere/Vantora/template/");
+}
+
 QString CreateUserFolder(int *errorCode)
 {
     const QString path = UserFolderPath();

@@ -13,3 +13,7 @@ QString UserFolderPath();
 // its permissions. On failure returns an empty string and sets errorCode to
 // the system's error number when given.
 QString CreateUserFolder(int *errorCode = nullptr);
+
+// The per-user template folder "Tallowmere/Vantora/template" inside
+// $XDG_DATA_HOME (or ~/.local/share), ending in "/"; nothing is created.
+QString UserTemplatePath();

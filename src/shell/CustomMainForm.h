@@ -10,6 +10,7 @@
 // map, tool windows and their layout.
 
 #include "shell/DocumentHost.h"
+#include "text/VeEditSearchCustom.h"
 #include "text/VeEditTypes.h"
 
 #include <QMainWindow>
@@ -209,6 +210,47 @@ public:
     QString CreateTemporaryFile();
     TBrowserFrame *BrowserFrame = nullptr; // created by the first preview
     QString PreviewTemporaryFile;          // the copy that the open preview runs, removed when it closes
+    // Editing tools: find and replace, go to, bookmarks, append to clipboard,
+    // tag case, syntax, templates, file at cursor, the Insert menu.
+    void ExecSaveCopy();
+    void ExecSaveAsTemplate();
+    void ExecOpenFileAtCursor();
+    void ExecCutAppend();
+    void ExecCopyAppend();
+    void ExecConvertTagCase();
+    void ExecFind();
+    void ExecFindNext();
+    void ExecFindPrevious();
+    void ExecReplace();
+    void ExecGoto();
+    void ExecToggleBookmark();
+    void ExecPreviousBookmark();
+    void ExecNextBookmark();
+    void ExecRemoveBookmarks();
+    void ExecChangeSyntax();
+    void ExecInsertColor();
+    void ExecInsertEntity();
+    void ExecInsertDate();
+    void ExecInsertTable();
+    void ExecInsertGraphics();
+    // An empty "Untitled" document (New when there is no template).
+    TEditorForm *NewDocument();
+    // Opens a template as a new document; a missing or unreadable one is a warning.
+    TEditorForm *OpenTemplate(const QString &fileName);
+    // The template folders that New lists: the program's, then the user's.
+    static QStringList TemplateFolders();
+    // Searches the active editor for the current search text; false when
+    // nothing was found (the user was told).
+    bool FindReplaceText(const QString &replace, TVeSearchOptions options);
+    // Find Next and Find Previous: the last search again, from the caret.
+    void FindAgain(bool backwards);
+    // The Help buttons of the find, replace and go-to dialogs: Help Topics.
+    void ShowHelpTopics();
+    // The file named at the caret (or selected) of the active document, as
+    // a full path; empty when there is none.
+    QString FileNameAtCursor() const;
+    QPointer<QObject> m_searchScopeEditor;
+    TBufferCoord m_searchScopeBegin, m_searchScopeEnd;
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

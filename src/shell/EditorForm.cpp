@@ -1,6 +1,7 @@
 #include "shell/EditorForm.h"
 
 #include "editor/CustomVeEdit.h"
+#include "editcore/VeEditKbdHandler.h"
 #include "highlight/VeMultiSyn.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
@@ -142,6 +143,22 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
             foreground = MatchedLineFG;
             background = MatchedLineBG;
         }
+        // A bookmark's colours win over the marked line's.
+        if (EditorConfiguration && LineHasBookmark(line)) {
+            special = true;
+            foreground = EditorConfiguration->GetColor(TEditorColor::ecBookmarkFG);
+            background = EditorConfiguration->GetColor(TEditorColor::ecBookmarkBG);
+        }
+    };
+    Editor->OnKeyPress = [this](TVeEditCore *, QChar &key) { DoEditorKeyPress(key); };
+    Editor->OnPaintTransient = [this](TCustomVeEdit *, QPainter &canvas, TTransientType transientType) {
+        DoEditorPaintTransient(canvas, transientType);
+    };
+    Editor->KbdHandler()->AddKeyDownHandler(TVeKeyDownHandler(
+        this, [this](QObject *, TVirtualKey &key, TShiftState shift) { DoEditorKeyDown(key, shift); }));
+    Editor->OnReplaceText = [this](TVeEditCore *, const QString &search, const QString &replace, int line,
+                                   int column, TVeReplaceAction &action) {
+        action = DoEditorReplaceText(search, replace, line, column);
     };
 
     // A new document is UTF-8 without a mark (PHP would send a mark before

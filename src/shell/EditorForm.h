@@ -7,7 +7,10 @@
 // parameters of a preview. Everything it needs of the main window goes through
 // a TDocumentHost.
 
+#include "editcore/VeEditCoreTypes.h"
 #include "platform/Color.h"
+#include "platform/ShiftState.h"
+#include "platform/VirtualKeys.h"
 #include "shell/DocumentHost.h"
 #include "text/VeEditStringList.h"
 #include "text/VeEditTypes.h"
@@ -24,6 +27,7 @@
 class TVeEdit;
 class TVeCustomHighlighter;
 class QCloseEvent;
+class QPainter;
 
 // How a preview passes the document's parameters.
 enum TRequestMethod { rmGet, rmPost };
@@ -141,6 +145,25 @@ public:
     // caption, the tab and the status bar.
     void DoEditorChange();
 
+    // Editing behaviour (EditorFormEditing.cpp): brackets and quotes closed as
+    // they are typed, the "{" block, "<br>" on Shift+Enter, line bookmarks,
+    // cut and copy that append to the clipboard, the date and time, and the
+    // question of a replace that prompts. Nothing here changes the text of a
+    // read-only editor.
+    bool CanEditText() const;
+    void DoEditorKeyPress(QChar &key);
+    void DoEditorKeyDown(TVirtualKey &key, TShiftState shift);
+    void DoEditorPaintTransient(QPainter &canvas, TTransientType transientType);
+    TVeReplaceAction DoEditorReplaceText(const QString &search, const QString &replace, int line, int column);
+    void ToggleBookmark();
+    void NextBookmark();
+    void PreviousBookmark();
+    void RemoveBookmarks();
+    bool LineHasBookmark(int line) const;
+    void CutAndAppend();
+    void CopyAndAppend();
+    void InsertDateTime();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -150,6 +173,12 @@ private:
     bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);
     void ActivateThis();
+    // Brackets, quotes and the "{" block; false for any other character.
+    bool CloseTypedBracket(QChar &key);
+    // Moves to the first mark of the nearest other line with one, stepping
+    // by step (1 or -1) and wrapping around.
+    void GotoNearestBookmark(int step);
+    void AppendToClipboard(bool cut);
 
     TDocumentHost &m_host;
     QString m_localFile;

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The name of the blank page that New opens until the templates dialog exists.
-const QString kBlankTemplate = QStringLiteral("PHP Page.php");
-
 QMdiSubWindow *WindowOf(TEditorForm *form)
 {
     return qobject_cast<QMdiSubWindow *>(form->parentWidget());
@@ -71,18 +68,6 @@ QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const Q
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
-}
-
-void TCustomMainForm::ExecNewFile()
-{
-    const QString blank = Paths.TemplatePath + kBlankTemplate;
-    if (!Paths.TemplatePath.isEmpty() && QFileInfo(blank).isFile()) {
-        LoadFile(blank, true, 0);
-        return;
-    }
-    TEditorForm *form = NewEditorForm();
-    form->SetNewDocument(QStringLiteral("Untitled%1.php").arg(m_untitledCount++));
-    m_fileTabs->AddTab(form);
 }
 
 void TCustomMainForm::ExecOpenFile()

@@ -385,7 +385,7 @@ TEST_F(MainFormTest, ASaveThatDidNotHappenKeepsTheDocumentAndTheProgram)
 {
     CreateForm();
     m_form->show();
-    m_form->ExecNewFile();
+    m_form->NewDocument();
     TEditorForm *form = m_form->GetActiveFrame();
     ASSERT_NE(form, nullptr);
     form->Editor->SetText(QStringLiteral("<?php echo 'keep me';\n"));

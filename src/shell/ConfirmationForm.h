@@ -1,0 +1,42 @@
+#pragma once
+// TConfirmationForm: the "Confirm Replace" question that a replace with
+// prompting asks for each match (Yes, No, Cancel, Yes to All). One window is
+// made on first use and reused; closing it only hides it.
+
+#include "text/VeEditTypes.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QLabel;
+class QPushButton;
+
+class TConfirmationForm : public QDialog
+{
+public:
+    // The dialog results of the four buttons.
+    enum TResult { crYes = 6, crNo = 7, crCancel = 2, crYesToAll = 10 };
+
+    explicit TConfirmationForm(QWidget *parent = nullptr);
+    ~TConfirmationForm() override;
+
+    // The one window, made when first asked for; Release destroys it.
+    static TConfirmationForm *Instance();
+    static TConfirmationForm *Existing();
+    static void Release();
+
+    // Sets the question for text and places the window over area (screen
+    // coordinates): at the match's x, above the match line when the line lies
+    // in the lower third of the area, below it otherwise.
+    void PrepareShow(const QRect &area, int x, const QString &text, int lineBottom, int lineTop);
+    // Where PrepareShow puts a window of the given size.
+    static QPoint PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop);
+
+    // The answer as the editor's replace action (Cancel and closing: raCancel).
+    static TVeReplaceAction ActionOf(int result);
+
+    QLabel *lblConfirmation = nullptr;
+    QPushButton *btnYes = nullptr, *btnNo = nullptr, *btnCancel = nullptr, *btnYesToAll = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "shell/TagCaseForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Functions.h"
+#include "shell/EditorForm.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TTagCaseForm::TTagCaseForm(TEditorForm *form, QWidget *parent) : TDialogForm(parent), m_form(form)
+{
+    setWindowTitle(QStringLiteral("Convert Case"));
+    auto *group = new QGroupBox(this);
+    rbUpper = new QRadioButton(QStringLiteral("Convert all tags to UPPERCASE"), group);
+    rbLower = new QRadioButton(QStringLiteral("Convert all tags to lowercase"), group);
+    rbUpper->setChecked(true);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(rbUpper);
+    groupLayout->addWidget(rbLower);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    connect(apply, &QPushButton::clicked, this, [this] {
+        DoChangeCase();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    // The conversion is one step that Undo takes back.
+    layout->addWidget(new QLabel(QStringLiteral("Note: Undo takes the whole conversion back"), this));
+    layout->addWidget(buttons);
+}
+
+void TTagCaseForm::DoChangeCase()
+{
+    ConvertDocument(m_form, rbLower->isChecked());
+}
+
+void TTagCaseForm::ConvertDocument(TEditorForm *form, bool lowerCase)
+{
+    if (!form || !form->CanEditText())
+        return;
+    TCustomVeEdit *editor = form->Editor;
+    // The lines joined by one break each, as the selection of the whole text
+    // reads them (a tag may span lines).
+    QString text;
+    const int count = editor->Lines()->GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += editor->Lines()->Get(i);
+    }
+    const QString converted = ConvertTagCase(text, lowerCase);
+    if (converted == text)
+        return;
+    const TBufferCoord caret = editor->CaretXY();
+    const int topLine = editor->TopLine();
+    editor->BeginUpdate();
+    editor->SelectAll();
+    editor->SetSelTextExternal(converted);
+    editor->SetCaretXY(caret);
+    editor->SetTopLine(topLine);
+    editor->EndUpdate();
+}

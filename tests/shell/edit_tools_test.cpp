@@ -1,0 +1,867 @@
+// The editing tools of the main window on the offscreen platform: the find
+// and replace dialogs driving the editor, go to, bookmarks, cut and copy that
+// append, tag case, templates, the Insert menu's dialogs and the character
+// map, and the document's typing behaviour (closing brackets, the "{" block,
+// Shift+Enter). Dialogs are driven as a user would: through their widgets
+// while they run modally.
+
+#include "shell/MainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "highlight/VePHPSyn.h"
+#include "highlight/VeSQLSyn.h"
+#include "platform/DateTimeText.h"
+#include "platform/Paths.h"
+#include "render/VeQtColor.h"
+#include "settings/Configuration.h"
+#include "settings/EditorConfiguration.h"
+#include "settings/MessageBoxes.h"
+#include "shell/CharmapForm.h"
+#include "shell/ConfirmationForm.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/GotoForm.h"
+#include "shell/GraphicExpertForm.h"
+#include "shell/SearchForm.h"
+#include "shell/SelectSyntaxForm.h"
+#include "shell/Startup.h"
+#include "shell/TableExpertForm.h"
+#include "shell/TagCaseForm.h"
+#include "shell/TemplateForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the modal dialogs that open, one step per dialog, in order: each
+// step gets the dialog and must close it. Steps left over fail the test.
+class ModalScript
+{
+public:
+    ModalScript()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+    }
+    ~ModalScript() { EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " dialog(s) never opened"; }
+
+    void Then(std::function<void(QWidget *)> step) { m_steps.push_back(std::move(step)); }
+    int Seen() const { return m_seen; }
+
+private:
+    void Tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || m_steps.empty() || !modal->isVisible())
+            return;
+        auto step = std::move(m_steps.front());
+        m_steps.pop_front();
+        ++m_seen;
+        step(modal);
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<void(QWidget *)>> m_steps;
+    int m_seen = 0;
+};
+
+template <typename T>
+T *As(QWidget *widget)
+{
+    T *result = dynamic_cast<T *>(widget);
+    EXPECT_NE(result, nullptr) << "unexpected dialog " << widget->metaObject()->className();
+    return result;
+}
+
+QPushButton *Button(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+void Click(QWidget *dialog, const QString &text)
+{
+    if (QPushButton *button = Button(dialog, text))
+        button->click();
+    else if (auto *d = qobject_cast<QDialog *>(dialog))
+        d->reject();
+}
+
+class EditToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(m_files.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
+            m_messages.append(text);
+            return kind == TMessageKind::mkQuestion ? m_questionAnswer : int(mrOk);
+        });
+        m_form = std::make_unique<TMainForm>(ProgramFolder());
+        m_module = std::make_unique<TEditorModule>();
+        EditorModule = m_module.get();
+        m_module->DataModuleCreate();
+        m_form->resize(900, 600);
+        m_form->show();
+    }
+
+    void TearDown() override
+    {
+        for (TEditorForm *form : m_form->DocumentWindows())
+            delete form->parentWidget();
+        EditorModule = nullptr;
+        m_module.reset();
+        m_form.reset();
+        SetMessagePresenter(m_previousPresenter);
+        TConfirmationForm::Release();
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_files.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    // A document with the text, caret at (1, 1).
+    TEditorForm *Document(const QString &text)
+    {
+        TEditorForm *form = m_form->NewDocument();
+        form->Editor->SetText(text);
+        form->Editor->SetCaretXY(BufferCoord(1, 1));
+        form->Editor->setFocus();
+        return form;
+    }
+
+    void Type(TEditorForm *form, const QString &keys) { QTest::keyClicks(form->Editor, keys); }
+
+    QTemporaryDir m_config, m_data, m_files;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TEditorModule> m_module;
+    QStringList m_messages;
+    int m_questionAnswer = mrNo;
+    TMessagePresenter m_previousPresenter;
+};
+
+// ---------------------------------------------------------------- typing
+
+TEST_F(EditToolsTest, TypedBracketsAndQuotesCloseWhenTheirSettingIsOn)
+{
+    TEditorForm *form = Document(QString());
+    struct Case {
+        TEditorState State;
+        const char16_t *Typed;
+        const char16_t *On;
+    };
+    const Case cases[] = {{TEditorState::eoCloseParentheses, u"(", u"()"},
+                          {TEditorState::eoCloseDoubleQuote, u"\"", u"\"\""},
+                          {TEditorState::eoCloseSingleQuote, u"'", u"''"},
+                          {TEditorState::eoCloseSquareBracket, u"[", u"[]"}};
+    for (const Case &c : cases) {
+        for (bool on : {true, false}) {
+            SCOPED_TRACE(QString::fromUtf16(c.Typed).toStdString() + (on ? " on" : " off"));
+            EditorConfiguration->SetStates(c.State, on);
+            form->Editor->SetText(QString());
+            form->Editor->SetCaretXY(BufferCoord(1, 1));
+            Type(form, QString::fromUtf16(c.Typed) + u'x');
+            // The caret sits between the two, so "x" lands inside.
+            const QString typed = QString::fromUtf16(c.Typed);
+            const QString want = on ? typed + u'x' + QString::fromUtf16(c.On).mid(1) : typed + u'x';
+            EXPECT_EQ(form->Editor->Lines()->Get(0), want);
+        }
+    }
+    // A read-only editor takes nothing, also not the closing character.
+    EditorConfiguration->SetStates(TEditorState::eoCloseParentheses, true);
+    form->Editor->SetText(QStringLiteral("a"));
+    form->Editor->SetReadOnly(true);
+    Type(form, QStringLiteral("("));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("a"));
+}
+
+TEST_F(EditToolsTest, BraceTypesABlockThatOneUndoTakesBack)
+{
+    EditorConfiguration->SetStates(TEditorState::eoCloseBrace, true);
+    TEditorForm *form = Document(QString());
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetTabWidth(4);
+    // The indentation is written as the tab option says: tabs, or spaces.
+    struct Case {
+        bool Spaces;
+        const char16_t *Middle;
+        const char16_t *Last;
+        int CaretChar;
+    };
+    const Case cases[] = {{false, u"\t\t", u"\t}", 3}, {true, u"        ", u"    }", 9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Spaces);
+        const TVeEditorOptions options =
+            (editor->Options() & ~eoTabsToSpaces & ~eoTrimTrailingSpaces) | (c.Spaces ? eoTabsToSpaces : 0);
+        editor->SetOptions(options);
+        editor->SetText(QStringLiteral("    if ($a) "));
+        editor->SetCaretXY(BufferCoord(13, 1));
+        Type(form, QStringLiteral("{"));
+        ASSERT_EQ(editor->Lines()->GetCount(), 3);
+        EXPECT_EQ(editor->Lines()->Get(0), QStringLiteral("    if ($a) {"));
+        EXPECT_EQ(editor->Lines()->Get(1), QString::fromUtf16(c.Middle));
+        EXPECT_EQ(editor->Lines()->Get(2), QString::fromUtf16(c.Last));
+        EXPECT_EQ(editor->CaretXY(), BufferCoord(c.CaretChar, 2));
+        EXPECT_EQ(editor->Options(), options);
+        // Typing goes into the block; one undo each takes the typing and the block away.
+        Type(form, QStringLiteral("x"));
+        EXPECT_EQ(editor->Lines()->Get(1), QString::fromUtf16(c.Middle) + u'x');
+        editor->Undo();
+        editor->Undo();
+        EXPECT_EQ(editor->Lines()->GetCount(), 1);
+        EXPECT_EQ(editor->Lines()->Get(0), QStringLiteral("    if ($a) "));
+    }
+
+    // Off: only the brace.
+    EditorConfiguration->SetStates(TEditorState::eoCloseBrace, false);
+    editor->SetText(QString());
+    Type(form, QStringLiteral("{"));
+    EXPECT_EQ(editor->Lines()->Get(0), QStringLiteral("{"));
+    EXPECT_EQ(editor->Lines()->GetCount(), 1);
+}
+
+TEST_F(EditToolsTest, ShiftEnterInsertsABreakTagThenBreaksTheLine)
+{
+    TEditorForm *form = Document(QStringLiteral("onetwo"));
+    form->Editor->SetCaretXY(BufferCoord(4, 1));
+    QTest::keyClick(form->Editor, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(form->Editor->Lines()->GetCount(), 2);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("one<br>"));
+    EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("two"));
+    // A plain Enter only breaks the line.
+    QTest::keyClick(form->Editor, Qt::Key_Return);
+    EXPECT_EQ(form->Editor->Lines()->GetCount(), 3);
+    EXPECT_FALSE(form->Editor->Text().contains(QStringLiteral("<br><br>")));
+    // Read-only: nothing.
+    form->Editor->SetReadOnly(true);
+    const QString before = form->Editor->Text();
+    QTest::keyClick(form->Editor, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(form->Editor->Text(), before);
+}
+
+TEST_F(EditToolsTest, TheBracketPairAtTheCaretIsPaintedOnlyForSymbols)
+{
+    EditorConfiguration->SetStates(TEditorState::eoMatchBrackets, true);
+    TEditorForm *form = Document(QStringLiteral("<?php f($a); $s = \"g($b)\"; ?>"));
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetHighlighter(EditorModule->PHP);
+    const QColor matched = VeQColor(EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG));
+    // The colour of a cell's top-left corner, which no glyph covers.
+    auto cellColor = [editor](int column) {
+        QApplication::processEvents();
+        const QImage image = editor->viewport()->grab().toImage();
+        const QPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(BufferCoord(column, 1)));
+        return image.pixelColor(at + QPoint(1, 1));
+    };
+    // On the "(" of f($a): it and its ")" in the marked line's colours.
+    editor->SetCaretXY(BufferCoord(8, 1));
+    EXPECT_EQ(cellColor(8), matched);
+    EXPECT_EQ(cellColor(11), matched);
+    EXPECT_NE(cellColor(9), matched);
+    // Inside the string: nothing.
+    editor->SetCaretXY(BufferCoord(21, 1));
+    EXPECT_NE(cellColor(21), matched);
+    EXPECT_NE(cellColor(8), matched);
+    // Off: nothing.
+    EditorConfiguration->SetStates(TEditorState::eoMatchBrackets, false);
+    editor->SetCaretXY(BufferCoord(11, 1));
+    EXPECT_NE(cellColor(11), matched);
+    EXPECT_NE(cellColor(8), matched);
+}
+
+// ---------------------------------------------------------------- bookmarks and clipboard
+
+TEST_F(EditToolsTest, BookmarksWrapAroundAndSkipTheCaretLine)
+{
+    TEditorForm *form = Document(QStringLiteral("l1\nl2 text\nl3\nl4\nl5"));
+    // Marks only on the caret line: nothing moves.
+    form->Editor->SetCaretXY(BufferCoord(2, 4));
+    m_form->ExecToggleBookmark();
+    m_form->ExecNextBookmark();
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(2, 4));
+    m_form->ExecPreviousBookmark();
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(2, 4));
+    // A second one on line 2, column 5.
+    form->Editor->SetCaretXY(BufferCoord(5, 2));
+    m_form->ExecToggleBookmark();
+    EXPECT_TRUE(form->LineHasBookmark(2));
+    form->Editor->SetCaretXY(BufferCoord(1, 5));
+    m_form->ExecNextBookmark(); // wraps from the last line
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(5, 2));
+    m_form->ExecNextBookmark();
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(2, 4));
+    m_form->ExecNextBookmark();
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(5, 2));
+    m_form->ExecPreviousBookmark(); // wraps from the first marks back to line 4
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(2, 4));
+    // Toggling again removes the line's mark; Remove Bookmarks all of them.
+    m_form->ExecToggleBookmark();
+    EXPECT_FALSE(form->LineHasBookmark(4));
+    m_form->ExecRemoveBookmarks();
+    EXPECT_EQ(form->Editor->Marks()->Count(), 0);
+}
+
+TEST_F(EditToolsTest, CutAndCopyAppendKeepUnicode)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    TEditorForm *form = Document(QStringLiteral("xdéf☃y"));
+    clipboard->setText(QStringLiteral("abcĳ"));
+    form->Editor->SetCaretAndSelection(BufferCoord(6, 1), BufferCoord(2, 1), BufferCoord(6, 1));
+    m_form->ExecCopyAppend();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("abcĳdéf☃"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("xdéf☃y"));
+    clipboard->setText(QStringLiteral("abc"));
+    m_form->ExecCutAppend();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("abcdéf☃"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("xy"));
+    // An empty clipboard: an ordinary cut.
+    clipboard->clear();
+    form->Editor->SetCaretAndSelection(BufferCoord(2, 1), BufferCoord(1, 1), BufferCoord(2, 1));
+    m_form->ExecCutAppend();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("x"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("y"));
+    // Read-only: copy appends, cut changes nothing.
+    form->Editor->SetReadOnly(true);
+    form->Editor->SelectAll();
+    m_form->ExecCutAppend();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("x"));
+    m_form->ExecCopyAppend();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("xy"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("y"));
+}
+
+// ---------------------------------------------------------------- find and replace
+
+TEST_F(EditToolsTest, FindDialogSearchesWithItsOptionsAndFindNextGoesOn)
+{
+    TEditorForm *form = Document(QStringLiteral("Alpha beta\nalphabet ALPHA\nalpha"));
+    TCustomVeEdit *editor = form->Editor;
+    form->Editor->SetCaretXY(BufferCoord(7, 1)); // on "beta": the word opens the dialog
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TSearchForm>(w);
+        EXPECT_EQ(dialog->cmbSearchText->currentText(), QStringLiteral("beta"));
+        dialog->cmbSearchText->setEditText(QStringLiteral("alpha"));
+        dialog->cbCaseSensitive->setChecked(true);
+        dialog->cbWholeWords->setChecked(true);
+        dialog->cbFromCaret->setChecked(true);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    m_form->ExecFind();
+    // From the caret, case-sensitive, whole words: the last line's "alpha".
+    EXPECT_EQ(editor->SelText(), QStringLiteral("alpha"));
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(1, 3));
+    EXPECT_EQ(Configuration->SearchText(), QStringLiteral("alpha"));
+    const TVeSearchOptions stored = TVeSearchOptions::FromBits(Configuration->SearchOptions);
+    EXPECT_TRUE(stored.Contains(soMatchCase));
+    EXPECT_TRUE(stored.Contains(soWholeWord));
+    EXPECT_FALSE(stored.Contains(soEntireScope));
+    EXPECT_FALSE(stored.Contains(soBackwards));
+
+    // Find Next finds nothing further: the message, no selection left.
+    m_messages.clear();
+    m_form->ExecFindNext();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("\"alpha\" not found")});
+    EXPECT_FALSE(editor->SelAvail());
+    // Find Previous goes back from there; "alphabet" and "ALPHA" are no
+    // whole-word, same-case matches, "Alpha" has the wrong case.
+    m_form->ExecFindPrevious();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(1, 3));
+    EXPECT_EQ(editor->SelText(), QStringLiteral("alpha"));
+    m_form->ExecFindPrevious();
+    EXPECT_EQ(m_messages.size(), 2);
+}
+
+TEST_F(EditToolsTest, FindNextAndPreviousStepThroughMatches)
+{
+    TEditorForm *form = Document(QStringLiteral("a x a\nx a"));
+    TCustomVeEdit *editor = form->Editor;
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TSearchForm>(w);
+        dialog->cmbSearchText->setEditText(QStringLiteral("a"));
+        dialog->cbCaseSensitive->setChecked(false);
+        dialog->cbWholeWords->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    m_form->ExecFind();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(1, 1));
+    m_form->ExecFindNext();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(5, 1));
+    m_form->ExecFindNext();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(3, 2));
+    m_form->ExecFindPrevious();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(5, 1));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(EditToolsTest, FindNextAfterSelectedTextOnlyAdvancesInsideTheSelection)
+{
+    TEditorForm *form = Document(QStringLiteral("ab ab ab ab ab"));
+    TCustomVeEdit *editor = form->Editor;
+    // The scope: the second to the fourth "ab".
+    editor->SetCaretAndSelection(BufferCoord(12, 1), BufferCoord(4, 1), BufferCoord(12, 1));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TSearchForm>(w);
+        dialog->cmbSearchText->setEditText(QStringLiteral("ab"));
+        dialog->cbSelectedOnly->setChecked(true);
+        dialog->cbRegExp->setChecked(false);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    m_form->ExecFind();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(4, 1));
+    m_form->ExecFindNext();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(7, 1));
+    m_form->ExecFindNext();
+    EXPECT_EQ(editor->BlockBegin(), BufferCoord(10, 1));
+    EXPECT_TRUE(m_messages.isEmpty());
+    // The fifth "ab" lies outside the scope.
+    m_form->ExecFindNext();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("\"ab\" not found")});
+}
+
+TEST_F(EditToolsTest, FindWithARegularExpressionFromThePatternMenu)
+{
+    TEditorForm *form = Document(QStringLiteral("text <b>bold</b>"));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TSearchForm>(w);
+        dialog->cmbSearchText->setEditText(QString());
+        dialog->cbRegExp->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbFromCaret->setChecked(false);
+        for (QAction *action : dialog->PatternMenu->actions())
+            if (action->text() == QStringLiteral("Find Closing Tag"))
+                action->trigger();
+        EXPECT_TRUE(dialog->cbRegExp->isChecked());
+        EXPECT_EQ(dialog->cmbSearchText->currentText(), QStringLiteral("</[^>]+>"));
+        Click(w, QStringLiteral("Find"));
+    });
+    m_form->ExecFind();
+    EXPECT_EQ(form->Editor->SelText(), QStringLiteral("</b>"));
+    EXPECT_TRUE(Configuration->RegularExpression);
+}
+
+TEST_F(EditToolsTest, ReplaceAsksForEachMatchUntilYesToAll)
+{
+    TEditorForm *form = Document(QStringLiteral("cat cat cat cat cat"));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        dialog->cmbSearchText->setEditText(QStringLiteral("cat"));
+        dialog->cmbReplaceText->setEditText(QStringLiteral("dög"));
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    QString question;
+    script.Then([&question](QWidget *w) {
+        auto *confirm = As<TConfirmationForm>(w);
+        question = confirm->lblConfirmation->text();
+        Click(w, QStringLiteral("&Yes"));
+    });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("&No")); });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Yes to &All")); });
+    m_form->ExecReplace();
+    EXPECT_EQ(question, QStringLiteral("Replace this occurence of \"cat\"?"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("dög cat dög dög dög"));
+    EXPECT_EQ(Configuration->ReplaceText(), QStringLiteral("dög"));
+    EXPECT_EQ(TConfirmationForm::Existing(), nullptr);
+    // One undo per answered replacement at most; the first Undo changes something.
+    form->Editor->Undo();
+    EXPECT_NE(form->Editor->Lines()->Get(0), QStringLiteral("dög cat dög dög dög"));
+}
+
+TEST_F(EditToolsTest, ReplaceCancelKeepsWhatWasReplacedAndEqualTextsNeverAsk)
+{
+    TEditorForm *form = Document(QStringLiteral("a a a"));
+    ModalScript script;
+    auto openReplace = [](const QString &search, const QString &replace) {
+        return [search, replace](QWidget *w) {
+            auto *dialog = As<TReplaceForm>(w);
+            dialog->cmbSearchText->setEditText(search);
+            dialog->cmbReplaceText->setEditText(replace);
+            dialog->cbFromCaret->setChecked(false);
+            dialog->cbSelectedOnly->setChecked(false);
+            dialog->cbRegExp->setChecked(false);
+            Click(w, QStringLiteral("Find"));
+        };
+    };
+    script.Then(openReplace(QStringLiteral("a"), QStringLiteral("b")));
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("&Yes")); });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Cancel")); });
+    m_form->ExecReplace();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("b a a"));
+
+    // A replacement equal to the search text skips every match without a question.
+    script.Then(openReplace(QStringLiteral("a"), QStringLiteral("a")));
+    m_form->ExecReplace();
+    EXPECT_EQ(script.Seen(), 4);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("b a a"));
+
+    // An empty replace box removes the matches.
+    script.Then(openReplace(QStringLiteral("a"), QString()));
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Yes to &All")); });
+    m_form->ExecReplace();
+    EXPECT_EQ(form->Editor->Lines()->Get(0).trimmed(), QStringLiteral("b"));
+
+    // A read-only editor opens no replace dialog.
+    form->Editor->SetReadOnly(true);
+    m_form->ExecReplace();
+    EXPECT_EQ(script.Seen(), 6);
+}
+
+TEST_F(EditToolsTest, ConfirmationSitsAboveAMatchInTheLowerThird)
+{
+    const QRect area(100, 100, 600, 300); // lower third starts below y = 300
+    const QSize window(332, 98);
+    // In the upper two thirds: below the line, at the match's x.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(area, window, 150, 220, 204), QPoint(150, 224));
+    // In the lower third: above the line.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(area, window, 150, 350, 334), QPoint(150, 334 - 98 - 4));
+    // Sticking out on the right: it ends at the area's right edge.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(area, window, 650, 220, 204).x(), 700 - 332);
+    // An area narrower than the window: centred over it.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(QRect(100, 100, 200, 300), window, 120, 220, 204).x(), 100 - 66);
+}
+
+// ---------------------------------------------------------------- go to, tag case, syntax
+
+TEST_F(EditToolsTest, GoToMovesTheCaretAndMarksTheLine)
+{
+    QString text;
+    for (int i = 1; i <= 30; ++i)
+        text += QStringLiteral("line %1 text\n").arg(i);
+    TEditorForm *form = Document(text);
+    form->Editor->SetCaretXY(BufferCoord(3, 10));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        As<TGotoForm>(w)->PositionEdit->setText(QStringLiteral("-2:5"));
+        Click(w, QStringLiteral("&Go To"));
+    });
+    m_form->ExecGoto();
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(5, 8));
+    EXPECT_EQ(form->MatchedLine, 8);
+
+    TGotoForm dialog(form);
+    const struct {
+        const char *Text;
+        TBufferCoord Want;
+    } steps[] = {{"+3", BufferCoord(5, 11)}, {"12", BufferCoord(5, 12)}, {"abc", BufferCoord(5, 12)},
+                 {"999:2", BufferCoord(2, 31)}, {"1:+4", BufferCoord(6, 1)}};
+    for (const auto &step : steps) {
+        dialog.PositionEdit->setText(QString::fromLatin1(step.Text));
+        dialog.DoGotoLine();
+        EXPECT_EQ(form->Editor->CaretXY(), step.Want) << step.Text;
+    }
+}
+
+TEST_F(EditToolsTest, TagCaseIsOneUndoableStepAndKeepsUnicode)
+{
+    const QString text = QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>\n<br/>ĳ</p>");
+    TEditorForm *form = Document(text);
+    form->Editor->SetCaretXY(BufferCoord(4, 2));
+    form->Editor->SetModified(false);
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TTagCaseForm>(w);
+        EXPECT_TRUE(dialog->rbUpper->isChecked());
+        Click(w, QStringLiteral("&Apply"));
+    });
+    m_form->ExecConvertTagCase();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<P CLASS=\"Ä\">Grüße <B>fett</B>"));
+    EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("<BR/>ĳ</P>"));
+    EXPECT_EQ(form->Editor->Lines()->GetCount(), 2);
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(4, 2));
+    EXPECT_TRUE(form->Editor->Modified());
+    form->Editor->Undo();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
+    EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("<br/>ĳ</p>"));
+    EXPECT_EQ(form->Editor->Lines()->GetCount(), 2);
+
+    // Read-only: the command does not even open.
+    form->Editor->SetReadOnly(true);
+    m_form->ExecConvertTagCase();
+    TTagCaseForm::ConvertDocument(form, false);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
+    EXPECT_EQ(script.Seen(), 1);
+}
+
+TEST_F(EditToolsTest, ChangeSyntaxListsTheSchemesAndAppliesNone)
+{
+    TEditorForm *form = Document(QStringLiteral("<?php echo 1; ?>"));
+    form->Editor->SetHighlighter(EditorModule->PHP);
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TSelectSyntaxForm>(w);
+        ASSERT_GE(dialog->SchemeBox->count(), 3);
+        EXPECT_EQ(dialog->SchemeBox->item(0)->text(), QStringLiteral("PHP+HTML+XML+CSS+JS"));
+        EXPECT_EQ(dialog->SchemeBox->currentRow(), 1);
+        EXPECT_EQ(dialog->SchemeBox->item(dialog->SchemeBox->count() - 1)->text(), QStringLiteral("-- None --"));
+        EXPECT_EQ(dialog->SQLSchemeBox->count(), 8);
+        dialog->SchemeBox->setCurrentRow(dialog->SchemeBox->count() - 1);
+        dialog->SQLSchemeBox->setCurrentRow(4);
+        Click(w, QStringLiteral("Apply"));
+    });
+    m_form->ExecChangeSyntax();
+    EXPECT_EQ(form->Editor->Highlighter(), nullptr);
+    EXPECT_EQ(int(EditorModule->SQL->SQLDialect()), 4);
+}
+
+// ---------------------------------------------------------------- templates and files
+
+TEST_F(EditToolsTest, SaveAsTemplateWritesTheUsersFolderAndNewListsBothFolders)
+{
+    TEditorForm *form = Document(QStringLiteral("<?php // Grüße\n"));
+    ModalScript script;
+    auto name = [](const QString &text) {
+        return [text](QWidget *w) {
+            auto *input = As<QInputDialog>(w);
+            EXPECT_EQ(input->windowTitle(), QStringLiteral("Save As Template"));
+            input->setTextValue(text);
+            input->accept();
+        };
+    };
+    // A name with a slash is refused with a warning.
+    script.Then(name(QStringLiteral("a/b")));
+    m_form->ExecSaveAsTemplate();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("a/b is not a valid filename")});
+    const QString userFolder = m_data.path() + QStringLiteral("/Tallowmere/Vantora/template/");
+    EXPECT_FALSE(QFileInfo::exists(userFolder + QStringLiteral("a/b.php")));
+
+    script.Then(name(QStringLiteral("page")));
+    m_form->ExecSaveAsTemplate();
+    QFile saved(userFolder + QStringLiteral("page.php"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("<?php // Grüße\n"));
+    EXPECT_TRUE(form->IsNewDocument());
+
+    // Existing: overwritten only after Yes.
+    form->Editor->SetText(QStringLiteral("changed"));
+    m_messages.clear();
+    m_questionAnswer = mrNo;
+    script.Then(name(QStringLiteral("page")));
+    m_form->ExecSaveAsTemplate();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("A template with this name already exists.")));
+    saved.seek(0);
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("<?php // Grüße\n"));
+
+    // New lists the program's and the user's templates; hidden files and
+    // folders are left out. Opening one gives a new, untitled document.
+    QFile::copy(userFolder + QStringLiteral("page.php"), userFolder + QStringLiteral(".hidden.php"));
+    QDir().mkpath(userFolder + QStringLiteral("folder.php"));
+    const int before = m_form->DocumentWindows().size();
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TTemplateForm>(w);
+        QStringList names;
+        for (int i = 0; i < dialog->TemplateList->count(); ++i)
+            names.append(dialog->TemplateList->item(i)->text());
+        EXPECT_TRUE(names.contains(QStringLiteral("PHP Page")));
+        EXPECT_TRUE(names.contains(QStringLiteral("page")));
+        EXPECT_FALSE(names.contains(QStringLiteral(".hidden")));
+        EXPECT_FALSE(names.contains(QStringLiteral("folder")));
+        const QList<QListWidgetItem *> found = dialog->TemplateList->findItems(QStringLiteral("page"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        dialog->TemplateList->setCurrentItem(found[0]);
+        Click(w, QStringLiteral("&Open"));
+    });
+    m_form->ExecNewFile();
+    ASSERT_EQ(m_form->DocumentWindows().size(), before + 1);
+    TEditorForm *opened = m_form->GetActiveFrame();
+    EXPECT_TRUE(opened->IsNewDocument());
+    EXPECT_TRUE(opened->LocalFile().startsWith(QStringLiteral("Untitled")));
+    EXPECT_EQ(opened->Editor->Lines()->Get(0), QStringLiteral("<?php // Grüße"));
+
+    // A template that vanished is a warning, not an error report.
+    m_messages.clear();
+    EXPECT_EQ(m_form->OpenTemplate(userFolder + QStringLiteral("gone.php")), nullptr);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("gone.php")));
+}
+
+TEST_F(EditToolsTest, OpenFileAtCursorOpensTheNameBesideTheDocument)
+{
+    const QString lib = WriteFile(QStringLiteral("site/lib/db.php"), "<?php // db\n");
+    const QString page = WriteFile(QStringLiteral("site/index.php"), "<?php include 'lib/db.php';\n");
+    TEditorForm *form = m_form->LoadFile(page);
+    ASSERT_NE(form, nullptr);
+    // On the closing quote: nothing.
+    form->Editor->SetCaretXY(BufferCoord(26, 1));
+    m_form->ExecOpenFileAtCursor();
+    EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    form->Editor->SetCaretXY(BufferCoord(20, 1));
+    EXPECT_EQ(m_form->FileNameAtCursor(), lib);
+    m_form->ExecOpenFileAtCursor();
+    ASSERT_EQ(m_form->DocumentWindows().size(), 2);
+    EXPECT_EQ(m_form->GetActiveFrame()->LocalFile(), lib);
+}
+
+// ---------------------------------------------------------------- Insert menu
+
+TEST_F(EditToolsTest, InsertDateFollowsTheSetting)
+{
+    TEditorForm *form = Document(QString());
+    Configuration->Write(QStringLiteral("General"), QStringLiteral("DateTimeFormat"), QStringLiteral("yyyy-mm-dd"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m_form->ExecInsertDate();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), today);
+    form->Editor->SetReadOnly(true);
+    m_form->ExecInsertDate();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), today);
+}
+
+TEST_F(EditToolsTest, TableDesignerInsertsItsTable)
+{
+    TEditorForm *form = Document(QString());
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TTableExpertForm>(w);
+        EXPECT_EQ(dialog->Grid->rowCount(), 2);
+        dialog->RowCount->setValue(1);
+        EXPECT_EQ(dialog->Grid->rowCount(), 1);
+        dialog->WidthType->setCurrentText(QStringLiteral("%"));
+        EXPECT_EQ(dialog->WidthEdit->maximum(), 100);
+        dialog->WidthEdit->setValue(50);
+        dialog->Grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("ß")));
+        Click(w, QStringLiteral("&Apply"));
+    });
+    m_form->ExecInsertTable();
+    EXPECT_EQ(form->Editor->Text(),
+              QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\" width=\"50%\">\r\n<tr>\r\n"
+                             "\t<td></td>\r\n\t<td>ß</td>\r\n</tr>\r\n</table>\r\n"));
+}
+
+TEST_F(EditToolsTest, ImageDialogReadsThePictureAndInsertsAnEscapedTag)
+{
+    const QString page = WriteFile(QStringLiteral("site/page.html"), "");
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QDir().mkpath(m_files.filePath(QStringLiteral("site/img")));
+    const QString picture = m_files.filePath(QStringLiteral("site/img/a&b.png"));
+    ASSERT_TRUE(image.save(picture));
+    TEditorForm *form = m_form->LoadFile(page);
+    ASSERT_NE(form, nullptr);
+    ModalScript script;
+    script.Then([&picture](QWidget *w) {
+        auto *dialog = As<TGraphicExpertForm>(w);
+        dialog->FileNameEdit->setText(picture);
+        EXPECT_EQ(dialog->FileNameEdit->text(), QStringLiteral("img/a&b.png"));
+        EXPECT_EQ(dialog->WidthEdit->value(), 24);
+        EXPECT_EQ(dialog->HeightEdit->value(), 16);
+        EXPECT_EQ(dialog->AltText->text(), QStringLiteral("a&b.png"));
+        dialog->AlignEdit->setCurrentText(QStringLiteral("middle"));
+        Click(w, QStringLiteral("&OK"));
+    });
+    m_form->ExecInsertGraphics();
+    EXPECT_EQ(form->Editor->Lines()->Get(0),
+              QStringLiteral("<img src=\"img/a&amp;b.png\" width=\"24\" height=\"16\" border=\"0\" "
+                             "alt=\"a&amp;b.png\" align=\"middle\">"));
+    // A file that is no picture changes nothing.
+    TGraphicExpertForm dialog(form);
+    dialog.FileNameEdit->setText(page);
+    EXPECT_EQ(dialog.WidthEdit->value(), 0);
+    EXPECT_EQ(dialog.FileNameEdit->text(), page);
+}
+
+TEST_F(EditToolsTest, CharacterMapShowsTheEntityFileAndInsertsReferences)
+{
+    TEditorForm *form = Document(QString());
+    m_form->ExecInsertEntity();
+    TCharmapForm *map = nullptr;
+    for (QObject *child : m_form->children())
+        if (auto *candidate = dynamic_cast<TCharmapForm *>(child))
+            map = candidate;
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    // The shipped file: the HTML 4.01 entities, lower-case name, UTF-8.
+    ASSERT_EQ(map->Lines().size(), 252);
+    EXPECT_EQ(map->EntityGrid->columnCount(), 18);
+    EXPECT_EQ(map->EntityGrid->rowCount(), 14);
+    EXPECT_EQ(map->EntityGrid->item(0, 1)->text(), QStringLiteral("&"));
+    map->EntityGridDblClick(0, 1);
+    map->EntityGridDblClick(0, 4);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&amp;&OElig;"));
+    map->EntityGridClick(0, 1);
+    EXPECT_EQ(map->EntityGrid->toolTip(), QStringLiteral("ampersand"));
+    // Cells past the end do nothing; so does a read-only document.
+    map->EntityGridDblClick(14, 0);
+    map->EntityGridDblClick(0, 18);
+    form->Editor->SetReadOnly(true);
+    map->EntityGridDblClick(0, 2);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&amp;&OElig;"));
+    map->close();
+
+    // A short file fills what it holds; a missing one gives an empty map.
+    const QString shortFile = WriteFile(QStringLiteral("short.dat"), "\xC3\xA9\t&eacute;\te acute\n");
+    TCharmapForm few(shortFile);
+    EXPECT_EQ(few.EntityGrid->rowCount(), 1);
+    EXPECT_EQ(few.EntityGrid->item(0, 0)->text(), QStringLiteral("é"));
+    EXPECT_EQ(few.ReferenceAt(0, 0), QStringLiteral("&eacute;"));
+    TCharmapForm none(m_files.filePath(QStringLiteral("missing.dat")));
+    EXPECT_EQ(none.EntityGrid->rowCount(), 0);
+}
+
+TEST_F(EditToolsTest, InsertColorWritesTheChosenColour)
+{
+    TEditorForm *form = Document(QString());
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<QColorDialog>(w);
+        EXPECT_EQ(dialog->currentColor(), QColor(0, 255, 0));
+        dialog->setCurrentColor(QColor(0x12, 0x34, 0xAB));
+        dialog->accept();
+    });
+    m_form->ExecInsertColor();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("#1234AB"));
+}
+
+} // namespace
