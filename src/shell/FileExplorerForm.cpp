@@ -120,6 +120,12 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
     // A double click, or Enter.
     connect(LocalListView, &QAbstractItemView::activated, this, [this] { LocalListViewDblClick(); });
 
+    // The tree fills in as its folders are read: the chosen one is kept in view.
+    connect(TreeModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (LocalTreeView->currentIndex().isValid())
+            LocalTreeView->scrollTo(LocalTreeView->currentIndex());
+    });
+
     SetFilterText(QStringLiteral("All Formats|*.*"));
     QString folder = SettingsIni ? SettingsIni->ReadString(kApplication, kLastPath, QString()) : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
