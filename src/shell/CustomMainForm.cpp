@@ -110,6 +110,7 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_backupTimer = new QTimer(this);
     m_backupTimer->setObjectName(QStringLiteral("BackupTimer"));
+    connect(m_backupTimer, &QTimer::timeout, this, [this] { DoScheduledBackup(); });
     m_handOverTimer = new QTimer(this);
     m_handOverTimer->setSingleShot(true);
     m_handOverTimer->setInterval(100);
@@ -180,6 +181,11 @@ void TCustomMainForm::FormCreate(const QString &programFolder)
     acWordWrap->setChecked(EditorConfiguration->GetStates(TEditorState::eoWordWrap));
     LoadKeyMapping();
     LoadPrintOptions(*SettingsIni, CodePrint());
+    CreateOutputToolWindows();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationActivate();
+    });
     LoadScreenLayout();
     setWindowState(windowState() | Qt::WindowMaximized);
 }

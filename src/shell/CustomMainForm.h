@@ -27,13 +27,18 @@ class QAction;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class QProcess;
 class QTimer;
 class QToolBar;
 class TBrowserFrame;
 class TCustomVeEdit;
 class TDockableForm;
 class TEditorForm;
+class TFileExplorerForm;
+class TLogForm;
 class TMainStatusBar;
+class TOutputForm;
+struct TMessageLocation;
 
 // What VerifyAppDirectories found.
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
@@ -251,6 +256,44 @@ public:
     QString FileNameAtCursor() const;
     QPointer<QObject> m_searchScopeEditor;
     TBufferCoord m_searchScopeBegin, m_searchScopeEnd;
+    // Output, server log and file explorer windows; syntax check, console run,
+    // help, the scheduled backup and the check for changes made by others.
+    TOutputForm *OutputForm = nullptr;
+    TLogForm *LogForm = nullptr;
+    TFileExplorerForm *FileExplorerForm = nullptr;
+    void CreateOutputToolWindows();
+    void ExecViewOutput();
+    void ExecServerLogs();
+    void ExecFileExplorer();
+    void ExecSyntaxCheck();
+    void ExecRunConsole();
+    void ExecHelpTopics();
+    void ExecHomePage();
+    void ExecCustomerSupport();
+    void ExecCredits();
+    // Opens a page of the program's help in the browser ("index.html": the contents).
+    void ShowHelpTopic(const QString &page);
+    // The file a syntax check or console run works on (the document itself,
+    // or a "~tmp~" copy of its unsaved text).
+    QString CreateTemporaryFile();
+    // Opens the file an output message names and puts the caret on its line.
+    void GotoMessagePlace(const TMessageLocation &place);
+    bool SyntaxCheckRunning() const;
+    void DoScheduledBackup();
+    void ApplicationActivate();
+    // Starts a program that outlives us (the console run); tests replace it.
+    std::function<bool(const QStringList &arguments, const QString &folder)> OnStartDetached;
+
+private:
+    void SyntaxCheckFinished();
+    QPointer<QProcess> m_syntaxCheck;
+    QString m_checkedFile;
+    QPointer<TEditorForm> m_checkedForm;
+    bool m_backupRunning = false;
+    bool m_backupWaiting = false;
+    bool m_activating = false;
+
+public:
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

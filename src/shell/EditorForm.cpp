@@ -93,6 +93,19 @@ void ApplyDefaultEncoding(TVeEditStringList &lines)
         lines.SetEncoding(TVeEncoding(encoding - 1));
 }
 
+// Counts a running transfer for the time of a scope.
+class TTransferCount
+{
+public:
+    explicit TTransferCount(int &count) : m_count(count) { ++m_count; }
+    ~TTransferCount() { --m_count; }
+    TTransferCount(const TTransferCount &) = delete;
+    TTransferCount &operator=(const TTransferCount &) = delete;
+
+private:
+    int &m_count;
+};
+
 } // namespace
 
 TEditorForm::TSaveQuestion TEditorForm::SetSaveQuestion(TSaveQuestion question)
@@ -367,7 +380,12 @@ void TEditorForm::DoLoadFile()
 bool TEditorForm::DoDownloadFile()
 {
     QByteArray data;
-    if (!m_host.DownloadFile(m_session, m_remoteFile, data))
+    bool done;
+    {
+        const TTransferCount transfer(m_transfers);
+        done = m_host.DownloadFile(m_session, m_remoteFile, data);
+    }
+    if (!done)
         return false; // the host has shown the failure; the text stays
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -561,7 +579,12 @@ bool TEditorForm::DoUploadFile()
 {
     const QString text = AdjustLineBreaksEx(Editor->Text(), 1);
     const QByteArray data = AnsiCodec()->Encode(text);
-    if (!m_host.UploadFile(m_session, m_remoteFile, data))
+    bool done;
+    {
+        const TTransferCount transfer(m_transfers);
+        done = m_host.UploadFile(m_session, m_remoteFile, data);
+    }
+    if (!done)
         return false; // shown by the host; the document stays modified
     PostSaveFile();
     return true;
@@ -684,6 +707,9 @@ void TEditorForm::FormActivate()
 
 bool TEditorForm::FormCloseQuery()
 {
+    // The transfer runs on with this window's text and ends in it.
+    if (m_transfers > 0)
+        return false;
     if (!Editor->Modified())
         return true;
     const QString text = QStringLiteral("Save changes to %1 ?").arg(IsLocalFile() ? m_localFile : m_remoteFile);

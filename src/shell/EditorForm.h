@@ -114,6 +114,9 @@ public:
     // Copies the local file to its backup name; shows a failure and goes on.
     void BackupFile();
     bool DoUploadFile();
+    // Whether a download or upload of this document runs; meanwhile the
+    // window cannot close.
+    bool TransferRunning() const { return m_transfers > 0; }
     // The file a preview runs; writes a "~tmp~" copy when needed.
     QString SaveToTemporaryFile(const QString &folder);
 
@@ -187,4 +190,5 @@ private:
     QDateTime m_lastWriteDateTime;
     bool m_closing = false;
     bool m_newDocument = false;
+    int m_transfers = 0;
 };

@@ -11,6 +11,7 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/ExceptionForm.h"
+#include "shell/FileExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
 #include "shell/VantoraApplication.h"
@@ -109,7 +110,10 @@ int RunProgram(int &argc, char **argv)
         return 1;
     auto editorModule = std::make_unique<TEditorModule>();
     EditorModule = editorModule.get();
-    editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) { form->SetFileFilters(filters); };
+    editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) {
+        form->SetFileFilters(filters);
+        form->FileExplorerForm->SetFilterText(filters);
+    };
     editorModule->DataModuleCreate();
     std::unique_ptr<THttpModule> httpModule = CreateHttpModule();
     HttpModule = httpModule.get();

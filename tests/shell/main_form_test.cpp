@@ -16,6 +16,7 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MdiTabControl.h"
+#include "shell/OutputForm.h"
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
 
@@ -507,17 +508,18 @@ TEST_F(MainFormTest, WordWrapReachesTheSettingsOnlyInMemory)
 TEST_F(MainFormTest, TheDockLayoutIsStoredAndRestored)
 {
     CreateForm();
-    auto *tool = new TDockableForm(QStringLiteral("OutputForm"), QStringLiteral("Output"), m_form.get());
-    m_form->AddDockableForm(tool, Qt::BottomDockWidgetArea);
+    TDockableForm *tool = m_form->OutputForm;
     EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::BottomDockWidgetArea);
     m_form->addDockWidget(Qt::RightDockWidgetArea, tool);
     m_form->StoreScreenLayout();
     ASSERT_TRUE(QFileInfo::exists(UserFile(QStringLiteral("docking.dat"))));
     DestroyForm();
 
+    // The window's set-up reads the layout.
     CreateForm();
-    tool = new TDockableForm(QStringLiteral("OutputForm"), QStringLiteral("Output"), m_form.get());
-    m_form->AddDockableForm(tool, Qt::BottomDockWidgetArea);
+    tool = m_form->OutputForm;
+    EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::RightDockWidgetArea);
+    m_form->addDockWidget(Qt::BottomDockWidgetArea, tool);
     m_form->LoadScreenLayout();
     EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::RightDockWidgetArea);
 

@@ -1,0 +1,252 @@
+// The scheduled backup of open documents, the check for files changed by other
+// programs when the program becomes active, and the document whose transfer
+// runs, in the main window on the offscreen platform.
+
+#include "support/MainFormFixture.h"
+
+#include "editor/CustomVeEdit.h"
+#include "settings/Configuration.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+class BackupTest : public MainFormFixture
+{
+protected:
+    QTimer *BackupTimer() const { return Form->findChild<QTimer *>(QStringLiteral("BackupTimer")); }
+
+    // Writes the file as another program would, with a last-write time that
+    // differs from the one the document knows.
+    void WriteElsewhere(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+
+    static void Type(TEditorForm *form, const QString &text)
+    {
+        form->Editor->SetCaretXY(BufferCoord(1, 1));
+        form->Editor->SetSelTextExternal(text);
+    }
+};
+
+TEST_F(BackupTest, TheTimerRunsOnlyWithAnInterval)
+{
+    const struct {
+        const char *automatic;
+        const char *minutes;
+        int interval; // 0: no timer
+    } cases[] = {{"1", "0", 0}, {"1", "2", 120000}, {"0", "2", 0}, {"1", "-5", 0}};
+    for (const auto &c : cases) {
+        Setting(QStringLiteral("Backup"), QStringLiteral("AutomaticSave"), QString::fromLatin1(c.automatic));
+        Setting(QStringLiteral("Backup"), QStringLiteral("SaveInterval"), QString::fromLatin1(c.minutes));
+        CreateForm();
+        Form->show();
+        QTimer *timer = BackupTimer();
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->isActive(), c.interval > 0) << c.automatic << " " << c.minutes;
+        if (c.interval > 0) {
+            EXPECT_EQ(timer->interval(), c.interval);
+        }
+        DestroyForm();
+    }
+}
+
+TEST_F(BackupTest, ATickSavesChangedDocumentsAndKeepsTheirBackup)
+{
+    const QString changed = WriteFile(QStringLiteral("a.php"), "old\n");
+    const QString untouched = WriteFile(QStringLiteral("b.php"), "same\n");
+    CreateForm();
+    TEditorForm *a = Form->LoadFile(changed);
+    TEditorForm *b = Form->LoadFile(untouched);
+    ASSERT_TRUE(a && b);
+    const QDateTime bTime = QFileInfo(untouched).lastModified();
+    Type(a, QStringLiteral("new "));
+
+    // The timer's tick runs the backup.
+    BackupTimer()->start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->Editor->Modified(); }, 5000));
+    BackupTimer()->stop();
+    EXPECT_EQ(ReadFile(changed), QByteArray("new old\n"));
+    EXPECT_EQ(ReadFile(FilesPath() + QStringLiteral("/a.~php")), QByteArray("old\n"));
+    EXPECT_EQ(QFileInfo(untouched).lastModified(), bTime);
+    EXPECT_FALSE(QFileInfo::exists(FilesPath() + QStringLiteral("/b.~php")));
+}
+
+TEST_F(BackupTest, AFileChangedOnDiskIsNeverOverwritten)
+{
+    const QString rewritten = WriteFile(QStringLiteral("a.php"), "mine\n");
+    const QString removed = WriteFile(QStringLiteral("b.php"), "mine\n");
+    CreateForm();
+    TEditorForm *a = Form->LoadFile(rewritten);
+    TEditorForm *b = Form->LoadFile(removed);
+    ASSERT_TRUE(a && b);
+    Type(a, QStringLiteral("edit "));
+    Type(b, QStringLiteral("edit "));
+    WriteElsewhere(rewritten, "theirs\n");
+    ASSERT_TRUE(QFile::remove(removed));
+
+    Form->DoScheduledBackup();
+    EXPECT_EQ(ReadFile(rewritten), QByteArray("theirs\n"));
+    EXPECT_FALSE(QFileInfo::exists(removed));
+    EXPECT_TRUE(a->Editor->Modified());
+    EXPECT_TRUE(b->Editor->Modified());
+    EXPECT_TRUE(SaveQuestions.isEmpty());
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(BackupTest, NewDocumentsOnlyWhenTheSettingSaysAndNeverReentered)
+{
+    CreateForm();
+    int dialogs = 0;
+    Form->OnSaveFileDialog = [&](const QString &, const QString &) {
+        ++dialogs;
+        // The next tick comes while the name is asked for: it does nothing.
+        Form->DoScheduledBackup();
+        return QString();
+    };
+    Form->ExecNewFile();
+    TEditorForm *form = Form->GetActiveFrame();
+    ASSERT_NE(form, nullptr);
+    Type(form, QStringLiteral("<?php\n"));
+    Form->DoScheduledBackup();
+    EXPECT_EQ(dialogs, 0);
+
+    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveUntitled"), false);
+    Form->DoScheduledBackup();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(form->Editor->Modified());
+}
+
+TEST_F(BackupTest, ATickWaitsWhileADialogIsOpen)
+{
+    const QString file = WriteFile(QStringLiteral("a.php"), "old\n");
+    CreateForm();
+    Form->show();
+    TEditorForm *form = Form->LoadFile(file);
+    ASSERT_NE(form, nullptr);
+    Type(form, QStringLiteral("new "));
+
+    QDialog dialog(Form.get());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    Form->DoScheduledBackup();
+    Form->DoScheduledBackup();
+    QTest::qWait(100);
+    EXPECT_EQ(ReadFile(file), QByteArray("old\n"));
+    dialog.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Editor->Modified(); }, 5000));
+    EXPECT_EQ(ReadFile(file), QByteArray("new old\n"));
+}
+
+TEST_F(BackupTest, RemoteDocumentsUploadOnlyWhenChanged)
+{
+    const QString copy = WriteFile(QStringLiteral("download/index.php"), "<?php\n");
+    CreateForm();
+    TEditorForm *form = Form->LoadFile(copy, QStringLiteral("/public_html/index.php"), QUuid::createUuid());
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(form->IsLocalFile());
+
+    // By default remote documents are left alone.
+    Type(form, QStringLiteral("// x\n"));
+    Form->DoScheduledBackup();
+    EXPECT_TRUE(Form->Uploads.isEmpty());
+
+    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveFTP"), false);
+    Form->DoScheduledBackup();
+    EXPECT_EQ(Form->Uploads, QStringList{QStringLiteral("/public_html/index.php")});
+    EXPECT_TRUE(Form->UploadedData.startsWith("// x"));
+    EXPECT_FALSE(form->Editor->Modified());
+    // Unchanged, nothing goes up: the server's copy may be newer.
+    Form->DoScheduledBackup();
+    EXPECT_EQ(Form->Uploads.size(), 1);
+}
+
+TEST_F(BackupTest, ADocumentCannotCloseWhileItsTransferRuns)
+{
+    const QString copy = WriteFile(QStringLiteral("download/a.php"), "<?php\n");
+    CreateForm();
+    TEditorForm *form = Form->LoadFile(copy, QStringLiteral("/a.php"), QUuid::createUuid());
+    ASSERT_NE(form, nullptr);
+    Type(form, QStringLiteral("x"));
+    QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    ASSERT_NE(window, nullptr);
+    bool closedDuringTransfer = true;
+    Form->DuringTransfer = [&] {
+        EXPECT_TRUE(form->TransferRunning());
+        closedDuringTransfer = window->close();
+        // Nor does a backup tick start a second transfer of it.
+        SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveFTP"), false);
+        Form->DoScheduledBackup();
+    };
+    Form->acSave->trigger();
+    EXPECT_FALSE(closedDuringTransfer);
+    EXPECT_EQ(Form->Uploads.size(), 1);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(form->TransferRunning());
+    Form->DuringTransfer = nullptr;
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(BackupTest, ActivationOffersToReloadFilesChangedElsewhere)
+{
+    const struct {
+        int policy;
+        bool edited;
+        std::deque<int> answers;
+        int questions; // asked
+        bool reloaded;
+    } cases[] = {
+        {0, false, {mrYes}, 1, true}, {0, false, {mrNo}, 1, false}, {0, true, {mrYes}, 1, true},
+        {1, false, {}, 0, true},      {1, true, {mrNo}, 1, false}, // unsaved edits are never dropped unasked
+        {1, true, {mrYes}, 1, true},  {2, true, {}, 0, false},      {2, false, {}, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << c.policy << " edited " << c.edited);
+        Setting(QStringLiteral("General"), QStringLiteral("Reload"), QString::number(c.policy));
+        const QString file = WriteFile(QStringLiteral("a.php"), "mine\n");
+        CreateForm();
+        TEditorForm *form = Form->LoadFile(file);
+        ASSERT_NE(form, nullptr);
+        if (c.edited)
+            Type(form, QStringLiteral("edit "));
+        WriteElsewhere(file, "theirs\n");
+        Messages.clear();
+        Answers = c.answers;
+        // The program becomes the active application.
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        const QStringList questions = MessagesOf(TMessageKind::mkQuestion);
+        ASSERT_EQ(questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_TRUE(questions[0].startsWith(
+                file +
+                QStringLiteral(" has been modified by another application.\r\nDo you want to reload this file ?")));
+            EXPECT_EQ(questions[0].contains(QStringLiteral("will be lost")), c.edited);
+        }
+        // The editor's text joins its lines with CR LF.
+        EXPECT_EQ(form->Editor->Text(), c.reloaded ? QStringLiteral("theirs\r\n")
+                                        : c.edited ? QStringLiteral("edit mine\r\n")
+                                                   : QStringLiteral("mine\r\n"));
+        EXPECT_EQ(form->Editor->Modified(), c.edited && !c.reloaded);
+        // Declined, the question comes again at the next activation; reloaded, it does not.
+        Messages.clear();
+        Answers = {mrNo};
+        Form->ApplicationActivate();
+        const bool askedAgain = !MessagesOf(TMessageKind::mkQuestion).isEmpty();
+        EXPECT_EQ(askedAgain, c.policy != 2 && !c.reloaded && c.questions == 1);
+        DestroyForm();
+    }
+}
+
+} // namespace
