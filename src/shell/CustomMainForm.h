@@ -31,6 +31,7 @@ class TCustomVeEdit;
 class TDockableForm;
 class TEditorForm;
 class TMainStatusBar;
+class TSearchResultForm;
 
 // What VerifyAppDirectories found.
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
@@ -189,6 +190,11 @@ public:
     void UpdateEncodingMenus();
     void UpdateFileFormatMenus();
     void CreateRecentMenu(QMenu *menu);
+    // Find in files and the file compare.
+    void ExecExFind();
+    void ExecSearchResults();
+    void ExecCompareFile();
+    TSearchResultForm *SearchResultForm();
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();
