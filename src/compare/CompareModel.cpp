@@ -37,7 +37,10 @@ bool TCompareModel::Compare(bool IgnoreCase, bool IgnoreBlanks)
     m_changes.clear();
     QList<qint32> ids1, ids2;
     MakeLineIds(File[0].Keys, File[1].Keys, IgnoreCase, IgnoreBlanks, ids1, ids2);
-    if (!Diff.Execute(ids1.constData(), ids2.constData(), qint32(ids1.size()), qint32(ids2.size())))
+    // An empty file is an empty sequence, not a missing one.
+    static const qint32 none = 0;
+    if (!Diff.Execute(ids1.isEmpty() ? &none : ids1.constData(), ids2.isEmpty() ? &none : ids2.constData(),
+                      qint32(ids1.size()), qint32(ids2.size())))
         return false;
     for (qint32 i = 0; i < Diff.GetChangeCount(); ++i)
         m_changes.push_back(Diff.GetChanges(i));
