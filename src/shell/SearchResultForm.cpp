@@ -367,8 +367,8 @@ void TSearchResultForm::RunFinished(bool)
     ResultList->unsetCursor();
     m_model.Sort();
     if (m_model.Rows().size() == 1) {
-        ResultList->setCurrentIndex(m_model.index(0));
         m_model.ExpandAll();
+        ResultList->setCurrentIndex(m_model.index(0));
     }
     if (OnRunFinished)
         OnRunFinished();
