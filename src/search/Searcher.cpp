@@ -351,7 +351,52 @@ bool TSearcher::Execute()
     m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
     if (QFileInfo(m_fileName).suffix().toUpper() == QLatin1String("DFM"))
         return SearchForm(fd);
+    unsigned char mark[2];
+    if (::pread(fd, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))
+        return SearchUtf16(fd, mark[0] == 0xFE);
     return SearchStream(fd, QByteArray());
+}
+
+bool TSearcher::SearchUtf16(int fd, bool bigEndian)
+{
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const qint64 n = ReadSome(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            m_error = ReadError(m_fileName, std::generic_category().message(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(bigEndian ? ushort(p[2 * i] << 8 | p[2 * i + 1]) : ushort(p[2 * i + 1] << 8 | p[2 * i]));
+    return ExecuteTextScan(text.mid(1).toUtf8());
+}
+
+bool TSearcher::ExecuteText(QByteArrayView Text)
+{
+    m_error.clear();
+    m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
+    return ExecuteTextScan(Text);
+}
+
+bool TSearcher::ExecuteTextScan(QByteArrayView Text)
+{
+    for (qsizetype at = 0; at < Text.size(); at += m_bufSize) {
+        const qsizetype n = std::min<qsizetype>(m_bufSize, Text.size() - at);
+        std::memcpy(m_scanner->Reserve(n), Text.data() + at, std::size_t(n));
+        if (!m_scanner->Commit(n)) {
+            m_error = kBinaryFile;
+            return false;
+        }
+    }
+    m_scanner->Finish();
+    return true;
 }
 
 bool TSearcher::SearchStream(int fd, const QByteArray &head)

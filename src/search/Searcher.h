@@ -71,7 +71,12 @@ public:
     // Returns false when the file was skipped or its search was cut short: it
     // could not be read, or it holds a NUL byte (a binary file; the lines before
     // the one holding it are searched). ErrorText then says why.
+    // A file that starts with a UTF-16 byte-order mark is searched as its text
+    // in UTF-8 (the mark left out).
     bool Execute();
+    // Searches the given bytes as the text of the current file (a document's
+    // text as edited, say), without reading the file.
+    bool ExecuteText(QByteArrayView Text);
     QString ErrorText() const { return m_error; }
 
     TSearcherOptions Options;
@@ -82,6 +87,8 @@ private:
 
     bool SearchStream(int fd, const QByteArray &head);
     bool SearchForm(int fd);
+    bool SearchUtf16(int fd, bool bigEndian);
+    bool ExecuteTextScan(QByteArrayView Text);
 
     QString m_fileName;
     int m_bufSize = kDefaultSearchBufSize;

@@ -39,6 +39,7 @@ class TLogForm;
 class TMainStatusBar;
 class TOutputForm;
 struct TMessageLocation;
+class TSearchResultForm;
 
 // What VerifyAppDirectories found.
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
@@ -294,6 +295,11 @@ private:
     bool m_activating = false;
 
 public:
+    // Find in files and the file compare.
+    void ExecExFind();
+    void ExecSearchResults();
+    void ExecCompareFile();
+    TSearchResultForm *SearchResultForm();
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

@@ -1,0 +1,117 @@
+#include "compare/CompareUndo.h"
+
+#include "compare/CodeEditCore.h"
+
+void TUndo::Add(const TUndoItem &Item)
+{
+    if (m_replaying || MaxSteps <= 0)
+        return;
+    m_items.resize(std::size_t(std::min<int>(m_position, int(m_items.size()))));
+    if (int(m_items.size()) >= MaxSteps)
+        m_items.erase(m_items.begin());
+    m_items.push_back(Item);
+    m_position = int(m_items.size());
+}
+
+void TUndo::Clear()
+{
+    m_items.clear();
+    m_position = 0;
+}
+
+bool TUndo::DoUndo()
+{
+    if (m_items.empty() || m_position <= 0)
+        return false;
+    m_position = std::min(m_position, int(m_items.size()));
+    m_replaying = true;
+    // A linked chain is undone from its last item back to its first.
+    for (;;) {
+        --m_position;
+        const TUndoItem &item = m_items[std::size_t(m_position)];
+        Undo(item);
+        if (!item.Linked || m_position == 0)
+            break;
+    }
+    m_replaying = false;
+    m_owner.Invalidate();
+    return true;
+}
+
+bool TUndo::DoRedo()
+{
+    if (m_items.empty() || m_position >= int(m_items.size()))
+        return false;
+    m_replaying = true;
+    do {
+        Redo(m_items[std::size_t(m_position)]);
+        ++m_position;
+    } while (m_position < int(m_items.size()) && m_items[std::size_t(m_position)].Linked);
+    m_replaying = false;
+    m_owner.Invalidate();
+    return true;
+}
+
+void TUndo::Undo(const TUndoItem &Item)
+{
+    switch (Item.Kind) {
+    case ukCharTyped:
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+        m_owner.SetCaretDirect(Item.CaretBefore);
+        m_owner.KeyPressWhileEditing(QChar(7));
+        m_owner.SetCaretPt(Item.CaretBefore);
+        m_owner.SetSelectionOffsets(Item.SelBefore, m_owner.SelCaret());
+        break;
+    case ukCharDeleted:
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+        m_owner.SetCaretDirect(Item.CaretBefore);
+        m_owner.KeyPressWhileEditing(Item.OldText.isEmpty() ? QChar(13) : Item.OldText[0]);
+        if (Item.NewText == QString(QChar(7))) {
+            m_owner.SetCaretPt(Item.CaretBefore);
+            m_owner.SetSelectionOffsets(Item.SelBefore, m_owner.SelCaret());
+        }
+        break;
+    case ukSelectionDeleted:
+        m_owner.SetSelectionOffsets(Item.SelMinAfter, Item.SelMinAfter);
+        m_owner.SetCaretDirect(Item.CaretAfter);
+        m_owner.SetSelection(Item.OldText);
+        break;
+    case ukTextInserted:
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelAfter);
+        m_owner.DeleteSelection();
+        break;
+    case ukRowsReplaced:
+        m_owner.ReplaceRowsRaw(Item.FirstRow, int(Item.NewRows.size()), Item.OldRows);
+        m_owner.SetCaretPtInternal(QPoint(0, Item.FirstRow), true);
+        break;
+    }
+}
+
+void TUndo::Redo(const TUndoItem &Item)
+{
+    switch (Item.Kind) {
+    case ukCharTyped:
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+        m_owner.SetCaretDirect(Item.CaretBefore);
+        m_owner.KeyPressWhileEditing(Item.NewText.isEmpty() ? QChar(13) : Item.NewText[0]);
+        break;
+    case ukCharDeleted:
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+        m_owner.SetCaretDirect(Item.CaretBefore);
+        m_owner.KeyPressWhileEditing(QChar(7));
+        break;
+    case ukSelectionDeleted:
+        m_owner.SetSelectionOffsets(Item.AnchorBefore, Item.SelBefore);
+        m_owner.DeleteSelection();
+        break;
+    case ukTextInserted:
+        m_owner.SetCaretDirect(Item.CaretBefore);
+        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+        m_owner.SetSelection(Item.NewText);
+        break;
+    case ukRowsReplaced:
+        m_owner.ReplaceRowsRaw(Item.FirstRow, int(Item.OldRows.size()), Item.NewRows);
+        m_owner.SetCaretPtInternal(QPoint(0, Item.FirstRow), true);
+        break;
+    }
+}

@@ -1,0 +1,425 @@
+#include "compareui/CodeEdit.h"
+
+#include "render/VeQtColor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+int Digits(int n)
+{
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+} // namespace
+
+TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    SetFont(font);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_lines.OnChange = [this] { LinesChanged(); };
+    OnInvalidate = [this] { viewport()->update(); };
+    OnScrollCaretIntoView = [this] { EnsureCaretVisible(); };
+    resize(200, 80);
+}
+
+void TCodeEdit::SetColor(TColor C)
+{
+    if (C == m_lines.Color)
+        return;
+    for (int i = 0; i < m_lines.Count(); ++i)
+        if (m_lines.GetLineObj(i).BackClr == m_lines.Color)
+            m_lines.GetLineObj(i).BackClr = C;
+    m_lines.Color = C;
+    viewport()->update();
+}
+
+void TCodeEdit::SetAutoLineNum(bool Value)
+{
+    m_autoLineNum = Value;
+    UpdateGutter();
+}
+
+void TCodeEdit::SetGutterWidth(int W)
+{
+    W = std::max(0, W);
+    if (W == m_gutterWidth)
+        return;
+    m_gutterWidth = W;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TCodeEdit::SetFont(const QFont &Font)
+{
+    QFont font = Font;
+    font.setFixedPitch(true);
+    setFont(font);
+    const QFontMetrics fm(font);
+    m_charWidth = std::max(1, fm.horizontalAdvance(u'M'));
+    m_lineHeight = std::max(1, fm.height() + fm.leading());
+    UpdateGutter();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TCodeEdit::UpdateGutter()
+{
+    if (m_autoLineNum)
+        SetGutterWidth((Digits(m_lines.Count()) + 1) * m_charWidth);
+}
+
+void TCodeEdit::LinesChanged()
+{
+    UpdateGutter();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TCodeEdit::UpdateScrollBars()
+{
+    const int visible = std::max(1, (viewport()->height() - TopMargin) / m_lineHeight);
+    VisibleLines = std::max(1, visible - 1);
+    m_syncing = true;
+    verticalScrollBar()->setRange(0, std::max(0, m_lines.Count() - visible + 1));
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setValue(m_topOffset);
+    const int page = std::max(1, (viewport()->width() - m_gutterWidth) / m_charWidth);
+    horizontalScrollBar()->setRange(0, std::max(0, m_lines.MaxLineLen - page + 3));
+    horizontalScrollBar()->setPageStep(page);
+    horizontalScrollBar()->setValue(m_leftCol);
+    m_syncing = false;
+    m_topOffset = verticalScrollBar()->value();
+    m_leftCol = horizontalScrollBar()->value();
+}
+
+void TCodeEdit::scrollContentsBy(int, int)
+{
+    if (m_syncing)
+        return;
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    if (top == m_topOffset && left == m_leftCol)
+        return;
+    m_topOffset = top;
+    m_leftCol = left;
+    viewport()->update();
+    if (OnScroll)
+        OnScroll(this);
+}
+
+void TCodeEdit::SetTopOffset(int Line)
+{
+    if (Line == m_topOffset)
+        return;
+    verticalScrollBar()->setValue(Line);
+}
+
+void TCodeEdit::EnsureCaretVisible()
+{
+    const QPoint caret = CaretPt();
+    const int visibleCols = std::max(1, (viewport()->width() - m_gutterWidth - TextMargin) / m_charWidth - 1);
+    if (caret.x() < m_leftCol)
+        horizontalScrollBar()->setValue(std::max(0, caret.x()));
+    else if (caret.x() > m_leftCol + visibleCols)
+        horizontalScrollBar()->setValue(std::max(0, caret.x() - visibleCols));
+    if (caret.y() < m_topOffset)
+        verticalScrollBar()->setValue(std::max(0, caret.y()));
+    else if (caret.y() > m_topOffset + VisibleLines)
+        verticalScrollBar()->setValue(std::max(0, caret.y() - VisibleLines));
+    viewport()->update();
+}
+
+void TCodeEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+int TCodeEdit::DisplayColumn(int Line, int Column) const
+{
+    if (Line < 0 || Line >= m_lines.Count())
+        return Column;
+    const QString &s = m_lines.Get(Line);
+    int tabs = 0;
+    for (int i = 0; i < std::min<int>(Column, int(s.size())); ++i)
+        tabs += s[i] == u'\t';
+    return Column + tabs * (TabSize - 1);
+}
+
+QPoint TCodeEdit::CharPtFromClientPt(QPoint Pt) const
+{
+    if (m_lines.Count() == 0)
+        return QPoint(0, 0);
+    const int line = std::max(0, (Pt.y() - TopMargin) / m_lineHeight + m_topOffset);
+    if (line >= m_lines.Count())
+        return QPoint(int(m_lines.GetLineObj(m_lines.Count() - 1).Len), m_lines.Count() - 1);
+    int display = std::max(0, (Pt.x() - m_gutterWidth - TextMargin) / m_charWidth + m_leftCol);
+    const QString &s = m_lines.Get(line);
+    int column = 0, at = 0;
+    while (column < s.size()) {
+        const int w = s[column] == u'\t' ? TabSize : 1;
+        if (at + w > display)
+            break;
+        at += w;
+        ++column;
+    }
+    return QPoint(column, line);
+}
+
+void TCodeEdit::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.setFont(font());
+    const QRect client = viewport()->rect();
+    const QColor gutter = hasFocus() ? VeQColor(TColor(0xAAEEEE)) : VeQColor(TColor(0xD0D0D0));
+    p.fillRect(QRect(m_gutterWidth, 0, client.width() - m_gutterWidth, client.height()), VeQColor(m_lines.Color));
+    if (m_gutterWidth > 0) {
+        p.fillRect(QRect(0, 0, m_gutterWidth, client.height()), gutter);
+        p.setPen(VeQColor(TColor(0x808080)));
+        p.drawLine(m_gutterWidth - 1, 0, m_gutterWidth - 1, client.height());
+        p.setPen(VeQColor(TColor(0xC0C0C0)));
+        p.drawLine(m_gutterWidth - 2, 0, m_gutterWidth - 2, client.height());
+    }
+    const QFontMetrics fm(font());
+    const qint64 selMin = SelStart(), selMax = SelStart() + SelLength();
+    const QColor highlight = hasFocus() ? palette().highlight().color() : VeQColor(TColor(0xC0C0C0));
+    const QColor highlightText = palette().highlightedText().color();
+    const QString tabSpaces(TabSize, u' ');
+    const int rows = client.height() / m_lineHeight + 1;
+    const QPoint caret = CaretPt();
+    for (int i = 0; i <= rows && m_topOffset + i < m_lines.Count(); ++i) {
+        const int line = m_topOffset + i;
+        const TLineObj &obj = m_lines.GetLineObj(line);
+        const int y = i * m_lineHeight + TopMargin;
+        if (i == 0) {
+            QColor band = VeQColor(m_lines.Color);
+            if (m_topOffset > 0) {
+                const TLineObj &above = m_lines.GetLineObj(m_topOffset - 1);
+                band = VeQColor(above.Modified ? ModifiedLineColor : above.BackClr);
+            }
+            p.fillRect(QRect(m_gutterWidth, 0, client.width(), TopMargin), band);
+        }
+        if (m_autoLineNum && m_gutterWidth > 0) {
+            p.setPen(Qt::black);
+            const QString number = QString::number(line + 1);
+            p.drawText(m_gutterWidth - 4 - fm.horizontalAdvance(number), y + fm.ascent(), number);
+        } else if (OnPaintLeftMargin && m_gutterWidth > 0) {
+            p.setPen(Qt::black);
+            OnPaintLeftMargin(this, p, QRect(0, y, m_gutterWidth - 3, m_lineHeight), line + 1, obj.LineNo);
+        }
+        const QRect row(m_gutterWidth + TextMargin, y, client.width(), m_lineHeight);
+        const QColor back = VeQColor(obj.Modified ? ModifiedLineColor : obj.BackClr);
+        p.fillRect(QRect(m_gutterWidth, y, client.width(), m_lineHeight), back);
+        QString text = m_lines.Get(line);
+        text.replace(u'\t', tabSpaces);
+        const int x0 = row.left() - m_charWidth * m_leftCol;
+        p.setClipRect(row);
+        p.setPen(Qt::black);
+        p.drawText(x0, y + fm.ascent(), text);
+        const qint64 offset = m_lines.Offset(line);
+        if (selMax > selMin && selMax > offset && selMin <= offset + obj.Len) {
+            const int a = DisplayColumn(line, int(std::max<qint64>(0, selMin - offset)));
+            const bool endsHere = selMax - offset <= obj.Len;
+            const int b = endsHere ? DisplayColumn(line, int(selMax - offset)) : 1 << 20;
+            const QRect sel(x0 + a * m_charWidth, y, std::min<qint64>(qint64(b - a) * m_charWidth, client.width()),
+                            m_lineHeight);
+            p.setClipRect(sel.intersected(row));
+            p.fillRect(sel, highlight);
+            p.setPen(highlightText);
+            p.drawText(x0, y + fm.ascent(), text);
+        }
+        p.setClipping(false);
+        if (line == caret.y() && hasFocus() && !ReadOnly) {
+            const int cx = m_gutterWidth + TextMargin + (DisplayColumn(line, caret.x()) - m_leftCol) * m_charWidth;
+            if (cx >= m_gutterWidth)
+                p.fillRect(QRect(cx, y + 1, 2, m_lineHeight - 2), Qt::black);
+        }
+    }
+}
+
+void TCodeEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->modifiers() & Qt::AltModifier) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        KeyDown(ckLeft, shift, ctrl);
+        return;
+    case Qt::Key_Right:
+        KeyDown(ckRight, shift, ctrl);
+        return;
+    case Qt::Key_Up:
+        KeyDown(ckUp, shift, ctrl);
+        return;
+    case Qt::Key_Down:
+        KeyDown(ckDown, shift, ctrl);
+        return;
+    case Qt::Key_Home:
+        KeyDown(ckHome, shift, ctrl);
+        return;
+    case Qt::Key_End:
+        KeyDown(ckEnd, shift, ctrl);
+        return;
+    case Qt::Key_PageUp:
+        KeyDown(ckPageUp, shift, ctrl);
+        return;
+    case Qt::Key_PageDown:
+        KeyDown(ckPageDown, shift, ctrl);
+        return;
+    case Qt::Key_Delete:
+        KeyDown(ckDelete, shift, ctrl);
+        return;
+    case Qt::Key_Backspace:
+        KeyPressWhileEditing(QChar(8));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        KeyPressWhileEditing(QChar(13));
+        return;
+    case Qt::Key_Tab:
+        KeyPressWhileEditing(QChar(9));
+        return;
+    default:
+        break;
+    }
+    if (ctrl) {
+        switch (event->key()) {
+        case Qt::Key_A:
+            SelectAll();
+            return;
+        case Qt::Key_C:
+            CopyToClipboard();
+            return;
+        case Qt::Key_V:
+            if (!ReadOnly)
+                PasteFromClipboard();
+            return;
+        case Qt::Key_X:
+            if (ReadOnly)
+                CopyToClipboard();
+            else
+                CutToClipboard();
+            return;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text[0].unicode() >= 32) {
+        for (QChar c : text)
+            KeyPressWhileEditing(c);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TCodeEdit::focusNextPrevChild(bool next)
+{
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void TCodeEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && event->position().x() >= m_gutterWidth)
+        SetCaretPtInternal(CharPtFromClientPt(event->position().toPoint()), !(event->modifiers() & Qt::ShiftModifier));
+    viewport()->update();
+}
+
+void TCodeEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::LeftButton) {
+        SetCaretPtInternal(CharPtFromClientPt(event->position().toPoint()), false);
+        EnsureCaretVisible();
+    }
+}
+
+void TCodeEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_lines.Count() == 0)
+        return;
+    const QPoint pt = CharPtFromClientPt(event->position().toPoint());
+    const QString &s = m_lines.Get(pt.y());
+    const auto word = [&](int i) { return i >= 0 && i < s.size() && s[i].unicode() < 128 && s[i].isLetterOrNumber(); };
+    if (!word(pt.x()))
+        return;
+    int a = pt.x(), b = pt.x();
+    while (word(a - 1))
+        --a;
+    while (word(b))
+        ++b;
+    SetCaretPtInternal(QPoint(a, pt.y()), true);
+    SetCaretPtInternal(QPoint(b, pt.y()), false);
+}
+
+void TCodeEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TCodeEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+    if (OnExit)
+        OnExit(this);
+}
+
+void TCodeEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (OnDropFiles && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TCodeEdit::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!OnDropFiles || urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    bool accepted = false;
+    OnDropFiles(this, urls.first().toLocalFile(), accepted);
+    if (accepted)
+        event->acceptProposedAction();
+}
+
+void TCodeEdit::CopyToClipboard()
+{
+    const QString text = GetSelection();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TCodeEdit::CutToClipboard()
+{
+    CopyToClipboard();
+    DeleteSelection();
+}
+
+void TCodeEdit::PasteFromClipboard()
+{
+    SetSelection(QApplication::clipboard()->text());
+}

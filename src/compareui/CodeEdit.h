@@ -1,0 +1,78 @@
+#pragma once
+// The text pane of the compare window: shows a line list in one fixed-pitch
+// font, every line on its own background, line numbers or a margin that its
+// owner paints, a caret and a selection; scrolls both ways and lets the user
+// select and edit. The lines, caret and editing live in TCodeEditCore; this
+// widget paints them and turns events into calls on it.
+
+#include "compare/CodeEditCore.h"
+
+#include <QAbstractScrollArea>
+#include <functional>
+
+class TCodeEdit : public QAbstractScrollArea, public TCodeEditCore
+{
+public:
+    explicit TCodeEdit(QWidget *parent = nullptr);
+
+    TColor Color() const { return m_lines.Color; }
+    void SetColor(TColor C);
+    TColor ModifiedLineColor = TColor(0xE0E0E0);
+    bool AutoLineNum() const { return m_autoLineNum; }
+    void SetAutoLineNum(bool Value);
+    int GutterWidth() const { return m_gutterWidth; }
+    void SetGutterWidth(int W);
+    void SetFont(const QFont &Font);
+
+    int TopOffset() const { return m_topOffset; }
+    void SetTopOffset(int Line);
+    int LeftCol() const { return m_leftCol; }
+    int CharWidth() const { return m_charWidth; }
+    int LineHeight() const { return m_lineHeight; }
+    // The caret point of a point in the view.
+    QPoint CharPtFromClientPt(QPoint Pt) const;
+
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    std::function<void(TCodeEdit *Sender, const QString &FileName, bool &DropAccepted)> OnDropFiles;
+    // Paints the left margin of one row; Tag is the row's number in its file.
+    std::function<void(TCodeEdit *Sender, QPainter &Canvas, const QRect &MarginRec, int LineNo, int Tag)>
+        OnPaintLeftMargin;
+    std::function<void(TCodeEdit *Sender)> OnScroll;
+    std::function<void(TCodeEdit *Sender)> OnEnter;
+    std::function<void(TCodeEdit *Sender)> OnExit;
+
+    static constexpr int TextMargin = 4;
+    static constexpr int TopMargin = 4;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void LinesChanged();
+    void UpdateScrollBars();
+    void UpdateGutter();
+    void EnsureCaretVisible();
+    int DisplayColumn(int Line, int Column) const;
+
+    bool m_autoLineNum = true;
+    int m_gutterWidth = 0;
+    int m_topOffset = 0;
+    int m_leftCol = 0;
+    int m_charWidth = 8;
+    int m_lineHeight = 16;
+    bool m_syncing = false;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// The Find in Files run: builds the list of files from the chosen scope, runs
+// the matcher on each of them off the user-interface thread and hands the
+// matches back in batches. Folders are walked with QDirIterator; masks are
+// matched without regard to case ("*.*" means every file); links to folders are
+// not followed, so a walk cannot loop. A file that cannot be read is skipped,
+// marked, and the run goes on. Documents open in the editor are searched in
+// their edited text, handed over as a copy before the run.
+
+#include "search/Searcher.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The scopes of a search, in the dialog's order.
+enum TSearchScope { scpCurrentFile, scpOpenFiles, scpActiveProject, scpDirectories };
+
+// One match: the line as the matcher reported it, its 1-based number, and the
+// 1-based first and last byte of the match in Line.
+struct TSearchResult {
+    QByteArray Line;
+    qint32 LineNo = 0;
+    qint32 SPos = 0;
+    qint32 EPos = 0;
+};
+
+// The matches of one file, in the order found. A skipped file has no matches
+// and says why in Error.
+struct TSearchResults {
+    QString FileName;
+    QList<TSearchResult> Items;
+    bool Skipped = false;
+    QString Error;
+    bool Expanded = false;
+};
+
+struct TFindInFilesRequest {
+    QByteArray Pattern;          // the search text in UTF-8
+    TSearcherOptions Options;
+    QStringList Files;           // searched as they stand (current file, open files)
+    QString Directory;           // walked when not empty
+    QString Masks;               // separated by ',' or ';'
+    bool Recurse = false;
+    // Text as edited of open documents, by canonical file name (UTF-8).
+    QHash<QString, QByteArray> EditedTexts;
+};
+
+// The masks of a masks text: split at ',' and ';', trimmed, empty ones dropped.
+QStringList SplitMasks(const QString &Masks);
+// Whether a file name matches one of the masks, without regard to case.
+bool MatchesMasks(const QString &FileName, const QStringList &Masks);
+// The character column (0-based) of byte SPos (1-based) in a reported line.
+int CharColumnOfByte(const QByteArray &Line, int SPos);
+
+// Runs one search synchronously on the calling thread. OnBatch gets the files
+// done since the last call (those with matches, and the skipped ones); it is
+// called at least every BatchInterval milliseconds while matches come, and at
+// the end. Abort may be set from any thread: the run stops after the file at hand.
+class TFindInFilesJob
+{
+public:
+    explicit TFindInFilesJob(TFindInFilesRequest Request);
+
+    void Run();
+    void Abort() { m_abort = true; }
+    bool Aborted() const { return m_abort; }
+    int FilesSearched() const { return m_filesSearched; }
+
+    std::function<void(QList<TSearchResults> Batch)> OnBatch;
+    int BatchInterval = 100;
+
+private:
+    void Walk(const QString &Dir, const QStringList &Masks);
+    void SearchFile(const QString &FileName);
+    void Flush(bool force);
+
+    TFindInFilesRequest m_request;
+    TSearcher m_searcher;
+    std::atomic<bool> m_abort{false};
+    QList<TSearchResults> m_pending;
+    qint64 m_lastFlush = 0;
+    int m_filesSearched = 0;
+};
+
+// Runs a job on a thread of its own; the batches and the end arrive as queued
+// calls on the thread that started it, through the receiver's event loop.
+class TFindInFilesRunner : public QObject
+{
+public:
+    explicit TFindInFilesRunner(QObject *Parent = nullptr);
+    ~TFindInFilesRunner() override;
+
+    // False when a run is still going.
+    bool Start(TFindInFilesRequest Request);
+    void Abort();
+    bool Running() const { return m_thread != nullptr; }
+    // Waits for the thread to end (the queued calls still arrive later).
+    void Wait();
+
+    std::function<void(const QList<TSearchResults> &Batch)> OnBatch;
+    std::function<void(bool Aborted)> OnFinished;
+
+private:
+    void Finished();
+
+    std::shared_ptr<TFindInFilesJob> m_job;
+    QThread *m_thread = nullptr;
+};

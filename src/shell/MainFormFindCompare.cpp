@@ -1,0 +1,37 @@
+// The main window's Find in Files command, its Search Results tool window and
+// the file compare window.
+#include "compareui/CompareMainForm.h"
+#include "shell/CustomMainForm.h"
+#include "shell/SearchResultForm.h"
+
+TSearchResultForm *TCustomMainForm::SearchResultForm()
+{
+    // Made on first use; the dock layout restores its place then.
+    auto *form = findChild<TSearchResultForm *>(QStringLiteral("SearchResultForm"), Qt::FindDirectChildrenOnly);
+    if (!form) {
+        form = new TSearchResultForm(*this);
+        AddDockableForm(form, Qt::BottomDockWidgetArea);
+        if (!restoreDockWidget(form))
+            form->hide();
+    }
+    return form;
+}
+
+void TCustomMainForm::ExecExFind()
+{
+    SearchResultForm()->Execute(false);
+}
+
+void TCustomMainForm::ExecSearchResults()
+{
+    TSearchResultForm *form = SearchResultForm();
+    form->show();
+    form->raise();
+}
+
+void TCustomMainForm::ExecCompareFile()
+{
+    auto *form = new TCompareMainForm(this);
+    form->setWindowFlag(Qt::Window);
+    form->showMaximized();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The "Search Results" tool window: runs Find in Files and lists one row per
+// file with matches (or skipped), which opens into one row per match. A double
+// click or Enter on a match opens its file at the match's line and column.
+// The search runs on a thread of its own; Esc or the abort button stops it.
+
+#include "search/FindInFiles.h"
+#include "shell/DockableForm.h"
+
+#include <QAbstractListModel>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QListView;
+class TCustomMainForm;
+class TExFindForm;
+
+// The rows of the results list: file rows and, below an open one, its matches.
+class TSearchResultModel : public QAbstractListModel
+{
+public:
+    struct TRow {
+        int Group;
+        int Item; // -1 for a file row
+    };
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void Clear();
+    void Append(const QList<TSearchResults> &groups);
+    // Sorts the file rows by path (ignoring case); every row closes.
+    void Sort();
+    void ExpandContract(int row);
+    void ExpandAll();
+    void ContractAll();
+
+    const std::vector<TSearchResults> &Groups() const { return m_groups; }
+    const std::vector<TRow> &Rows() const { return m_rows; }
+    int MatchCount() const { return m_matches; }
+
+private:
+    std::vector<TSearchResults> m_groups;
+    std::vector<TRow> m_rows;
+    int m_matches = 0;
+};
+
+class TSearchResultForm : public TDockableForm
+{
+public:
+    explicit TSearchResultForm(TCustomMainForm &mainForm);
+    ~TSearchResultForm() override;
+
+    // Runs a search: with refresh and stored parameters the last one again,
+    // else after the dialog.
+    void Execute(bool refresh);
+    bool Running() const;
+    void Abort();
+    // Opens the file of a match row (or opens or closes a file row).
+    void ActivateRow(int row);
+
+    TSearchResultModel &Model() { return m_model; }
+    QListView *ResultList = nullptr;
+    QAction *acSearch = nullptr, *acRefresh = nullptr, *acAbort = nullptr, *acExpand = nullptr,
+            *acContract = nullptr;
+
+    // Replaces the modal dialog in tests: fills it and says whether it was accepted.
+    std::function<bool(TExFindForm &dialog)> OnShowDialog;
+    // Called when a run has ended.
+    std::function<void()> OnRunFinished;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Run();
+    void RunFinished(bool aborted);
+
+    TCustomMainForm &m_mainForm;
+    TSearchResultModel m_model;
+    TFindInFilesRunner m_runner;
+    // The stored parameters.
+    bool m_stored = false;
+    bool m_caseSensitive = false, m_wholeWords = false, m_recurse = false;
+    QString m_directory, m_masks, m_pattern;
+    TSearchScope m_scope = scpDirectories;
+};

@@ -1,0 +1,224 @@
+// Find in Files over real folders: masks, subfolders, files that cannot be
+// searched, open documents as edited, UTF-16 text, aborting, and the hits of
+// plain and case-insensitive searches against grep on the same tree.
+
+#include "search/FindInFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QList<TSearchResults> RunJob(TFindInFilesRequest request, int *files = nullptr)
+{
+    QList<TSearchResults> all;
+    TFindInFilesJob job(std::move(request));
+    job.BatchInterval = 0;
+    job.OnBatch = [&](QList<TSearchResults> batch) { all += batch; };
+    job.Run();
+    if (files)
+        *files = job.FilesSearched();
+    return all;
+}
+
+TFindInFilesRequest DirRequest(const QString &dir, const QByteArray &pattern, const QString &masks, bool recurse)
+{
+    TFindInFilesRequest request;
+    request.Pattern = pattern;
+    request.Directory = dir;
+    request.Masks = masks;
+    request.Recurse = recurse;
+    return request;
+}
+
+QStringList RelativeNames(const QList<TSearchResults> &groups, const QString &dir, bool skipped = false)
+{
+    QStringList names;
+    for (const TSearchResults &group : groups)
+        if (group.Skipped == skipped)
+            names.append(QDir(dir).relativeFilePath(group.FileName));
+    return names;
+}
+
+// "file:line" of every hit.
+QSet<QString> Hits(const QList<TSearchResults> &groups)
+{
+    QSet<QString> hits;
+    for (const TSearchResults &group : groups)
+        for (const TSearchResult &item : group.Items)
+            hits.insert(group.FileName + u':' + QString::number(item.LineNo));
+    return hits;
+}
+
+QSet<QString> GrepHits(const QString &dir, const QByteArray &pattern, bool ignoreCase)
+{
+    QProcess grep;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    grep.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-rnF")};
+    if (ignoreCase)
+        args << QStringLiteral("-i");
+    args << QStringLiteral("-e") << QString::fromUtf8(pattern) << dir;
+    grep.start(QStringLiteral("grep"), args);
+    grep.waitForFinished(60000);
+    QSet<QString> hits;
+    for (const QByteArray &line : grep.readAllStandardOutput().split('\n')) {
+        const int first = line.indexOf(':');
+        const int second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second > 0)
+            hits.insert(QString::fromUtf8(line.left(second)));
+    }
+    return hits;
+}
+
+TEST(FindInFilesTest, MasksIgnoreCaseAndStarDotStarTakesEveryFile)
+{
+    EXPECT_TRUE(MatchesMasks(QStringLiteral("index.PHP"), SplitMasks(QStringLiteral("*.php"))));
+    EXPECT_TRUE(MatchesMasks(QStringLiteral("Makefile"), SplitMasks(QStringLiteral("*.*"))));
+    EXPECT_TRUE(MatchesMasks(QStringLiteral("a.inc"), SplitMasks(QStringLiteral(" *.php ; *.INC,*.txt"))));
+    EXPECT_FALSE(MatchesMasks(QStringLiteral("a.phpx"), SplitMasks(QStringLiteral("*.php"))));
+    EXPECT_EQ(SplitMasks(QStringLiteral(";, *.a ;;")), QStringList{QStringLiteral("*.a")});
+}
+
+TEST(FindInFilesTest, WalksSubfoldersFirstSkipsAndMarksWhatCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    WriteFile(root + "/a.php", "needle\n");
+    WriteFile(root + "/b.PHP", "x needle\n");
+    WriteFile(root + "/c.txt", "needle\n");
+    WriteFile(root + "/sub/d.php", "needle\n");
+    WriteFile(root + "/sub/.hidden.php", "needle\n");
+    WriteFile(root + "/sub/deeper/e.php", "one\nneedle\n");
+    WriteFile(root + "/bin.php", QByteArray("no match\n\0\0\0", 12));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.php").constData(), 0600), 0);
+    // A link back up must not make the walk loop.
+    ASSERT_TRUE(QFile::link(root, root + "/sub/loop"));
+
+    const QList<TSearchResults> flat = RunJob(DirRequest(root, "needle", QStringLiteral("*.php"), false));
+    EXPECT_EQ(RelativeNames(flat, root), (QStringList{"a.php", "b.PHP"}));
+
+    const QList<TSearchResults> deep = RunJob(DirRequest(root, "needle", QStringLiteral("*.php"), true));
+    EXPECT_EQ(RelativeNames(deep, root),
+              (QStringList{"sub/deeper/e.php", "sub/.hidden.php", "sub/d.php", "a.php", "b.PHP"}));
+    const QStringList skipped = RelativeNames(deep, root, true);
+    EXPECT_EQ(skipped, (QStringList{"bin.php", "pipe.php"}));
+    for (const TSearchResults &group : deep)
+        EXPECT_EQ(group.Skipped, !group.Error.isEmpty()) << group.FileName.toStdString();
+    EXPECT_EQ(deep[0].Items.size(), 1);
+    EXPECT_EQ(deep[0].Items[0].LineNo, 2);
+}
+
+TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    WriteFile(root + "/open.php", "stored needle\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString text = QStringLiteral("first line\r\nsecond n\u00e9edle needle\r\n");
+    for (QChar c : text) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    WriteFile(root + "/wide.php", utf16);
+
+    TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.php"), false);
+    request.EditedTexts.insert(QFileInfo(root + "/open.php").canonicalFilePath(), "edited\nline two\nneedle here\n");
+    const QList<TSearchResults> groups = RunJob(request);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].Items.size(), 1);
+    EXPECT_EQ(groups[0].Items[0].LineNo, 3); // as edited, not as stored
+    ASSERT_EQ(groups[1].Items.size(), 1);
+    EXPECT_EQ(groups[1].Items[0].LineNo, 2);
+    // The column counts characters: "second néedle " is 14 of them.
+    EXPECT_EQ(CharColumnOfByte(groups[1].Items[0].Line, groups[1].Items[0].SPos), 14);
+}
+
+TEST(FindInFilesTest, HitsEqualGrepOnTheSameTree)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QRandomGenerator random(22);
+    const char *words[] = {"needle", "Needle", "NEEDLE", "neEdle", "needl", "eedle", "haystack", "x_needle_y",
+                           "<?php", "echo", "$needle", "nee", "dle", "\t"};
+    for (int f = 0; f < 60; ++f) {
+        QByteArray bytes;
+        const int lines = int(random.bounded(200));
+        for (int l = 0; l < lines; ++l) {
+            const int n = int(random.bounded(12));
+            for (int w = 0; w < n; ++w) {
+                bytes += words[random.bounded(int(std::size(words)))];
+                bytes += random.bounded(3) ? " " : "";
+            }
+            bytes += '\n';
+        }
+        const char *folders[] = {"", "/lib", "/lib/deep", "/.git", "/vendor/x"};
+        const char *ext[] = {".php", ".inc", ".txt", ""};
+        WriteFile(root + folders[f % 5] + "/file" + QString::number(f) + ext[f % 4], bytes);
+    }
+    for (bool ignoreCase : {false, true}) {
+        TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.*"), true);
+        if (!ignoreCase)
+            request.Options = seoCaseSensitive;
+        const QSet<QString> ours = Hits(RunJob(request));
+        const QSet<QString> grep = GrepHits(root, "needle", ignoreCase);
+        EXPECT_FALSE(grep.isEmpty());
+        EXPECT_EQ(ours, grep) << "ignore case " << ignoreCase;
+    }
+}
+
+TEST(FindInFilesTest, AbortStopsTheRunAndBatchesArriveOnTheCallingThread)
+{
+    int argc = 1;
+    char name[] = "find_in_files_test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    for (int f = 0; f < 400; ++f)
+        WriteFile(dir.path() + "/f" + QString::number(f) + ".php", QByteArray(2000, 'a') + "\nneedle\n");
+
+    TFindInFilesRunner runner;
+    int batches = 0, groups = 0;
+    bool finished = false, aborted = false;
+    runner.OnBatch = [&](const QList<TSearchResults> &batch) {
+        EXPECT_EQ(QThread::currentThread(), app.thread());
+        ++batches;
+        groups += int(batch.size());
+    };
+    runner.OnFinished = [&](bool wasAborted) {
+        finished = true;
+        aborted = wasAborted;
+    };
+    ASSERT_TRUE(runner.Start(DirRequest(dir.path(), "needle", QStringLiteral("*.php"), false)));
+    runner.Abort();
+    EXPECT_FALSE(runner.Start(DirRequest(dir.path(), "needle", QStringLiteral("*.php"), false)));
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 30000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(aborted);
+    EXPECT_LT(groups, 400);
+    EXPECT_FALSE(runner.Running());
+}
+
+} // namespace

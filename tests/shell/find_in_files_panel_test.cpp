@@ -1,0 +1,199 @@
+// Find in Files from the main window: the dialog's parameters, the results
+// panel filled from a real folder, Esc stopping a run, a match opening its file
+// at its line and column, and open documents searched as edited.
+
+#include "shell/MainForm.h"
+
+#include "editor/CustomVeEdit.h"
+#include "settings/MessageBoxes.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/ExFindForm.h"
+#include "shell/SearchResultForm.h"
+#include "shell/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FindInFilesPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        m_previousPresenter = SetMessagePresenter([this](TMessageKind, const QString &text, const QString &) {
+            m_messages.append(text);
+            return int(mrNo);
+        });
+        m_form = std::make_unique<TMainForm>(ProgramFolder());
+        m_module = std::make_unique<TEditorModule>();
+        EditorModule = m_module.get();
+        m_module->DataModuleCreate();
+        m_form->resize(1000, 700);
+        m_form->show();
+        m_panel = m_form->SearchResultForm();
+        m_panel->OnRunFinished = [this] { m_finished = true; };
+    }
+
+    void TearDown() override
+    {
+        for (TEditorForm *form : m_form->DocumentWindows())
+            delete form->parentWidget();
+        m_form.reset();
+        EditorModule = nullptr;
+        m_module.reset();
+        SetMessagePresenter(m_previousPresenter);
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_files.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    // Runs Find in Files through the main window's action with the dialog
+    // filled as given, and waits for the run to end.
+    void Search(const QString &pattern, const QString &masks, bool recurse, TSearchScope scope = scpDirectories,
+                bool wait = true)
+    {
+        m_panel->OnShowDialog = [=, this](TExFindForm &dialog) {
+            dialog.cmPattern->setCurrentText(pattern);
+            dialog.cmExtensions->setCurrentText(masks);
+            dialog.cmPath->setText(m_files.path());
+            dialog.ckbxSubDirs->setChecked(recurse);
+            dialog.SetScope(scope);
+            return true;
+        };
+        m_finished = false;
+        m_form->acExFind->trigger();
+        if (wait)
+            WaitForRun();
+    }
+
+    void WaitForRun()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_finished && clock.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(m_finished);
+    }
+
+    QStringList FileRows() const
+    {
+        QStringList rows;
+        for (const auto &row : m_panel->Model().Rows())
+            if (row.Item < 0)
+                rows.append(QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
+        return rows;
+    }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TEditorModule> m_module;
+    TSearchResultForm *m_panel = nullptr;
+    bool m_finished = false;
+    QStringList m_messages;
+    TMessagePresenter m_previousPresenter;
+};
+
+TEST_F(FindInFilesPanelTest, ListsTheFilesAndOpensAMatchAtItsLineAndColumn)
+{
+    WriteFile(QStringLiteral("index.php"), "<?php\n\techo $Needle;\n");
+    WriteFile(QStringLiteral("lib/Util.PHP"), "// needle\n");
+    WriteFile(QStringLiteral("lib/readme.txt"), "needle\n");
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), true);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(FileRows(), (QStringList{"index.php", "lib/Util.PHP"}));
+    EXPECT_EQ(m_panel->Model().MatchCount(), 2);
+
+    // Open the first file's rows and double-click its match.
+    m_panel->Model().ExpandContract(0);
+    ASSERT_EQ(m_panel->Model().Rows().size(), 3u);
+    m_panel->ActivateRow(1);
+    TEditorForm *form = m_form->GetActiveFrame();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->LocalFile(), QFileInfo(m_files.filePath(QStringLiteral("index.php"))).canonicalFilePath());
+    EXPECT_EQ(form->Editor->CaretXY().Line, 2);
+    EXPECT_EQ(form->Editor->CaretXY().Char, 8); // after the tab and "echo $"
+
+    // Refresh repeats the stored search; the open document is searched as edited.
+    form->Editor->SetText(QStringLiteral("no match here\n"));
+    form->Editor->SetModified(true);
+    m_finished = false;
+    m_panel->acRefresh->trigger();
+    WaitForRun();
+    EXPECT_EQ(FileRows(), (QStringList{"lib/Util.PHP"}));
+    // Exactly one file: its row is open and selected.
+    EXPECT_EQ(m_panel->Model().Rows().size(), 2u);
+    EXPECT_EQ(m_panel->ResultList->currentIndex().row(), 0);
+
+    if (const QByteArray shots = qgetenv("VANTORA_SCREENSHOTS"); !shots.isEmpty()) {
+        Search(QStringLiteral("needle"), QStringLiteral("*.*"), true);
+        m_panel->acExpand->trigger();
+        QApplication::processEvents();
+        m_form->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/search-results.png"));
+    }
+}
+
+TEST_F(FindInFilesPanelTest, EscStopsARunAndDocumentsWithoutALocalFileAreReported)
+{
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(QStringLiteral("many/f%1.php").arg(i), QByteArray(4000, 'x') + "\nneedle\n");
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), true, scpDirectories, false);
+    ASSERT_TRUE(m_panel->Running());
+    QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
+    WaitForRun();
+    EXPECT_LT(m_panel->Model().Groups().size(), 3000u);
+    // Esc while idle hides the panel.
+    QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
+    EXPECT_FALSE(m_panel->isVisible());
+
+    // A new document has no file to search: it is reported, the run goes on.
+    m_form->acNewFile->trigger();
+    m_form->LoadFile(WriteFile(QStringLiteral("one.php"), "needle\n"));
+    Search(QStringLiteral("needle"), QString(), false, scpOpenFiles);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Document "))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].endsWith(QStringLiteral(" not found")));
+    EXPECT_EQ(FileRows(), (QStringList{"one.php"}));
+}
+
+TEST_F(FindInFilesPanelTest, TheDialogKeepsFolderAndMasksAndRefusesAnEmptyPattern)
+{
+    WriteFile(QStringLiteral("a.php"), "needle\n");
+    Search(QStringLiteral("needle"), QStringLiteral("*.inc;*.php"), false);
+    EXPECT_EQ(FileRows(), QStringList{"a.php"});
+    {
+        TExFindForm dialog{QString()};
+        EXPECT_EQ(dialog.cmPath->text(), m_files.path());
+        EXPECT_EQ(dialog.cmExtensions->currentText(), QStringLiteral("*.inc;*.php"));
+        EXPECT_TRUE(dialog.rgWhere[scpDirectories]->isChecked());
+        EXPECT_FALSE(dialog.ckbxSubDirs->isChecked());
+    }
+    Search(QString(), QStringLiteral("*.php"), false, scpDirectories, false);
+    EXPECT_FALSE(m_panel->Running());
+    // An empty pattern starts no run and keeps the last rows.
+    EXPECT_EQ(FileRows(), QStringList{"a.php"});
+}
+
+} // namespace
