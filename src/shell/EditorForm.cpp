@@ -398,10 +398,10 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 
 // ---------------------------------------------------------------- saving
 
-bool TEditorForm::SaveToFile(const QString &fileName)
+bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
 {
+    loss = TVeLossPolicy::Refuse;
     TVeEditStringList &lines = *Editor->Lines();
-    TVeLossPolicy loss = TVeLossPolicy::Refuse;
     if (!CanSaveInEncoding(lines, Encoding())) {
         const QString caption = QString::fromUtf16(kProductName);
         const QString lost = LossyEncodingMessage(Encoding());
@@ -431,7 +431,28 @@ bool TEditorForm::SaveToFile(const QString &fileName)
             loss = TVeLossPolicy::Allow;
         }
     }
-    ::SaveToFile(lines, fileName, loss);
+    return true;
+}
+
+bool TEditorForm::SaveToFile(const QString &fileName)
+{
+    TVeLossPolicy loss;
+    if (!ConfirmEncoding(loss))
+        return false;
+    ::SaveToFile(*Editor->Lines(), fileName, loss);
+    return true;
+}
+
+bool TEditorForm::SaveToBytes(QByteArray &data)
+{
+    TVeLossPolicy loss;
+    if (!ConfirmEncoding(loss))
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(*Editor->Lines(), buffer, loss);
+    data = bytes;
     return true;
 }
 
@@ -530,8 +551,11 @@ void TEditorForm::BackupFile()
 
 bool TEditorForm::DoUploadFile()
 {
-    const QString text = AdjustLineBreaksEx(Editor->Text(), 1);
-    const QByteArray data = AnsiCodec()->Encode(text);
+    // The document's own encoding, byte-order mark and line breaks, as a
+    // local save writes them.
+    QByteArray data;
+    if (!SaveToBytes(data))
+        return false;
     if (!m_host.UploadFile(m_session, m_remoteFile, data))
         return false; // shown by the host; the document stays modified
     PostSaveFile();

@@ -25,7 +25,8 @@ public:
     {
         // Not by __FILE__: a compiler cache may have made that path relative
         // to the build folder.
-        const std::string script = std::string(VANTORA_SOURCE_DIR) + "/tests/common/ftp_server.py";
+        std::string script = VANTORA_SOURCE_DIR;
+        script.append("/tests/common/ftp_server.py");
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
             return;
