@@ -36,6 +36,8 @@ class TMainStatusBar;
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
 
 class TVeEditPrint;
+class TProjectExplorerForm;
+class TFtpExplorerForm;
 
 class TCustomMainForm : public QMainWindow, public TDocumentHost
 {
@@ -189,6 +191,20 @@ public:
     void UpdateEncodingMenus();
     void UpdateFileFormatMenus();
     void CreateRecentMenu(QMenu *menu);
+    // Projects and FTP (MainFormProjects.cpp).
+    TProjectExplorerForm *ProjectExplorer = nullptr;
+    TFtpExplorerForm *FtpExplorer = nullptr;
+    void CreateProjectTools();
+    bool ShowFtpAccounts();
+    bool ShowProjectOptions(const QUuid &project);
+    void ExecProjectExplorer();
+    void ExecFTPExplorer();
+    void ExecOpenRemote();
+    void ExecSaveAsRemote();
+    void ExecProjectOptions();
+    void ExecNewProject();
+    void ExecOpenProject();
+    void ExecFTPAccounts();
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();
