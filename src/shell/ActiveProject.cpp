@@ -7,13 +7,6 @@
 
 TActiveProject ActiveProject;
 
-namespace {
-
-const QString kHttpServerSection = QStringLiteral("HttpServer");
-const QString kDocumentPathKey = QStringLiteral("DocumentPath");
-
-} // namespace
-
 TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFile &projects, const QString &projectPath)
 {
     TActiveProject project;
@@ -26,7 +19,7 @@ TActiveProject ReadActiveProjectSettings(const TIniFile &settings, const TIniFil
     if (project.Mode == hsmInternal)
         project.LocalPath = record.LocalPath;
     else if (project.Mode == hsmThirdParty)
-        project.LocalPath = settings.ReadString(kHttpServerSection, kDocumentPathKey, projectPath);
+        project.LocalPath = settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, projectPath);
     return project;
 }
 

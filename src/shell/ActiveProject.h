@@ -11,6 +11,12 @@
 
 class TIniFile;
 
+// The external server's settings, shared by every project previewed through it.
+inline const QString kExternalServerSection = QStringLiteral("HttpServer");
+inline const QString kExternalDocumentPathKey = QStringLiteral("DocumentPath");
+inline const QString kExternalServerUrlKey = QStringLiteral("ServerUrl");
+inline const QString kDefaultServerUrl = QStringLiteral("http://127.0.0.1:80/");
+
 struct TActiveProject {
     QUuid Id; // all-zero: the default project
     THttpServerMode Mode = hsmInternal;

@@ -18,7 +18,9 @@
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
+#include "shell/ProjectExplorerForm.h"
 #include "shell/StatusBar.h"
+#include "shell/TransferProgressForm.h"
 #include "web/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
@@ -177,6 +179,7 @@ void TCustomMainForm::FormCreate(const QString &programFolder)
     Configuration = new TConfiguration(Paths.UserPath, programFolder);
     AccountManager = new TAccountManager(Paths.UserPath + QStringLiteral("accounts.dat"));
     ProjectManager = new TProjectManager(Paths.UserPath + QStringLiteral("projects.dat"));
+    CreateProjectTools();
 
     acWordWrap->setChecked(EditorConfiguration->GetStates(TEditorState::eoWordWrap));
     LoadKeyMapping();
@@ -574,8 +577,7 @@ bool TCustomMainForm::WordWrapChecked() const
 
 QString TCustomMainForm::ProjectExplorerLocalPath() const
 {
-    // The project explorer comes later; until then no folder is shown there.
-    return QString();
+    return ProjectExplorer ? ProjectExplorer->LocalPathText() : QString();
 }
 
 QString TCustomMainForm::AccountHostName(const QUuid &session) const
@@ -588,9 +590,11 @@ QString TCustomMainForm::AccountHostName(const QUuid &session) const
 
 namespace {
 
-// Runs one whole-file transfer of the FTP module on a worker thread while the
-// window stays disabled; a failure is shown with Error and gives false.
-bool RunTransfer(QWidget *window, const QUuid &session, const std::function<void(TFtpClient &)> &transfer)
+// Runs one whole-file transfer of the FTP module on a worker thread behind the
+// progress window (which keeps the other windows disabled and can cancel);
+// a failure is shown with Error and gives false.
+bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
+                 const std::function<void(TFtpClient &)> &transfer)
 {
     if (!AccountsIni) {
         Error(QStringLiteral("No FTP accounts"));
@@ -598,18 +602,23 @@ bool RunTransfer(QWidget *window, const QUuid &session, const std::function<void
     }
     TFtpClient client;
     LoadSession(client, session, *AccountsIni, SettingsIni);
-    const bool wasEnabled = window->isEnabled();
-    window->setEnabled(false);
+    TTransferProgressForm progress(window);
+    progress.SetText(text);
+    progress.SetRange(-1);
+    progress.OnCancel = [&client] { client.Cancel(); };
+    client.OnWork = [&progress](std::int64_t count) { progress.Post(count); };
+    progress.show();
     bool done = false;
     try {
         RunFtpJob([&] { transfer(client); });
         done = true;
     } catch (const EVeError &error) {
+        progress.hide();
         Error(error.Message());
     } catch (const std::exception &error) {
+        progress.hide();
         Error(QString::fromLocal8Bit(error.what()));
     }
-    window->setEnabled(wasEnabled);
     return done;
 }
 
@@ -617,10 +626,12 @@ bool RunTransfer(QWidget *window, const QUuid &session, const std::function<void
 
 bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data)
 {
-    return RunTransfer(this, session, [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data); });
+    return RunTransfer(this, session, QStringLiteral("Downloading %1").arg(remoteFile),
+                       [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data); });
 }
 
 bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
 {
-    return RunTransfer(this, session, [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data); });
+    return RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
+                       [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data); });
 }

@@ -45,6 +45,8 @@ class TSearchResultForm;
 enum class TFolderCheck { fcOk, fcUserFolderFailed, fcInstallationCorrupted };
 
 class TVeEditPrint;
+class TProjectExplorerForm;
+class TFtpExplorerForm;
 
 class TCustomMainForm : public QMainWindow, public TDocumentHost
 {
@@ -300,6 +302,20 @@ public:
     void ExecSearchResults();
     void ExecCompareFile();
     TSearchResultForm *SearchResultForm();
+    // Projects and FTP (MainFormProjects.cpp).
+    TProjectExplorerForm *ProjectExplorer = nullptr;
+    TFtpExplorerForm *FtpExplorer = nullptr;
+    void CreateProjectTools();
+    bool ShowFtpAccounts();
+    bool ShowProjectOptions(const QUuid &project);
+    void ExecProjectExplorer();
+    void ExecFTPExplorer();
+    void ExecOpenRemote();
+    void ExecSaveAsRemote();
+    void ExecProjectOptions();
+    void ExecNewProject();
+    void ExecOpenProject();
+    void ExecFTPAccounts();
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

@@ -445,10 +445,10 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 
 // ---------------------------------------------------------------- saving
 
-bool TEditorForm::SaveToFile(const QString &fileName)
+bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
 {
+    loss = TVeLossPolicy::Refuse;
     TVeEditStringList &lines = *Editor->Lines();
-    TVeLossPolicy loss = TVeLossPolicy::Refuse;
     if (!CanSaveInEncoding(lines, Encoding())) {
         const QString caption = QString::fromUtf16(kProductName);
         const QString lost = LossyEncodingMessage(Encoding());
@@ -478,7 +478,28 @@ bool TEditorForm::SaveToFile(const QString &fileName)
             loss = TVeLossPolicy::Allow;
         }
     }
-    ::SaveToFile(lines, fileName, loss);
+    return true;
+}
+
+bool TEditorForm::SaveToFile(const QString &fileName)
+{
+    TVeLossPolicy loss;
+    if (!ConfirmEncoding(loss))
+        return false;
+    ::SaveToFile(*Editor->Lines(), fileName, loss);
+    return true;
+}
+
+bool TEditorForm::SaveToBytes(QByteArray &data)
+{
+    TVeLossPolicy loss;
+    if (!ConfirmEncoding(loss))
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(*Editor->Lines(), buffer, loss);
+    data = bytes;
     return true;
 }
 
@@ -577,8 +598,11 @@ void TEditorForm::BackupFile()
 
 bool TEditorForm::DoUploadFile()
 {
-    const QString text = AdjustLineBreaksEx(Editor->Text(), 1);
-    const QByteArray data = AnsiCodec()->Encode(text);
+    // The document's own encoding, byte-order mark and line breaks, as a
+    // local save writes them.
+    QByteArray data;
+    if (!SaveToBytes(data))
+        return false;
     bool done;
     {
         const TTransferCount transfer(m_transfers);

@@ -15,6 +15,7 @@
 #include "text/VeEditStringList.h"
 #include "text/VeEditTypes.h"
 #include "text/VeStoredForm.h"
+#include "text/VeTextFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -110,6 +111,8 @@ public:
     // Returns false when nothing was written: the text holds characters that
     // the encoding cannot carry and the user cancelled.
     bool SaveToFile(const QString &fileName);
+    // The bytes a save would write (for an upload); false as SaveToFile.
+    bool SaveToBytes(QByteArray &data);
     void PostSaveFile();
     // Copies the local file to its backup name; shows a failure and goes on.
     void BackupFile();
@@ -172,6 +175,9 @@ protected:
 
 private:
     void UpdateCaption();
+    // Asks what to do with characters the encoding cannot carry; false when
+    // the user cancelled.
+    bool ConfirmEncoding(TVeLossPolicy &loss);
     // A local document with a file of its own that exists.
     bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);

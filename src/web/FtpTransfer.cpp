@@ -89,12 +89,10 @@ std::string UploadTemporaryName(const std::string &name)
     return "." + name + ".upload";
 }
 
-void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data)
+void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data)
 {
     std::string temporary;
     try {
-        const std::string name = Prepare(client, remotePath);
-        client.LogStatus("Uploading " + remotePath.toStdString());
         QByteArray bytes = data;
         QBuffer source(&bytes);
         source.open(QIODevice::ReadOnly);
@@ -154,7 +152,6 @@ void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByte
             source.seek(0);
             client.Put(source, name);
         }
-        client.Quit();
     } catch (...) {
         if (!temporary.empty() && client.Connected()) {
             try {
@@ -162,6 +159,18 @@ void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByte
             } catch (const EFtpError &) {
             }
         }
+        throw;
+    }
+}
+
+void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data)
+{
+    try {
+        const std::string name = Prepare(client, remotePath);
+        client.LogStatus("Uploading " + remotePath.toStdString());
+        StoreRemoteFile(client, name, data);
+        client.Quit();
+    } catch (...) {
         client.Disconnect();
         throw;
     }

@@ -41,6 +41,11 @@ void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArra
 // removed where the connection still allows it, and the error is raised.
 void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data);
 
+// The STOR part of the above on a connection already in the target's folder:
+// temporary name, mode, rename. On failure the temporary file is removed
+// where the connection allows it; the connection stays as it is.
+void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data);
+
 // The temporary name an upload of that name goes to first.
 std::string UploadTemporaryName(const std::string &name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/StoredText.h"
+#include "workspace/AccountManager.h"
 
 #include <nettle/base64.h>
 #include <nettle/cfb.h>
@@ -129,14 +130,73 @@ QByteArray UnprotectCredentialBytes(QByteArrayView protectedText, QByteArrayView
     return cipher.Decrypt(cipherText);
 }
 
+namespace {
+
+constexpr char kCheckSeparator = ':';
+
+// Eight hexadecimal digits over the passphrase and the text.
+QByteArray CheckValue(QByteArrayView plain, QByteArrayView passphrase)
+{
+    md5_ctx md5;
+    md5_init(&md5);
+    static const char kLabel[] = "credential check";
+    md5_update(&md5, sizeof kLabel - 1, reinterpret_cast<const uint8_t *>(kLabel));
+    md5_update(&md5, size_t(passphrase.size()), reinterpret_cast<const uint8_t *>(passphrase.data()));
+    md5_update(&md5, size_t(plain.size()), reinterpret_cast<const uint8_t *>(plain.data()));
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&md5, sizeof digest, digest);
+    const QByteArray check = QByteArray(reinterpret_cast<const char *>(digest), 4).toHex();
+    explicit_bzero(digest, sizeof digest);
+    return check;
+}
+
+bool HoldsControlCharacters(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString EncryptCredential(const QString &text, QByteArrayView passphrase)
+{
+    if (text.isEmpty())
+        return QString();
+    const QByteArray plain = text.toUtf8();
+    return QString::fromLatin1(ProtectCredentialBytes(plain, passphrase) + kCheckSeparator +
+                               CheckValue(plain, passphrase));
+}
+
+bool TryDecryptCredential(const QString &protectedText, QString &plain, QByteArrayView passphrase)
+{
+    plain.clear();
+    const QByteArray stored = protectedText.toUtf8();
+    const qsizetype separator = stored.indexOf(kCheckSeparator);
+    const QByteArray bytes = UnprotectCredentialBytes(separator < 0 ? stored : stored.left(separator), passphrase);
+    if (separator >= 0 ? stored.mid(separator + 1) != CheckValue(bytes, passphrase) : HoldsControlCharacters(bytes))
+        return false;
+    plain = DecodeStoredText(bytes, false);
+    return true;
+}
+
+bool TryDecryptCredential(const QString &protectedText, QString &plain)
+{
+    return TryDecryptCredential(protectedText, plain, CredentialPassphrase());
+}
+
 QString EncryptSerpentMD5Base64(const QString &text)
 {
-    return QString::fromLatin1(ProtectCredentialBytes(text.toUtf8(), CredentialPassphrase()));
+    return EncryptCredential(text, CredentialPassphrase());
 }
 
 QString DecryptSerpentMD5Base64(const QString &protectedText)
 {
-    const QByteArray plain = UnprotectCredentialBytes(protectedText.toUtf8(), CredentialPassphrase());
+    const QByteArray stored = protectedText.toUtf8();
+    const qsizetype separator = stored.indexOf(kCheckSeparator);
+    const QByteArray plain =
+        UnprotectCredentialBytes(separator < 0 ? stored : stored.left(separator), CredentialPassphrase());
     return DecodeStoredText(plain, false);
 }
 
@@ -161,4 +221,35 @@ QByteArray ReadCredentialPassphrase(const TIniFile &settings)
 {
     const QString text = settings.ReadString(kCredentialSection, kCredentialPassphraseKey, QString());
     return text.isEmpty() ? DefaultCredentialPassphrase() : text.toUtf8();
+}
+
+int ChangeCredentialPassphrase(TIniFile &settings, TIniFile *accounts, const QString &passphrase)
+{
+    const QByteArray oldPassphrase = CredentialPassphrase();
+    const QByteArray newPassphrase = passphrase.isEmpty() ? DefaultCredentialPassphrase() : passphrase.toUtf8();
+    int unreadable = 0;
+    const auto reencrypt = [&](TIniFile &ini, const QString &section, const QString &key) {
+        const QString stored = ini.ReadString(section, key, QString());
+        if (stored.isEmpty())
+            return;
+        QString plain;
+        if (!TryDecryptCredential(stored, plain, oldPassphrase)) {
+            ++unreadable;
+            return;
+        }
+        ini.WriteString(section, key, EncryptCredential(plain, newPassphrase));
+    };
+    if (accounts) {
+        for (const QString &section : accounts->ReadSections()) {
+            reencrypt(*accounts, section, kAccountUser);
+            reencrypt(*accounts, section, kAccountPass);
+        }
+        accounts->UpdateFile();
+    }
+    reencrypt(settings, kCredentialSection, kCredentialProxyUser);
+    reencrypt(settings, kCredentialSection, kCredentialProxyPass);
+    settings.WriteString(kCredentialSection, kCredentialPassphraseKey, passphrase);
+    settings.UpdateFile();
+    SetCredentialPassphrase(newPassphrase);
+    return unreadable;
 }

@@ -18,6 +18,14 @@
 //
 // Texts are UTF-8; a value that reads back as bytes that are not valid UTF-8
 // was stored by an earlier Windows version and is read as Windows-1252.
+//
+// Check value: what we write is the Base64 text above, ":" and eight
+// hexadecimal digits, the first four bytes of an MD5 digest over the
+// passphrase and the text. Reading such a value with another passphrase is
+// detected (TryDecryptCredential fails), so that a dialog can show it as
+// unreadable instead of showing, and later writing back, other bytes. Values
+// without the check (older files) still read back; they are judged
+// unreadable only when they come back holding control characters.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,6 +35,12 @@ class TIniFile;
 
 QString EncryptSerpentMD5Base64(const QString &text);
 QString DecryptSerpentMD5Base64(const QString &protectedText);
+
+// Reads a stored value back with the passphrase in use; false when it was
+// not written with it (plain is then empty). The empty value reads as "".
+bool TryDecryptCredential(const QString &protectedText, QString &plain);
+bool TryDecryptCredential(const QString &protectedText, QString &plain, QByteArrayView passphrase);
+QString EncryptCredential(const QString &text, QByteArrayView passphrase);
 
 // The same on bytes, with a given passphrase.
 QByteArray ProtectCredentialBytes(QByteArrayView plain, QByteArrayView passphrase);
@@ -45,3 +59,14 @@ void SetCredentialPassphrase(const QByteArray &passphrase);
 inline const QString kCredentialSection = QStringLiteral("FTP Client");
 inline const QString kCredentialPassphraseKey = QStringLiteral("CredentialPassphrase");
 QByteArray ReadCredentialPassphrase(const TIniFile &settings);
+
+// The settings' proxy credentials, protected like the accounts' ones.
+inline const QString kCredentialProxyUser = QStringLiteral("ProxyUser");
+inline const QString kCredentialProxyPass = QStringLiteral("ProxyPass");
+
+// A new passphrase: every readable credential of the accounts ("User",
+// "Pass") and of the settings ("ProxyUser", "ProxyPass") is written again
+// under it, the setting is written ("" for the built-in bytes) and the
+// passphrase is put in use. Values that the old passphrase cannot read are
+// left as they are. Returns how many values were left unreadable.
+int ChangeCredentialPassphrase(TIniFile &settings, TIniFile *accounts, const QString &passphrase);

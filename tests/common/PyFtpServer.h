@@ -23,8 +23,10 @@ class TPyFtpServer
 public:
     TPyFtpServer(const std::string &root, const std::string &user, const std::string &password)
     {
-        std::string script = __FILE__;
-        script = script.substr(0, script.rfind('/') + 1) + "ftp_server.py";
+        // Not by __FILE__: a compiler cache may have made that path relative
+        // to the build folder.
+        std::string script = VANTORA_SOURCE_DIR;
+        script.append("/tests/common/ftp_server.py");
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
             return;

@@ -296,7 +296,7 @@ TEST_F(Document, RequestTexts)
     EXPECT_EQ(TEditorForm::URLEncode(QStringLiteral("\u20ac-_~")), QStringLiteral("%E2%82%AC%2D%5F%7E"));
 }
 
-TEST_F(Document, RemoteDocumentsUploadLfInTheCodePage)
+TEST_F(Document, RemoteDocumentsUploadInTheirOwnEncodingAndLineBreaks)
 {
     const QUuid account = QUuid::createUuid();
     TEditorForm *form = host->NewForm(QStringLiteral("a.php"));
@@ -312,7 +312,8 @@ TEST_F(Document, RemoteDocumentsUploadLfInTheCodePage)
     form->Editor->SetCaretXY(BufferCoord(1, 1));
     form->Editor->SetSelTextExternal(QStringLiteral("x"));
     ASSERT_TRUE(form->DoSaveFile());
-    EXPECT_EQ((host->server[{account, QStringLiteral("/www/a.php")}]), QByteArray("xone\n\xE4\x80\n"));
+    EXPECT_EQ((host->server[{account, QStringLiteral("/www/a.php")}]),
+              Utf16LE(QStringLiteral("xone\r\n\u00e4\u20ac\r\n")));
     EXPECT_FALSE(form->Editor->Modified());
 
     // A failed upload keeps the document modified; a failed download keeps the text.

@@ -76,7 +76,10 @@ TEST(Credentials, MatchesTheStepByStepConstructionAndAGoldenValue)
 
     // Values stored by earlier versions must keep reading back: the built-in
     // passphrase and the whole construction are fixed.
-    EXPECT_EQ(EncryptSerpentMD5Base64("anonymous"), QString("7PgYLq5ZQuES"));
+    // What we write carries a check value after the same Base64 text.
+    EXPECT_EQ(ProtectCredentialBytes("anonymous", passphrase), QByteArray("7PgYLq5ZQuES"));
+    EXPECT_TRUE(EncryptSerpentMD5Base64("anonymous").startsWith("7PgYLq5ZQuES:"));
+    EXPECT_EQ(EncryptSerpentMD5Base64("anonymous").size(), 12 + 1 + 8);
     EXPECT_EQ(DecryptSerpentMD5Base64(QString("7PgYLq5ZQuES")), "anonymous");
 }
 
@@ -149,4 +152,65 @@ TEST(Credentials, PassphraseSetting)
     EXPECT_NE(DecryptSerpentMD5Base64(withDefault), "user");
     SetCredentialPassphrase(DefaultCredentialPassphrase());
     EXPECT_EQ(DecryptSerpentMD5Base64(withDefault), "user");
+}
+
+TEST(Credentials, AnotherPassphraseIsDetectedAndOldValuesStillRead)
+{
+    const QString stored = EncryptCredential("secret", "phrase one");
+    QString plain = "left over";
+    EXPECT_TRUE(TryDecryptCredential(stored, plain, "phrase one"));
+    EXPECT_EQ(plain, "secret");
+    EXPECT_FALSE(TryDecryptCredential(stored, plain, "phrase two"));
+    EXPECT_EQ(plain, "");
+    // A tampered check or text is detected too.
+    QString tampered = stored;
+    tampered[0] = tampered[0] == QChar('A') ? QChar('B') : QChar('A');
+    EXPECT_FALSE(TryDecryptCredential(tampered, plain, "phrase one"));
+
+    // Values of older files (no check) read back; one that comes back with
+    // control characters is taken as unreadable.
+    const QString legacy = QString::fromLatin1(ProtectCredentialBytes("password", DefaultCredentialPassphrase()));
+    EXPECT_TRUE(TryDecryptCredential(legacy, plain, DefaultCredentialPassphrase()));
+    EXPECT_EQ(plain, "password");
+    const QString legacyControl =
+        QString::fromLatin1(ProtectCredentialBytes("pa\x01ss", DefaultCredentialPassphrase()));
+    EXPECT_FALSE(TryDecryptCredential(legacyControl, plain, DefaultCredentialPassphrase()));
+    EXPECT_TRUE(TryDecryptCredential("", plain, "any"));
+    EXPECT_EQ(plain, "");
+}
+
+TEST(Credentials, ChangingThePassphraseReencryptsTheStores)
+{
+    QTemporaryDir dir;
+    TIniFile settings(dir.filePath("settings.dat"));
+    TIniFile accounts(dir.filePath("accounts.dat"));
+    SetCredentialPassphrase(DefaultCredentialPassphrase());
+    const QString section = "{11111111-2222-3333-4444-555555555555}";
+    accounts.WriteString(section, "User", EncryptSerpentMD5Base64("webuser"));
+    accounts.WriteString(section, "Pass", EncryptSerpentMD5Base64("s3cret"));
+    // Written under a passphrase nobody has any more: must stay as it is.
+    const QString foreign = EncryptCredential("lost", "forgotten phrase");
+    accounts.WriteString("{21111111-2222-3333-4444-555555555555}", "Pass", foreign);
+    settings.WriteString("FTP Client", "ProxyPass", EncryptSerpentMD5Base64("proxy pw"));
+
+    EXPECT_EQ(ChangeCredentialPassphrase(settings, &accounts, "new phrase"), 1);
+    EXPECT_EQ(CredentialPassphrase(), "new phrase");
+    EXPECT_EQ(settings.ReadString("FTP Client", "CredentialPassphrase", ""), "new phrase");
+    QString plain;
+    EXPECT_TRUE(TryDecryptCredential(accounts.ReadString(section, "User", ""), plain));
+    EXPECT_EQ(plain, "webuser");
+    EXPECT_TRUE(TryDecryptCredential(accounts.ReadString(section, "Pass", ""), plain));
+    EXPECT_EQ(plain, "s3cret");
+    EXPECT_TRUE(TryDecryptCredential(settings.ReadString("FTP Client", "ProxyPass", ""), plain));
+    EXPECT_EQ(plain, "proxy pw");
+    EXPECT_EQ(accounts.ReadString("{21111111-2222-3333-4444-555555555555}", "Pass", ""), foreign);
+    // Under the built-in bytes the new values are unreadable.
+    EXPECT_FALSE(TryDecryptCredential(accounts.ReadString(section, "Pass", ""), plain, DefaultCredentialPassphrase()));
+
+    // Back to the built-in bytes: the setting is emptied.
+    EXPECT_EQ(ChangeCredentialPassphrase(settings, &accounts, ""), 1);
+    EXPECT_EQ(CredentialPassphrase(), DefaultCredentialPassphrase());
+    EXPECT_EQ(settings.ReadString("FTP Client", "CredentialPassphrase", "x"), "");
+    EXPECT_TRUE(TryDecryptCredential(accounts.ReadString(section, "User", ""), plain));
+    EXPECT_EQ(plain, "webuser");
 }

@@ -1,0 +1,643 @@
+#include "shell/FtpBrowserFrame.h"
+
+#include "platform/IniFile.h"
+#include "settings/Configuration.h"
+#include "settings/MessageBoxes.h"
+#include "shell/FtpPermissionForm.h"
+#include "shell/TransferProgressForm.h"
+#include "web/FtpClient.h"
+#include "web/FtpError.h"
+#include "web/FtpKeepAlive.h"
+#include "web/FtpTransfer.h"
+#include "web/FtpWorker.h"
+#include "workspace/AccountManager.h"
+#include "workspace/Credentials.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMetaObject>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TColumn { colName, colSize, colDate, colPermissions, colType };
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kSizeRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2; // the name as listed (rename compares with it)
+constexpr int kDateRole = Qt::UserRole + 3;
+
+const QString kInvalidCharacters = QStringLiteral("\\/:*?\"<>|");
+const QString kReconnectQuestion = QStringLiteral("Connection closed.\r\nDo you want to reconnect ?");
+
+// Folders and links before files; then by the sort column.
+class TRemoteItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const bool thisFile = data(colName, kKindRole).toInt() == ditFile;
+        const bool otherFile = other.data(colName, kKindRole).toInt() == ditFile;
+        if (thisFile != otherFile)
+            return !thisFile;
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        switch (column) {
+        case colSize:
+            return data(colName, kSizeRole).toLongLong() < other.data(colName, kSizeRole).toLongLong();
+        case colDate:
+            return data(colName, kDateRole).toDateTime() < other.data(colName, kDateRole).toDateTime();
+        default:
+            return text(column).toUpper() < other.text(column).toUpper();
+        }
+    }
+};
+
+QString TypeName(const QString &name, TFtpItemType kind)
+{
+    if (kind == ditDirectory)
+        return QStringLiteral("Folder");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isDefault() && !type.comment().isEmpty())
+        return type.comment();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1)
+        return QStringLiteral("Unknown File");
+    QString extension = name.mid(dot + 1);
+    for (QChar &c : extension)
+        c = c.toUpper();
+    return QStringLiteral("%1 File").arg(extension);
+}
+
+QString JoinRemote(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString ErrorText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const EVeError *>(&error))
+        return own->Message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(std::make_unique<TFtpWorker>())
+{
+    setObjectName(QStringLiteral("FtpBrowserFrame"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter = new QSplitter(Qt::Vertical, this);
+    RemoteView = new QTreeWidget(Splitter);
+    RemoteView->setObjectName(QStringLiteral("RemoteView"));
+    RemoteView->setRootIsDecorated(false);
+    RemoteView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RemoteView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RemoteView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date Modified"),
+                                 QStringLiteral("Permissions"), QStringLiteral("Type")});
+    RemoteView->header()->setSectionsClickable(true);
+    RemoteView->header()->setSortIndicatorShown(true);
+    TransferLog = new QPlainTextEdit(Splitter);
+    TransferLog->setObjectName(QStringLiteral("TransferLog"));
+    TransferLog->setReadOnly(true);
+    TransferLog->setMinimumHeight(50);
+    TransferLog->setMaximumBlockCount(5000);
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 1);
+    layout->addWidget(Splitter);
+
+    m_keepAlive = new TFtpKeepAlive(*m_worker, this);
+    TFtpClient &client = m_worker->Client();
+    // Called on the worker thread: the line reaches the log in order.
+    client.OnLog = [this](const std::string &line) {
+        const QString text = QString::fromUtf8(line);
+        QMetaObject::invokeMethod(this, [this, text] { Log(text); }, Qt::QueuedConnection);
+    };
+
+    connect(RemoteView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { ItemActivated(item); });
+    connect(RemoteView, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *item, int column) { ItemEdited(item, column); });
+    connect(RemoteView->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+
+    OnAskDirectoryName = [this] {
+        for (;;) {
+            bool ok = false;
+            const QString name =
+                QInputDialog::getText(this, QStringLiteral("New Directory"),
+                                      QStringLiteral("Enter The Name For The New Directory"), QLineEdit::Normal,
+                                      QString(), &ok);
+            if (!ok)
+                return QString();
+            if (!name.isEmpty())
+                return name;
+        }
+    };
+    OnAskMode = [this](int mode) {
+        TFtpPermissionForm dialog(this);
+        dialog.SetAccessMode(mode);
+        return dialog.exec() == QDialog::Accepted ? dialog.GetAccessMode() : -1;
+    };
+    OnFileActivated = [this] { OpenSelected(); };
+}
+
+TFtpBrowserFrame::~TFtpBrowserFrame()
+{
+    m_keepAlive->Stop();
+    m_worker->Client().OnLog = nullptr;
+    // The worker's destructor closes the connection.
+}
+
+// ---- log
+
+void TFtpBrowserFrame::Log(const QString &line)
+{
+    TransferLog->appendPlainText(line);
+    TransferLog->verticalScrollBar()->setValue(TransferLog->verticalScrollBar()->maximum());
+}
+
+void TFtpBrowserFrame::LogException(const std::exception &error)
+{
+    // Through the client: it takes out the passwords.
+    Log(QString::fromUtf8(m_worker->Client().Scrub("EXCEPTION:> " + ErrorText(error).toStdString())));
+}
+
+QStringList TFtpBrowserFrame::LogLines() const
+{
+    return TransferLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// ---- running jobs
+
+void TFtpBrowserFrame::ConnectionMayHaveChanged()
+{
+    const bool connected = m_worker->Connected();
+    if (!connected)
+        m_keepAlive->Stop();
+    if (connected != m_wasConnected) {
+        m_wasConnected = connected;
+        if (OnConnectionChange)
+            OnConnectionChange();
+    }
+}
+
+bool TFtpBrowserFrame::RunJob(const std::function<void(TFtpClient &)> &job)
+{
+    bool ok = false;
+    try {
+        m_worker->Run(job);
+        ok = true;
+    } catch (const std::exception &error) {
+        // Lines the worker logged before the failure come first.
+        QCoreApplication::sendPostedEvents(this);
+        LogException(error);
+    }
+    ConnectionMayHaveChanged();
+    return ok;
+}
+
+bool TFtpBrowserFrame::RunTransfer(const QString &text, std::int64_t size,
+                                   const std::function<void(TFtpClient &)> &job)
+{
+    TTransferProgressForm progress(window());
+    progress.SetText(text);
+    progress.SetRange(size);
+    progress.OnCancel = [this] { m_worker->Cancel(); };
+    TFtpClient &client = m_worker->Client();
+    client.OnWork = [&progress](std::int64_t count) { progress.Post(count); };
+    progress.show();
+    m_keepAlive->Stop();
+    const bool ok = RunJob(job);
+    client.OnWork = nullptr;
+    progress.hide();
+    if (m_worker->Connected())
+        m_keepAlive->Start(); // from the end of a transfer
+    return ok;
+}
+
+// ---- session
+
+bool TFtpBrowserFrame::LoadSession(const QUuid &account)
+{
+    m_account = account;
+    if (!AccountsIni)
+        return false;
+    ::LoadSession(m_worker->Client(), account, *AccountsIni, SettingsIni);
+    const QString section = account.toString(QUuid::WithBraces).toUpper();
+    for (const QString &key : {kAccountUser, kAccountPass}) {
+        QString plain;
+        if (!TryDecryptCredential(AccountsIni->ReadString(section, key, QString()), plain)) {
+            Log(QStringLiteral("EXCEPTION:> The stored login or password of this account cannot be read with the "
+                               "credential passphrase in use; enter it again in the account dialog."));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TFtpBrowserFrame::HostName() const
+{
+    return QString::fromStdString(m_worker->Client().Host);
+}
+
+bool TFtpBrowserFrame::Connected() const
+{
+    return m_worker->Connected();
+}
+
+bool TFtpBrowserFrame::Connect(const QString &startFolder)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    const std::string folder = startFolder.isEmpty() ? std::string("/") : startFolder.toStdString();
+    const bool ok = RunJob([folder](TFtpClient &client) {
+        client.Connect();
+        client.ChangeDir(folder);
+    });
+    m_busy = false;
+    if (!ok)
+        return false;
+    m_folder = startFolder;
+    const bool listed = GetDirectoryContent(Specifier);
+    if (Connected())
+        m_keepAlive->Start();
+    return listed;
+}
+
+void TFtpBrowserFrame::Disconnect()
+{
+    m_keepAlive->Stop();
+    RunJob([](TFtpClient &client) { client.Quit(); });
+    RemoteView->clear();
+    TransferLog->clear();
+    m_entries.clear();
+    m_totalSize = 0;
+    ConnectionMayHaveChanged();
+}
+
+bool TFtpBrowserFrame::CheckConnection()
+{
+    if (Connected())
+        return true;
+    if (Question(kReconnectQuestion) != mrYes) {
+        ConnectionMayHaveChanged();
+        return false;
+    }
+    return Connect(m_folder);
+}
+
+// ---- listing
+
+bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    std::string folder;
+    TFtpListing listing;
+    const std::string spec = specifier.toStdString();
+    const bool ok = RunJob([&](TFtpClient &client) {
+        folder = client.RetrieveCurrentDir();
+        client.List(spec);
+        listing = client.DirectoryListing();
+    });
+    m_busy = false;
+    if (!ok)
+        return false;
+    m_folder = QString::fromStdString(folder);
+    m_entries.clear();
+    for (TFtpListEntry &entry : listing.Entries)
+        if (entry.FileName != "." && entry.FileName != "..")
+            m_entries.push_back(std::move(entry));
+    for (const std::string &line : listing.Refused)
+        Log(QStringLiteral("STATUS:> Entry refused (unsafe name): %1").arg(QString::fromStdString(line)));
+    FillList();
+    if (OnListed)
+        OnListed();
+    return true;
+}
+
+void TFtpBrowserFrame::FillList()
+{
+    m_filling = true;
+    RemoteView->setUpdatesEnabled(false);
+    RemoteView->clear();
+    m_totalSize = 0;
+    QFileIconProvider icons;
+    for (const TFtpListEntry &entry : m_entries) {
+        const QString name = QString::fromStdString(entry.FileName);
+        auto *item = new TRemoteItem(RemoteView);
+        item->setText(colName, name);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setData(colName, kKindRole, int(entry.ItemType));
+        item->setData(colName, kSizeRole, qlonglong(entry.Size));
+        item->setData(colName, kNameRole, name);
+        item->setData(colName, kDateRole, entry.ModifiedDate);
+        item->setText(colDate, entry.ModifiedDate.isValid() ? entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                                           : QString());
+        item->setText(colPermissions, QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions +
+                                                             entry.OtherPermissions));
+        switch (entry.ItemType) {
+        case ditDirectory:
+            item->setText(colType, TypeName(name, ditDirectory));
+            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
+            break;
+        case ditSymbolicLink:
+            item->setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
+            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
+            break;
+        default:
+            m_totalSize += entry.Size;
+            item->setText(colSize, QString::number(entry.Size));
+            item->setText(colType, TypeName(name, ditFile));
+            item->setIcon(colName, icons.icon(QFileIconProvider::File));
+            break;
+        }
+    }
+    RemoteView->sortItems(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (int column = 0; column < RemoteView->columnCount(); ++column)
+        RemoteView->resizeColumnToContents(column);
+    RemoteView->setUpdatesEnabled(true);
+    m_filling = false;
+}
+
+void TFtpBrowserFrame::SortBy(int column)
+{
+    m_ascending = !m_ascending;
+    m_sortColumn = column;
+    RemoteView->header()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    RemoteView->sortItems(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::vector<TFtpBrowserFrame::TSelected> TFtpBrowserFrame::Selection() const
+{
+    std::vector<TSelected> selected;
+    for (int i = 0; i < RemoteView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = RemoteView->topLevelItem(i);
+        if (item->isSelected())
+            selected.push_back({item->data(colName, kNameRole).toString(),
+                                TFtpItemType(item->data(colName, kKindRole).toInt())});
+    }
+    return selected;
+}
+
+QTreeWidgetItem *TFtpBrowserFrame::FindItem(const QString &name) const
+{
+    for (int i = 0; i < RemoteView->topLevelItemCount(); ++i)
+        if (RemoteView->topLevelItem(i)->data(colName, kNameRole).toString() == name)
+            return RemoteView->topLevelItem(i);
+    return nullptr;
+}
+
+void TFtpBrowserFrame::SelectByName(const QStringList &names)
+{
+    RemoteView->clearSelection();
+    for (const QString &name : names)
+        if (QTreeWidgetItem *item = FindItem(name)) {
+            item->setSelected(true);
+            RemoteView->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+}
+
+// ---- browsing
+
+void TFtpBrowserFrame::ItemActivated(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (item->data(colName, kKindRole).toInt() == ditFile) {
+        if (OnFileActivated)
+            OnFileActivated();
+        return;
+    }
+    ChangeDir(item->data(colName, kNameRole).toString());
+}
+
+void TFtpBrowserFrame::ChangeDir(const QString &name)
+{
+    if (!CheckConnection() || m_busy)
+        return;
+    const std::string target = name.toStdString();
+    if (RunJob([target](TFtpClient &client) { client.ChangeDir(target); }))
+        GetDirectoryContent(Specifier);
+}
+
+void TFtpBrowserFrame::ChangeParentDir()
+{
+    if (!CheckConnection() || m_busy)
+        return;
+    if (RunJob([](TFtpClient &client) { client.ChangeDirUp(); }))
+        GetDirectoryContent(Specifier);
+}
+
+void TFtpBrowserFrame::Refresh()
+{
+    if (!CheckConnection() || m_busy)
+        return;
+    const std::string folder = m_folder.toStdString();
+    if (RunJob([folder](TFtpClient &client) { client.ChangeDir(folder); }))
+        GetDirectoryContent(Specifier);
+}
+
+void TFtpBrowserFrame::ViewAsList()
+{
+    for (int column = 1; column < RemoteView->columnCount(); ++column)
+        RemoteView->setColumnHidden(column, true);
+    RemoteView->setHeaderHidden(true);
+}
+
+void TFtpBrowserFrame::ViewAsReport()
+{
+    for (int column = 1; column < RemoteView->columnCount(); ++column)
+        RemoteView->setColumnHidden(column, false);
+    RemoteView->setHeaderHidden(false);
+}
+
+bool TFtpBrowserFrame::IsValidRemoteName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (kInvalidCharacters.contains(c) || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            return false;
+    return true;
+}
+
+// ---- transfers
+
+void TFtpBrowserFrame::OpenSelected()
+{
+    if (!CheckConnection() || m_busy)
+        return;
+    std::vector<TSelected> files;
+    for (const TSelected &entry : Selection())
+        if (entry.Kind == ditFile)
+            files.push_back(entry);
+    m_busy = true;
+    for (const TSelected &file : files) {
+        const QString remotePath = JoinRemote(m_folder, file.Name);
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantora-ftp-XXXXXX"));
+        if (!folder.isValid()) {
+            Log(QStringLiteral("EXCEPTION:> No temporary folder for %1").arg(remotePath));
+            continue;
+        }
+        const QString localCopy = folder.filePath(file.Name);
+        QFile target(localCopy);
+        if (!target.open(QIODevice::WriteOnly)) {
+            Log(QStringLiteral("EXCEPTION:> %1: %2").arg(localCopy, target.errorString()));
+            continue;
+        }
+        qint64 size = 0;
+        if (const QTreeWidgetItem *item = FindItem(file.Name))
+            size = item->data(colName, kSizeRole).toLongLong();
+        const std::string name = file.Name.toStdString();
+        const bool ok = RunTransfer(QStringLiteral("Downloading %1").arg(remotePath), size,
+                                    [&](TFtpClient &client) { client.Get(name, target); });
+        target.close();
+        if (ok && OnOpenFile)
+            OnOpenFile(localCopy, remotePath);
+        // The folder and the copy (whole or partial) go with it here.
+        if (!Connected())
+            break;
+    }
+    m_busy = false;
+}
+
+QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data)
+{
+    if (!CheckConnection() || m_busy)
+        return QString();
+    const std::string target = name.toStdString();
+    m_busy = true;
+    std::int64_t existing = -1;
+    bool ok = RunJob([&](TFtpClient &client) { existing = client.Size(target); });
+    if (ok && existing >= 0 &&
+        Question(QStringLiteral("A file named %1 already exists.\r\nDo you wish to overwrite it?").arg(name)) != mrYes)
+        ok = false;
+    const QString remotePath = JoinRemote(m_folder, name);
+    if (ok)
+        ok = RunTransfer(QStringLiteral("Uploading %1").arg(remotePath), data.size(),
+                         [&](TFtpClient &client) { StoreRemoteFile(client, target, data); });
+    m_busy = false;
+    if (ok)
+        GetDirectoryContent(Specifier);
+    return ok ? remotePath : QString();
+}
+
+// ---- folder operations
+
+void TFtpBrowserFrame::MakeDirectory()
+{
+    if (!CheckConnection() || m_busy)
+        return;
+    const QString name = OnAskDirectoryName ? OnAskDirectoryName() : QString();
+    if (name.isEmpty())
+        return;
+    if (!IsValidRemoteName(name)) {
+        Log(QStringLiteral("EXCEPTION:> %1 is not a valid directory name").arg(name));
+        return;
+    }
+    const std::string folder = name.toStdString();
+    if (RunJob([folder](TFtpClient &client) { client.MakeDir(folder); }))
+        GetDirectoryContent(Specifier);
+}
+
+void TFtpBrowserFrame::DeleteSelected()
+{
+    const std::vector<TSelected> selected = Selection();
+    if (selected.empty() || !CheckConnection() || m_busy)
+        return;
+    constexpr std::size_t kListed = 6;
+    QString text =
+        QStringLiteral("Do you really want to delete the selected %1 files/directories ?").arg(selected.size());
+    for (std::size_t i = 0; i < selected.size() && i < kListed; ++i)
+        text += QLatin1Char('\n') + selected[i].Name;
+    if (selected.size() > kListed)
+        text += QStringLiteral("\n...");
+    if (Question(text) != mrYes)
+        return;
+    for (const TSelected &entry : selected) {
+        if (entry.Kind == ditSymbolicLink)
+            continue; // links are left alone
+        const std::string name = entry.Name.toStdString();
+        const bool folder = entry.Kind == ditDirectory;
+        RunJob([name, folder](TFtpClient &client) {
+            if (folder)
+                client.RemoveDir(name);
+            else
+                client.Delete(name);
+        });
+        if (!Connected())
+            break;
+    }
+    if (Connected())
+        GetDirectoryContent(Specifier);
+}
+
+void TFtpBrowserFrame::RenameSelected()
+{
+    QTreeWidgetItem *item = RemoteView->currentItem();
+    if (!item || !item->isSelected() || !CheckConnection())
+        return;
+    RemoteView->editItem(item, colName);
+}
+
+void TFtpBrowserFrame::ItemEdited(QTreeWidgetItem *item, int column)
+{
+    if (m_filling || column != colName || m_busy)
+        return;
+    const QString from = item->data(colName, kNameRole).toString();
+    const QString to = item->text(colName);
+    if (to == from)
+        return;
+    const auto restore = [&] {
+        const QSignalBlocker block(RemoteView);
+        item->setText(colName, from);
+    };
+    if (!IsValidRemoteName(to)) {
+        restore();
+        Log(QStringLiteral("EXCEPTION:> %1 is not a valid filename").arg(to));
+        return;
+    }
+    const std::string oldName = from.toStdString();
+    const std::string newName = to.toStdString();
+    if (!RunJob([&](TFtpClient &client) { client.Rename(oldName, newName); })) {
+        restore();
+        return;
+    }
+    // Listed again once the editor has gone.
+    QMetaObject::invokeMethod(this, [this] { GetDirectoryContent(Specifier); }, Qt::QueuedConnection);
+}
+
+void TFtpBrowserFrame::ChangePermissions()
+{
+    const std::vector<TSelected> selected = Selection();
+    if (selected.empty() || !CheckConnection() || m_busy)
+        return;
+    int mode = -1;
+    if (selected.size() == 1)
+        if (const TFtpListEntry *entry = FindFtpEntry(m_entries, selected.front().Name.toStdString()))
+            mode = FtpEntryMode(*entry);
+    mode = OnAskMode ? OnAskMode(mode) : -1;
+    if (mode < 0)
+        return;
+    for (const TSelected &entry : selected) {
+        const std::string name = entry.Name.toStdString();
+        if (!RunJob([mode, name](TFtpClient &client) { client.Chmod(mode, name); }))
+            break;
+    }
+    if (Connected())
+        GetDirectoryContent(Specifier);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// TFtpBrowserFrame: a remote folder as a list (name, size, date, permissions,
+// type) over a transfer log, with the FTP connection behind it. The FTP
+// explorer and the project explorer's remote view each hold one, and share
+// the operations on it: connect, list, open files into documents, save a
+// document under a name, new folder, delete, rename in place, permissions.
+//
+// The client runs on the frame's worker thread; each operation hands it a
+// job and waits with the event loop going (transfers behind the progress
+// window, which can cancel them). Every FTP failure is written to the
+// transfer log as "EXCEPTION:> " and the message; the frame stays usable.
+//
+// Names typed by the user (new folder, rename, Save As) are refused when they
+// hold one of \ / : * ? " < > | or a CR, LF or NUL, or are "." or "..";
+// names from a listing are already checked by the listing parser.
+
+#include "web/FtpListParser.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFtpKeepAlive;
+class TFtpWorker;
+
+class TFtpBrowserFrame : public QWidget
+{
+public:
+    explicit TFtpBrowserFrame(QWidget *parent = nullptr);
+    ~TFtpBrowserFrame() override;
+
+    TFtpWorker &Worker() { return *m_worker; }
+    TFtpKeepAlive &KeepAlive() { return *m_keepAlive; }
+
+    // Configures the client from the account (accounts.dat and the proxy
+    // settings). False, with the reason in the log, when its stored
+    // credentials cannot be read with the passphrase in use.
+    bool LoadSession(const QUuid &account);
+    const QUuid &Account() const { return m_account; }
+    QString HostName() const;
+
+    bool Connected() const;
+    // Connects, logs in, changes to startFolder and lists it.
+    bool Connect(const QString &startFolder);
+    // Quits; clears the list and the log.
+    void Disconnect();
+    // Connected, or asks "Connection closed.\r\nDo you want to reconnect ?"
+    // and connects on Yes.
+    bool CheckConnection();
+
+    // PWD, then a detailed listing (with the specifier) into the list.
+    bool GetDirectoryContent(const QString &specifier = QString());
+    const QString &CurrentFolder() const { return m_folder; }
+    int ItemCount() const { return int(m_entries.size()); }
+    std::int64_t TotalSize() const { return m_totalSize; }
+    const std::vector<TFtpListEntry> &Entries() const { return m_entries; }
+    QString Specifier;   // the listing specifier (a filter such as "*.php")
+
+    void ChangeDir(const QString &name);
+    void ChangeParentDir();
+    void Refresh();
+    // The selected files (folders and links are left out), each downloaded
+    // into a temporary folder of its own and handed to OnOpenFile, then
+    // removed. A failed download opens nothing and leaves nothing behind.
+    void OpenSelected();
+    // Stores data as name in the current folder (through a temporary name);
+    // asks before replacing an existing file. Returns the remote path, empty
+    // when nothing was stored (refused name, No, or failure).
+    QString SaveAs(const QString &name, const QByteArray &data);
+    void MakeDirectory();
+    void DeleteSelected();
+    void RenameSelected();
+    void ChangePermissions();
+    void ViewAsList();
+    void ViewAsReport();
+
+    // The selected items: name and kind (TFtpItemType).
+    struct TSelected {
+        QString Name;
+        TFtpItemType Kind;
+    };
+    std::vector<TSelected> Selection() const;
+    void SelectByName(const QStringList &names);
+    QTreeWidgetItem *FindItem(const QString &name) const;
+
+    void Log(const QString &line);
+    void LogException(const std::exception &error);
+    QStringList LogLines() const;
+
+    // Whether a typed name may name a remote entry.
+    static bool IsValidRemoteName(const QString &name);
+
+    QTreeWidget *RemoteView = nullptr;
+    QSplitter *Splitter = nullptr;
+    QPlainTextEdit *TransferLog = nullptr;
+
+    // A downloaded copy and its remote path (the main window opens it).
+    std::function<void(const QString &localCopy, const QString &remotePath)> OnOpenFile;
+    // The connection opened or closed.
+    std::function<void()> OnConnectionChange;
+    // A folder was listed.
+    std::function<void()> OnListed;
+    // Prompts; tests replace them. The folder name: empty when cancelled.
+    std::function<QString()> OnAskDirectoryName;
+    // The permission dialog on a mode (-1 unknown); the new mode, -1 when cancelled.
+    std::function<int(int mode)> OnAskMode;
+    // A file was double-clicked (default: OpenSelected).
+    std::function<void()> OnFileActivated;
+
+private:
+    // Runs a job on the worker; a failure goes to the log. Returns whether
+    // it succeeded.
+    bool Try(const std::function<void()> &uiSide);
+    bool RunJob(const std::function<void(class TFtpClient &)> &job);
+    // A transfer behind the progress window.
+    bool RunTransfer(const QString &text, std::int64_t size, const std::function<void(class TFtpClient &)> &job);
+    void ConnectionMayHaveChanged();
+    void FillList();
+    void ItemActivated(QTreeWidgetItem *item);
+    void ItemEdited(QTreeWidgetItem *item, int column);
+    void SortBy(int column);
+
+    std::unique_ptr<TFtpWorker> m_worker;
+    TFtpKeepAlive *m_keepAlive = nullptr;
+    QUuid m_account;
+    QString m_folder = QStringLiteral("/");
+    std::vector<TFtpListEntry> m_entries;
+    std::int64_t m_totalSize = 0;
+    bool m_wasConnected = false;
+    bool m_busy = false;
+    bool m_filling = false;
+    int m_sortColumn = 0;
+    bool m_ascending = true;
+};

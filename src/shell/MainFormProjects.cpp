@@ -1,0 +1,125 @@
+// The project and FTP commands of the main window: the project explorer and
+// the FTP explorer (created with the other tool windows), remote open and
+// save, the project dialogs and the FTP accounts dialog.
+
+#include "platform/Guid.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "settings/Configuration.h"
+#include "settings/MessageBoxes.h"
+#include "shell/CustomMainForm.h"
+#include "shell/EditorForm.h"
+#include "shell/FtpBrowserFrame.h"
+#include "shell/FtpExplorerForm.h"
+#include "shell/FtpManagerForm.h"
+#include "shell/ProjectExplorerForm.h"
+#include "shell/ProjectManagerForm.h"
+#include "shell/ProjectOptionsForm.h"
+#include "workspace/AccountManager.h"
+#include "workspace/Credentials.h"
+#include "workspace/ProjectManager.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+void TCustomMainForm::CreateProjectTools()
+{
+    // Stored credentials are read under the passphrase of the settings.
+    SetCredentialPassphrase(ReadCredentialPassphrase(*SettingsIni));
+
+    ProjectExplorer = new TProjectExplorerForm(*ProjectsIni, *SettingsIni, Paths.ProjectPath, this);
+    ProjectExplorer->OnOpenLocalFile = [this](const QString &fileName) { LoadFile(fileName, false, 0); };
+    ProjectExplorer->OnOpenRemoteFile = [this](const QString &localCopy, const QString &remotePath,
+                                               const QUuid &account) { LoadFile(localCopy, remotePath, account); };
+    ProjectExplorer->OnProjectManager = [this] { ExecOpenProject(); };
+    ProjectExplorer->OnProjectOptions = [this] { ExecProjectOptions(); };
+    AddDockableForm(ProjectExplorer, Qt::LeftDockWidgetArea);
+    ProjectExplorer->SetActiveProject(ReadActiveProject(*SettingsIni));
+
+    FtpExplorer = new TFtpExplorerForm(this);
+    FtpExplorer->OnOpenFile = [this](const QString &localCopy, const QString &remotePath, const QUuid &account) {
+        LoadFile(localCopy, remotePath, account);
+    };
+    FtpExplorer->OnDocumentBytes = [this](QByteArray &data) {
+        TEditorForm *form = GetActiveFrame();
+        return form && form->SaveToBytes(data);
+    };
+    FtpExplorer->OnSaved = [this](const QUuid &account, const QString &remotePath, const QString &name) {
+        if (TEditorForm *form = GetActiveFrame()) {
+            form->SetSession(account);
+            form->SetRemoteFile(remotePath);
+            form->SetLocalFile(name);
+            form->PostSaveFile();
+        }
+    };
+    FtpExplorer->OnEditAccounts = [this] { return ShowFtpAccounts(); };
+    AddDockableForm(FtpExplorer, Qt::RightDockWidgetArea);
+    FtpExplorer->hide();
+}
+
+bool TCustomMainForm::ShowFtpAccounts()
+{
+    TFtpManagerForm dialog(*AccountsIni, *SettingsIni, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TCustomMainForm::ShowProjectOptions(const QUuid &project)
+{
+    TProjectOptionsForm dialog(*ProjectsIni, *AccountsIni, *SettingsIni, Paths.ProjectPath, this);
+    dialog.OnActivate = [this](const QUuid &id) { ProjectExplorer->SetActiveProject(id); };
+    dialog.SetSelProject(project);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TCustomMainForm::ExecProjectExplorer()
+{
+    ProjectExplorer->show();
+    ProjectExplorer->raise();
+}
+
+void TCustomMainForm::ExecFTPExplorer()
+{
+    if (FtpExplorer->ModalDialog())
+        return;
+    FtpExplorer->SetDialogStyle(fdsBrowse);
+    FtpExplorer->show();
+    FtpExplorer->raise();
+}
+
+void TCustomMainForm::ExecOpenRemote()
+{
+    FtpExplorer->ShowModal(fdsOpen);
+}
+
+void TCustomMainForm::ExecSaveAsRemote()
+{
+    TEditorForm *form = GetActiveFrame();
+    if (!form)
+        return;
+    FtpExplorer->ShowModal(fdsSave, QFileInfo(form->LocalFile()).fileName());
+}
+
+void TCustomMainForm::ExecProjectOptions()
+{
+    ShowProjectOptions(ProjectExplorer->ActiveProjectId());
+}
+
+void TCustomMainForm::ExecNewProject()
+{
+    ShowProjectOptions(CreateGUID());
+}
+
+void TCustomMainForm::ExecOpenProject()
+{
+    TProjectManagerForm dialog(*ProjectsIni, this);
+    dialog.OnEditProject = [this](const QUuid &project) { return ShowProjectOptions(project); };
+    dialog.OnActivate = [this](const QUuid &project) { ProjectExplorer->SetActiveProject(project); };
+    dialog.exec();
+}
+
+void TCustomMainForm::ExecFTPAccounts()
+{
+    ShowFtpAccounts();
+    if (FtpExplorer && !FtpExplorer->Frame->Connected())
+        FtpExplorer->PopulateAccountList();
+}

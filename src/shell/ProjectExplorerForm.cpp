@@ -1,0 +1,366 @@
+#include "shell/ProjectExplorerForm.h"
+
+#include "platform/Guid.h"
+#include "platform/IniFile.h"
+#include "shell/ActiveProject.h"
+#include "shell/FtpBrowserFrame.h"
+#include "web/HttpModule.h"
+#include "workspace/ProjectManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+const QStringList kDefaultFilters = {QStringLiteral("PHP Files (*.php;*.php3;*.php4;*.php5;*.phtml;*.inc)"),
+                                     QStringLiteral("Web Pages (*.html;*.htm;*.css;*.js)"),
+                                     QStringLiteral("All Files (*.*)")};
+
+} // namespace
+
+TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &settings, const QString &projectPath,
+                                           QWidget *parent)
+    : TDockableForm(QStringLiteral("ProjectExplorerForm"), QStringLiteral("Project Explorer"), parent),
+      m_projects(projects), m_settings(settings), m_projectPath(projectPath)
+{
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    auto *top = new QToolBar(body);
+    top->setIconSize(QSize(16, 16));
+    cmViewPort = new QComboBox(top);
+    cmViewPort->setObjectName(QStringLiteral("cmViewPort"));
+    cmViewPort->addItem(ThemeIcon("folder", QStyle::SP_DirIcon), QStringLiteral("Local View"));
+    cmViewPort->addItem(ThemeIcon("folder-remote", QStyle::SP_DriveNetIcon), QStringLiteral("Remote View"));
+    top->addWidget(cmViewPort);
+    const auto action = [this](const char *name, const QString &caption, const QIcon &icon) {
+        auto *a = new QAction(icon, caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    acRefresh = action("acRefresh", QStringLiteral("&Refresh"), ThemeIcon("view-refresh", QStyle::SP_BrowserReload));
+    acFTPconnect =
+        action("acFTPconnect", QStringLiteral("Connect to FTP"), ThemeIcon("network-connect", QStyle::SP_DriveNetIcon));
+    acFTPconnect->setCheckable(true);
+    acProjectManager = action("acProjectManager", QStringLiteral("Project Manager"),
+                              ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
+    acProjectOptions = action("acProjectOptions", QStringLiteral("Project Options..."),
+                              ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
+    top->addActions({acRefresh, acFTPconnect, acProjectManager, acProjectOptions});
+    layout->addWidget(top);
+
+    PageControl = new QStackedWidget(body);
+    auto *localPage = new QWidget(PageControl);
+    localPage->setObjectName(QStringLiteral("LocalPage"));
+    auto *localLayout = new QVBoxLayout(localPage);
+    localLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pathRow = new QHBoxLayout;
+    LocalPath = new QLineEdit(localPage);
+    LocalPath->setObjectName(QStringLiteral("LocalPath"));
+    LocalPath->setReadOnly(true);
+    LocalPathButton = new QToolButton(localPage);
+    LocalPathButton->setText(QStringLiteral("..."));
+    LocalPathButton->setToolTip(QStringLiteral("Select the document root for internal HTTP server"));
+    pathRow->addWidget(LocalPath, 1);
+    pathRow->addWidget(LocalPathButton);
+    localLayout->addLayout(pathRow);
+    LocalModel = new QFileSystemModel(this);
+    LocalModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    LocalModel->setNameFilterDisables(false);
+    LocalView = new QTreeView(localPage);
+    LocalView->setObjectName(QStringLiteral("LocalView"));
+    LocalView->setModel(LocalModel);
+    LocalView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    localLayout->addWidget(LocalView, 1);
+    FilterEdit = new QComboBox(localPage);
+    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    localLayout->addWidget(FilterEdit);
+    PageControl->addWidget(localPage);
+
+    auto *remotePage = new QWidget(PageControl);
+    remotePage->setObjectName(QStringLiteral("RemotePage"));
+    auto *remoteLayout = new QVBoxLayout(remotePage);
+    remoteLayout->setContentsMargins(0, 0, 0, 0);
+    auto *remoteBar = new QToolBar(remotePage);
+    remoteBar->setIconSize(QSize(16, 16));
+    acChangeParentDir = action("acChangeParentDir", QStringLiteral("Up One Level"),
+                               ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
+    acMKD = action("acMKD", QStringLiteral("New Directory..."), ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
+    acRename = action("acRename", QStringLiteral("&Rename"), ThemeIcon("edit-rename", QStyle::SP_FileLinkIcon));
+    acDelete = action("acDelete", QStringLiteral("&Delete"), ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
+    acCHMOD = action("acCHMOD", QStringLiteral("Change Permissions"),
+                     ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
+    acViewReport = action("acViewReport", QStringLiteral("Details"),
+                          ThemeIcon("view-list-details", QStyle::SP_FileDialogDetailedView));
+    acViewList = action("acViewList", QStringLiteral("List"), ThemeIcon("view-list-text", QStyle::SP_FileDialogListView));
+    acDownloadFile = action("acDownloadFile", QStringLiteral("&Open"), ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+    remoteBar->addActions({acChangeParentDir, acMKD, acRename, acDelete, acCHMOD, acViewReport, acViewList});
+    remoteLayout->addWidget(remoteBar);
+    Frame = new TFtpBrowserFrame(remotePage);
+    remoteLayout->addWidget(Frame, 1);
+    auto *popup = new QMenu(Frame->RemoteView);
+    popup->addActions({acDownloadFile, acRefresh, acMKD, acDelete, acRename, acCHMOD});
+    Frame->RemoteView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Frame->RemoteView, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &at) { popup->popup(Frame->RemoteView->viewport()->mapToGlobal(at)); });
+    PageControl->addWidget(remotePage);
+    layout->addWidget(PageControl, 1);
+    setWidget(body);
+
+    connect(cmViewPort, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            ShowLocalView();
+        else
+            ShowRemoteView();
+    });
+    connect(acRefresh, &QAction::triggered, this, [this] { acRefreshExecute(); });
+    connect(acFTPconnect, &QAction::triggered, this, [this] { acFTPconnectExecute(); });
+    connect(acProjectManager, &QAction::triggered, this, [this] {
+        if (OnProjectManager)
+            OnProjectManager();
+    });
+    connect(acProjectOptions, &QAction::triggered, this, [this] {
+        if (OnProjectOptions)
+            OnProjectOptions();
+    });
+    connect(acChangeParentDir, &QAction::triggered, this, [this] { Frame->ChangeParentDir(); });
+    connect(acMKD, &QAction::triggered, this, [this] { Frame->MakeDirectory(); });
+    connect(acRename, &QAction::triggered, this, [this] { Frame->RenameSelected(); });
+    connect(acDelete, &QAction::triggered, this, [this] { Frame->DeleteSelected(); });
+    connect(acCHMOD, &QAction::triggered, this, [this] { Frame->ChangePermissions(); });
+    connect(acViewList, &QAction::triggered, this, [this] { Frame->ViewAsList(); });
+    connect(acViewReport, &QAction::triggered, this, [this] { Frame->ViewAsReport(); });
+    connect(acDownloadFile, &QAction::triggered, this, [this] { Frame->OpenSelected(); });
+    connect(LocalPathButton, &QToolButton::clicked, this, [this] {
+        const QString folder = OnBrowseFolder(LocalPath->text());
+        if (!folder.isEmpty())
+            LocalPathChange(folder);
+    });
+    connect(LocalView, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        const QFileInfo info = LocalModel->fileInfo(index);
+        if (info.isFile() && !info.isSymLink() && OnOpenLocalFile)
+            OnOpenLocalFile(info.absoluteFilePath());
+    });
+    connect(FilterEdit, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    Frame->OnConnectionChange = [this] { DoUpdateUI(); };
+    Frame->OnOpenFile = [this](const QString &localCopy, const QString &remotePath) {
+        if (OnOpenRemoteFile)
+            OnOpenRemoteFile(localCopy, remotePath, GetSession());
+    };
+    OnBrowseFolder = [this](const QString &current) {
+        return QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Select the document root for internal HTTP server"), current);
+    };
+
+    SetFileFilters(kDefaultFilters);
+    ShowLocalView();
+    DoUpdateUI();
+}
+
+TProjectExplorerForm::~TProjectExplorerForm()
+{
+    Frame->OnConnectionChange = nullptr;
+}
+
+void TProjectExplorerForm::SetFileFilters(const QStringList &filters)
+{
+    const QSignalBlocker block(FilterEdit);
+    FilterEdit->clear();
+    FilterEdit->addItems(filters);
+    FilterEdit->setCurrentIndex(0);
+    ApplyFilter();
+}
+
+void TProjectExplorerForm::ApplyFilter()
+{
+    // "Name (*.a;*.b)": folders always show; "*.*" shows every file.
+    const QString text = FilterEdit->currentText();
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
+    QString masks = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
+    QStringList patterns = masks.split(QRegularExpression(QStringLiteral("[;, ]")), Qt::SkipEmptyParts);
+    if (patterns.contains(QStringLiteral("*.*")))
+        patterns = {QStringLiteral("*")};
+    LocalModel->setNameFilters(patterns);
+}
+
+// ---- the active project
+
+void TProjectExplorerForm::SetActiveProject(const QUuid &project)
+{
+    m_settingProject = true;
+    m_project = project;
+    WriteActiveProject(m_settings, project);
+    const QString section = GUIDToString(project);
+    int mode = m_projects.ReadInteger(section, kProjectHttpServer, hsmInternal);
+    if (mode < hsmInternal || mode > hsmNone)
+        mode = hsmInternal;
+    ActiveProject.Id = project;
+    ActiveProject.Mode = THttpServerMode(mode);
+    m_settingProject = false;
+    switch (mode) {
+    case hsmInternal: {
+        QString path = m_projects.ReadString(section, kProjectLocalPath, QString());
+        LocalPathChange(path.isEmpty() ? m_projectPath : path);
+        if (HttpModule)
+            HttpModule->ActivateServer(true);
+        break;
+    }
+    case hsmThirdParty: {
+        QString path = m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        LocalPathChange(path.isEmpty() ? m_projectPath : path);
+        if (HttpModule)
+            HttpModule->ActivateServer(false);
+        break;
+    }
+    default:
+        if (HttpModule)
+            HttpModule->ActivateServer(false);
+        ActiveProject.LocalPath.clear();
+        break;
+    }
+    if (Frame->Connected())
+        Frame->Disconnect(); // the remote view belongs to the project that was active
+    DoUpdateUI();
+}
+
+void TProjectExplorerForm::LocalPathChange(const QString &folder)
+{
+    LocalPath->setText(folder);
+    if (QFileInfo(folder).isDir()) {
+        LocalModel->setRootPath(folder);
+        LocalView->setRootIndex(LocalModel->index(folder));
+    }
+    if (m_project.isNull()) {
+        // The default project gets a record of its own the first time its
+        // root is set.
+        m_project = CreateGUID();
+        const QString section = GUIDToString(m_project);
+        m_projects.WriteString(section, kProjectLocalPath, folder);
+        m_projects.WriteInteger(section, kProjectHttpServer, hsmInternal);
+        m_projects.UpdateFile();
+        WriteActiveProject(m_settings, m_project);
+        ActiveProject.Id = m_project;
+        ActiveProject.Mode = hsmInternal;
+    } else if (ActiveProject.Mode == hsmInternal) {
+        m_projects.WriteString(GUIDToString(m_project), kProjectLocalPath, folder);
+        m_projects.UpdateFile();
+    } else if (ActiveProject.Mode == hsmThirdParty) {
+        m_settings.WriteString(kExternalServerSection, kExternalDocumentPathKey, folder);
+    }
+    ActiveProject.LocalPath = ActiveProject.Mode == hsmNone ? QString() : folder;
+    if (HttpModule)
+        HttpModule->UpdateServerSettings();
+}
+
+QString TProjectExplorerForm::GetDocumentPath() const
+{
+    return ::GetDocumentPath(ActiveProject, m_projectPath);
+}
+
+QString TProjectExplorerForm::LocalPathText() const
+{
+    return LocalPath->text();
+}
+
+QUuid TProjectExplorerForm::GetSession() const
+{
+    QUuid account;
+    TryStringToGUID(ReadSettings(kProjectFTPAccount, GUIDToString(QUuid())), account);
+    return account;
+}
+
+QString TProjectExplorerForm::ReadSettings(const QString &key, const QString &defaultValue) const
+{
+    return m_projects.ReadString(GUIDToString(m_project), key, defaultValue);
+}
+
+// ---- views and the remote side
+
+void TProjectExplorerForm::ShowLocalView()
+{
+    PageControl->setCurrentIndex(0);
+    cmViewPort->setCurrentIndex(0);
+}
+
+void TProjectExplorerForm::ShowRemoteView()
+{
+    DoUpdateUI();
+    PageControl->setCurrentIndex(1);
+    cmViewPort->setCurrentIndex(1);
+}
+
+bool TProjectExplorerForm::RemoteViewShown() const
+{
+    return PageControl->currentIndex() == 1;
+}
+
+void TProjectExplorerForm::acFTPconnectExecute()
+{
+    if (Frame->Connected()) {
+        Frame->Disconnect();
+        ShowLocalView();
+        DoUpdateUI();
+        return;
+    }
+    const QUuid account = GetSession();
+    if (account.isNull()) {
+        DoUpdateUI();
+        if (OnProjectOptions)
+            OnProjectOptions();
+        return;
+    }
+    ShowRemoteView();
+    if (Frame->LoadSession(account))
+        Frame->Connect(ReadSettings(kProjectRemotePath, QStringLiteral("/")));
+    DoUpdateUI();
+}
+
+void TProjectExplorerForm::acRefreshExecute()
+{
+    if (!RemoteViewShown()) {
+        const QString root = LocalPath->text();
+        LocalModel->setRootPath(QString());
+        LocalModel->setRootPath(root);
+        LocalView->setRootIndex(LocalModel->index(root));
+        return;
+    }
+    if (GetSession().isNull()) {
+        if (OnProjectOptions)
+            OnProjectOptions();
+        return;
+    }
+    Frame->Refresh();
+}
+
+void TProjectExplorerForm::DoUpdateUI()
+{
+    const bool connected = Frame->Connected();
+    acFTPconnect->setChecked(connected);
+    for (QAction *a : {acChangeParentDir, acDelete, acMKD, acDownloadFile, acRename, acCHMOD})
+        a->setEnabled(connected);
+}

@@ -1,0 +1,409 @@
+// The FTP explorer in the main window against a real FTP server on loopback:
+// list, open into documents, edit and save back byte-exact in three
+// encodings, Save As with the overwrite question, new folder, delete, rename,
+// permissions from exactly the chosen entry, the progress window during a
+// transfer, cancel, and a server that dies mid-transfer.
+
+#include "common/PyFtpServer.h"
+
+#include "editor/CustomVeEdit.h"
+#include "platform/Guid.h"
+#include "platform/IniFile.h"
+#include "settings/MessageBoxes.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/FtpBrowserFrame.h"
+#include "shell/FtpExplorerForm.h"
+#include "shell/MainForm.h"
+#include "shell/Startup.h"
+#include "shell/TransferProgressForm.h"
+#include "workspace/AccountManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QUuid kAccount = QUuid::fromString(QStringLiteral("{0F7E1D2C-3B4A-5968-7788-99AABBCCDDEE}"));
+const char kPassword[] = "Explorer-Pass-7";
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Utf16LE(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// The program's temporary download folders that exist now.
+QStringList DownloadFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("vantora-ftp-*")}, QDir::Dirs);
+}
+
+class FtpExplorerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
+            messages.append(text);
+            return kind == TMessageKind::mkQuestion ? questionAnswer : int(mrOk);
+        });
+        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword);
+        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        form = std::make_unique<TMainForm>(ProgramFolder());
+        module = std::make_unique<TEditorModule>();
+        EditorModule = module.get();
+        module->DataModuleCreate();
+        form->resize(1000, 700);
+
+        TAccountRecord account;
+        account.Name = QStringLiteral("Loopback");
+        account.Host = QStringLiteral("127.0.0.1");
+        account.User = QStringLiteral("site");
+        account.Pass = QString::fromLatin1(kPassword);
+        account.Port = server->Port();
+        WriteAccount(*AccountsIni, kAccount, account);
+        explorer = form->FtpExplorer;
+        frame = explorer->Frame;
+        frame->OnAskDirectoryName = [this] { return directoryName; };
+        frame->OnAskMode = [this](int mode) {
+            askedModes.push_back(mode);
+            return mode < 0 ? -1 : mode | 020;
+        };
+        downloadFoldersBefore = DownloadFolders();
+    }
+
+    void TearDown() override
+    {
+        if (form)
+            for (TEditorForm *document : form->DocumentWindows())
+                delete document->parentWidget();
+        form.reset();
+        EditorModule = nullptr;
+        module.reset();
+        SetMessagePresenter(previousPresenter);
+    }
+
+    void Put(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(root.filePath(name)).path());
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void Connect()
+    {
+        explorer->PopulateAccountList();
+        const int index = explorer->AccountBox->findData(kAccount);
+        ASSERT_GT(index, 0);
+        explorer->AccountBox->setCurrentIndex(index);
+        explorer->SetActiveSession(kAccount);
+        explorer->ExecConnectFTP();
+        ASSERT_TRUE(frame->Connected()) << frame->LogLines().join('\n').toStdString();
+    }
+
+    TEditorForm *Open(const QString &name)
+    {
+        const int before = form->DocumentWindows().size();
+        frame->SelectByName({name});
+        explorer->ExecOpenRemote();
+        const QList<TEditorForm *> documents = form->DocumentWindows();
+        return documents.size() == before + 1 ? documents.back() : nullptr;
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir root;
+    std::unique_ptr<TPyFtpServer> server;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TEditorModule> module;
+    TFtpExplorerForm *explorer = nullptr;
+    TFtpBrowserFrame *frame = nullptr;
+    QStringList messages;
+    int questionAnswer = mrNo;
+    QString directoryName;
+    std::vector<int> askedModes;
+    QStringList downloadFoldersBefore;
+    TMessagePresenter previousPresenter;
+};
+
+TEST_F(FtpExplorerTest, ListsOpensEditsAndSavesBackByteExact)
+{
+    const QByteArray utf8 = "<?php echo \"\xC3\xA4\xE2\x82\xAC\";\n?>\n";
+    const QByteArray utf16 = QByteArray("\xFF\xFE", 2) + Utf16LE(QStringLiteral("<?php\r\n// \u00e4\u20ac\u4e2d\r\n"));
+    const QByteArray ansi = "caf\xE9 \x80 \xFF\r\nline two\r\n";
+    Put("utf8.php", utf8);
+    Put("utf16.php", utf16);
+    Put("ansi.php", ansi);
+    Put("sub/inner.txt", "inner");
+    Connect();
+
+    EXPECT_EQ(frame->ItemCount(), 4);
+    EXPECT_EQ(explorer->StatusPanels[0]->text(), QStringLiteral("4 Items"));
+    EXPECT_EQ(explorer->windowTitle(), QStringLiteral("ftp://127.0.0.1/"));
+    // Folders first.
+    EXPECT_EQ(frame->RemoteView->topLevelItem(0)->text(0), QStringLiteral("sub"));
+    EXPECT_FALSE(explorer->AccountBox->isEnabled());
+
+    struct Case {
+        const char *Name;
+        QByteArray Original;
+        QByteArray Expected; // after typing "x" at the start
+    };
+    const Case cases[] = {
+        {"utf8.php", utf8, "x" + utf8},
+        {"utf16.php", utf16, utf16.left(2) + Utf16LE(QStringLiteral("x")) + utf16.mid(2)},
+        {"ansi.php", ansi, "x" + ansi},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorForm *document = Open(QString::fromLatin1(c.Name));
+        ASSERT_NE(document, nullptr) << frame->LogLines().join('\n').toStdString();
+        EXPECT_EQ(document->RemoteFile(), QStringLiteral("/") + c.Name);
+        EXPECT_EQ(document->Session(), kAccount);
+        EXPECT_EQ(document->Caption(), QStringLiteral("{127.0.0.1}/") + c.Name);
+        document->Editor->SetCaretXY(BufferCoord(1, 1));
+        document->Editor->SetSelTextExternal(QStringLiteral("x"));
+        ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
+        EXPECT_EQ(ReadFile(root.filePath(c.Name)), c.Expected);
+        EXPECT_FALSE(document->Editor->Modified());
+    }
+    EXPECT_EQ(DownloadFolders(), downloadFoldersBefore); // every download copy is gone
+
+    // Into a folder and back up.
+    frame->ChangeDir(QStringLiteral("sub"));
+    EXPECT_EQ(frame->CurrentFolder(), QStringLiteral("/sub"));
+    EXPECT_EQ(frame->ItemCount(), 1);
+    explorer->acChangeParentDir->trigger();
+    EXPECT_EQ(frame->CurrentFolder(), QStringLiteral("/"));
+
+    // The password is in no log line.
+    for (const QString &line : frame->LogLines())
+        EXPECT_FALSE(line.contains(QString::fromLatin1(kPassword))) << line.toStdString();
+    EXPECT_TRUE(frame->LogLines().contains(QStringLiteral("COMMAND:> PASS *")));
+
+    explorer->ExecConnectFTP(); // disconnects
+    EXPECT_FALSE(frame->Connected());
+    EXPECT_TRUE(explorer->AccountBox->isEnabled());
+    EXPECT_EQ(frame->RemoteView->topLevelItemCount(), 0);
+}
+
+TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
+{
+    Put("index.php", "old content\n");
+    Connect();
+    form->acNewFile->trigger();
+    TEditorForm *document = form->GetActiveFrame();
+    ASSERT_NE(document, nullptr);
+    document->Editor->SetSelTextExternal(QStringLiteral("<?php echo 'new'; ?>\n"));
+
+    explorer->SetDialogStyle(fdsSave);
+    explorer->FileNameEdit->setText(QStringLiteral("index.php"));
+    questionAnswer = mrNo;
+    EXPECT_FALSE(explorer->ExecSaveAsRemote());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), QStringLiteral("A file named index.php already exists.\r\nDo you wish to overwrite it?"));
+    EXPECT_EQ(ReadFile(root.filePath("index.php")), QByteArray("old content\n"));
+    EXPECT_TRUE(document->IsLocalFile());
+
+    for (const QString &bad : {QStringLiteral("a/b.php"), QStringLiteral("x.php\r\nDELE index.php"),
+                               QStringLiteral(".."), QString()}) {
+        explorer->FileNameEdit->setText(bad);
+        EXPECT_FALSE(explorer->ExecSaveAsRemote());
+        EXPECT_EQ(messages.back(), QStringLiteral("%1 is not a valid filename").arg(bad));
+    }
+    EXPECT_EQ(ReadFile(root.filePath("index.php")), QByteArray("old content\n"));
+
+    explorer->FileNameEdit->setText(QStringLiteral("index.php"));
+    questionAnswer = mrYes;
+    QByteArray expected;
+    ASSERT_TRUE(document->SaveToBytes(expected));
+    ASSERT_TRUE(expected.startsWith("<?php echo 'new'; ?>\n"));
+    ASSERT_TRUE(explorer->ExecSaveAsRemote()) << frame->LogLines().join('\n').toStdString();
+    EXPECT_EQ(ReadFile(root.filePath("index.php")), expected);
+    EXPECT_EQ(document->RemoteFile(), QStringLiteral("/index.php"));
+    EXPECT_EQ(document->Session(), kAccount);
+    EXPECT_FALSE(document->Editor->Modified());
+    // No temporary upload name is left on the server.
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("index.php")});
+
+    // A new name needs no question.
+    const int questions = messages.size();
+    explorer->FileNameEdit->setText(QStringLiteral("fresh.php"));
+    EXPECT_TRUE(explorer->ExecSaveAsRemote());
+    EXPECT_EQ(messages.size(), questions);
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("fresh.php")));
+}
+
+TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)
+{
+    Put("data.php", "d");
+    Put("a.php", "a");
+    Put("old.txt", "o");
+    ASSERT_EQ(chmod(QFile::encodeName(root.filePath("data.php")).constData(), 0644), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(root.filePath("a.php")).constData(), 04755), 0);
+    Connect();
+
+    directoryName = QStringLiteral("bad/name");
+    explorer->acMKD->trigger();
+    EXPECT_TRUE(frame->LogLines().contains(QStringLiteral("EXCEPTION:> bad/name is not a valid directory name")));
+    directoryName = QStringLiteral("newdir");
+    explorer->acMKD->trigger();
+    EXPECT_TRUE(QFileInfo(root.filePath("newdir")).isDir());
+    EXPECT_NE(frame->FindItem(QStringLiteral("newdir")), nullptr);
+
+    // Rename in place: the edited caption is the new name.
+    frame->FindItem(QStringLiteral("old.txt"))->setText(0, QStringLiteral("new.txt"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("old.txt")));
+    ASSERT_NE(frame->FindItem(QStringLiteral("new.txt")), nullptr);
+    // A name that would add a command is refused and the caption restored.
+    frame->FindItem(QStringLiteral("new.txt"))->setText(0, QStringLiteral("x\r\nDELE a.php"));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
+    EXPECT_EQ(frame->FindItem(QStringLiteral("new.txt"))->text(0), QStringLiteral("new.txt"));
+
+    // The mode of exactly "a.php" (not of "data.php", whose line also holds
+    // the name), special bits kept.
+    frame->SelectByName({QStringLiteral("a.php")});
+    explorer->acCHMOD->trigger();
+    ASSERT_EQ(askedModes.size(), 1u);
+    EXPECT_EQ(askedModes[0], 04755);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(root.filePath("a.php")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 04775u);
+
+    // Delete asks with the names; No keeps everything.
+    frame->SelectByName({QStringLiteral("new.txt"), QStringLiteral("newdir")});
+    questionAnswer = mrNo;
+    explorer->acDelete->trigger();
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("Do you really want to delete the selected 2 files/directories ?")));
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("\nnew.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
+    questionAnswer = mrYes;
+    explorer->acDelete->trigger();
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("new.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("newdir")));
+    EXPECT_EQ(frame->ItemCount(), 2);
+}
+
+TEST_F(FtpExplorerTest, ProgressWindowDuringATransferAndCancel)
+{
+    Put("big.bin", QByteArray(48 << 20, 'b'));
+    Connect();
+    // While the download runs, the user-interface thread goes on: a timer
+    // finds the progress window moving and presses Cancel.
+    bool sawProgress = false;
+    QString text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TTransferProgressForm *progress = TTransferProgressForm::Current();
+        if (progress && progress->isVisible() && progress->ProgressBar->value() > 0) {
+            sawProgress = true;
+            text = progress->Text();
+            EXPECT_TRUE(progress->isModal());
+            progress->CancelButton->click();
+            poll.stop();
+        }
+    });
+    poll.start(1);
+    EXPECT_EQ(Open(QStringLiteral("big.bin")), nullptr);
+    poll.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(text, QStringLiteral("Downloading /big.bin"));
+    EXPECT_EQ(TTransferProgressForm::Current(), nullptr);
+    EXPECT_TRUE(form->DocumentWindows().isEmpty());
+    EXPECT_EQ(DownloadFolders(), downloadFoldersBefore);
+    EXPECT_FALSE(frame->Connected()); // a cancelled transfer leaves the session unusable: closed
+    EXPECT_TRUE(explorer->AccountBox->isEnabled());
+}
+
+TEST_F(FtpExplorerTest, ServerKilledMidTransferOpensNothingAndLosesNothing)
+{
+    Put("big.bin", QByteArray(48 << 20, 'k'));
+    Put("page.php", "<?php\n");
+    Connect();
+    TEditorForm *document = Open(QStringLiteral("page.php"));
+    ASSERT_NE(document, nullptr);
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TTransferProgressForm *progress = TTransferProgressForm::Current();
+        if (progress && progress->ProgressBar->value() > 0) {
+            server->Kill();
+            poll.stop();
+        }
+    });
+    poll.start(1);
+    EXPECT_EQ(Open(QStringLiteral("big.bin")), nullptr);
+    poll.stop();
+    EXPECT_EQ(form->DocumentWindows().size(), 1);
+    EXPECT_EQ(DownloadFolders(), downloadFoldersBefore);
+    bool logged = false;
+    for (const QString &line : frame->LogLines())
+        logged = logged || line.startsWith(QStringLiteral("EXCEPTION:> "));
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(frame->Connected());
+
+    // Saving the open document now fails with a message and keeps it modified;
+    // the file on the (dead) server's disk is untouched.
+    document->Editor->SetSelTextExternal(QStringLiteral("// edit\n"));
+    const int before = messages.size();
+    EXPECT_FALSE(document->DoSaveFile());
+    EXPECT_GT(messages.size(), before);
+    EXPECT_TRUE(document->Editor->Modified());
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("<?php\n"));
+
+    // The explorer asks before reconnecting; No leaves it disconnected.
+    questionAnswer = mrNo;
+    explorer->acRefresh->setEnabled(true);
+    frame->Refresh();
+    EXPECT_EQ(messages.back(), QStringLiteral("Connection closed.\r\nDo you want to reconnect ?"));
+    EXPECT_FALSE(frame->Connected());
+}
+
+TEST_F(FtpExplorerTest, OpenFromFtpAsAModalDialog)
+{
+    Put("modal.php", "<?php // modal\n");
+    Connect();
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        QDialog *dialog = explorer->ModalDialog();
+        sawDialog = dialog && dialog->isVisible() && explorer->BottomPanel->isVisible() &&
+                    explorer->FileNameEdit->isReadOnly();
+        frame->SelectByName({QStringLiteral("modal.php")});
+        EXPECT_EQ(explorer->FileNameEdit->text(), QStringLiteral("modal.php"));
+        explorer->ActionButton->click();
+    });
+    form->acOpenRemote->trigger();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(explorer->ModalDialog(), nullptr);
+    ASSERT_EQ(form->DocumentWindows().size(), 1);
+    EXPECT_EQ(form->DocumentWindows().front()->RemoteFile(), QStringLiteral("/modal.php"));
+    EXPECT_TRUE(frame->Connected()); // the connection outlives the dialog
+    EXPECT_FALSE(explorer->BottomPanel->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,442 @@
+// The account and project dialogs on the offscreen platform: validation
+// (red fields, nothing written), round trips through accounts.dat,
+// projects.dat and the settings, credentials that the passphrase cannot
+// read, the proxy page; the permission dialog; and the project explorer
+// switching the built-in server's mode and document root.
+
+#include "web/HttpTestClient.h"
+
+#include "platform/Guid.h"
+#include "platform/IniFile.h"
+#include "settings/MessageBoxes.h"
+#include "shell/ActiveProject.h"
+#include "shell/FtpAccountForm.h"
+#include "shell/FtpBrowserFrame.h"
+#include "shell/FtpManagerForm.h"
+#include "shell/FtpPermissionForm.h"
+#include "shell/HeaderBand.h"
+#include "shell/ProjectExplorerForm.h"
+#include "shell/ProjectManagerForm.h"
+#include "shell/ProjectOptionsForm.h"
+#include "shell/Startup.h"
+#include "web/FtpTransfer.h"
+#include "web/HttpModule.h"
+#include "workspace/AccountManager.h"
+#include "workspace/Credentials.h"
+#include "workspace/ProjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class ProjectDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCredentialPassphrase(DefaultCredentialPassphrase());
+        accounts = std::make_unique<TIniFile>(folder.filePath("accounts.dat"));
+        projects = std::make_unique<TIniFile>(folder.filePath("projects.dat"));
+        settings = std::make_unique<TIniFile>(folder.filePath("settings.dat"));
+        projectPath = folder.filePath("project/");
+        QDir().mkpath(projectPath);
+        previousPresenter = SetMessagePresenter([this](TMessageKind, const QString &text, const QString &) {
+            messages.append(text);
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessagePresenter(previousPresenter);
+        SetCredentialPassphrase(DefaultCredentialPassphrase());
+    }
+
+    QString Folder(const QString &name)
+    {
+        const QString path = folder.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TIniFile> accounts, projects, settings;
+    QString projectPath;
+    QStringList messages;
+    TMessagePresenter previousPresenter;
+};
+
+TEST_F(ProjectDialogsTest, AccountDialogValidatesAndRoundTrips)
+{
+    const QUuid id = CreateGUID();
+    const QString section = GUIDToString(id);
+    TFtpAccountForm dialog(*accounts);
+    dialog.SetAccount(id);
+    EXPECT_EQ(dialog.AccRdir->text(), "/");
+    EXPECT_EQ(dialog.AccPort->value(), 21);
+    EXPECT_TRUE(dialog.AccPasv->isChecked());
+    EXPECT_FALSE(dialog.AccPrxy->isChecked());
+
+    dialog.AccName->setText("My site");
+    QTest::keyClicks(dialog.AccHost, "FTP.Example.ORG");
+    dialog.AccUser->setText("webuser");
+    // Empty password: red, nothing written.
+    EXPECT_FALSE(dialog.DoApply());
+    EXPECT_TRUE(IsMarkedInvalid(dialog.AccPass));
+    EXPECT_FALSE(IsMarkedInvalid(dialog.AccUser));
+    EXPECT_FALSE(accounts->SectionExists(section));
+    EXPECT_EQ(dialog.AccHost->text(), "ftp.example.org");
+
+    dialog.AccPass->setText("p\u00e4ss");
+    dialog.AccPort->setValue(2121);
+    dialog.AccPrxy->setChecked(true);
+    ASSERT_TRUE(dialog.DoApply());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(accounts->ReadSection(section),
+              (QStringList{"Name", "Host", "Rdir", "User", "Pass", "Port", "Pasv", "Prxy"}));
+    EXPECT_EQ(accounts->ReadString(section, "Host", ""), "ftp.example.org");
+    EXPECT_NE(accounts->ReadString(section, "Pass", ""), QString::fromUtf8("p\u00e4ss"));
+    EXPECT_EQ(accounts->ReadInteger(section, "Port", 0), 2121);
+
+    TFtpAccountForm again(*accounts);
+    again.SetAccount(id);
+    EXPECT_EQ(again.AccUser->text(), "webuser");
+    EXPECT_EQ(again.AccPass->text(), QString::fromUtf8("p\u00e4ss"));
+    EXPECT_TRUE(again.AccPrxy->isChecked());
+    EXPECT_EQ(again.AccPort->value(), 2121);
+
+    // The connection set-up reads the same.
+    TFtpClient client;
+    LoadSession(client, id, *accounts, settings.get());
+    EXPECT_EQ(client.Username, "webuser");
+    EXPECT_EQ(client.Password, "p\u00e4ss");
+    EXPECT_EQ(client.Host, "ftp.example.org");
+}
+
+TEST_F(ProjectDialogsTest, UnreadableCredentialsAreShownAsSuchAndNeverWrittenBack)
+{
+    const QUuid id = CreateGUID();
+    const QString section = GUIDToString(id);
+    TAccountRecord record;
+    record.Name = "Old";
+    record.Host = "host";
+    record.User = "user";
+    record.Pass = "real password";
+    SetCredentialPassphrase("the passphrase of another installation");
+    WriteAccount(*accounts, id, record);
+    const QString storedPass = accounts->ReadString(section, "Pass", "");
+    SetCredentialPassphrase(DefaultCredentialPassphrase());
+
+    TFtpAccountForm dialog(*accounts);
+    dialog.SetAccount(id);
+    EXPECT_TRUE(dialog.PassUnreadable());
+    EXPECT_EQ(dialog.AccPass->text(), "");
+    EXPECT_TRUE(dialog.AccPass->placeholderText().contains("unreadable"));
+    // Apply with the password left alone keeps what is stored; a new login
+    // replaces the old one.
+    dialog.AccUser->setText("newuser");
+    ASSERT_TRUE(dialog.DoApply());
+    EXPECT_EQ(accounts->ReadString(section, "Pass", ""), storedPass);
+    QString plain;
+    EXPECT_TRUE(TryDecryptCredential(accounts->ReadString(section, "User", ""), plain));
+    EXPECT_EQ(plain, "newuser");
+}
+
+TEST_F(ProjectDialogsTest, AccountManagerListsDeletesAndKeepsTheProxyOptions)
+{
+    TFtpManagerForm manager(*accounts, *settings);
+    QList<QUuid> edited;
+    manager.OnEditAccount = [&](const QUuid &id) {
+        edited.append(id);
+        accounts->WriteString(GUIDToString(id), "Name", edited.size() == 1 ? "Zeta" : "Alpha");
+        return true;
+    };
+    manager.AddAccount();
+    manager.AddAccount();
+    ASSERT_EQ(manager.AccountList->count(), 2);
+    EXPECT_EQ(manager.AccountList->item(0)->text(), "Alpha"); // sorted
+    EXPECT_EQ(manager.GetSelectedAccount(), QUuid());
+    manager.AccountList->setCurrentRow(1);
+    EXPECT_EQ(manager.GetSelectedAccount(), edited[0]);
+    manager.DeleteAccount();
+    EXPECT_FALSE(accounts->SectionExists(GUIDToString(edited[0])));
+    EXPECT_EQ(manager.AccountList->count(), 1);
+
+    // The proxy page: applied values are protected in the settings and shown
+    // in plain text again; Cancel there goes back to the list.
+    manager.FtpOptions();
+    EXPECT_TRUE(manager.ProxyPageShown());
+    manager.ProxyTypeBox->setCurrentIndex(fpcmUserPass);
+    manager.ProxyHostEdit->setText("proxy.local");
+    manager.ProxyUserEdit->setText("puser");
+    manager.ProxyPassEdit->setText("ppass");
+    manager.ProxyPort->setValue(8021);
+    manager.OnApply();
+    EXPECT_FALSE(manager.ProxyPageShown());
+    EXPECT_EQ(settings->ReadInteger("FTP Client", "ProxyType", -1), int(fpcmUserPass));
+    EXPECT_EQ(DecryptSerpentMD5Base64(settings->ReadString("FTP Client", "ProxyPass", "")), "ppass");
+    EXPECT_NE(settings->ReadString("FTP Client", "ProxyPass", ""), "ppass");
+    manager.FtpOptions();
+    EXPECT_EQ(manager.ProxyPassEdit->text(), "ppass");
+    manager.ProxyHostEdit->setText("discarded");
+    manager.OnCancel();
+    EXPECT_FALSE(manager.ProxyPageShown());
+    EXPECT_EQ(settings->ReadString("FTP Client", "ProxyHost", ""), "proxy.local");
+    EXPECT_EQ(manager.result(), 0); // still open
+    manager.OnCancel();
+    EXPECT_EQ(manager.result(), QDialog::Rejected);
+
+    // An account with "Prxy" connects through these options.
+    const QUuid id = CreateGUID();
+    TAccountRecord record;
+    record.Host = "target";
+    record.User = "u";
+    record.Pass = "p";
+    record.Prxy = true;
+    WriteAccount(*accounts, id, record);
+    TFtpClient client;
+    LoadSession(client, id, *accounts, settings.get());
+    EXPECT_EQ(client.ProxySettings.ProxyType, fpcmUserPass);
+    EXPECT_EQ(client.ProxySettings.Password, "ppass");
+    EXPECT_EQ(client.ProxySettings.Port, 8021);
+}
+
+TEST_F(ProjectDialogsTest, ChangingThePassphraseInTheProxyOptionsReencrypts)
+{
+    const QUuid id = CreateGUID();
+    TAccountRecord record;
+    record.User = "u1";
+    record.Pass = "secret";
+    WriteAccount(*accounts, id, record);
+    TFtpManagerForm manager(*accounts, *settings);
+    manager.FtpOptions();
+    manager.PassphraseEdit->setText("a phrase of our own");
+    manager.OnApply();
+    EXPECT_EQ(settings->ReadString("FTP Client", "CredentialPassphrase", ""), "a phrase of our own");
+    EXPECT_EQ(CredentialPassphrase(), "a phrase of our own");
+    TFtpAccountForm dialog(*accounts);
+    dialog.SetAccount(id);
+    EXPECT_FALSE(dialog.PassUnreadable());
+    EXPECT_EQ(dialog.AccPass->text(), "secret");
+    QString plain;
+    EXPECT_FALSE(TryDecryptCredential(accounts->ReadString(GUIDToString(id), "Pass", ""), plain,
+                                      DefaultCredentialPassphrase()));
+}
+
+TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
+{
+    const QUuid account = CreateGUID();
+    accounts->WriteString(GUIDToString(account), "Name", "Live site");
+    QUuid activated;
+    TProjectOptionsForm dialog(*projects, *accounts, *settings, projectPath);
+    dialog.OnActivate = [&](const QUuid &id) { activated = id; };
+    dialog.SetSelProject(QUuid());
+    EXPECT_EQ(dialog.edProjectName->text(), "Untitled Project");
+    EXPECT_EQ(dialog.cmbxHTTPServer->currentIndex(), int(hsmInternal));
+    EXPECT_EQ(dialog.edLocalPath->text(), projectPath);
+    EXPECT_EQ(dialog.edLocalURL->text(), "http://127.0.0.1");
+    EXPECT_EQ(dialog.edRemoteURL->text(), "http://www.");
+    EXPECT_EQ(dialog.edRemotePath->text(), "/public_html/");
+    EXPECT_EQ(dialog.cmbxFTPAccount->currentText(), "-- None --");
+    EXPECT_EQ(dialog.cmbxFTPAccount->count(), 2);
+
+    // Switching to the external server and back restores the typed values.
+    const QString siteRoot = Folder("site");
+    dialog.edLocalPath->setText(siteRoot);
+    dialog.edLocalURL->setText("http://127.0.0.1/MySite");
+    dialog.cmbxHTTPServer->setCurrentIndex(hsmThirdParty);
+    EXPECT_EQ(dialog.edLocalURL->text(), "http://127.0.0.1:80/");
+    EXPECT_EQ(dialog.edLocalPath->text(), projectPath);
+    dialog.cmbxHTTPServer->setCurrentIndex(hsmNone);
+    EXPECT_FALSE(dialog.edLocalPath->isEnabled());
+    EXPECT_EQ(dialog.edLocalPath->text(), "");
+    dialog.cmbxHTTPServer->setCurrentIndex(hsmInternal);
+    EXPECT_EQ(dialog.edLocalPath->text(), siteRoot);
+    EXPECT_EQ(dialog.edLocalURL->text(), "http://127.0.0.1/MySite");
+
+    // Invalid fields: red, nothing written.
+    dialog.edProjectName->setText("");
+    dialog.edLocalPath->setText(folder.filePath("missing"));
+    dialog.edRemotePath->setText("");
+    EXPECT_FALSE(dialog.DoApply());
+    EXPECT_TRUE(IsMarkedInvalid(dialog.edProjectName));
+    EXPECT_TRUE(IsMarkedInvalid(dialog.edLocalPath));
+    EXPECT_TRUE(IsMarkedInvalid(dialog.edRemotePath));
+    EXPECT_FALSE(IsMarkedInvalid(dialog.edRemoteURL));
+    EXPECT_TRUE(projects->ReadSections().isEmpty());
+    EXPECT_TRUE(activated.isNull());
+
+    dialog.edProjectName->setText("Shop");
+    dialog.edLocalPath->setText(siteRoot);
+    dialog.edRemotePath->setText("/www/");
+    dialog.edRemoteURL->setText("https://Example.org/Shop/");
+    dialog.cmbxFTPAccount->setCurrentIndex(dialog.cmbxFTPAccount->findText("Live site"));
+    ASSERT_TRUE(dialog.DoApply());
+    ASSERT_FALSE(activated.isNull()); // a new identifier, made active
+    const QString section = GUIDToString(activated);
+    EXPECT_EQ(projects->ReadString(section, "ProjectName", ""), "Shop");
+    EXPECT_EQ(projects->ReadString(section, "LocalPath", ""), siteRoot);
+    EXPECT_EQ(projects->ReadString(section, "LocalURL", ""), "http://127.0.0.1/MySite"); // case kept
+    EXPECT_EQ(projects->ReadString(section, "RemoteURL", ""), "https://Example.org/Shop/");
+    EXPECT_EQ(projects->ReadString(section, "FTPAccount", ""), GUIDToString(account));
+    EXPECT_EQ(projects->ReadInteger(section, "HttpServer", -1), int(hsmInternal));
+
+    // Mode 1 writes the external server's shared settings instead.
+    TProjectOptionsForm external(*projects, *accounts, *settings, projectPath);
+    external.SetSelProject(activated);
+    EXPECT_EQ(external.cmbxFTPAccount->currentText(), "Live site");
+    external.cmbxHTTPServer->setCurrentIndex(hsmThirdParty);
+    external.edLocalURL->setText("http://localhost:8080/");
+    external.edLocalPath->setText(siteRoot);
+    ASSERT_TRUE(external.DoApply());
+    EXPECT_EQ(settings->ReadString("HttpServer", "ServerUrl", ""), "http://localhost:8080/");
+    EXPECT_EQ(settings->ReadString("HttpServer", "DocumentPath", ""), siteRoot);
+    EXPECT_EQ(projects->ReadInteger(section, "HttpServer", -1), int(hsmThirdParty));
+
+    // A deleted account shows as none; "..." cancelled keeps the selection.
+    DeleteStoreRecord(*accounts, account);
+    TProjectOptionsForm orphan(*projects, *accounts, *settings, projectPath);
+    orphan.OnEditAccount = [](const QUuid &) { return false; };
+    orphan.SetSelProject(activated);
+    EXPECT_EQ(orphan.cmbxFTPAccount->currentText(), "-- None --");
+    orphan.AccountButton->click();
+    EXPECT_EQ(orphan.cmbxFTPAccount->currentText(), "-- None --");
+}
+
+TEST_F(ProjectDialogsTest, ProjectManagerOpensEditsAndRemoves)
+{
+    const QUuid a = CreateGUID(), b = CreateGUID();
+    projects->WriteString(GUIDToString(a), "ProjectName", "First");
+    projects->WriteString(GUIDToString(b), "HttpServer", "0");
+    TProjectManagerForm manager(*projects);
+    ASSERT_EQ(manager.ProjectList->count(), 2);
+    EXPECT_EQ(manager.ProjectList->item(0)->text(), "First");
+    EXPECT_EQ(manager.ProjectList->item(1)->text(), "Untitled Project");
+    QUuid activated, editedId;
+    manager.OnActivate = [&](const QUuid &id) { activated = id; };
+    manager.OnEditProject = [&](const QUuid &id) {
+        editedId = id;
+        projects->WriteString(GUIDToString(id), "ProjectName", "Renamed");
+        return true;
+    };
+    manager.ProjectList->setCurrentRow(1);
+    manager.EditProject();
+    EXPECT_EQ(editedId, b);
+    EXPECT_EQ(manager.ProjectList->item(1)->text(), "Renamed");
+    manager.ProjectList->setCurrentRow(0);
+    manager.RemoveProject();
+    EXPECT_FALSE(projects->SectionExists(GUIDToString(a)));
+    EXPECT_TRUE(activated.isNull()); // a removal changes no active project
+    manager.ProjectList->setCurrentRow(0);
+    manager.OpenProject();
+    EXPECT_EQ(activated, b);
+    EXPECT_EQ(manager.result(), QDialog::Accepted);
+}
+
+TEST_F(ProjectDialogsTest, PermissionDialogKeepsTheSpecialBits)
+{
+    TFtpPermissionForm dialog;
+    dialog.SetAccessMode(0755);
+    EXPECT_EQ(dialog.ModePanel->text(), "755");
+    EXPECT_TRUE(dialog.Boxes[0]->isChecked() && dialog.Boxes[2]->isChecked() && !dialog.Boxes[4]->isChecked());
+    dialog.Boxes[5]->setChecked(false); // group execute
+    EXPECT_EQ(dialog.GetAccessMode(), 0745);
+    EXPECT_EQ(dialog.ModePanel->text(), "745");
+    dialog.SetAccessMode(04755);
+    dialog.Boxes[4]->setChecked(true);
+    EXPECT_EQ(dialog.GetAccessMode(), 04775);
+    dialog.SetAccessMode(-1);
+    EXPECT_EQ(dialog.GetAccessMode(), 0);
+    EXPECT_FALSE(dialog.Boxes[0]->isChecked());
+}
+
+TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
+{
+    const QString rootA = Folder("a"), rootB = Folder("b"), external = Folder("external");
+    for (const auto &[root, text] : {std::pair{rootA, "served from a"}, std::pair{rootB, "served from b"},
+                                     std::pair{external, "external"}}) {
+        QFile file(root + "/page.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    THttpModule module(ProgramFolder() + "data/");
+    module.SetDefaultPort(28000 + int(QCoreApplication::applicationPid() % 1000));
+    module.SettingsSource = [this] {
+        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php"};
+    };
+    HttpModule = &module;
+    ActiveProject = TActiveProject();
+
+    const QUuid internal = CreateGUID(), thirdParty = CreateGUID(), none = CreateGUID();
+    projects->WriteString(GUIDToString(internal), "LocalPath", rootA);
+    projects->WriteInteger(GUIDToString(internal), "HttpServer", hsmInternal);
+    projects->WriteInteger(GUIDToString(thirdParty), "HttpServer", hsmThirdParty);
+    projects->WriteInteger(GUIDToString(none), "HttpServer", hsmNone);
+    settings->WriteString("HttpServer", "DocumentPath", external);
+
+    {
+        TProjectExplorerForm explorer(*projects, *settings, projectPath);
+        // First start: the default project becomes a record of its own.
+        explorer.SetActiveProject(QUuid());
+        ASSERT_FALSE(explorer.ActiveProjectId().isNull());
+        EXPECT_EQ(projects->ReadString(GUIDToString(explorer.ActiveProjectId()), "LocalPath", ""), projectPath);
+        EXPECT_EQ(ReadActiveProject(*settings), explorer.ActiveProjectId());
+        EXPECT_TRUE(module.Active());
+
+        explorer.SetActiveProject(internal);
+        EXPECT_TRUE(module.Active());
+        EXPECT_EQ(explorer.LocalPathText(), rootA);
+        EXPECT_EQ(module.ServerSettings().DocumentRoot, rootA + "/");
+        EXPECT_EQ(HttpGet(module.DefaultPort(), "/page.txt").Body, "served from a");
+
+        // A new root for the internal server: stored and served at once.
+        explorer.OnBrowseFolder = [&](const QString &) { return rootB; };
+        explorer.LocalPathButton->click();
+        EXPECT_EQ(projects->ReadString(GUIDToString(internal), "LocalPath", ""), rootB);
+        EXPECT_EQ(HttpGet(module.DefaultPort(), "/page.txt").Body, "served from b");
+        EXPECT_EQ(explorer.GetDocumentPath(), rootB + "/");
+
+        explorer.SetActiveProject(thirdParty);
+        EXPECT_FALSE(module.Active());
+        EXPECT_EQ(explorer.LocalPathText(), external);
+        EXPECT_EQ(explorer.GetDocumentPath(), external + "/");
+        explorer.OnBrowseFolder = [&](const QString &) { return rootA; };
+        explorer.LocalPathButton->click();
+        EXPECT_EQ(settings->ReadString("HttpServer", "DocumentPath", ""), rootA); // shared by mode 1
+
+        explorer.SetActiveProject(none);
+        EXPECT_FALSE(module.Active());
+        EXPECT_EQ(ReadActiveProject(*settings), none);
+
+        // A project whose root has gone is served from the project folder.
+        projects->WriteString(GUIDToString(internal), "LocalPath", folder.filePath("gone"));
+        explorer.SetActiveProject(internal);
+        EXPECT_TRUE(module.Active());
+        EXPECT_EQ(explorer.GetDocumentPath(), projectPath);
+
+        // "Connect to FTP" without an account opens the project options.
+        int optionsShown = 0;
+        explorer.OnProjectOptions = [&] { ++optionsShown; };
+        explorer.acFTPconnect->trigger();
+        EXPECT_EQ(optionsShown, 1);
+        EXPECT_FALSE(explorer.Frame->Connected());
+    }
+    module.ActivateServer(false);
+    HttpModule = nullptr;
+}
+
+} // namespace
