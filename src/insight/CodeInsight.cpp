@@ -301,6 +301,10 @@ void TCodeInsightForHtml::Execute(TVeCompletionType, TCompletionTarget &sender, 
                         --start;
                     attributeName = text.mid(start, i - start);
                     mode = mValues;
+                    // The value typed so far is what the list is matched against.
+                    const TBufferCoord caret = sender.Editor()->CaretXY();
+                    if (scan.Line() == caret.Line - 1)
+                        currentInput = text.mid(scan.Index() + 1, caret.Char - 2 - scan.Index());
                 } else {
                     mode = mAttributes;
                 }

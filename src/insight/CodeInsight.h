@@ -34,6 +34,8 @@ public:
 
 inline constexpr int kScanLineLimit = 200;
 
+// Execute may narrow CurrentInput to the part of the text the entries are
+// matched against (an attribute value after its quote).
 class TCodeInsight
 {
 public:
