@@ -19,6 +19,8 @@
 #include "platform/Functions.h"
 #include "platform/Paths.h"
 #include "editcore/VeAutoCorrect.h"
+#include "insight/CodeInsight.h"
+#include "shell/VeCompletionProposal.h"
 
 #include <QFileInfo>
 
@@ -104,6 +106,8 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
 TEditorModule::~TEditorModule()
 {
     SetEditor(nullptr);
+    delete CompletionProposal;
+    delete ParameterProposal;
     m_ranges.Uninstall();
     if (EditorModule == this)
         EditorModule = nullptr;
@@ -115,6 +119,7 @@ void TEditorModule::DataModuleCreate()
     LoadHighlighters();
     UpdateFilters();
     SetHereDocHL();
+    CreateCodeInsight(Paths.DataPath);
 }
 
 QString TEditorModule::ComponentName(const TVeCustomHighlighter *highlighter)
@@ -218,6 +223,7 @@ void TEditorModule::SetEditor(TCustomVeEdit *editor)
 {
     if (editor == m_editor && (editor != nullptr || AutoCorrection->Editor() == nullptr))
         return;
+    HookEditor(m_editor, editor);
     m_editor = editor;
     // The editor's own target lets go of the component when the editor goes.
     AutoCorrection->SetEditor(editor ? editor->AutoCorrectTarget() : nullptr);

@@ -20,8 +20,13 @@
 #include <memory>
 #include <vector>
 
+class TCodeInsightForCss;
+class TCodeInsightForHtml;
+class TCodeInsightForPhp;
 class TCustomVeEdit;
 class TVeAutoCorrect;
+class TVeEditCore;
+class TVeCompletionProposal;
 class TVeCssSyn;
 class TVeHTMLSyn;
 class TVeHighlighterAttributes;
@@ -95,6 +100,28 @@ public:
     // Section "AutoCorrection" and the per-user "autocorrect.dat".
     void LoadAutoCorrection();
 
+    // ---- code insight (EditorModuleInsight.cpp)
+    TVeCompletionProposal *ParameterProposal = nullptr;
+    TVeCompletionProposal *CompletionProposal = nullptr;
+    std::unique_ptr<TCodeInsightForPhp> PhpInsight;
+    std::unique_ptr<TCodeInsightForHtml> HtmlInsight;
+    std::unique_ptr<TCodeInsightForCss> CssInsight;
+    // Reads the code-library files of dataPath; a file that cannot be read
+    // leaves its provider empty and is reported through OnWarning.
+    void CreateCodeInsight(const QString &dataPath);
+    std::function<void(const QString &message)> OnWarning;
+    // Asks for a colour for a "[color]" placeholder; false when cancelled.
+    std::function<bool(TColor &color)> OnPickColor;
+    void CompletionProposalExecute(int kind, TVeCompletionProposal *sender, QString &currentInput, int &x, int &y,
+                                   bool &canExecute);
+    void CompletionProposalCodeCompletion(QString &value);
+    void CompletionProposalAfterCodeCompletion(const QString &value);
+    // ">" after an open tag closes it (" />" for an HTML element without end tag).
+    void DoEditorKeyPress(QChar &key);
+    void DoEditorKeyUp(int virtualKey);
+    void DoEditorMouseUp();
+    bool CloseTag = true;
+
     void SetHereDocHL();
     int IndexOfHeredocHL(const TVeCustomHighlighter *highlighter) const;
     int GetSchemeIndex(const TVeCustomHighlighter *highlighter) const;
@@ -116,6 +143,12 @@ private:
     TMultiSynRangeHandler m_ranges;
     QString m_filters;
     QPointer<TCustomVeEdit> m_editor;
+    // Code insight: the served editor's own character handler, and whether
+    // the last completion request was answered.
+    std::function<void(TVeEditCore *sender, QChar &key)> m_savedKeyPress;
+    bool m_completionAccepted = false;
+    QPointer<QObject> m_editorEvents;
+    void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };
 
 // Created at start-up right after the main window; null before and after.

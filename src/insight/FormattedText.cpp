@@ -1,0 +1,226 @@
+#include "insight/FormattedText.h"
+
+#include "settings/ColorText.h"
+#include "text/UnicodeStringList.h"
+
+#include <climits>
+
+namespace {
+
+bool ParseInteger(QStringView text, std::int32_t &value)
+{
+    bool ok = false;
+    const QStringView t = text.trimmed();
+    if (t.startsWith(u'$'))
+        value = std::int32_t(t.mid(1).toUInt(&ok, 16));
+    else
+        value = t.toInt(&ok, 10);
+    return ok;
+}
+
+// Builds the chunk of one command; false when the command is dropped.
+bool CommandChunk(QStringView name, QStringView param, TFormatChunk &chunk)
+{
+    const QString upper = name.toString().toUpper();
+    if (upper == u"COLOR") {
+        TColor color;
+        if (!StringToColor(param, color))
+            return false;
+        chunk.Command = fcColor;
+        chunk.Data = color;
+        return true;
+    }
+    if (upper == u"STYLE") {
+        if (param.size() != 2)
+            return false;
+        const QChar sign = param[0];
+        const QChar letter = param[1].toUpper();
+        if (sign != u'+' && sign != u'-' && sign != u'~')
+            return false;
+        if (letter != u'B' && letter != u'I' && letter != u'U' && letter != u'S')
+            return false;
+        chunk.Command = fcStyle;
+        chunk.Style.Style = letter;
+        chunk.Style.Action = sign == u'+' ? 1 : sign == u'-' ? -1 : 0;
+        return true;
+    }
+    if (upper == u"COLUMN") {
+        if (!param.isEmpty())
+            return false;
+        chunk.Command = fcColumn;
+        return true;
+    }
+    if (upper == u"HSPACE" || upper == u"IMAGE") {
+        if (!ParseInteger(param, chunk.Data))
+            return false;
+        chunk.Command = upper == u"HSPACE" ? fcHSpace : fcImage;
+        return true;
+    }
+    return false;
+}
+
+TFontStyle StyleOf(QChar letter)
+{
+    switch (letter.unicode()) {
+    case u'B':
+        return fsBold;
+    case u'I':
+        return fsItalic;
+    case u'U':
+        return fsUnderline;
+    default:
+        return fsStrikeOut;
+    }
+}
+
+} // namespace
+
+void ParseFormatChunks(QStringView text, TFormatChunkList &chunks, TFormatCommands strip)
+{
+    QString current;
+    const auto flush = [&]() {
+        if (!current.isEmpty()) {
+            TFormatChunk chunk;
+            chunk.Str = current;
+            chunks.push_back(std::move(chunk));
+            current.clear();
+        }
+    };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != u'\\') {
+            current += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == u'\\') {
+            current += u'\\';
+            i += 2;
+            continue;
+        }
+        flush();
+        const qsizetype open = text.indexOf(u'{', i + 1);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open + 1);
+        if (close < 0)
+            return; // unterminated: the rest of the string is consumed
+        TFormatChunk chunk;
+        if (CommandChunk(text.mid(i + 1, open - i - 1), text.mid(open + 1, close - open - 1), chunk)
+            && !strip.Contains(chunk.Command))
+            chunks.push_back(std::move(chunk));
+        i = close + 1;
+    }
+    flush();
+}
+
+QString StripFormatCommands(QStringView text)
+{
+    // Fast path: most entries' plain text is asked for on every keystroke.
+    if (!text.contains(u'\\'))
+        return text.toString();
+    TFormatChunkList chunks;
+    ParseFormatChunks(text, chunks,
+                      TFormatCommands{fcColor, fcStyle, fcColumn, fcHSpace, fcImage});
+    QString result;
+    for (const TFormatChunk &chunk : chunks)
+        result += chunk.Str;
+    return result;
+}
+
+int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
+                const TProposalColumns &columns, const TFormatImages *images, bool invisible)
+{
+    canvas.Save();
+    int column = columns.empty() ? -1 : 0;
+    if (column >= 0)
+        canvas.SetFontStyle(columns[0].DefaultFontStyle);
+    int columnStart = rect.left();
+    int x = rect.left();
+    const long long right = rect.left() + (long long)rect.width() - 1;
+    for (const TFormatChunk &chunk : chunks) {
+        bool stop = false;
+        switch (chunk.Command) {
+        case fcNoCommand:
+            if (!invisible)
+                canvas.TextOut(x, rect.top(), chunk.Str);
+            x += canvas.TextWidth(chunk.Str);
+            stop = x > right;
+            break;
+        case fcColor:
+            if (!invisible)
+                canvas.SetFontColor(TColor(chunk.Data));
+            break;
+        case fcStyle: {
+            TFontStyles style = canvas.FontStyle();
+            const TFontStyle s = StyleOf(chunk.Style.Style);
+            if (chunk.Style.Action > 0 || (chunk.Style.Action == 0 && !style.Contains(s)))
+                style.Include(s);
+            else
+                style.Exclude(s);
+            canvas.SetFontStyle(style);
+            break;
+        }
+        case fcColumn:
+            if (column >= 0) {
+                columnStart += canvas.TextWidth(QString(columns[size_t(column)].BiggestWord + u' '));
+                x = columnStart;
+                ++column;
+                if (column < int(columns.size()))
+                    canvas.SetFontStyle(columns[size_t(column)].DefaultFontStyle);
+                else
+                    column = INT_MIN;
+            }
+            break;
+        case fcHSpace:
+            x += chunk.Data;
+            stop = x > right;
+            break;
+        case fcImage:
+            // Without an image list there is nothing to draw or to leave room for.
+            if (!images)
+                break;
+            if (!invisible)
+                images->DrawImage(canvas, x, rect.top(), chunk.Data);
+            x += images->ImageWidth();
+            stop = x > right;
+            break;
+        }
+        if (stop)
+            break;
+    }
+    canvas.Restore();
+    return x;
+}
+
+int FormattedTextOut(TFormatCanvas &canvas, const QRect &rect, QStringView text, bool selected,
+                     const TProposalColumns &columns, const TFormatImages *images)
+{
+    TFormatChunkList chunks;
+    ParseFormatChunks(text, chunks, selected ? TFormatCommands{fcColor} : TFormatCommands{});
+    return PaintChunks(canvas, rect, chunks, columns, images, false);
+}
+
+int FormattedTextWidth(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
+                       const TFormatImages *images)
+{
+    TFormatChunkList chunks;
+    ParseFormatChunks(text, chunks, TFormatCommands{fcColor});
+    return PaintChunks(canvas, QRect(0, 0, INT_MAX, INT_MAX), chunks, columns, images, true);
+}
+
+QString FormatParamList(const QString &s, int currentIndex)
+{
+    TUnicodeStringList items;
+    items.SetCommaText(s);
+    QString result;
+    for (int i = 0; i < items.Count(); ++i) {
+        if (i > 0)
+            result += u' ';
+        if (i == currentIndex)
+            result += QStringLiteral("\\style{~B}") + items.Strings(i) + QStringLiteral("\\style{~B}");
+        else
+            result += items.Strings(i);
+    }
+    return result;
+}

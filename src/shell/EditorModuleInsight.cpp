@@ -1,0 +1,294 @@
+// The editor data module's code insight: the completion and parameter popups,
+// which provider answers a request by the language at the caret, closing tags
+// on ">", and the caret's place after a completion.
+#include "shell/EditorModule.h"
+
+#include "editor/CustomVeEdit.h"
+#include "insight/CodeInsight.h"
+#include "platform/Functions.h"
+#include "settings/Configuration.h"
+#include "shell/CompletionProposalForm.h"
+#include "shell/QtFormatCanvas.h"
+#include "shell/VeCompletionProposal.h"
+
+#include <QColorDialog>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr int kDefaultDelay = 500;
+
+TCodeInsightOptions CurrentOptions()
+{
+    return Configuration ? Configuration->CodeInsightOptions : TCodeInsightOptions::All();
+}
+
+// Key releases and mouse releases of the served editor reach the module.
+class TEditorEvents : public QObject
+{
+public:
+    TEditorEvents(TEditorModule *module, QObject *parent) : QObject(parent), m_module(module) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat())
+                m_module->DoEditorKeyUp(key->key());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_module->DoEditorMouseUp();
+        }
+        return false;
+    }
+
+private:
+    TEditorModule *m_module;
+};
+
+} // namespace
+
+void TEditorModule::CreateCodeInsight(const QString &dataPath)
+{
+    PhpInsight = std::make_unique<TCodeInsightForPhp>(dataPath + QStringLiteral("php.xml"));
+    PhpInsight->Options = CurrentOptions;
+    HtmlInsight = std::make_unique<TCodeInsightForHtml>(dataPath + QStringLiteral("html.xml"),
+                                                        dataPath + QStringLiteral("htmlentity.dat"));
+    CssInsight = std::make_unique<TCodeInsightForCss>(dataPath + QStringLiteral("css.xml"));
+    for (const TCodeInsight *provider : {static_cast<TCodeInsight *>(PhpInsight.get()),
+                                         static_cast<TCodeInsight *>(HtmlInsight.get()),
+                                         static_cast<TCodeInsight *>(CssInsight.get())}) {
+        if (provider->LoadError().isEmpty())
+            continue;
+        const QString message = QStringLiteral("Code library not loaded: %1").arg(provider->LoadError());
+        if (OnWarning)
+            OnWarning(message);
+        else
+            qWarning("%s", qPrintable(message));
+    }
+
+    const int delay = Configuration ? Configuration->Read(QStringLiteral("CodeInsight"), QStringLiteral("Delay"),
+                                                          kDefaultDelay)
+                                    : kDefaultDelay;
+    if (!ParameterProposal) {
+        ParameterProposal = new TVeCompletionProposal(this);
+        ParameterProposal->setObjectName(QStringLiteral("ParameterProposal"));
+        ParameterProposal->DefaultType = ctParams;
+        ParameterProposal->SetOptions(CompletionOptions({scoCaseSensitive, scoLimitToMatchedText, scoUseBuiltInTimer,
+                                                         scoEndCharCompletion, scoCompleteWithTab,
+                                                         scoCompleteWithEnter}));
+        ParameterProposal->TriggerChars = QStringLiteral("(");
+        ParameterProposal->EndOfTokenChr = QStringLiteral("()[].");
+        ParameterProposal->ShortCutKey = VK_SPACE;
+        ParameterProposal->ShortCutShift = ssCtrl | ssShift;
+        ParameterProposal->Width = 300;
+        ParameterProposal->NbLinesInWindow = 1;
+        ParameterProposal->Form()->Font.setFamily(QStringLiteral("Verdana"));
+        ParameterProposal->OnExecute = [this](TVeCompletionType kind, TVeCompletionProposal *sender, QString &input,
+                                              int &x, int &y, bool &can) {
+            if (PhpInsight)
+                PhpInsight->ParameterHint(kind, *sender, input, x, y, can);
+            else
+                can = false;
+        };
+        ParameterProposal->OnMeasureItem = [](TVeCompletionProposal *, int, int &width) { width += 20; };
+
+        CompletionProposal = new TVeCompletionProposal(this);
+        CompletionProposal->setObjectName(QStringLiteral("CompletionProposal"));
+        CompletionProposal->DefaultType = ctCode;
+        // Word-break characters of the editor are not considered: only the end-of-token set.
+        CompletionProposal->SetOptions(CompletionOptions({scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText,
+                                                          scoUseBuiltInTimer, scoEndCharCompletion,
+                                                          scoCompleteWithTab, scoCompleteWithEnter}));
+        CompletionProposal->TriggerChars = QStringLiteral("<&");
+        CompletionProposal->EndOfTokenChr = QStringLiteral(" (>%/=;");
+        CompletionProposal->ShortCutKey = VK_SPACE;
+        CompletionProposal->ShortCutShift = ssCtrl;
+        CompletionProposal->Width = 300;
+        CompletionProposal->NbLinesInWindow = 8;
+        CompletionProposal->Form()->Font.setFamily(QStringLiteral("Verdana"));
+        CompletionProposal->Form()->Columns = {TProposalColumn{QStringLiteral("superglobal "), {}}};
+        CompletionProposal->Form()->Images = CompletionImages();
+        CompletionProposal->Form()->ItemHeight = 18;
+        CompletionProposal->OnExecute = [this](TVeCompletionType kind, TVeCompletionProposal *sender, QString &input,
+                                               int &x, int &y, bool &can) {
+            CompletionProposalExecute(kind, sender, input, x, y, can);
+        };
+        CompletionProposal->OnCodeCompletion = [this](TVeCompletionProposal *, QString &value, TShiftState, int,
+                                                      QChar) { CompletionProposalCodeCompletion(value); };
+        CompletionProposal->OnAfterCodeCompletion = [this](TVeCompletionProposal *, QString &value, TShiftState, int,
+                                                           QChar) { CompletionProposalAfterCodeCompletion(value); };
+    }
+    ParameterProposal->SetTimerInterval(delay);
+    CompletionProposal->SetTimerInterval(delay);
+    CloseTag = true;
+    m_completionAccepted = false;
+    if (m_editor) {
+        CompletionProposal->SetEditor(m_editor);
+        ParameterProposal->SetEditor(m_editor);
+    }
+}
+
+void TEditorModule::HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor)
+{
+    if (oldEditor) {
+        oldEditor->OnKeyPress = m_savedKeyPress;
+        m_savedKeyPress = nullptr;
+        delete m_editorEvents;
+        m_editorEvents = nullptr;
+    }
+    if (CompletionProposal)
+        CompletionProposal->SetEditor(newEditor);
+    if (ParameterProposal)
+        ParameterProposal->SetEditor(newEditor);
+    if (!newEditor)
+        return;
+    m_savedKeyPress = newEditor->OnKeyPress;
+    newEditor->OnKeyPress = [this](TVeEditCore *sender, QChar &key) {
+        if (m_savedKeyPress)
+            m_savedKeyPress(sender, key);
+        DoEditorKeyPress(key);
+    };
+    m_editorEvents = new TEditorEvents(this, newEditor);
+    newEditor->installEventFilter(m_editorEvents);
+    newEditor->viewport()->installEventFilter(m_editorEvents);
+}
+
+void TEditorModule::CompletionProposalExecute(int kind, TVeCompletionProposal *sender, QString &currentInput, int &x,
+                                              int &y, bool &canExecute)
+{
+    const TCodeInsightOptions options = CurrentOptions();
+    TCodeInsight *provider = nullptr;
+    switch (GetSyntaxSchemeAtCaretXY()) {
+    case lkCss:
+        if (options.Contains(cioCssCompletion))
+            provider = CssInsight.get();
+        break;
+    case lkHtml:
+        if (options.Contains(cioHtmlCompletion))
+            provider = HtmlInsight.get();
+        break;
+    case lkPhp:
+        if (options.Contains(cioCodeInsightEnabled))
+            provider = PhpInsight.get();
+        break;
+    default:
+        break;
+    }
+    if (provider)
+        provider->Execute(TVeCompletionType(kind), *sender, currentInput, x, y, canExecute);
+    else
+        canExecute = false;
+    m_completionAccepted = canExecute;
+}
+
+void TEditorModule::CompletionProposalCodeCompletion(QString &value)
+{
+    if (!value.contains(QStringLiteral("[color]")))
+        return;
+    TColor color = 0;
+    bool picked = false;
+    if (OnPickColor) {
+        picked = OnPickColor(color);
+    } else {
+        const QColor chosen = QColorDialog::getColor(Qt::white, m_editor);
+        picked = chosen.isValid();
+        color = TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    }
+    if (picked)
+        value = ColorToHTMLColor(color);
+}
+
+void TEditorModule::CompletionProposalAfterCodeCompletion(const QString &value)
+{
+    if (!m_editor)
+        return;
+    const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
+    const auto moveBack = [&](qsizetype x) {
+        // x is the 1-based place of the pair; the caret ends after its first character.
+        const TBufferCoord caret = m_editor->CaretXY();
+        m_editor->SetCaretXY(TBufferCoord{caret.Char - int(value.size() - x), caret.Line});
+    };
+    if (const qsizetype p = value.indexOf(QStringLiteral("\"\"")); p >= 0 && language == lkHtml) {
+        moveBack(p + 1);
+        CompletionProposal->ActivateTimer();
+    } else if (value.contains(u':') && language == lkCss) {
+        CompletionProposal->ActivateTimer();
+    } else if (const qsizetype q = value.indexOf(QStringLiteral("()")); q >= 0) {
+        moveBack(q + 1);
+    } else if (const qsizetype b = value.indexOf(QStringLiteral("[]")); b >= 0) {
+        moveBack(b + 1);
+    } else if (const qsizetype c = value.indexOf(QStringLiteral("{}")); c >= 0) {
+        moveBack(c + 1);
+    }
+}
+
+void TEditorModule::DoEditorKeyPress(QChar &key)
+{
+    if (key != u'>' || !m_editor || !HtmlInsight)
+        return;
+    const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
+    if (language != lkHtml && language != lkXml)
+        return;
+    const TBufferCoord caret = m_editor->CaretXY();
+    const QString line = m_editor->LineText();
+    if (caret.Char <= 1 || caret.Char - 2 >= line.size())
+        return;
+    const QChar before = line[caret.Char - 2];
+    if (before == u'!' || before == u'%' || before == u'/' || before == u'?')
+        return;
+    int tagLine = 0, tagColumn = 0;
+    QString tagName;
+    if (!ExtractTagName(*m_editor, tagLine, tagColumn, tagName))
+        return;
+    // Elements without end tag are an HTML matter; in XML every tag is closed.
+    const TLibraryNode *node = language == lkHtml ? HtmlInsight->GetNodeFromObjectTree(tagName) : nullptr;
+    if (!node || node->Attribute(QStringLiteral("endtag")) == u"yes") {
+        key = QChar(0);
+        m_editor->SetSelTextExternal(QStringLiteral("></") + tagName + u'>');
+        const TBufferCoord after = m_editor->CaretXY();
+        m_editor->SetCaretXY(TBufferCoord{after.Char - int(tagName.size()) - 3, after.Line});
+    } else if (CloseTag) {
+        key = QChar(0);
+        m_editor->SetSelTextExternal(QStringLiteral(" />"));
+    }
+}
+
+void TEditorModule::DoEditorKeyUp(int qtKey)
+{
+    if (!m_editor || !CompletionProposal)
+        return;
+    switch (qtKey) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (GetSyntaxSchemeAtCaretXY() == lkPhp)
+            ParameterProposal->ActivateTimer();
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        if (!m_completionAccepted && !CompletionProposal->Visible()) {
+            int line = 0, column = 0;
+            QString tag;
+            const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
+            if ((language == lkHtml && ExtractTagName(*m_editor, line, column, tag))
+                || (language == lkCss && ExtractSelectorName(*m_editor, line, column)))
+                CompletionProposal->ActivateTimer();
+        }
+        m_completionAccepted = false;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TEditorModule::DoEditorMouseUp()
+{
+    if (m_editor && ParameterProposal && GetSyntaxSchemeAtCaretXY() == lkPhp)
+        ParameterProposal->ActivateTimer();
+}

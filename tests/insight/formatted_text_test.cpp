@@ -1,0 +1,119 @@
+// Formatted item text: parsing, stripping, measuring with columns and images,
+// and the parameter list with one parameter in bold.
+#include "insight/FormattedText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every character 10 pixels wide, 15 in bold; records what is drawn.
+class FakeCanvas : public TFormatCanvas
+{
+public:
+    int TextWidth(QStringView text) override { return int(text.size()) * (m_style.Contains(fsBold) ? 15 : 10); }
+    void TextOut(int x, int, QStringView text) override { Drawn << QStringLiteral("%1:%2").arg(x).arg(text); }
+    TFontStyles FontStyle() const override { return m_style; }
+    void SetFontStyle(TFontStyles style) override { m_style = style; }
+    void SetFontColor(TColor color) override { Colors.push_back(color); }
+    void Save() override { m_saved = m_style; }
+    void Restore() override { m_style = m_saved; }
+
+    QStringList Drawn;
+    std::vector<TColor> Colors;
+
+private:
+    TFontStyles m_style, m_saved;
+};
+
+class FakeImages : public TFormatImages
+{
+public:
+    int ImageWidth() const override { return 16; }
+    void DrawImage(TFormatCanvas &, int x, int, int index) const override { Drawn << QStringLiteral("%1@%2").arg(index).arg(x); }
+    mutable QStringList Drawn;
+};
+
+} // namespace
+
+TEST(FormattedText, ParseAndStripTable)
+{
+    struct Case {
+        const char16_t *input;
+        const char16_t *plain;
+        int commands;
+    } cases[] = {
+        {u"plain", u"plain", 0},
+        {u"a\\\\b", u"a\\b", 0},                   // "\\" is one backslash
+        {u"ab\\col", u"ab", 0},                     // unterminated: the rest is dropped
+        {u"x\\color{clBlue}y\\COLOR{$FF}z", u"xyz", 2},
+        {u"\\color{nonsense}t", u"t", 0},           // unusable colour dropped
+        {u"\\style{+b}\\style{~S}\\style{*B}\\style{+X}\\style{+BB}", u"", 2},
+        {u"a\\column{}b\\column{x}c", u"abc", 1},   // a column with a parameter is dropped
+        {u"\\hspace{$10}\\image{3}\\image{x}\\unknown{1}", u"", 2},
+    };
+    for (const Case &c : cases) {
+        TFormatChunkList chunks;
+        ParseFormatChunks(QStringView(c.input), chunks);
+        int commands = 0;
+        for (const TFormatChunk &chunk : chunks)
+            commands += chunk.Command != fcNoCommand;
+        EXPECT_EQ(commands, c.commands) << QString::fromUtf16(c.input).toStdString();
+        EXPECT_EQ(StripFormatCommands(QStringView(c.input)), QString::fromUtf16(c.plain));
+    }
+    TFormatChunkList chunks;
+    ParseFormatChunks(u"\\style{-i}\\hspace{$10}", chunks);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].Style.Style, u'I');
+    EXPECT_EQ(chunks[0].Style.Action, -1);
+    EXPECT_EQ(chunks[1].Data, 16);
+}
+
+TEST(FormattedText, MeasureFollowsStylesColumnsAndImages)
+{
+    FakeCanvas canvas;
+    FakeImages images;
+    const TProposalColumns none;
+    // Bold text measures wider; colours are not applied when measuring.
+    EXPECT_EQ(FormattedTextWidth(canvas, u"ab\\style{+B}cd\\style{-B}e", none, nullptr), 20 + 30 + 10);
+    // Each image counts the list's width; without a list an image is skipped.
+    EXPECT_EQ(FormattedTextWidth(canvas, u"\\image{0} a", none, &images), 16 + 20);
+    EXPECT_EQ(FormattedTextWidth(canvas, u"\\image{0} a", none, nullptr), 20);
+    EXPECT_TRUE(images.Drawn.isEmpty());
+    // Two columns: the text after the first column command starts after the
+    // first column's widest word and a space; a third column command does not move.
+    const TProposalColumns two{TProposalColumn{}, TProposalColumn{}};
+    EXPECT_EQ(FormattedTextWidth(canvas, u"x\\column{}y", two, nullptr), 120 + 10);
+    EXPECT_EQ(FormattedTextWidth(canvas, u"\\column{}\\column{}\\column{}y", two, nullptr), 240 + 10);
+}
+
+TEST(FormattedText, PaintDrawsAndDropsColoursOfTheSelectedEntry)
+{
+    FakeCanvas canvas;
+    FakeImages images;
+    const QRect rect(5, 0, 1000, 20);
+    const QString entry = QStringLiteral("\\image{2}\\color{clRed}ab\\hspace{4}c");
+    EXPECT_EQ(FormattedTextOut(canvas, rect, entry, false, {}, &images), 5 + 16 + 20 + 4 + 10);
+    EXPECT_EQ(images.Drawn, QStringList{QStringLiteral("2@5")});
+    EXPECT_EQ(canvas.Drawn, (QStringList{QStringLiteral("21:ab"), QStringLiteral("45:c")}));
+    EXPECT_EQ(canvas.Colors.size(), 1u);
+    FormattedTextOut(canvas, rect, entry, true, {}, &images);
+    EXPECT_EQ(canvas.Colors.size(), 1u);
+    // Drawing stops once the pen passes the right edge.
+    FakeCanvas narrow;
+    EXPECT_EQ(FormattedTextOut(narrow, QRect(0, 0, 15, 10), u"ab\\hspace{1}cd", false, {}, nullptr), 20);
+    EXPECT_EQ(narrow.Drawn.size(), 1);
+}
+
+TEST(FormattedText, FormatParamList)
+{
+    EXPECT_EQ(FormatParamList(QStringLiteral("$a,$b,$c"), 1), QStringLiteral("$a \\style{~B}$b\\style{~B} $c"));
+    EXPECT_EQ(FormatParamList(QStringLiteral("$a,$b"), 5), QStringLiteral("$a $b"));
+    EXPECT_EQ(FormatParamList(QStringLiteral("$a,$b"), -1), QStringLiteral("$a $b"));
+    EXPECT_EQ(FormatParamList(QString(), 0), QString());
+    // The hint's signature: type and name first, each parameter kept whole by no-break spaces.
+    const QString nb(QChar(0xA0));
+    const QString sig = QStringLiteral("int strlen (string") + nb + QStringLiteral("$a, int") + nb + QStringLiteral("$b)");
+    EXPECT_EQ(FormatParamList(sig, 3),
+              QStringLiteral("int strlen (string") + nb + QStringLiteral("$a \\style{~B}int") + nb
+                  + QStringLiteral("$b)\\style{~B}"));
+}

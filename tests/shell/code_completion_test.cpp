@@ -1,0 +1,226 @@
+// Code completion in real document windows on the offscreen platform, driven
+// by key events: the completion list and its filtering, replacing the word,
+// undo, the parameter hint, tags closed on ">", caret placement and files that
+// cannot be read.
+#include "support/DocumentFixture.h"
+
+#include "insight/CodeInsight.h"
+#include "insight/FormattedText.h"
+#include "shell/CompletionProposalForm.h"
+#include "shell/EditorForm.h"
+#include "shell/VeCompletionProposal.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const QString kData = QStringLiteral(VANTORA_SOURCE_DIR "/data/");
+
+class CodeCompletionTest : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        module->CreateCodeInsight(kData);
+        module->CompletionProposal->SetTimerInterval(20);
+        module->ParameterProposal->SetTimerInterval(20);
+        host->area.show();
+    }
+
+    // Opens text in a document of that name; "|" is the caret.
+    TCustomVeEdit *Edit(const QString &name, QString text)
+    {
+        const qsizetype bar = text.indexOf(u'|');
+        const QString before = text.left(bar);
+        text.remove(bar, 1);
+        WriteFile(name, text.toUtf8());
+        TEditorForm *form = Open(name);
+        form->FormActivate();
+        TCustomVeEdit *edit = form->Editor;
+        QApplication::setActiveWindow(edit->window());
+        edit->setFocus();
+        const int line = int(before.count(u'\n')) + 1;
+        edit->SetCaretXY(BufferCoord(int(before.size() - before.lastIndexOf(u'\n')), line));
+        return edit;
+    }
+
+    static QString Line(TCustomVeEdit *edit, int line) { return edit->Lines()->Get(line - 1); }
+
+    TVeBaseCompletionProposalForm *List() const { return module->CompletionProposal->Form(); }
+    TVeBaseCompletionProposalForm *Hint() const { return module->ParameterProposal->Form(); }
+};
+
+} // namespace
+
+TEST_F(CodeCompletionTest, ShortcutOpensAFilteredListAndEnterReplacesTheWord)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|xyz;\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("$n = strxyz;")) << "the shortcut's space is not typed";
+    EXPECT_EQ(List()->CurrentString(), QStringLiteral("str"));
+    for (int i = 0; i < List()->AssignedCount(); ++i)
+        ASSERT_TRUE(StripFormatCommands(List()->AssignedText(i)).contains(QStringLiteral(" str"))) << i;
+    // The next letters are typed and narrow the list: nothing is swallowed.
+    QTest::keyClicks(edit, QStringLiteral("le"));
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("$n = strlexyz;"));
+    EXPECT_EQ(List()->CurrentString(), QStringLiteral("strle"));
+    ASSERT_GE(List()->AssignedCount(), 1);
+    EXPECT_FALSE(edit->hasFocus() == false && QApplication::focusWidget() == List()) << "the list never takes the focus";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(List()->isVisible());
+    // The whole word under the caret is replaced, in one undo step.
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("$n = strlen;"));
+    EXPECT_EQ(Line(edit, 3), QString());
+    edit->Undo();
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("$n = strlexyz;"));
+}
+
+TEST_F(CodeCompletionTest, EndCharacterReplacesOnlyThePartBeforeTheCaret)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("b.php"), QStringLiteral("<?php strl|abc\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    QTest::keyClick(edit, Qt::Key_ParenLeft);
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<?php strlen(abc"));
+}
+
+TEST_F(CodeCompletionTest, NoLetterIsSwallowedWhenNothingIsOffered)
+{
+    // Plain text: no provider answers, so the shortcut opens nothing.
+    TCustomVeEdit *edit = Edit(QStringLiteral("c.txt"), QStringLiteral("ab|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(List()->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("cd"));
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("abcd"));
+}
+
+TEST_F(CodeCompletionTest, TypedLessThanOpensTheTagListAndAttributesPlaceTheCaret)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("d.html"), QStringLiteral("<p>|\n"));
+    QTest::keyClick(edit, Qt::Key_Less);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    QTest::keyClicks(edit, QStringLiteral("im"));
+    ASSERT_GE(List()->AssignedCount(), 1);
+    EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("img"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img"));
+    // A blank after the tag name offers its attributes; the chosen one leaves the caret between its quotes.
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    QTest::keyClicks(edit, QStringLiteral("alig"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img align=\"\""));
+    EXPECT_EQ(edit->CaretXY().Char, 16);
+    // ... and the value list follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("top"));
+}
+
+TEST_F(CodeCompletionTest, ParameterHintBoldsTheArgumentAtTheCaret)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("e.php"), QStringLiteral("<?php\n$x = |\n"));
+    QTest::keyClicks(edit, QStringLiteral("str_pad("));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, 3000));
+    EXPECT_EQ(Hint()->DisplayKind(), ctParams);
+    ASSERT_EQ(Hint()->AssignedCount(), 1);
+    EXPECT_EQ(Hint()->CurrentIndex, 2);
+    QTest::keyClicks(edit, QStringLiteral("$s, 10, "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 4; }, 3000));
+    const QString shown = FormatParamList(Hint()->AssignedText(0), Hint()->CurrentIndex);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\\style{~B}") + QChar(0xA0) + QStringLiteral("string"))) << qPrintable(shown);
+    EXPECT_GT(Hint()->width(), 100);
+    // ";" ends the statement: the hint goes.
+    QTest::keyClicks(edit, QStringLiteral("' ');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Hint()->isVisible(); }, 3000));
+}
+
+TEST_F(CodeCompletionTest, GreaterThanClosesTags)
+{
+    struct Case {
+        const char *file;
+        const char *text;
+        const char *result;
+        int caret;
+    } cases[] = {
+        {"f.html", "<div|", "<div></div>", 6},
+        {"g.html", "<br|", "<br />", 7},
+        {"h.html", "<br/|", "<br/>", 6},
+        {"i.html", "<wbr|", "<wbr></wbr>", 6},   // unknown tag: closed
+        {"j.xml", "<br|", "<br></br>", 5},       // XML: never the HTML empty-element way
+        {"k.html", "<!-- x|", "<!-- x>", 8},
+        {"l.php", "<?php $a =|", "<?php $a =>", 12},
+    };
+    for (const Case &c : cases) {
+        TCustomVeEdit *edit = Edit(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        QTest::keyClick(edit, Qt::Key_Greater);
+        EXPECT_EQ(Line(edit, 1), QString::fromUtf8(c.result)) << c.file;
+        EXPECT_EQ(edit->CaretXY().Char, c.caret) << c.file;
+    }
+}
+
+TEST_F(CodeCompletionTest, CssPropertiesThenValues)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("m.css"), QStringLiteral("p {\n  |\n}\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("text-al"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("text-align:"));  // the editor keeps no trailing blank
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    QTest::keyClicks(edit, QStringLiteral("cen"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
+}
+
+TEST_F(CodeCompletionTest, MalformedLibraryLeavesTheProviderEmptyWithAWarning)
+{
+    WriteFile(QStringLiteral("php.xml"), "<php><group c='x'><functions>");
+    QStringList warnings;
+    module->OnWarning = [&](const QString &m) { warnings << m; };
+    module->CreateCodeInsight(dir.path() + u'/');
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("php.xml")));
+    EXPECT_TRUE(module->PhpInsight->InsertTexts().isEmpty());
+    TCustomVeEdit *edit = Edit(QStringLiteral("n.php"), QStringLiteral("<?php str|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(List()->isVisible());
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<?php stra"));
+}
+
+TEST_F(CodeCompletionTest, ShortcutCanBeMappedToAnotherKey)
+{
+    module->CompletionProposal->ShortCutKey = VK_F2;
+    module->CompletionProposal->ShortCutShift = 0;
+    TCustomVeEdit *edit = Edit(QStringLiteral("o.php"), QStringLiteral("<?php str|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(List()->isVisible());
+    QTest::keyClick(edit, Qt::Key_F2);
+    EXPECT_TRUE(List()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(List()->isVisible());
+}
+
+TEST_F(CodeCompletionTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("VANTORA_SHOT_DIR");
+    TCustomVeEdit *edit = Edit(QStringLiteral("p.php"), QStringLiteral("<?php\n$n = arr|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    const QImage list = List()->grab().toImage();
+    EXPECT_GT(list.width(), 200);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClicks(edit, QStringLiteral("ay_slice("));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, 3000));
+    QTest::keyClicks(edit, QStringLiteral("$a, "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, 3000));
+    const QImage hint = Hint()->grab().toImage();
+    if (!out.isEmpty()) {
+        list.save(out + QStringLiteral("/completion-list.png"));
+        hint.save(out + QStringLiteral("/parameter-hint.png"));
+    }
+}
