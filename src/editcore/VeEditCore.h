@@ -335,6 +335,8 @@ public:
     // yet, or left behind by an edit above them).
     int RangesScannedTo() const { return fScannedTo; }
     bool RangesPending() const { return fHighlighter && fScannedTo < fLines->GetCount(); }
+    // Ranges to scan or rows to wrap (word wrap) are left for idle time.
+    bool IdleWorkPending() const;
     // Scans so that at least the first lineCount lines hold valid ranges:
     // painting, attribute lookups and jumps call it for what they need.
     void EnsureRangesScanned(int lineCount);
@@ -759,7 +761,7 @@ protected:
     // Scans the lines from fScannedTo on, up to (not including) the line
     // `end`, or, with a budget, until budgetMs milliseconds have passed.
     void ScanTail(int end, int budgetMs);
-    // Starts (or keeps) the idle-time scanning of the rest.
+    // Starts (or keeps) the idle-time scanning of the rest, and wrapping.
     void ScheduleRangeScan();
     // The mark after lines were inserted or deleted.
     void RangesInserted(int index, int count);

@@ -9,6 +9,7 @@
 #include "editcore/VeEditCore.h"
 
 #include "editcore/VeEditCorePrivate.h"
+#include "editcore/VeWordWrapPlugin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -113,6 +114,7 @@ void TVeEditCore::EnsureRangesScanned(int lineCount)
 {
     if (fHighlighter && fScannedTo < std::min(lineCount, fLines->GetCount()))
         ScanTail(lineCount, -1);
+    ScheduleRangeScan(); // what is left, and rows still to wrap, follow in idle time
 }
 
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
@@ -121,15 +123,27 @@ bool TVeEditCore::ScanRangesSlice(int budgetMs)
     return RangesPending();
 }
 
+bool TVeEditCore::IdleWorkPending() const
+{
+    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending());
+}
+
 void TVeEditCore::ScheduleRangeScan()
 {
-    if (!RangesPending() || !QCoreApplication::instance())
-        return; // without an event loop the rest is scanned when asked for
+    if (!IdleWorkPending() || !QCoreApplication::instance())
+        return; // without an event loop the rest is done when asked for
     if (!fRangeScanTimer) {
         fRangeScanTimer = std::make_unique<QTimer>();
         fRangeScanTimer->setInterval(0);
         QObject::connect(fRangeScanTimer.get(), &QTimer::timeout, [this] {
-            if (!ScanRangesSlice(kSliceMs))
+            if (RangesPending()) {
+                ScanRangesSlice(kSliceMs);
+            } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
+                // The rows of lines below the wrapped ones: only the row count grows.
+                fWordWrapPlugin->WrapSlice();
+                UpdateScrollBars();
+            }
+            if (!IdleWorkPending())
                 fRangeScanTimer->stop();
         });
     }
