@@ -9,6 +9,7 @@
 #include "editcore/VeWordWrapPlugin.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -85,7 +86,11 @@ void TVeEditCore::SetEditHighlighter(TVeEditHighlighter *highlighter)
 
 void TVeEditCore::HighlighterAttrChanged(bool fromHighlighter)
 {
-    if (fromHighlighter) {
+    if (fromHighlighter && LazyScanning()) {
+        // What is shown is scanned when it is painted, the rest in idle time.
+        fScannedTo = 0;
+        ScheduleRangeScan();
+    } else if (fromHighlighter) {
         fLines->BeginUpdate();
         try {
             ScanRanges();

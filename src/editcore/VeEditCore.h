@@ -34,6 +34,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 class TVeAutoCorrectTarget;
 class TVeEditCore;
 class TVeEditCoreAutoCorrectTarget;
@@ -322,9 +324,32 @@ public:
     void ListInserted(int index, int count);
     void ListPutted(int index, int count);
     // Rescans from the 0-based line until a stored range is unchanged; the
-    // index of the last line scanned.
+    // index of the last line scanned. It never goes past RangesScannedTo (the
+    // lines beyond are scanned later), and in a long text it stops some way
+    // below the visible lines and leaves the rest to idle time.
     int ScanFrom(int index);
+    // Scans every line now.
     void ScanRanges();
+    // The stored ranges of the 0-based lines [0, RangesScannedTo()) are those
+    // a full scan gives; the ones beyond are not to be trusted (not scanned
+    // yet, or left behind by an edit above them).
+    int RangesScannedTo() const { return fScannedTo; }
+    bool RangesPending() const { return fHighlighter && fScannedTo < fLines->GetCount(); }
+    // Ranges to scan or rows to wrap (word wrap) are left for idle time.
+    bool IdleWorkPending() const;
+    // Scans so that at least the first lineCount lines hold valid ranges:
+    // painting, attribute lookups and jumps call it for what they need.
+    void EnsureRangesScanned(int lineCount);
+    // One slice of idle-time scanning, of about budgetMs milliseconds (at
+    // least one line); true while lines remain.
+    bool ScanRangesSlice(int budgetMs);
+    // A text of at least this many lines is scanned lazily: a new highlighter
+    // or a loaded text scans only what is shown, the rest follows in idle
+    // time slices; a rescan after an edit stops some way below the visible
+    // lines. Below it every scan runs to its end at once. 0: always lazily.
+    int LazyScanLines() const { return fLazyScanLines; }
+    void SetLazyScanLines(int value) { fLazyScanLines = std::max(0, value); }
+    static constexpr int kDefaultLazyScanLines = 20000;
     bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, TVeHighlighterAttributes *&attri);
     bool GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString &token, int &tokenType, int &start,
                                        TVeHighlighterAttributes *&attri);
@@ -727,6 +752,20 @@ protected:
     bool fWantTabs = false;
     TVirtualKey fLastKey = 0;
     TShiftState fLastShiftState = 0;
+
+    // Range scanning (VeEditCoreRangeScan.cpp).
+    int fScannedTo = 0;
+    int fLazyScanLines = kDefaultLazyScanLines;
+    std::unique_ptr<QTimer> fRangeScanTimer;
+    bool LazyScanning() const { return fLines->GetCount() >= fLazyScanLines; }
+    // Scans the lines from fScannedTo on, up to (not including) the line
+    // `end`, or, with a budget, until budgetMs milliseconds have passed.
+    void ScanTail(int end, int budgetMs);
+    // Starts (or keeps) the idle-time scanning of the rest, and wrapping.
+    void ScheduleRangeScan();
+    // The mark after lines were inserted or deleted.
+    void RangesInserted(int index, int count);
+    void RangesDeleted(int index, int count);
 
     // The cached layout of one line.
     mutable int fLayoutIndex = -1;

@@ -50,6 +50,7 @@ void TVeEditCore::LinesChanged()
 void TVeEditCore::ListCleared()
 {
     DropLayout();
+    fScannedTo = 0;
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
     ClearUndo();
@@ -71,6 +72,7 @@ void TVeEditCore::ListDeleted(int index, int count)
     const int lastLine = std::max(1, fLines->GetCount());
     if (CaretY() > lastLine)
         SetCaretXY(TBufferCoord{CaretX(), lastLine});
+    RangesDeleted(index, count);
     if (fHighlighter && fLines->GetCount() > 0)
         ScanFrom(index);
     InvalidateLines(index + 1, INT_MAX);
@@ -80,6 +82,7 @@ void TVeEditCore::ListDeleted(int index, int count)
 void TVeEditCore::ListInserted(int index, int count)
 {
     DropLayout();
+    RangesInserted(index, count);
     if (fHighlighter && fLines->GetCount() > 0) {
         int i = index;
         do {
@@ -117,41 +120,6 @@ void TVeEditCore::ListPutted(int index, int count)
 
 // ---------------------------------------------------------------- ranges
 
-int TVeEditCore::ScanFrom(int index)
-{
-    const int count = fLines->GetCount();
-    if (!fHighlighter || index >= count)
-        return index;
-    index = std::max(index, 0);
-    if (index == 0)
-        fHighlighter->ResetRange();
-    else
-        fHighlighter->SetRange(fLines->GetRange(index - 1));
-    do {
-        fHighlighter->SetLine(fLines->Get(index), index);
-        fHighlighter->NextToEol();
-        const TVeRange range = fHighlighter->GetRange();
-        if (range == fLines->GetRange(index))
-            return index;
-        fLines->PutRange(index, range);
-        ++index;
-    } while (index < count);
-    return count - 1;
-}
-
-void TVeEditCore::ScanRanges()
-{
-    const int count = fLines->GetCount();
-    if (!fHighlighter || count == 0)
-        return;
-    fHighlighter->ResetRange();
-    for (int i = 0; i < count; ++i) {
-        fHighlighter->SetLine(fLines->Get(i), i);
-        fHighlighter->NextToEol();
-        fLines->PutRange(i, fHighlighter->GetRange());
-    }
-}
-
 bool TVeEditCore::GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token,
                                               TVeHighlighterAttributes *&attri)
 {
@@ -165,6 +133,7 @@ bool TVeEditCore::GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString
 {
     const int index = pos.Line - 1;
     if (fHighlighter && index >= 0 && index < fLines->GetCount()) {
+        EnsureRangesScanned(index);
         const QString line = fLines->Get(index);
         if (index == 0)
             fHighlighter->ResetRange();

@@ -6,10 +6,14 @@
 #include "text/VeError.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 constexpr int kMaxRowLength = 255;
+// Lines wrapped beyond the one a question is about, and by one idle slice.
+constexpr int kWrapAhead = 2000;
+constexpr int kWrapSliceLines = 20000;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
 
@@ -52,6 +56,7 @@ int TVeWordWrapPlugin::GetRowLength(int row) const
 {
     if (row < 1 || row > RowCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(row));
+    WrapRowsThrough(row);
     return fRowLengths[std::size_t(row) - 1];
 }
 
@@ -151,12 +156,15 @@ void TVeWordWrapPlugin::WrapLine(int index, std::vector<std::uint8_t> &rows)
     WrapCells(fCells, rows);
 }
 
+bool TVeWordWrapPlugin::Lazy(int lineCount) const { return lineCount >= fEditor->LazyScanLines(); }
+
 void TVeWordWrapPlugin::WrapLines()
 {
     TVeEditStringList *lines = fEditor->Lines();
     const int count = lines->GetCount();
     fLineOffsets.clear();
     fRowLengths.clear();
+    fWrappedTo = 0;
     if (count == 0 || fMaxRowLength == 0) {
         fLineOffsets.shrink_to_fit();
         fRowLengths.shrink_to_fit();
@@ -164,10 +172,52 @@ void TVeWordWrapPlugin::WrapLines()
     }
     GrowLines(std::size_t(count));
     GrowRows(std::size_t(count));
+    if (Lazy(count)) {
+        // One row a line until the line is wrapped.
+        for (int index = 0; index < count; ++index)
+            fLineOffsets.push_back(index + 1);
+        fRowLengths.assign(std::size_t(count), 0);
+        return;
+    }
     for (int index = 0; index < count; ++index) {
         WrapLine(index, fRowLengths);
         fLineOffsets.push_back(std::int32_t(fRowLengths.size()));
     }
+    fWrappedTo = count;
+}
+
+void TVeWordWrapPlugin::WrapUpTo(int lineCount)
+{
+    const int end = std::min(lineCount, LineCount());
+    if (end <= fWrappedTo)
+        return;
+    const int first = fWrappedTo;
+    fWrappedTo = end;
+    ReWrapLines(first, end - first);
+}
+
+bool TVeWordWrapPlugin::WrapSlice()
+{
+    // Slices grow with what is wrapped, so that moving the rows after them
+    // costs little in all.
+    WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + std::max(kWrapSliceLines, fWrappedTo / 8),
+                                        LineCount())));
+    return WrapPending();
+}
+
+void TVeWordWrapPlugin::WrapThrough(int index) const
+{
+    if (index >= fWrappedTo && WrapPending())
+        const_cast<TVeWordWrapPlugin *>(this)->WrapUpTo(
+            int(std::min<std::int64_t>(std::int64_t(index) + 1 + kWrapAhead, INT_MAX)));
+}
+
+void TVeWordWrapPlugin::WrapRowsThrough(int row) const
+{
+    // A row beyond the wrapped lines belongs, for now, to the line that many
+    // lines further on; wrapping up to there may leave it beyond still.
+    while (row > WrappedRows() && WrapPending())
+        WrapThrough(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + (row - WrappedRows()), INT_MAX - 1)));
 }
 
 int TVeWordWrapPlugin::ReWrapLines(int index, int count)
@@ -213,7 +263,18 @@ int TVeWordWrapPlugin::LinesInserted(int index, int count)
     // The new lines start with no rows, then are wrapped together.
     const std::int32_t before = index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1];
     fLineOffsets.insert(fLineOffsets.begin() + index, std::size_t(count), before);
-    return ReWrapLines(index, count);
+    if (index <= fWrappedTo) {
+        fWrappedTo += count;
+        return ReWrapLines(index, count);
+    }
+    // Beyond the wrapped lines: one row each until they are wrapped.
+    const std::int32_t firstRow = before;
+    fRowLengths.insert(fRowLengths.begin() + firstRow, std::size_t(count), 0);
+    for (int k = 0; k < count; ++k)
+        fLineOffsets[std::size_t(index + k)] = firstRow + k + 1;
+    for (std::size_t k = std::size_t(index + count); k < fLineOffsets.size(); ++k)
+        fLineOffsets[k] += count;
+    return count;
 }
 
 int TVeWordWrapPlugin::LinesDeleted(int index, int count)
@@ -227,6 +288,10 @@ int TVeWordWrapPlugin::LinesDeleted(int index, int count)
     fLineOffsets.erase(fLineOffsets.begin() + index, fLineOffsets.begin() + index + count);
     for (std::size_t k = std::size_t(index); k < fLineOffsets.size(); ++k)
         fLineOffsets[k] -= removed;
+    if (index + count <= fWrappedTo)
+        fWrappedTo -= count;
+    else if (index < fWrappedTo)
+        fWrappedTo = index;
     return -removed;
 }
 
@@ -235,7 +300,9 @@ int TVeWordWrapPlugin::LinesPutted(int index, int count)
     if (fMaxRowLength == 0 || count <= 0)
         return 0;
     VE_ASSERT(index >= 0 && index + count <= LineCount());
-    return ReWrapLines(index, count);
+    // A line not wrapped yet is wrapped when it is asked about.
+    count = std::min(count, fWrappedTo - index);
+    return count > 0 ? ReWrapLines(index, count) : 0;
 }
 
 // ---------------------------------------------------------------- coordinates
@@ -244,9 +311,12 @@ TDisplayCoord TVeWordWrapPlugin::BufferToDisplayPos(const TBufferCoord &pos) con
 {
     VE_ASSERT(pos.Char >= 1 && pos.Line >= 1);
     const int lineCount = LineCount();
+    if (pos.Line > lineCount && WrapPending()) // counted from the real end
+        const_cast<TVeWordWrapPlugin *>(this)->WrapUpTo(INT_MAX);
     if (pos.Line > lineCount)
         return TDisplayCoord{pos.Char, VeSaturateToInt(std::int64_t(RowCount()) + (pos.Line - lineCount))};
     const int index = pos.Line - 1;
+    WrapThrough(index);
     const int first = FirstRowOfLine(index);
     const int last = fLineOffsets[std::size_t(index)];
     std::int64_t sum = 0;
@@ -262,9 +332,12 @@ TDisplayCoord TVeWordWrapPlugin::BufferToDisplayPos(const TBufferCoord &pos) con
 TBufferCoord TVeWordWrapPlugin::DisplayToBufferPos(const TDisplayCoord &pos) const
 {
     VE_ASSERT(pos.Column >= 1 && pos.Row >= 1);
+    if (pos.Row > RowCount() && WrapPending()) // a row beyond the rows counted so far
+        const_cast<TVeWordWrapPlugin *>(this)->WrapUpTo(INT_MAX);
     const int rowCount = RowCount();
     if (pos.Row > rowCount)
         return TBufferCoord{pos.Column, VeSaturateToInt(std::int64_t(pos.Row) - rowCount + LineCount())};
+    WrapRowsThrough(pos.Row); // rows only grow: the row stays within them
     const auto it = std::lower_bound(fLineOffsets.begin(), fLineOffsets.end(), pos.Row);
     const int index = int(it - fLineOffsets.begin());
     const int first = FirstRowOfLine(index);

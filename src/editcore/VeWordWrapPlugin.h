@@ -8,6 +8,12 @@
 //
 // Kept per line: the number of rows up to and including it (never
 // decreasing, the last is the row count); per row: its length in cells.
+//
+// In a long text (the editor's LazyScanLines) only the first lines are
+// wrapped at once; every line from WrappedTo on stands for one row until it
+// is wrapped, which a question about it (a position, a row beyond the
+// wrapped ones) does first, and idle time (WrapSlice) does for the rest. The
+// rows of the wrapped lines never move when more lines are wrapped.
 
 #include "editcore/VeEditBufferPlugin.h"
 
@@ -35,6 +41,14 @@ public:
     void DisplayChanged() override;
     void Reset() override;
 
+    // Lines [0, WrappedTo()) have their real rows.
+    int WrappedTo() const { return fWrappedTo; }
+    bool WrapPending() const { return fWrappedTo < LineCount(); }
+    // Wraps at least the first lineCount lines.
+    void WrapUpTo(int lineCount);
+    // One slice of idle-time wrapping; true while lines remain.
+    bool WrapSlice();
+
     int MaxRowLength() const { return fMaxRowLength; }
     int MinRowLength() const { return fMinRowLength; }
     // The number of lines described (0 while the text area is too narrow).
@@ -61,7 +75,17 @@ private:
     void GrowLines(std::size_t needed);
     void GrowRows(std::size_t needed);
 
+    // Whether a text of this many lines is wrapped lazily.
+    bool Lazy(int lineCount) const;
+    // The number of rows of the wrapped lines.
+    int WrappedRows() const { return fWrappedTo == 0 ? 0 : fLineOffsets[std::size_t(fWrappedTo) - 1]; }
+    // Wraps far enough that the line (0-based) has its real rows.
+    void WrapThrough(int index) const;
+    // Wraps far enough that the row (1-based) belongs to a wrapped line.
+    void WrapRowsThrough(int row) const;
+
     TVeEditCore *fEditor;
+    int fWrappedTo = 0;
     std::vector<std::int32_t> fLineOffsets;
     std::vector<std::uint8_t> fRowLengths;
     std::uint8_t fMaxRowLength = 0;

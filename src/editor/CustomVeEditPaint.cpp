@@ -305,6 +305,8 @@ void TCustomVeEdit::PaintTextLines(QPainter &painter, QRect clip, int firstRow, 
 
     const int firstLine = RowToLine(firstRow);
     const int lastLine = RowToLine(lastRow);
+    // The painter starts each line from the range stored for the one before.
+    EnsureRangesScanned(lastLine);
     const TBufferCoord bb = BlockBegin();
     const TBufferCoord be = BlockEnd();
     TVePaintSelection &selection = view.Selection;

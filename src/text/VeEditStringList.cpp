@@ -817,6 +817,12 @@ void TVeEditStringList::PutRange(int index, TVeRange range)
 {
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
+    StoreRange(index, range);
+}
+
+void TVeEditStringList::StoreRange(int index, TVeRange range)
+{
+    CheckIndex(index, fCount - 1);
     if (fRanges.empty()) {
         if (range == kVeRangeUnscanned)
             return;

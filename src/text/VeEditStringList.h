@@ -87,6 +87,9 @@ public:
     void DeleteLines(int index, int count);
     TVeRange GetRange(int index) const;
     void PutRange(int index, TVeRange range);
+    // PutRange without the change events: for a scan that runs outside any
+    // edit (ranges are not text, so nobody has to hear of it).
+    void StoreRange(int index, TVeRange range);
     QString GetExpandedString(int index);
     int GetExpandedStringLength(int index);
     int GetLengthOfLongestLine();

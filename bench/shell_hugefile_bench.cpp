@@ -1,0 +1,319 @@
+// A 100 MB PHP file in a document window: first paint beside vim's load of
+// the same file in the same run, the window's open, peak resident memory with
+// the file open, Ctrl+End and a typed character at the end right after
+// opening, and a save with a backup copy.
+//
+// The file is the corpus generator's ("corpus-gen <folder> 100" writes the
+// same generated.php); VANTORA_HUGE_FILE names another one.
+
+#include "BenchCorpus.h"
+#include "editor/CustomVeEdit.h"
+#include "shell/DocumentHost.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "shell_hugefile_bench";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+class NullHost : public TDocumentHost
+{
+public:
+    void UpdateUserInterface(TDocumentChange) override {}
+    void UpdateStatusPanel(int, const QString &) override {}
+    bool WordWrapChecked() const override { return wordWrap; }
+    QMenu *TextEditorPopup() const override { return nullptr; }
+    QMdiArea *MdiArea() const override { return nullptr; }
+    TMdiTabControl *FileTabs() const override { return nullptr; }
+    QString PromptSaveFileName(const QString &, const QString &) override { return QString(); }
+    QString ProjectExplorerLocalPath() const override { return QString(); }
+    QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
+    bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
+    bool UploadFile(const QUuid &, const QString &, const QByteArray &) override { return false; }
+    bool wordWrap = false;
+};
+
+QString HugeFile()
+{
+    static const QString file = [] {
+        const QString named = qEnvironmentVariable("VANTORA_HUGE_FILE");
+        if (!named.isEmpty())
+            return named;
+        return benchcorpus::writeTemp(benchcorpus::generatePhp(std::size_t(100) << 20),
+                                      QStringLiteral("generated.php"));
+    }();
+    return file;
+}
+
+double FileBytes() { return double(QFileInfo(HugeFile()).size()); }
+
+// Resident memory of this process in bytes: now, and the peak since the last reset.
+std::int64_t StatusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+QString FileSystemOf(const QString &path)
+{
+    struct statfs info {};
+    if (statfs(QFileInfo(path).absolutePath().toLocal8Bit().constData(), &info) != 0)
+        return QStringLiteral("unknown");
+    switch (info.f_type) {
+    case 0xEF53:
+        return QStringLiteral("ext4");
+    case 0x01021994:
+        return QStringLiteral("tmpfs");
+    case 0x794C7630:
+        return QStringLiteral("overlayfs");
+    case 0x58465342:
+        return QStringLiteral("xfs");
+    case 0x9123683E:
+        return QStringLiteral("btrfs");
+    default:
+        return QStringLiteral("type 0x%1").arg(qulonglong(info.f_type), 0, 16);
+    }
+}
+
+// One document window as the program has it, with its first paint.
+struct Window {
+    explicit Window(bool wordWrap = false)
+    {
+        host.wordWrap = wordWrap;
+        EditorModule = &module;
+        form = std::make_unique<TEditorForm>(host);
+        form->resize(1000, 700);
+    }
+    ~Window()
+    {
+        form.reset();
+        EditorModule = nullptr;
+    }
+    void Open()
+    {
+        form->SetLocalFile(HugeFile());
+        form->LoadFromFile(HugeFile(), BufferCoord(1, 1));
+    }
+    // What a paint event of the whole window does.
+    void Paint()
+    {
+        TCustomVeEdit *edit = form->Editor;
+        QImage image(edit->viewport()->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        QPainter painter(&image);
+        edit->PaintClient(painter, image.rect());
+    }
+    TEditorModule module;
+    NullHost host;
+    std::unique_ptr<TEditorForm> form;
+};
+
+// vim's load of the file, the whole process: seconds and peak resident bytes.
+bool VimLoad(double &seconds, std::int64_t &peakBytes)
+{
+    const QString vim = QStandardPaths::findExecutable(QStringLiteral("vim"));
+    if (vim.isEmpty())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    const int code = QProcess::execute(vim, {QStringLiteral("-u"), QStringLiteral("NONE"), QStringLiteral("-N"),
+                                             QStringLiteral("-es"), QStringLiteral("-c"), QStringLiteral("q"),
+                                             HugeFile()});
+    seconds = double(clock.nsecsElapsed()) / 1e9;
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    peakBytes = std::int64_t(usage.ru_maxrss) * 1024; // the largest child so far: vim
+    return code == 0;
+}
+
+void BM_FirstPaintBesideVim(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    double vimSeconds = 0, ownSeconds = 0;
+    std::int64_t vimPeak = 0;
+    for (auto _ : state) {
+        double vim = 0;
+        if (!VimLoad(vim, vimPeak)) {
+            state.SkipWithError("vim is not installed");
+            return;
+        }
+        vimSeconds += vim;
+        QElapsedTimer clock;
+        clock.start();
+        Window window(state.range(0) != 0);
+        window.Open();
+        window.Paint();
+        const double own = double(clock.nsecsElapsed()) / 1e9;
+        ownSeconds += own;
+        state.SetIterationTime(own);
+    }
+    const double n = double(state.iterations());
+    state.counters["vim_s"] = vimSeconds / n;
+    state.counters["first_paint_s"] = ownSeconds / n;
+    state.counters["ratio_to_vim"] = ownSeconds / vimSeconds;
+    state.counters["vim_peak_MiB"] = double(vimPeak) / (1 << 20);
+    state.SetBytesProcessed(std::int64_t(n * FileBytes()));
+}
+BENCHMARK(BM_FirstPaintBesideVim)->Arg(0)->Arg(1)->ArgName("wrap")->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+
+void BM_OpenDocumentWindow(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    for (auto _ : state) {
+        Window window;
+        window.Open();
+        benchmark::DoNotOptimize(window.form->Editor->Lines()->GetCount());
+        state.PauseTiming(); // closing the window is not part of opening it
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(double(state.iterations()) * FileBytes()));
+}
+BENCHMARK(BM_OpenDocumentWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemoryWithFileOpen(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    for (auto _ : state) {
+        ResetPeak();
+        const std::int64_t before = StatusKb("VmRSS:");
+        Window window;
+        window.Open();
+        window.Paint();
+        // The idle-time scan to its end: ranges are part of an open file.
+        window.form->Editor->EnsureRangesScanned(INT_MAX);
+        const std::int64_t peak = StatusKb("VmHWM:");
+        const double size = FileBytes();
+        state.counters["peak_MiB"] = double(peak) / 1024;
+        state.counters["peak_to_file"] = double(peak) * 1024 / size;
+        state.counters["added_MiB"] = double(peak - before) / 1024;
+        state.counters["added_to_file"] = double(peak - before) * 1024 / size;
+    }
+}
+BENCHMARK(BM_PeakMemoryWithFileOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Ctrl+End and then a typed character, each with the paint that shows it,
+// right after the first paint (no idle time in between).
+void BM_CtrlEndAndTypeRightAfterOpening(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    double ctrlEnd = 0, typed = 0, typedAgain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.Open();
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        edit->CommandProcessor(ecEditorBottom, QChar());
+        window.Paint();
+        ctrlEnd += double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        edit->CommandProcessor(ecChar, u'x');
+        window.Paint();
+        typed += double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        edit->CommandProcessor(ecChar, u'y');
+        window.Paint();
+        typedAgain += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ctrl_end_ms"] = ctrlEnd / n * 1e3;
+    state.counters["typed_ms"] = typed / n * 1e3;
+    state.counters["typed_again_ms"] = typedAgain / n * 1e3;
+}
+BENCHMARK(BM_CtrlEndAndTypeRightAfterOpening)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A typed character at the end without Ctrl+End's paint: the caret placed
+// there, one character typed and its line painted.
+void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    double typed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.Open();
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        const int last = edit->Lines()->GetCount();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        edit->SetCaretXY({edit->Lines()->GetView(last - 1).size() + 1, last});
+        edit->CommandProcessor(ecChar, u'x');
+        typed += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["typed_ms"] = typed / double(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_TypeAtEndRightAfterOpening)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SaveWithBackup(benchmark::State &state)
+{
+    app();
+    // A copy of its own: the save replaces the file.
+    const QString file = benchcorpus::writeTemp(QByteArray(), QStringLiteral("saved.php"));
+    QFile::remove(file);
+    QFile::copy(HugeFile(), file);
+    NullHost host;
+    TEditorForm form(host);
+    form.SetLocalFile(file);
+    form.LoadFromFile(file, BufferCoord(1, 1));
+    for (auto _ : state) {
+        form.Editor->SetModified(true);
+        form.DoSaveFile(true);
+    }
+    state.SetBytesProcessed(std::int64_t(double(state.iterations()) * double(QFileInfo(file).size())));
+    state.SetLabel(QStringLiteral("on %1").arg(FileSystemOf(file)).toStdString());
+}
+BENCHMARK(BM_SaveWithBackup)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

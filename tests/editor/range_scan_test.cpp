@@ -1,0 +1,235 @@
+// Range scanning in two speeds on the real PHP-and-HTML highlighter: a lazy
+// editor (what is shown now, the rest in idle time, rescans cut below the
+// view) must store exactly the ranges of an eager one, and of a full scan of
+// the final text, whatever edits come in between.
+
+#include "editor/CustomVeEdit.h"
+#include "highlight/support/FullPhpHtmlMulti.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <climits>
+#include <random>
+
+namespace {
+
+// Lines that open and close the states the highlighter carries across lines.
+const char *const kPieces[] = {
+    "<p>plain <b>html</b></p>",
+    "<?php",
+    "?>",
+    "$a = \"open string",
+    "still in the string\";",
+    "/* a comment",
+    "   goes on */",
+    "$b = <<<EOT",
+    "heredoc $b text",
+    "EOT;",
+    "<script>",
+    "var x = '/*' + 1; /* js",
+    "*/ </script>",
+    "<style> p { color: red; /*",
+    "*/ } </style>",
+    "<!-- html comment",
+    "-->",
+    "function f($x) { return $x * 2; } // done",
+    "",
+    "\t\techo 'x'; # hash",
+};
+constexpr int kPieceCount = int(sizeof(kPieces) / sizeof(kPieces[0]));
+
+QString RandomText(std::mt19937 &rng, int lines)
+{
+    QStringList out;
+    for (int i = 0; i < lines; ++i)
+        out << QString::fromUtf8(kPieces[rng() % kPieceCount]);
+    return out.join(u'\n');
+}
+
+std::vector<TVeRange> Ranges(const TVeEditCore &edit)
+{
+    std::vector<TVeRange> ranges;
+    for (int i = 0; i < edit.Lines()->GetCount(); ++i)
+        ranges.push_back(edit.Lines()->GetRange(i));
+    return ranges;
+}
+
+// The first line whose range differs, or -1.
+int FirstDifference(const TVeEditCore &a, const TVeEditCore &b, int lines)
+{
+    for (int i = 0; i < lines; ++i)
+        if (a.Lines()->GetRange(i) != b.Lines()->GetRange(i))
+            return i;
+    return -1;
+}
+
+struct Editors {
+    Editors(const QString &text)
+    {
+        for (TVeEdit *edit : {&lazy, &eager}) {
+            edit->resize(400, 200); // about ten rows: rescans are cut soon below them
+            edit->SetText(text);
+        }
+        lazy.SetLazyScanLines(0);
+        eager.SetLazyScanLines(INT_MAX);
+        lazy.SetHighlighter(hl.Highlighter);
+        eager.SetHighlighter(hl.Highlighter);
+    }
+    hlcheck::TFullPhpHtmlMulti hl;
+    TVeEdit lazy;
+    TVeEdit eager;
+};
+
+void Paint(TCustomVeEdit &edit)
+{
+    QImage image(edit.viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    edit.PaintClient(painter, image.rect());
+}
+
+// One random edit through the editor's commands, the same on both editors.
+void RandomEdit(std::mt19937 &rng, TVeEdit &a, TVeEdit &b)
+{
+    const int count = a.Lines()->GetCount();
+    const int line = 1 + int(rng() % std::uint32_t(std::max(count, 1)));
+    const int column = 1 + int(rng() % 12);
+    const int kind = int(rng() % 7);
+    const QString piece = QString::fromUtf8(kPieces[rng() % kPieceCount]);
+    const int lastLine = std::min(count, line + 1 + int(rng() % 40));
+    for (TVeEdit *edit : {&a, &b}) {
+        edit->SetCaretXY({column, line});
+        switch (kind) {
+        case 0: // a piece typed in
+            for (QChar ch : piece)
+                edit->CommandProcessor(ecChar, ch);
+            break;
+        case 1:
+            edit->CommandProcessor(ecLineBreak, QChar());
+            break;
+        case 2:
+            edit->CommandProcessor(ecDeleteChar, QChar());
+            break;
+        case 3: // lines joined
+            edit->SetCaretXY({1, line});
+            edit->CommandProcessor(ecDeleteLastChar, QChar());
+            break;
+        case 4: // several lines at once
+            edit->SetSelText(piece + QStringLiteral("\n") + piece + QStringLiteral("\n"));
+            break;
+        case 5:
+            edit->CommandProcessor(ecUndo, QChar());
+            break;
+        default: // a run of lines selected and deleted
+            edit->SetBlockBegin({1, line});
+            edit->SetBlockEnd({1, lastLine});
+            edit->SetSelText(QString());
+            break;
+        }
+    }
+}
+
+TEST(RangeScan, LazyAndEagerScansStoreTheSameRangesAfterRandomEdits)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        Editors e(RandomText(rng, 3000));
+        ASSERT_EQ(e.lazy.RangesScannedTo(), 0) << "a lazy editor scans nothing before it paints";
+        Paint(e.lazy);
+        EXPECT_GT(e.lazy.RangesScannedTo(), 0) << "painting scans what it shows";
+        EXPECT_LT(e.lazy.RangesScannedTo(), e.lazy.Lines()->GetCount());
+        for (int step = 0; step < 300; ++step) {
+            RandomEdit(rng, e.lazy, e.eager);
+            ASSERT_TRUE(e.lazy.Text() == e.eager.Text()) << "seed " << seed << " step " << step;
+            // Now and then some of the rest is scanned: a slice, a far jump, a paint.
+            switch (rng() % 6) {
+            case 0:
+                e.lazy.ScanRangesSlice(0);
+                break;
+            case 1:
+                e.lazy.EnsureRangesScanned(int(rng() % 4000));
+                break;
+            case 2:
+                e.lazy.SetTopLine(1 + int(rng() % 3000));
+                Paint(e.lazy);
+                break;
+            default:
+                break;
+            }
+            const int trusted = e.lazy.RangesScannedTo();
+            ASSERT_LE(trusted, e.lazy.Lines()->GetCount());
+            ASSERT_EQ(FirstDifference(e.lazy, e.eager, trusted), -1) << "seed " << seed << " step " << step;
+        }
+        e.lazy.EnsureRangesScanned(INT_MAX);
+        EXPECT_FALSE(e.lazy.RangesPending());
+        EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager)) << "seed " << seed;
+
+        // Both equal a full scan of the final text.
+        TVeEdit fresh;
+        fresh.SetText(e.eager.Text());
+        fresh.SetLazyScanLines(INT_MAX);
+        fresh.SetHighlighter(e.hl.Highlighter);
+        EXPECT_EQ(Ranges(fresh), Ranges(e.eager)) << "seed " << seed;
+    }
+}
+
+TEST(RangeScan, IdleTimeFinishesTheScanWithoutTouchingTheSelection)
+{
+    std::mt19937 rng(7);
+    Editors e(RandomText(rng, 20000));
+    e.lazy.SetLazyScanLines(TVeEditCore::kDefaultLazyScanLines);
+    ASSERT_GE(e.lazy.Lines()->GetCount(), TVeEditCore::kDefaultLazyScanLines);
+    e.lazy.SetHighlighter(nullptr);
+    e.lazy.SetHighlighter(e.hl.Highlighter);
+    e.lazy.SetBlockBegin({1, 2});
+    e.lazy.SetBlockEnd({3, 5});
+    ASSERT_TRUE(e.lazy.RangesPending());
+    QElapsedTimer clock;
+    clock.start();
+    while (e.lazy.RangesPending() && clock.elapsed() < 60000)
+        QApplication::processEvents();
+    EXPECT_FALSE(e.lazy.RangesPending());
+    EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
+    // Stored ranges are not text: the scan changed neither the selection nor the modified state.
+    EXPECT_EQ(e.lazy.BlockBegin(), (TBufferCoord{1, 2}));
+    EXPECT_EQ(e.lazy.BlockEnd(), (TBufferCoord{3, 5}));
+    EXPECT_FALSE(e.lazy.Modified());
+}
+
+TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
+{
+    // A comment opened on line 1 turns the whole text into comment; the
+    // rescan is cut below the view, and closing it again must not stop at a
+    // line whose stored range is left over from before.
+    QStringList lines{QStringLiteral("<?php")};
+    for (int i = 0; i < 5000; ++i)
+        lines << QStringLiteral("$a%1 = %1;").arg(i);
+    Editors e(lines.join(u'\n'));
+    e.lazy.EnsureRangesScanned(INT_MAX);
+    const auto open = [](TVeEdit &ed) {
+        ed.SetCaretXY({1, 2});
+        ed.CommandProcessor(ecChar, u'/');
+        ed.CommandProcessor(ecChar, u'*');
+    };
+    const auto close = [](TVeEdit &ed) {
+        ed.SetCaretXY({1, 2});
+        ed.CommandProcessor(ecDeleteChar, QChar());
+        ed.CommandProcessor(ecDeleteChar, QChar());
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (TVeEdit *ed : {&e.lazy, &e.eager})
+            (round % 2 == 0 ? open : close)(*ed);
+        EXPECT_LT(e.lazy.RangesScannedTo(), 3000) << "the rescan is cut below the view";
+        EXPECT_EQ(FirstDifference(e.lazy, e.eager, e.lazy.RangesScannedTo()), -1) << round;
+        e.lazy.EnsureRangesScanned(4000);
+        EXPECT_EQ(FirstDifference(e.lazy, e.eager, 4000), -1) << round;
+    }
+    e.lazy.EnsureRangesScanned(INT_MAX);
+    EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
+}
+
+} // namespace
