@@ -36,7 +36,7 @@ void Replace(TEditorForm *form, const QString &text)
 
 using Document = DocumentFixture;
 
-TEST_F(Document, SettingsOverrideTheDetectedEncodingAndLineBreaks)
+TEST_F(Document, SettingsOverrideTheDetectedLineBreaksButNotTheEncoding)
 {
     struct Case {
         int encoding;
@@ -49,10 +49,11 @@ TEST_F(Document, SettingsOverrideTheDetectedEncodingAndLineBreaks)
     const Case cases[] = {
         // Detected values kept.
         {0, 0, Utf16LE("a\r\nb"), Utf16LE("a\r\nb"), "UTF16 - LE", "Win (CR+LF)"},
-        // UTF-16 LE with a mark saved as UTF-8 with a mark.
-        {1, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xEF\xBB\xBF\xC3\xA4\r\nb", "UTF8", "Win (CR+LF)"},
-        // ... and as ANSI, never with a mark.
-        {4, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), "\xE4\r\nb", "ANSI", "Win (CR+LF)"},
+        // The default encoding is for new documents: a loaded file keeps its own.
+        {1, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), Utf16LE(QStringLiteral("\u00e4\r\nb")), "UTF16 - LE",
+         "Win (CR+LF)"},
+        {4, 0, Utf16LE(QStringLiteral("\u00e4\r\nb")), Utf16LE(QStringLiteral("\u00e4\r\nb")), "UTF16 - LE",
+         "Win (CR+LF)"},
         // LF breaks shown and written as CR LF (plain ASCII is UTF-8).
         {0, 1, "a\nb\n", "a\r\nb\r\n", "UTF8", "Win (CR+LF)"},
         {0, 3, "\xC3\xA4\r\nb", "\xC3\xA4\rb", "UTF8", "Mac (CR)"},
