@@ -131,7 +131,7 @@ printf '%-46s %12s\n' "php-cgi left after the CGI run / after stop" "$LEFT_AFTER
 
 status=0
 check() { if [ "$1" = 1 ]; then echo "PASS: $2"; else echo "FAIL: $2"; status=1; fi; }
-check "$(awk -v r="$STATIC_RATIO" 'BEGIN { print (r >= 1.5) }')" "static ${STATIC_RATIO}x php -S (needs 1.5x)"
+check "$(awk -v r="$STATIC_RATIO" 'BEGIN { print (r >= 2.0) }')" "static ${STATIC_RATIO}x php -S (needs 2x)"
 check "$(awk -v r="$CGI_RATIO" 'BEGIN { print (r >= 0.9) }')" "CGI page ${CGI_RATIO}x bare php-cgi starts (needs 0.9x)"
 check "$(( OURS_STATIC_N >= 100000 && RSS_GROWTH < 4096 ))" "RSS grew ${RSS_GROWTH} KiB over $OURS_STATIC_N requests (under 4 MiB)"
 check "$(( LEFT_AFTER_CGI == 0 && LEFT_AFTER_STOP == 0 ))" "no php-cgi process left"

@@ -291,7 +291,7 @@ const char *THttpConnection::ReasonPhrase(int status)
     }
 }
 
-bool THttpConnection::WriteHead(int status, const THttpHeaders &headers)
+bool THttpConnection::WriteHead(int status, const THttpHeaders &headers, std::string_view firstPiece, bool more)
 {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     text.append("Server: ").append(kServerSoftware).append("\r\n");
@@ -299,14 +299,15 @@ bool THttpConnection::WriteHead(int status, const THttpHeaders &headers)
     for (const auto &[name, value] : headers)
         text.append(name).append(": ").append(value).append("\r\n");
     text.append("Connection: close\r\n\r\n");
+    text.append(firstPiece);
     m_headSent = true;
-    return Write(text);
+    return Write(text, more);
 }
 
-bool THttpConnection::Write(std::string_view data)
+bool THttpConnection::Write(std::string_view data, bool more)
 {
     while (!data.empty() && !m_broken) {
-        const ssize_t n = send(m_fd, data.data(), data.size(), MSG_NOSIGNAL);
+        const ssize_t n = send(m_fd, data.data(), data.size(), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (n > 0) {
             data.remove_prefix(std::size_t(n));
             continue;
@@ -325,7 +326,7 @@ bool THttpConnection::WritePage(int status, std::string_view type, std::string_v
     THttpHeaders headers = extra;
     headers.emplace_back("Content-Type", std::string(type));
     headers.emplace_back("Content-Length", std::to_string(body.size()));
-    return WriteHead(status, headers) && Write(body);
+    return WriteHead(status, headers, body);
 }
 
 void THttpConnection::Linger()

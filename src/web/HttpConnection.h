@@ -60,9 +60,11 @@ public:
     bool BodyRead() const { return !m_chunked && m_remaining == 0; }
 
     // The status line and headers; "Server", "Cache-Control" and "Connection:
-    // close" are added. Then the body, in any number of pieces.
-    bool WriteHead(int status, const THttpHeaders &headers);
-    bool Write(std::string_view data);
+    // close" are added. The first piece of the body may go in the same
+    // packet; with more, the packet waits for the next write. Then the rest
+    // of the body, in any number of pieces.
+    bool WriteHead(int status, const THttpHeaders &headers, std::string_view firstPiece = {}, bool more = false);
+    bool Write(std::string_view data, bool more = false);
     bool HeadSent() const { return m_headSent; }
     bool Broken() const { return m_broken; }
 

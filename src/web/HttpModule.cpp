@@ -479,11 +479,11 @@ void THttpModule::ServeFile(THttpConnection &connection, const THttpRequestHead 
         capture.Append(data);
         if (!headSent) {
             headSent = true;
-            if (!connection.WriteHead(status, headers))
+            if (!connection.WriteHead(status, headers, data))
                 return;
-        }
-        if (!connection.Write(data))
+        } else if (!connection.Write(data)) {
             return;
+        }
         offset += n;
         left -= n;
     }
@@ -519,7 +519,7 @@ void THttpModule::RunScript(const TPrepared &settings, const std::string &docume
         for (auto &header : response.Headers)
             headers.push_back(std::move(header));
         capture.Begin(response.Status, response.ContentType);
-        return connection.WriteHead(response.Status, headers);
+        return connection.WriteHead(response.Status, headers, {}, true); // the body follows at once
     };
     stream.Body = [&connection, &capture](std::string_view data) {
         capture.Append(data);
