@@ -84,7 +84,8 @@ void TCharmapForm::EntityGridClick(int row, int column)
 {
     const QString description = DescriptionAt(row, column);
     EntityGrid->setToolTip(description);
-    DescriptionLabel->setText(description.isEmpty() ? QString() : ReferenceAt(row, column) + QStringLiteral("  ") + description);
+    DescriptionLabel->setText(description.isEmpty() ? QString()
+                                                    : ReferenceAt(row, column) + QStringLiteral("  ") + description);
 }
 
 void TCharmapForm::EntityGridDblClick(int row, int column)

@@ -10,8 +10,8 @@
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHighlighterAttributes.h"
-#include "render/VeQtColor.h"
 #include "platform/DateTimeText.h"
+#include "render/VeQtColor.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "shell/ConfirmationForm.h"
@@ -242,17 +242,16 @@ void TEditorForm::InsertDateTime()
 {
     if (!CanEditText())
         return;
-    const QString format = Configuration ? Configuration->Read(QStringLiteral("General"),
-                                                               QStringLiteral("DateTimeFormat"),
-                                                               QString::fromUtf16(kDefaultDateTimeFormat))
-                                         : QString::fromUtf16(kDefaultDateTimeFormat);
+    const QString format = Configuration
+                               ? Configuration->Read(QStringLiteral("General"), QStringLiteral("DateTimeFormat"),
+                                                     QString::fromUtf16(kDefaultDateTimeFormat))
+                               : QString::fromUtf16(kDefaultDateTimeFormat);
     Editor->SetSelTextExternal(FormatDateTimeText(format, QDateTime::currentDateTime()));
 }
 
 // ---------------------------------------------------------------- replace question
 
-TVeReplaceAction TEditorForm::DoEditorReplaceText(const QString &search, const QString &replace, int line,
-                                                  int column)
+TVeReplaceAction TEditorForm::DoEditorReplaceText(const QString &search, const QString &replace, int line, int column)
 {
     if (search == replace)
         return raSkip;

@@ -50,13 +50,12 @@ TVeEditSearchCustom *SearchEngine(QObject *owner, bool regularExpression)
 bool IsFileNameChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-           u == u'.' || u == u'/' || u == u':' || u == u'\\' || u == u'_';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.' ||
+           u == u'/' || u == u':' || u == u'\\' || u == u'_';
 }
 
 // Runs a save or load that may raise; its failure is shown.
-template <typename F>
-void Reported(F &&body)
+template <typename F> void Reported(F &&body)
 {
     try {
         body();
@@ -129,8 +128,9 @@ void TCustomMainForm::ExecSaveAsTemplate()
     QString name;
     while (name.isEmpty()) {
         bool ok = false;
-        name = QInputDialog::getText(this, kSaveAsTemplateCaption, QStringLiteral("Enter a Name for this new Template:"),
-                                     QLineEdit::Normal, QString(), &ok);
+        name =
+            QInputDialog::getText(this, kSaveAsTemplateCaption, QStringLiteral("Enter a Name for this new Template:"),
+                                  QLineEdit::Normal, QString(), &ok);
         if (!ok)
             return;
     }
@@ -401,9 +401,10 @@ void TCustomMainForm::ExecInsertColor()
     static QColor last = QColor(0, 255, 0);
     static bool customColorsSet = false;
     if (!customColorsSet) {
-        const QColor presets[] = {Qt::black, Qt::white,    Qt::red,      Qt::green,    Qt::blue,     Qt::yellow,
-                                  Qt::cyan,  Qt::magenta,  Qt::darkRed,  Qt::darkGreen, Qt::darkBlue, Qt::darkYellow,
-                                  Qt::darkCyan, Qt::darkMagenta, Qt::gray, Qt::lightGray};
+        const QColor presets[] = {Qt::black,    Qt::white,       Qt::red,      Qt::green,
+                                  Qt::blue,     Qt::yellow,      Qt::cyan,     Qt::magenta,
+                                  Qt::darkRed,  Qt::darkGreen,   Qt::darkBlue, Qt::darkYellow,
+                                  Qt::darkCyan, Qt::darkMagenta, Qt::gray,     Qt::lightGray};
         for (int i = 0; i < 16; ++i)
             QColorDialog::setCustomColor(i, presets[i]);
         customColorsSet = true;

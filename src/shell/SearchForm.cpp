@@ -91,8 +91,8 @@ TSearchForm::TSearchForm(TCustomVeEdit *editor, QWidget *parent) : TDialogForm(p
             continue;
         }
         const QString text = QString::fromUtf16(item.Text);
-        PatternMenu->addAction(QString::fromUtf16(item.Caption).replace(u'&', QStringLiteral("&&")),
-                               this, [this, text] { DoRegex(text); });
+        PatternMenu->addAction(QString::fromUtf16(item.Caption).replace(u'&', QStringLiteral("&&")), this,
+                               [this, text] { DoRegex(text); });
     }
     cmbSearchText = HistoryCombo(this, Configuration ? Configuration->FindHistory().Items : QStringList());
     cmbSearchText->setObjectName(QStringLiteral("cmbSearchText"));

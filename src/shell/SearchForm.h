@@ -22,8 +22,8 @@ public:
     explicit TSearchForm(TCustomVeEdit *editor, QWidget *parent = nullptr);
 
     QComboBox *cmbSearchText = nullptr;
-    QCheckBox *cbCaseSensitive = nullptr, *cbWholeWords = nullptr, *cbFromCaret = nullptr,
-              *cbSelectedOnly = nullptr, *cbRegExp = nullptr;
+    QCheckBox *cbCaseSensitive = nullptr, *cbWholeWords = nullptr, *cbFromCaret = nullptr, *cbSelectedOnly = nullptr,
+              *cbRegExp = nullptr;
     QRadioButton *rbUp = nullptr, *rbDown = nullptr;
     QMenu *PatternMenu = nullptr;
     QToolButton *PatternButton = nullptr;

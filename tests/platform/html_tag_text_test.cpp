@@ -37,8 +37,7 @@ TEST(HtmlTagText, ImageTag)
         {hostile, true,
          u"<img src=\"a b/&quot;x&quot;&amp;y&lt;z&gt;.gif\" width=\"0\" height=\"0\" border=\"0\" "
          u"alt=\"&quot; onerror=&quot;alert(1)\">"},
-        {unicode, false,
-         u"<IMG SRC=\"bilder/größe.png\" WIDTH=\"0\" HEIGHT=\"0\" BORDER=\"0\" ALT=\"Größe ☃\">"},
+        {unicode, false, u"<IMG SRC=\"bilder/größe.png\" WIDTH=\"0\" HEIGHT=\"0\" BORDER=\"0\" ALT=\"Größe ☃\">"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ImageTagText(c.Spec, c.Lower), QString::fromUtf16(c.Want));

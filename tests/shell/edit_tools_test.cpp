@@ -40,8 +40,8 @@
 #include <QFile>
 #include <QImage>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -91,8 +91,7 @@ private:
     int m_seen = 0;
 };
 
-template <typename T>
-T *As(QWidget *widget)
+template <typename T> T *As(QWidget *widget)
 {
     T *result = dynamic_cast<T *>(widget);
     EXPECT_NE(result, nullptr) << "unexpected dialog " << widget->metaObject()->className();
@@ -595,8 +594,11 @@ TEST_F(EditToolsTest, GoToMovesTheCaretAndMarksTheLine)
     const struct {
         const char *Text;
         TBufferCoord Want;
-    } steps[] = {{"+3", BufferCoord(5, 11)}, {"12", BufferCoord(5, 12)}, {"abc", BufferCoord(5, 12)},
-                 {"999:2", BufferCoord(2, 31)}, {"1:+4", BufferCoord(6, 1)}};
+    } steps[] = {{"+3", BufferCoord(5, 11)},
+                 {"12", BufferCoord(5, 12)},
+                 {"abc", BufferCoord(5, 12)},
+                 {"999:2", BufferCoord(2, 31)},
+                 {"1:+4", BufferCoord(6, 1)}};
     for (const auto &step : steps) {
         dialog.PositionEdit->setText(QString::fromLatin1(step.Text));
         dialog.DoGotoLine();
@@ -709,7 +711,8 @@ TEST_F(EditToolsTest, SaveAsTemplateWritesTheUsersFolderAndNewListsBothFolders)
         EXPECT_TRUE(names.contains(QStringLiteral("page")));
         EXPECT_FALSE(names.contains(QStringLiteral(".hidden")));
         EXPECT_FALSE(names.contains(QStringLiteral("folder")));
-        const QList<QListWidgetItem *> found = dialog->TemplateList->findItems(QStringLiteral("page"), Qt::MatchExactly);
+        const QList<QListWidgetItem *> found =
+            dialog->TemplateList->findItems(QStringLiteral("page"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         dialog->TemplateList->setCurrentItem(found[0]);
         Click(w, QStringLiteral("&Open"));
@@ -726,6 +729,31 @@ TEST_F(EditToolsTest, SaveAsTemplateWritesTheUsersFolderAndNewListsBothFolders)
     EXPECT_EQ(m_form->OpenTemplate(userFolder + QStringLiteral("gone.php")), nullptr);
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("gone.php")));
+}
+
+TEST_F(EditToolsTest, SaveACopyWritesTheTextAndLeavesTheDocumentAsItWas)
+{
+    const QString page = WriteFile(QStringLiteral("page.php"), "<?php // alt\n");
+    TEditorForm *form = m_form->LoadFile(page);
+    ASSERT_NE(form, nullptr);
+    form->Editor->SetText(QStringLiteral("<?php // neu ☃\n"));
+    form->Editor->SetModified(true);
+    QString proposed;
+    const QString copy = m_files.filePath(QStringLiteral("copy.php"));
+    m_form->OnSaveFileDialog = [&](const QString &name, const QString &) {
+        proposed = name;
+        return copy;
+    };
+    m_form->ExecSaveCopy();
+    EXPECT_TRUE(proposed.startsWith(QStringLiteral("page-")) && proposed.endsWith(QStringLiteral(".php")));
+    QFile written(copy);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).startsWith(QStringLiteral("<?php // neu ☃\n")));
+    EXPECT_EQ(form->LocalFile(), page);
+    EXPECT_TRUE(form->Editor->Modified());
+    QFile original(page);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("<?php // alt\n"));
 }
 
 TEST_F(EditToolsTest, OpenFileAtCursorOpensTheNameBesideTheDocument)
