@@ -15,8 +15,7 @@ TOutputForm::TOutputForm(QWidget *parent)
     MessageListBox->setIconSize(QSize(16, 16));
     MessageListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     setWidget(MessageListBox);
-    connect(MessageListBox, &QListWidget::itemDoubleClicked, this, [this] { MessageListBoxDblClick(); });
-    // Enter on a message does what a double click does.
+    // A double click on a message, or Enter.
     connect(MessageListBox, &QListWidget::itemActivated, this, [this] { MessageListBoxDblClick(); });
 }
 
