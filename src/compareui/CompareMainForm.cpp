@@ -60,10 +60,12 @@ public:
                 const TLineObj &obj = lines.GetLineObj(i);
                 if (obj.Kind == rkNormal)
                     continue;
+                // At least two pixels, more where a row is taller than that.
                 const int y = int(std::lround(i * scale));
+                const int end = std::max(y + 2, int(std::lround((i + 1) * scale)));
                 const QRgb color = VeQColor(obj.BackClr).rgb();
-                for (int dy = 0; dy < 2 && y + dy < height; ++dy)
-                    m_image.setPixel(0, y + dy, color);
+                for (int dy = y; dy < end && dy < height; ++dy)
+                    m_image.setPixel(0, dy, color);
             }
         }
         update();
@@ -81,7 +83,7 @@ protected:
         const int n = pane->Lines().Count();
         if (n > 0) {
             const int middle = pane->viewport()->height() / pane->LineHeight() / 2 + pane->TopOffset();
-            const int y = int(qint64(height()) * middle / n);
+            const int y = std::min(height() - 2, int(qint64(height()) * middle / n));
             p.fillRect(QRect(width() - 7, y, 7, 2), Qt::black);
         }
         p.setPen(palette().mid().color());
@@ -210,7 +212,6 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
     LoadOptionsFromIni();
     UpdateLegend();
     UpdateOpenState();
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditItems(); });
     resize(1000, 700);
 }
 
@@ -247,7 +248,13 @@ void TCompareMainForm::CreateMenus()
     mnuExit = add(action, QStringLiteral("E&xit"), QKeySequence(), [this] { close(); });
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    // The items show what applies while the menu is open; their keys always
+    // reach the commands, which check for themselves.
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditItems(); });
+    connect(edit, &QMenu::aboutToHide, this, [this] {
+        for (QAction *item : {mnuUndo, mnuRedo, mnuCut, mnuCopy, mnuPaste})
+            item->setEnabled(true);
+    });
     mnuUndo = add(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
         if (TCodeEdit *pane = ActivePane())
             pane->Undo();
