@@ -66,7 +66,9 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
     QString text;
     const uchar *p = reinterpret_cast<const uchar *>(Bytes.constData());
     WithBOM = false;
-    if (Bytes.size() >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    // UTF-16 of odd length would lose its last byte: it is read byte for byte instead.
+    if (Bytes.size() >= 2 && Bytes.size() % 2 == 0 &&
+        ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
         Encoding = p[0] == 0xFF ? ceUtf16LE : ceUtf16BE;
         WithBOM = true;
         const qsizetype n = (Bytes.size() - 2) / 2;

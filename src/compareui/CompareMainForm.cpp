@@ -402,8 +402,13 @@ void TCompareMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_firstShow) {
         m_firstShow = false;
-        if (m_model.File[0].Lines.isEmpty() && m_model.File[1].Lines.isEmpty())
-            QMetaObject::invokeMethod(this, [this] { acNewCompareExecute(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_model.File[0].Lines.isEmpty() && m_model.File[1].Lines.isEmpty() && !m_comparing)
+                    acNewCompareExecute();
+            },
+            Qt::QueuedConnection);
     }
 }
 
