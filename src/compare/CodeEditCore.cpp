@@ -526,10 +526,15 @@ void TCodeEditCore::SetSelection(const QString &Text)
 
 void TCodeEditCore::ReplaceRowsRaw(int First, int OldCount, const std::vector<TUndoRow> &Rows)
 {
+    // Rows that stand in for rows are replaced where they are; only the
+    // difference in count moves the rows after them.
     m_lines.BeginUpdate();
-    for (int i = OldCount - 1; i >= 0; --i)
+    const int common = std::min<int>(OldCount, int(Rows.size()));
+    for (int i = 0; i < common; ++i)
+        m_lines.Replace(First + i, Rows[std::size_t(i)].Text, Rows[std::size_t(i)].Obj);
+    for (int i = OldCount - 1; i >= common; --i)
         m_lines.Delete(First + i);
-    for (std::size_t i = 0; i < Rows.size(); ++i)
+    for (std::size_t i = std::size_t(common); i < Rows.size(); ++i)
         m_lines.InsertWithObj(First + int(i), Rows[i].Text, Rows[i].Obj);
     m_lines.EndUpdate();
     UpdateCaret();
