@@ -79,7 +79,8 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
         }
     } else {
         const bool bom = Bytes.startsWith("\xEF\xBB\xBF");
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The mark was taken off above; a second one is text and stays.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = utf8.decode(QByteArrayView(Bytes).sliced(bom ? 3 : 0));
         if (!utf8.hasError()) {
             Encoding = ceUtf8;

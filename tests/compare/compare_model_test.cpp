@@ -154,6 +154,7 @@ TEST_F(CompareModelTest, PanesSaveByteForByteInEveryEncodingAndLineBreak)
         "mixed\nbreaks\r\nand\rno final break",
         "ansi caf\xE9\nline\n",
         "\xEF\xBB\xBFwith mark\n\xC3\xA9t\xC3\xA9\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\tmark twice\n",
         utf16,
         "",
         "\n\n\n",
