@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (EncodeCompareLines(file, file.Lines, file.Breaks) != bytes)
         std::abort();
+    // The keys are the lines in UTF-8, however they were made.
+    for (qsizetype i = 0; i < file.Lines.size(); ++i)
+        if (file.Keys[i] != file.Lines[i].toUtf8())
+            std::abort();
     TCompareModel model;
     model.File[0] = file;
     TCodeEditCore pane;

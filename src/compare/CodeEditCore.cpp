@@ -328,6 +328,13 @@ void TCodeEditCore::KeyPressWhileEditing(QChar Key)
         // Typing over a selection is two steps: the character, then the
         // deleted text, each undone on its own.
         DeleteSelection();
+        if (m_lines.Count() == 0) {
+            // The selection was the whole text: the character starts a new first line.
+            m_lines.Add(QString());
+            m_caret = QPoint(0, 0);
+            UpdateCaret();
+            Collapse();
+        }
         item.SelBefore = m_selCaret;
         item.CaretBefore = m_caret;
         const int yy = m_caret.y();

@@ -126,8 +126,29 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
     if (counts[lbCR] > counts[DefaultBreak])
         DefaultBreak = lbCR;
     Keys.reserve(Lines.size());
-    for (const QString &line : Lines)
-        Keys.append(line.toUtf8());
+    if (Encoding != ceUtf8) {
+        this->Bytes.clear();
+        for (const QString &line : Lines)
+            Keys.append(line.toUtf8());
+        return;
+    }
+    // UTF-8 lines are their own bytes: the breaks stand at the same places.
+    this->Bytes = Bytes;
+    const char *b = this->Bytes.constData();
+    const qsizetype size = this->Bytes.size();
+    qsizetype at = WithBOM ? 3 : 0, lineStart = at;
+    while (at < size) {
+        const char c = b[at];
+        if (c != '\n' && c != '\r') {
+            ++at;
+            continue;
+        }
+        Keys.append(QByteArray::fromRawData(b + lineStart, at - lineStart));
+        at += (c == '\r' && at + 1 < size && b[at + 1] == '\n') ? 2 : 1;
+        lineStart = at;
+    }
+    if (lineStart < size)
+        Keys.append(QByteArray::fromRawData(b + lineStart, size - lineStart));
 }
 
 bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error)

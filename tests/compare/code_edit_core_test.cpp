@@ -76,6 +76,12 @@ TEST(CodeEditCoreTest, EditingCases)
              e.DeleteSelection();
          },
          {}, {0, 0}},
+        {"typing over the whole text", {"ab", "cd"}, {0, 0},
+         [](TCodeEditCore &e) {
+             e.SelectAll();
+             Type(e, "z");
+         },
+         {"z"}, {1, 0}},
         {"typing in an empty pane makes the first line", {}, {0, 0}, [](TCodeEditCore &e) { Type(e, "q"); }, {"q"},
          {1, 0}},
         {"a selection over lines is deleted", {"abc", "def", "ghi"}, {1, 0},
