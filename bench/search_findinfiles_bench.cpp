@@ -133,6 +133,10 @@ void BM_Grep(benchmark::State &state)
 {
     RunTool(state, "grep", {state.range(0) ? QStringLiteral("-rFn") : QStringLiteral("-rFni")});
 }
-BENCHMARK(BM_Grep)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"case", "pattern"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grep)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"case", "pattern"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -23,7 +23,8 @@ QByteArray EncodeAnsi(const QString &text)
     static const auto table = [] {
         std::array<std::pair<char16_t, unsigned char>, 256> pairs{};
         for (int b = 0; b < 256; ++b)
-            pairs[std::size_t(b)] = {Windows1252ToUnicode(static_cast<unsigned char>(b)), static_cast<unsigned char>(b)};
+            pairs[std::size_t(b)] = {Windows1252ToUnicode(static_cast<unsigned char>(b)),
+                                     static_cast<unsigned char>(b)};
         return pairs;
     }();
     QByteArray bytes;
@@ -80,7 +81,8 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
     } else {
         const bool bom = Bytes.startsWith("\xEF\xBB\xBF");
         // The mark was taken off above; a second one is text and stays.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = utf8.decode(QByteArrayView(Bytes).sliced(bom ? 3 : 0));
         if (!utf8.hasError()) {
             Encoding = ceUtf8;
@@ -171,8 +173,7 @@ bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error
     return true;
 }
 
-QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines,
-                              const std::vector<TLineBreak> &Breaks)
+QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines, const std::vector<TLineBreak> &Breaks)
 {
     QString text;
     for (qsizetype i = 0; i < Lines.size(); ++i) {

@@ -148,9 +148,8 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
         pane->setParent(panel);
         v->addWidget(pane, 1);
         connect(save, &QToolButton::clicked, this, [this, number] { SaveFile(number); });
-        connect(open, &QToolButton::clicked, this, [this, number] {
-            (number == 1 ? acOpenFile1 : acOpenFile2)->trigger();
-        });
+        connect(open, &QToolButton::clicked, this,
+                [this, number] { (number == 1 ? acOpenFile1 : acOpenFile2)->trigger(); });
         return panel;
     };
     m_pnlLeft = makePanel(CodeEdit1, m_captionLeft, m_tbSave1, 1);
@@ -176,8 +175,8 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
                 return;
             const QString text = QString::number(tag);
             const QFontMetrics fm(sender->font());
-            canvas.drawText(rect.left() + sender->GutterWidth() - 4 - fm.horizontalAdvance(text), rect.top() + fm.ascent(),
-                            text);
+            canvas.drawText(rect.left() + sender->GutterWidth() - 4 - fm.horizontalAdvance(text),
+                            rect.top() + fm.ascent(), text);
         };
         pane->OnDropFiles = [this](TCodeEdit *sender, const QString &name, bool &accepted) {
             FileDrop(sender, name, accepted);
@@ -230,9 +229,11 @@ void TCompareMainForm::CreateMenus()
         return action;
     };
     QMenu *action = menuBar()->addMenu(QStringLiteral("&Action"));
-    mnuNewCompare = add(action, QStringLiteral("&New Comparison..."), QKeySequence(), [this] { acNewCompareExecute(); });
+    mnuNewCompare =
+        add(action, QStringLiteral("&New Comparison..."), QKeySequence(), [this] { acNewCompareExecute(); });
     mnuCompare = add(action, QStringLiteral("&Compare"), QKeySequence(Qt::Key_F9), [this] { mnuCompareClick(); });
-    mnuCancel = add(action, QStringLiteral("Cancel C&ompare"), QKeySequence(Qt::Key_Escape), [this] { mnuCancelClick(); });
+    mnuCancel =
+        add(action, QStringLiteral("Cancel C&ompare"), QKeySequence(Qt::Key_Escape), [this] { mnuCancelClick(); });
     action->addSeparator();
     mnuSaveFile1 = add(action, QStringLiteral("Save File&1"), QKeySequence(), [this] { SaveFile(1); });
     mnuSaveFile2 = add(action, QStringLiteral("Save File&2"), QKeySequence(), [this] { SaveFile(2); });
@@ -317,8 +318,7 @@ void TCompareMainForm::CreateMenus()
     options->addSeparator();
     add(options, QStringLiteral("&Font..."), QKeySequence(), [this] {
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, CodeEdit1->font(), this, QString(),
-                                                QFontDialog::MonospacedFonts);
+        const QFont font = QFontDialog::getFont(&ok, CodeEdit1->font(), this, QString(), QFontDialog::MonospacedFonts);
         if (ok) {
             CodeEdit1->SetFont(font);
             CodeEdit2->SetFont(font);
@@ -331,8 +331,8 @@ void TCompareMainForm::CreateMenus()
         const bool left = open == acOpenFile1;
         connect(open, &QAction::triggered, this, [this, left] {
             const QString current = m_model.File[left ? 0 : 1].FileName;
-            const QString name = OnOpenFileName ? OnOpenFileName(current)
-                                                : QFileDialog::getOpenFileName(this, QString(), current);
+            const QString name =
+                OnOpenFileName ? OnOpenFileName(current) : QFileDialog::getOpenFileName(this, QString(), current);
             if (!name.isEmpty())
                 DoOpenFile(name, left);
         });
@@ -349,8 +349,8 @@ void TCompareMainForm::CreateMenus()
     tool(mnuCancel, QStringLiteral("Cancel Compare"), QStyle::SP_MediaStop);
     tool(mnuNext, QStringLiteral("Next Different"), QStyle::SP_ArrowDown);
     tool(mnuPrev, QStringLiteral("Prev Different"), QStyle::SP_ArrowUp);
-    QAction *rotate = tools->addAction(QApplication::style()->standardIcon(QStyle::SP_BrowserReload),
-                                       QStringLiteral("Rotate"));
+    QAction *rotate =
+        tools->addAction(QApplication::style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Rotate"));
     connect(rotate, &QAction::triggered, this, [this] { mnuSplitHorizontally->trigger(); });
 
     for (QAction *item : {mnuCompare, mnuCancel, mnuSaveFile1, mnuSaveFile2, mnuSaveReport, mnuCopyRight, mnuCopyLeft,
@@ -790,8 +790,7 @@ void TCompareMainForm::closeEvent(QCloseEvent *event)
         TCodeEdit *pane = side == 1 ? CodeEdit1 : CodeEdit2;
         if (!pane->Lines().Modified())
             continue;
-        const int answer =
-            Question(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
+        const int answer = Question(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
         if (answer == mrYes && !SaveFile(side)) {
             event->ignore();
             return;

@@ -34,7 +34,9 @@ protected:
             b = m_file2;
             return true;
         };
-        m_form->OnSaveFileName = [this](const QString &proposed) { return m_saveName.isEmpty() ? proposed : m_saveName; };
+        m_form->OnSaveFileName = [this](const QString &proposed) {
+            return m_saveName.isEmpty() ? proposed : m_saveName;
+        };
     }
 
     void TearDown() override

@@ -5,6 +5,7 @@
 
 #include "shell/MainForm.h"
 
+#include "compareui/CompareMainForm.h"
 #include "editor/CustomVeEdit.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
@@ -12,7 +13,6 @@
 #include "shell/ExFindForm.h"
 #include "shell/SearchResultForm.h"
 #include "shell/Startup.h"
-#include "compareui/CompareMainForm.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,8 @@ protected:
         QStringList rows;
         for (const auto &row : m_panel->Model().Rows())
             if (row.Item < 0)
-                rows.append(QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
+                rows.append(
+                    QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
         return rows;
     }
 
