@@ -328,6 +328,13 @@ void TCodeEditCore::KeyPressWhileEditing(QChar Key)
         // Typing over a selection is two steps: the character, then the
         // deleted text, each undone on its own.
         DeleteSelection();
+        if (m_lines.Count() == 0) {
+            // The selection was the whole text: the character starts a new first line.
+            m_lines.Add(QString());
+            m_caret = QPoint(0, 0);
+            UpdateCaret();
+            Collapse();
+        }
         item.SelBefore = m_selCaret;
         item.CaretBefore = m_caret;
         const int yy = m_caret.y();
@@ -526,10 +533,15 @@ void TCodeEditCore::SetSelection(const QString &Text)
 
 void TCodeEditCore::ReplaceRowsRaw(int First, int OldCount, const std::vector<TUndoRow> &Rows)
 {
+    // Rows that stand in for rows are replaced where they are; only the
+    // difference in count moves the rows after them.
     m_lines.BeginUpdate();
-    for (int i = OldCount - 1; i >= 0; --i)
+    const int common = std::min<int>(OldCount, int(Rows.size()));
+    for (int i = 0; i < common; ++i)
+        m_lines.Replace(First + i, Rows[std::size_t(i)].Text, Rows[std::size_t(i)].Obj);
+    for (int i = OldCount - 1; i >= common; --i)
         m_lines.Delete(First + i);
-    for (std::size_t i = 0; i < Rows.size(); ++i)
+    for (std::size_t i = std::size_t(common); i < Rows.size(); ++i)
         m_lines.InsertWithObj(First + int(i), Rows[i].Text, Rows[i].Obj);
     m_lines.EndUpdate();
     UpdateCaret();

@@ -23,7 +23,8 @@ QByteArray EncodeAnsi(const QString &text)
     static const auto table = [] {
         std::array<std::pair<char16_t, unsigned char>, 256> pairs{};
         for (int b = 0; b < 256; ++b)
-            pairs[std::size_t(b)] = {Windows1252ToUnicode(static_cast<unsigned char>(b)), static_cast<unsigned char>(b)};
+            pairs[std::size_t(b)] = {Windows1252ToUnicode(static_cast<unsigned char>(b)),
+                                     static_cast<unsigned char>(b)};
         return pairs;
     }();
     QByteArray bytes;
@@ -66,7 +67,9 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
     QString text;
     const uchar *p = reinterpret_cast<const uchar *>(Bytes.constData());
     WithBOM = false;
-    if (Bytes.size() >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    // UTF-16 of odd length would lose its last byte: it is read byte for byte instead.
+    if (Bytes.size() >= 2 && Bytes.size() % 2 == 0 &&
+        ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
         Encoding = p[0] == 0xFF ? ceUtf16LE : ceUtf16BE;
         WithBOM = true;
         const qsizetype n = (Bytes.size() - 2) / 2;
@@ -77,7 +80,9 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
         }
     } else {
         const bool bom = Bytes.startsWith("\xEF\xBB\xBF");
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The mark was taken off above; a second one is text and stays.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = utf8.decode(QByteArrayView(Bytes).sliced(bom ? 3 : 0));
         if (!utf8.hasError()) {
             Encoding = ceUtf8;
@@ -123,8 +128,29 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
     if (counts[lbCR] > counts[DefaultBreak])
         DefaultBreak = lbCR;
     Keys.reserve(Lines.size());
-    for (const QString &line : Lines)
-        Keys.append(line.toUtf8());
+    if (Encoding != ceUtf8) {
+        this->Bytes.clear();
+        for (const QString &line : Lines)
+            Keys.append(line.toUtf8());
+        return;
+    }
+    // UTF-8 lines are their own bytes: the breaks stand at the same places.
+    this->Bytes = Bytes;
+    const char *b = this->Bytes.constData();
+    const qsizetype size = this->Bytes.size();
+    qsizetype at = WithBOM ? 3 : 0, lineStart = at;
+    while (at < size) {
+        const char c = b[at];
+        if (c != '\n' && c != '\r') {
+            ++at;
+            continue;
+        }
+        Keys.append(QByteArray::fromRawData(b + lineStart, at - lineStart));
+        at += (c == '\r' && at + 1 < size && b[at + 1] == '\n') ? 2 : 1;
+        lineStart = at;
+    }
+    if (lineStart < size)
+        Keys.append(QByteArray::fromRawData(b + lineStart, size - lineStart));
 }
 
 bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error)
@@ -147,8 +173,7 @@ bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error
     return true;
 }
 
-QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines,
-                              const std::vector<TLineBreak> &Breaks)
+QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines, const std::vector<TLineBreak> &Breaks)
 {
     QString text;
     for (qsizetype i = 0; i < Lines.size(); ++i) {

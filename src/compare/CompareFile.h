@@ -23,8 +23,10 @@ struct TCompareFile {
     TLineBreak DefaultBreak = lbLF;
     QStringList Lines;
     std::vector<TLineBreak> Breaks;
-    // Each line in UTF-8, as the difference engine compares them.
+    // Each line in UTF-8, as the difference engine compares them. For a UTF-8
+    // file these are views into Bytes, which holds the file as read.
     QList<QByteArray> Keys;
+    QByteArray Bytes;
 
     // Decodes the bytes into the lines above.
     void SetBytes(const QByteArray &Bytes);

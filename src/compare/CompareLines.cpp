@@ -80,6 +80,21 @@ void TLines::Put(int Index, const QString &S)
     Changed();
 }
 
+void TLines::Replace(int Index, const QString &S, const TLineObj &Obj)
+{
+    TLineObj &obj = GetLineObj(Index);
+    const qint32 oldLen = obj.Len;
+    obj = Obj;
+    obj.Len = qint32(S.size());
+    m_strings[Index] = S;
+    if (obj.Modified)
+        m_modified = true;
+    MaxLineLen = std::max(MaxLineLen, int(obj.Len));
+    if (obj.Len != oldLen)
+        Invalidate(Index + 1);
+    Changed();
+}
+
 void TLines::Delete(int Index)
 {
     GetLineObj(Index);

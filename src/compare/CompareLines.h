@@ -58,6 +58,8 @@ public:
     // Inserts a line with the given attributes (Len is taken from S).
     void InsertWithObj(int Index, const QString &S, const TLineObj &Obj);
     void Put(int Index, const QString &S);
+    // Replaces a line's text and attributes at once (Len is taken from S).
+    void Replace(int Index, const QString &S, const TLineObj &Obj);
     void Delete(int Index);
     void Clear();
 

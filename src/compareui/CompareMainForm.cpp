@@ -60,10 +60,12 @@ public:
                 const TLineObj &obj = lines.GetLineObj(i);
                 if (obj.Kind == rkNormal)
                     continue;
+                // At least two pixels, more where a row is taller than that.
                 const int y = int(std::lround(i * scale));
+                const int end = std::max(y + 2, int(std::lround((i + 1) * scale)));
                 const QRgb color = VeQColor(obj.BackClr).rgb();
-                for (int dy = 0; dy < 2 && y + dy < height; ++dy)
-                    m_image.setPixel(0, y + dy, color);
+                for (int dy = y; dy < end && dy < height; ++dy)
+                    m_image.setPixel(0, dy, color);
             }
         }
         update();
@@ -81,7 +83,7 @@ protected:
         const int n = pane->Lines().Count();
         if (n > 0) {
             const int middle = pane->viewport()->height() / pane->LineHeight() / 2 + pane->TopOffset();
-            const int y = int(qint64(height()) * middle / n);
+            const int y = std::min(height() - 2, int(qint64(height()) * middle / n));
             p.fillRect(QRect(width() - 7, y, 7, 2), Qt::black);
         }
         p.setPen(palette().mid().color());
@@ -146,9 +148,8 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
         pane->setParent(panel);
         v->addWidget(pane, 1);
         connect(save, &QToolButton::clicked, this, [this, number] { SaveFile(number); });
-        connect(open, &QToolButton::clicked, this, [this, number] {
-            (number == 1 ? acOpenFile1 : acOpenFile2)->trigger();
-        });
+        connect(open, &QToolButton::clicked, this,
+                [this, number] { (number == 1 ? acOpenFile1 : acOpenFile2)->trigger(); });
         return panel;
     };
     m_pnlLeft = makePanel(CodeEdit1, m_captionLeft, m_tbSave1, 1);
@@ -174,8 +175,8 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
                 return;
             const QString text = QString::number(tag);
             const QFontMetrics fm(sender->font());
-            canvas.drawText(rect.left() + sender->GutterWidth() - 4 - fm.horizontalAdvance(text), rect.top() + fm.ascent(),
-                            text);
+            canvas.drawText(rect.left() + sender->GutterWidth() - 4 - fm.horizontalAdvance(text),
+                            rect.top() + fm.ascent(), text);
         };
         pane->OnDropFiles = [this](TCodeEdit *sender, const QString &name, bool &accepted) {
             FileDrop(sender, name, accepted);
@@ -210,7 +211,6 @@ TCompareMainForm::TCompareMainForm(QWidget *parent) : QMainWindow(parent)
     LoadOptionsFromIni();
     UpdateLegend();
     UpdateOpenState();
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditItems(); });
     resize(1000, 700);
 }
 
@@ -229,9 +229,11 @@ void TCompareMainForm::CreateMenus()
         return action;
     };
     QMenu *action = menuBar()->addMenu(QStringLiteral("&Action"));
-    mnuNewCompare = add(action, QStringLiteral("&New Comparison..."), QKeySequence(), [this] { acNewCompareExecute(); });
+    mnuNewCompare =
+        add(action, QStringLiteral("&New Comparison..."), QKeySequence(), [this] { acNewCompareExecute(); });
     mnuCompare = add(action, QStringLiteral("&Compare"), QKeySequence(Qt::Key_F9), [this] { mnuCompareClick(); });
-    mnuCancel = add(action, QStringLiteral("Cancel C&ompare"), QKeySequence(Qt::Key_Escape), [this] { mnuCancelClick(); });
+    mnuCancel =
+        add(action, QStringLiteral("Cancel C&ompare"), QKeySequence(Qt::Key_Escape), [this] { mnuCancelClick(); });
     action->addSeparator();
     mnuSaveFile1 = add(action, QStringLiteral("Save File&1"), QKeySequence(), [this] { SaveFile(1); });
     mnuSaveFile2 = add(action, QStringLiteral("Save File&2"), QKeySequence(), [this] { SaveFile(2); });
@@ -247,7 +249,13 @@ void TCompareMainForm::CreateMenus()
     mnuExit = add(action, QStringLiteral("E&xit"), QKeySequence(), [this] { close(); });
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    // The items show what applies while the menu is open; their keys always
+    // reach the commands, which check for themselves.
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditItems(); });
+    connect(edit, &QMenu::aboutToHide, this, [this] {
+        for (QAction *item : {mnuUndo, mnuRedo, mnuCut, mnuCopy, mnuPaste})
+            item->setEnabled(true);
+    });
     mnuUndo = add(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
         if (TCodeEdit *pane = ActivePane())
             pane->Undo();
@@ -310,8 +318,7 @@ void TCompareMainForm::CreateMenus()
     options->addSeparator();
     add(options, QStringLiteral("&Font..."), QKeySequence(), [this] {
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, CodeEdit1->font(), this, QString(),
-                                                QFontDialog::MonospacedFonts);
+        const QFont font = QFontDialog::getFont(&ok, CodeEdit1->font(), this, QString(), QFontDialog::MonospacedFonts);
         if (ok) {
             CodeEdit1->SetFont(font);
             CodeEdit2->SetFont(font);
@@ -324,8 +331,8 @@ void TCompareMainForm::CreateMenus()
         const bool left = open == acOpenFile1;
         connect(open, &QAction::triggered, this, [this, left] {
             const QString current = m_model.File[left ? 0 : 1].FileName;
-            const QString name = OnOpenFileName ? OnOpenFileName(current)
-                                                : QFileDialog::getOpenFileName(this, QString(), current);
+            const QString name =
+                OnOpenFileName ? OnOpenFileName(current) : QFileDialog::getOpenFileName(this, QString(), current);
             if (!name.isEmpty())
                 DoOpenFile(name, left);
         });
@@ -342,8 +349,8 @@ void TCompareMainForm::CreateMenus()
     tool(mnuCancel, QStringLiteral("Cancel Compare"), QStyle::SP_MediaStop);
     tool(mnuNext, QStringLiteral("Next Different"), QStyle::SP_ArrowDown);
     tool(mnuPrev, QStringLiteral("Prev Different"), QStyle::SP_ArrowUp);
-    QAction *rotate = tools->addAction(QApplication::style()->standardIcon(QStyle::SP_BrowserReload),
-                                       QStringLiteral("Rotate"));
+    QAction *rotate =
+        tools->addAction(QApplication::style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Rotate"));
     connect(rotate, &QAction::triggered, this, [this] { mnuSplitHorizontally->trigger(); });
 
     for (QAction *item : {mnuCompare, mnuCancel, mnuSaveFile1, mnuSaveFile2, mnuSaveReport, mnuCopyRight, mnuCopyLeft,
@@ -395,8 +402,13 @@ void TCompareMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_firstShow) {
         m_firstShow = false;
-        if (m_model.File[0].Lines.isEmpty() && m_model.File[1].Lines.isEmpty())
-            QMetaObject::invokeMethod(this, [this] { acNewCompareExecute(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_model.File[0].Lines.isEmpty() && m_model.File[1].Lines.isEmpty() && !m_comparing)
+                    acNewCompareExecute();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -778,8 +790,7 @@ void TCompareMainForm::closeEvent(QCloseEvent *event)
         TCodeEdit *pane = side == 1 ? CodeEdit1 : CodeEdit2;
         if (!pane->Lines().Modified())
             continue;
-        const int answer =
-            Question(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
+        const int answer = Question(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
         if (answer == mrYes && !SaveFile(side)) {
             event->ignore();
             return;

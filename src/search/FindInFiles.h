@@ -43,11 +43,11 @@ struct TSearchResults {
 };
 
 struct TFindInFilesRequest {
-    QByteArray Pattern;          // the search text in UTF-8
+    QByteArray Pattern; // the search text in UTF-8
     TSearcherOptions Options;
-    QStringList Files;           // searched as they stand (current file, open files)
-    QString Directory;           // walked when not empty
-    QString Masks;               // separated by ',' or ';'
+    QStringList Files; // searched as they stand (current file, open files)
+    QString Directory; // walked when not empty
+    QString Masks;     // separated by ',' or ';'
     bool Recurse = false;
     // Text as edited of open documents, by canonical file name (UTF-8).
     QHash<QString, QByteArray> EditedTexts;

@@ -85,7 +85,8 @@ TExFindForm::TExFindForm(const QString &word, QWidget *parent) : QDialog(parent)
 
     if (SettingsIni) {
         cmPath->setText(SettingsIni->ReadString(kSection, QStringLiteral("Path"), Paths.ProjectPath));
-        cmExtensions->setCurrentText(SettingsIni->ReadString(kSection, QStringLiteral("Filter"), QStringLiteral("*.php")));
+        cmExtensions->setCurrentText(
+            SettingsIni->ReadString(kSection, QStringLiteral("Filter"), QStringLiteral("*.php")));
     } else {
         cmExtensions->setCurrentText(QStringLiteral("*.php"));
     }

@@ -336,8 +336,7 @@ void TSearchResultForm::Run()
     };
     for (TEditorForm *form : m_mainForm.DocumentWindows())
         if (form->IsLocalFile() && !form->IsNewDocument() && form->Editor && form->Editor->Modified())
-            request.EditedTexts.insert(QFileInfo(form->LocalFile()).canonicalFilePath(),
-                                       form->Editor->Text().toUtf8());
+            request.EditedTexts.insert(QFileInfo(form->LocalFile()).canonicalFilePath(), form->Editor->Text().toUtf8());
     switch (m_scope) {
     case scpCurrentFile:
         if (TEditorForm *form = m_mainForm.GetActiveFrame())

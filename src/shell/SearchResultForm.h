@@ -62,8 +62,7 @@ public:
 
     TSearchResultModel &Model() { return m_model; }
     QListView *ResultList = nullptr;
-    QAction *acSearch = nullptr, *acRefresh = nullptr, *acAbort = nullptr, *acExpand = nullptr,
-            *acContract = nullptr;
+    QAction *acSearch = nullptr, *acRefresh = nullptr, *acAbort = nullptr, *acExpand = nullptr, *acContract = nullptr;
 
     // Replaces the modal dialog in tests: fills it and says whether it was accepted.
     std::function<bool(TExFindForm &dialog)> OnShowDialog;

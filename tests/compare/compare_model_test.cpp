@@ -22,8 +22,8 @@ struct TRowView {
 
 std::ostream &operator<<(std::ostream &out, const TRowView &r)
 {
-    return out << r.Left.toStdString() << '/' << int(r.Kind) << '/' << r.LeftNo << " | " << r.Right.toStdString()
-               << '/' << r.RightNo;
+    return out << r.Left.toStdString() << '/' << int(r.Kind) << '/' << r.LeftNo << " | " << r.Right.toStdString() << '/'
+               << r.RightNo;
 }
 
 std::vector<TRowView> Rows(const TCodeEditCore &p1, const TCodeEditCore &p2)
@@ -60,8 +60,8 @@ TEST_F(CompareModelTest, RowsLineUpWithFillersOppositeOneSidedLines)
     Load("a\nb\nc\nd\ne\n", "a\nx\nc\ne\nf\ng\n");
     m_model.DisplayDiffs(m_p1, m_p2, false, m_colors);
     const std::vector<TRowView> expected = {
-        {"a", rkNormal, 1, "a", 1},   {"b", rkModified, 2, "x", 2}, {"c", rkNormal, 3, "c", 3},
-        {"d", rkDeleted, 4, "", 0},   {"e", rkNormal, 5, "e", 4},   {"", rkAdded, 0, "f", 5},
+        {"a", rkNormal, 1, "a", 1}, {"b", rkModified, 2, "x", 2}, {"c", rkNormal, 3, "c", 3},
+        {"d", rkDeleted, 4, "", 0}, {"e", rkNormal, 5, "e", 4},   {"", rkAdded, 0, "f", 5},
         {"", rkAdded, 0, "g", 6},
     };
     EXPECT_EQ(Rows(m_p1, m_p2), expected);
@@ -154,6 +154,7 @@ TEST_F(CompareModelTest, PanesSaveByteForByteInEveryEncodingAndLineBreak)
         "mixed\nbreaks\r\nand\rno final break",
         "ansi caf\xE9\nline\n",
         "\xEF\xBB\xBFwith mark\n\xC3\xA9t\xC3\xA9\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\tmark twice\n",
         utf16,
         "",
         "\n\n\n",
@@ -195,8 +196,8 @@ TEST_F(CompareModelTest, ReportFollowsTheRowKinds)
         m_model.DisplayDiffs(m_p1, m_p2, diffsOnly, m_colors);
         const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
         const QLocale locale = QLocale::system();
-        const QString format = locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(", ") +
-                               locale.timeFormat(QLocale::ShortFormat);
+        const QString format =
+            locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(", ") + locale.timeFormat(QLocale::ShortFormat);
         const QString rule(80, u'=');
         const QStringList expected = {
             QStringLiteral("Difference Report - ") + now.toString(format),

@@ -158,8 +158,8 @@ TEST(FindInFilesTest, HitsEqualGrepOnTheSameTree)
     QTemporaryDir dir;
     const QString root = dir.path();
     QRandomGenerator random(22);
-    const char *words[] = {"needle", "Needle", "NEEDLE", "neEdle", "needl", "eedle", "haystack", "x_needle_y",
-                           "<?php", "echo", "$needle", "nee", "dle", "\t"};
+    const char *words[] = {"needle",     "Needle", "NEEDLE", "neEdle",  "needl", "eedle", "haystack",
+                           "x_needle_y", "<?php",  "echo",   "$needle", "nee",   "dle",   "\t"};
     for (int f = 0; f < 60; ++f) {
         QByteArray bytes;
         const int lines = int(random.bounded(200));

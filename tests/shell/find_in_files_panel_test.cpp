@@ -1,9 +1,11 @@
 // Find in Files from the main window: the dialog's parameters, the results
 // panel filled from a real folder, Esc stopping a run, a match opening its file
-// at its line and column, and open documents searched as edited.
+// at its line and column, and open documents searched as edited; and the
+// compare window opened from the Tools menu.
 
 #include "shell/MainForm.h"
 
+#include "compareui/CompareMainForm.h"
 #include "editor/CustomVeEdit.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
@@ -26,6 +28,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -102,7 +105,8 @@ protected:
         QStringList rows;
         for (const auto &row : m_panel->Model().Rows())
             if (row.Item < 0)
-                rows.append(QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
+                rows.append(
+                    QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
         return rows;
     }
 
@@ -194,6 +198,26 @@ TEST_F(FindInFilesPanelTest, TheDialogKeepsFolderAndMasksAndRefusesAnEmptyPatter
     EXPECT_FALSE(m_panel->Running());
     // An empty pattern starts no run and keeps the last rows.
     EXPECT_EQ(FileRows(), QStringList{"a.php"});
+}
+
+TEST_F(FindInFilesPanelTest, CompareFilesOpensTheCompareWindowWithItsFileDialog)
+{
+    bool asked = false;
+    // The window asks for the files at its first showing; cancel that dialog.
+    QTimer::singleShot(100, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            asked = dialog->windowTitle() == QStringLiteral("Select Files");
+            dialog->close();
+        }
+    });
+    m_form->acCompareFile->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
+    auto *window = m_form->findChild<TCompareMainForm *>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Compare"));
+    EXPECT_FALSE(window->DiffsShown());
+    window->close();
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+// Speed of a whole Find in Files run (the walk with its masks, the matcher,
+// the batches) over a folder tree on one thread, next to ripgrep on one thread
+// searching hidden and ignored files too (rg -j1 -F -n -uu) and grep -rFn on
+// the same tree in the same run. VANTORA_BENCH_CORPUS names the folder to
+// search (real library code, say); without it a tree of PHP files is generated.
+
+#include "BenchCorpus.h"
+#include "search/FindInFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+struct TTree {
+    QString root;
+    qint64 bytes = 0;
+    int files = 0;
+};
+
+const TTree &Tree()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static TTree tree = [] {
+        TTree t;
+        const QString corpus = qEnvironmentVariable("VANTORA_BENCH_CORPUS");
+        if (!corpus.isEmpty() && QFileInfo(corpus).isDir()) {
+            t.root = QFileInfo(corpus).absoluteFilePath();
+        } else {
+            dir = std::make_unique<QTemporaryDir>();
+            t.root = dir->path();
+            const int fileCount = 1433;
+            const std::size_t mean = (51u << 20) / fileCount;
+            for (int i = 0; i < fileCount; ++i) {
+                const std::size_t size = mean / 5 + (std::size_t(i) * 7919u) % (mean * 9 / 5);
+                const QString folder = QStringLiteral("%1/site%2/lib%3").arg(t.root).arg(i % 12).arg(i % 7);
+                QDir().mkpath(folder);
+                QFile f(QStringLiteral("%1/page%2.php").arg(folder).arg(i));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(benchcorpus::generatePhp(size, std::uint32_t(i + 1)));
+            }
+        }
+        QDirIterator it(t.root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isSymLink())
+                continue;
+            t.bytes += it.fileInfo().size();
+            ++t.files;
+        }
+        return t;
+    }();
+    return tree;
+}
+
+const char *const kPatterns[] = {"return", "zebra_crossing"};
+
+void BM_FindInFiles(benchmark::State &state)
+{
+    const TTree &tree = Tree();
+    qint64 matches = 0, skipped = 0;
+    for (auto _ : state) {
+        TFindInFilesRequest request;
+        request.Pattern = kPatterns[state.range(1)];
+        request.Options = state.range(0) ? TSearcherOptions(seoCaseSensitive) : TSearcherOptions();
+        request.Directory = tree.root;
+        request.Masks = QStringLiteral("*.*");
+        request.Recurse = true;
+        TFindInFilesJob job(request);
+        matches = skipped = 0;
+        job.OnBatch = [&](QList<TSearchResults> batch) {
+            for (const TSearchResults &group : batch) {
+                matches += group.Items.size();
+                skipped += group.Skipped;
+            }
+        };
+        job.Run();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * tree.bytes);
+    state.counters["files"] = tree.files;
+    state.counters["matches"] = double(matches);
+    state.counters["skipped"] = double(skipped);
+}
+BENCHMARK(BM_FindInFiles)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"case", "pattern"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A reference program's run over the same tree, its output written to a file.
+void RunTool(benchmark::State &state, const char *program, QStringList args)
+{
+    const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(program));
+    if (tool.isEmpty()) {
+        state.SkipWithError("program not found");
+        return;
+    }
+    const TTree &tree = Tree();
+    const QString out = benchcorpus::writeTemp(QByteArray(), "tool-output.txt");
+    args << QString::fromLatin1(kPatterns[state.range(1)]) << tree.root;
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(out, QIODevice::Truncate);
+        process.start(tool, args);
+        process.waitForFinished(-1);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * tree.bytes);
+    state.counters["lines"] = double(QFileInfo(out).size() > 0 ? 1 : 0);
+}
+
+void BM_RipgrepOneThread(benchmark::State &state)
+{
+    QStringList args{QStringLiteral("-j1"), QStringLiteral("-F"), QStringLiteral("-n"), QStringLiteral("-uu")};
+    if (!state.range(0))
+        args << QStringLiteral("-i");
+    RunTool(state, "rg", args);
+}
+BENCHMARK(BM_RipgrepOneThread)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"case", "pattern"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Grep(benchmark::State &state)
+{
+    RunTool(state, "grep", {state.range(0) ? QStringLiteral("-rFn") : QStringLiteral("-rFni")});
+}
+BENCHMARK(BM_Grep)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"case", "pattern"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
