@@ -155,8 +155,9 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
 TFtpBrowserFrame::~TFtpBrowserFrame()
 {
     m_keepAlive->Stop();
-    m_worker->Client().OnLog = nullptr;
-    // The worker's destructor closes the connection.
+    // The worker goes first: it cancels what runs, closes the connection and
+    // ends its thread, so that no job calls back into this frame any more.
+    m_worker.reset();
 }
 
 // ---- log
