@@ -123,7 +123,8 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
     // Called on the worker thread: the line reaches the log in order.
     client.OnLog = [this](const std::string &line) {
         const QString text = QString::fromUtf8(line);
-        QMetaObject::invokeMethod(this, [this, text] { Log(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { Log(text); }, Qt::QueuedConnection);
     };
 
     connect(RemoteView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { ItemActivated(item); });
@@ -134,10 +135,9 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
     OnAskDirectoryName = [this] {
         for (;;) {
             bool ok = false;
-            const QString name =
-                QInputDialog::getText(this, QStringLiteral("New Directory"),
-                                      QStringLiteral("Enter The Name For The New Directory"), QLineEdit::Normal,
-                                      QString(), &ok);
+            const QString name = QInputDialog::getText(this, QStringLiteral("New Directory"),
+                                                       QStringLiteral("Enter The Name For The New Directory"),
+                                                       QLineEdit::Normal, QString(), &ok);
             if (!ok)
                 return QString();
             if (!name.isEmpty())
@@ -155,8 +155,9 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
 TFtpBrowserFrame::~TFtpBrowserFrame()
 {
     m_keepAlive->Stop();
-    m_worker->Client().OnLog = nullptr;
-    // The worker's destructor closes the connection.
+    // The worker goes first: it cancels what runs, closes the connection and
+    // ends its thread, so that no job calls back into this frame any more.
+    m_worker.reset();
 }
 
 // ---- log
@@ -207,8 +208,7 @@ bool TFtpBrowserFrame::RunJob(const std::function<void(TFtpClient &)> &job)
     return ok;
 }
 
-bool TFtpBrowserFrame::RunTransfer(const QString &text, std::int64_t size,
-                                   const std::function<void(TFtpClient &)> &job)
+bool TFtpBrowserFrame::RunTransfer(const QString &text, std::int64_t size, const std::function<void(TFtpClient &)> &job)
 {
     TTransferProgressForm progress(window());
     progress.SetText(text);
@@ -345,10 +345,11 @@ void TFtpBrowserFrame::FillList()
         item->setData(colName, kSizeRole, qlonglong(entry.Size));
         item->setData(colName, kNameRole, name);
         item->setData(colName, kDateRole, entry.ModifiedDate);
-        item->setText(colDate, entry.ModifiedDate.isValid() ? entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                                           : QString());
-        item->setText(colPermissions, QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions +
-                                                             entry.OtherPermissions));
+        item->setText(colDate, entry.ModifiedDate.isValid()
+                                   ? entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                   : QString());
+        item->setText(colPermissions,
+                      QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions));
         switch (entry.ItemType) {
         case ditDirectory:
             item->setText(colType, TypeName(name, ditDirectory));
@@ -387,8 +388,8 @@ std::vector<TFtpBrowserFrame::TSelected> TFtpBrowserFrame::Selection() const
     for (int i = 0; i < RemoteView->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = RemoteView->topLevelItem(i);
         if (item->isSelected())
-            selected.push_back({item->data(colName, kNameRole).toString(),
-                                TFtpItemType(item->data(colName, kKindRole).toInt())});
+            selected.push_back(
+                {item->data(colName, kNameRole).toString(), TFtpItemType(item->data(colName, kKindRole).toInt())});
     }
     return selected;
 }
@@ -618,7 +619,8 @@ void TFtpBrowserFrame::ItemEdited(QTreeWidgetItem *item, int column)
         return;
     }
     // Listed again once the editor has gone.
-    QMetaObject::invokeMethod(this, [this] { GetDirectoryContent(Specifier); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { GetDirectoryContent(Specifier); }, Qt::QueuedConnection);
 }
 
 void TFtpBrowserFrame::ChangePermissions()

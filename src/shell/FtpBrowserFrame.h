@@ -65,7 +65,7 @@ public:
     int ItemCount() const { return int(m_entries.size()); }
     std::int64_t TotalSize() const { return m_totalSize; }
     const std::vector<TFtpListEntry> &Entries() const { return m_entries; }
-    QString Specifier;   // the listing specifier (a filter such as "*.php")
+    QString Specifier; // the listing specifier (a filter such as "*.php")
 
     void ChangeDir(const QString &name);
     void ChangeParentDir();

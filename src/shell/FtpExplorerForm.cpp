@@ -67,8 +67,8 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
                                ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
     acMKD = action(QStringLiteral("acMKD"), QStringLiteral("New Directory..."),
                    ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
-    acDelete = action(QStringLiteral("acDelete"), QStringLiteral("&Delete"),
-                      ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
+    acDelete =
+        action(QStringLiteral("acDelete"), QStringLiteral("&Delete"), ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
     acRename = action(QStringLiteral("acRename"), QStringLiteral("&Rename"), QIcon());
     acCHMOD = action(QStringLiteral("acCHMOD"), QStringLiteral("Change Permissions"), QIcon());
     acViewReport = action(QStringLiteral("acViewReport"), QStringLiteral("Details"),
@@ -76,8 +76,8 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
     acViewList = action(QStringLiteral("acViewList"), QStringLiteral("List"),
                         ThemeIcon("view-list-text", QStyle::SP_FileDialogListView));
     acConnectFTP->setCheckable(true);
-    ToolBar->addActions({acSessionManager, acConnectFTP, acRefresh, acChangeParentDir, acMKD, acViewReport,
-                         acViewList});
+    ToolBar->addActions(
+        {acSessionManager, acConnectFTP, acRefresh, acChangeParentDir, acMKD, acViewReport, acViewList});
     layout->addWidget(ToolBar);
 
     Frame = new TFtpBrowserFrame(m_body);

@@ -24,8 +24,12 @@
 namespace {
 
 const char *const kProxyTypes[] = {
-    "None (Direct Connection)", "UserSite (Send command USER user@hostname)", "Site (Send command SITE (with logon))",
-    "Open (Send command OPEN)'", "UserPass (USER / PASS)",  "Transparent",
+    "None (Direct Connection)",
+    "UserSite (Send command USER user@hostname)",
+    "Site (Send command SITE (with logon))",
+    "Open (Send command OPEN)'",
+    "UserPass (USER / PASS)",
+    "Transparent",
 };
 
 } // namespace
@@ -191,10 +195,10 @@ void TFtpManagerForm::OnApply()
                                    "left as they were and must be entered again.")
                         .arg(unreadable));
         QString plain;
-        m_proxyUserUnreadable = !TryDecryptCredential(
-            m_settings.ReadString(kFtpClientSection, kFtpProxyUser, QString()), plain);
-        m_proxyPassUnreadable = !TryDecryptCredential(
-            m_settings.ReadString(kFtpClientSection, kFtpProxyPass, QString()), plain);
+        m_proxyUserUnreadable =
+            !TryDecryptCredential(m_settings.ReadString(kFtpClientSection, kFtpProxyUser, QString()), plain);
+        m_proxyPassUnreadable =
+            !TryDecryptCredential(m_settings.ReadString(kFtpClientSection, kFtpProxyPass, QString()), plain);
     }
     m_settings.WriteInteger(kFtpClientSection, kFtpProxyType, ProxyTypeBox->currentIndex());
     m_settings.WriteString(kFtpClientSection, kFtpProxyHost, ProxyHostEdit->text());

@@ -66,8 +66,8 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     acFTPconnect =
         action("acFTPconnect", QStringLiteral("Connect to FTP"), ThemeIcon("network-connect", QStyle::SP_DriveNetIcon));
     acFTPconnect->setCheckable(true);
-    acProjectManager = action("acProjectManager", QStringLiteral("Project Manager"),
-                              ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
+    acProjectManager =
+        action("acProjectManager", QStringLiteral("Project Manager"), ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
     acProjectOptions = action("acProjectOptions", QStringLiteral("Project Options..."),
                               ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
     top->addActions({acRefresh, acFTPconnect, acProjectManager, acProjectOptions});
@@ -107,17 +107,20 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     remoteLayout->setContentsMargins(0, 0, 0, 0);
     auto *remoteBar = new QToolBar(remotePage);
     remoteBar->setIconSize(QSize(16, 16));
-    acChangeParentDir = action("acChangeParentDir", QStringLiteral("Up One Level"),
-                               ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
-    acMKD = action("acMKD", QStringLiteral("New Directory..."), ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
+    acChangeParentDir =
+        action("acChangeParentDir", QStringLiteral("Up One Level"), ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
+    acMKD =
+        action("acMKD", QStringLiteral("New Directory..."), ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
     acRename = action("acRename", QStringLiteral("&Rename"), ThemeIcon("edit-rename", QStyle::SP_FileLinkIcon));
     acDelete = action("acDelete", QStringLiteral("&Delete"), ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
     acCHMOD = action("acCHMOD", QStringLiteral("Change Permissions"),
                      ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
     acViewReport = action("acViewReport", QStringLiteral("Details"),
                           ThemeIcon("view-list-details", QStyle::SP_FileDialogDetailedView));
-    acViewList = action("acViewList", QStringLiteral("List"), ThemeIcon("view-list-text", QStyle::SP_FileDialogListView));
-    acDownloadFile = action("acDownloadFile", QStringLiteral("&Open"), ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+    acViewList =
+        action("acViewList", QStringLiteral("List"), ThemeIcon("view-list-text", QStyle::SP_FileDialogListView));
+    acDownloadFile =
+        action("acDownloadFile", QStringLiteral("&Open"), ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
     remoteBar->addActions({acChangeParentDir, acMKD, acRename, acDelete, acCHMOD, acViewReport, acViewList});
     remoteLayout->addWidget(remoteBar);
     Frame = new TFtpBrowserFrame(remotePage);
@@ -212,7 +215,6 @@ void TProjectExplorerForm::ApplyFilter()
 
 void TProjectExplorerForm::SetActiveProject(const QUuid &project)
 {
-    m_settingProject = true;
     m_project = project;
     WriteActiveProject(m_settings, project);
     const QString section = GUIDToString(project);
@@ -221,7 +223,6 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
         mode = hsmInternal;
     ActiveProject.Id = project;
     ActiveProject.Mode = THttpServerMode(mode);
-    m_settingProject = false;
     switch (mode) {
     case hsmInternal: {
         QString path = m_projects.ReadString(section, kProjectLocalPath, QString());
@@ -251,9 +252,14 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
 void TProjectExplorerForm::LocalPathChange(const QString &folder)
 {
     LocalPath->setText(folder);
+    // A folder that does not exist shows nothing (not the whole file system).
     if (QFileInfo(folder).isDir()) {
-        LocalModel->setRootPath(folder);
-        LocalView->setRootIndex(LocalModel->index(folder));
+        const QString root = QDir::cleanPath(folder);
+        LocalView->setModel(LocalModel);
+        LocalModel->setRootPath(root);
+        LocalView->setRootIndex(LocalModel->index(root));
+    } else {
+        LocalView->setModel(nullptr);
     }
     if (m_project.isNull()) {
         // The default project gets a record of its own the first time its
@@ -343,7 +349,7 @@ void TProjectExplorerForm::acFTPconnectExecute()
 void TProjectExplorerForm::acRefreshExecute()
 {
     if (!RemoteViewShown()) {
-        const QString root = LocalPath->text();
+        const QString root = QDir::cleanPath(LocalPath->text());
         LocalModel->setRootPath(QString());
         LocalModel->setRootPath(root);
         LocalView->setRootIndex(LocalModel->index(root));

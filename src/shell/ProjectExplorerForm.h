@@ -26,8 +26,7 @@ class TProjectExplorerForm : public TDockableForm
 {
 public:
     // projectPath: the program's "project/" folder.
-    TProjectExplorerForm(TIniFile &projects, TIniFile &settings, const QString &projectPath,
-                         QWidget *parent = nullptr);
+    TProjectExplorerForm(TIniFile &projects, TIniFile &settings, const QString &projectPath, QWidget *parent = nullptr);
     ~TProjectExplorerForm() override;
 
     // Makes the project active: its mode starts or stops the built-in
@@ -78,5 +77,4 @@ private:
     TIniFile &m_settings;
     QString m_projectPath;
     QUuid m_project;
-    bool m_settingProject = false;
 };

@@ -17,7 +17,8 @@ TProjectManagerForm::TProjectManagerForm(TIniFile &projects, QWidget *parent) : 
     setWindowTitle(QStringLiteral("Project Manager"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
-    Header = new THeaderBand(QStringLiteral("Project:"), QStringLiteral("Create, edit, open and remove projects"), this);
+    Header =
+        new THeaderBand(QStringLiteral("Project:"), QStringLiteral("Create, edit, open and remove projects"), this);
     layout->addWidget(Header);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 0, 8, 0);

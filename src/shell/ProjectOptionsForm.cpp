@@ -47,8 +47,8 @@ TProjectOptionsForm::TProjectOptionsForm(TIniFile &projects, TIniFile &accounts,
     auto *localForm = new QFormLayout(localGroup);
     cmbxHTTPServer = new QComboBox(localGroup);
     cmbxHTTPServer->setObjectName(QStringLiteral("cmbxHTTPServer"));
-    cmbxHTTPServer->addItems({QStringLiteral("-- Internal HTTP Server --"), QStringLiteral("-- 3rd Party HTTP Server --"),
-                              QStringLiteral("-- None --")});
+    cmbxHTTPServer->addItems({QStringLiteral("-- Internal HTTP Server --"),
+                              QStringLiteral("-- 3rd Party HTTP Server --"), QStringLiteral("-- None --")});
     localForm->addRow(QStringLiteral("HTTP Server"), cmbxHTTPServer);
     Header->WatchHint(cmbxHTTPServer, QStringLiteral("Select the server which you want to use"));
     auto *pathRow = new QHBoxLayout;
@@ -86,10 +86,11 @@ TProjectOptionsForm::TProjectOptionsForm(TIniFile &projects, TIniFile &accounts,
     remoteForm->addRow(QStringLiteral("Base URL"), edRemoteURL);
     Header->WatchHint(edRemoteURL, QStringLiteral("Remote URL"));
 
-    for (QGroupBox *group : {projectGroup, localGroup, remoteGroup}) {
-        group->setContentsMargins(8, 8, 8, 8);
-        layout->addWidget(group);
-    }
+    auto *groups = new QVBoxLayout;
+    groups->setContentsMargins(8, 4, 8, 4);
+    for (QGroupBox *group : {projectGroup, localGroup, remoteGroup})
+        groups->addWidget(group);
+    layout->addLayout(groups);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
     buttons->addStretch();

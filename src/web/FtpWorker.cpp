@@ -61,7 +61,8 @@ void TFtpWorker::Run(const TJob &job)
             --m_pending;
             *done = true;
             QMetaObject::invokeMethod(
-                target, [target] {
+                target,
+                [target] {
                     if (target)
                         target->quit();
                 },

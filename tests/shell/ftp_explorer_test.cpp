@@ -24,11 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -224,12 +224,13 @@ TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
     questionAnswer = mrNo;
     EXPECT_FALSE(explorer->ExecSaveAsRemote());
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.back(), QStringLiteral("A file named index.php already exists.\r\nDo you wish to overwrite it?"));
+    EXPECT_EQ(messages.back(),
+              QStringLiteral("A file named index.php already exists.\r\nDo you wish to overwrite it?"));
     EXPECT_EQ(ReadFile(root.filePath("index.php")), QByteArray("old content\n"));
     EXPECT_TRUE(document->IsLocalFile());
 
-    for (const QString &bad : {QStringLiteral("a/b.php"), QStringLiteral("x.php\r\nDELE index.php"),
-                               QStringLiteral(".."), QString()}) {
+    for (const QString &bad :
+         {QStringLiteral("a/b.php"), QStringLiteral("x.php\r\nDELE index.php"), QStringLiteral(".."), QString()}) {
         explorer->FileNameEdit->setText(bad);
         EXPECT_FALSE(explorer->ExecSaveAsRemote());
         EXPECT_EQ(messages.back(), QStringLiteral("%1 is not a valid filename").arg(bad));
@@ -291,7 +292,8 @@ TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)
     explorer->acCHMOD->trigger();
     ASSERT_EQ(askedModes.size(), 1u);
     EXPECT_EQ(askedModes[0], 04755);
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(stat(QFile::encodeName(root.filePath("a.php")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 04775u);
 
@@ -299,7 +301,8 @@ TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)
     frame->SelectByName({QStringLiteral("new.txt"), QStringLiteral("newdir")});
     questionAnswer = mrNo;
     explorer->acDelete->trigger();
-    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("Do you really want to delete the selected 2 files/directories ?")));
+    EXPECT_TRUE(
+        messages.back().startsWith(QStringLiteral("Do you really want to delete the selected 2 files/directories ?")));
     EXPECT_TRUE(messages.back().contains(QStringLiteral("\nnew.txt")));
     EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
     questionAnswer = mrYes;
@@ -391,8 +394,8 @@ TEST_F(FtpExplorerTest, OpenFromFtpAsAModalDialog)
     bool sawDialog = false;
     QTimer::singleShot(0, [&] {
         QDialog *dialog = explorer->ModalDialog();
-        sawDialog = dialog && dialog->isVisible() && explorer->BottomPanel->isVisible() &&
-                    explorer->FileNameEdit->isReadOnly();
+        sawDialog =
+            dialog && dialog->isVisible() && explorer->BottomPanel->isVisible() && explorer->FileNameEdit->isReadOnly();
         frame->SelectByName({QStringLiteral("modal.php")});
         EXPECT_EQ(explorer->FileNameEdit->text(), QStringLiteral("modal.php"));
         explorer->ActionButton->click();

@@ -233,8 +233,8 @@ TEST_F(ProjectDialogsTest, ChangingThePassphraseInTheProxyOptionsReencrypts)
     EXPECT_FALSE(dialog.PassUnreadable());
     EXPECT_EQ(dialog.AccPass->text(), "secret");
     QString plain;
-    EXPECT_FALSE(TryDecryptCredential(accounts->ReadString(GUIDToString(id), "Pass", ""), plain,
-                                      DefaultCredentialPassphrase()));
+    EXPECT_FALSE(
+        TryDecryptCredential(accounts->ReadString(GUIDToString(id), "Pass", ""), plain, DefaultCredentialPassphrase()));
 }
 
 TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
@@ -367,8 +367,8 @@ TEST_F(ProjectDialogsTest, PermissionDialogKeepsTheSpecialBits)
 TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
 {
     const QString rootA = Folder("a"), rootB = Folder("b"), external = Folder("external");
-    for (const auto &[root, text] : {std::pair{rootA, "served from a"}, std::pair{rootB, "served from b"},
-                                     std::pair{external, "external"}}) {
+    for (const auto &[root, text] :
+         {std::pair{rootA, "served from a"}, std::pair{rootB, "served from b"}, std::pair{external, "external"}}) {
         QFile file(root + "/page.txt");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);

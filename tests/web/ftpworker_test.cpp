@@ -108,11 +108,11 @@ TEST_F(FtpWorkerTest, CancelEndsATransfer)
     worker.Client().OnWork = [this](std::int64_t) { worker.Cancel(); };
     QByteArray received;
     EXPECT_THROW(worker.Run([&](TFtpClient &client) {
-                     client.Connect();
-                     QBuffer sink(&received);
-                     sink.open(QIODevice::WriteOnly);
-                     client.Get("big.bin", sink);
-                 }),
+        client.Connect();
+        QBuffer sink(&received);
+        sink.open(QIODevice::WriteOnly);
+        client.Get("big.bin", sink);
+    }),
                  EFtpCancelled);
     EXPECT_FALSE(worker.Connected());
     EXPECT_LT(received.size(), 64 << 20);
