@@ -189,6 +189,11 @@ public:
     void UpdateEncodingMenus();
     void UpdateFileFormatMenus();
     void CreateRecentMenu(QMenu *menu);
+    // Code intelligence: the code explorer and the code library windows (MainFormCodeInsight.cpp).
+    void ExecCodeExplorer();
+    void ExecCodeLibrary();
+    class TCodeExplorerForm *CodeExplorerForm = nullptr;
+    class TLibraryForm *LibraryForm = nullptr;
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();
