@@ -3,6 +3,7 @@
 #include "editor/CustomVeEdit.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
+#include "shell/QtFormatCanvas.h"
 #include "text/VeEditStringList.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -29,10 +31,13 @@ const TPhpCaret *ItemOf(const QTreeWidgetItem *item)
 
 QIcon OutlineIcon(int image)
 {
-    static const char *const names[] = {"code-class", "code-function", "code-variable", "document-import"};
-    static const char *const fallback[] = {"folder", "text-x-script", "text-x-generic", "go-jump"};
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(names[image]));
-    return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(fallback[image])) : icon;
+    static const QIcon icons[] = {
+        QIcon(QPixmap::fromImage(Badge(QColor(0x8e, 0x44, 0xad), u'C', 16))),
+        QIcon(QPixmap::fromImage(Badge(QColor(0x2a, 0x6f, 0xdb), u'f', 16))),
+        QIcon(QPixmap::fromImage(Badge(QColor(0xd3, 0x84, 0x00), u'v', 16))),
+        QIcon(QPixmap::fromImage(Badge(QColor(0x1e, 0x8c, 0x5a), u'i', 16))),
+    };
+    return icons[image];
 }
 
 QStringList LinesOf(const TCustomVeEdit *editor)
@@ -112,6 +117,8 @@ TCodeExplorerForm::~TCodeExplorerForm()
     m_codeTimer.stop();
     // Waits for a scan in progress; its result is never delivered.
     m_queue.reset();
+    for (auto &[caption, items] : m_reusable)
+        qDeleteAll(items);
 }
 
 const TPhpPage *TCodeExplorerForm::PageOf(const TEditorForm *frame) const
@@ -212,6 +219,15 @@ void TCodeExplorerForm::ApplyResult(TParseResult result)
 void TCodeExplorerForm::Show(TEditorForm *frame)
 {
     TDocumentState &state = m_documents[frame];
+    if (m_applyIndex > 0) {
+        // A merge in progress: the entries not yet placed are offered again.
+        for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i)
+            m_reusable[m_tree->topLevelItem(i)->text(0)].push_back(m_tree->takeTopLevelItem(i));
+        for (auto &[caption, items] : m_reusable)
+            for (QTreeWidgetItem *item : items)
+                m_tree->addTopLevelItem(item);
+        m_reusable.clear();
+    }
     m_shown = frame;
     // The tree's items keep pointing into the page shown until the merge is done.
     m_applyingPage = state.Page;
@@ -249,39 +265,43 @@ void TCodeExplorerForm::MergeChildren(QTreeWidgetItem *parent, const std::vector
 
 void TCodeExplorerForm::ApplyBatch()
 {
-    const size_t end = std::min(m_applying.size(), m_applyIndex + size_t(kBatch));
     m_tree->setUpdatesEnabled(false);
+    if (m_applyIndex == 0) {
+        // The entries shown so far, by caption: each new entry takes over the
+        // first unused one with its caption, with its children and state.
+        m_reusable.clear();
+        for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i)
+            m_reusable[m_tree->topLevelItem(i)->text(0)].push_back(m_tree->takeTopLevelItem(i));
+    }
+    const size_t end = std::min(m_applying.size(), m_applyIndex + size_t(kBatch));
+    QList<QTreeWidgetItem *> batch;
+    batch.reserve(qsizetype(end - m_applyIndex));
     for (size_t i = m_applyIndex; i < end; ++i) {
         const TOutlineNode &node = m_applying[i];
         QTreeWidgetItem *item = nullptr;
-        const int row = int(i);
-        if (row < m_tree->topLevelItemCount()) {
-            item = m_tree->topLevelItem(row);
-            // An entry further down with this caption moves up, keeping its children.
-            if (item->text(0) != node.Caption) {
-                for (int j = row + 1; j < m_tree->topLevelItemCount() && j < row + 8; ++j) {
-                    if (m_tree->topLevelItem(j)->text(0) == node.Caption) {
-                        QTreeWidgetItem *moved = m_tree->takeTopLevelItem(j);
-                        m_tree->insertTopLevelItem(row, moved);
-                        item = moved;
-                        break;
-                    }
-                }
-            }
+        const auto found = m_reusable.find(node.Caption);
+        if (found != m_reusable.end() && !found->second.empty()) {
+            item = found->second.back();
+            found->second.pop_back();
         } else {
-            item = new QTreeWidgetItem(m_tree);
+            item = new QTreeWidgetItem;
         }
         SetNode(item, node);
+        batch.push_back(item);
     }
+    m_tree->addTopLevelItems(batch);
+    for (size_t i = m_applyIndex; i < end; ++i)
+        if (!m_applying[i].Children.empty())
+            batch[qsizetype(i - m_applyIndex)]->setExpanded(m_applying[i].Expanded);
     m_applyIndex = end;
+    m_tree->setUpdatesEnabled(true);
     if (m_applyIndex < m_applying.size()) {
-        m_tree->setUpdatesEnabled(true);
         QTimer::singleShot(0, this, &TCodeExplorerForm::ApplyBatch);
         return;
     }
-    while (m_tree->topLevelItemCount() > int(m_applying.size()))
-        delete m_tree->takeTopLevelItem(m_tree->topLevelItemCount() - 1);
-    m_tree->setUpdatesEnabled(true);
+    for (auto &[caption, items] : m_reusable)
+        qDeleteAll(items);
+    m_reusable.clear();
     m_shownPage = m_applyingPage;
     m_applyingPage.reset();
     m_applying.clear();
@@ -292,6 +312,9 @@ void TCodeExplorerForm::ApplyBatch()
 
 void TCodeExplorerForm::ClearTree()
 {
+    for (auto &[caption, items] : m_reusable)
+        qDeleteAll(items);
+    m_reusable.clear();
     m_tree->clear();
     m_shown = nullptr;
     m_shownPage.reset();

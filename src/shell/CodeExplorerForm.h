@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <memory>
 
 class QTreeWidget;
@@ -72,6 +74,7 @@ private:
     std::shared_ptr<TPhpPage> m_applyingPage;
     std::vector<TOutlineNode> m_applying;
     size_t m_applyIndex = 0;
+    std::unordered_map<QString, std::vector<QTreeWidgetItem *>> m_reusable; // taken out while merging
     int m_pendingResults = 0;
     bool m_updating = true;
     QTimer m_codeTimer;

@@ -13,7 +13,8 @@ namespace {
 
 void ShowTool(TDockableForm *form, QAction *action)
 {
-    if (action->isChecked()) {
+    // A checkable action says what it wants; otherwise the command toggles.
+    if (action->isCheckable() ? action->isChecked() : form->isHidden()) {
         form->show();
         form->raise();
     } else {
@@ -29,7 +30,8 @@ void TCustomMainForm::ExecCodeExplorer()
         CodeExplorerForm = new TCodeExplorerForm(this, this);
         AddDockableForm(CodeExplorerForm, Qt::LeftDockWidgetArea);
         connect(CodeExplorerForm, &QDockWidget::visibilityChanged, acCodeExplorer, [this](bool) {
-            acCodeExplorer->setChecked(!CodeExplorerForm->isHidden());
+            if (acCodeExplorer->isCheckable())
+                acCodeExplorer->setChecked(!CodeExplorerForm->isHidden());
         });
     }
     ShowTool(CodeExplorerForm, acCodeExplorer);
@@ -41,7 +43,8 @@ void TCustomMainForm::ExecCodeLibrary()
         LibraryForm = new TLibraryForm(Paths.DataPath, [this] { return GetActiveEditor(); }, this);
         AddDockableForm(LibraryForm, Qt::LeftDockWidgetArea);
         connect(LibraryForm, &QDockWidget::visibilityChanged, acCodeLibrary, [this](bool) {
-            acCodeLibrary->setChecked(!LibraryForm->isHidden());
+            if (acCodeLibrary->isCheckable())
+                acCodeLibrary->setChecked(!LibraryForm->isHidden());
         });
     }
     ShowTool(LibraryForm, acCodeLibrary);
