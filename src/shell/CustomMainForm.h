@@ -316,6 +316,11 @@ public:
     void ExecNewProject();
     void ExecOpenProject();
     void ExecFTPAccounts();
+    // Code intelligence: the code explorer and the code library windows (MainFormCodeInsight.cpp).
+    void ExecCodeExplorer();
+    void ExecCodeLibrary();
+    class TCodeExplorerForm *CodeExplorerForm = nullptr;
+    class TLibraryForm *LibraryForm = nullptr;
     void ExecWordWrap();
     void ExecFullScreen();
     void ExecNextWindow();

@@ -196,8 +196,9 @@ void TEditorModule::CompletionProposalCodeCompletion(QString &value)
         picked = chosen.isValid();
         color = TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
     }
+    // Only the placeholder is replaced: the ";" after it stays.
     if (picked)
-        value = ColorToHTMLColor(color);
+        value.replace(QStringLiteral("[color]"), ColorToHTMLColor(color));
 }
 
 void TEditorModule::CompletionProposalAfterCodeCompletion(const QString &value)

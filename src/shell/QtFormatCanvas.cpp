@@ -63,8 +63,6 @@ void TQtFormatImages::DrawImage(TFormatCanvas &, int x, int y, int index) const
         Painter->drawImage(QRect(x, y, m_size, m_size), m_images[size_t(index)]);
 }
 
-namespace {
-
 // A small rounded badge with a letter: the kinds of entries told apart at a glance.
 QImage Badge(const QColor &color, QChar letter, int size)
 {
@@ -83,8 +81,6 @@ QImage Badge(const QColor &color, QChar letter, int size)
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(letter));
     return image;
 }
-
-} // namespace
 
 TQtFormatImages *CompletionImages()
 {

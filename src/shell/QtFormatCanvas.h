@@ -54,6 +54,9 @@ private:
     std::vector<QImage> m_images;
 };
 
+// A small rounded badge of a colour with a letter.
+QImage Badge(const QColor &color, QChar letter, int size);
+
 // The completion popup's images: function, constant, tag, property, value,
 // attribute, (unused), placeholder value, keyword value.
 TQtFormatImages *CompletionImages();

@@ -224,3 +224,27 @@ TEST_F(CodeCompletionTest, Screenshots)
         hint.save(out + QStringLiteral("/parameter-hint.png"));
     }
 }
+
+TEST_F(CodeCompletionTest, ColourPlaceholderAsksForAColour)
+{
+    int asked = 0;
+    module->OnPickColor = [&](TColor &color) {
+        ++asked;
+        color = 0x0000FF; // red in the stored BGR form
+        return asked == 1;  // the second time the dialog is cancelled
+    };
+    TCustomVeEdit *edit = Edit(QStringLiteral("q.css"), QStringLiteral("p { color: |\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("[color]"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Line(edit, 1).toUpper(), QStringLiteral("P { COLOR: #FF0000;"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("background-color: "));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("background-color: [color];")) << "cancelled: the placeholder stays";
+}

@@ -1,0 +1,112 @@
+// The completion list with the PHP library: opening it the first time (reading
+// php.xml, building the entries, filtering them) and filtering per keystroke.
+// The library is the checked-in data/php.xml, found above the program's folder
+// or named by VANTORA_DATA.
+
+#include "editor/CustomVeEdit.h"
+#include "insight/CodeInsight.h"
+#include "shell/CompletionProposalForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "shell_completion_bench";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+QString PhpLibrary()
+{
+    if (!qEnvironmentVariableIsEmpty("VANTORA_DATA"))
+        return qEnvironmentVariable("VANTORA_DATA") + QStringLiteral("/php.xml");
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 6; ++i, dir.cdUp())
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("data/php.xml"))))
+            return dir.filePath(QStringLiteral("data/php.xml"));
+    return {};
+}
+
+// A provider target without an editor.
+class Target : public TCompletionTarget
+{
+public:
+    TVeEditCore *Editor() const override { return nullptr; }
+    QStringList &ItemList() override { return Items; }
+    QStringList &InsertList() override { return Inserts; }
+    void SetCaseSensitive(bool) override {}
+    void SetCurrentIndex(int) override {}
+    QStringList Items, Inserts;
+};
+
+void Configure(TVeBaseCompletionProposalForm &form)
+{
+    form.LimitToMatchedText = true;
+    form.UseInsertList = true;
+    form.UsePrettyText = true;
+    form.CaseSensitive = true;
+    form.resize(300, 150);
+}
+
+void BM_FirstOpen(benchmark::State &state)
+{
+    app();
+    const QString file = PhpLibrary();
+    if (file.isEmpty()) {
+        state.SkipWithError("data/php.xml not found");
+        return;
+    }
+    for (auto _ : state) {
+        TCodeInsightForPhp php(file);
+        Target target;
+        QString input = QStringLiteral("str");
+        int x = 0, y = 0;
+        bool can = true;
+        php.Execute(ctCode, target, input, x, y, can);
+        TVeBaseCompletionProposalForm form;
+        Configure(form);
+        form.InsertList = target.Inserts;
+        form.SetCurrentString(input);
+        form.SetItemList(target.Items);
+        benchmark::DoNotOptimize(form.AssignedCount());
+    }
+}
+BENCHMARK(BM_FirstOpen)->Unit(benchmark::kMillisecond);
+
+void BM_FilterPerKeystroke(benchmark::State &state)
+{
+    app();
+    const QString file = PhpLibrary();
+    if (file.isEmpty()) {
+        state.SkipWithError("data/php.xml not found");
+        return;
+    }
+    TCodeInsightForPhp php(file);
+    TVeBaseCompletionProposalForm form;
+    Configure(form);
+    form.InsertList = php.InsertTexts();
+    form.SetItemList(php.DisplayStrings());
+    const QString word = QStringLiteral("array_key_exists");
+    qsizetype typed = 0;
+    for (auto _ : state) {
+        // One keystroke: one letter more, or start the word again.
+        typed = typed == word.size() ? 1 : typed + 1;
+        form.SetCurrentString(word.left(typed));
+        benchmark::DoNotOptimize(form.AssignedCount());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * php.InsertTexts().size());
+    state.counters["entries"] = double(php.InsertTexts().size());
+}
+BENCHMARK(BM_FilterPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The code explorer's parser thread and its request queue. A request carries
+// its own copy of a document's lines and of the names of the expanded classes;
+// the thread takes one request at a time out of the queue under the lock and
+// scans with the lock released, so queuing never waits for a scan. The result
+// (the page and its sorted outline) goes to OnResult on the parser thread;
+// the user-interface side hands it over with a queued call.
+
+#include "insight/PhpOutline.h"
+#include "insight/PhpParser.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+struct TParseRequest
+{
+    const void *Document = nullptr; // the document window, only compared
+    QStringList Lines;
+    QSet<QString> ExpandedNames; // top-level items to show expanded
+    int OffsetX = 0, OffsetY = 0;
+};
+
+struct TParseResult
+{
+    const void *Document = nullptr;
+    std::shared_ptr<TPhpPage> Page;
+    std::vector<TOutlineNode> Outline; // refers to Page's items
+};
+
+class TParserQueue
+{
+public:
+    using TResultEvent = std::function<void(TParseResult result)>;
+
+    explicit TParserQueue(TResultEvent onResult);
+    // Stops the thread, waiting for a scan in progress; requests left are dropped.
+    ~TParserQueue();
+    TParserQueue(const TParserQueue &) = delete;
+    TParserQueue &operator=(const TParserQueue &) = delete;
+
+    // Queues a request; a request for the same document still waiting is replaced.
+    void Add(TParseRequest request);
+    // Drops the waiting requests of a document (its window closes).
+    void Remove(const void *document);
+    int Pending() const;
+
+    // Runs before each scan on the parser thread (tests hold a scan here).
+    std::function<void(const TParseRequest &)> BeforeScan;
+
+private:
+    void Run();
+
+    TResultEvent m_onResult;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<TParseRequest> m_queue;
+    bool m_stop = false;
+    QThread *m_thread = nullptr;
+};

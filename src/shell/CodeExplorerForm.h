@@ -1,0 +1,81 @@
+#pragma once
+// The code explorer: a tool window with the PHP outline of the active
+// document (classes with their members, functions, variables, includes),
+// scanned on the parser thread while the user types. The outline is merged
+// into the tree in place, so unchanged entries, their expansion and the
+// scroll position stay; double-clicking an entry puts the caret on it.
+
+#include "insight/ParserQueue.h"
+#include "shell/DockableForm.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCustomMainForm;
+class TEditorForm;
+
+class TCodeExplorerForm : public TDockableForm
+{
+public:
+    explicit TCodeExplorerForm(TCustomMainForm *mainForm, QWidget *parent = nullptr);
+    ~TCodeExplorerForm() override;
+
+    // Asks for the outline of a document window: with reparse a new scan,
+    // without only when another window is shown (a window that has a page
+    // is shown without a scan).
+    void UpdateTree(TEditorForm *frame, bool reparse);
+    void ClearTree();
+    void SetUpdate(bool value) { m_updating = value; }
+
+    QTreeWidget *Tree() const { return m_tree; }
+    // The page a document window's outline was built from, or null.
+    const TPhpPage *PageOf(const TEditorForm *frame) const;
+    // Results waiting to be applied, and top-level nodes still to merge.
+    bool Busy() const;
+    TParserQueue &Queue() { return *m_queue; }
+
+    // How many top-level nodes one merge step applies before the event loop runs again.
+    static constexpr int kBatch = 400;
+
+    void DoOpenIncludedFile();
+    void GoToItem(QTreeWidgetItem *item);
+
+private:
+    struct TDocumentState
+    {
+        QPointer<TEditorForm> Frame;
+        std::shared_ptr<TPhpPage> Page;
+        std::vector<TOutlineNode> Outline;
+        QStringList Snapshot; // the lines of the last request
+    };
+
+    void Tick();
+    void Request(TEditorForm *frame);
+    void ApplyResult(TParseResult result);
+    void Show(TEditorForm *frame);
+    void ApplyBatch();
+    void Forget(const void *frame);
+    static void MergeChildren(QTreeWidgetItem *parent, const std::vector<TOutlineNode> &nodes);
+    static void SetNode(QTreeWidgetItem *item, const TOutlineNode &node);
+
+    TCustomMainForm *m_mainForm;
+    QTreeWidget *m_tree;
+    std::unique_ptr<TParserQueue> m_queue;
+    std::map<const void *, TDocumentState> m_documents;
+    const void *m_shown = nullptr;
+    std::shared_ptr<TPhpPage> m_shownPage; // the tree's items refer to it
+    std::shared_ptr<TPhpPage> m_applyingPage;
+    std::vector<TOutlineNode> m_applying;
+    size_t m_applyIndex = 0;
+    std::unordered_map<QString, std::vector<QTreeWidgetItem *>> m_reusable; // taken out while merging
+    int m_pendingResults = 0;
+    bool m_updating = true;
+    QTimer m_codeTimer;
+};

@@ -1,0 +1,134 @@
+// The code explorer's parser thread and the outline it builds: captions and
+// case-insensitive order, expansion carried over by name, queuing while a
+// scan runs, and closing while a scan is in progress.
+#include "insight/ParserQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QStringList Php(const char *text)
+{
+    return QString::fromUtf8(text).split(u'\n');
+}
+
+// Results as the parser thread delivers them.
+struct Results
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<TParseResult> list;
+
+    TParserQueue::TResultEvent Sink()
+    {
+        return [this](TParseResult r) {
+            std::lock_guard<std::mutex> g(lock);
+            list.push_back(std::move(r));
+            arrived.notify_all();
+        };
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return arrived.wait_for(g, std::chrono::seconds(10), [&] { return list.size() >= count; });
+    }
+};
+
+} // namespace
+
+TEST(PhpOutline, CaptionsAndCaseInsensitiveOrder)
+{
+    const auto page = _PhpParse(Php("<?php\nfunction zeta($a, $b = 5) {}\nclass beta extends Base {\n var $x = 1;\n"
+                                    " function Run() {}\n function add($n) {}\n}\ninclude 'lib.php';\nfunction Alpha() {}"));
+    const std::vector<TOutlineNode> outline = BuildOutline(*page);
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_EQ(outline[0].Caption, QStringLiteral("Alpha()"));
+    EXPECT_EQ(outline[1].Caption, QStringLiteral("beta extends Base"));
+    EXPECT_EQ(outline[1].Image, oiClass);
+    EXPECT_EQ(outline[2].Caption, QStringLiteral("lib.php"));
+    EXPECT_EQ(outline[2].Image, oiInclude);
+    EXPECT_EQ(outline[3].Caption, QStringLiteral("zeta($a, $b = 5)"));
+    ASSERT_EQ(outline[1].Children.size(), 3u);
+    EXPECT_EQ(outline[1].Children[0].Caption, QStringLiteral("$x =  1"));  // the default as written
+    EXPECT_EQ(outline[1].Children[0].Image, oiVariable);
+    EXPECT_EQ(outline[1].Children[1].Caption, QStringLiteral("add($n)"));
+    EXPECT_EQ(outline[1].Children[2].Caption, QStringLiteral("Run()"));
+    EXPECT_EQ(outline[1].Children[2].Item->Line, 5);
+}
+
+TEST(ParserQueue, ScansOffTheCallerAndCarriesExpansionByName)
+{
+    Results results;
+    TParserQueue queue(results.Sink());
+    int doc = 0;
+    TParseRequest request;
+    request.Document = &doc;
+    request.Lines = Php("<?php\nclass A {\n}\nclass B {\n}");
+    request.ExpandedNames = {QStringLiteral("B")};
+    request.OffsetY = 7;
+    queue.Add(request);
+    ASSERT_TRUE(results.WaitFor(1));
+    const TParseResult &r = results.list[0];
+    EXPECT_EQ(r.Document, &doc);
+    ASSERT_EQ(r.Outline.size(), 2u);
+    EXPECT_FALSE(r.Outline[0].Expanded);
+    EXPECT_TRUE(r.Outline[1].Expanded);
+    EXPECT_EQ(r.Page->OffsetY, 7);
+}
+
+TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
+{
+    Results results;
+    TParserQueue queue(results.Sink());
+    std::promise<void> scanning, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> scans{0};
+    queue.BeforeScan = [&](const TParseRequest &) {
+        if (scans++ == 0) {
+            scanning.set_value();
+            released.wait();
+        }
+    };
+    int a = 0, b = 0;
+    queue.Add({&a, Php("<?php function first() {}"), {}, 0, 0});
+    scanning.get_future().wait();
+    // The first scan is held: adding and removing must still return at once.
+    const auto add = std::async(std::launch::async, [&] {
+        queue.Add({&b, Php("<?php function old() {}"), {}, 0, 0});
+        queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0});
+        queue.Remove(&a);
+    });
+    ASSERT_EQ(add.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the queue's lock is held during a scan";
+    EXPECT_EQ(queue.Pending(), 1);
+    release.set_value();
+    ASSERT_TRUE(results.WaitFor(2));
+    EXPECT_EQ(results.list[1].Document, &b);
+    EXPECT_EQ(results.list[1].Outline[0].Caption, QStringLiteral("newer()"));
+}
+
+TEST(ParserQueue, ClosingWaitsForTheScanInProgressAndDropsItsResult)
+{
+    Results results;
+    std::promise<void> scanning;
+    std::atomic<bool> finished{false};
+    {
+        TParserQueue queue(results.Sink());
+        queue.BeforeScan = [&](const TParseRequest &) {
+            scanning.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            finished = true;
+        };
+        int doc = 0;
+        queue.Add({&doc, Php("<?php function f() {}"), {}, 0, 0});
+        scanning.get_future().wait();
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(results.list.empty());
+}

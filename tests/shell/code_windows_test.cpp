@@ -1,0 +1,211 @@
+// The code explorer and the code library in the main window on the offscreen
+// platform: the outline follows typing and keeps expansion, double-clicks put
+// the caret on an entry or insert library text, group headings insert nothing.
+#include "editor/CustomVeEdit.h"
+#include "platform/Paths.h"
+#include "settings/MessageBoxes.h"
+#include "shell/CodeExplorerForm.h"
+#include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
+#include "shell/LibraryForm.h"
+#include "shell/MainForm.h"
+#include "shell/Startup.h"
+#include "text/VeEditStringList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CodeWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        m_previous = SetMessagePresenter([](TMessageKind, const QString &, const QString &) { return int(mrOk); });
+        m_form = std::make_unique<TMainForm>(ProgramFolder());
+        m_module = std::make_unique<TEditorModule>();
+        EditorModule = m_module.get();
+        m_module->DataModuleCreate();
+        m_form->resize(1000, 700);
+        m_form->show();
+    }
+    void TearDown() override
+    {
+        for (TEditorForm *form : m_form->DocumentWindows())
+            delete form->parentWidget();
+        EditorModule = nullptr;
+        m_module.reset();
+        m_form.reset();
+        SetMessagePresenter(m_previous);
+    }
+    TEditorForm *Open(const QString &name, const QByteArray &text)
+    {
+        QFile file(m_files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        return m_form->LoadFile(file.fileName(), false, 0);
+    }
+    QStringList TopLevel() const
+    {
+        QStringList captions;
+        QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            captions << tree->topLevelItem(i)->text(0);
+        return captions;
+    }
+    bool WaitForOutline(const QStringList &expected)
+    {
+        return QTest::qWaitFor([&] { return !m_form->CodeExplorerForm->Busy() && TopLevel() == expected; }, 5000);
+    }
+
+    QTemporaryDir m_config, m_files;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TEditorModule> m_module;
+    TMessagePresenter m_previous;
+};
+
+} // namespace
+
+TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
+{
+    TEditorForm *doc = Open(QStringLiteral("a.php"),
+                            "<?php\nclass Shop {\n  var $items;\n  function add($item) {}\n}\nfunction zed() {}\n");
+    m_form->acCodeExplorer->trigger();
+    ASSERT_TRUE(m_form->CodeExplorerForm->isVisible());
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("Shop"), QStringLiteral("zed()")}));
+    QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+    QTreeWidgetItem *shop = tree->topLevelItem(0);
+    ASSERT_EQ(shop->childCount(), 2);
+    shop->setExpanded(true);
+
+    // Typing a new function: the outline follows, the class stays open.
+    TCustomVeEdit *edit = doc->Editor;
+    edit->setFocus();
+    edit->SetCaretXY(TBufferCoord{1, 7});
+    QTest::keyClicks(edit, QStringLiteral("function Alpha($x) {}"));
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("Alpha($x)"), QStringLiteral("Shop"), QStringLiteral("zed()")}));
+    EXPECT_EQ(tree->topLevelItem(1), shop) << "the unchanged entry is kept";
+    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+
+    // Double-clicking a class variable puts the caret just after its "$".
+    QTreeWidgetItem *var = tree->topLevelItem(1)->child(0);
+    ASSERT_EQ(var->text(0), QStringLiteral("$items"));
+    m_form->CodeExplorerForm->GoToItem(var);
+    EXPECT_EQ(edit->CaretXY().Line, 3);
+    EXPECT_EQ(edit->CaretXY().Char, 8);
+
+    const QString out = qEnvironmentVariable("VANTORA_SHOT_DIR");
+    if (!out.isEmpty())
+        m_form->grab().save(out + QStringLiteral("/code-explorer.png"));
+
+    // Closing the document clears the outline.
+    delete doc->parentWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 0; }, 3000));
+}
+
+TEST_F(CodeWindowsTest, LargeOutlinesArriveInBatchesWithoutBlocking)
+{
+    QByteArray text("<?php\n");
+    const int functions = TCodeExplorerForm::kBatch * 3 + 17;
+    for (int i = 0; i < functions; ++i)
+        text += "function f" + QByteArray::number(i) + "($a) {}\n";
+    Open(QStringLiteral("big.php"), text);
+    m_form->acCodeExplorer->trigger();
+    QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+    bool sawPartial = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int n = tree->topLevelItemCount();
+            sawPartial = sawPartial || (n > 0 && n < functions);
+            return n == functions && !m_form->CodeExplorerForm->Busy();
+        },
+        10000));
+    EXPECT_TRUE(sawPartial) << "the merge is applied in steps";
+}
+
+TEST_F(CodeWindowsTest, LibraryInsertsAndPlacesTheCaret)
+{
+    TEditorForm *doc = Open(QStringLiteral("b.php"), "<?php\n\n");
+    TCustomVeEdit *edit = doc->Editor;
+    edit->SetCaretXY(TBufferCoord{1, 2});
+    m_form->acCodeLibrary->trigger();
+    TLibraryForm *library = m_form->LibraryForm;
+    ASSERT_TRUE(library->isVisible());
+    QTreeWidget *tree = library->LibraryTree;
+    ASSERT_GT(tree->topLevelItemCount(), 10);
+
+    // The filter shows the entries starting with the pattern in any case, groups opened.
+    library->EdtPattern->setText(QStringLiteral("STRLE"));
+    QTreeWidgetItem *strlen = nullptr;
+    int shown = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->isHidden() || (*it)->childCount() > 0)
+            continue;
+        ++shown;
+        EXPECT_TRUE((*it)->text(0).startsWith(QStringLiteral("strle"), Qt::CaseInsensitive)) << qPrintable((*it)->text(0));
+        EXPECT_TRUE((*it)->parent()->isExpanded());
+        if ((*it)->text(0) == u"strlen")
+            strlen = *it;
+    }
+    EXPECT_GE(shown, 1);
+    ASSERT_NE(strlen, nullptr);
+
+    // A group heading inserts nothing and keeps the selection.
+    edit->SetText(QStringLiteral("<?php\nkeep"));
+    edit->SetBlockBegin(TBufferCoord{1, 2});
+    edit->SetBlockEnd(TBufferCoord{5, 2});
+    library->LibraryTreeDblClick(strlen->parent());
+    EXPECT_EQ(edit->Lines()->Get(1), QStringLiteral("keep"));
+    EXPECT_EQ(edit->SelText(), QStringLiteral("keep"));
+
+    // A function replaces the selection with its name and "()", caret between them.
+    library->LibraryTreeDblClick(strlen);
+    EXPECT_EQ(edit->Lines()->Get(1), QStringLiteral("strlen()"));
+    EXPECT_EQ(edit->CaretXY().Char, 8);
+    edit->Undo();
+    EXPECT_EQ(edit->Lines()->Get(1), QStringLiteral("keep"));
+
+    // An HTML element with an end tag leaves the caret between its tags.
+    library->EdtPattern->clear();
+    library->CmbxLibrary->setCurrentIndex(2);
+    ASSERT_EQ(tree->topLevelItemCount(), 91);
+    edit->SetText(QStringLiteral("x"));
+    edit->SetCaretXY(TBufferCoord{2, 1});
+    library->LibraryTreeDblClick(tree->topLevelItem(0)); // a
+    EXPECT_EQ(edit->Lines()->Get(0), QStringLiteral("x<a></a>"));
+    EXPECT_EQ(edit->CaretXY().Char, 5);
+}
+
+TEST_F(CodeWindowsTest, MissingOrMalformedLibraryLeavesTheTreeAsItWas)
+{
+    QTemporaryDir data;
+    QFile bad(data.filePath(QStringLiteral("css.xml")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<css><group name='x'><property");
+    bad.close();
+    QFile good(data.filePath(QStringLiteral("php.xml")));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("<php><group c='Core'><functions><strlen r='int' p='(string $s)'/></functions></group></php>");
+    good.close();
+    TLibraryForm library(data.path() + u'/', [] { return nullptr; });
+    ASSERT_EQ(library.LibraryTree->topLevelItemCount(), 1);
+    library.CmbxLibrary->setCurrentIndex(3); // malformed
+    EXPECT_FALSE(library.LoadError().isEmpty());
+    library.CmbxLibrary->setCurrentIndex(4); // missing
+    EXPECT_EQ(library.LibraryTree->topLevelItemCount(), 1);
+    EXPECT_EQ(library.LibraryTree->topLevelItem(0)->text(0), QStringLiteral("Core"));
+    // No document: a double-click does nothing.
+    library.LibraryTreeDblClick(library.LibraryTree->topLevelItem(0)->child(0));
+}
