@@ -116,7 +116,10 @@ struct Window {
         host.wordWrap = wordWrap;
         EditorModule = &Module();
         form = std::make_unique<TEditorForm>(host);
+        // Shown (off screen) so that the editor has its real size: about 40 rows.
+        form->setAttribute(Qt::WA_DontShowOnScreen);
         form->resize(1000, 700);
+        form->show();
     }
     ~Window() { form.reset(); }
     // The editor data module lives as long as the program.
@@ -332,7 +335,7 @@ void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        edit->SetCaretXY({edit->Lines()->GetView(last - 1).size() + 1, last});
+        edit->SetCaretXY({int(edit->Lines()->GetView(last - 1).size()) + 1, last});
         edit->CommandProcessor(ecChar, u'x');
         typed += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
