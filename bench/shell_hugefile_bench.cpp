@@ -4,7 +4,8 @@
 // opening, and a save with a backup copy.
 //
 // The file is the corpus generator's ("corpus-gen <folder> 100" writes the
-// same generated.php); VANTORA_HUGE_FILE names another one.
+// same generated.php); VANTORA_HUGE_FILE names another one. VANTORA_HUGE_SHOT
+// names a PNG file that gets the last paint.
 
 #include "BenchCorpus.h"
 #include "editor/CustomVeEdit.h"
@@ -23,9 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -115,14 +114,19 @@ struct Window {
     explicit Window(bool wordWrap = false)
     {
         host.wordWrap = wordWrap;
-        EditorModule = &module;
+        EditorModule = &Module();
         form = std::make_unique<TEditorForm>(host);
+        // Shown (off screen) so that the editor has its real size: about 40 rows.
+        form->setAttribute(Qt::WA_DontShowOnScreen);
         form->resize(1000, 700);
+        form->show();
     }
-    ~Window()
+    ~Window() { form.reset(); }
+    // The editor data module lives as long as the program.
+    static TEditorModule &Module()
     {
-        form.reset();
-        EditorModule = nullptr;
+        static TEditorModule module;
+        return module;
     }
     void Open()
     {
@@ -136,28 +140,41 @@ struct Window {
         QImage image(edit->viewport()->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         QPainter painter(&image);
         edit->PaintClient(painter, image.rect());
+        painter.end();
+        // A look at what was painted, when asked for.
+        const QString shot = qEnvironmentVariable("VANTORA_HUGE_SHOT");
+        if (!shot.isEmpty())
+            image.save(shot);
     }
-    TEditorModule module;
     NullHost host;
     std::unique_ptr<TEditorForm> form;
 };
 
-// vim's load of the file, the whole process: seconds and peak resident bytes.
+// vim's load of the file, the whole process: seconds and peak resident bytes
+// (through /usr/bin/time when there is one, else 0).
 bool VimLoad(double &seconds, std::int64_t &peakBytes)
 {
     const QString vim = QStandardPaths::findExecutable(QStringLiteral("vim"));
     if (vim.isEmpty())
         return false;
+    const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
+    QStringList args{QStringLiteral("-u"), QStringLiteral("NONE"), QStringLiteral("-N"), QStringLiteral("-es"),
+                     QStringLiteral("-c"), QStringLiteral("q"), HugeFile()};
+    QProcess process;
+    if (!timer.isEmpty()) {
+        args.prepend(vim);
+        args.prepend(QStringLiteral("%M"));
+        args.prepend(QStringLiteral("-f"));
+    }
     QElapsedTimer clock;
     clock.start();
-    const int code = QProcess::execute(vim, {QStringLiteral("-u"), QStringLiteral("NONE"), QStringLiteral("-N"),
-                                             QStringLiteral("-es"), QStringLiteral("-c"), QStringLiteral("q"),
-                                             HugeFile()});
+    process.start(timer.isEmpty() ? vim : timer, args);
+    const bool finished = process.waitForFinished(-1);
     seconds = double(clock.nsecsElapsed()) / 1e9;
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    peakBytes = std::int64_t(usage.ru_maxrss) * 1024; // the largest child so far: vim
-    return code == 0;
+    peakBytes = 0;
+    if (!timer.isEmpty())
+        peakBytes = process.readAllStandardError().trimmed().split('\n').last().toLongLong() * 1024;
+    return finished && process.exitCode() == 0;
 }
 
 void BM_FirstPaintBesideVim(benchmark::State &state)
@@ -173,6 +190,7 @@ void BM_FirstPaintBesideVim(benchmark::State &state)
             return;
         }
         vimSeconds += vim;
+        Window::Module();
         QElapsedTimer clock;
         clock.start();
         Window window(state.range(0) != 0);
@@ -268,6 +286,38 @@ void BM_CtrlEndAndTypeRightAfterOpening(benchmark::State &state)
 }
 BENCHMARK(BM_CtrlEndAndTypeRightAfterOpening)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The same once idle time has scanned the rest: what the jump itself costs.
+void BM_CtrlEndAfterIdleScan(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    double ctrlEnd = 0, idle = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.Open();
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        QElapsedTimer clock;
+        clock.start();
+        while (edit->IdleWorkPending())
+            QApplication::processEvents();
+        idle += double(clock.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+        clock.restart();
+        edit->CommandProcessor(ecEditorBottom, QChar());
+        window.Paint();
+        ctrlEnd += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ctrl_end_ms"] = ctrlEnd / n * 1e3;
+    state.counters["idle_scan_s"] = idle / n;
+}
+BENCHMARK(BM_CtrlEndAfterIdleScan)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // A typed character at the end without Ctrl+End's paint: the caret placed
 // there, one character typed and its line painted.
 void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
@@ -285,7 +335,7 @@ void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        edit->SetCaretXY({edit->Lines()->GetView(last - 1).size() + 1, last});
+        edit->SetCaretXY({int(edit->Lines()->GetView(last - 1).size()) + 1, last});
         edit->CommandProcessor(ecChar, u'x');
         typed += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();

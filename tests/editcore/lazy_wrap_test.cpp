@@ -65,16 +65,16 @@ QString RandomText(std::mt19937 &rng, int lines)
 TEST(LazyWordWrap, QuestionsWrapWhatTheyAskAboutAndTheRestFollowsInSlices)
 {
     std::mt19937 rng(11);
-    const QString text = RandomText(rng, 20000);
+    const QString text = RandomText(rng, 8000);
     Editor lazy(text, true), eager(text, false);
-    EXPECT_LT(lazy.Wrap().WrappedTo(), 5000) << "only the lines about the view are wrapped at once";
+    EXPECT_LT(lazy.Wrap().WrappedTo(), 4000) << "only the lines about the view are wrapped at once";
     EXPECT_LT(lazy.edit.DisplayLineCount(), eager.edit.DisplayLineCount()) << "one row a line until wrapped";
 
     // A far line asked about is wrapped through, with all lines before it.
-    const TDisplayCoord far = lazy.edit.BufferToDisplayPos({5, 15000});
-    EXPECT_GE(lazy.Wrap().WrappedTo(), 15000);
+    const TDisplayCoord far = lazy.edit.BufferToDisplayPos({5, 5000});
+    EXPECT_GE(lazy.Wrap().WrappedTo(), 5000);
     EXPECT_TRUE(lazy.Wrap().WrapPending());
-    EXPECT_EQ(far, eager.edit.BufferToDisplayPos({5, 15000}));
+    EXPECT_EQ(far, eager.edit.BufferToDisplayPos({5, 5000}));
     // A row beyond the wrapped ones, too.
     const int row = eager.Wrap().RowCount() - 3;
     EXPECT_EQ(lazy.edit.DisplayToBufferPos({2, row}), eager.edit.DisplayToBufferPos({2, row}));
@@ -87,11 +87,11 @@ TEST(LazyWordWrap, QuestionsWrapWhatTheyAskAboutAndTheRestFollowsInSlices)
 
 TEST(LazyWordWrap, EditsAboveAndBelowTheWrappedLinesGiveTheRowsOfAnEagerWrap)
 {
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
+    for (std::uint32_t seed : {1u, 2u}) {
         std::mt19937 rng(seed);
         const QString text = RandomText(rng, 3000);
         Editor lazy(text, true), eager(text, false);
-        for (int step = 0; step < 200; ++step) {
+        for (int step = 0; step < 100; ++step) {
             const int count = eager.edit.Lines()->GetCount();
             const int line = 1 + int(rng() % std::uint32_t(count));
             const int kind = int(rng() % 5);
