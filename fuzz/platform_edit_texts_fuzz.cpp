@@ -2,7 +2,7 @@
 // an image tag: the formatter ends, and the tag keeps every value inside its
 // quotes.
 
-#include "platform/DateTimeText.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/HtmlTagText.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString formatted = FormatDateTimeText(text, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+    const QString formatted = FormatDateTime(text, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
     // A token gives at most four characters for each of its letters' pairs.
     if (formatted.size() > 4 * text.size() + 4)
         abort();

@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
-  nettle-dev libcpp-httplib-dev libboost-stacktrace-dev
+  nettle-dev libboost-stacktrace-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 RUN_PACKAGES=(php-cgi php-cli fonts-dejavu-core)

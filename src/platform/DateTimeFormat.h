@@ -9,4 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+// The format the settings hold when none is stored ("DateTimeFormat").
+inline constexpr const char16_t *kDefaultDateTimeFormat = u"dd/mm/yyyy [hh:nn:ss]";
+
 QString FormatDateTime(const QString &format, const QDateTime &when);

@@ -19,7 +19,7 @@ const QString kCustomPrefix = QStringLiteral("application/x-vantora-");
 QString FromEnvironment(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name);
-    // The specification ignores relative paths.
+    // The XDG base-directory rules ignore a relative path.
     return !value.isEmpty() && QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : fallback;
 }
 

@@ -46,8 +46,8 @@ QString TCreditsForm::CreditsText()
     return QStringLiteral("A development environment for PHP web sites.\n"
                           "\u00A9 Tallowmere Software\n"
                           "\n"
-                          "Built on Qt %1 (LGPL 3), nettle (cryptography), cpp-httplib\n"
-                          "(the built-in web server) and Boost.Stacktrace.\n"
+                          "Built on Qt %1 (LGPL 3), nettle (cryptography)\n"
+                          "and Boost.Stacktrace.\n"
                           "Action pictures: the program's own set, public domain.\n"
                           "Runs the PHP interpreter installed on this computer.")
         .arg(QString::fromLatin1(qVersion()));

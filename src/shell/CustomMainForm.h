@@ -215,7 +215,9 @@ public:
     void ExecScriptParameters();
     void BrowserFrameCloseButtonClick();
     QUrl GetTestingURL();
-    QString CreateTemporaryFile();
+    // CreateTemporaryFile for the preview: the copy is kept until the preview
+    // closes or runs another copy.
+    QString CreatePreviewTemporaryFile();
     TBrowserFrame *BrowserFrame = nullptr; // created by the first preview
     QString PreviewTemporaryFile;          // the copy that the open preview runs, removed when it closes
     // Editing tools: find and replace, go to, bookmarks, append to clipboard,

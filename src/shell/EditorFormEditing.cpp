@@ -10,7 +10,7 @@
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHighlighterAttributes.h"
-#include "platform/DateTimeText.h"
+#include "platform/DateTimeFormat.h"
 #include "render/VeQtColor.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
@@ -246,7 +246,7 @@ void TEditorForm::InsertDateTime()
                                ? Configuration->Read(QStringLiteral("General"), QStringLiteral("DateTimeFormat"),
                                                      QString::fromUtf16(kDefaultDateTimeFormat))
                                : QString::fromUtf16(kDefaultDateTimeFormat);
-    Editor->SetSelTextExternal(FormatDateTimeText(format, QDateTime::currentDateTime()));
+    Editor->SetSelTextExternal(FormatDateTime(format, QDateTime::currentDateTime()));
 }
 
 // ---------------------------------------------------------------- replace question

@@ -1,7 +1,14 @@
 #include "shell/MainForm.h"
 
+#include "platform/Paths.h"
+#include "shell/EditorForm.h"
+
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QUrl>
 
 TMainForm *MainForm = nullptr;
 
@@ -10,6 +17,7 @@ TMainForm::TMainForm(const QString &programFolder, QWidget *parent) : TCustomMai
     MainForm = this;
     acPhpHelp = AddAction(QStringLiteral("10-Help"), QStringLiteral("acPhpHelp"), QStringLiteral("&PHP Manual"), 112,
                           QStringLiteral("PHP Help Topics"), nullptr);
+    connect(acPhpHelp, &QAction::triggered, this, [this] { ExecPHPHelpExecute(); });
 
     // View: Code Explorer after FTP Explorer; Help: the manual between the
     // help topics and the web pages; the editor's menu: the manual at the
@@ -21,6 +29,7 @@ TMainForm::TMainForm(const QString &programFolder, QWidget *parent) : TCustomMai
     TopicSearchItem = new QAction(QStringLiteral("&Topic Search"), popup);
     TopicSearchItem->setObjectName(QStringLiteral("TopicSearchItem"));
     popup->insertAction(popup->actions().value(0), TopicSearchItem);
+    connect(TopicSearchItem, &QAction::triggered, this, [this] { ExecPHPHelpExecute(); });
 
     FormCreate(programFolder);
 }
@@ -29,4 +38,35 @@ TMainForm::~TMainForm()
 {
     if (MainForm == this)
         MainForm = nullptr;
+}
+
+QString TMainForm::PhpManualPage(const QString &path, const QString &word)
+{
+    const QFileInfo manual(path);
+    if (path.isEmpty() || !manual.exists())
+        return {};
+    if (!manual.isDir())
+        return manual.absoluteFilePath();
+    const QDir folder(manual.absoluteFilePath());
+    if (!word.isEmpty()) {
+        // The manual names a function's page after it, in lower case, with "-" for "_".
+        QString name = word.toLower();
+        name.replace(QLatin1Char('_'), QLatin1Char('-'));
+        const QString page = folder.filePath(QStringLiteral("function.%1.html").arg(name));
+        if (QFileInfo(page).isFile())
+            return page;
+    }
+    return folder.filePath(QStringLiteral("index.html"));
+}
+
+void TMainForm::ExecPHPHelpExecute()
+{
+    const TEditorForm *document = GetActiveFrame();
+    const QString word = document ? document->GetSelectedWord() : QString();
+    const QString page = PhpManualPage(Environment.DocumentationPath, word);
+    if (page.isEmpty()) {
+        ShowEnvironmentOptions();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }

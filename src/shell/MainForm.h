@@ -14,6 +14,16 @@ public:
 
     QAction *acPhpHelp = nullptr;
     QAction *TopicSearchItem = nullptr;
+
+    // The PHP manual (Environment "DocumentationPath"), at the page of the
+    // word under the caret when the manual has one; with no manual there,
+    // the environment options, where it is named.
+    void ExecPHPHelpExecute();
+    // The page of the manual for `word`: a folder of the manual's HTML pages
+    // has one per function ("function.str-replace.html"); otherwise the
+    // manual itself (its "index.html" for a folder). Empty when there is no
+    // manual at `path`.
+    static QString PhpManualPage(const QString &path, const QString &word);
 };
 
 // The main window while it exists.

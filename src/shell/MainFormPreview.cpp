@@ -21,7 +21,6 @@
 namespace {
 
 const QString kServerUrlKey = QStringLiteral("ServerUrl");
-const QString kDefaultServerUrl = QStringLiteral("http://127.0.0.1:80/");
 
 // Keeps the pane over the whole client area of the main window.
 class TFillWindow : public QObject
@@ -47,12 +46,12 @@ private:
 
 } // namespace
 
-QString TCustomMainForm::CreateTemporaryFile()
+QString TCustomMainForm::CreatePreviewTemporaryFile()
 {
     TEditorForm *frame = GetActiveFrame();
     if (!frame)
         return QString();
-    const QString file = frame->SaveToTemporaryFile(GetDocumentPath(ActiveProject, Paths.ProjectPath));
+    const QString file = CreateTemporaryFile();
     if (file != frame->LocalFile()) {
         // One copy at a time: the one the open preview runs.
         if (!PreviewTemporaryFile.isEmpty() && PreviewTemporaryFile != file)
@@ -78,7 +77,7 @@ QUrl TCustomMainForm::GetTestingURL()
         source.RemoteFile = frame->RemoteFile();
         return ::GetTestingURL(source);
     }
-    source.File = CreateTemporaryFile();
+    source.File = CreatePreviewTemporaryFile();
     source.DocumentRoot = GetDocumentPath(ActiveProject, Paths.ProjectPath);
     source.Port = HttpModule ? HttpModule->DefaultPort() : kDefaultServerPort;
     if (SettingsIni)

@@ -35,7 +35,6 @@ const QString kGeneral = QStringLiteral("General");
 const QString kBackup = QStringLiteral("Backup");
 const QString kCodeInsight = QStringLiteral("CodeInsight");
 const QString kAutoCorrection = QStringLiteral("AutoCorrection");
-const QString kDefaultDateTimeFormat = QStringLiteral("dd/mm/yyyy [hh:nn:ss]");
 
 struct TStateBox {
     const char *Name;
@@ -178,7 +177,7 @@ void TOptionsForm::LoadGeneralOptionsPage()
     SetIndex(CmbxSQLDialect, Configuration->Read(kGeneral, QStringLiteral("SQLDialect"), 3));
     SetIndex(CmbxTagCase, Configuration->Read(kGeneral, QStringLiteral("TagCase"), 0));
     SetIndex(CmbxEncoding, Configuration->Read(kGeneral, QStringLiteral("Encoding"), 0));
-    edDateTime->setText(Configuration->Read(kGeneral, QStringLiteral("DateTimeFormat"), kDefaultDateTimeFormat));
+    edDateTime->setText(Configuration->Read(kGeneral, QStringLiteral("DateTimeFormat"), QString::fromUtf16(kDefaultDateTimeFormat)));
     edDateTimeChange();
 }
 

@@ -14,6 +14,7 @@
 #include "shell/FileExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
+#include "shell/OutputForm.h"
 #include "shell/VantoraApplication.h"
 #include "web/HttpModule.h"
 #include "web/PreviewUrl.h"
@@ -113,6 +114,11 @@ int RunProgram(int &argc, char **argv)
     editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) {
         form->SetFileFilters(filters);
         form->FileExplorerForm->SetFilterText(filters);
+    };
+    // A code library that cannot be read is said in the output window; start-up goes on.
+    editorModule->OnWarning = [form = mainForm.get()](const QString &message) {
+        form->OutputForm->DisplayMessages({message});
+        form->OutputForm->show();
     };
     editorModule->DataModuleCreate();
     std::unique_ptr<THttpModule> httpModule = CreateHttpModule();

@@ -13,7 +13,8 @@
 class TIniFile;
 
 // How a project is previewed (stored as its number).
-enum THttpServerMode { hsmInternal, hsmThirdParty, hsmNone };
+// Stored as a number; a value outside the three (a hand-edited file) is kept as read.
+enum THttpServerMode : int { hsmInternal, hsmThirdParty, hsmNone };
 
 inline const QString kProjectsFileName = QStringLiteral("projects.dat");
 

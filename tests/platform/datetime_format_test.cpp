@@ -27,6 +27,14 @@ TEST(DateTimeFormat, StoredFormatsGiveTheirTexts)
         {"'yyyy' \"dd\" yyyy", &morning, "yyyy dd 2026"},
         {"[x]", &morning, "[x]"},
         {"", &morning, ""},
+        {"yyyy-mm-dd", &morning, "2026-03-07"},
+        {"h:n:s", &morning, "9:5:4"},
+        // "mm" right after an "hh" token is the minute, also across separators.
+        {"hh mm dd/mm", &morning, "09 05 07/03"},
+        {"mm hh", &morning, "03 09"},
+        {"DD/MM/YYYY", &morning, "07/03/2026"},
+        {"'at' hh\"h\"nn", &morning, "at 09h05"},
+        {"'open", &morning, "open"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.Format), *c.When), QString::fromUtf8(c.Text)) << c.Format;

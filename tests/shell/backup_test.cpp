@@ -115,7 +115,7 @@ TEST_F(BackupTest, NewDocumentsOnlyWhenTheSettingSaysAndNeverReentered)
         Form->DoScheduledBackup();
         return QString();
     };
-    Form->ExecNewFile();
+    Form->NewDocument();
     TEditorForm *form = Form->GetActiveFrame();
     ASSERT_NE(form, nullptr);
     Type(form, QStringLiteral("<?php\n"));

@@ -80,6 +80,8 @@ TEST_F(CodeCompletionTest, ShortcutOpensAFilteredListAndEnterReplacesTheWord)
 
 TEST_F(CodeCompletionTest, EndCharacterReplacesOnlyThePartBeforeTheCaret)
 {
+    // The typed "(" alone, without the closing one the editor may add.
+    EditorConfiguration->SetStates(TEditorState::eoCloseParentheses, false);
     TCustomVeEdit *edit = Edit(QStringLiteral("b.php"), QStringLiteral("<?php strl|abc\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List()->isVisible());

@@ -10,7 +10,7 @@
 #include "editor/CustomVeEdit.h"
 #include "highlight/VePHPSyn.h"
 #include "highlight/VeSQLSyn.h"
-#include "platform/DateTimeText.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Paths.h"
 #include "render/VeQtColor.h"
 #include "settings/Configuration.h"
@@ -854,18 +854,18 @@ TEST_F(EditToolsTest, CharacterMapShowsTheEntityFileAndInsertsReferences)
     ASSERT_EQ(map->Lines().size(), 252);
     EXPECT_EQ(map->EntityGrid->columnCount(), 18);
     EXPECT_EQ(map->EntityGrid->rowCount(), 14);
-    EXPECT_EQ(map->EntityGrid->item(0, 1)->text(), QStringLiteral("&"));
+    EXPECT_EQ(map->EntityGrid->item(0, 1)->text(), QString(QChar(0xA1)));
     map->EntityGridDblClick(0, 1);
     map->EntityGridDblClick(0, 4);
-    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&amp;&OElig;"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&iexcl;&curren;"));
     map->EntityGridClick(0, 1);
-    EXPECT_EQ(map->EntityGrid->toolTip(), QStringLiteral("ampersand"));
+    EXPECT_EQ(map->EntityGrid->toolTip(), QStringLiteral("inverted exclamation mark"));
     // Cells past the end do nothing; so does a read-only document.
     map->EntityGridDblClick(14, 0);
     map->EntityGridDblClick(0, 18);
     form->Editor->SetReadOnly(true);
     map->EntityGridDblClick(0, 2);
-    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&amp;&OElig;"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("&iexcl;&curren;"));
     map->close();
 
     // A short file fills what it holds; a missing one gives an empty map.

@@ -173,7 +173,7 @@ TEST_F(FindInFilesPanelTest, EscStopsARunAndDocumentsWithoutALocalFileAreReporte
     EXPECT_FALSE(m_panel->isVisible());
 
     // A new document has no file to search: it is reported, the run goes on.
-    m_form->acNewFile->trigger();
+    m_form->NewDocument();
     m_form->LoadFile(WriteFile(QStringLiteral("one.php"), "needle\n"));
     Search(QStringLiteral("needle"), QString(), false, scpOpenFiles);
     ASSERT_EQ(m_messages.size(), 1);

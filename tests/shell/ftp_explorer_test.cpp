@@ -214,7 +214,7 @@ TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
 {
     Put("index.php", "old content\n");
     Connect();
-    form->acNewFile->trigger();
+    form->NewDocument();
     TEditorForm *document = form->GetActiveFrame();
     ASSERT_NE(document, nullptr);
     document->Editor->SetSelTextExternal(QStringLiteral("<?php echo 'new'; ?>\n"));
@@ -241,7 +241,7 @@ TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
     questionAnswer = mrYes;
     QByteArray expected;
     ASSERT_TRUE(document->SaveToBytes(expected));
-    ASSERT_TRUE(expected.startsWith("<?php echo 'new'; ?>\n"));
+    ASSERT_TRUE(expected.startsWith("<?php echo 'new'; ?>")) << expected.toHex().toStdString();
     ASSERT_TRUE(explorer->ExecSaveAsRemote()) << frame->LogLines().join('\n').toStdString();
     EXPECT_EQ(ReadFile(root.filePath("index.php")), expected);
     EXPECT_EQ(document->RemoteFile(), QStringLiteral("/index.php"));

@@ -569,7 +569,7 @@ TEST_F(OptionsFormTest, DefaultFileEncodingAppliesToNewDocumentsOnly)
     TEditorForm *loaded = m_form->LoadFile(doc);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->Encoding(), seUTF8);
-    m_form->acNewFile->trigger();
+    m_form->NewDocument();
     TEditorForm *created = m_form->GetActiveFrame();
     ASSERT_NE(created, loaded);
     EXPECT_EQ(created->Encoding(), seUTF16LE);
@@ -587,7 +587,7 @@ TEST_F(OptionsFormTest, EnvironmentApplyWritesItsKeysAndMovesTheServer)
     module->DataModuleCreate(*SettingsIni, ProgramFolder());
     module->SettingsSource = [&site] {
         return TServerSettings{site.path(), QStringLiteral("index.php"), QStringLiteral("/usr/bin/php-cgi"),
-                               QStringLiteral("*.php")};
+                               QStringLiteral("*.php"), QString()};
     };
     const int oldPort = FreePort();
     module->SetDefaultPort(oldPort);

@@ -120,10 +120,6 @@ protected:
         Write("b.php", "<?php echo '<title>Page B</title><p>this is B';\n");
         Write("edit.php", "<?php echo '<title>Saved</title>saved text';\n");
 
-        ActiveProject = TActiveProject();
-        ActiveProject.Mode = hsmInternal;
-        ActiveProject.LocalPath = m_site;
-        ActiveProject.LocalURL = QStringLiteral("http://127.0.0.1");
         m_http = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         m_http->OnLog = [](const std::string &) {};
         m_http->SettingsSource = [this] {
@@ -138,6 +134,11 @@ protected:
         m_module = std::make_unique<TEditorModule>();
         EditorModule = m_module.get();
         m_module->DataModuleCreate();
+        // The test's project, set after the window's start-up has read the stored one.
+        ActiveProject = TActiveProject();
+        ActiveProject.Mode = hsmInternal;
+        ActiveProject.LocalPath = m_site;
+        ActiveProject.LocalURL = QStringLiteral("http://127.0.0.1");
         m_form->resize(1000, 700);
         m_form->show();
     }

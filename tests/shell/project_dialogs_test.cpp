@@ -376,7 +376,7 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     THttpModule module(ProgramFolder() + "data/");
     module.SetDefaultPort(28000 + int(QCoreApplication::applicationPid() % 1000));
     module.SettingsSource = [this] {
-        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php"};
+        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php", QString()};
     };
     HttpModule = &module;
     ActiveProject = TActiveProject();

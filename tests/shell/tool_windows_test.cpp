@@ -193,8 +193,21 @@ TEST_F(ToolWindowsTest, WithoutAnInterpreterTheUserIsTold)
     int run = 0;
     Form->OnStartDetached = [&run](const QStringList &, const QString &) { return ++run, true; };
     ASSERT_NE(Form->LoadFile(WriteFile(QStringLiteral("a.php"), "<?php\n")), nullptr);
+    // After the warning the environment options open, where the interpreter is named: cancelled here.
+    QStringList opened;
+    const auto cancelOptions = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                opened << dialog->objectName();
+                dialog->close();
+            }
+        });
+    };
+    cancelOptions();
     Form->acSyntaxCheck->trigger();
+    cancelOptions();
     Form->acRunConsole->trigger();
+    EXPECT_EQ(opened.size(), 2) << opened.join(u',').toStdString();
     const QStringList warnings = MessagesOf(TMessageKind::mkWarning);
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("No PHP interpreter"))) << warnings[0].toStdString();
@@ -398,6 +411,31 @@ TEST_F(ToolWindowsTest, HelpCommands)
     Form->ShowHelpTopic(QStringLiteral("no-such-page.html"));
     EXPECT_EQ(recorder.Urls.size(), 3);
     ASSERT_EQ(MessagesOf(TMessageKind::mkWarning).size(), 1);
+}
+
+TEST_F(ToolWindowsTest, PhpManualOpensThePageOfTheWordAtTheCaret)
+{
+    CreateForm();
+    const QString index = WriteFile(QStringLiteral("manual/index.html"), "<html></html>\n");
+    const QString page = WriteFile(QStringLiteral("manual/function.str-replace.html"), "<html></html>\n");
+    TEditorForm *form = Form->LoadFile(WriteFile(QStringLiteral("a.php"), "<?php str_replace('a', 'b', $c);\n\n"));
+    ASSERT_TRUE(form);
+    const QString stored = Environment.DocumentationPath;
+    Environment.DocumentationPath = QFileInfo(index).path();
+    TUrlRecorder recorder({QStringLiteral("file")});
+
+    form->Editor->SetCaretXY(BufferCoord(10, 1)); // inside "str_replace"
+    Form->acPhpHelp->trigger();
+    form->Editor->SetCaretXY(BufferCoord(1, 2)); // no word: the manual's first page
+    Form->TopicSearchItem->trigger();
+    Environment.DocumentationPath = QFileInfo(index).path() + QStringLiteral("/gone");
+    EXPECT_TRUE(TMainForm::PhpManualPage(Environment.DocumentationPath, QStringLiteral("strlen")).isEmpty());
+    Environment.DocumentationPath = stored;
+
+    ASSERT_EQ(recorder.Urls.size(), 2);
+    EXPECT_EQ(recorder.Urls[0].toLocalFile(), page);
+    EXPECT_EQ(recorder.Urls[1].toLocalFile(), index);
+    EXPECT_EQ(TMainForm::PhpManualPage(index, QStringLiteral("strlen")), index) << "a file is the manual itself";
 }
 
 TEST_F(ToolWindowsTest, AboutBox)

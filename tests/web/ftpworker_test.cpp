@@ -48,10 +48,11 @@ protected:
     }
 
     QTemporaryDir root;
-    std::unique_ptr<TPyFtpServer> server;
-    TFtpWorker worker;
+    // The log outlives the worker: its client still logs while it disconnects.
     std::mutex logMutex;
     std::vector<std::string> log;
+    std::unique_ptr<TPyFtpServer> server;
+    TFtpWorker worker;
 };
 
 TEST_F(FtpWorkerTest, RunKeepsTheEventLoopGoingAndRaisesTheJobsError)
