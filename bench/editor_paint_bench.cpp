@@ -1,6 +1,7 @@
 // Painting a full 50 x 120 view of highlighted PHP into an image through the
 // editor control (PHP inside HTML, the multi-language highlighter).
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/MultiSynRangeHandler.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "editor_paint_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication &app() { return BenchApp<QApplication>(); }
 
 void BM_PaintView(benchmark::State &state)
 {

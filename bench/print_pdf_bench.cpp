@@ -3,6 +3,7 @@
 // time, so it must not grow with their count), and turning one page of the
 // preview: the page drawn into an image the size of a preview at 100 %.
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
 #include "highlight/VePHPSyn.h"
 #include "print/VeEditPrint.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-QGuiApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "print_pdf_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication instance(argc, argv);
-    return instance;
-}
+QGuiApplication &app() { return BenchApp<QGuiApplication>(); }
 
 // The first `count` lines of the corpus (generated PHP unless VANTORA_BENCH_CORPUS is set).
 QStringList PhpLines(int count)

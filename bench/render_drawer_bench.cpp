@@ -1,6 +1,7 @@
 // Painting a 50 x 120 view of PHP source into an image through the text
 // drawer, one run per token as the editor paints highlighted text.
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
 #include "render/TextDrawer.h"
 #include "text/VeCellMetrics.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-QGuiApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "editor_drawer_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication instance(argc, argv);
-    return instance;
-}
+QGuiApplication &app() { return BenchApp<QGuiApplication>(); }
 
 struct Token {
     qsizetype start;

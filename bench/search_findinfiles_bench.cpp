@@ -10,56 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <memory>
 
 namespace {
 
-struct TTree {
-    QString root;
-    qint64 bytes = 0;
-    int files = 0;
-};
-
-const TTree &Tree()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    static TTree tree = [] {
-        TTree t;
-        const QString corpus = qEnvironmentVariable("VANTORA_BENCH_CORPUS");
-        if (!corpus.isEmpty() && QFileInfo(corpus).isDir()) {
-            t.root = QFileInfo(corpus).absoluteFilePath();
-        } else {
-            dir = std::make_unique<QTemporaryDir>();
-            t.root = dir->path();
-            const int fileCount = 1433;
-            const std::size_t mean = (51u << 20) / fileCount;
-            for (int i = 0; i < fileCount; ++i) {
-                const std::size_t size = mean / 5 + (std::size_t(i) * 7919u) % (mean * 9 / 5);
-                const QString folder = QStringLiteral("%1/site%2/lib%3").arg(t.root).arg(i % 12).arg(i % 7);
-                QDir().mkpath(folder);
-                QFile f(QStringLiteral("%1/page%2.php").arg(folder).arg(i));
-                if (f.open(QIODevice::WriteOnly))
-                    f.write(benchcorpus::generatePhp(size, std::uint32_t(i + 1)));
-            }
-        }
-        QDirIterator it(t.root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            if (it.fileInfo().isSymLink())
-                continue;
-            t.bytes += it.fileInfo().size();
-            ++t.files;
-        }
-        return t;
-    }();
-    return tree;
-}
+using TTree = benchcorpus::SourceTree;
+const TTree &Tree() { return benchcorpus::sourceTree(); }
 
 const char *const kPatterns[] = {"return", "zebra_crossing"};
 

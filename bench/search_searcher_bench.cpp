@@ -15,54 +15,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <memory>
 
 namespace {
 
-struct TTree {
-    QString root;
-    qint64 bytes = 0;
-    int files = 0;
-};
-
-const TTree &Tree()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    static TTree tree = [] {
-        TTree t;
-        const QString corpus = qEnvironmentVariable("VANTORA_BENCH_CORPUS");
-        if (!corpus.isEmpty()) {
-            const QFileInfo info(corpus);
-            t.root = info.absoluteFilePath();
-            for (const QString &file : benchcorpus::corpusFiles()) {
-                t.bytes += QFileInfo(file).size();
-                ++t.files;
-            }
-            return t;
-        }
-        dir = std::make_unique<QTemporaryDir>();
-        t.root = dir->path();
-        const int fileCount = 1433;
-        const std::size_t total = 51u << 20;
-        for (int i = 0; i < fileCount; ++i) {
-            // Sizes from about a fifth to twice the mean, in nested folders.
-            const std::size_t mean = total / fileCount;
-            const std::size_t size = mean / 5 + (std::size_t(i) * 7919u) % (mean * 9 / 5);
-            const QString folder = QStringLiteral("%1/site%2/lib%3").arg(t.root).arg(i % 12).arg(i % 7);
-            QDir().mkpath(folder);
-            QFile f(QStringLiteral("%1/page%2.php").arg(folder).arg(i));
-            if (f.open(QIODevice::WriteOnly)) {
-                const QByteArray data = benchcorpus::generatePhp(size, std::uint32_t(i + 1));
-                f.write(data);
-                t.bytes += data.size();
-                ++t.files;
-            }
-        }
-        return t;
-    }();
-    return tree;
-}
+using TTree = benchcorpus::SourceTree;
+const TTree &Tree() { return benchcorpus::sourceTree(); }
 
 const char *const kPatterns[] = {"htmlspecialchars", "No user", "zebra_crossing"};
 

@@ -3,6 +3,7 @@
 // The library is the checked-in data/php.xml, found above the program's folder
 // or named by VANTORA_DATA.
 
+#include "BenchApp.h"
 #include "editor/CustomVeEdit.h"
 #include "insight/CodeInsight.h"
 #include "shell/CompletionProposalForm.h"
@@ -15,16 +16,7 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "shell_completion_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication &app() { return BenchApp<QApplication>(); }
 
 QString PhpLibrary()
 {

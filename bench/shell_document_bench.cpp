@@ -1,7 +1,9 @@
 // Opening a 1 MB PHP file in a document window (read, encoding detection,
 // highlighter choice and range scan) and saving it with a backup copy.
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
+#include "NullDocumentHost.h"
 #include "editor/CustomVeEdit.h"
 #include "shell/DocumentHost.h"
 #include "shell/EditorForm.h"
@@ -14,32 +16,9 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "shell_document_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication &app() { return BenchApp<QApplication>(); }
 
-class NullHost : public TDocumentHost
-{
-public:
-    void UpdateUserInterface(TDocumentChange) override {}
-    void UpdateStatusPanel(int, const QString &) override {}
-    bool WordWrapChecked() const override { return false; }
-    QMenu *TextEditorPopup() const override { return nullptr; }
-    QMdiArea *MdiArea() const override { return nullptr; }
-    TMdiTabControl *FileTabs() const override { return nullptr; }
-    QString PromptSaveFileName(const QString &, const QString &) override { return QString(); }
-    QString ProjectExplorerLocalPath() const override { return QString(); }
-    QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
-    bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
-    bool UploadFile(const QUuid &, const QString &, const QByteArray &) override { return false; }
-};
+using NullHost = TNullDocumentHost;
 
 QString PhpFile()
 {

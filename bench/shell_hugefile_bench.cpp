@@ -7,7 +7,9 @@
 // same generated.php); VANTORA_HUGE_FILE names another one. VANTORA_HUGE_SHOT
 // names a PNG file that gets the last paint.
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
+#include "NullDocumentHost.h"
 #include "editor/CustomVeEdit.h"
 #include "shell/DocumentHost.h"
 #include "shell/EditorForm.h"
@@ -28,33 +30,9 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "shell_hugefile_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication &app() { return BenchApp<QApplication>(); }
 
-class NullHost : public TDocumentHost
-{
-public:
-    void UpdateUserInterface(TDocumentChange) override {}
-    void UpdateStatusPanel(int, const QString &) override {}
-    bool WordWrapChecked() const override { return wordWrap; }
-    QMenu *TextEditorPopup() const override { return nullptr; }
-    QMdiArea *MdiArea() const override { return nullptr; }
-    TMdiTabControl *FileTabs() const override { return nullptr; }
-    QString PromptSaveFileName(const QString &, const QString &) override { return QString(); }
-    QString ProjectExplorerLocalPath() const override { return QString(); }
-    QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
-    bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
-    bool UploadFile(const QUuid &, const QString &, const QByteArray &) override { return false; }
-    bool wordWrap = false;
-};
+using NullHost = TNullDocumentHost;
 
 QString HugeFile()
 {
@@ -113,7 +91,7 @@ QString FileSystemOf(const QString &path)
 struct Window {
     explicit Window(bool wordWrap = false)
     {
-        host.wordWrap = wordWrap;
+        host.WordWrap = wordWrap;
         EditorModule = &Module();
         form = std::make_unique<TEditorForm>(host);
         // Shown (off screen) so that the editor has its real size: about 40 rows.

@@ -4,6 +4,7 @@
 // program adds per check: writing the copy of unsaved text (argument 1), the
 // process start through QProcess, reading and listing the messages.
 
+#include "BenchApp.h"
 #include "BenchCorpus.h"
 #include "editor/CustomVeEdit.h"
 #include "platform/Paths.h"
@@ -37,16 +38,7 @@ extern char **environ;
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "shell_syntax_check_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication &app() { return BenchApp<QApplication>(); }
 
 constexpr int kLines = 10000;
 

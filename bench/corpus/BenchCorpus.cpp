@@ -1,5 +1,6 @@
 #include "BenchCorpus.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,42 @@ QString writeTemp(const QByteArray &data, const QString &name)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data);
     return path;
+}
+
+const SourceTree &sourceTree()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static const SourceTree tree = [] {
+        SourceTree t;
+        const QString corpus = qEnvironmentVariable("VANTORA_BENCH_CORPUS");
+        if (!corpus.isEmpty() && QFileInfo(corpus).isDir()) {
+            t.root = QFileInfo(corpus).absoluteFilePath();
+        } else {
+            dir = std::make_unique<QTemporaryDir>();
+            t.root = dir->path();
+            const int fileCount = 1433;
+            const std::size_t mean = (51u << 20) / fileCount;
+            for (int i = 0; i < fileCount; ++i) {
+                // Sizes from about a fifth to twice the mean.
+                const std::size_t size = mean / 5 + (std::size_t(i) * 7919u) % (mean * 9 / 5);
+                const QString folder = QStringLiteral("%1/site%2/lib%3").arg(t.root).arg(i % 12).arg(i % 7);
+                QDir().mkpath(folder);
+                QFile f(QStringLiteral("%1/page%2.php").arg(folder).arg(i));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(generatePhp(size, std::uint32_t(i + 1)));
+            }
+        }
+        QDirIterator it(t.root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isSymLink())
+                continue;
+            t.bytes += it.fileInfo().size();
+            ++t.files;
+        }
+        return t;
+    }();
+    return tree;
 }
 
 } // namespace benchcorpus

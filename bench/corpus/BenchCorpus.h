@@ -28,4 +28,15 @@ QByteArray corpusOr(const QByteArray &generated, const QStringList &suffixes = {
 // Writes `data` to a file in a temporary folder that lives until the program ends.
 QString writeTemp(const QByteArray &data, const QString &name);
 
+// A folder tree of source files: the folder VANTORA_BENCH_CORPUS names, or
+// else about 51 MB of generated PHP in 1,433 files of 84 nested folders (made
+// once, removed when the program ends). `bytes` and `files` count its regular
+// files, hidden ones too, links left out.
+struct SourceTree {
+    QString root;
+    qint64 bytes = 0;
+    int files = 0;
+};
+const SourceTree &sourceTree();
+
 } // namespace benchcorpus

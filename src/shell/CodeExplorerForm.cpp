@@ -147,7 +147,8 @@ void TCodeExplorerForm::Tick()
     }
     // A re-scan only when the text changed since the last request.
     const auto it = m_documents.find(frame);
-    if (it == m_documents.end() || it->second.Snapshot != LinesOf(frame->Editor))
+    const TVeEditStringList *lines = frame->Editor->Lines();
+    if (it == m_documents.end() || it->second.Lines != lines || it->second.TextStamp != lines->TextStamp())
         UpdateTree(frame, true);
 }
 
@@ -181,7 +182,8 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
     TParseRequest request;
     request.Document = frame;
     request.Lines = LinesOf(frame->Editor);
-    state.Snapshot = request.Lines;
+    state.Lines = frame->Editor->Lines();
+    state.TextStamp = state.Lines->TextStamp();
     if (state.Page) {
         for (int i = 0; i < state.Page->GetCount(); ++i)
             if (const auto *item = dynamic_cast<const TPhpCaret *>(state.Page->Get(i)); item && item->Expanded)

@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <vector>
 #include <memory>
 
+class TVeEditStringList;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCustomMainForm;
@@ -53,7 +55,9 @@ private:
         QPointer<TEditorForm> Frame;
         std::shared_ptr<TPhpPage> Page;
         std::vector<TOutlineNode> Outline;
-        QStringList Snapshot; // the lines of the last request
+        // The text of the last request: its lines object and their change stamp.
+        const TVeEditStringList *Lines = nullptr;
+        std::uint64_t TextStamp = 0;
     };
 
     void Tick();

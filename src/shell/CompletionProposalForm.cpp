@@ -76,6 +76,17 @@ bool TVeBaseCompletionProposalForm::Matches(const QString &text) const
     return QStringView(text).startsWith(m_currentString, CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
+void TVeBaseCompletionProposalForm::ShrinkCurrentString()
+{
+    if (m_currentString.isEmpty()) {
+        if (OnCancel)
+            OnCancel();
+        return;
+    }
+    m_currentString.chop(1);
+    SetCurrentString(m_currentString);
+}
+
 void TVeBaseCompletionProposalForm::SetCurrentString(const QString &value)
 {
     m_currentString = value;
@@ -168,13 +179,7 @@ bool TVeBaseCompletionProposalForm::KeyDown(TVirtualKey key, TShiftState shift)
         return true;
     case VK_LEFT:
         // The editor moves the caret itself.
-        if (m_currentString.isEmpty()) {
-            if (OnCancel)
-                OnCancel();
-        } else {
-            m_currentString.chop(1);
-            SetCurrentString(m_currentString);
-        }
+        ShrinkCurrentString();
         return false;
     case VK_RIGHT: {
         QChar c = u' ';
@@ -195,13 +200,7 @@ bool TVeBaseCompletionProposalForm::KeyDown(TVirtualKey key, TShiftState shift)
     case VK_BACK:
         if (shift & (ssShift | ssAlt | ssCtrl))
             return false;
-        if (m_currentString.isEmpty()) {
-            if (OnCancel)
-                OnCancel();
-        } else {
-            m_currentString.chop(1);
-            SetCurrentString(m_currentString);
-        }
+        ShrinkCurrentString();
         return false;
     case VK_DELETE:
         return false;

@@ -40,6 +40,8 @@ public:
 
     const QString &CurrentString() const { return m_currentString; }
     void SetCurrentString(const QString &value);
+    // One letter less of the typed word (Left, Backspace); with none left the popup is cancelled.
+    void ShrinkCurrentString();
     int Position() const { return m_position; }
     void SetPosition(int value);
     void MoveLine(int count);

@@ -521,6 +521,7 @@ void TVeEditStringList::CheckIndex(int index, int limit) const
 
 void TVeEditStringList::Put(int index, const QString &s)
 {
+    ++fTextStamp;
     if (index == fCount) {
         Add(s);
         return;
@@ -581,6 +582,7 @@ void TVeEditStringList::SetUpdateState(bool updating)
 
 void TVeEditStringList::InsertItem(int index, const QString &s)
 {
+    ++fTextStamp;
     if (fCount == INT_MAX)
         throw EVeError(QStringLiteral("The text holds too many lines to edit"));
     TLine line = NewLine();
@@ -622,6 +624,7 @@ void TVeEditStringList::Insert(int index, const QString &s)
 
 void TVeEditStringList::InsertLines(int index, int count)
 {
+    ++fTextStamp;
     CheckIndex(index, fCount);
     if (count <= 0)
         return;
@@ -645,6 +648,7 @@ void TVeEditStringList::InsertLines(int index, int count)
 
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 {
+    ++fTextStamp;
     VE_ASSERT(strings != nullptr);
     const int n = strings->Count();
     if (n <= 0)
@@ -677,6 +681,7 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 
 void TVeEditStringList::Delete(int index)
 {
+    ++fTextStamp;
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
     ReleaseText(fList[index]);
@@ -694,6 +699,7 @@ void TVeEditStringList::Delete(int index)
 
 void TVeEditStringList::DeleteLines(int index, int count)
 {
+    ++fTextStamp;
     if (count < 1)
         return;
     CheckIndex(index, fCount);
@@ -715,6 +721,7 @@ void TVeEditStringList::DeleteLines(int index, int count)
 
 void TVeEditStringList::Exchange(int i, int j)
 {
+    ++fTextStamp;
     CheckIndex(i, fCount - 1);
     CheckIndex(j, fCount - 1);
     TUnicodeUpdateScope update(*this);
@@ -731,6 +738,7 @@ void TVeEditStringList::Exchange(int i, int j)
 
 void TVeEditStringList::Clear()
 {
+    ++fTextStamp;
     if (fCount > 0) {
         TUnicodeUpdateScope update(*this);
         fListBuffer.Release(); // every text lives in a block, freed below
@@ -750,6 +758,7 @@ void TVeEditStringList::Clear()
 void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
                                    TVeEditFileFormat format)
 {
+    ++fTextStamp;
     TUnicodeUpdateScope update(*this);
     Clear();
     fListBuffer = std::move(lines);

@@ -86,6 +86,9 @@ public:
     void InsertLines(int index, int count);
     void DeleteLines(int index, int count);
     TVeRange GetRange(int index) const;
+    // Grows with every change to the lines (not to their ranges or objects):
+    // while it stays the same, so does the text.
+    std::uint64_t TextStamp() const { return fTextStamp; }
     void PutRange(int index, TVeRange range);
     // PutRange without the change events: for a scan that runs outside any
     // edit (ranges are not text, so nobody has to hear of it).
@@ -140,6 +143,7 @@ private:
     TLine *fList = nullptr; // fListBuffer's records
     int fCount = 0;
     int fCapacity = 0;
+    std::uint64_t fTextStamp = 0;
     std::vector<TBlock> fBlocks;
     std::vector<std::uint32_t> fFreeSlots;   // unused entries of fBlocks
     std::vector<TVeRange> fRanges;           // empty until a range is stored
