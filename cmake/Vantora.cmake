@@ -55,23 +55,39 @@ function(vantora_precompile target components)
 endfunction()
 
 # vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...])
-# Every *_test.cpp in the folder becomes one test program and one CTest entry.
+# Every *_test.cpp in the folder becomes one test program and one CTest entry;
+# the folder's support/*.cpp are compiled once and linked into each of them.
 function(vantora_area_tests area)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
-  set(pch_owner "")
+  set(targets)
+  if(support)
+    add_library(${area}_test_support OBJECT ${support})
+    list(APPEND targets ${area}_test_support)
+  endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(name ${test_source} NAME_WE)
-    set(target ${area}_${name})
-    add_executable(${target} ${test_source} ${support})
+    add_executable(${area}_${name} ${test_source})
+    list(APPEND targets ${area}_${name})
+    if(support)
+      target_link_libraries(${area}_${name} PRIVATE ${area}_test_support)
+    endif()
+    add_test(NAME ${area}_${name} COMMAND ${area}_${name})
+    set_tests_properties(${area}_${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
+      LABELS ${area}
+      TIMEOUT 600)
+  endforeach()
+  set(pch_owner "")
+  foreach(target IN LISTS targets)
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The test programs of an area share one precompiled header.
+    # The programs of an area share one precompiled header.
     if(VANTORA_PCH)
       if(pch_owner STREQUAL "")
         target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <memory> <string> <vector>
@@ -81,10 +97,5 @@ function(vantora_area_tests area)
         target_precompile_headers(${target} REUSE_FROM ${pch_owner})
       endif()
     endif()
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
-      LABELS ${area}
-      TIMEOUT 600)
   endforeach()
 endfunction()

@@ -33,22 +33,34 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-3}"
 TIMEOUT_EACH="${VANTORA_FUZZ_TIMEOUT:-5}"
-shopt -s nullglob
-for target in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
+# Half the cores run fuzz targets side by side (each one is single-threaded and
+# may take up to 2 GB under AddressSanitizer).
+FUZZ_JOBS=$(( JOBS / 2 > 0 ? JOBS / 2 : 1 ))
+fuzz_one() {
+  local target="$1" name corpus artifacts
   name="$(basename "$target")"
   corpus="$ROOT/build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  if [ -d "$ROOT/fuzz/seeds/$name" ]; then seeds+=("$ROOT/fuzz/seeds/$name"); fi
   artifacts="$ROOT/build/fuzz/artifacts/$name"
-  mkdir -p "$artifacts"
-  echo "-- $name (${SECONDS_EACH}s, at most ${TIMEOUT_EACH}s an input)"
-  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT_EACH" \
+  mkdir -p "$corpus" "$artifacts"
+  local seeds=()
+  if [ -d "$ROOT/fuzz/seeds/$name" ]; then seeds+=("$ROOT/fuzz/seeds/$name"); fi
+  if ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT_EACH" \
     -max_len=65536 -print_final_stats=0 -artifact_prefix="$artifacts/" \
-    "$corpus" "${seeds[@]}" 2>"$ROOT/build/fuzz/$name.log" || {
+    "$corpus" "${seeds[@]}" 2>"$ROOT/build/fuzz/$name.log"; then
+    echo "-- $name: clean (${SECONDS_EACH}s, at most ${TIMEOUT_EACH}s an input)"
+  else
     tail -50 "$ROOT/build/fuzz/$name.log"
     echo "fuzz target $name failed; the input that failed it is in $artifacts/ (log: build/fuzz/$name.log)"
+    return 1
+  fi
+}
+export -f fuzz_one
+export ROOT SECONDS_EACH TIMEOUT_EACH
+targets=("$ROOT"/build/fuzz/fuzz/*_fuzz)
+if [ -e "${targets[0]}" ]; then
+  printf '%s\n' "${targets[@]}" | xargs -P "$FUZZ_JOBS" -I{} bash -c 'fuzz_one "$1"' _ {} || {
+    echo "a fuzz target failed (see above)"
     exit 1
   }
-done
+fi
 echo "== all tests passed"
