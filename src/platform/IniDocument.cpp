@@ -151,6 +151,10 @@ QByteArray TIniDocument::Serialize() const
         for (const TLine &line : section.Lines)
             text += line.Raw + u'\n';
     }
+    // Reading drops one leading byte-order mark: a text that starts with that
+    // character keeps it only behind a second one.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
     return text.toUtf8();
 }
 

@@ -24,6 +24,9 @@ TPrintPreviewForm::TPrintPreviewForm(TVeEditPrint *print, QWidget *parent) : QWi
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("PrintPreviewForm"));
     setWindowTitle(QStringLiteral("Print Preview"));
+    // Shown over the document area of the main window: paint all of it, or the
+    // document shows through the bars.
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

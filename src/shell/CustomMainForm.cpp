@@ -411,6 +411,16 @@ bool TCustomMainForm::QueryCloseDocuments()
     return true;
 }
 
+void TCustomMainForm::EndFullWindowView()
+{
+    if (!m_kioskMode)
+        return;
+    if (TPrintPreviewForm *preview = TPrintPreviewForm::Current())
+        preview->close();
+    BrowserFrameCloseButtonClick();
+    SetKioskMode(false);
+}
+
 void TCustomMainForm::closeEvent(QCloseEvent *event)
 {
     if (!QueryCloseDocuments()) {
@@ -419,10 +429,7 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
     }
     if (m_kioskMode) {
         // Closing only ends the preview; the documents stay open.
-        if (TPrintPreviewForm *preview = TPrintPreviewForm::Current())
-            preview->close();
-        BrowserFrameCloseButtonClick();
-        SetKioskMode(false);
+        EndFullWindowView();
         event->ignore();
         return;
     }

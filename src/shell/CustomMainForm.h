@@ -91,6 +91,8 @@ public:
     // Full-window mode of the previews.
     void SetKioskMode(bool value);
     bool KioskMode() const { return m_kioskMode; }
+    // Ends a full-window preview (print or browser), if one is shown.
+    void EndFullWindowView();
 
     void StoreScreenLayout();
     void LoadScreenLayout();

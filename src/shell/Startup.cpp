@@ -125,7 +125,12 @@ int RunProgram(int &argc, char **argv)
     HttpModule = httpModule.get();
 
     instance.OnFilesReceived = [form = mainForm.get()](const QStringList &files) { form->HandOverFiles(files); };
-    app.OnTerminateRequest = [form = mainForm.get()] { form->close(); };
+    // A request to end the program ends a full-window preview first (closing
+    // the window there would only end the preview).
+    app.OnTerminateRequest = [form = mainForm.get()] {
+        form->EndFullWindowView();
+        form->close();
+    };
     app.OnQueryEndSession = [form = mainForm.get()] { return form->QueryCloseDocuments(); };
 
     for (const QString &argument : arguments)

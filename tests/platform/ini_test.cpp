@@ -138,6 +138,11 @@ TEST(IniDocument, ReadsHandWrittenFiles)
     EXPECT_EQ(utf8.Value(u"S", u"k"), QString::fromUtf8("€ café"));
     const TIniDocument cut = TIniDocument::Parse("[S]\nk=caf\xC3");
     EXPECT_EQ(cut.Value(u"S", u"k"), QString::fromUtf8("cafÃ"));
+
+    // A second byte-order mark is text of the first line, and stays so when written and read again.
+    const TIniDocument twice = TIniDocument::Parse("\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n");
+    EXPECT_TRUE(twice.SectionNames().isEmpty());
+    EXPECT_EQ(TIniDocument::Parse(twice.Serialize()).Content(), twice.Content());
 }
 
 TEST(IniDocument, NewKeysAndSectionsAndNumberedKeys)

@@ -32,6 +32,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -581,6 +583,17 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
     EXPECT_EQ(m_form->CodePrint().Title, QStringLiteral("print me.php"));
     EXPECT_EQ(m_form->CodePrint().Lines().size(), 152);
     EXPECT_TRUE(preview->StatusText().startsWith(QStringLiteral("Page: 1 / ")));
+    // The preview covers the document: nothing of the editor shows through its tool and status bars.
+    QApplication::processEvents();
+    // What the window system shows (the backing store), not a fresh rendering of the widgets.
+    const QImage shot = m_form->screen()->grabWindow(m_form->winId()).toImage();
+    const QColor window = preview->palette().color(QPalette::Window);
+    for (QWidget *bar : {static_cast<QWidget *>(preview->findChild<QToolBar *>()),
+                         static_cast<QWidget *>(preview->findChild<QStatusBar *>())}) {
+        ASSERT_NE(bar, nullptr);
+        const QPoint corner = bar->mapTo(m_form.get(), QPoint(bar->width() - 3, 2));
+        EXPECT_EQ(shot.pixelColor(corner * shot.devicePixelRatio()), window) << bar->metaObject()->className();
+    }
 
     // Closing the main window in full-window mode ends only the preview.
     m_form->close();
