@@ -1,4 +1,5 @@
 #include "shell/BrowserFrame.h"
+#include "shell/PixelRuler.h"
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QGridLayout>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -211,9 +213,19 @@ TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::m
     m_scrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollBox->setWidgetResizable(true);
     m_scrollBox->setFrameShape(QFrame::NoFrame);
+    // The browser with pixel rulers along its top and left edges.
     m_browserHolder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(m_browserHolder);
+    auto *holderLayout = new QGridLayout(m_browserHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    m_horizontalRuler = new TPixelRuler(Qt::Horizontal, m_browserHolder);
+    m_verticalRuler = new TPixelRuler(Qt::Vertical, m_browserHolder);
+    auto *corner = new TPixelRuler(Qt::Horizontal, m_browserHolder);
+    corner->setFixedWidth(TPixelRuler::kThickness);
+    corner->setEnabled(false);
+    holderLayout->addWidget(corner, 0, 0);
+    holderLayout->addWidget(m_horizontalRuler, 0, 1);
+    holderLayout->addWidget(m_verticalRuler, 1, 0);
     m_scrollBox->setWidget(m_browserHolder);
     m_pages->addWidget(m_scrollBox);
 
@@ -300,7 +312,7 @@ void TBrowserFrame::CreateBrowser()
         });
     m_browser = new QWebEngineView(m_browserHolder);
     m_browser->setPage(m_page);
-    m_browserHolder->layout()->addWidget(m_browser);
+    static_cast<QGridLayout *>(m_browserHolder->layout())->addWidget(m_browser, 1, 1);
 
     connect(m_page, &QWebEnginePage::titleChanged, m_title, &QLabel::setText);
     connect(m_page, &QWebEnginePage::linkHovered, m_status, &QLabel::setText);
@@ -396,10 +408,12 @@ void TBrowserFrame::PlaceBrowser()
     }
     // As high as chosen, or as the box less a horizontal scroll bar; as wide
     // as chosen, the box scrolling sideways when it is narrower.
+    // The rulers take their thickness beside the browser.
     const int scrollBar = m_scrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int height = std::max(1, std::min(m_previewHeight, m_scrollBox->height() - scrollBar));
+    const int ruler = TPixelRuler::kThickness;
+    const int height = std::max(1, std::min(m_previewHeight, m_scrollBox->height() - scrollBar - ruler));
     m_scrollBox->setWidgetResizable(false);
-    m_browserHolder->setFixedSize(m_previewWidth, height);
+    m_browserHolder->setFixedSize(m_previewWidth + ruler, height + ruler);
 }
 
 void TBrowserFrame::resizeEvent(QResizeEvent *event)

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class TPixelRuler;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -65,6 +66,8 @@ public:
     QLabel *SourceNote() const { return m_sourceNote; }
     QMenu *SizeMenu() const { return m_sizeMenu; }
     QScrollArea *ScrollBox() const { return m_scrollBox; }
+    TPixelRuler *HorizontalRuler() const { return m_horizontalRuler; }
+    TPixelRuler *VerticalRuler() const { return m_verticalRuler; }
 
     // 0: fit to window; 1 to 4: 1280 x 1024, 1024 x 768, 800 x 600, 640 x 480.
     void SetPreviewSize(int tag);
@@ -99,6 +102,8 @@ private:
     QStackedWidget *m_pages = nullptr;
     QScrollArea *m_scrollBox = nullptr;
     QWidget *m_browserHolder = nullptr;
+    TPixelRuler *m_horizontalRuler = nullptr;
+    TPixelRuler *m_verticalRuler = nullptr;
     QLabel *m_sourceNote = nullptr;
     TVeEdit *m_source = nullptr;
     QTabBar *m_tabBar = nullptr;

@@ -5,6 +5,7 @@
 // external preview and the script parameters dialog.
 
 #include "shell/BrowserFrame.h"
+#include "shell/PixelRuler.h"
 #include "shell/MainForm.h"
 
 #include "editor/CustomVeEdit.h"
@@ -317,12 +318,24 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     ASSERT_TRUE(Preview());
     QScrollArea *box = Frame()->ScrollBox();
     const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int ruler = TPixelRuler::kThickness;
     Frame()->SetPreviewSize(3); // 800 x 600
-    EXPECT_EQ(box->widget()->width(), 800);
-    EXPECT_EQ(box->widget()->height(), std::min(600, box->height() - scrollBar));
+    QTest::qWait(50);
+    EXPECT_EQ(Frame()->Browser()->width(), 800);
+    EXPECT_EQ(Frame()->Browser()->height(), std::min(600, box->height() - scrollBar - ruler));
     m_form->resize(1000, 400); // lower than 600: the box's height counts
     QTest::qWait(50);
-    EXPECT_EQ(box->widget()->height(), std::min(600, box->height() - scrollBar));
+    EXPECT_EQ(Frame()->Browser()->height(), std::min(600, box->height() - scrollBar - ruler));
+    // The rulers run along the browser's top and left edges, counting from its corner.
+    const QRect browser = Frame()->Browser()->geometry();
+    EXPECT_EQ(Frame()->HorizontalRuler()->geometry(), QRect(browser.left(), 0, browser.width(), ruler));
+    EXPECT_EQ(Frame()->VerticalRuler()->geometry(), QRect(0, browser.top(), ruler, browser.height()));
+    const QImage marks = Frame()->HorizontalRuler()->grab().toImage();
+    const auto inked = [&](int x, int y) { return qGray(marks.pixel(x, y)) < 128; };
+    EXPECT_TRUE(inked(100, 2)) << "a full tick at every hundred";
+    EXPECT_TRUE(inked(50, ruler - 3) && !inked(50, 2)) << "a half tick at fifty";
+    EXPECT_TRUE(inked(10, ruler - 3) && !inked(10, ruler - 6)) << "a short tick at ten";
+    EXPECT_FALSE(inked(15, ruler - 3)) << "nothing between the tens";
     Frame()->SizeMenu()->actions().front()->trigger(); // Fit To Window
     EXPECT_EQ(Frame()->PreviewHeight(), 0);
     m_form->resize(1000, 700);
