@@ -1,7 +1,8 @@
 #pragma once
 // A raw HTTP/1.1 client for the server tests: sends exactly the bytes given
 // (so that malformed and hostile targets reach the server unchanged) and reads
-// the reply until the server closes the connection.
+// the reply until the server closes the connection, or until a reply of
+// announced length is complete on a connection the server keeps open.
 
 #include <cstring>
 #include <map>
@@ -31,6 +32,25 @@ struct THttpReply {
     std::size_t HeaderCount(const std::string &lowerName) const { return Headers.count(lowerName); }
 };
 
+// Whether raw holds one whole reply that announced its length (a reply to
+// HEAD has no body whatever its length says) and keeps the connection.
+inline bool HttpReplyComplete(const std::string &raw, bool headOnly)
+{
+    const std::size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return false;
+    std::string head = raw.substr(0, headEnd + 2);
+    for (char &c : head)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    if (head.find("\r\nconnection: close\r\n") != std::string::npos)
+        return false;
+    const std::size_t field = head.find("\r\ncontent-length:");
+    if (field == std::string::npos)
+        return false;
+    const std::size_t length = std::strtoul(head.c_str() + field + 17, nullptr, 10);
+    return headOnly || raw.size() >= headEnd + 4 + length;
+}
+
 inline THttpReply SendRawHttp(int port, const std::string &request, int timeoutMs = 15000)
 {
     THttpReply reply;
@@ -59,6 +79,8 @@ inline THttpReply SendRawHttp(int port, const std::string &request, int timeoutM
         if (n <= 0)
             break;
         reply.Raw.append(buffer, std::size_t(n));
+        if (HttpReplyComplete(reply.Raw, request.compare(0, 5, "HEAD ") == 0))
+            break;
     }
     close(fd);
 
