@@ -116,6 +116,7 @@ int THttpConnection::PrepareBody(const THttpRequestHead &head)
         if (coding != "chunked")
             return 501;
         m_chunked = true;
+        m_bodyFramed = true;
         return 0;
     }
     if (lengths > 1)
