@@ -117,6 +117,7 @@ int THttpConnection::PrepareBody(const THttpRequestHead &head)
             return 501;
         m_chunked = true;
         m_bodyFramed = true;
+        m_bodyEnded = false;
         return 0;
     }
     if (lengths > 1)
@@ -131,6 +132,7 @@ int THttpConnection::PrepareBody(const THttpRequestHead &head)
         m_remaining = std::size_t(value);
     }
     m_bodyFramed = true;
+    m_bodyEnded = m_remaining == 0;
     return 0;
 }
 
@@ -223,7 +225,7 @@ bool THttpConnection::ReadBody(const std::function<bool(const char *, std::size_
         const std::size_t count = m_remaining;
         m_remaining = 0;
         if (ReadExact(count, receiver, deadline))
-            return true;
+            return m_bodyEnded = true;
         if (m_broken)
             m_bodyStatus = 400;
         return false;
@@ -254,7 +256,7 @@ bool THttpConnection::ReadBody(const std::function<bool(const char *, std::size_
         if (count > m_limits.Head.MaxHeaders || !ReadLine(line, m_limits.Head.MaxLine, deadline))
             return bad(400);
         if (line.empty())
-            return true;
+            return m_bodyEnded = true;
     }
 }
 

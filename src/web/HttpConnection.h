@@ -74,7 +74,9 @@ public:
     bool ReadBody(const std::function<bool(const char *, std::size_t)> &receiver);
     bool DiscardBody();
     int BodyStatus() const { return m_bodyStatus; }
-    bool BodyRead() const { return !m_chunked && m_remaining == 0; }
+    // Whether the body has been read to its end (true when there is none). A
+    // read that failed part way leaves it false: the rest is no request.
+    bool BodyRead() const { return m_bodyEnded; }
 
     // The status line and headers; "Server", "Cache-Control" and "Connection:
     // close" are added. The first piece of the body may go in the same
@@ -116,6 +118,7 @@ private:
     bool m_headSent = false;
     bool m_broken = false;
     bool m_bodyFramed = false;     // PrepareBody accepted the request's framing
+    bool m_bodyEnded = true;
     bool m_keepAliveAllowed = false;
     bool m_headOnly = false;
     bool m_keepAlive = false;      // the head promised to keep the connection

@@ -82,6 +82,12 @@ protected:
         return HttpRequestText(method, target, m_port, extra, body);
     }
 
+    std::string Chunked(const std::string &body, const std::string &target = "/input.php")
+    {
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
+               "\r\nTransfer-Encoding: chunked\r\n\r\n" + body;
+    }
+
     int m_port = 0;
 };
 
@@ -104,9 +110,7 @@ TEST_F(HttpKeepAliveTest, OneConnectionServesRequestAfterRequest)
         {Request("HEAD", "/digits.txt"), true, 200, ""},
         // The body is read to its end, so the next request starts right after it.
         {Request("POST", "/input.php", {}, "x=12345"), false, 200, "got x=12345"},
-        {"POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
-             "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
-         false, 200, "got abcde"},
+        {Chunked("3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"), false, 200, "got abcde"},
         // A body sent along with a request for a file is read and dropped.
         {Request("GET", "/digits.txt", {}, "dropped"), false, 200, digits},
         {Request("GET", "/digits.txt", "Range: bytes=10-14\r\n"), false, 206, "01234"},
@@ -165,6 +169,10 @@ TEST_F(HttpKeepAliveTest, TheConnectionEndsWhereItCannotBeKeptSafely)
         {"output of unknown length", Request("GET", "/big.php"), 200},
         {"a refused request", Request("GET", "/hello.php", "Sec-Fetch-Site: cross-site\r\n"), 403},
         {"a body over the limit, unread", Request("GET", "/input.php", "Content-Length: 2000000\r\n"), 413},
+        // The rest of a body that was not read to its end is never taken for a request.
+        {"a chunk over the limit", Chunked("200000\r\n" + Request("GET", "/digits.txt"), "/digits.txt"), 413},
+        {"a malformed chunk", Chunked("3\r\nabcXY" + Request("GET", "/digits.txt"), "/digits.txt"), 400},
+        {"a malformed chunk to a script", Chunked("3\r\nabcXY" + Request("GET", "/digits.txt")), 400},
     };
     for (const TCase &c : cases) {
         THttpSession session(m_port);
