@@ -194,7 +194,8 @@ void Report(benchmark::State &state, const std::vector<double> &times)
     std::sort(sorted.begin(), sorted.end());
     state.counters["median_ms"] = sorted[sorted.size() / 2];
     state.counters["max_ms"] = sorted.back();
-    state.counters["over_300ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > 300; }));
+    state.counters["over_300ms"] =
+        double(std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > 300; }));
 }
 
 // The first preview of the program's run: the browser engine starts.

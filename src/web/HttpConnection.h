@@ -117,10 +117,10 @@ private:
     int m_bodyStatus = 0;
     bool m_headSent = false;
     bool m_broken = false;
-    bool m_bodyFramed = false;     // PrepareBody accepted the request's framing
+    bool m_bodyFramed = false; // PrepareBody accepted the request's framing
     bool m_bodyEnded = true;
     bool m_keepAliveAllowed = false;
     bool m_headOnly = false;
-    bool m_keepAlive = false;      // the head promised to keep the connection
-    long long m_bodyLeft = 0;      // bytes the head announced and not yet sent
+    bool m_keepAlive = false; // the head promised to keep the connection
+    long long m_bodyLeft = 0; // bytes the head announced and not yet sent
 };

@@ -166,7 +166,8 @@ void THttpListener::AcceptLoop()
             if (connection.Idle && !connection.Received.empty()) {
                 // The next request has begun: its head gets the usual time, within the idle time left.
                 connection.Idle = false;
-                connection.Deadline = std::min(connection.Deadline, now + std::chrono::milliseconds(m_limits.HeadTimeOut));
+                connection.Deadline =
+                    std::min(connection.Deadline, now + std::chrono::milliseconds(m_limits.HeadTimeOut));
             }
             if (now >= connection.Deadline) {
                 if (connection.Idle)
