@@ -443,6 +443,9 @@ void TBrowserFrame::ShowSource(bool ok)
         OriginOf(url) == m_marker->Origin()) {
         SetSourceText(QByteArray::fromStdString(capture.Body),
                       capture.Truncated ? QStringLiteral("Only the first part of the page is shown.") : QString());
+    } else if (url.scheme() == QLatin1String("about")) {
+        // The blank page of a closed pane: nothing to show, and no round trip to the browser for it.
+        SetSourceText(QByteArray(), QString());
     } else if (url.isLocalFile()) {
         QFile file(url.toLocalFile());
         SetSourceText(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), QString());

@@ -116,6 +116,8 @@ int THttpConnection::PrepareBody(const THttpRequestHead &head)
         if (coding != "chunked")
             return 501;
         m_chunked = true;
+        m_bodyFramed = true;
+        m_bodyEnded = false;
         return 0;
     }
     if (lengths > 1)
@@ -129,6 +131,8 @@ int THttpConnection::PrepareBody(const THttpRequestHead &head)
             return 413;
         m_remaining = std::size_t(value);
     }
+    m_bodyFramed = true;
+    m_bodyEnded = m_remaining == 0;
     return 0;
 }
 
@@ -221,7 +225,7 @@ bool THttpConnection::ReadBody(const std::function<bool(const char *, std::size_
         const std::size_t count = m_remaining;
         m_remaining = 0;
         if (ReadExact(count, receiver, deadline))
-            return true;
+            return m_bodyEnded = true;
         if (m_broken)
             m_bodyStatus = 400;
         return false;
@@ -252,7 +256,7 @@ bool THttpConnection::ReadBody(const std::function<bool(const char *, std::size_
         if (count > m_limits.Head.MaxHeaders || !ReadLine(line, m_limits.Head.MaxLine, deadline))
             return bad(400);
         if (line.empty())
-            return true;
+            return m_bodyEnded = true;
     }
 }
 
@@ -291,20 +295,77 @@ const char *THttpConnection::ReasonPhrase(int status)
     }
 }
 
+void THttpConnection::AllowKeepAlive(bool allowed, bool headOnly)
+{
+    m_keepAliveAllowed = allowed;
+    m_headOnly = headOnly;
+}
+
+bool THttpConnection::KeepAlive() const
+{
+    return m_keepAlive && !m_broken && m_bodyLeft == 0 && BodyRead();
+}
+
+std::string THttpConnection::TakeReceived()
+{
+    std::string rest = m_buffer.substr(m_offset);
+    m_buffer.clear();
+    m_offset = 0;
+    return rest;
+}
+
 bool THttpConnection::WriteHead(int status, const THttpHeaders &headers, std::string_view firstPiece, bool more)
 {
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+    // The connection is kept only for a response of known length to a request
+    // whose body has been read to its end: then both sides agree where the
+    // next request starts.
+    long long length = -1;
+    for (const auto &[name, value] : headers)
+        if (SameHeaderName(name, "Content-Length")) {
+            if (length >= 0 || value.empty() || value.size() > 18 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                length = -2;
+                break;
+            }
+            length = std::stoll(value);
+        }
+    m_keepAlive = m_keepAliveAllowed && m_bodyFramed && BodyRead() && length >= 0;
+    m_bodyLeft = m_keepAlive && !m_headOnly ? length : 0;
+
+    std::string text;
+    text.reserve(256 + firstPiece.size());
+    text.append("HTTP/1.1 ").append(std::to_string(status)).append(" ").append(ReasonPhrase(status)).append("\r\n");
     text.append("Server: ").append(kServerSoftware).append("\r\n");
     text.append("Cache-Control: ").append(kNoStoreCacheControl).append("\r\n");
     for (const auto &[name, value] : headers)
         text.append(name).append(": ").append(value).append("\r\n");
-    text.append("Connection: close\r\n\r\n");
-    text.append(firstPiece);
+    text.append(m_keepAlive ? "\r\n" : "Connection: close\r\n\r\n");
     m_headSent = true;
-    return Write(text, more);
+    if (!m_headOnly)
+        text.append(firstPiece);
+    CountBody(m_headOnly ? 0 : firstPiece.size());
+    return Send(text, more);
+}
+
+void THttpConnection::CountBody(std::size_t size)
+{
+    if (!m_keepAlive)
+        return;
+    if ((long long)size > m_bodyLeft)
+        m_keepAlive = false; // more than announced: the client cannot tell where it ends
+    else
+        m_bodyLeft -= (long long)size;
 }
 
 bool THttpConnection::Write(std::string_view data, bool more)
+{
+    if (m_headOnly)
+        return !m_broken;
+    CountBody(data.size());
+    return Send(data, more);
+}
+
+bool THttpConnection::Send(std::string_view data, bool more)
 {
     while (!data.empty() && !m_broken) {
         const ssize_t n = send(m_fd, data.data(), data.size(), MSG_NOSIGNAL | (more ? MSG_MORE : 0));

@@ -1,9 +1,15 @@
 #pragma once
-// One accepted connection of the built-in server, as a worker thread serves
-// it: the request body (sized or chunked, never past the payload limit) and
-// the response (head, then body), with a time limit on every wait. The
-// socket is non-blocking; a shutdown of it from another thread (the server
+// One request on an accepted connection of the built-in server, as a worker
+// thread serves it: the request body (sized or chunked, never past the payload
+// limit) and the response (head, then body), with a time limit on every wait.
+// The socket is non-blocking; a shutdown of it from another thread (the server
 // stopping) ends every wait at once.
+//
+// The connection stays open for the client's next request only when that is
+// certain to be safe: the client asked for it, the request body was framed
+// and read to its end, the response announced its length and sent exactly
+// that. Everything else (refusals before the body was read, streamed output
+// of unknown length, a broken write) ends with "Connection: close".
 
 #include "web/HttpRequestHead.h"
 
@@ -23,6 +29,8 @@ struct THttpServerLimits {
     int ReadTimeOut = 5000;                    // milliseconds per wait for body bytes
     int BodyTimeOut = 120000;                  // milliseconds for the whole body
     int WriteTimeOut = 5000;                   // milliseconds per wait while sending
+    int KeepAliveTimeOut = 5000;               // milliseconds an idle connection may wait for its next request
+    int KeepAliveGrace = 20;                   // milliseconds a worker waits for that request itself
     int WorkerThreads = 32;                    // requests served at once
     std::size_t MaxPendingHeads = 1024;        // connections still sending their head
     std::size_t MaxQueued = 1024;              // complete requests waiting for a worker
@@ -40,6 +48,15 @@ public:
     THttpConnection(int fd, std::string received, const THttpServerLimits &limits);
 
     int Fd() const { return m_fd; }
+
+    // Set before the response: whether the client may keep the connection
+    // (HTTP/1.1 without "Connection: close"), and whether the response has no
+    // body whatever its length says (HEAD).
+    void AllowKeepAlive(bool allowed, bool headOnly);
+    // After the response: whether the connection can take another request.
+    bool KeepAlive() const;
+    // What the client sent past this request (a pipelined next request).
+    std::string TakeReceived();
     std::string PeerAddress() const;
     std::string LocalAddress() const;
     int LocalPort() const;
@@ -57,7 +74,9 @@ public:
     bool ReadBody(const std::function<bool(const char *, std::size_t)> &receiver);
     bool DiscardBody();
     int BodyStatus() const { return m_bodyStatus; }
-    bool BodyRead() const { return !m_chunked && m_remaining == 0; }
+    // Whether the body has been read to its end (true when there is none). A
+    // read that failed part way leaves it false: the rest is no request.
+    bool BodyRead() const { return m_bodyEnded; }
 
     // The status line and headers; "Server", "Cache-Control" and "Connection:
     // close" are added. The first piece of the body may go in the same
@@ -66,6 +85,8 @@ public:
     bool WriteHead(int status, const THttpHeaders &headers, std::string_view firstPiece = {}, bool more = false);
     bool Write(std::string_view data, bool more = false);
     bool HeadSent() const { return m_headSent; }
+    // Whether the response head said "Connection: close".
+    bool Closing() const { return m_headSent && !m_keepAlive; }
     bool Broken() const { return m_broken; }
 
     // A short page in one go (error answers).
@@ -84,6 +105,8 @@ private:
     bool ReadExact(std::size_t count, const std::function<bool(const char *, std::size_t)> &receiver,
                    TClock::time_point deadline);
     bool WaitFor(short events, int timeoutMs);
+    bool Send(std::string_view data, bool more);
+    void CountBody(std::size_t size);
 
     int m_fd;
     const THttpServerLimits &m_limits;
@@ -94,4 +117,10 @@ private:
     int m_bodyStatus = 0;
     bool m_headSent = false;
     bool m_broken = false;
+    bool m_bodyFramed = false; // PrepareBody accepted the request's framing
+    bool m_bodyEnded = true;
+    bool m_keepAliveAllowed = false;
+    bool m_headOnly = false;
+    bool m_keepAlive = false; // the head promised to keep the connection
+    long long m_bodyLeft = 0; // bytes the head announced and not yet sent
 };

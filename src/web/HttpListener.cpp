@@ -22,6 +22,31 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
     return int(std::max<long long>(0, left.count()) + 1);
 }
 
+// HTTP/1.1 keeps a connection unless the client says "close"; HTTP/1.0
+// connections end with their response.
+bool WantsKeepAlive(const THttpRequestHead &head)
+{
+    if (head.Version != "HTTP/1.1")
+        return false;
+    for (const auto &[name, value] : head.Headers) {
+        if (!SameHeaderName(name, "Connection"))
+            continue;
+        std::string_view options = value;
+        while (!options.empty()) {
+            const std::size_t comma = options.find(',');
+            std::string_view option = options.substr(0, comma);
+            while (!option.empty() && (option.front() == ' ' || option.front() == '\t'))
+                option.remove_prefix(1);
+            while (!option.empty() && (option.back() == ' ' || option.back() == '\t'))
+                option.remove_suffix(1);
+            if (SameHeaderName(option, "close"))
+                return false;
+            options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 THttpListener::THttpListener(THandler handler, const THttpServerLimits &limits)
@@ -97,6 +122,10 @@ void THttpListener::Stop()
         for (std::thread &worker : m_workers)
             worker.join();
         m_workers.clear();
+        // Kept connections that a worker handed back after the acceptor ended.
+        for (TPending &connection : m_returned)
+            close(connection.Fd);
+        m_returned.clear();
         close(m_wakeFd);
         m_wakeFd = -1;
     }
@@ -134,13 +163,24 @@ void THttpListener::AcceptLoop()
             const short events = ready > 0 ? fds[i + 2].revents : 0;
             if (events && !ReadHead(connection))
                 continue;
+            if (connection.Idle && !connection.Received.empty()) {
+                // The next request has begun: its head gets the usual time, within the idle time left.
+                connection.Idle = false;
+                connection.Deadline =
+                    std::min(connection.Deadline, now + std::chrono::milliseconds(m_limits.HeadTimeOut));
+            }
             if (now >= connection.Deadline) {
-                Refuse(connection.Fd, 408);
+                if (connection.Idle)
+                    close(connection.Fd);
+                else
+                    Refuse(connection.Fd, 408);
                 continue;
             }
             kept.push_back(std::move(connection));
         }
         pending.swap(kept);
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            TakeReturned(pending);
         if (ready > 0 && (fds[1].revents & POLLIN))
             AcceptNew(pending);
     }
@@ -148,6 +188,16 @@ void THttpListener::AcceptLoop()
         close(connection.Fd);
     close(m_listenFd);
     m_listenFd = -1;
+}
+
+void THttpListener::TakeReturned(std::vector<TPending> &pending)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
+    std::lock_guard lock(m_lock);
+    for (TPending &connection : m_returned)
+        pending.push_back(std::move(connection));
+    m_returned.clear();
 }
 
 void THttpListener::AcceptNew(std::vector<TPending> &pending)
@@ -214,6 +264,12 @@ bool THttpListener::ReadHead(TPending &connection)
 
 void THttpListener::Refuse(int fd, int status)
 {
+    SendRefusal(fd, status);
+    close(fd);
+}
+
+void THttpListener::SendRefusal(int fd, int status)
+{
     const std::string body = RefusalPage ? RefusalPage(status) : std::string(THttpConnection::ReasonPhrase(status));
     const std::string text = "HTTP/1.1 " + std::to_string(status) + " " + THttpConnection::ReasonPhrase(status) +
                              "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
@@ -221,7 +277,6 @@ void THttpListener::Refuse(int fd, int status)
     // Best effort, without waiting: the socket takes a short answer at once.
     [[maybe_unused]] const ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     shutdown(fd, SHUT_WR);
-    close(fd);
 }
 
 void THttpListener::WorkerLoop()
@@ -230,29 +285,111 @@ void THttpListener::WorkerLoop()
         TJob job;
         {
             std::unique_lock lock(m_lock);
+            ++m_idleWorkers;
             m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_idleWorkers;
             if (m_stopping)
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
             m_serving.insert(job.Fd);
         }
-        Serve(job);
+        if (!Serve(job))
+            continue; // handed on
         std::lock_guard lock(m_lock);
         m_serving.erase(job.Fd);
         close(job.Fd); // under the lock, so that Stop never shuts down a reused number
     }
 }
 
-void THttpListener::Serve(TJob &job)
+bool THttpListener::Serve(TJob &job)
 {
-    THttpConnection connection(job.Fd, std::move(job.Rest), m_limits);
-    try {
-        m_handler(connection, job.Head);
-    } catch (...) {
-        if (!connection.HeadSent())
-            connection.WritePage(500, "text/html", THttpConnection::ReasonPhrase(500));
+    for (;;) {
+        THttpConnection connection(job.Fd, std::move(job.Rest), m_limits);
+        connection.AllowKeepAlive(WantsKeepAlive(job.Head) && !m_stopping, job.Head.Method == "HEAD");
+        try {
+            m_handler(connection, job.Head);
+        } catch (...) {
+            if (!connection.HeadSent())
+                connection.WritePage(500, "text/html", THttpConnection::ReasonPhrase(500));
+        }
+        if (!connection.BodyRead()) {
+            connection.Linger();
+            return true;
+        }
+        if (!connection.KeepAlive() || m_stopping)
+            return true;
+
+        job.Rest = connection.TakeReceived();
+        switch (NextHead(job)) {
+        case ENextHead::nhClosed:
+            return true;
+        case ENextHead::nhComplete: {
+            std::lock_guard lock(m_lock);
+            if (m_queue.empty() || m_stopping)
+                continue; // served by this worker at once
+            // Others wait for a worker: this request queues behind them.
+            m_serving.erase(job.Fd);
+            m_queue.push_back(std::move(job));
+            m_ready.notify_one();
+            return false;
+        }
+        case ENextHead::nhWait: {
+            {
+                std::lock_guard lock(m_lock);
+                m_serving.erase(job.Fd);
+                if (m_stopping) {
+                    close(job.Fd);
+                    return false;
+                }
+                const bool idle = job.Rest.empty();
+                const int timeOut = idle ? m_limits.KeepAliveTimeOut : m_limits.HeadTimeOut;
+                m_returned.push_back(TPending{job.Fd, std::move(job.Rest),
+                                              std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOut),
+                                              idle});
+            }
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+            return false;
+        }
+        }
     }
-    if (!connection.BodyRead())
-        connection.Linger();
+}
+
+THttpListener::ENextHead THttpListener::NextHead(TJob &job)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.KeepAliveGrace);
+    for (;;) {
+        if (!job.Rest.empty()) {
+            std::size_t length = 0;
+            int status = 0;
+            switch (ParseRequestHead(job.Rest, m_limits.Head, job.Head, length, status)) {
+            case EHeadParse::hpComplete:
+                job.Rest.erase(0, length);
+                return ENextHead::nhComplete;
+            case EHeadParse::hpError:
+                SendRefusal(job.Fd, status);
+                return ENextHead::nhClosed;
+            case EHeadParse::hpIncomplete:
+                break;
+            }
+        }
+        // The worker waits for the next request itself only for a moment, and
+        // only while another worker is free for everybody else.
+        if (m_idleWorkers.load() == 0 || std::chrono::steady_clock::now() >= deadline)
+            return ENextHead::nhWait;
+        pollfd p{job.Fd, POLLIN, 0};
+        const int ready = poll(&p, 1, MillisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ENextHead::nhWait;
+        char buffer[kHeadReadBlock];
+        const ssize_t n = recv(job.Fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return ENextHead::nhClosed;
+        job.Rest.append(buffer, std::size_t(n));
+    }
 }

@@ -7,6 +7,11 @@
 // the connection. Stop ends everything within a bounded time: it closes the
 // waiting connections and shuts down those being served, which ends every
 // wait of their workers.
+//
+// A connection that may stay open (see THttpConnection) is kept by its worker
+// while the next request follows at once and no other request waits for a
+// worker; otherwise it goes back to the acceptor, which waits for its next
+// head like a new connection's, for at most KeepAliveTimeOut.
 
 #include "web/HttpConnection.h"
 #include "web/HttpRequestHead.h"
@@ -24,8 +29,8 @@
 class THttpListener
 {
 public:
-    // Runs on a worker thread for each complete request head; the connection
-    // is closed when it returns.
+    // Runs on a worker thread for each complete request head; afterwards the
+    // connection is closed unless it can take another request.
     using THandler = std::function<void(THttpConnection &connection, THttpRequestHead &head)>;
     // A request that never reached the handler: its status (400, 408, 413,
     // 414, 431, 503, 505), answered by the acceptor.
@@ -50,6 +55,7 @@ private:
         int Fd;
         std::string Received;
         std::chrono::steady_clock::time_point Deadline;
+        bool Idle = false; // between requests: at the deadline it just closes
     };
     struct TJob {
         int Fd;
@@ -62,8 +68,14 @@ private:
     // False when the connection is done with (handed on or refused).
     bool ReadHead(TPending &connection);
     void Refuse(int fd, int status);
+    void SendRefusal(int fd, int status);
+    void TakeReturned(std::vector<TPending> &pending);
     void WorkerLoop();
-    void Serve(TJob &job);
+    // True when the connection is done with and is to be closed; false when
+    // it has been handed on (to the queue or back to the acceptor).
+    bool Serve(TJob &job);
+    enum class ENextHead { nhComplete, nhWait, nhClosed };
+    ENextHead NextHead(TJob &job);
 
     THandler m_handler;
     THttpServerLimits m_limits;
@@ -77,4 +89,6 @@ private:
     std::condition_variable m_ready;
     std::deque<TJob> m_queue;
     std::set<int> m_serving;
+    std::vector<TPending> m_returned; // kept connections on their way back to the acceptor
+    std::atomic<int> m_idleWorkers{0};
 };
