@@ -2,12 +2,37 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+QStringList SplitText(const QByteArray &text)
+{
+    const QString all = QString::fromUtf8(text);
+    QStringList lines;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = all.indexOf(QLatin1StringView("\r\n"), from);
+        if (at < 0) {
+            lines << all.mid(from);
+            return lines;
+        }
+        lines << all.mid(from, at - from);
+        from = at + 2;
+    }
+}
+
+} // namespace
+
 TParserQueue::TParserQueue(TResultEvent onResult) : m_onResult(std::move(onResult))
 {
     m_thread = QThread::create([this] { Run(); });
     m_thread->setObjectName(QStringLiteral("ParserThread"));
-    // Scanning never competes with editing.
-    m_thread->start(QThread::IdlePriority);
+    m_thread->start();
 }
 
 TParserQueue::~TParserQueue()
@@ -37,6 +62,21 @@ void TParserQueue::Add(TParseRequest request)
     m_wake.notify_one();
 }
 
+void TParserQueue::Discard(std::shared_ptr<const void> garbage)
+{
+    if (!garbage)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_stop) {
+            m_garbage.push_back(std::move(garbage));
+            garbage.reset();
+        }
+    }
+    m_wake.notify_one();
+    // Stopped: freed here after all.
+}
+
 void TParserQueue::Remove(const void *document)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -51,21 +91,35 @@ int TParserQueue::Pending() const
 
 void TParserQueue::Run()
 {
+    // Scanning gives way to editing: the lowest priority of the ordinary
+    // class (the nice value is the thread's own on Linux).
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
     for (;;) {
         TParseRequest request;
+        bool scan = false;
+        std::vector<std::shared_ptr<const void>> garbage;
         {
             std::unique_lock<std::mutex> guard(m_lock);
-            m_wake.wait(guard, [this] { return m_stop || !m_queue.empty(); });
+            m_wake.wait(guard, [this] { return m_stop || !m_queue.empty() || !m_garbage.empty(); });
             if (m_stop)
                 return;
-            request = std::move(m_queue.front());
-            m_queue.pop_front();
+            garbage.swap(m_garbage);
+            if (!m_queue.empty()) {
+                request = std::move(m_queue.front());
+                m_queue.pop_front();
+                scan = true;
+            }
         }
+        garbage.clear();
+        if (!scan)
+            continue;
         try {
             if (BeforeScan)
                 BeforeScan(request);
             TParseResult result;
             result.Document = request.Document;
+            if (request.Lines.isEmpty() && !request.Text.isEmpty())
+                request.Lines = SplitText(std::exchange(request.Text, {}));
             std::unique_ptr<TPhpPage> page = _PhpParse(request.Lines, nullptr);
             // Expansion carries over by name, as a re-scan with the old page does.
             for (int i = 0; i < page->GetCount(); ++i)

@@ -5,10 +5,18 @@
 // scans with the lock released, so queuing never waits for a scan. The result
 // (the page and its sorted outline) goes to OnResult on the parser thread;
 // the user-interface side hands it over with a queued call.
+//
+// The thread runs at the lowest ordinary priority, not the idle class: a
+// thread of the idle class that is put aside while it holds a lock the
+// user-interface thread needs (the allocator's, above all) can stall that
+// thread for as long as the machine is busy. For the same reason the text
+// comes as one block, and what the user-interface side is done with (old
+// pages and outlines) is freed here, not there.
 
 #include "insight/PhpOutline.h"
 #include "insight/PhpParser.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QStringList>
 
@@ -17,19 +25,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThread;
 
-struct TParseRequest
-{
+struct TParseRequest {
     const void *Document = nullptr; // the document window, only compared
     QStringList Lines;
     QSet<QString> ExpandedNames; // top-level items to show expanded
     int OffsetX = 0, OffsetY = 0;
+    // Or, when Lines is empty, the text in UTF-8 with the lines joined by "\r\n".
+    QByteArray Text;
 };
 
-struct TParseResult
-{
+struct TParseResult {
     const void *Document = nullptr;
     std::shared_ptr<TPhpPage> Page;
     std::vector<TOutlineNode> Outline; // refers to Page's items
@@ -50,6 +59,8 @@ public:
     void Add(TParseRequest request);
     // Drops the waiting requests of a document (its window closes).
     void Remove(const void *document);
+    // Frees an object on the parser thread.
+    void Discard(std::shared_ptr<const void> garbage);
     int Pending() const;
 
     // Runs before each scan on the parser thread (tests hold a scan here).
@@ -62,6 +73,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<TParseRequest> m_queue;
+    std::vector<std::shared_ptr<const void>> m_garbage;
     bool m_stop = false;
     QThread *m_thread = nullptr;
 };

@@ -21,12 +21,23 @@
 
 namespace {
 
-constexpr int kItemRole = Qt::UserRole + 1;
 constexpr int kCodeTimerInterval = 500;
+constexpr int kOutlineItemType = QTreeWidgetItem::UserType + 1;
+
+// An outline entry: its picture and the page item it stands for are plain
+// members, so that pointing an unchanged entry at the item of a new scan
+// sends nothing through the tree's model.
+class TOutlineItem : public QTreeWidgetItem
+{
+public:
+    TOutlineItem() : QTreeWidgetItem(kOutlineItemType) {}
+    const TPhpCaret *Item = nullptr;
+    int Image = -1;
+};
 
 const TPhpCaret *ItemOf(const QTreeWidgetItem *item)
 {
-    return item ? static_cast<const TPhpCaret *>(item->data(0, kItemRole).value<const void *>()) : nullptr;
+    return item && item->type() == kOutlineItemType ? static_cast<const TOutlineItem *>(item)->Item : nullptr;
 }
 
 QIcon OutlineIcon(int image)
@@ -40,14 +51,32 @@ QIcon OutlineIcon(int image)
     return icons[image];
 }
 
-QStringList LinesOf(const TCustomVeEdit *editor)
+// The editor's text in UTF-8, lines joined by "\r\n": lines still held in
+// UTF-8 are copied as they are, so the copy costs little more than its bytes
+// and is one block to free on the parser thread.
+QByteArray TextOf(const TCustomVeEdit *editor)
 {
-    const TVeEditStringList *lines = editor->Lines();
-    QStringList result;
-    result.reserve(lines->Count());
-    for (int i = 0; i < lines->Count(); ++i)
-        result << lines->Get(i);
-    return result;
+    // One block of the right size: growing it step by step costs copies and
+    // fresh pages on every step.
+    qsizetype size = 0;
+    editor->Lines()->ForEachTextPiece([&size](QAnyStringView piece) {
+        piece.visit([&size](auto view) {
+            size += std::is_same_v<decltype(view), QUtf8StringView> ? view.size() : view.size() * 3;
+        });
+    });
+    QByteArray text;
+    text.reserve(size);
+    editor->Lines()->ForEachTextPiece([&text](QAnyStringView piece) {
+        piece.visit([&text](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+                text.append(view.data(), view.size());
+            else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                text.append(QString(view).toUtf8());
+            else
+                text.append(view.toUtf8());
+        });
+    });
+    return text;
 }
 
 } // namespace
@@ -91,21 +120,26 @@ TCodeExplorerForm::TCodeExplorerForm(TCustomMainForm *mainForm, QWidget *parent)
         acCollapseAll->setEnabled(any);
     });
     // The model remembers what is open, so that a re-scan keeps it open.
-    connect(m_tree, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem *item) { if (auto *i = const_cast<TPhpCaret *>(ItemOf(item))) i->Expanded = true; });
-    connect(m_tree, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem *item) { if (auto *i = const_cast<TPhpCaret *>(ItemOf(item))) i->Expanded = false; });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
+        if (auto *i = const_cast<TPhpCaret *>(ItemOf(item)))
+            i->Expanded = true;
+    });
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *item) {
+        if (auto *i = const_cast<TPhpCaret *>(ItemOf(item)))
+            i->Expanded = false;
+    });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { GoToItem(item); });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
-            && dynamic_cast<const TPhpInclude *>(ItemOf(item)))
+        if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) &&
+            dynamic_cast<const TPhpInclude *>(ItemOf(item)))
             DoOpenIncludedFile();
     });
 
     m_queue = std::make_unique<TParserQueue>([this](TParseResult result) {
         // From the parser thread: hand over without waiting for the user interface.
         auto shared = std::make_shared<TParseResult>(std::move(result));
-        QMetaObject::invokeMethod(this, [this, shared] { ApplyResult(std::move(*shared)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, shared] { ApplyResult(std::move(*shared)); }, Qt::QueuedConnection);
     });
     m_codeTimer.setInterval(kCodeTimerInterval);
     connect(&m_codeTimer, &QTimer::timeout, this, &TCodeExplorerForm::Tick);
@@ -117,8 +151,6 @@ TCodeExplorerForm::~TCodeExplorerForm()
     m_codeTimer.stop();
     // Waits for a scan in progress; its result is never delivered.
     m_queue.reset();
-    for (auto &[caption, items] : m_reusable)
-        qDeleteAll(items);
 }
 
 const TPhpPage *TCodeExplorerForm::PageOf(const TEditorForm *frame) const
@@ -129,7 +161,7 @@ const TPhpPage *TCodeExplorerForm::PageOf(const TEditorForm *frame) const
 
 bool TCodeExplorerForm::Busy() const
 {
-    return m_pendingResults > 0 || m_applyIndex < m_applying.size();
+    return m_pendingResults > 0 || m_applying != nullptr;
 }
 
 void TCodeExplorerForm::Tick()
@@ -156,8 +188,10 @@ void TCodeExplorerForm::UpdateTree(TEditorForm *frame, bool reparse)
 {
     if (!m_updating || !frame)
         return;
-    if (m_shown && m_shownPage)
+    if (m_shown && m_shownPage) {
+        m_shownPage->OffsetX = m_tree->horizontalScrollBar()->value();
         m_shownPage->OffsetY = m_tree->verticalScrollBar()->value();
+    }
     if (reparse) {
         Request(frame);
         return;
@@ -181,7 +215,7 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
     }
     TParseRequest request;
     request.Document = frame;
-    request.Lines = LinesOf(frame->Editor);
+    request.Text = TextOf(frame->Editor);
     state.Lines = frame->Editor->Lines();
     state.TextStamp = state.Lines->TextStamp();
     if (state.Page) {
@@ -198,7 +232,11 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
 void TCodeExplorerForm::Forget(const void *frame)
 {
     m_queue->Remove(frame);
-    m_documents.erase(frame);
+    if (const auto it = m_documents.find(frame); it != m_documents.end()) {
+        Retire(it->second.Page);
+        Retire(it->second.Outline);
+        m_documents.erase(it);
+    }
     if (m_shown == frame) {
         m_shown = nullptr;
         ClearTree();
@@ -211,8 +249,10 @@ void TCodeExplorerForm::ApplyResult(TParseResult result)
     const auto it = m_documents.find(result.Document);
     if (it == m_documents.end() || !it->second.Frame)
         return; // the window closed meanwhile
+    Retire(it->second.Page);
+    Retire(it->second.Outline);
     it->second.Page = std::move(result.Page);
-    it->second.Outline = std::move(result.Outline);
+    it->second.Outline = std::make_shared<const std::vector<TOutlineNode>>(std::move(result.Outline));
     TEditorForm *active = m_mainForm->GetActiveFrame();
     if (active && active == it->second.Frame)
         Show(active);
@@ -221,32 +261,47 @@ void TCodeExplorerForm::ApplyResult(TParseResult result)
 void TCodeExplorerForm::Show(TEditorForm *frame)
 {
     TDocumentState &state = m_documents[frame];
-    if (m_applyIndex > 0) {
-        // A merge in progress: the entries not yet placed are offered again.
-        for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i)
-            m_reusable[m_tree->topLevelItem(i)->text(0)].push_back(m_tree->takeTopLevelItem(i));
-        for (auto &[caption, items] : m_reusable)
-            for (QTreeWidgetItem *item : items)
-                m_tree->addTopLevelItem(item);
-        m_reusable.clear();
-    }
+    // A merge in progress starts again from the top; the entries it placed
+    // keep pointing into its page until the new merge is done.
+    if (m_applyingPage)
+        m_retiredPages.push_back(std::move(m_applyingPage));
     m_shown = frame;
-    // The tree's items keep pointing into the page shown until the merge is done.
     m_applyingPage = state.Page;
+    Retire(m_applying);
     m_applying = state.Outline;
     m_applyIndex = 0;
-    ApplyBatch();
+    m_treeRow = 0;
+    if (!m_batchQueued)
+        ApplyBatch();
+}
+
+QTreeWidgetItem *TCodeExplorerForm::NewNode(const TOutlineNode &node)
+{
+    auto *item = new TOutlineItem;
+    item->setText(0, node.Caption);
+    item->Image = node.Image;
+    item->setIcon(0, OutlineIcon(node.Image));
+    item->Item = node.Item;
+    if (!node.Children.empty()) {
+        QList<QTreeWidgetItem *> children;
+        children.reserve(qsizetype(node.Children.size()));
+        for (const TOutlineNode &child : node.Children)
+            children.push_back(NewNode(child));
+        item->addChildren(children);
+    }
+    return item;
 }
 
 void TCodeExplorerForm::SetNode(QTreeWidgetItem *item, const TOutlineNode &node)
 {
+    auto *entry = static_cast<TOutlineItem *>(item);
     if (item->text(0) != node.Caption)
         item->setText(0, node.Caption);
-    if (item->data(0, Qt::UserRole).toInt() != node.Image + 1) {
-        item->setData(0, Qt::UserRole, node.Image + 1);
+    if (entry->Image != node.Image) {
+        entry->Image = node.Image;
         item->setIcon(0, OutlineIcon(node.Image));
     }
-    item->setData(0, kItemRole, QVariant::fromValue(static_cast<const void *>(node.Item)));
+    entry->Item = node.Item;
     MergeChildren(item, node.Children);
     if (!node.Children.empty() && item->isExpanded() != node.Expanded)
         item->setExpanded(node.Expanded);
@@ -254,74 +309,112 @@ void TCodeExplorerForm::SetNode(QTreeWidgetItem *item, const TOutlineNode &node)
 
 void TCodeExplorerForm::MergeChildren(QTreeWidgetItem *parent, const std::vector<TOutlineNode> &nodes)
 {
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        QTreeWidgetItem *item = i < size_t(parent->childCount()) ? parent->child(int(i)) : nullptr;
-        if (!item) {
-            item = new QTreeWidgetItem(parent);
-        }
-        SetNode(item, nodes[i]);
+    const size_t kept = std::min(nodes.size(), size_t(parent->childCount()));
+    for (size_t i = 0; i < kept; ++i)
+        SetNode(parent->child(int(i)), nodes[i]);
+    if (nodes.size() > kept) {
+        QList<QTreeWidgetItem *> added;
+        added.reserve(qsizetype(nodes.size() - kept));
+        for (size_t i = kept; i < nodes.size(); ++i)
+            added.push_back(NewNode(nodes[i]));
+        parent->addChildren(added);
+    } else if (kept == 0) {
+        qDeleteAll(parent->takeChildren());
+    } else {
+        while (parent->childCount() > int(kept))
+            delete parent->takeChild(parent->childCount() - 1);
     }
-    while (parent->childCount() > int(nodes.size()))
-        delete parent->takeChild(parent->childCount() - 1);
+}
+
+int TCodeExplorerForm::FindShown(int from, const QString &caption) const
+{
+    // The entries shown are sorted as the outline is: the search ends at the
+    // first entry that sorts after the caption.
+    QTreeWidgetItem *root = m_tree->invisibleRootItem();
+    for (int row = from; row < root->childCount(); ++row) {
+        const QString text = root->child(row)->text(0);
+        if (text == caption)
+            return row;
+        if (text.compare(caption, Qt::CaseInsensitive) > 0)
+            return -1;
+    }
+    return -1;
+}
+
+void TCodeExplorerForm::RemoveShown(int row, int count)
+{
+    if (count > 0)
+        m_tree->model()->removeRows(row, count);
 }
 
 void TCodeExplorerForm::ApplyBatch()
 {
-    m_tree->setUpdatesEnabled(false);
-    if (m_applyIndex == 0) {
-        // The entries shown so far, by caption: each new entry takes over the
-        // first unused one with its caption, with its children and state.
-        m_reusable.clear();
-        for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i)
-            m_reusable[m_tree->topLevelItem(i)->text(0)].push_back(m_tree->takeTopLevelItem(i));
-    }
-    const size_t end = std::min(m_applying.size(), m_applyIndex + size_t(kBatch));
-    QList<QTreeWidgetItem *> batch;
-    batch.reserve(qsizetype(end - m_applyIndex));
-    for (size_t i = m_applyIndex; i < end; ++i) {
-        const TOutlineNode &node = m_applying[i];
-        QTreeWidgetItem *item = nullptr;
-        const auto found = m_reusable.find(node.Caption);
-        if (found != m_reusable.end() && !found->second.empty()) {
-            item = found->second.back();
-            found->second.pop_back();
-        } else {
-            item = new QTreeWidgetItem;
+    m_batchQueued = false;
+    if (!m_applying)
+        return;
+    QTreeWidgetItem *root = m_tree->invisibleRootItem();
+    const std::vector<TOutlineNode> &nodes = *m_applying;
+    // New entries in a row go in with one insert.
+    QList<QTreeWidgetItem *> inserts;
+    auto flush = [&] {
+        if (inserts.isEmpty())
+            return;
+        root->insertChildren(m_treeRow, inserts);
+        for (QTreeWidgetItem *item : std::as_const(inserts))
+            if (const TPhpCaret *caret = ItemOf(item); caret && caret->Expanded && item->childCount() > 0)
+                item->setExpanded(true);
+        m_treeRow += int(inserts.size());
+        inserts.clear();
+    };
+    int budget = kBatch;
+    while (m_applyIndex < nodes.size() && budget > 0) {
+        const TOutlineNode &node = nodes[m_applyIndex++];
+        budget -= 1 + int(node.Children.size());
+        const int found = FindShown(m_treeRow, node.Caption);
+        if (found < 0) {
+            inserts.push_back(NewNode(node));
+            continue;
         }
-        SetNode(item, node);
-        batch.push_back(item);
+        // The entries before the one kept are gone.
+        const int gone = found - m_treeRow;
+        flush();
+        RemoveShown(m_treeRow, gone);
+        SetNode(root->child(m_treeRow), node);
+        ++m_treeRow;
     }
-    m_tree->addTopLevelItems(batch);
-    for (size_t i = m_applyIndex; i < end; ++i)
-        if (!m_applying[i].Children.empty())
-            batch[qsizetype(i - m_applyIndex)]->setExpanded(m_applying[i].Expanded);
-    m_applyIndex = end;
-    m_tree->setUpdatesEnabled(true);
-    if (m_applyIndex < m_applying.size()) {
+    flush();
+    if (m_applyIndex < nodes.size()) {
+        m_batchQueued = true;
         QTimer::singleShot(0, this, &TCodeExplorerForm::ApplyBatch);
         return;
     }
-    for (auto &[caption, items] : m_reusable)
-        qDeleteAll(items);
-    m_reusable.clear();
-    m_shownPage = m_applyingPage;
-    m_applyingPage.reset();
-    m_applying.clear();
+    RemoveShown(m_treeRow, root->childCount() - m_treeRow);
+    Retire(m_shownPage);
+    m_shownPage = std::move(m_applyingPage);
+    for (auto &page : m_retiredPages)
+        Retire(page);
+    m_retiredPages.clear();
+    Retire(m_applying);
     m_applyIndex = 0;
-    if (m_shownPage)
+    m_treeRow = 0;
+    if (m_shownPage) {
+        m_tree->horizontalScrollBar()->setValue(m_shownPage->OffsetX);
         m_tree->verticalScrollBar()->setValue(m_shownPage->OffsetY);
+    }
 }
 
 void TCodeExplorerForm::ClearTree()
 {
-    for (auto &[caption, items] : m_reusable)
-        qDeleteAll(items);
-    m_reusable.clear();
     m_tree->clear();
     m_shown = nullptr;
-    m_shownPage.reset();
-    m_applying.clear();
+    Retire(m_shownPage);
+    Retire(m_applyingPage);
+    for (auto &page : m_retiredPages)
+        Retire(page);
+    m_retiredPages.clear();
+    Retire(m_applying);
     m_applyIndex = 0;
+    m_treeRow = 0;
 }
 
 void TCodeExplorerForm::GoToItem(QTreeWidgetItem *item)

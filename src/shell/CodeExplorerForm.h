@@ -13,9 +13,8 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 class TVeEditStringList;
 class QTreeWidget;
@@ -41,20 +40,22 @@ public:
     const TPhpPage *PageOf(const TEditorForm *frame) const;
     // Results waiting to be applied, and top-level nodes still to merge.
     bool Busy() const;
+    // An outline being applied to the tree.
+    bool Merging() const { return m_applying != nullptr; }
     TParserQueue &Queue() { return *m_queue; }
 
-    // How many top-level nodes one merge step applies before the event loop runs again.
+    // How many entries (with their members) one merge step applies before
+    // the event loop runs again.
     static constexpr int kBatch = 400;
 
     void DoOpenIncludedFile();
     void GoToItem(QTreeWidgetItem *item);
 
 private:
-    struct TDocumentState
-    {
+    struct TDocumentState {
         QPointer<TEditorForm> Frame;
         std::shared_ptr<TPhpPage> Page;
-        std::vector<TOutlineNode> Outline;
+        std::shared_ptr<const std::vector<TOutlineNode>> Outline;
         // The text of the last request: its lines object and their change stamp.
         const TVeEditStringList *Lines = nullptr;
         std::uint64_t TextStamp = 0;
@@ -66,6 +67,17 @@ private:
     void Show(TEditorForm *frame);
     void ApplyBatch();
     void Forget(const void *frame);
+    // The row of the entry shown with exactly this caption, from row on; -1 when none.
+    int FindShown(int from, const QString &caption) const;
+    void RemoveShown(int row, int count);
+    // Lets the parser thread free what the user interface is done with.
+    template <typename T> void Retire(std::shared_ptr<T> &object)
+    {
+        if (m_queue)
+            m_queue->Discard(std::move(object));
+        object.reset();
+    }
+    static QTreeWidgetItem *NewNode(const TOutlineNode &node);
     static void MergeChildren(QTreeWidgetItem *parent, const std::vector<TOutlineNode> &nodes);
     static void SetNode(QTreeWidgetItem *item, const TOutlineNode &node);
 
@@ -75,10 +87,13 @@ private:
     std::map<const void *, TDocumentState> m_documents;
     const void *m_shown = nullptr;
     std::shared_ptr<TPhpPage> m_shownPage; // the tree's items refer to it
+    // The merge in progress: its page and outline, the next node, the row it goes to.
     std::shared_ptr<TPhpPage> m_applyingPage;
-    std::vector<TOutlineNode> m_applying;
+    std::vector<std::shared_ptr<TPhpPage>> m_retiredPages; // of merges started again
+    std::shared_ptr<const std::vector<TOutlineNode>> m_applying;
     size_t m_applyIndex = 0;
-    std::unordered_map<QString, std::vector<QTreeWidgetItem *>> m_reusable; // taken out while merging
+    int m_treeRow = 0;
+    bool m_batchQueued = false;
     int m_pendingResults = 0;
     bool m_updating = true;
     QTimer m_codeTimer;

@@ -18,6 +18,7 @@ TVeBaseCompletionProposalForm::TVeBaseCompletionProposalForm(QWidget *parent)
     setObjectName(QStringLiteral("CompletionProposalForm"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
     Font.setPixelSize(12);
     TitleFont.setPixelSize(11);
     TitleFont.setBold(true);
@@ -49,9 +50,29 @@ int TVeBaseCompletionProposalForm::TitleHeight() const
     return Title.isEmpty() ? 0 : QFontMetrics(TitleFont).height() + 4;
 }
 
+int TVeBaseCompletionProposalForm::FrameWidth() const
+{
+    if (m_kind != ctCode)
+        return 0;
+    return Resizeable ? kSizingFrame : 1;
+}
+
 int TVeBaseCompletionProposalForm::VisibleLines() const
 {
-    return std::max(1, (height() - TitleHeight() - 2) / std::max(1, EffectiveItemHeight()));
+    return std::max(1, (height() - TitleHeight() - 2 * FrameWidth()) / std::max(1, EffectiveItemHeight()));
+}
+
+int TVeBaseCompletionProposalForm::HeightForLines(int lines) const
+{
+    return std::max(1, lines) * EffectiveItemHeight() + TitleHeight() + 2 * FrameWidth();
+}
+
+QRect TVeBaseCompletionProposalForm::ListRect() const
+{
+    const int frame = FrameWidth();
+    const int bar = m_scrollBar->isHidden() ? 0 : m_scrollBar->width();
+    return QRect(frame, frame + TitleHeight(), std::max(0, width() - 2 * frame - bar),
+                 std::max(0, height() - 2 * frame - TitleHeight()));
 }
 
 void TVeBaseCompletionProposalForm::SetItemList(const QStringList &items)
@@ -265,13 +286,26 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
     if (images)
         images->Painter = &painter;
     if (m_kind == ctCode) {
-        const int listWidth = width() - (m_scrollBar->isVisible() ? m_scrollBar->width() : 0);
-        painter.fillRect(QRect(0, titleHeight, listWidth, height() - titleHeight), VeQColor(ClBackground));
+        const int frame = FrameWidth();
+        const QRect list = ListRect();
+        if (frame > 1) {
+            // The sizing frame: a raised edge around a band of the window colour.
+            painter.fillRect(rect(), pal.color(QPalette::Window));
+            painter.setPen(pal.color(QPalette::Light));
+            painter.drawLine(0, 0, width() - 1, 0);
+            painter.drawLine(0, 0, 0, height() - 1);
+            painter.setPen(pal.color(QPalette::Shadow));
+            painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+            painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        }
+        painter.fillRect(list, VeQColor(ClBackground));
         const int first = m_scrollBar->value();
         const int lines = VisibleLines();
+        painter.save();
+        painter.setClipRect(list);
         for (int i = 0; i < lines && first + i < AssignedCount(); ++i) {
             const int index = first + i;
-            const QRect r(1, titleHeight + 1 + i * itemHeight, listWidth - 2, itemHeight);
+            const QRect r(list.left(), list.top() + i * itemHeight, list.width(), itemHeight);
             const bool selected = index == m_position;
             if (selected)
                 painter.fillRect(r, VeQColor(ClSelect));
@@ -286,17 +320,21 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
                 canvas.TextOut(r.left() + Margin, r.top(), entry);
             }
         }
-        painter.setPen(pal.color(QPalette::Mid));
-        painter.drawRect(QRect(0, titleHeight, listWidth - 1, height() - titleHeight - 1));
+        painter.restore();
+        if (frame == 1) {
+            painter.setPen(pal.color(QPalette::Mid));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
         if (titleHeight > 0) {
-            painter.fillRect(QRect(0, 0, width(), titleHeight), VeQColor(ClTitleBackground));
+            const QRect band(frame, frame, width() - 2 * frame, titleHeight);
+            painter.fillRect(band, VeQColor(ClTitleBackground));
             painter.setPen(pal.color(QPalette::Shadow));
-            painter.drawLine(0, titleHeight - 1, width(), titleHeight - 1);
+            painter.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
             painter.setFont(TitleFont);
             painter.setPen(pal.color(QPalette::ButtonText));
             const int w = QFontMetrics(TitleFont).horizontalAdvance(Title);
-            const int x = TitleIsCentered ? std::max(2, (width() - w) / 2) : 2;
-            painter.drawText(x, 1 + QFontMetrics(TitleFont).ascent(), Title);
+            const int x = TitleIsCentered ? std::max(2, (band.width() - w) / 2) : 2;
+            painter.drawText(band.left() + x, band.top() + 1 + QFontMetrics(TitleFont).ascent(), Title);
         }
     } else {
         painter.fillRect(rect(), pal.color(QPalette::ToolTipBase));
@@ -321,24 +359,125 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
 
 void TVeBaseCompletionProposalForm::resizeEvent(QResizeEvent *)
 {
+    if (m_kind == ctCode && Resizeable) {
+        // Whole lines only.
+        const int snapped = HeightForLines(VisibleLines());
+        const int minWidth = m_scrollBar->sizeHint().width() + 2 * FrameWidth();
+        if (height() != snapped || width() < minWidth) {
+            resize(std::max(width(), minWidth), snapped);
+            return;
+        }
+    }
+    const int frame = FrameWidth();
     const int w = m_scrollBar->sizeHint().width();
-    m_scrollBar->setGeometry(width() - w, TitleHeight(), w, height() - TitleHeight());
+    m_scrollBar->setGeometry(width() - frame - w, frame + TitleHeight(), w, height() - 2 * frame - TitleHeight());
     UpdateScrollBar();
+}
+
+Qt::Edges TVeBaseCompletionProposalForm::EdgesAt(const QPoint &p) const
+{
+    Qt::Edges edges;
+    if (m_kind != ctCode || !Resizeable)
+        return edges;
+    const int frame = FrameWidth();
+    // The corners reach a little further along the edges, as a grip.
+    const int corner = 3 * frame;
+    const bool left = p.x() < frame, right = p.x() >= width() - frame;
+    const bool top = p.y() < frame, bottom = p.y() >= height() - frame;
+    if (!left && !right && !top && !bottom)
+        return edges;
+    if (left || ((top || bottom) && p.x() < corner))
+        edges |= Qt::LeftEdge;
+    if (right || ((top || bottom) && p.x() >= width() - corner))
+        edges |= Qt::RightEdge;
+    if (top || ((left || right) && p.y() < corner))
+        edges |= Qt::TopEdge;
+    if (bottom || ((left || right) && p.y() >= height() - corner))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+QRect TVeBaseCompletionProposalForm::DraggedGeometry(const QPoint &globalPos) const
+{
+    const QRect g = m_sizingGeometry;
+    const QPoint d = globalPos - m_sizingStart;
+    int w = g.width(), h = g.height();
+    if (m_sizing & Qt::LeftEdge)
+        w -= d.x();
+    else if (m_sizing & Qt::RightEdge)
+        w += d.x();
+    if (m_sizing & Qt::TopEdge)
+        h -= d.y();
+    else if (m_sizing & Qt::BottomEdge)
+        h += d.y();
+    w = std::max(w, m_scrollBar->sizeHint().width() + 2 * FrameWidth());
+    const int lines = std::max(1, (h - TitleHeight() - 2 * FrameWidth()) / std::max(1, EffectiveItemHeight()));
+    h = HeightForLines(lines);
+    // The edge opposite the dragged one stays put.
+    const int x = (m_sizing & Qt::LeftEdge) ? g.right() + 1 - w : g.left();
+    const int y = (m_sizing & Qt::TopEdge) ? g.bottom() + 1 - h : g.top();
+    return QRect(x, y, w, h);
 }
 
 void TVeBaseCompletionProposalForm::mousePressEvent(QMouseEvent *event)
 {
     if (m_kind != ctCode)
         return;
-    const int line = (int(event->position().y()) - TitleHeight() - 1) / std::max(1, EffectiveItemHeight());
-    if (line >= 0)
-        SetPosition(m_scrollBar->value() + line);
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        m_sizing = EdgesAt(p);
+        if (m_sizing) {
+            m_sizingStart = event->globalPosition().toPoint();
+            m_sizingGeometry = geometry();
+            return;
+        }
+    }
+    const QRect list = ListRect();
+    if (!list.contains(p))
+        return;
+    SetPosition(m_scrollBar->value() + (p.y() - list.top()) / std::max(1, EffectiveItemHeight()));
+}
+
+void TVeBaseCompletionProposalForm::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_sizing) {
+        setGeometry(DraggedGeometry(event->globalPosition().toPoint()));
+        return;
+    }
+    const Qt::Edges edges = EdgesAt(event->position().toPoint());
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge);
+        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    } else if (horizontal) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (vertical) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void TVeBaseCompletionProposalForm::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_sizing && event->button() == Qt::LeftButton)
+        m_sizing = {};
+}
+
+void TVeBaseCompletionProposalForm::hideEvent(QHideEvent *)
+{
+    m_sizing = {};
+    if (m_kind == ctCode && OnStoreSize)
+        OnStoreSize(width(), VisibleLines());
 }
 
 void TVeBaseCompletionProposalForm::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (m_kind != ctCode || EdgesAt(event->position().toPoint()))
+        return;
     mousePressEvent(event);
-    if (m_kind == ctCode && OnValidate)
+    if (OnValidate)
         OnValidate(0, QChar());
 }
 

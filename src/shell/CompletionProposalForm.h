@@ -4,6 +4,10 @@
 // filters itself as the user types in the editor; in ctHint and ctParams it is
 // a passive box (the parameter list with the current parameter in bold).
 // The proposal component forwards the editor's keys to it.
+//
+// A resizable ctCode list has a sizing frame of its own (the window has no
+// frame from the window manager): dragging an edge or a corner resizes it in
+// whole lines, and the component opens the next list at that size.
 
 #include "insight/CodeInsight.h"
 #include "insight/FormattedText.h"
@@ -58,6 +62,7 @@ public:
     bool TitleIsCentered = true;
     bool CompleteWithTab = true;
     bool CompleteWithEnter = true;
+    bool Resizeable = true;
 
     QString Title;
     QFont Font, TitleFont;
@@ -71,6 +76,14 @@ public:
 
     int EffectiveItemHeight() const;
     int TitleHeight() const;
+    // The frame around a ctCode list: a sizing frame when resizable, else a
+    // thin line; the passive boxes draw their own edge inside the window.
+    int FrameWidth() const;
+    static constexpr int kSizingFrame = 4;
+    // The lines of the list that the window's height holds.
+    int VisibleLines() const;
+    // The window height that holds lines list lines.
+    int HeightForLines(int lines) const;
     // The widest formatted line of a hint or parameter box.
     int MeasureWidth(const QString &line) const;
 
@@ -85,20 +98,30 @@ public:
     std::function<void(TShiftState shift, QChar endToken)> OnValidate;
     std::function<void()> OnCancel;
     std::function<bool(QChar c)> IsWordBreakChar;
+    // A ctCode list is hidden: its width and lines for the next list.
+    std::function<void(int width, int lines)> OnStoreSize;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool Matches(const QString &text) const;
     QString CompareText(int itemIndex) const;
     void Refilter();
     void UpdateScrollBar();
-    int VisibleLines() const;
+    // The sizing-frame edges under a point of the window (none: 0).
+    Qt::Edges EdgesAt(const QPoint &p) const;
+    // The geometry a drag of the edges to the pointer gives, in whole lines.
+    QRect DraggedGeometry(const QPoint &globalPos) const;
+    // The list's area inside the frame and below the title band.
+    QRect ListRect() const;
 
     TVeCompletionType m_kind = ctCode;
     QStringList m_itemList;
@@ -106,5 +129,9 @@ private:
     QString m_currentString;
     int m_position = 0;
     int m_wheelRemainder = 0;
+    // A drag of the sizing frame: the edges, where it started, the geometry then.
+    Qt::Edges m_sizing;
+    QPoint m_sizingStart;
+    QRect m_sizingGeometry;
     QScrollBar *m_scrollBar;
 };

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +31,8 @@ TLibraryForm::TLibraryForm(QString dataPath, std::function<TCustomVeEdit *()> ac
     LibraryTree->setHeaderHidden(true);
     LibraryTree->setUniformRowHeights(true);
     LibraryTree->setExpandsOnDoubleClick(true);
+    m_groupIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    m_leafIcon = style()->standardIcon(QStyle::SP_FileIcon);
     layout->addWidget(EdtPattern);
     layout->addWidget(CmbxLibrary);
     layout->addWidget(LibraryTree);
@@ -49,6 +52,9 @@ TLibraryForm::TLibraryForm(QString dataPath, std::function<TCustomVeEdit *()> ac
 QTreeWidgetItem *TLibraryForm::AddVtChild(QTreeWidgetItem *parent, const QString &caption, const QString &insertText)
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(LibraryTree);
+    if (parent && parent->childCount() == 1)
+        parent->setIcon(0, m_groupIcon);
+    item->setIcon(0, m_leafIcon);
     item->setText(0, caption);
     item->setData(0, kInsertRole, insertText);
     return item;

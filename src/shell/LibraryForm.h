@@ -5,6 +5,8 @@
 
 #include "shell/DockableForm.h"
 
+#include <QIcon>
+
 #include <functional>
 
 class QComboBox;
@@ -32,6 +34,8 @@ public:
     const QString &LoadError() const { return m_loadError; }
 
 private:
+    // Image 0 for entries with children, 1 for the others.
+    QIcon m_groupIcon, m_leafIcon;
     bool Load(const QString &fileName, const std::function<void(const TLibraryNode &root)> &fill);
     QTreeWidgetItem *AddVtChild(QTreeWidgetItem *parent, const QString &caption, const QString &insertText);
     void GetNodes(QTreeWidgetItem *parent, const TLibraryNode &element, const QString &suffix,

@@ -14,6 +14,11 @@ TVeCompletionProposal::TVeCompletionProposal(QObject *owner) : QObject(owner)
     m_form->OnValidate = [this](TShiftState shift, QChar endToken) { HandleOnValidate(shift, endToken); };
     m_form->OnCancel = [this] { HandleOnCancel(); };
     m_form->IsWordBreakChar = [this](QChar c) { return IsWordBreakChar(c); };
+    // The next list opens at the size the user gave the last one.
+    m_form->OnStoreSize = [this](int width, int lines) {
+        Width = width;
+        NbLinesInWindow = lines;
+    };
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -63,6 +68,16 @@ void TVeCompletionProposal::SetOptions(TVeCompletionOptions options)
     m_form->CompleteWithEnter = HasOption(scoCompleteWithEnter);
     if (!HasOption(scoUseBuiltInTimer))
         m_timer.stop();
+}
+
+bool TVeCompletionProposal::Resizeable() const
+{
+    return m_form->Resizeable;
+}
+
+void TVeCompletionProposal::SetResizeable(bool value)
+{
+    m_form->Resizeable = value;
 }
 
 bool TVeCompletionProposal::Visible() const
@@ -287,7 +302,7 @@ void TVeCompletionProposal::Place(int x, int y)
     int height = 0;
     const int margin = m_form->Margin;
     if (m_form->DisplayKind() == ctCode) {
-        height = itemHeight * NbLinesInWindow + m_form->TitleHeight() + 2;
+        height = m_form->HeightForLines(NbLinesInWindow);
     } else {
         height = int(m_items.size()) * itemHeight + 2 + 2 * margin;
         width = 0;

@@ -77,6 +77,9 @@ public:
     TShiftState ShortCutShift = ssCtrl;
     int Width = 260;
     int NbLinesInWindow = 8;
+    // A ctCode list can be resized by its frame (the popup window holds the switch).
+    bool Resizeable() const;
+    void SetResizeable(bool value);
     int TimerInterval() const { return m_timer.interval(); }
     void SetTimerInterval(int ms) { m_timer.setInterval(ms); }
 

@@ -97,12 +97,12 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
         }
     };
     int a = 0, b = 0;
-    queue.Add({&a, Php("<?php function first() {}"), {}, 0, 0});
+    queue.Add({&a, Php("<?php function first() {}"), {}, 0, 0, {}});
     scanning.get_future().wait();
     // The first scan is held: adding and removing must still return at once.
     const auto add = std::async(std::launch::async, [&] {
-        queue.Add({&b, Php("<?php function old() {}"), {}, 0, 0});
-        queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0});
+        queue.Add({&b, Php("<?php function old() {}"), {}, 0, 0, {}});
+        queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0, {}});
         queue.Remove(&a);
     });
     ASSERT_EQ(add.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the queue's lock is held during a scan";
@@ -126,9 +126,38 @@ TEST(ParserQueue, ClosingWaitsForTheScanInProgressAndDropsItsResult)
             finished = true;
         };
         int doc = 0;
-        queue.Add({&doc, Php("<?php function f() {}"), {}, 0, 0});
+        queue.Add({&doc, Php("<?php function f() {}"), {}, 0, 0, {}});
         scanning.get_future().wait();
     }
     EXPECT_TRUE(finished);
     EXPECT_TRUE(results.list.empty());
+}
+
+TEST(ParserQueue, TextInOneBlockAndLeftoversFreedOnTheParserThread)
+{
+    Results results;
+    TParserQueue queue(results.Sink());
+    int doc = 0;
+    TParseRequest request;
+    request.Document = &doc;
+    // UTF-8 text with the lines joined by CR LF.
+    request.Text = QByteArrayLiteral("<?php\r\n// \xc3\xa9t\xc3\xa9\r\nfunction f($a) {}\r\nclass \xc3\x84 {}");
+    queue.Add(request);
+    ASSERT_TRUE(results.WaitFor(1));
+    const TParseResult &r = results.list[0];
+    ASSERT_EQ(r.Outline.size(), 2u);
+    EXPECT_EQ(r.Outline[0].Caption, QStringLiteral("f($a)"));
+    EXPECT_EQ(r.Outline[0].Item->Line, 3);
+    EXPECT_EQ(r.Outline[1].Caption, QString::fromUtf8("\xc3\x84"));
+    EXPECT_EQ(r.Outline[1].Item->Line, 4);
+
+    // Whatever the caller hands back is freed by the parser thread.
+    std::promise<std::thread::id> freedBy;
+    queue.Discard(std::shared_ptr<const void>(new int(1), [&](const int *p) {
+        delete p;
+        freedBy.set_value(std::this_thread::get_id());
+    }));
+    auto freed = freedBy.get_future();
+    ASSERT_EQ(freed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(freed.get(), std::this_thread::get_id());
 }

@@ -207,6 +207,71 @@ TEST_F(CodeCompletionTest, ShortcutCanBeMappedToAnotherKey)
     EXPECT_FALSE(List()->isVisible());
 }
 
+TEST_F(CodeCompletionTest, ResizingKeepsWholeLinesAndTheNextListOpensAtThatSize)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("r.php"), QStringLiteral("<?php\n$n = s|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    TVeBaseCompletionProposalForm *list = List();
+    ASSERT_TRUE(list->isVisible());
+    const int lineHeight = list->EffectiveItemHeight();
+    ASSERT_GT(lineHeight, 0);
+    EXPECT_EQ(list->VisibleLines(), 8);
+    EXPECT_EQ(list->height(), list->HeightForLines(8));
+    const int frame = TVeBaseCompletionProposalForm::kSizingFrame;
+    auto drag = [&](QPoint from, QPoint by) {
+        QTest::mousePress(list, Qt::LeftButton, {}, from);
+        QTest::mouseMove(list, from + by);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, from + by);
+    };
+
+    // The bottom edge dragged down by two and a half lines: two more lines, no half line.
+    const int top = list->y();
+    drag(QPoint(list->width() / 2, list->height() - 1), QPoint(0, lineHeight * 5 / 2));
+    EXPECT_EQ(list->VisibleLines(), 10);
+    EXPECT_EQ(list->height(), list->HeightForLines(10));
+    EXPECT_EQ(list->y(), top);
+    // The top edge dragged down past the bottom: one line is left, the bottom stays.
+    const int bottom = list->geometry().bottom();
+    drag(QPoint(list->width() / 2, 0), QPoint(0, list->height() * 2));
+    EXPECT_EQ(list->VisibleLines(), 1);
+    EXPECT_EQ(list->geometry().bottom(), bottom);
+    drag(QPoint(list->width() / 2, 0), QPoint(0, -lineHeight * 5));
+    EXPECT_EQ(list->VisibleLines(), 6);
+    // The right edge: never narrower than the scroll bar and the frame.
+    drag(QPoint(list->width() - 1, list->height() / 2), QPoint(-5000, 0));
+    const int narrowest = list->width();
+    EXPECT_LT(narrowest, 60);
+    EXPECT_GE(narrowest, 2 * frame + 1);
+    drag(QPoint(list->width() - 1, list->height() / 2), QPoint(150, 0));
+    EXPECT_EQ(list->width(), narrowest + 150);
+    // The bottom right corner moves both.
+    drag(QPoint(list->width() - 1, list->height() - 1), QPoint(40, lineHeight));
+    EXPECT_EQ(list->width(), narrowest + 190);
+    EXPECT_EQ(list->VisibleLines(), 7);
+
+    // Closed and opened again: the same size; the list still completes.
+    const QSize size = list->size();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_FALSE(list->isVisible());
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->size(), size);
+    EXPECT_EQ(module->CompletionProposal->NbLinesInWindow, 7);
+    QTest::keyClicks(edit, QStringLiteral("trle"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Line(edit, 2), QStringLiteral("$n = strlen"));
+
+    // Without the sizing frame the edges do nothing.
+    module->CompletionProposal->SetResizeable(false);
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(list->isVisible());
+    const QSize fixed = list->size();
+    EXPECT_EQ(fixed.height(), 7 * lineHeight + 2);
+    drag(QPoint(list->width() / 2, list->height() - 1), QPoint(0, 3 * lineHeight));
+    EXPECT_EQ(list->size(), fixed);
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
 TEST_F(CodeCompletionTest, Screenshots)
 {
     const QString out = qEnvironmentVariable("VANTORA_SHOT_DIR");

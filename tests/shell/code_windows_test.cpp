@@ -115,6 +115,27 @@ TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 0; }, 3000));
 }
 
+TEST_F(CodeWindowsTest, RescanRemovesRenamesAndAddsInPlace)
+{
+    TEditorForm *doc = Open(QStringLiteral("m.php"), "<?php\nfunction a() {}\nfunction B() {}\nfunction c() {}\n"
+                                                     "function d() {}\nfunction e() {}\n");
+    m_form->acCodeExplorer->trigger();
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("a()"), QStringLiteral("B()"), QStringLiteral("c()"),
+                                QStringLiteral("d()"), QStringLiteral("e()")}));
+    QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+    QTreeWidgetItem *a = tree->topLevelItem(0), *c = tree->topLevelItem(2), *e = tree->topLevelItem(4);
+    doc->Editor->SetText(QStringLiteral("<?php\nfunction a() {}\nfunction c() {}\nfunction dd() {}\n"
+                                        "function e() {}\nfunction F() {}\nfunction Aa() {}\n"));
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("a()"), QStringLiteral("Aa()"), QStringLiteral("c()"),
+                                QStringLiteral("dd()"), QStringLiteral("e()"), QStringLiteral("F()")}));
+    EXPECT_EQ(tree->topLevelItem(0), a);
+    EXPECT_EQ(tree->topLevelItem(2), c);
+    EXPECT_EQ(tree->topLevelItem(4), e);
+    // Each entry points at the item of the new scan.
+    m_form->CodeExplorerForm->GoToItem(tree->topLevelItem(4));
+    EXPECT_EQ(doc->Editor->CaretXY().Line, 5);
+}
+
 TEST_F(CodeWindowsTest, LargeOutlinesArriveInBatchesWithoutBlocking)
 {
     QByteArray text("<?php\n");
