@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (data[0] & 0x40) {
         solver.Limits.AllRowsWords = 8;
         solver.Limits.KeptRowsWords = 24;
-        solver.Limits.SnakeBudgetPerWord = 0.01;
+        solver.Limits.SnakeBudgetPerBandWord = 0.01;
         solver.Limits.SnakeBudgetMinimum = 4;
     }
     for (TLcsMethod method : {TLcsMethod::Auto, TLcsMethod::Myers, TLcsMethod::BitParallel}) {
