@@ -130,10 +130,10 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
         // A band pass after d rounds without a meeting is at least about
         // 2d + |n - m| diagonals wide: n rows of (4d + |n - m|) / 64 words, two
         // of them when the first band is too narrow.
-        const std::int64_t budget = forced ? std::numeric_limits<std::int64_t>::max()
-                                           : Limits.SnakeBudgetMinimum +
-                                                 std::int64_t(Limits.SnakeBudgetPerBandWord * double(n) *
-                                                              double(delta + 64) / 64.0);
+        const std::int64_t budget =
+            forced ? std::numeric_limits<std::int64_t>::max()
+                   : Limits.SnakeBudgetMinimum +
+                         std::int64_t(Limits.SnakeBudgetPerBandWord * double(n) * double(delta + 64) / 64.0);
         const double perRound = forced ? 0.0 : Limits.SnakeBudgetPerBandWord * double(n) * 4.0 / 64.0;
         // Round d of the search visits about 2d diagonals; the middle lies at
         // least |n - m| / 2 rounds out.
@@ -254,9 +254,8 @@ TLcsSolver::SnakeResult TLcsSolver::MiddleSnake(std::int32_t x0, std::int32_t y0
         reach = -1;
         for (std::int32_t k = lo; k <= hi; k += 2) {
             std::int32_t start;
-            const std::int32_t x = extend(rev, k, start, [aEnd, bEnd](std::int32_t i, std::int32_t j) {
-                return aEnd[-1 - i] == bEnd[-1 - j];
-            });
+            const std::int32_t x = extend(
+                rev, k, start, [aEnd, bEnd](std::int32_t i, std::int32_t j) { return aEnd[-1 - i] == bEnd[-1 - j]; });
             rev[k] = x;
             if (x < 0)
                 continue;
@@ -393,10 +392,9 @@ void TLcsSolver::ApplyRowRange(std::int32_t symbol, std::uint64_t *v, std::int32
         low = flipped;
     }
     const std::int32_t *const positions = m_positions.data();
-    const std::int32_t *const from = std::lower_bound(positions + m_start[std::size_t(local)],
-                                                      positions + m_start[std::size_t(local) + 1], low);
-    const std::int32_t *const to =
-        std::upper_bound(from, positions + m_start[std::size_t(local) + 1], high);
+    const std::int32_t *const from =
+        std::lower_bound(positions + m_start[std::size_t(local)], positions + m_start[std::size_t(local) + 1], low);
+    const std::int32_t *const to = std::upper_bound(from, positions + m_start[std::size_t(local) + 1], high);
     if (from == to)
         return; // no column of this symbol in the words: they stay as they are
     for (const std::int32_t *e = from; e < to; ++e) {
@@ -466,8 +464,8 @@ bool TLcsSolver::BandPass(std::int32_t x0, std::int32_t x1, std::int32_t mid, st
 // least |n - m| + 2w + 2 steps: when the best path through the band has no
 // more, it is a shortest one. Otherwise a band just wide enough to hold every
 // path of that many steps is sure to hold a shortest one.
-bool TLcsSolver::SplitByBand(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                             std::int64_t halfWidth, bool sure)
+bool TLcsSolver::SplitByBand(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t halfWidth,
+                             bool sure)
 {
     const std::int32_t n = x1 - x0;
     const std::int32_t m = y1 - y0;

@@ -102,14 +102,14 @@ private:
     // Column masks of the bit-parallel rows over one range of B.
     std::int32_t m_width = 0;
     std::int32_t m_words = 0;
-    std::vector<std::int32_t> m_local;      // symbol -> index among the symbols of the B range, or -1
+    std::vector<std::int32_t> m_local;       // symbol -> index among the symbols of the B range, or -1
     std::vector<std::int32_t> m_localSymbol; // index -> symbol
-    std::vector<std::int32_t> m_start;      // index -> first entry in m_positions
-    std::vector<std::int32_t> m_positions;  // column positions grouped by symbol, ascending
-    std::vector<std::int32_t> m_dense;      // index -> mask number, or -1 for symbols set bit by bit
-    std::vector<std::uint64_t> m_masks;     // dense masks, then the same for B read backwards
+    std::vector<std::int32_t> m_start;       // index -> first entry in m_positions
+    std::vector<std::int32_t> m_positions;   // column positions grouped by symbol, ascending
+    std::vector<std::int32_t> m_dense;       // index -> mask number, or -1 for symbols set bit by bit
+    std::vector<std::uint64_t> m_masks;      // dense masks, then the same for B read backwards
     std::int32_t m_denseCount = 0;
-    std::vector<std::uint64_t> m_scratch;   // all zero between rows
+    std::vector<std::uint64_t> m_scratch; // all zero between rows
     std::vector<std::int32_t> m_cursor;
 
     // Bit-parallel rows: the kept ones, and one stretch being walked back.

@@ -73,8 +73,8 @@ TEST(LcsSolver, EveryPathWithSmallLimits)
         const std::int64_t want = LcsLength(a, b);
         for (TLcsMethod method : {TLcsMethod::Auto, TLcsMethod::BitParallel}) {
             std::vector<qint32> match;
-            ASSERT_TRUE(solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), alphabet, match, nullptr,
-                                   method));
+            ASSERT_TRUE(
+                solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), alphabet, match, nullptr, method));
             std::int64_t kept = -1;
             ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << "round " << round << " method " << int(method);
             ASSERT_EQ(kept, want) << "round " << round << " method " << int(method);
@@ -146,8 +146,8 @@ TEST(LcsSolver, LopsidedInputs)
     for (const auto &c : cases) {
         for (TLcsMethod method : {TLcsMethod::Myers, TLcsMethod::BitParallel}) {
             std::vector<qint32> match;
-            ASSERT_TRUE(solver.Run(c.a.data(), qint32(c.a.size()), c.b.data(), qint32(c.b.size()), 7, match, nullptr,
-                                   method));
+            ASSERT_TRUE(
+                solver.Run(c.a.data(), qint32(c.a.size()), c.b.data(), qint32(c.b.size()), 7, match, nullptr, method));
             std::int64_t kept = -1;
             ASSERT_EQ(CheckMatch(c.a, c.b, match, &kept), "");
             EXPECT_EQ(kept, LcsLength(c.a, c.b)) << "case " << &c - cases << " method " << int(method);
