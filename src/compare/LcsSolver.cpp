@@ -80,7 +80,8 @@ bool TLcsSolver::Work(std::int64_t units)
 }
 
 // Steps, when not negative, is the length of a shortest script of the
-// sub-problem, as a band split found it.
+// sub-problem, as the split that made it found it. It only steers the choice of
+// method: a wrong value costs time, never the result.
 bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t steps)
 {
     while (x0 < x1 && y0 < y1 && m_a[x0] == m_b[y0])
@@ -119,7 +120,7 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
         // diagonals; a band holding every shortest path is `steps` diagonals wide.
         const double snakeWork = double(steps) * double(steps) / 2.0;
         const double bandWords = double(n) * (double(steps) / 64.0 + 2.0);
-        if (snakeWork > Limits.SnakeBudgetPerBandWord * bandWords) {
+        if (snakeWork * Limits.SnakeCostPerBandWord > bandWords) {
             snakes = false;
             if ((std::int64_t(n) + 1) * columnWords > Limits.AllRowsWords)
                 return SplitByBand(x0, y0, x1, y1, (steps - delta) / 2, true);
@@ -144,11 +145,11 @@ bool TLcsSolver::Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
             case SnakeResult::Stopped:
                 return false;
             case SnakeResult::Found:
-                if (!Solve(x0, y0, snake.x, snake.y))
+                if (!Solve(x0, y0, snake.x, snake.y, snake.before))
                     return false;
                 for (std::int32_t x = snake.x, y = snake.y; x < snake.u; ++x, ++y)
                     m_match[x] = y;
-                return Solve(snake.u, snake.v, x1, y1);
+                return Solve(snake.u, snake.v, x1, y1, snake.after);
             case SnakeResult::OverBudget:
                 break;
             }
@@ -243,7 +244,7 @@ TLcsSolver::SnakeResult TLcsSolver::MiddleSnake(std::int32_t x0, std::int32_t y0
             if (odd && d > 0) {
                 const std::int32_t kr = delta - k;
                 if (kr >= prevLo && kr <= prevHi && rev[kr] >= 0 && x + rev[kr] >= n) {
-                    snake = {x0 + start, y0 + start - k, x0 + x, y0 + x - k};
+                    snake = {x0 + start, y0 + start - k, x0 + x, y0 + x - k, d, d - 1};
                     return SnakeResult::Found;
                 }
             }
@@ -263,7 +264,7 @@ TLcsSolver::SnakeResult TLcsSolver::MiddleSnake(std::int32_t x0, std::int32_t y0
             if (!odd) {
                 const std::int32_t kf = delta - k;
                 if (kf >= lo && kf <= hi && fwd[kf] >= 0 && x + fwd[kf] >= n) {
-                    snake = {x1 - x, y1 - (x - k), x1 - start, y1 - (start - k)};
+                    snake = {x1 - x, y1 - (x - k), x1 - start, y1 - (start - k), d, d};
                     return SnakeResult::Found;
                 }
             }

@@ -48,9 +48,12 @@ struct TLcsLimits {
     std::int64_t KeptRowsWords = 1 << 22;
     // Work the middle-snake search may spend per word of the band pass that
     // would replace it (a band as wide as the rounds searched so far prove
-    // necessary), plus a fixed allowance. When the length of a shortest script
-    // is known beforehand, the cheaper of the two by the same measure is used.
+    // necessary), plus a fixed allowance.
     double SnakeBudgetPerBandWord = 0.1;
+    // When the length of a shortest script is known beforehand, the cost of
+    // one diagonal of the middle-snake search against one word of a band
+    // pass, to pick the cheaper of the two.
+    double SnakeCostPerBandWord = 1.0;
     std::int64_t SnakeBudgetMinimum = 1 << 12;
 };
 
@@ -67,7 +70,8 @@ public:
 
 private:
     struct Snake {
-        std::int32_t x, y, u, v; // from (x, y) to (u, v), both ends included in the range
+        std::int32_t x, y, u, v;    // from (x, y) to (u, v), both ends included in the range
+        std::int32_t before, after; // steps of the shortest path before and after it
     };
     enum class SnakeResult { Found, OverBudget, Stopped };
 
