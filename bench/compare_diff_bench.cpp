@@ -1,12 +1,15 @@
-// The difference engine on two cases: two 200,000-line files with 1 % of the
-// lines changed, and two unrelated 50,000-line files; each from generated PHP
-// and from generated prose (or from VANTORA_BENCH_CORPUS when it is set).
+// The difference engine on files of 100,000 and 200,000 lines with 1, 10, 30
+// and 50 % of the lines changed, and on two unrelated 50,000-line files. The
+// lines come from VANTORA_BENCH_CORPUS when it is set (real source files: point
+// it at a folder of library code), otherwise from generated PHP and prose.
 //
 //   Engine     TDiff::Execute on ready line ids
 //   Files      read both files, split them into lines, give the ids, Execute
 //              (also with ignore-case and ignore-blanks)
 //   GnuDiff    the system's `diff` on the same files (and with --minimal),
-//              run as an outside program, for comparison
+//              run as an outside program, for comparison; its counter
+//              "child_cpu_ms" is the CPU time the program itself used, which
+//              a busy machine disturbs less than the wall time
 //
 // The counter "edits" is the number of lines added plus deleted; a shortest
 // script has as few as `diff --minimal` reports.
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <map>
@@ -62,10 +66,10 @@ QByteArray JoinLines(const QList<QByteArray> &lines)
 // `count` lines of the content kind, starting `skip` lines in.
 QList<QByteArray> Lines(const std::string &kind, qsizetype count, qsizetype skip, std::uint32_t seed)
 {
-    // Lines are copied out of the text, which does not outlive this call.
-    const QByteArray corpus = benchcorpus::corpusOr({});
+    // The corpus is read once; its lines are views into it.
+    static const QByteArray corpus = benchcorpus::corpusOr({});
+    static const QList<QByteArray> corpusLines = SplitLines(corpus);
     QList<QByteArray> out;
-    const QList<QByteArray> corpusLines = SplitLines(corpus);
     if (!corpusLines.isEmpty()) {
         for (qsizetype i = 0; i < count; ++i) {
             const QByteArray &line = corpusLines[(skip + i) % corpusLines.size()];
@@ -82,25 +86,30 @@ QList<QByteArray> Lines(const std::string &kind, qsizetype count, qsizetype skip
     return out;
 }
 
-// Changes about `percent` % of the lines: a third modified (replaced by another
-// line of the same kind), a third deleted, a third with a line inserted.
+// Changes about `percent` % of the lines, each chosen at random: a third
+// modified (replaced by a line taken from elsewhere), a third deleted, a third
+// with a line inserted before it.
 QList<QByteArray> Edited(const QList<QByteArray> &base, const QList<QByteArray> &donor, int percent)
 {
-    QList<QByteArray> out = base;
+    QList<QByteArray> out;
+    out.reserve(base.size() + base.size() / 10);
     std::mt19937 rng(4242);
-    const qsizetype edits = base.size() * percent / 100;
-    for (qsizetype e = 0; e < edits; ++e) {
-        const qsizetype at = qsizetype(rng() % std::uint32_t(out.size()));
+    qsizetype edits = 0;
+    for (const QByteArray &line : base) {
+        if (rng() % 100 >= std::uint32_t(percent)) {
+            out.append(line);
+            continue;
+        }
         const QByteArray &other = donor[qsizetype(rng() % std::uint32_t(donor.size()))];
-        switch (e % 3) {
+        switch (edits++ % 3) {
         case 0:
-            out[at] = other;
+            out.append(other);
             break;
         case 1:
-            out.removeAt(at);
             break;
         default:
-            out.insert(at, other);
+            out.append(other);
+            out.append(line);
         }
     }
     return out;
@@ -112,26 +121,25 @@ struct TCase {
     QList<qint32> ids1, ids2;
 };
 
-const TCase &Case(const std::string &name, const std::string &kind)
+// `lines` lines of the content kind; with `percent` < 0 the second file is
+// unrelated text of the same kind, else the first with that share changed.
+const TCase &Case(qsizetype lines, int percent, const std::string &kind)
 {
     static std::map<std::string, std::unique_ptr<TCase>> cache;
-    const std::string key = name + "/" + kind;
+    const std::string key = std::to_string(lines) + "/" + std::to_string(percent) + "/" + kind;
     auto &slot = cache[key];
     if (slot)
         return *slot;
     slot = std::make_unique<TCase>();
-    QList<QByteArray> first, second;
-    if (name == "changed") {
-        first = Lines(kind, 200000, 0, 1);
-        second = Edited(first, Lines(kind, 5000, 0, 9), 1);
-    } else {
-        first = Lines(kind, 50000, 0, 1);
-        second = Lines(kind, 50000, 50000, 2);
-    }
+    const QList<QByteArray> first = Lines(kind, lines, 0, 1);
+    // Replacement lines from far into the corpus (or another seed).
+    const QList<QByteArray> second =
+        percent < 0 ? Lines(kind, lines, lines, 2) : Edited(first, Lines(kind, 20000, 3 * lines, 9), percent);
     const QByteArray text1 = JoinLines(first);
     const QByteArray text2 = JoinLines(second);
-    slot->file1 = benchcorpus::writeTemp(text1, QString::fromStdString(name + "-" + kind + "-1.txt"));
-    slot->file2 = benchcorpus::writeTemp(text2, QString::fromStdString(name + "-" + kind + "-2.txt"));
+    const QString name = QString::fromStdString(std::to_string(lines) + "-" + std::to_string(percent) + "-" + kind);
+    slot->file1 = benchcorpus::writeTemp(text1, name + QStringLiteral("-1.txt"));
+    slot->file2 = benchcorpus::writeTemp(text2, name + QStringLiteral("-2.txt"));
     slot->bytes = text1.size() + text2.size();
     MakeLineIds(first, second, false, false, slot->ids1, slot->ids2);
     return *slot;
@@ -155,9 +163,9 @@ qint64 Edits(const TDiff &diff)
     return edits;
 }
 
-void Engine(benchmark::State &state, std::string name, std::string kind)
+void Engine(benchmark::State &state, qsizetype lines, int percent, std::string kind)
 {
-    const TCase &c = Case(name, kind);
+    const TCase &c = Case(lines, percent, kind);
     TDiff diff;
     for (auto _ : state) {
         if (!Run(diff, c.ids1, c.ids2)) {
@@ -177,9 +185,9 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void Files(benchmark::State &state, std::string name, std::string kind, bool ignoreCaseAndBlanks)
+void Files(benchmark::State &state, qsizetype lines, int percent, std::string kind, bool ignoreCaseAndBlanks)
 {
-    const TCase &c = Case(name, kind);
+    const TCase &c = Case(lines, percent, kind);
     TDiff diff;
     for (auto _ : state) {
         const QByteArray text1 = ReadAll(c.file1);
@@ -208,18 +216,28 @@ qint64 GnuEdits(const QByteArray &output)
     return edits;
 }
 
-void GnuDiff(benchmark::State &state, std::string name, std::string kind, bool minimal)
+// CPU time, user and system, of the child processes that have ended so far.
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void GnuDiff(benchmark::State &state, qsizetype lines, int percent, std::string kind, bool minimal)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("diff"));
     if (program.isEmpty()) {
         state.SkipWithError("no diff program");
         return;
     }
-    const TCase &c = Case(name, kind);
+    const TCase &c = Case(lines, percent, kind);
     QStringList arguments;
     if (minimal)
         arguments << QStringLiteral("--minimal");
     arguments << c.file1 << c.file2;
+    const double cpuBefore = ChildCpuMs();
     for (auto _ : state) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -229,6 +247,7 @@ void GnuDiff(benchmark::State &state, std::string name, std::string kind, bool m
             return;
         }
     }
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * c.bytes);
     QProcess process; // once more, outside the timing, to count its edits
     process.start(program, arguments);
@@ -236,24 +255,34 @@ void GnuDiff(benchmark::State &state, std::string name, std::string kind, bool m
     state.counters["edits"] = double(GnuEdits(process.readAllStandardOutput()));
 }
 
+void Register(const std::string &suffix, qsizetype lines, int percent, const std::string &kind)
+{
+    benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), Engine, lines, percent, kind)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Files/" + suffix).c_str(), Files, lines, percent, kind, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("FilesIgnoreCaseBlanks/" + suffix).c_str(), Files, lines, percent, kind, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("GnuDiff/" + suffix).c_str(), GnuDiff, lines, percent, kind, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("GnuDiffMinimal/" + suffix).c_str(), GnuDiff, lines, percent, kind, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
+
 const bool kRegistered = [] {
-    for (const char *name : {"changed", "unrelated"}) {
-        for (const char *kind : {"php", "text"}) {
-            const std::string suffix = std::string(name) + "/" + kind;
-            benchmark::RegisterBenchmark(("Engine/" + suffix).c_str(), Engine, name, kind)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Files/" + suffix).c_str(), Files, name, kind, false)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("FilesIgnoreCaseBlanks/" + suffix).c_str(), Files, name, kind, true)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("GnuDiff/" + suffix).c_str(), GnuDiff, name, kind, false)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark(("GnuDiffMinimal/" + suffix).c_str(), GnuDiff, name, kind, true)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(1);
+    // A corpus gives one kind of content; without it, generated PHP and prose.
+    const std::vector<std::string> kinds = benchcorpus::corpusFiles().isEmpty()
+                                               ? std::vector<std::string>{"php", "text"}
+                                               : std::vector<std::string>{"corpus"};
+    for (const std::string &kind : kinds) {
+        for (qsizetype lines : {100000, 200000}) {
+            for (int percent : {1, 10, 30, 50})
+                Register(std::to_string(lines) + "/" + std::to_string(percent) + "pct/" + kind, lines, percent, kind);
         }
+        Register("unrelated/" + kind, 50000, -1, kind);
     }
     return true;
 }();

@@ -8,6 +8,7 @@
 #include "search/FindInFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,10 @@
 namespace {
 
 using TTree = benchcorpus::SourceTree;
-const TTree &Tree() { return benchcorpus::sourceTree(); }
+const TTree &Tree()
+{
+    return benchcorpus::sourceTree();
+}
 
 const char *const kPatterns[] = {"return", "zebra_crossing"};
 
@@ -54,7 +58,19 @@ BENCHMARK(BM_FindInFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// CPU time, user and system, of the child processes that have ended so far.
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // A reference program's run over the same tree, its output written to a file.
+// Its counter "child_cpu_ms" is the CPU time the program used per run, to set
+// beside this process's CPU time (a busy machine disturbs both less than the
+// wall time).
 void RunTool(benchmark::State &state, const char *program, QStringList args)
 {
     const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(program));
@@ -65,14 +81,18 @@ void RunTool(benchmark::State &state, const char *program, QStringList args)
     const TTree &tree = Tree();
     const QString out = benchcorpus::writeTemp(QByteArray(), "tool-output.txt");
     args << QString::fromLatin1(kPatterns[state.range(1)]) << tree.root;
+    const double cpuBefore = ChildCpuMs();
     for (auto _ : state) {
         QProcess process;
         process.setStandardOutputFile(out, QIODevice::Truncate);
         process.start(tool, args);
         process.waitForFinished(-1);
     }
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / double(state.iterations());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * tree.bytes);
-    state.counters["lines"] = double(QFileInfo(out).size() > 0 ? 1 : 0);
+    // Matching lines the program printed, to set beside "matches".
+    QFile output(out);
+    state.counters["lines"] = output.open(QIODevice::ReadOnly) ? double(output.readAll().count('\n')) : 0.0;
 }
 
 void BM_RipgrepOneThread(benchmark::State &state)

@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (data[0] & 0x40) {
         solver.Limits.AllRowsWords = 8;
         solver.Limits.KeptRowsWords = 24;
-        solver.Limits.SnakeBudgetPerWord = 0.01;
+        solver.Limits.SnakeBudgetPerBandWord = 0.01;
         solver.Limits.SnakeBudgetMinimum = 4;
     }
     for (TLcsMethod method : {TLcsMethod::Auto, TLcsMethod::Myers, TLcsMethod::BitParallel}) {
         std::vector<qint32> match;
-        Require(solver.Run(sa.data(), qint32(sa.size()), sb.data(), qint32(sb.size()), alphabet, match, nullptr,
-                           method));
+        Require(
+            solver.Run(sa.data(), qint32(sa.size()), sb.data(), qint32(sb.size()), alphabet, match, nullptr, method));
         long long count = 0;
         qint32 last = -1;
         for (std::size_t x = 0; x < sa.size(); ++x) {

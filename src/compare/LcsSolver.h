@@ -6,12 +6,15 @@
 // Each sub-problem first loses its common prefix and suffix. Then the O(ND)
 // search from both ends for a middle snake splits it in two, as long as that
 // search stays within a work budget. Past the budget (many differences, or
-// repetitive text with long snakes on many diagonals) the sub-problem is solved
-// from bit-parallel rows instead, at a cost of about one machine word per 64
-// cells of its comparison grid, one and a half times over: one pass down that
-// keeps some of the rows, then a walk back that recomputes the rest in
-// stretches (or, when even the kept rows would take too much memory, it is
-// first split in two by one bit-parallel pass from each end).
+// repetitive text with long snakes on many diagonals) a small sub-problem is
+// solved from all its bit-parallel rows (one machine word per 64 cells of its
+// comparison grid); a large one is split at its middle row by one bit-parallel
+// pass from each end that only computes a band of diagonals around the main
+// one. A path that leaves a band costs at least a known number of steps, so
+// when the best path through the band is no dearer, it is a shortest one;
+// otherwise its cost tells how wide a second band must be to hold every
+// shortest path. The work is then about the number of rows times the band
+// width over 64, instead of rows times columns over 64.
 
 #include <cstdint>
 #include <functional>
@@ -39,12 +42,18 @@ enum class TLcsMethod { Auto, Myers, BitParallel };
 struct TLcsLimits {
     // Bit-parallel rows are all kept up to this many words (512 KiB).
     std::int64_t AllRowsWords = 1 << 16;
-    // Kept rows take at most this many words (32 MiB); a sub-problem that would
-    // need more is first split in two in linear memory.
+    // With the bit-parallel method forced, larger sub-problems keep every s-th
+    // row (s about the square root of the row count) up to this many words
+    // (32 MiB); past that they are split by a pass over the whole grid.
     std::int64_t KeptRowsWords = 1 << 22;
-    // Work the middle-snake search may spend per bit-parallel word of the same
-    // sub-problem, plus a fixed allowance, before the bit-parallel rows take over.
-    double SnakeBudgetPerWord = 0.1;
+    // Work the middle-snake search may spend per word of the band pass that
+    // would replace it (a band as wide as the rounds searched so far prove
+    // necessary), plus a fixed allowance.
+    double SnakeBudgetPerBandWord = 0.1;
+    // When the length of a shortest script is known beforehand, the cost of
+    // one diagonal of the middle-snake search against one word of a band
+    // pass, to pick the cheaper of the two.
+    double SnakeCostPerBandWord = 1.0;
     std::int64_t SnakeBudgetMinimum = 1 << 12;
 };
 
@@ -61,19 +70,25 @@ public:
 
 private:
     struct Snake {
-        std::int32_t x, y, u, v; // from (x, y) to (u, v), both ends included in the range
+        std::int32_t x, y, u, v;    // from (x, y) to (u, v), both ends included in the range
+        std::int32_t before, after; // steps of the shortest path before and after it
     };
     enum class SnakeResult { Found, OverBudget, Stopped };
 
-    bool Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    bool Solve(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t steps = -1);
     SnakeResult MiddleSnake(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t budget,
-                            Snake &snake);
+                            double budgetPerRound, Snake &snake, std::int32_t &rounds);
     bool SolveByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-    bool SplitByBits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    bool SplitByBand(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t halfWidth,
+                     bool sure);
+    static std::int64_t ZerosBefore(const std::uint64_t *v, std::int32_t bits);
+    bool BandPass(std::int32_t x0, std::int32_t x1, std::int32_t mid, std::int64_t kLo, std::int64_t kHi,
+                  std::uint64_t *down, std::uint64_t *up, bool track);
 
     void BuildMasks(std::int32_t y0, std::int32_t y1, bool reversedToo);
     void ReleaseMasks();
     void ApplyRow(std::int32_t symbol, std::uint64_t *v, std::int32_t words, bool reversed);
+    void ApplyRowRange(std::int32_t symbol, std::uint64_t *v, std::int32_t first, std::int32_t last, bool reversed);
     bool Work(std::int64_t units);
 
     const std::int32_t *m_a = nullptr;
@@ -91,14 +106,14 @@ private:
     // Column masks of the bit-parallel rows over one range of B.
     std::int32_t m_width = 0;
     std::int32_t m_words = 0;
-    std::vector<std::int32_t> m_local;      // symbol -> index among the symbols of the B range, or -1
+    std::vector<std::int32_t> m_local;       // symbol -> index among the symbols of the B range, or -1
     std::vector<std::int32_t> m_localSymbol; // index -> symbol
-    std::vector<std::int32_t> m_start;      // index -> first entry in m_positions
-    std::vector<std::int32_t> m_positions;  // column positions grouped by symbol, ascending
-    std::vector<std::int32_t> m_dense;      // index -> mask number, or -1 for symbols set bit by bit
-    std::vector<std::uint64_t> m_masks;     // dense masks, then the same for B read backwards
+    std::vector<std::int32_t> m_start;       // index -> first entry in m_positions
+    std::vector<std::int32_t> m_positions;   // column positions grouped by symbol, ascending
+    std::vector<std::int32_t> m_dense;       // index -> mask number, or -1 for symbols set bit by bit
+    std::vector<std::uint64_t> m_masks;      // dense masks, then the same for B read backwards
     std::int32_t m_denseCount = 0;
-    std::vector<std::uint64_t> m_scratch;   // all zero between rows
+    std::vector<std::uint64_t> m_scratch; // all zero between rows
     std::vector<std::int32_t> m_cursor;
 
     // Bit-parallel rows: the kept ones, and one stretch being walked back.

@@ -51,7 +51,7 @@ TEST(LcsSolver, EveryPathWithSmallLimits)
     TLcsSolver solver;
     solver.Limits.AllRowsWords = 40;
     solver.Limits.KeptRowsWords = 120;
-    solver.Limits.SnakeBudgetPerWord = 0.05;
+    solver.Limits.SnakeBudgetPerBandWord = 0.05;
     solver.Limits.SnakeBudgetMinimum = 8;
     for (int round = 0; round < 300; ++round) {
         const int alphabet = 2 + int(rng() % 30);
@@ -70,11 +70,60 @@ TEST(LcsSolver, EveryPathWithSmallLimits)
                     b.push_back(qint32(rng() % alphabet));
             }
         }
-        std::vector<qint32> match;
-        ASSERT_TRUE(solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), alphabet, match));
-        std::int64_t kept = -1;
-        ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << "round " << round;
-        ASSERT_EQ(kept, LcsLength(a, b)) << "round " << round;
+        const std::int64_t want = LcsLength(a, b);
+        for (TLcsMethod method : {TLcsMethod::Auto, TLcsMethod::BitParallel}) {
+            std::vector<qint32> match;
+            ASSERT_TRUE(
+                solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), alphabet, match, nullptr, method));
+            std::int64_t kept = -1;
+            ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << "round " << round << " method " << int(method);
+            ASSERT_EQ(kept, want) << "round " << round << " method " << int(method);
+        }
+    }
+}
+
+// Sequences shaped like source files (a few symbols on many lines, like blank
+// lines and braces, the rest rare) with a share of them changed: the search
+// gives up early and the band splits decide, with first bands too narrow (a
+// moved block) and halves whose script length is carried down.
+TEST(LcsSolver, BandSplitsStayMinimalAtEveryChangeRate)
+{
+    std::mt19937 rng(2024);
+    TLcsSolver solver;
+    solver.Limits.AllRowsWords = 64;
+    solver.Limits.SnakeBudgetMinimum = 16;
+    for (int percent : {1, 10, 30, 50}) {
+        for (int round = 0; round < 6; ++round) {
+            auto symbol = [&] { return rng() % 4 ? qint32(rng() % 8) : qint32(8 + rng() % 3000); };
+            Seq a(1500 + rng() % 1500), b;
+            for (auto &v : a)
+                v = symbol();
+            for (qint32 v : a) {
+                const std::uint32_t roll = rng() % 300;
+                if (roll >= std::uint32_t(3 * percent))
+                    b.push_back(v);
+                else if (roll % 3 == 0)
+                    b.push_back(symbol()); // changed
+                else if (roll % 3 == 1)
+                    b.insert(b.end(), {symbol(), v}); // inserted before
+                // else deleted
+            }
+            if (round % 2) {
+                // A block added early and as many lines taken out late: the
+                // shortest path runs far from the diagonals of the corners.
+                const std::size_t block = 200 + rng() % 400;
+                Seq added(block);
+                for (auto &v : added)
+                    v = symbol();
+                b.insert(b.begin() + std::ptrdiff_t(b.size() / 5), added.begin(), added.end());
+                b.erase(b.end() - std::ptrdiff_t(b.size() / 5 + block), b.end() - std::ptrdiff_t(b.size() / 5));
+            }
+            std::vector<qint32> match;
+            ASSERT_TRUE(solver.Run(a.data(), qint32(a.size()), b.data(), qint32(b.size()), 3008, match));
+            std::int64_t kept = -1;
+            ASSERT_EQ(CheckMatch(a, b, match, &kept), "") << percent << "% round " << round;
+            ASSERT_EQ(kept, LcsLength(a, b)) << percent << "% round " << round;
+        }
     }
 }
 
@@ -97,8 +146,8 @@ TEST(LcsSolver, LopsidedInputs)
     for (const auto &c : cases) {
         for (TLcsMethod method : {TLcsMethod::Myers, TLcsMethod::BitParallel}) {
             std::vector<qint32> match;
-            ASSERT_TRUE(solver.Run(c.a.data(), qint32(c.a.size()), c.b.data(), qint32(c.b.size()), 7, match, nullptr,
-                                   method));
+            ASSERT_TRUE(
+                solver.Run(c.a.data(), qint32(c.a.size()), c.b.data(), qint32(c.b.size()), 7, match, nullptr, method));
             std::int64_t kept = -1;
             ASSERT_EQ(CheckMatch(c.a, c.b, match, &kept), "");
             EXPECT_EQ(kept, LcsLength(c.a, c.b)) << "case " << &c - cases << " method " << int(method);
