@@ -34,11 +34,15 @@ TVeRangeScanWorker::TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> te
     const int pieces = int(fText->Pieces().size());
     fPieces.resize(std::size_t(pieces));
     threads = std::clamp(threads, 1, std::max(pieces, 1));
-    for (int i = 0; i < threads && copier; ++i) {
-        std::unique_ptr<TVeEditHighlighter> highlighter = copier();
-        if (!highlighter)
-            break;
-        fHighlighters.push_back(std::move(highlighter));
+    try {
+        for (int i = 0; i < threads && copier; ++i) {
+            std::unique_ptr<TVeEditHighlighter> highlighter = copier();
+            if (!highlighter)
+                break;
+            fHighlighters.push_back(std::move(highlighter));
+        }
+    } catch (...) {
+        // As many as could be made scan.
     }
     if (fHighlighters.empty() || pieces == 0) {
         fFailed = true;
@@ -46,8 +50,17 @@ TVeRangeScanWorker::TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> te
     }
     fGuess = GuessState(*fHighlighters.front());
     fRunning = int(fHighlighters.size());
-    for (const std::unique_ptr<TVeEditHighlighter> &highlighter : fHighlighters)
-        fThreads.emplace_back([this, scanner = highlighter.get()] { Run(*scanner); });
+    try {
+        for (const std::unique_ptr<TVeEditHighlighter> &highlighter : fHighlighters)
+            fThreads.emplace_back([this, scanner = highlighter.get()] { Run(*scanner); });
+    } catch (...) {
+        // No thread to be had: the editor scans in idle time as without threads.
+        fCancel = true;
+        for (std::thread &thread : fThreads)
+            thread.join();
+        fThreads.clear();
+        fFailed = true;
+    }
 }
 
 TVeRangeScanWorker::~TVeRangeScanWorker()
