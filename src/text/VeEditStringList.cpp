@@ -408,7 +408,7 @@ void TVeEditStringList::GetInto(int index, QString &text) const
             text.data(), QByteArrayView(static_cast<const char *>(block.data()) + line.offset, line.length));
         text.resize(end - text.constData());
     } else {
-        std::memcpy(text.data(), static_cast<const char16_t *>(block.data()) + line.offset,
+        std::memcpy(static_cast<void *>(text.data()), static_cast<const char16_t *>(block.data()) + line.offset,
                     std::size_t(line.length) * 2);
     }
 }

@@ -53,7 +53,7 @@ bool TVeTextSnapshot::TReader::Next(QString &text)
         const auto *units = static_cast<const char16_t *>(fPiece.Data);
         const qsizetype length = CutLine(units, fPos, fPiece.Units);
         text.resize(length);
-        std::memcpy(text.data(), units + start, std::size_t(length) * 2);
+        std::memcpy(static_cast<void *>(text.data()), units + start, std::size_t(length) * 2);
     }
     return true;
 }
