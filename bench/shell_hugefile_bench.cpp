@@ -1,7 +1,7 @@
 // A 100 MB PHP file in a document window: first paint beside vim's load of
 // the same file in the same run, the window's open, peak resident memory with
-// the file open, Ctrl+End and a typed character at the end right after
-// opening, and a save with a backup copy.
+// the file open, Ctrl+End, Find Next and a typed character at the end right
+// after opening, and a save with a backup copy.
 //
 // The file is the corpus generator's ("corpus-gen <folder> 100" writes the
 // same generated.php); VANTORA_HUGE_FILE names another one. VANTORA_HUGE_SHOT
@@ -14,6 +14,7 @@
 #include "shell/DocumentHost.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
+#include "text/VeEditSearch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -232,13 +233,14 @@ void BM_CtrlEndAndTypeRightAfterOpening(benchmark::State &state)
 {
     app();
     HugeFile();
-    double ctrlEnd = 0, typed = 0, typedAgain = 0;
+    double ctrlEnd = 0, typed = 0, typedAgain = 0, threaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Window window;
         window.Open();
         window.Paint();
         TCustomVeEdit *edit = window.form->Editor;
+        threaded += edit->RangeWorkerRunning() ? 1 : 0;
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
@@ -261,6 +263,8 @@ void BM_CtrlEndAndTypeRightAfterOpening(benchmark::State &state)
     state.counters["ctrl_end_ms"] = ctrlEnd / n * 1e3;
     state.counters["typed_ms"] = typed / n * 1e3;
     state.counters["typed_again_ms"] = typedAgain / n * 1e3;
+    // Whether threads were scanning the ranges when Ctrl+End came (1: always).
+    state.counters["threads_scanning"] = threaded / n;
 }
 BENCHMARK(BM_CtrlEndAndTypeRightAfterOpening)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -295,6 +299,52 @@ void BM_CtrlEndAfterIdleScan(benchmark::State &state)
     state.counters["idle_scan_s"] = idle / n;
 }
 BENCHMARK(BM_CtrlEndAfterIdleScan)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Find Next right after opening, with the paint that shows the hit: a hit far
+// down (the jump scans the ranges up to it) and one a screen below the caret.
+// The searched word is put into a line before the clock starts, so that it
+// occurs once only.
+void BM_FindNextRightAfterOpening(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    const bool farDown = state.range(0) != 0;
+    const QString word = QStringLiteral("zqxjvmarker");
+    double found = 0;
+    int hitLine = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.Open();
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        TVeEditSearch engine;
+        edit->SetSearchEngine(&engine);
+        const int count = edit->Lines()->GetCount();
+        const int target = farDown ? count - 20 : 60; // 0-based
+        edit->Lines()->Put(target, edit->Lines()->Get(target) + QStringLiteral(" // ") + word);
+        edit->SetCaretXY(BufferCoord(1, 1));
+        window.Paint();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const int hits = edit->SearchReplace(word, QString(), TVeSearchOptions());
+        window.Paint();
+        found += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (hits != 1 || edit->CaretY() != target + 1) {
+            state.SkipWithError("Find Next missed the word");
+            return;
+        }
+        hitLine = edit->CaretY();
+        edit->SetSearchEngine(nullptr);
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["find_next_ms"] = found / double(state.iterations()) * 1e3;
+    state.counters["hit_line"] = hitLine;
+}
+BENCHMARK(BM_FindNextRightAfterOpening)->Arg(1)->Arg(0)->ArgName("far")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A typed character at the end without Ctrl+End's paint: the caret placed
 // there, one character typed and its line painted.

@@ -1,7 +1,8 @@
 // Any text and any sequence of line edits, jumps and idle slices: an editor
 // that scans ranges and wraps rows lazily stores the ranges and rows of one
 // that does everything at once, for every line it vouches for, and for all
-// lines once it has caught up.
+// lines once it has caught up; so does one whose ranges come from threads
+// scanning the text as it was set.
 
 #include "editcore/VeEditCore.h"
 #include "editcore/VeNullEditView.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -71,8 +73,9 @@ private:
 };
 
 struct Editor {
-    explicit Editor(bool lazy, DepthHighlighter &hl, const QString &text)
+    explicit Editor(bool lazy, DepthHighlighter &hl, const QString &text, int threads = 0)
     {
+        edit.SetRangeScanThreads(threads);
         edit.SetView(&view);
         edit.SetCharExtent(8, 16);
         edit.SetClientSize(2 + 20 * 8, 4 * 16);
@@ -108,14 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Long enough that a rescan after an edit near the top is cut below the view.
     const QString text = block.repeated(p < end ? 1 + *p++ % 48 : 1);
     DepthHighlighter hl;
-    Editor lazy(true, hl, text), eager(false, hl, text);
+    TVeEditCore::SetHighlighterCopier([](const TVeEditHighlighter &) -> std::unique_ptr<TVeEditHighlighter> {
+        return std::make_unique<DepthHighlighter>();
+    });
+    Editor lazy(true, hl, text), eager(false, hl, text), threaded(true, hl, text, 2);
     while (p + 3 <= end) {
         const int op = p[0] % 6;
         const int count = lazy.edit.Lines()->GetCount();
         const int index = count > 0 ? (p[1] | p[2] << 8) % count : 0;
         p += 3;
         const QString piece = Piece(p, end);
-        for (Editor *e : {&lazy, &eager}) {
+        for (Editor *e : {&lazy, &eager, &threaded}) {
             TVeEditStringList *lines = e->edit.Lines();
             switch (op) {
             case 0:
@@ -137,26 +143,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
             }
         }
-        if (op == 4)
-            lazy.edit.ScanRangesSlice(0);
-        if (op == 5) {
-            lazy.edit.EnsureRangesScanned(index);
-            lazy.edit.LineToRow(index + 1);
+        for (Editor *e : {&lazy, &threaded}) {
+            if (op == 4)
+                e->edit.ScanRangesSlice(0);
+            if (op == 5) {
+                e->edit.EnsureRangesScanned(index);
+                e->edit.LineToRow(index + 1);
+            }
+            const int trusted = e->edit.RangesScannedTo();
+            check(trusted <= e->edit.Lines()->GetCount());
+            for (int i = 0; i < trusted; ++i)
+                check(e->edit.Lines()->GetRange(i) == eager.edit.Lines()->GetRange(i));
         }
-        const int trusted = lazy.edit.RangesScannedTo();
-        check(trusted <= lazy.edit.Lines()->GetCount());
-        for (int i = 0; i < trusted; ++i)
-            check(lazy.edit.Lines()->GetRange(i) == eager.edit.Lines()->GetRange(i));
         TVeWordWrapPlugin *wrap = lazy.edit.WordWrapPlugin();
         for (int i = 0; i < wrap->WrappedTo(); ++i)
             check(wrap->RowsOfLine(i) == eager.edit.WordWrapPlugin()->RowsOfLine(i));
     }
     lazy.edit.EnsureRangesScanned(INT_MAX);
+    threaded.edit.EnsureRangesScanned(INT_MAX);
     lazy.edit.WordWrapPlugin()->WrapUpTo(INT_MAX);
     const int count = lazy.edit.Lines()->GetCount();
     check(count == eager.edit.Lines()->GetCount());
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         check(lazy.edit.Lines()->GetRange(i) == eager.edit.Lines()->GetRange(i));
+        check(threaded.edit.Lines()->GetRange(i) == eager.edit.Lines()->GetRange(i));
+    }
     check(lazy.edit.WordWrapPlugin()->RowCount() == eager.edit.WordWrapPlugin()->RowCount());
     for (int r = 1; r <= lazy.edit.WordWrapPlugin()->RowCount(); ++r)
         check(lazy.edit.WordWrapPlugin()->GetRowLength(r) == eager.edit.WordWrapPlugin()->GetRowLength(r));

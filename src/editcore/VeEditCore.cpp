@@ -3,6 +3,7 @@
 // selection ends.
 
 #include "editcore/VeEditCore.h"
+#include "editcore/VeRangeScanWorker.h"
 
 #include "platform/VeAssert.h"
 #include "editcore/VeEditCorePrivate.h"
@@ -42,6 +43,7 @@ TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
 
 TVeEditCore::~TVeEditCore()
 {
+    StopRangeWorker();
     // The buffer's events must not reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;
@@ -87,10 +89,13 @@ void TVeEditCore::SetEditHighlighter(TVeEditHighlighter *highlighter)
 void TVeEditCore::HighlighterAttrChanged(bool fromHighlighter)
 {
     if (fromHighlighter && LazyScanning()) {
-        // What is shown is scanned when it is painted, the rest in idle time.
+        // What is shown is scanned when it is painted, the rest by threads
+        // over the loaded text when they can, else in idle time.
         fScannedTo = 0;
+        StartRangeWorker();
         ScheduleRangeScan();
     } else if (fromHighlighter) {
+        StopRangeWorker();
         fLines->BeginUpdate();
         try {
             ScanRanges();

@@ -44,6 +44,7 @@
 
 class QObject;
 class QTimer;
+class TVeRangeScanWorker;
 class TVeAutoCorrectTarget;
 class TVeEditCore;
 class TVeEditCoreAutoCorrectTarget;
@@ -350,6 +351,16 @@ public:
     int LazyScanLines() const { return fLazyScanLines; }
     void SetLazyScanLines(int value) { fLazyScanLines = std::max(0, value); }
     static constexpr int kDefaultLazyScanLines = 20000;
+    // Makes a highlighter that scans exactly like the given one (for threads
+    // that scan a loaded text from the moment it is there); null when it has
+    // none such. One for the program, set by whoever owns the highlighters.
+    using THighlighterCopier = std::function<std::unique_ptr<TVeEditHighlighter>(const TVeEditHighlighter &)>;
+    static void SetHighlighterCopier(THighlighterCopier copier);
+    // Whether threads are scanning the loaded text (their ranges are taken as
+    // they come, and a jump waits for them instead of scanning itself).
+    bool RangeWorkerRunning() const { return bool(fRangeWorker); }
+    // The number of those threads; 0: the machine's cores less one.
+    void SetRangeScanThreads(int value) { fRangeScanThreads = std::max(0, value); }
     bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, TVeHighlighterAttributes *&attri);
     bool GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString &token, int &tokenType, int &start,
                                        TVeHighlighterAttributes *&attri);
@@ -757,6 +768,19 @@ protected:
     int fScannedTo = 0;
     int fLazyScanLines = kDefaultLazyScanLines;
     std::unique_ptr<QTimer> fRangeScanTimer;
+    std::unique_ptr<TVeRangeScanWorker> fRangeWorker;
+    int fWorkerValidTo = 0; // lines from here on changed since the worker's snapshot
+    std::uint64_t fWorkerStamp = 0;
+    int fRangeScanThreads = 0;
+    // Starts the threads over the text as loaded, when a copy of the
+    // highlighter can be had and the text is long.
+    void StartRangeWorker();
+    void StopRangeWorker();
+    // Takes the worker's confirmed ranges from fScannedTo on, below
+    // lineCount; with wait, waits for them first.
+    void AdoptWorkerRanges(int lineCount, bool wait);
+    // A change of the text from the 0-based line on.
+    void WorkerTextChanged(int index);
     bool LazyScanning() const { return fLines->GetCount() >= fLazyScanLines; }
     // Scans the lines from fScannedTo on, up to (not including) the line
     // `end`, or, with a budget, until budgetMs milliseconds have passed.

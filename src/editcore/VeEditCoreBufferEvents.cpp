@@ -51,6 +51,7 @@ void TVeEditCore::ListCleared()
 {
     DropLayout();
     fScannedTo = 0;
+    StopRangeWorker();
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
     ClearUndo();
@@ -66,6 +67,7 @@ void TVeEditCore::ListCleared()
 void TVeEditCore::ListDeleted(int index, int count)
 {
     DropLayout();
+    WorkerTextChanged(index);
     if (fWordWrapPlugin)
         fWordWrapPlugin->LinesDeleted(index, count);
     // Lines deleted from outside never leave the caret below the text.
@@ -82,7 +84,10 @@ void TVeEditCore::ListDeleted(int index, int count)
 void TVeEditCore::ListInserted(int index, int count)
 {
     DropLayout();
+    WorkerTextChanged(index);
     RangesInserted(index, count);
+    if (index == 0 && count == fLines->GetCount() && LazyScanning())
+        StartRangeWorker(); // a whole text loaded: threads scan it from now on
     if (fHighlighter && fLines->GetCount() > 0) {
         int i = index;
         do {
@@ -103,6 +108,7 @@ void TVeEditCore::ListInserted(int index, int count)
 void TVeEditCore::ListPutted(int index, int count)
 {
     DropLayout();
+    WorkerTextChanged(index);
     int last = index + 1;
     if (fWordWrapPlugin && fWordWrapPlugin->LinesPutted(index, count) != 0) {
         last = INT_MAX;

@@ -9,6 +9,7 @@
 #include "editcore/VeEditCore.h"
 
 #include "editcore/VeEditCorePrivate.h"
+#include "editcore/VeRangeScanWorker.h"
 #include "editcore/VeWordWrapPlugin.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -28,6 +30,34 @@ constexpr int kScanAhead = 1000;
 constexpr int kSliceMs = 4;
 // Lines scanned between looks at the clock.
 constexpr int kLinesPerClockLook = 64;
+// Up to this many lines a jump scans itself rather than wait for the threads.
+constexpr int kScanItselfLines = 20000;
+// How often idle time takes the threads' ranges.
+constexpr int kAdoptIntervalMs = 10;
+
+TVeEditCore::THighlighterCopier &Copier()
+{
+    static TVeEditCore::THighlighterCopier copier;
+    return copier;
+}
+
+// The text of the lines a scan walks over, without a fresh string for each:
+// two buffers taken in turn, since the highlighter holds on to the line it was
+// given until it gets the next one (and a buffer it shares is not reused).
+class TLineScratch
+{
+public:
+    const QString &Line(const TVeEditStringList &lines, int index)
+    {
+        fTurn ^= 1;
+        lines.GetInto(index, fText[fTurn]);
+        return fText[fTurn];
+    }
+
+private:
+    QString fText[2];
+    int fTurn = 0;
+};
 
 } // namespace
 
@@ -49,8 +79,9 @@ int TVeEditCore::ScanFrom(int index)
         fHighlighter->ResetRange();
     else
         fHighlighter->SetRange(fLines->GetRange(index - 1));
+    TLineScratch text;
     for (;;) {
-        fHighlighter->SetLine(fLines->Get(index), index);
+        fHighlighter->SetLine(text.Line(*fLines, index), index);
         fHighlighter->NextToEol();
         const TVeRange range = fHighlighter->GetRange();
         // Only a line before the mark holds a range worth comparing with.
@@ -75,8 +106,9 @@ void TVeEditCore::ScanRanges()
     if (!fHighlighter || count == 0)
         return;
     fHighlighter->ResetRange();
+    TLineScratch text;
     for (int i = 0; i < count; ++i) {
-        fHighlighter->SetLine(fLines->Get(i), i);
+        fHighlighter->SetLine(text.Line(*fLines, i), i);
         fHighlighter->NextToEol();
         fLines->PutRange(i, fHighlighter->GetRange());
     }
@@ -95,10 +127,9 @@ void TVeEditCore::ScanTail(int end, int budgetMs)
         fHighlighter->ResetRange();
     else
         fHighlighter->SetRange(fLines->GetRange(index - 1));
-    QString text;
+    TLineScratch text;
     while (index < end) {
-        text = fLines->Get(index);
-        fHighlighter->SetLine(text, index);
+        fHighlighter->SetLine(text.Line(*fLines, index), index);
         fHighlighter->NextToEol();
         // Ranges are not text: storing them fires no change (which would
         // end the selection and repaint).
@@ -112,15 +143,83 @@ void TVeEditCore::ScanTail(int end, int budgetMs)
 
 void TVeEditCore::EnsureRangesScanned(int lineCount)
 {
-    if (fHighlighter && fScannedTo < std::min(lineCount, fLines->GetCount()))
-        ScanTail(lineCount, -1);
+    const int needed = std::min(lineCount, fLines->GetCount());
+    if (fHighlighter && fScannedTo < needed) {
+        AdoptWorkerRanges(needed, needed - fScannedTo > kScanItselfLines);
+        if (fScannedTo < needed)
+            ScanTail(lineCount, -1);
+    }
     ScheduleRangeScan(); // what is left, and rows still to wrap, follow in idle time
 }
 
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
 {
-    ScanTail(INT_MAX, std::max(budgetMs, 0));
+    AdoptWorkerRanges(INT_MAX, false);
+    if (!fRangeWorker) // else the threads are doing the rest
+        ScanTail(INT_MAX, std::max(budgetMs, 0));
     return RangesPending();
+}
+
+void TVeEditCore::SetHighlighterCopier(THighlighterCopier copier)
+{
+    Copier() = std::move(copier);
+}
+
+void TVeEditCore::StartRangeWorker()
+{
+    StopRangeWorker();
+    if (!fHighlighter || !Copier() || !LazyScanning())
+        return;
+    std::shared_ptr<const TVeTextSnapshot> text = fLines->LoadedTextSnapshot();
+    if (!text || text->LineCount() != fLines->GetCount())
+        return;
+    const int threads =
+        fRangeScanThreads > 0 ? fRangeScanThreads : std::max(1, int(std::thread::hardware_concurrency()) - 1);
+    const TVeEditHighlighter &source = *fHighlighter;
+    auto worker = std::make_unique<TVeRangeScanWorker>(
+        std::move(text), [&source] { return Copier()(source); }, threads);
+    if (worker->Failed())
+        return;
+    fRangeWorker = std::move(worker);
+    fWorkerValidTo = INT_MAX;
+    fWorkerStamp = fLines->TextStamp();
+}
+
+void TVeEditCore::StopRangeWorker()
+{
+    fRangeWorker.reset();
+}
+
+void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
+{
+    if (!fRangeWorker)
+        return;
+    if (!fHighlighter || fLines->TextStamp() != fWorkerStamp) {
+        StopRangeWorker(); // a change it was not told of
+        return;
+    }
+    const int reach = std::min({fWorkerValidTo, fLines->GetCount(), fRangeWorker->LineCount()});
+    const int limit = std::min(lineCount, reach);
+    if (wait && fRangeWorker->Confirmed() < limit)
+        fRangeWorker->WaitFor(limit);
+    const int confirmed = std::min(limit, fRangeWorker->Confirmed());
+    for (int i = fScannedTo; i < confirmed; ++i)
+        fLines->StoreRange(i, fRangeWorker->Range(i));
+    fScannedTo = std::max(fScannedTo, confirmed);
+    fRangeWorker->ForgetBefore(fScannedTo);
+    if (fScannedTo >= reach || fRangeWorker->Failed() ||
+        (fRangeWorker->Finished() && fRangeWorker->Confirmed() < reach))
+        StopRangeWorker(); // nothing more to have from it
+}
+
+void TVeEditCore::WorkerTextChanged(int index)
+{
+    if (!fRangeWorker)
+        return;
+    fWorkerValidTo = std::min(fWorkerValidTo, std::max(index, 0));
+    fWorkerStamp = fLines->TextStamp();
+    if (fWorkerValidTo <= fScannedTo)
+        StopRangeWorker(); // what it could still give is known already
 }
 
 bool TVeEditCore::IdleWorkPending() const
@@ -145,8 +244,12 @@ void TVeEditCore::ScheduleRangeScan()
             }
             if (!IdleWorkPending())
                 fRangeScanTimer->stop();
+            else
+                fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
         });
     }
+    // While threads scan, idle time only takes their ranges now and then.
+    fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
     if (!fRangeScanTimer->isActive())
         fRangeScanTimer->start();
 }

@@ -22,6 +22,7 @@ public:
     {
         return line >= 1 && line <= m_edit.fLines->GetCount() ? m_edit.fLines->Get(line - 1) : QString();
     }
+    void LineInto(int line, QString &text) const override { m_edit.fLines->GetInto(line - 1, text); }
     bool SelAvail() const override { return m_edit.SelAvail(); }
     TBufferCoord BlockBegin() const override { return m_edit.BlockBegin(); }
     TBufferCoord BlockEnd() const override { return m_edit.BlockEnd(); }

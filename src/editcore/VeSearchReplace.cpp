@@ -96,21 +96,24 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         state.OpenUndoBlock();
     }
 
-    // No range holds more matches than characters and line ends.
+    // No range holds more matches than characters and line ends. A find
+    // stops at its first match, so only a replacement needs the count.
     qint64 budget = 1;
-    for (int l = start.Line; l <= end.Line; ++l)
-        budget += target.LineText(l).size() + 1;
+    if (replaceOne || replaceAll)
+        for (int l = start.Line; l <= end.Line; ++l)
+            budget += target.LineText(l).size() + 1;
     qint64 handled = 0;
 
     int result = 0;
     int lastReplaceLength = 0;
     int line = backwards ? end.Line : start.Line;
     int resumeChar = 0; // after a replacement with line breaks: the first column still to search
+    QString text;
     while (backwards ? line >= start.Line : line <= end.Line) {
         const int total = end.Line - start.Line + 1;
         if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, total))
             return result;
-        const QString text = target.LineText(line);
+        target.LineInto(line, text);
         const int count = engine->FindAll(text);
         int offset = 0;
         bool rescan = false;

@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "editcore/VeAutoCorrect.h"
 #include "insight/CodeInsight.h"
+#include "shell/PhpHtmlScanCopy.h"
 #include "shell/VeCompletionProposal.h"
 
 #include <QFileInfo>
@@ -101,10 +102,23 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
     for (const TVeCustomHighlighter *highlighter : m_highlighters)
         m_defaultFilters.push_back(highlighter->GetDefaultFilter());
     ApplyDefaultColors();
+    // Threads that scan a long PHP file's ranges get a highlighter like it.
+    TVeEditCore::SetHighlighterCopier([this](const TVeEditHighlighter &source) -> std::unique_ptr<TVeEditHighlighter> {
+        if (&source != static_cast<const TVeEditHighlighter *>(PHP_HTML_XML_CSS_JS))
+            return nullptr;
+        TPhpHtmlHighlighters parts;
+        parts.Html = HTML;
+        parts.Xml = XML;
+        parts.Php = PHP;
+        parts.JavaScript = JavaScript;
+        parts.Css = CSS;
+        return std::make_unique<TPhpHtmlScanCopy>(*PHP_HTML_XML_CSS_JS, parts);
+    });
 }
 
 TEditorModule::~TEditorModule()
 {
+    TVeEditCore::SetHighlighterCopier(nullptr);
     SetEditor(nullptr);
     delete CompletionProposal;
     delete ParameterProposal;

@@ -2,6 +2,7 @@
 
 #include "platform/VeAssert.h"
 #include "text/VeCellMetrics.h"
+#include "text/VeLineBreaks.h"
 
 #include <QFile>
 
@@ -13,9 +14,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+using namespace velinebreaks;
 
 namespace {
 
@@ -26,11 +25,15 @@ constexpr std::uint8_t kExpandedLengthUnknown = 0x04;
 constexpr int kBreakShift = 3; // bits 3..5: the break that ended the line when loaded, 0 = FileFormat's
 constexpr std::uint8_t kBreakMask = 0x38;
 
-// The parts of a loaded break, combined into its kind.
-constexpr std::uint8_t kBreakLF = 1, kBreakCR = 2, kBreakLS = 4;
-
-constexpr char16_t kLineSeparator = 0x2028;
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+// A width from this on is not kept in the line record: measured when asked.
+constexpr std::uint16_t kLongWidth = 0xFFFF;
+
+std::uint16_t StoredWidth(int width)
+{
+    return width >= 0 && width < kLongWidth ? std::uint16_t(width) : kLongWidth;
+}
+
 constexpr qint64 kBigLoad = qint64(4) << 20;          // texts from this size on...
 constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into blocks this large
 
@@ -63,69 +66,10 @@ TVeEditStringList::TLine NewLine()
     line.block = kNoBlock;
     line.offset = 0;
     line.length = 0;
-    line.expandedLength = -1;
+    line.expandedLength = kLongWidth;
     line.flags = kExpandedLengthUnknown;
     return line;
 }
-
-
-// The first position at or after p that may start a line break: CR, LF, or
-// U+2028 (in UTF-8 its lead byte E2).
-qsizetype NextBreakCandidate(const unsigned char *u, qsizetype p, qsizetype end)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), ls = _mm_set1_epi8(char(0xE2));
-    for (; p + 16 <= end; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + p));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ls)));
-        if (mask)
-            return p + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    for (; p < end; ++p)
-        if (u[p] == '\n' || u[p] == '\r' || u[p] == 0xE2)
-            return p;
-    return end;
-}
-
-qsizetype NextBreakCandidate(const char16_t *u, qsizetype p, qsizetype end)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r'), ls = _mm_set1_epi16(short(0x2028));
-    for (; p + 8 <= end; p += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + p));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)), _mm_cmpeq_epi16(v, ls)));
-        if (mask)
-            return p + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; p < end; ++p)
-        if (u[p] == u'\n' || u[p] == u'\r' || u[p] == kLineSeparator)
-            return p;
-    return end;
-}
-
-// Whether a line separator starts at p: 0 no, 1 yes, -1 cannot tell yet.
-int LineSeparatorAt(const unsigned char *u, qsizetype p, qsizetype end)
-{
-    for (qsizetype k = 0; k < 3; ++k) {
-        if (p + k >= end)
-            return -1;
-        if (u[p + k] != "\xE2\x80\xA8"[k])
-            return 0;
-    }
-    return 1;
-}
-
-int LineSeparatorAt(const char16_t *u, qsizetype p, qsizetype end)
-{
-    return p < end ? u[p] == kLineSeparator : -1;
-}
-
-constexpr qsizetype LineSeparatorUnits(const unsigned char *) { return 3; }
-constexpr qsizetype LineSeparatorUnits(const char16_t *) { return 1; }
 
 } // namespace
 
@@ -228,6 +172,7 @@ private:
         TBlock fresh;
         fresh.buffer.Resize(std::size_t(capacity) * unit);
         fresh.utf8 = fUtf8;
+        fresh.firstLine = fCount; // the unfinished line carried over is the next one
         if (!fBlocks.empty()) {
             TBlock &old = fBlocks.back();
             std::memcpy(fresh.data(), static_cast<char *>(old.data()) + fLineStart * unit, std::size_t(carry) * unit);
@@ -332,10 +277,46 @@ private:
 TVeEditStringList::TVeEditStringList(TExpandAtWideGlyphsFunc expandAtWideGlyphsFunc)
     : fConvertTabsProc(GetBestConvertTabsProcEx(8)), fExpandAtWideGlyphsFunc(std::move(expandAtWideGlyphsFunc))
 {
-    static_assert(sizeof(TLine) == 20, "line records stay compact");
+    static_assert(sizeof(TLine) == 16, "line records stay compact");
 }
 
-TVeEditStringList::~TVeEditStringList() = default;
+TVeEditStringList::~TVeEditStringList()
+{
+    LetGoOfBlocks();
+}
+
+void TVeEditStringList::FreeBlock(TBlock &block)
+{
+    if (!block.own && block.buffer.Data()) {
+        if (const std::shared_ptr<TVeTextPin> pin = fPin.lock()) {
+            // A snapshot still reads it: it goes when the snapshot goes.
+            const std::lock_guard<std::mutex> lock(pin->Mutex);
+            pin->Kept.push_back(std::move(block.buffer));
+            return;
+        }
+        fLoadedIntact = false;
+    }
+    block.buffer.Release();
+}
+
+void TVeEditStringList::LetGoOfBlocks()
+{
+    for (TBlock &block : fBlocks)
+        FreeBlock(block);
+    fBlocks.clear();
+}
+
+std::shared_ptr<const TVeTextSnapshot> TVeEditStringList::LoadedTextSnapshot()
+{
+    if (fTextStamp != fLoadStamp || !fLoadedIntact || fLoadedPieces.empty())
+        return nullptr;
+    std::shared_ptr<TVeTextPin> pin = fPin.lock();
+    if (!pin) {
+        pin = std::make_shared<TVeTextPin>();
+        fPin = pin;
+    }
+    return std::make_shared<TVeTextSnapshot>(fLoadedPieces, fCount, std::move(pin));
+}
 
 std::uint32_t TVeEditStringList::NewSlot(TVeBigBuffer &&data, bool utf8)
 {
@@ -362,7 +343,7 @@ void TVeEditStringList::ReleaseText(TLine &line)
     if (line.block != kNoBlock) {
         TBlock &block = fBlocks[line.block];
         if (--block.lines == 0) {
-            block.buffer.Release();
+            FreeBlock(block);
             fFreeSlots.push_back(line.block);
         }
     }
@@ -408,6 +389,28 @@ QString TVeEditStringList::Get(int index) const
         return Utf8ToString(
             QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
     return PieceOf(line).toString();
+}
+
+void TVeEditStringList::GetInto(int index, QString &text) const
+{
+    if (index < 0 || index >= fCount || fList[index].block == kNoBlock) {
+        text.resize(0);
+        return;
+    }
+    const TLine &line = fList[index];
+    const TBlock &block = fBlocks[line.block];
+    // A UTF-8 line has at most as many UTF-16 units as bytes.
+    text.resize(line.length);
+    if (block.utf8) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar *end = decoder.appendToBuffer(
+            text.data(), QByteArrayView(static_cast<const char *>(block.data()) + line.offset, line.length));
+        text.resize(end - text.constData());
+    } else {
+        std::memcpy(static_cast<void *>(text.data()), static_cast<const char16_t *>(block.data()) + line.offset,
+                    std::size_t(line.length) * 2);
+    }
 }
 
 QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
@@ -531,7 +534,7 @@ void TVeEditStringList::Put(int index, const QString &s)
     fIndexOfLongestLine = -1;
     TLine &line = fList[index];
     line.flags = std::uint8_t((line.flags & ~(kHasTabs | kHasNoTabs)) | kExpandedLengthUnknown);
-    line.expandedLength = -1;
+    line.expandedLength = kLongWidth;
     SetLineText(line, s);
     if (OnPutted)
         OnPutted(this, index, 1);
@@ -599,8 +602,8 @@ void TVeEditStringList::InsertItem(int index, const QString &s)
     fList[index] = line;
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, nullptr);
-    if (!fRanges.empty())
-        fRanges.insert(fRanges.begin() + index, kVeRangeUnscanned);
+    if (!fRanges.Empty())
+        fRanges.Insert(std::size_t(index), 1, kVeRangeUnscanned);
     ++fCount;
     // A new line may be the longest, and the lines after it moved.
     fIndexOfLongestLine = -1;
@@ -638,8 +641,8 @@ void TVeEditStringList::InsertLines(int index, int count)
         fList[index + i] = NewLine();
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
-    if (!fRanges.empty())
-        fRanges.insert(fRanges.begin() + index, std::size_t(count), kVeRangeUnscanned);
+    if (!fRanges.Empty())
+        fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
     fCount += count;
     fIndexOfLongestLine = -1;
     if (OnInserted)
@@ -667,8 +670,8 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
         ++fCount;
         if (!fObjects.empty())
             fObjects.push_back(nullptr);
-        if (!fRanges.empty())
-            fRanges.push_back(kVeRangeUnscanned);
+        if (!fRanges.Empty())
+            fRanges.PushBack(kVeRangeUnscanned);
         if (TStringsObject obj = strings->GetObject(i)) {
             if (fObjects.empty())
                 fObjects.assign(std::size_t(fCount), nullptr);
@@ -689,8 +692,8 @@ void TVeEditStringList::Delete(int index)
                  std::size_t(fCount - index - 1) * sizeof(TLine));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index);
-    if (!fRanges.empty())
-        fRanges.erase(fRanges.begin() + index);
+    if (!fRanges.Empty())
+        fRanges.Erase(std::size_t(index), 1);
     --fCount;
     fIndexOfLongestLine = -1;
     if (OnDeleted)
@@ -711,8 +714,8 @@ void TVeEditStringList::DeleteLines(int index, int count)
                  std::size_t(fCount - index - count) * sizeof(TLine));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index, fObjects.begin() + index + count);
-    if (!fRanges.empty())
-        fRanges.erase(fRanges.begin() + index, fRanges.begin() + index + count);
+    if (!fRanges.Empty())
+        fRanges.Erase(std::size_t(index), std::size_t(count));
     fCount -= count;
     fIndexOfLongestLine = -1;
     if (OnDeleted)
@@ -728,8 +731,8 @@ void TVeEditStringList::Exchange(int i, int j)
     std::swap(fList[i], fList[j]);
     if (!fObjects.empty())
         std::swap(fObjects[std::size_t(i)], fObjects[std::size_t(j)]);
-    if (!fRanges.empty())
-        std::swap(fRanges[std::size_t(i)], fRanges[std::size_t(j)]);
+    if (!fRanges.Empty())
+        fRanges.Swap(std::size_t(i), std::size_t(j));
     if (fIndexOfLongestLine == i)
         fIndexOfLongestLine = j;
     else if (fIndexOfLongestLine == j)
@@ -746,8 +749,8 @@ void TVeEditStringList::Clear()
         fCount = 0;
         fCapacity = 0;
         fObjects.clear();
-        fRanges.clear();
-        fBlocks.clear();
+        fRanges.Clear();
+        LetGoOfBlocks();
         fFreeSlots.clear();
         if (OnCleared)
             OnCleared(this);
@@ -770,6 +773,20 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
     for (std::size_t i = 0; i < fBlocks.size(); ++i)
         if (!fBlocks[i].data())
             fFreeSlots.push_back(std::uint32_t(i));
+    // What a snapshot of the loaded text reads: the blocks in load order.
+    fLoadedPieces.clear();
+    for (std::size_t i = 0; i < fBlocks.size(); ++i) {
+        const TBlock &block = fBlocks[i];
+        TVeTextSnapshot::TPiece piece;
+        piece.Data = block.data();
+        piece.Utf8 = block.utf8;
+        piece.Units = qsizetype(block.buffer.Size() / (block.utf8 ? 1 : 2));
+        piece.FirstLine = block.firstLine;
+        piece.LineCount = (i + 1 < fBlocks.size() ? fBlocks[i + 1].firstLine : count) - block.firstLine;
+        fLoadedPieces.push_back(piece);
+    }
+    fLoadedIntact = true;
+    fLoadStamp = fTextStamp;
     StoredFormRef().FileFormat = format;
     fIndexOfLongestLine = -1;
     if (count > 0 && OnInserted)
@@ -819,7 +836,7 @@ TVeRange TVeEditStringList::GetRange(int index) const
 {
     if (index < 0 || index >= fCount)
         return 0;
-    return fRanges.empty() ? kVeRangeUnscanned : fRanges[std::size_t(index)];
+    return fRanges.Empty() ? kVeRangeUnscanned : fRanges.Get(std::size_t(index));
 }
 
 void TVeEditStringList::PutRange(int index, TVeRange range)
@@ -832,15 +849,15 @@ void TVeEditStringList::PutRange(int index, TVeRange range)
 void TVeEditStringList::StoreRange(int index, TVeRange range)
 {
     CheckIndex(index, fCount - 1);
-    if (fRanges.empty()) {
+    if (fRanges.Empty()) {
         if (range == kVeRangeUnscanned)
             return;
-        fRanges.assign(std::size_t(fCount), kVeRangeUnscanned);
+        fRanges.Assign(std::size_t(fCount), kVeRangeUnscanned);
     }
-    fRanges[std::size_t(index)] = range;
+    fRanges.Set(std::size_t(index), range);
 }
 
-void TVeEditStringList::ExpandString(int index, QString *expanded)
+int TVeEditStringList::ExpandString(int index, QString *expanded)
 {
     TLine &line = fList[index];
     line.flags &= std::uint8_t(~(kHasTabs | kHasNoTabs | kExpandedLengthUnknown));
@@ -849,8 +866,9 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
         line.flags |= kHasNoTabs;
         if (expanded)
             expanded->clear();
-        return;
+        return 0;
     }
+    int width = 0;
     bool hasTabs = false;
     if (!expanded && !fExpandAtWideGlyphsFunc && !fCellMetrics && fBlocks[line.block].utf8) {
         // The width alone, counted in UTF-16 units straight from the bytes.
@@ -868,32 +886,35 @@ void TVeEditStringList::ExpandString(int index, QString *expanded)
                 col += b >= 0xF0 ? 2 : 1;
             }
         }
-        line.expandedLength = int(std::min<qint64>(col, INT_MAX));
+        width = int(std::min<qint64>(col, INT_MAX));
+        line.expandedLength = StoredWidth(width);
         line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
-        return;
+        return width;
     }
     const QString text = Get(index);
     if (fCellMetrics) {
         // Character widths first, then tab stops: the editor's cell layout.
         int before = 0;
         hasTabs = GetHasTabs(text, before);
-        line.expandedLength = VeSaturateToInt(VeLineCells(text, fTabWidth, fCellMetrics));
+        width = VeSaturateToInt(VeLineCells(text, fTabWidth, fCellMetrics));
         if (expanded)
             *expanded = VeExpandToCells(text, fTabWidth, fCellMetrics);
     } else if (!expanded && !fExpandAtWideGlyphsFunc) {
         // The width alone needs no expanded copy.
         int before = 0;
         hasTabs = GetHasTabs(text, before);
-        line.expandedLength = hasTabs ? GetExpandedLength(text, fTabWidth) : int(text.size());
+        width = hasTabs ? GetExpandedLength(text, fTabWidth) : int(text.size());
     } else {
         QString result = fConvertTabsProc(text, fTabWidth, hasTabs);
         if (fExpandAtWideGlyphsFunc)
             result = fExpandAtWideGlyphsFunc(result);
-        line.expandedLength = int(std::min<qsizetype>(result.size(), INT_MAX));
+        width = int(std::min<qsizetype>(result.size(), INT_MAX));
         if (expanded)
             *expanded = std::move(result);
     }
+    line.expandedLength = StoredWidth(width);
     line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
+    return width;
 }
 
 QString TVeEditStringList::GetExpandedString(int index)
@@ -911,9 +932,10 @@ int TVeEditStringList::GetExpandedStringLength(int index)
 {
     if (index < 0 || index >= fCount)
         return 0;
-    if (fList[index].flags & kExpandedLengthUnknown)
-        ExpandString(index, nullptr);
-    return fList[index].expandedLength;
+    const TLine &line = fList[index];
+    if ((line.flags & kExpandedLengthUnknown) || line.expandedLength == kLongWidth)
+        return ExpandString(index, nullptr); // (a line too wide to keep its width is measured anew)
+    return line.expandedLength;
 }
 
 int TVeEditStringList::GetLengthOfLongestLine()
@@ -927,9 +949,10 @@ int TVeEditStringList::GetLengthOfLongestLine()
                 fIndexOfLongestLine = i;
             }
         }
+        fLengthOfLongestLine = std::max(longest, 0);
     }
     if (fIndexOfLongestLine >= 0 && fIndexOfLongestLine < fCount)
-        return fList[fIndexOfLongestLine].expandedLength;
+        return fLengthOfLongestLine;
     return 0;
 }
 
@@ -943,7 +966,7 @@ void TVeEditStringList::FontChanged()
 {
     fIndexOfLongestLine = -1;
     for (int i = 0; i < fCount; ++i) {
-        fList[i].expandedLength = -1;
+        fList[i].expandedLength = kLongWidth;
         fList[i].flags = std::uint8_t((fList[i].flags | kExpandedLengthUnknown) & ~kHasNoTabs);
     }
 }

@@ -20,6 +20,8 @@
 #include "text/VeEditMiscProcs.h"
 #include "text/VeEditTypes.h"
 #include "text/VeError.h"
+#include "text/VeRangeArray.h"
+#include "text/VeTextSnapshot.h"
 
 #include <QAnyStringView>
 #include <QString>
@@ -61,6 +63,9 @@ public:
     // buffer, or of scratch holding the decoded text of a line still in its
     // loaded form. Valid until the line or scratch changes.
     QStringView PeekView(int index, QString &scratch) const;
+    // The line's text into `text`, in the memory it already has when it is
+    // large enough and not shared: for walks over many lines.
+    void GetInto(int index, QString &text) const;
     int GetCapacity() const override;
     int GetCount() const override;
     TStringsObject GetObject(int index) const override;
@@ -82,6 +87,10 @@ public:
     void ForEachTextPiece(const TVePieceSink &put) const override;
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
+
+    // The text as loaded, for a reader on another thread; null once the
+    // lines changed since the load (or when nothing was loaded).
+    std::shared_ptr<const TVeTextSnapshot> LoadedTextSnapshot();
 
     void InsertLines(int index, int count);
     void DeleteLines(int index, int count);
@@ -126,13 +135,17 @@ private:
     friend class TLineLoad;
 
     void ReleaseText(TLine &line);
+    // Frees a block's text, or hands it to the snapshots still reading it.
+    void FreeBlock(TBlock &block);
+    void LetGoOfBlocks();
     std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
     QAnyStringView PieceOf(const TLine &line) const;
     void SetLineText(TLine &line, QStringView text);
     void Grow();
     void EnsureCapacity(int needed);
     void CheckIndex(int index, int limit) const;
-    void ExpandString(int index, QString *expanded);
+    // Measures the line (and expands it when asked); its width.
+    int ExpandString(int index, QString *expanded);
     void InsertItem(int index, const QString &s);
     void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
                     TVeEditFileFormat format);
@@ -146,22 +159,28 @@ private:
     std::uint64_t fTextStamp = 0;
     std::vector<TBlock> fBlocks;
     std::vector<std::uint32_t> fFreeSlots;   // unused entries of fBlocks
-    std::vector<TVeRange> fRanges;           // empty until a range is stored
+    TVeRangeArray fRanges;                   // empty until a range is stored
     std::vector<TStringsObject> fObjects;    // empty until an object is stored
     bool fFileForm = false;
+    // The loaded text's blocks for snapshots, while they are all there.
+    std::vector<TVeTextSnapshot::TPiece> fLoadedPieces;
+    std::uint64_t fLoadStamp = ~std::uint64_t(0);
+    bool fLoadedIntact = false;
+    std::weak_ptr<TVeTextPin> fPin;
     TConvertTabsProcEx fConvertTabsProc;
     int fIndexOfLongestLine = -1;
+    int fLengthOfLongestLine = 0;
     int fTabWidth = 8;
     TExpandAtWideGlyphsFunc fExpandAtWideGlyphsFunc;
     const TVeCellMetrics *fCellMetrics = nullptr;
 };
 
-// A line record: 20 bytes.
+// A line record: 16 bytes.
 struct TVeEditStringList::TLine {
     std::uint32_t block;  // entry of fBlocks; kNoBlock for an empty line
     std::uint32_t offset; // in the block's units (bytes in a UTF-8 block)
     std::int32_t length;  // in the block's units
-    std::int32_t expandedLength; // -1 unknown
+    std::uint16_t expandedLength; // the width when below 65,535 (and the flags say it is known)
     std::uint8_t flags;
 };
 
@@ -170,6 +189,7 @@ struct TVeEditStringList::TBlock {
     TVeBigBuffer buffer;
     std::uint32_t lines = 0;
     bool utf8 = false;
-    bool own = false; // one line's own text, without its break after it
+    bool own = false;  // one line's own text, without its break after it
+    int firstLine = 0; // of a loaded block: the index of its first line
     void *data() const { return buffer.Data(); }
 };

@@ -5,10 +5,12 @@
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/support/FullPhpHtmlMulti.h"
+#include "text/VeTextFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -230,6 +232,115 @@ TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
     }
     e.lazy.EnsureRangesScanned(INT_MAX);
     EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
+}
+
+// A highlighter of its own for each scanning thread, as the program's editor
+// data module makes them.
+class TScanCopy final : public TVeEditHighlighter
+{
+public:
+    void ResetRange() override { H().ResetRange(); }
+    void SetRange(TVeRange range) override { H().SetRange(range); }
+    TVeRange GetRange() const override { return H().GetRange(); }
+    void SetLine(const QString &text, int lineIndex) override { H().SetLine(text, lineIndex); }
+    bool GetEol() const override { return H().GetEol(); }
+    void Next() override { H().Next(); }
+    void NextToEol() override { H().NextToEol(); }
+    int GetTokenPos() const override { return H().GetTokenPos(); }
+    int GetTokenLen() const override { return H().GetTokenLen(); }
+    QString GetToken() const override { return H().GetToken(); }
+    int GetTokenKind() const override { return H().GetTokenKind(); }
+    TVeHighlighterAttributes *GetTokenAttribute() const override { return H().GetTokenAttribute(); }
+    bool IsIdentChar(QChar ch) const override { return H().IsIdentChar(ch); }
+    bool IsWhiteChar(QChar ch) const override { return H().IsWhiteChar(ch); }
+    bool IsWordBreakChar(QChar ch) const override { return H().IsWordBreakChar(ch); }
+
+private:
+    TVeEditHighlighter &H() const { return *fHl.Highlighter; }
+    hlcheck::TFullPhpHtmlMulti fHl;
+};
+
+// Installs the copier for the test's highlighter; copies of no other.
+struct CopierScope {
+    explicit CopierScope(const TVeEditHighlighter *original)
+    {
+        TVeEditCore::SetHighlighterCopier([original](const TVeEditHighlighter &source) {
+            return &source == original ? std::make_unique<TScanCopy>() : std::unique_ptr<TScanCopy>();
+        });
+    }
+    ~CopierScope() { TVeEditCore::SetHighlighterCopier(nullptr); }
+};
+
+void LoadUtf8(TVeEdit &edit, const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    bool withBOM = false;
+    LoadFromStream(*edit.Lines(), buffer, withBOM);
+}
+
+TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
+{
+    // About 3.5 MB: read a megabyte at a time, so the threads get four pieces,
+    // whose starts mostly lie in states other than a text's start.
+    for (std::uint32_t seed : {11u, 12u}) {
+        std::mt19937 rng(seed);
+        const QString text = RandomText(rng, 190000);
+        hlcheck::TFullPhpHtmlMulti hl;
+        CopierScope copier(hl.Highlighter);
+        TVeEdit lazy, eager;
+        for (TVeEdit *edit : {&lazy, &eager}) {
+            edit->resize(400, 200);
+            LoadUtf8(*edit, text);
+        }
+        lazy.SetLazyScanLines(0);
+        lazy.SetRangeScanThreads(3);
+        eager.SetLazyScanLines(INT_MAX);
+        lazy.SetHighlighter(hl.Highlighter);
+        ASSERT_TRUE(lazy.RangeWorkerRunning()) << "a loaded text is scanned by threads";
+        eager.SetHighlighter(hl.Highlighter);
+        Paint(lazy);
+        // A far jump takes what the threads found, waiting for them.
+        lazy.EnsureRangesScanned(lazy.Lines()->GetCount() - 10);
+        EXPECT_GE(lazy.RangesScannedTo(), lazy.Lines()->GetCount() - 10);
+        EXPECT_EQ(FirstDifference(lazy, eager, lazy.RangesScannedTo()), -1) << "seed " << seed;
+        lazy.EnsureRangesScanned(INT_MAX);
+        EXPECT_FALSE(lazy.RangeWorkerRunning()) << "nothing more to have from the threads";
+        EXPECT_EQ(Ranges(lazy), Ranges(eager)) << "seed " << seed;
+    }
+}
+
+TEST(RangeScan, EditsWhileThreadsScanLeaveTheRangesOfAFullScan)
+{
+    for (std::uint32_t seed : {21u, 22u, 23u}) {
+        std::mt19937 rng(seed);
+        hlcheck::TFullPhpHtmlMulti hl;
+        CopierScope copier(hl.Highlighter);
+        TVeEdit lazy, eager;
+        const QString text = RandomText(rng, 120000);
+        for (TVeEdit *edit : {&lazy, &eager}) {
+            edit->resize(400, 200);
+            LoadUtf8(*edit, text);
+        }
+        lazy.SetLazyScanLines(0);
+        lazy.SetRangeScanThreads(2);
+        eager.SetLazyScanLines(INT_MAX);
+        lazy.SetHighlighter(hl.Highlighter);
+        eager.SetHighlighter(hl.Highlighter);
+        // Edits come while the threads still run (what lies above the first
+        // edited line is still taken from them), with takes between them.
+        for (int step = 0; step < 40; ++step) {
+            RandomEdit(rng, lazy, eager);
+            if (rng() % 3 == 0)
+                lazy.ScanRangesSlice(0);
+            if (rng() % 4 == 0)
+                lazy.EnsureRangesScanned(int(rng() % std::uint32_t(lazy.Lines()->GetCount())));
+            ASSERT_EQ(FirstDifference(lazy, eager, lazy.RangesScannedTo()), -1) << "seed " << seed << " step " << step;
+        }
+        lazy.EnsureRangesScanned(INT_MAX);
+        EXPECT_EQ(Ranges(lazy), Ranges(eager)) << "seed " << seed;
+    }
 }
 
 } // namespace

@@ -10,8 +10,13 @@
 #include "highlight/VePythonSyn.h"
 #include "highlight/VeSQLSyn.h"
 #include "editcore/VeAutoCorrect.h"
+#include "text/VeTextFile.h"
+
+#include <QBuffer>
 
 #include <QTest>
+
+#include <iterator>
 
 using EditorModuleTest = DocumentFixture;
 
@@ -198,4 +203,50 @@ TEST_F(EditorModuleTest, AutoCorrectionFollowsTheActiveEditor)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(module->Editor(), nullptr);
     EXPECT_EQ(module->AutoCorrection->Editor(), nullptr);
+}
+
+TEST_F(EditorModuleTest, RangeThreadsScanWithACopyLikeTheModulesHighlighter)
+{
+    // A long text whose lines open and close every state the PHP-and-HTML
+    // highlighter carries across lines; read a megabyte at a time, so that the
+    // threads get pieces that start in the middle of such states.
+    const char *const pieces[] = {
+        "<p>plain <b>html</b></p>", "<?php", "?>", "$a = \"open", "string\";", "/* a", "comment */",
+        "$b = <<<EOT", "heredoc $b", "EOT;", "<script>", "var x = '/*'; /* js", "*/ </script>",
+        "<style> p { color: red; /*", "*/ } </style>", "<!-- html", "-->", "",
+    };
+    QStringList lines;
+    for (int i = 0; i < 300000; ++i)
+        lines << QString::fromUtf8(pieces[(i * 7 + i / 13) % int(std::size(pieces))]);
+    QByteArray bytes = lines.join(u'\n').toUtf8();
+    const auto load = [&bytes](TVeEdit &edit) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        bool withBOM = false;
+        LoadFromStream(*edit.Lines(), buffer, withBOM);
+    };
+    // With a language switched off, the copy leaves it out as well.
+    for (const bool phpEnabled : {true, false}) {
+        SCOPED_TRACE(phpEnabled ? "PHP on" : "PHP off");
+        module->PHP->SetEnabled(phpEnabled);
+        TVeEdit threaded, whole;
+        load(threaded);
+        load(whole);
+        whole.SetLazyScanLines(INT_MAX);
+        threaded.SetRangeScanThreads(2);
+        threaded.SetHighlighter(module->PHP_HTML_XML_CSS_JS);
+        ASSERT_TRUE(threaded.RangeWorkerRunning());
+        whole.SetHighlighter(module->PHP_HTML_XML_CSS_JS);
+        threaded.EnsureRangesScanned(INT_MAX);
+        int differences = 0;
+        for (int i = 0; i < whole.Lines()->GetCount(); ++i)
+            differences += threaded.Lines()->GetRange(i) != whole.Lines()->GetRange(i);
+        EXPECT_EQ(differences, 0);
+    }
+    module->PHP->SetEnabled(true);
+    // Other highlighters have no copy: their long texts are scanned in idle time.
+    TVeEdit other;
+    load(other);
+    other.SetHighlighter(module->SQL);
+    EXPECT_FALSE(other.RangeWorkerRunning());
 }

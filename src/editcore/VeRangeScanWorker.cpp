@@ -1,0 +1,233 @@
+#include "editcore/VeRangeScanWorker.h"
+
+#include <algorithm>
+
+namespace {
+
+// The lines whose end state is the guess for the pieces' starts.
+constexpr int kGuessLines = 2000;
+
+// Lines read into two buffers taken in turn: the highlighter holds on to the
+// line it was given until it gets the next one.
+class TLineTexts
+{
+public:
+    explicit TLineTexts(const TVeTextSnapshot::TPiece &piece) : fReader(piece) {}
+    const QString *Next()
+    {
+        fTurn ^= 1;
+        return fReader.Next(fText[fTurn]) ? &fText[fTurn] : nullptr;
+    }
+
+private:
+    TVeTextSnapshot::TReader fReader;
+    QString fText[2];
+    int fTurn = 0;
+};
+
+} // namespace
+
+TVeRangeScanWorker::TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> text, const THighlighterCopier &copier,
+                                       int threads)
+    : fText(std::move(text))
+{
+    const int pieces = int(fText->Pieces().size());
+    fPieces.resize(std::size_t(pieces));
+    threads = std::clamp(threads, 1, std::max(pieces, 1));
+    try {
+        for (int i = 0; i < threads && copier; ++i) {
+            std::unique_ptr<TVeEditHighlighter> highlighter = copier();
+            if (!highlighter)
+                break;
+            fHighlighters.push_back(std::move(highlighter));
+        }
+    } catch (...) {
+        // As many as could be made scan.
+    }
+    if (fHighlighters.empty() || pieces == 0) {
+        fFailed = true;
+        return;
+    }
+    fGuess = GuessState(*fHighlighters.front());
+    fRunning = int(fHighlighters.size());
+    try {
+        for (const std::unique_ptr<TVeEditHighlighter> &highlighter : fHighlighters)
+            fThreads.emplace_back([this, scanner = highlighter.get()] { Run(*scanner); });
+    } catch (...) {
+        // No thread to be had: the editor scans in idle time as without threads.
+        fCancel = true;
+        for (std::thread &thread : fThreads)
+            thread.join();
+        fThreads.clear();
+        fFailed = true;
+    }
+}
+
+TVeRangeScanWorker::~TVeRangeScanWorker()
+{
+    fCancel = true;
+    for (std::thread &thread : fThreads)
+        thread.join();
+}
+
+TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const
+{
+    // A text mostly stays in the state its first lines lead to (a PHP file
+    // in its PHP block, with the host state of where the block opened), so
+    // the state after the first lines is the likeliest one at any line.
+    highlighter.ResetRange();
+    TLineTexts lines(fText->Pieces().front());
+    for (int line = 0; line < kGuessLines; ++line) {
+        const QString *text = lines.Next();
+        if (!text)
+            break;
+        highlighter.SetLine(*text, line);
+        highlighter.NextToEol();
+    }
+    return highlighter.GetRange();
+}
+
+void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
+{
+    try {
+        const int pieces = int(fPieces.size());
+        for (;;) {
+            const int piece = fNextPiece.fetch_add(1);
+            if (piece >= pieces || fCancel)
+                break;
+            ScanPiece(piece, highlighter);
+            Confirm(highlighter);
+        }
+    } catch (...) {
+        Fail();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        --fRunning;
+    }
+    fChanged.notify_all();
+}
+
+void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter)
+{
+    const TVeTextSnapshot::TPiece &piece = fText->Pieces()[std::size_t(index)];
+    TPieceScan &scan = fPieces[std::size_t(index)];
+    // The first piece starts as a text does; the others from the guess, set
+    // the way the confirmation sets a real state.
+    highlighter.ResetRange();
+    scan.GuessedStart = highlighter.GetRange();
+    if (index > 0) {
+        scan.GuessedStart = fGuess;
+        highlighter.SetRange(scan.GuessedStart);
+    }
+    scan.Ranges.Assign(std::size_t(piece.LineCount), scan.GuessedStart);
+    TLineTexts lines(piece);
+    int line = 0;
+    while (const QString *text = lines.Next()) {
+        if (fCancel.load(std::memory_order_relaxed))
+            return;
+        highlighter.SetLine(*text, piece.FirstLine + line);
+        highlighter.NextToEol();
+        scan.Ranges.Set(std::size_t(line), highlighter.GetRange());
+        ++line;
+    }
+    const std::lock_guard<std::mutex> lock(fMutex);
+    scan.Scanned = true;
+}
+
+void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter)
+{
+    const int pieces = int(fPieces.size());
+    for (;;) {
+        std::unique_lock<std::mutex> turn(fConfirming, std::try_to_lock);
+        if (!turn.owns_lock())
+            return; // the thread confirming looks again once it is done
+        for (;;) {
+            int index = 0;
+            {
+                const std::lock_guard<std::mutex> lock(fMutex);
+                index = fNextToConfirm;
+                if (index >= pieces || !fPieces[std::size_t(index)].Scanned)
+                    break;
+            }
+            if (fCancel)
+                return;
+            const TVeTextSnapshot::TPiece &piece = fText->Pieces()[std::size_t(index)];
+            TPieceScan &scan = fPieces[std::size_t(index)];
+            const TVeRange start = index == 0 ? scan.GuessedStart : fConfirmedEnd;
+            if (start != scan.GuessedStart) {
+                // Scanned again from the real state until it meets the guessed scan.
+                highlighter.SetRange(start);
+                TLineTexts lines(piece);
+                int line = 0;
+                while (const QString *text = lines.Next()) {
+                    if (fCancel.load(std::memory_order_relaxed))
+                        return;
+                    highlighter.SetLine(*text, piece.FirstLine + line);
+                    highlighter.NextToEol();
+                    const TVeRange range = highlighter.GetRange();
+                    if (range == scan.Ranges.Get(std::size_t(line)))
+                        break;
+                    scan.Ranges.Set(std::size_t(line), range);
+                    ++line;
+                }
+            }
+            if (piece.LineCount > 0)
+                fConfirmedEnd = scan.Ranges.Get(std::size_t(piece.LineCount - 1));
+            else
+                fConfirmedEnd = start;
+            {
+                const std::lock_guard<std::mutex> lock(fMutex);
+                scan.Confirmed = true;
+                fNextToConfirm = index + 1;
+                fConfirmed.store(piece.FirstLine + piece.LineCount, std::memory_order_release);
+            }
+            fChanged.notify_all();
+        }
+        turn.unlock();
+        // A piece scanned meanwhile found the turn taken: look again.
+        const std::lock_guard<std::mutex> lock(fMutex);
+        if (fNextToConfirm >= pieces || !fPieces[std::size_t(fNextToConfirm)].Scanned)
+            return;
+    }
+}
+
+void TVeRangeScanWorker::Fail()
+{
+    fFailed = true;
+    fChanged.notify_all();
+}
+
+bool TVeRangeScanWorker::Finished() const
+{
+    const std::lock_guard<std::mutex> lock(fMutex);
+    return fRunning == 0;
+}
+
+void TVeRangeScanWorker::WaitFor(int lineCount)
+{
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait(lock, [&] { return Confirmed() >= lineCount || fRunning == 0 || Failed(); });
+}
+
+TVeRange TVeRangeScanWorker::Range(int index) const
+{
+    const std::vector<TVeTextSnapshot::TPiece> &pieces = fText->Pieces();
+    // The pieces in order of their first lines: the last one starting at or before the line.
+    const auto after =
+        std::upper_bound(pieces.begin(), pieces.end(), index,
+                         [](int line, const TVeTextSnapshot::TPiece &piece) { return line < piece.FirstLine; });
+    const std::size_t piece = std::size_t(after - pieces.begin()) - 1;
+    return fPieces[piece].Ranges.Get(std::size_t(index - pieces[piece].FirstLine));
+}
+
+void TVeRangeScanWorker::ForgetBefore(int line)
+{
+    const std::vector<TVeTextSnapshot::TPiece> &pieces = fText->Pieces();
+    while (fForgotten < int(pieces.size()) &&
+           pieces[std::size_t(fForgotten)].FirstLine + pieces[std::size_t(fForgotten)].LineCount <=
+               std::min(line, Confirmed())) {
+        fPieces[std::size_t(fForgotten)].Ranges.Clear();
+        ++fForgotten;
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The range scan of a loaded text on worker threads, from the moment it is
+// loaded: each piece of the text is scanned at once from a guessed start
+// state (the one after the text's first lines), and the pieces are then confirmed in
+// order: a piece counts once the real end state of the piece before it is
+// known; when that differs from the guess, the piece is scanned again from the
+// real state until a line's range agrees with the guessed scan (from there on
+// the two scans are the same, since a line's range follows from the range
+// before it and its text alone). So every confirmed range is the one a full
+// scan gives.
+//
+// Each thread scans with a highlighter of its own, made on the user-interface
+// thread from the editor's. The editor takes confirmed ranges of lines that
+// have not changed since the snapshot.
+
+#include "text/VeEditHighlighter.h"
+#include "text/VeRangeArray.h"
+#include "text/VeTextSnapshot.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TVeRangeScanWorker
+{
+public:
+    // Makes a highlighter that scans exactly like the editor's; null when it cannot.
+    using THighlighterCopier = std::function<std::unique_ptr<TVeEditHighlighter>()>;
+
+    // Starts the threads (at least one). Throws nothing; when no highlighter
+    // can be had, Failed() is true at once.
+    TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> text, const THighlighterCopier &copier, int threads);
+    // Stops the threads (they look at a flag after every line) and waits for them.
+    ~TVeRangeScanWorker();
+    TVeRangeScanWorker(const TVeRangeScanWorker &) = delete;
+    TVeRangeScanWorker &operator=(const TVeRangeScanWorker &) = delete;
+
+    int LineCount() const { return fText->LineCount(); }
+    // Lines [0, Confirmed()) hold the ranges of a full scan.
+    int Confirmed() const { return fConfirmed.load(std::memory_order_acquire); }
+    bool Failed() const { return fFailed.load(std::memory_order_acquire); }
+    // Whether every thread has ended (done, failed or stopped).
+    bool Finished() const;
+    // Waits until Confirmed() reaches lineCount, or the work ends.
+    void WaitFor(int lineCount);
+    // The range of a confirmed line (index < Confirmed()), and of a
+    // confirmed piece's lines, which the editor takes; pieces wholly before
+    // `line` are freed by ForgetBefore.
+    TVeRange Range(int index) const;
+    void ForgetBefore(int line);
+
+private:
+    struct TPieceScan {
+        TVeRangeArray Ranges;
+        TVeRange GuessedStart = 0;
+        bool Scanned = false;   // from the guess
+        bool Confirmed = false; // ranges final
+    };
+
+    // The state after the text's first lines: the guess at every piece's start.
+    TVeRange GuessState(TVeEditHighlighter &highlighter) const;
+    void Run(TVeEditHighlighter &highlighter);
+    void ScanPiece(int piece, TVeEditHighlighter &highlighter);
+    // Confirms the pieces in order as far as their scans allow.
+    void Confirm(TVeEditHighlighter &highlighter);
+    void Fail();
+
+    std::shared_ptr<const TVeTextSnapshot> fText;
+    std::vector<std::unique_ptr<TVeEditHighlighter>> fHighlighters;
+    std::vector<TPieceScan> fPieces;
+    TVeRange fGuess = 0;
+    std::vector<std::thread> fThreads;
+    std::atomic<int> fNextPiece{0};
+    std::atomic<int> fConfirmed{0};
+    std::atomic<bool> fCancel{false};
+    std::atomic<bool> fFailed{false};
+    mutable std::mutex fMutex; // the pieces' flags, and the waits
+    std::mutex fConfirming;    // one thread confirms at a time
+    std::condition_variable fChanged;
+    int fRunning = 0;
+    int fNextToConfirm = 0;
+    TVeRange fConfirmedEnd = 0; // the range after the last confirmed piece (its thread only)
+    int fForgotten = 0;         // pieces freed
+};
