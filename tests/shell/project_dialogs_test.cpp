@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -437,6 +439,61 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     }
     module.ActivateServer(false);
     HttpModule = nullptr;
+}
+
+TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)
+{
+    const QString root = Folder("site");
+    for (const char *name : {"a.php", "D.PHP", "b.html", "c", "notes.ph"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(root + "/sub.d");
+    const QUuid project = CreateGUID();
+    projects->WriteString(GUIDToString(project), "LocalPath", root);
+    TProjectExplorerForm explorer(*projects, *settings, projectPath);
+    explorer.SetActiveProject(project);
+    // Before the editor data module speaks, every file shows.
+    ASSERT_EQ(explorer.FilterEdit->count(), 1);
+    EXPECT_EQ(explorer.CurrentMasks(), "*.*");
+
+    // The list as the data module builds it from the highlighters.
+    explorer.SetFilterText("All Supported Formats|*.php;*.inc;*.htm;*.html;|PHP Formats|*.php;*.inc|"
+                           "HTML Formats|*.htm;*.html|All Formats|*.*");
+    ASSERT_EQ(explorer.FilterEdit->count(), 4);
+    EXPECT_EQ(explorer.FilterEdit->itemText(1), "PHP Formats");
+    const auto visible = [&] {
+        QStringList names;
+        const QModelIndex parent = explorer.LocalView->rootIndex();
+        for (int row = 0; row < explorer.LocalModel->rowCount(parent); ++row)
+            names.append(explorer.LocalModel->index(row, 0, parent).data().toString());
+        names.sort();
+        return names;
+    };
+    const struct {
+        int entry;
+        QStringList names;
+    } cases[] = {
+        {0, {"D.PHP", "a.php", "b.html", "sub.d"}},
+        {1, {"D.PHP", "a.php", "sub.d"}},
+        {2, {"b.html", "sub.d"}},
+        {3, {"D.PHP", "a.php", "b.html", "c", "notes.ph", "sub.d"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        explorer.FilterEdit->setCurrentIndex(c.entry);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible() == c.names; }, 5000)) << visible().join(' ').toStdString();
+    }
+
+    // A new list (the options dialog applied) starts again from its first entry.
+    explorer.SetFilterText("PHP Formats|*.php|All Formats|*.*");
+    EXPECT_EQ(explorer.CurrentMasks(), "*.php");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return visible() == QStringList{"D.PHP", "a.php", "sub.d"};
+        },
+        5000))
+        << visible().join(' ').toStdString();
 }
 
 } // namespace
