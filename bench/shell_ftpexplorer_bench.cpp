@@ -57,6 +57,10 @@ std::unique_ptr<TFtpBrowserFrame> ConnectedFrame(benchmark::State &state)
         state.SkipWithError("the frame did not connect");
         return nullptr;
     }
+    // The user starts a transfer from the explorer on the screen: it has been
+    // painted (fonts and style loaded) before any transfer begins.
+    frame->resize(600, 400);
+    frame->grab();
     return frame;
 }
 
