@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMetaObject>
@@ -78,6 +79,16 @@ QString TypeName(const QString &name, TFtpItemType kind)
     for (QChar &c : extension)
         c = c.toUpper();
     return QStringLiteral("%1 File").arg(extension);
+}
+
+// The picture of a file by its name alone (no file access): the theme's
+// picture of its type, else the generic one of that kind, else a plain file.
+QIcon FileIcon(const QString &name, const QIcon &plainFile)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (type.isDefault())
+        return plainFile;
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plainFile));
 }
 
 QString JoinRemote(const QString &folder, const QString &name)
@@ -336,6 +347,8 @@ void TFtpBrowserFrame::FillList()
     RemoteView->clear();
     m_totalSize = 0;
     QFileIconProvider icons;
+    const QIcon plainFile = icons.icon(QFileIconProvider::File);
+    QHash<QString, QIcon> fileIcons; // by everything after the first dot
     for (const TFtpListEntry &entry : m_entries) {
         const QString name = QString::fromStdString(entry.FileName);
         auto *item = new TRemoteItem(RemoteView);
@@ -363,7 +376,11 @@ void TFtpBrowserFrame::FillList()
             m_totalSize += entry.Size;
             item->setText(colSize, QString::number(entry.Size));
             item->setText(colType, TypeName(name, ditFile));
-            item->setIcon(colName, icons.icon(QFileIconProvider::File));
+            const QString extension = QFileInfo(name).completeSuffix().toLower();
+            auto icon = fileIcons.find(extension);
+            if (icon == fileIcons.end())
+                icon = fileIcons.insert(extension, FileIcon(name, plainFile));
+            item->setIcon(colName, *icon);
             break;
         }
     }

@@ -5,11 +5,11 @@
 #include "settings/MessageBoxes.h"
 #include "shell/FtpAccountForm.h"
 #include "shell/HeaderBand.h"
+#include "shell/StoreListDelegate.h"
 #include "web/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,7 +51,7 @@ TFtpManagerForm::TFtpManagerForm(TIniFile &accounts, TIniFile &settings, QWidget
     AccountList = new QListWidget(listPage);
     AccountList->setObjectName(QStringLiteral("AccountList"));
     AccountList->setSortingEnabled(true);
-    AccountList->setIconSize(QSize(16, 16));
+    TStoreListDelegate::Install(AccountList, AccountListIcon());
     connect(AccountList, &QListWidget::itemDoubleClicked, this, [this] { EditAccount(); });
     listLayout->addWidget(AccountList, 1);
     auto *listButtons = new QVBoxLayout;
@@ -124,9 +123,8 @@ void TFtpManagerForm::PopulateAccountList(bool clearOnly)
     AccountList->clear();
     if (clearOnly)
         return;
-    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
     for (const TStoreRecord &record : ReadAccountList(m_accounts)) {
-        auto *item = new QListWidgetItem(icon, record.Text, AccountList);
+        auto *item = new QListWidgetItem(record.Text, AccountList);
         item->setData(Qt::UserRole, record.Id);
     }
 }

@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
@@ -33,10 +32,6 @@ QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
-
-const QStringList kDefaultFilters = {QStringLiteral("PHP Files (*.php;*.php3;*.php4;*.php5;*.phtml;*.inc)"),
-                                     QStringLiteral("Web Pages (*.html;*.htm;*.css;*.js)"),
-                                     QStringLiteral("All Files (*.*)")};
 
 } // namespace
 
@@ -179,7 +174,8 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
             this, QStringLiteral("Select the document root for internal HTTP server"), current);
     };
 
-    SetFileFilters(kDefaultFilters);
+    // Until the editor data module hands over the highlighters' masks.
+    SetFilterText(QStringLiteral("All Formats|*.*"));
     ShowLocalView();
     DoUpdateUI();
 }
@@ -189,26 +185,34 @@ TProjectExplorerForm::~TProjectExplorerForm()
     Frame->OnConnectionChange = nullptr;
 }
 
-void TProjectExplorerForm::SetFileFilters(const QStringList &filters)
+void TProjectExplorerForm::SetFilterText(const QString &filters)
 {
+    const QStringList parts = filters.split(u'|');
     const QSignalBlocker block(FilterEdit);
     FilterEdit->clear();
-    FilterEdit->addItems(filters);
-    FilterEdit->setCurrentIndex(0);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        FilterEdit->addItem(parts[i], parts[i + 1]);
+    FilterEdit->setCurrentIndex(FilterEdit->count() > 0 ? 0 : -1);
     ApplyFilter();
+}
+
+QString TProjectExplorerForm::CurrentMasks() const
+{
+    return FilterEdit->currentData().toString();
 }
 
 void TProjectExplorerForm::ApplyFilter()
 {
-    // "Name (*.a;*.b)": folders always show; "*.*" shows every file.
-    const QString text = FilterEdit->currentText();
-    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
-    QString masks = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
-    QStringList patterns = masks.split(QRegularExpression(QStringLiteral("[;, ]")), Qt::SkipEmptyParts);
-    if (patterns.contains(QStringLiteral("*.*")))
-        patterns = {QStringLiteral("*")};
-    LocalModel->setNameFilters(patterns);
+    // Folders always show. A file shows when it matches one of the masks,
+    // whatever the case of its name; "*.*" shows every file, also one
+    // without an extension.
+    QStringList masks;
+    for (const QString &mask : CurrentMasks().split(u';', Qt::SkipEmptyParts))
+        if (!mask.trimmed().isEmpty())
+            masks.append(mask.trimmed());
+    if (masks.isEmpty() || masks.contains(QStringLiteral("*.*")) || masks.contains(QStringLiteral("*")))
+        masks.clear();
+    LocalModel->setNameFilters(masks);
 }
 
 // ---- the active project

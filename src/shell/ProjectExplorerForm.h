@@ -49,7 +49,11 @@ public:
     void acFTPconnectExecute();
     void acRefreshExecute();
     void DoUpdateUI();
-    void SetFileFilters(const QStringList &filters);
+    // The file-type list: "Name|masks|Name|masks..." as the editor data
+    // module builds it from the highlighters (masks separated by ";"). The
+    // first entry is applied.
+    void SetFilterText(const QString &filters);
+    QString CurrentMasks() const;
 
     TFtpBrowserFrame *Frame = nullptr;
     QComboBox *cmViewPort = nullptr;

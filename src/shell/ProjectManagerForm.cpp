@@ -2,13 +2,12 @@
 
 #include "platform/Guid.h"
 #include "shell/HeaderBand.h"
+#include "shell/StoreListDelegate.h"
 #include "workspace/ProjectManager.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TProjectManagerForm::TProjectManagerForm(TIniFile &projects, QWidget *parent) : QDialog(parent), m_projects(projects)
@@ -24,7 +23,7 @@ TProjectManagerForm::TProjectManagerForm(TIniFile &projects, QWidget *parent) : 
     body->setContentsMargins(8, 0, 8, 0);
     ProjectList = new QListWidget(this);
     ProjectList->setObjectName(QStringLiteral("ProjectList"));
-    ProjectList->setIconSize(QSize(16, 16));
+    TStoreListDelegate::Install(ProjectList, ProjectListIcon());
     body->addWidget(ProjectList, 1);
     auto *buttons = new QVBoxLayout;
     NewButton = new QPushButton(QStringLiteral("New Project"), this);
@@ -53,9 +52,8 @@ void TProjectManagerForm::PopulateProjectList(bool clearOnly)
     ProjectList->clear();
     if (clearOnly)
         return;
-    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon);
     for (const TStoreRecord &record : ReadProjectList(m_projects)) {
-        auto *item = new QListWidgetItem(icon, record.Text, ProjectList);
+        auto *item = new QListWidgetItem(record.Text, ProjectList);
         item->setData(Qt::UserRole, record.Id);
     }
 }

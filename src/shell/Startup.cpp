@@ -15,6 +15,7 @@
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
 #include "shell/OutputForm.h"
+#include "shell/ProjectExplorerForm.h"
 #include "shell/VantoraApplication.h"
 #include "web/HttpModule.h"
 #include "web/PreviewUrl.h"
@@ -114,6 +115,7 @@ int RunProgram(int &argc, char **argv)
     editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) {
         form->SetFileFilters(filters);
         form->FileExplorerForm->SetFilterText(filters);
+        form->ProjectExplorer->SetFilterText(filters);
     };
     // A code library that cannot be read is said in the output window; start-up goes on.
     editorModule->OnWarning = [form = mainForm.get()](const QString &message) {

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 8192;       // a longer reply line is an error
 constexpr std::size_t kDataBufferSize = 256 << 10; // one read or write of a data connection
+// Progress goes out at most this often (a fast loopback transfer moves
+// thousands of chunks a second, and each notice costs the listener a repaint).
+constexpr auto kWorkInterval = std::chrono::milliseconds(50);
 
 std::string TrimRight(std::string text)
 {
@@ -399,6 +403,20 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
             OnWorkEnd();
     }};
     std::int64_t count = 0;
+    // The first chunk is reported at once, then at most every kWorkInterval,
+    // and the total once more at the end if it was not the last one sent.
+    std::int64_t reported = 0;
+    std::chrono::steady_clock::time_point lastReport;
+    const auto reportWork = [&](bool final) {
+        if (!OnWork || count == reported)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!final && reported > 0 && now - lastReport < kWorkInterval)
+            return;
+        reported = count;
+        lastReport = now;
+        OnWork(count);
+    };
     try {
         if (!Passive) {
             TFtpAddress peer;
@@ -418,8 +436,7 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
                     break;
                 sink(buffer.get(), n);
                 count += std::int64_t(n);
-                if (OnWork)
-                    OnWork(count);
+                reportWork(false);
             }
         } else {
             for (;;) {
@@ -430,11 +447,11 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
                     break;
                 data.SendAll(buffer.get(), n, IdleTimeout, m_cancel);
                 count += std::int64_t(n);
-                if (OnWork)
-                    OnWork(count);
+                reportWork(false);
             }
             data.ShutdownWrite();
         }
+        reportWork(true);
         data.Close();
     } catch (...) {
         // The server's side of the transfer is in an unknown state: start afresh.

@@ -106,7 +106,9 @@ public:
     // Events.
     std::function<void(const std::string &line)> OnLog;
     std::function<void(std::int64_t expected)> OnWorkBegin; // -1 when the size is unknown
-    std::function<void(std::int64_t count)> OnWork;         // bytes so far
+    // Bytes so far: on the first chunk, then at most 20 times a second, and
+    // the total at the end of the data.
+    std::function<void(std::int64_t count)> OnWork;
     std::function<void()> OnWorkEnd;
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;

@@ -8,6 +8,7 @@
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "settings/MessageBoxes.h"
 #include "shell/ActiveProject.h"
 #include "shell/FtpAccountForm.h"
@@ -19,6 +20,7 @@
 #include "shell/ProjectManagerForm.h"
 #include "shell/ProjectOptionsForm.h"
 #include "shell/Startup.h"
+#include "shell/StoreListDelegate.h"
 #include "web/FtpTransfer.h"
 #include "web/HttpModule.h"
 #include "workspace/AccountManager.h"
@@ -32,6 +34,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -317,6 +321,62 @@ TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
     EXPECT_EQ(orphan.cmbxFTPAccount->currentText(), "-- None --");
 }
 
+TEST_F(ProjectDialogsTest, AccountAndProjectRowsAreDrawnAsStoredRecords)
+{
+    Paths.DataPath = ProgramFolder() + "data/"; // the shipped pictures
+    const QUuid a = CreateGUID(), b = CreateGUID();
+    accounts->WriteString(GUIDToString(a), "Name", "Alpha");
+    accounts->WriteString(GUIDToString(b), "Name", QString(200, QLatin1Char('W')));
+    projects->WriteString(GUIDToString(a), "ProjectName", "Site");
+    projects->WriteString(GUIDToString(b), "ProjectName", "Shop");
+    TFtpManagerForm accountsDialog(*accounts, *settings);
+    TProjectManagerForm projectsDialog(*projects);
+    for (QListWidget *list : {accountsDialog.AccountList, projectsDialog.ProjectList}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        list->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_NE(dynamic_cast<TStoreListDelegate *>(list->itemDelegate()), nullptr);
+        list->setCurrentRow(list->count() - 1); // the last row selected, the first not
+        const QImage image = list->viewport()->grab().toImage();
+        const int width = list->viewport()->width();
+        const QRect first = list->visualItemRect(list->item(0));
+        EXPECT_EQ(first.height(), TStoreListDelegate::kRowHeight);
+        EXPECT_EQ(first.width(), width) << "the row spans the list";
+
+        const auto pixel = [&](int x, int y) { return image.pixelColor(x, y).rgb(); };
+        const QRgb white = QColor(Qt::white).rgb();
+        const QRgb line = TStoreListDelegate::kLineColor;
+        // The grey line along the bottom, across the whole width.
+        for (const int x : {0, width / 2, width - 1})
+            EXPECT_EQ(pixel(x, first.bottom()), line) << x;
+        // White margin left of the picture, the picture at 10/1, white between
+        // it and the name, the name from the picture's width and 15 further.
+        const auto inkIn = [&](int left, int right, int top, int bottom) {
+            int ink = 0;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    ink += pixel(x, y) != white;
+            return ink;
+        };
+        const int textLeft = TStoreListDelegate::TextLeft(16);
+        EXPECT_EQ(inkIn(0, 9, first.top(), first.bottom() - 1), 0);
+        EXPECT_GT(inkIn(10, 25, first.top() + 1, first.top() + 16), 0) << "the picture";
+        EXPECT_EQ(inkIn(26, textLeft - 1, first.top(), first.bottom() - 1), 0);
+        EXPECT_GT(inkIn(textLeft, width - 1, first.top(), first.bottom() - 1), 0) << "the name";
+        EXPECT_EQ(pixel(width - 1, first.top() + 2), white) << "unselected: white";
+
+        // The selected row in the highlight colour.
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_EQ(pixel(width - 1, last.top() + 2), list->palette().color(QPalette::Active, QPalette::Highlight).rgb());
+        EXPECT_EQ(pixel(width / 2, last.bottom()), line);
+        list->window()->hide();
+    }
+    // A name wider than the list is cut: its row keeps to the list's width.
+    const QListWidget *list = accountsDialog.AccountList;
+    EXPECT_EQ(list->visualItemRect(list->item(1)).size(),
+              QSize(list->viewport()->width(), TStoreListDelegate::kRowHeight));
+}
+
 TEST_F(ProjectDialogsTest, ProjectManagerOpensEditsAndRemoves)
 {
     const QUuid a = CreateGUID(), b = CreateGUID();
@@ -437,6 +497,61 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     }
     module.ActivateServer(false);
     HttpModule = nullptr;
+}
+
+TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)
+{
+    const QString root = Folder("site");
+    for (const char *name : {"a.php", "D.PHP", "b.html", "c", "notes.ph"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(root + "/sub.d");
+    const QUuid project = CreateGUID();
+    projects->WriteString(GUIDToString(project), "LocalPath", root);
+    TProjectExplorerForm explorer(*projects, *settings, projectPath);
+    explorer.SetActiveProject(project);
+    // Before the editor data module speaks, every file shows.
+    ASSERT_EQ(explorer.FilterEdit->count(), 1);
+    EXPECT_EQ(explorer.CurrentMasks(), "*.*");
+
+    // The list as the data module builds it from the highlighters.
+    explorer.SetFilterText("All Supported Formats|*.php;*.inc;*.htm;*.html;|PHP Formats|*.php;*.inc|"
+                           "HTML Formats|*.htm;*.html|All Formats|*.*");
+    ASSERT_EQ(explorer.FilterEdit->count(), 4);
+    EXPECT_EQ(explorer.FilterEdit->itemText(1), "PHP Formats");
+    const auto visible = [&] {
+        QStringList names;
+        const QModelIndex parent = explorer.LocalView->rootIndex();
+        for (int row = 0; row < explorer.LocalModel->rowCount(parent); ++row)
+            names.append(explorer.LocalModel->index(row, 0, parent).data().toString());
+        names.sort();
+        return names;
+    };
+    const struct {
+        int entry;
+        QStringList names;
+    } cases[] = {
+        {0, {"D.PHP", "a.php", "b.html", "sub.d"}},
+        {1, {"D.PHP", "a.php", "sub.d"}},
+        {2, {"b.html", "sub.d"}},
+        {3, {"D.PHP", "a.php", "b.html", "c", "notes.ph", "sub.d"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        explorer.FilterEdit->setCurrentIndex(c.entry);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible() == c.names; }, 5000)) << visible().join(' ').toStdString();
+    }
+
+    // A new list (the options dialog applied) starts again from its first entry.
+    explorer.SetFilterText("PHP Formats|*.php|All Formats|*.*");
+    EXPECT_EQ(explorer.CurrentMasks(), "*.php");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return visible() == QStringList{"D.PHP", "a.php", "sub.d"};
+        },
+        5000))
+        << visible().join(' ').toStdString();
 }
 
 } // namespace

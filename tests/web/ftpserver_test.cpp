@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <sys/stat.h>
 
@@ -98,6 +99,41 @@ TEST_F(FtpServerTest, UploadListDownloadByteExactInBothModes)
         client.Get(name, sink);
         EXPECT_EQ(received, content);
         client.Quit();
+    }
+}
+
+TEST_F(FtpServerTest, ProgressComesAtOnceThenAtMostTwentyTimesASecondAndEndsWithTheTotal)
+{
+    const QByteArray content = RandomBytes(24u << 20, 4);
+    ASSERT_TRUE([&] {
+        QFile file(root.filePath("down.bin"));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }());
+    client.Connect();
+    using TClock = std::chrono::steady_clock;
+    std::vector<std::pair<TClock::time_point, std::int64_t>> notices;
+    client.OnWork = [&](std::int64_t count) { notices.emplace_back(TClock::now(), count); };
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        notices.clear();
+        QByteArray data = upload ? content : QByteArray();
+        QBuffer buffer(&data);
+        buffer.open(upload ? QIODevice::ReadOnly : QIODevice::WriteOnly);
+        if (upload)
+            client.Put(buffer, "up.bin");
+        else
+            client.Get("down.bin", buffer);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_GT(notices.front().second, 0);
+        EXPECT_LT(notices.front().second, content.size()); // the first chunk, not the end
+        EXPECT_EQ(notices.back().second, content.size());
+        for (std::size_t i = 1; i < notices.size(); ++i) {
+            EXPECT_GT(notices[i].second, notices[i - 1].second);
+            // Only the closing total may follow the one before it sooner.
+            if (i + 1 < notices.size()) {
+                EXPECT_GE(notices[i].first - notices[i - 1].first, std::chrono::milliseconds(50)) << i;
+            }
+        }
     }
 }
 

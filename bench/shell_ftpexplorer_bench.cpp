@@ -1,0 +1,206 @@
+// The FTP explorer's transfers as the user starts them, against a real FTP
+// server (pyftpdlib) on loopback, next to curl against the same server in the
+// same run: Open of a 100 MB file (downloaded into the program's temporary
+// folder) and Save As of 100 MB of document bytes, through the browser frame
+// that both explorers embed, its worker thread and its progress window.
+//
+// Each case also reports the longest time the user-interface thread went
+// without serving its event loop while the transfer ran
+// ("longest_ui_gap_ms", the worst over the iterations). BM_IdleEventLoop
+// reads the same meter while the thread has nothing to do: what the machine's
+// own load adds to every figure.
+//
+// Curl downloads into a file of the same folder and uploads from a file (the
+// page cache holds it), so both sides pay for the same disk work.
+
+#include "BenchApp.h"
+#include "EventLoopGapMeter.h"
+#include "FtpBenchServer.h"
+
+#include "shell/FtpBrowserFrame.h"
+#include "web/FtpClient.h"
+#include "web/FtpWorker.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QApplication &App()
+{
+    return BenchApp<QApplication>();
+}
+
+// A browser frame logged in to the benchmark server, in its root folder.
+std::unique_ptr<TFtpBrowserFrame> ConnectedFrame(benchmark::State &state)
+{
+    App();
+    if (FtpBenchServer().Port() <= 0) {
+        state.SkipWithError("the FTP server did not start");
+        return nullptr;
+    }
+    auto frame = std::make_unique<TFtpBrowserFrame>();
+    TFtpClient &client = frame->Worker().Client();
+    client.Host = "127.0.0.1";
+    client.Port = FtpBenchServer().Port();
+    client.Username = kFtpBenchUser;
+    client.Password = kFtpBenchPassword;
+    if (!frame->Connect(QStringLiteral("/"))) {
+        state.SkipWithError("the frame did not connect");
+        return nullptr;
+    }
+    // The user starts a transfer from the explorer on the screen: it has been
+    // painted (fonts and style loaded) before any transfer begins.
+    frame->resize(600, 400);
+    frame->grab();
+    return frame;
+}
+
+bool SameAsSource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == kFtpBenchFileSize &&
+           file.readAll() == FtpBenchServer().Bytes;
+}
+
+void BM_ExplorerOpen(benchmark::State &state)
+{
+    auto frame = ConnectedFrame(state);
+    if (!frame)
+        return;
+    TEventLoopGapMeter meter;
+    QElapsedTimer clock;
+    double longestGap = 0;
+    double seconds = 0;
+    bool complete = false;
+    bool checkContent = true;
+    frame->OnOpenFile = [&](const QString &localCopy, const QString &) {
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        meter.Stop();
+        // Checked outside the measured time; the whole content once.
+        complete = checkContent ? SameAsSource(localCopy) : QFileInfo(localCopy).size() == kFtpBenchFileSize;
+        checkContent = false;
+    };
+    for (auto _ : state) {
+        complete = false;
+        frame->SelectByName({QStringLiteral("big.bin")});
+        meter.Start();
+        clock.start();
+        frame->OpenSelected();
+        if (!complete) {
+            state.SkipWithError("the download did not complete");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        longestGap = std::max(longestGap, meter.LongestMs());
+    }
+    state.SetBytesProcessed(state.iterations() * kFtpBenchFileSize);
+    state.counters["longest_ui_gap_ms"] = longestGap;
+}
+
+void BM_CurlDownloadToFile(benchmark::State &state)
+{
+    if (FtpBenchServer().Port() <= 0) {
+        state.SkipWithError("the FTP server did not start");
+        return;
+    }
+    const QString target = FtpBenchServer().SourceDir.filePath(QStringLiteral("curl.bin"));
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const int result = RunCurl({"-o", target.toStdString(), FtpBenchServer().Url("big.bin")});
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (result != 0 || QFileInfo(target).size() != kFtpBenchFileSize) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        QFile::remove(target);
+    }
+    state.SetBytesProcessed(state.iterations() * kFtpBenchFileSize);
+}
+
+void BM_ExplorerSaveAs(benchmark::State &state)
+{
+    auto frame = ConnectedFrame(state);
+    if (!frame)
+        return;
+    const QString name = QStringLiteral("up_explorer.bin");
+    const QString stored = FtpBenchServer().Root.filePath(name);
+    TEventLoopGapMeter meter;
+    QElapsedTimer clock;
+    double longestGap = 0;
+    bool checkContent = true;
+    for (auto _ : state) {
+        FtpBenchServer().Remove(name);
+        meter.Start();
+        clock.start();
+        const QString remotePath = frame->SaveAs(name, FtpBenchServer().Bytes);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        meter.Stop();
+        const bool complete = checkContent ? SameAsSource(stored) : QFileInfo(stored).size() == kFtpBenchFileSize;
+        checkContent = false;
+        if (remotePath.isEmpty() || !complete) {
+            state.SkipWithError("the upload did not complete");
+            return;
+        }
+        longestGap = std::max(longestGap, meter.LongestMs());
+    }
+    FtpBenchServer().Remove(name);
+    state.SetBytesProcessed(state.iterations() * kFtpBenchFileSize);
+    state.counters["longest_ui_gap_ms"] = longestGap;
+}
+
+void BM_CurlUploadFromFile(benchmark::State &state)
+{
+    if (FtpBenchServer().Port() <= 0) {
+        state.SkipWithError("the FTP server did not start");
+        return;
+    }
+    const QString name = QStringLiteral("up_curl.bin");
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        FtpBenchServer().Remove(name);
+        clock.start();
+        const int result =
+            RunCurl({"-T", FtpBenchServer().Source.toStdString(), FtpBenchServer().Url(name.toStdString())});
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (result != 0 || QFileInfo(FtpBenchServer().Root.filePath(name)).size() != kFtpBenchFileSize) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    FtpBenchServer().Remove(name);
+    state.SetBytesProcessed(state.iterations() * kFtpBenchFileSize);
+}
+
+void BM_IdleEventLoop(benchmark::State &state)
+{
+    App();
+    TEventLoopGapMeter meter;
+    double longestGap = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
+        meter.Start();
+        loop.exec();
+        meter.Stop();
+        longestGap = std::max(longestGap, meter.LongestMs());
+    }
+    state.counters["longest_ui_gap_ms"] = longestGap;
+}
+
+} // namespace
+
+BENCHMARK(BM_IdleEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ExplorerOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CurlDownloadToFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ExplorerSaveAs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CurlUploadFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
