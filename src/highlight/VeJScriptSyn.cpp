@@ -64,22 +64,14 @@ const char16_t *const kNonReservedWords[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
 using TKeywordTable =
     TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table = [] {
-        TKeywordTable words;
-        words.Add(kReservedWords, TVeJScriptSyn::tkKey);
-        words.Add(kEventNames, TVeJScriptSyn::tkEvent);
-        words.Add(kNonReservedWords, TVeJScriptSyn::tkNonReservedKey);
-        return words;
-    }();
+    static const TKeywordTable table{{kReservedWords, TVeJScriptSyn::tkKey},
+                                     {kEventNames, TVeJScriptSyn::tkEvent},
+                                     {kNonReservedWords, TVeJScriptSyn::tkNonReservedKey}};
     return table;
 }
 
@@ -89,34 +81,17 @@ std::span<const char16_t *const> TVeJScriptSyn::ReservedWords() { return kReserv
 std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventNames; }
 std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
 
-TVeJScriptSyn::TVeJScriptSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
+                         {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
 {
     fCaseSensitive = true;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NonReservedKeyAttri = AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword);
-    EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent);
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    NonReservedKeyAttri =
+        AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword, {tkNonReservedKey});
+    EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent, {tkEvent});
+    MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(NonReservedKeyAttri, {tkNonReservedKey});
-    MapTokens(EventAttri, {tkEvent});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
-    SetDefaultFilter(SVeFilterJScript);
     m_range = rsJsNormal;
 }
 
@@ -138,12 +113,6 @@ QString TVeJScriptSyn::GetSampleSource() const
                           "}\r\n"
                           "body.onLoad = printNumber;");
 }
-
-bool TVeJScriptSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterJScript; }
-
-QString TVeJScriptSyn::GetFriendlyLanguageName() const { return SVeLangJScript; }
-
-QString TVeJScriptSyn::GetLanguageName() const { return QStringLiteral("JavaScript"); }
 
 void TVeJScriptSyn::SetRange(TVeRange value)
 {
@@ -212,15 +181,12 @@ void TVeJScriptSyn::Dispatch()
     }
     if (c <= 32)
         BlankProc();
-    else if (IsDigit(c))
+    else if (IsAsciiDigit(c))
         NumberProc();
-    else if (IsIdent(c))
+    else if (IsAsciiIdent(c))
         IdentProc();
-    else {
-        // "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1); // "#", "$", "@", "^", the backslash, the grave accent and everything above "~"
 }
 
 // A string never leaves its line; the closing quote is the first one whose
@@ -229,8 +195,7 @@ void TVeJScriptSyn::StringProc()
 {
     fTokenId = tkString;
     const char16_t quote = fLine[Run];
-    if (At(Run + 1) == quote && At(Run + 2) == quote)
-        Run += 2;
+    SkipTripledQuote(quote);
     do
         ++Run;
     while (Run < fLineLen && !(fLine[Run] == quote && fLine[Run - 1] != u'\\'));
@@ -241,32 +206,20 @@ void TVeJScriptSyn::StringProc()
 // 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.
 void TVeJScriptSyn::NumberProc()
 {
-    fTokenId = tkNumber;
     const int first = Run;
     bool hex = false;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (c == u'x' || c == u'X') {
-            if (fLine[first] != u'0' || Run != first + 1 || !(IsDigit(At(Run + 1)) || IsHexLetter(At(Run + 1))))
-                break;
-            hex = true;
-        } else if (IsHexLetter(c)) {
-            if (!hex)
-                break;
-        } else if (!IsDigit(c)) {
-            break;
+    ScanNumber(tkNumber, [&](char16_t c, int at) {
+        if (c == u'x' || c == u'X') {
+            hex = fLine[first] == u'0' && at == first + 1 && IsAsciiHexDigit(At(at + 1));
+            return hex;
         }
-        ++Run;
-    }
+        return IsAsciiDigit(c) || (hex && IsAsciiHexDigit(c));
+    });
 }
 
 TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
 {
-    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
+    const auto *entry = ReadKeyword(KeywordTable(), IsAsciiIdent);
     return entry ? entry->Kind : tkIdentifier;
 }
 
@@ -282,19 +235,10 @@ void TVeJScriptSyn::SlashProc()
     if (n1 == '*') {
         // The star of "/*" never starts the closing "*/".
         fTokenId = tkComment;
-        m_range = rsJsComment;
         Run += 2;
-        while (Run < fLineLen) {
-            if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-                Run += 2;
-                m_range = rsJsNormal;
-                return;
-            }
-            ++Run;
-        }
+        m_range = ScanPastPair(u'*', u'/') ? rsJsNormal : rsJsComment;
     } else if (n1 == '/') {
-        fTokenId = tkComment;
-        Run = fLineLen;
+        RestOfLineToken(tkComment);
     } else {
         SetToken(tkSymbol, n1 == '=' ? 2 : 1);
     }
@@ -304,14 +248,8 @@ void TVeJScriptSyn::SlashProc()
 void TVeJScriptSyn::CommentProc()
 {
     fTokenId = tkComment;
-    while (Run < fLineLen) {
-        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-            Run += 2;
-            m_range = rsJsNormal;
-            return;
-        }
-        ++Run;
-    }
+    if (ScanPastPair(u'*', u'/'))
+        m_range = rsJsNormal;
 }
 
 namespace {
