@@ -20,12 +20,14 @@ public:
 protected:
     // The language's token kinds that the shared attributes draw, and those of
     // the line's end and of a unit no rule takes (which the language maps itself).
-    struct TCodeTokenKinds {
+    struct TCodeTokenKinds
+    {
         int Comment, Identifier, Key, Number, Space, String, Symbol, Null, Unknown;
     };
 
     // The kinds of a language class that names them tkComment, tkIdentifier, ...
-    template <class TSyn> static constexpr TCodeTokenKinds CodeTokenKindsOf()
+    template <class TSyn>
+    static constexpr TCodeTokenKinds CodeTokenKindsOf()
     {
         return {TSyn::tkComment, TSyn::tkIdentifier, TSyn::tkKey,  TSyn::tkNumber, TSyn::tkSpace,
                 TSyn::tkString,  TSyn::tkSymbol,     TSyn::tkNull, TSyn::tkUnknown};

@@ -64,6 +64,10 @@ const char16_t *const kNonReservedWords[] = {
 };
 // clang-format on
 
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
 using TKeywordTable =
     TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
 
@@ -181,12 +185,15 @@ void TVeJScriptSyn::Dispatch()
     }
     if (c <= 32)
         BlankProc();
-    else if (IsAsciiDigit(c))
+    else if (IsDigit(c))
         NumberProc();
-    else if (IsAsciiIdent(c))
+    else if (IsIdent(c))
         IdentProc();
-    else
-        SetToken(tkUnknown, 1); // "#", "$", "@", "^", the backslash, the grave accent and everything above "~"
+    else {
+        // "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
+        fTokenId = tkUnknown;
+        ++Run;
+    }
 }
 
 // A string never leaves its line; the closing quote is the first one whose
@@ -195,7 +202,8 @@ void TVeJScriptSyn::StringProc()
 {
     fTokenId = tkString;
     const char16_t quote = fLine[Run];
-    SkipTripledQuote(quote);
+    if (At(Run + 1) == quote && At(Run + 2) == quote)
+        Run += 2;
     do
         ++Run;
     while (Run < fLineLen && !(fLine[Run] == quote && fLine[Run - 1] != u'\\'));
@@ -206,20 +214,32 @@ void TVeJScriptSyn::StringProc()
 // 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.
 void TVeJScriptSyn::NumberProc()
 {
+    fTokenId = tkNumber;
     const int first = Run;
     bool hex = false;
-    ScanNumber(tkNumber, [&](char16_t c, int at) {
-        if (c == u'x' || c == u'X') {
-            hex = fLine[first] == u'0' && at == first + 1 && IsAsciiHexDigit(At(at + 1));
-            return hex;
+    ++Run;
+    while (Run < fLineLen) {
+        const char16_t c = fLine[Run];
+        if (c == u'.') {
+            if (At(Run + 1) == '.')
+                break;
+        } else if (c == u'x' || c == u'X') {
+            if (fLine[first] != u'0' || Run != first + 1 || !(IsDigit(At(Run + 1)) || IsHexLetter(At(Run + 1))))
+                break;
+            hex = true;
+        } else if (IsHexLetter(c)) {
+            if (!hex)
+                break;
+        } else if (!IsDigit(c)) {
+            break;
         }
-        return IsAsciiDigit(c) || (hex && IsAsciiHexDigit(c));
-    });
+        ++Run;
+    }
 }
 
 TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
 {
-    const auto *entry = ReadKeyword(KeywordTable(), IsAsciiIdent);
+    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
     return entry ? entry->Kind : tkIdentifier;
 }
 
@@ -235,10 +255,19 @@ void TVeJScriptSyn::SlashProc()
     if (n1 == '*') {
         // The star of "/*" never starts the closing "*/".
         fTokenId = tkComment;
+        m_range = rsJsComment;
         Run += 2;
-        m_range = ScanPastPair(u'*', u'/') ? rsJsNormal : rsJsComment;
+        while (Run < fLineLen) {
+            if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+                Run += 2;
+                m_range = rsJsNormal;
+                return;
+            }
+            ++Run;
+        }
     } else if (n1 == '/') {
-        RestOfLineToken(tkComment);
+        fTokenId = tkComment;
+        Run = fLineLen;
     } else {
         SetToken(tkSymbol, n1 == '=' ? 2 : 1);
     }
@@ -248,8 +277,14 @@ void TVeJScriptSyn::SlashProc()
 void TVeJScriptSyn::CommentProc()
 {
     fTokenId = tkComment;
-    if (ScanPastPair(u'*', u'/'))
-        m_range = rsJsNormal;
+    while (Run < fLineLen) {
+        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
+            Run += 2;
+            m_range = rsJsNormal;
+            return;
+        }
+        ++Run;
+    }
 }
 
 namespace {
