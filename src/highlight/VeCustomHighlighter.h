@@ -412,7 +412,6 @@ private:
     bool m_destroying = false;
     mutable QString m_exportName;
     QString m_defaultFilter;
-    TVeLanguageNames m_names{QLatin1String("<Unknown>"), SVeLangUnknown, QLatin1String()};
     QString m_lineText;
     QString m_lowerLine;
     QString m_lowerSource; // the text m_lowerLine folds
@@ -424,4 +423,5 @@ private:
     int m_expandedTokenPos = 0;
     int m_expandedRun = 0;
     int m_oldRun = 0;
+    TVeLanguageNames m_names{QLatin1String("<Unknown>"), SVeLangUnknown, QLatin1String()};
 };
