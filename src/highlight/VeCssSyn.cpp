@@ -24,10 +24,6 @@ const char16_t kPropertyNames[] =
     u"unicode-bidi, vertical-align, visibility, voice-family, volume, white-space, widows, width, word-spacing, "
     u"z-index";
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 } // namespace
 
 QString TVeCssSyn::PropertyNames() { return QString::fromUtf16(kPropertyNames); }
@@ -35,35 +31,19 @@ QString TVeCssSyn::PropertyNames() { return QString::fromUtf16(kPropertyNames); 
 TVeCssSyn::TVeCssSyn(QObject *owner) : TVeCustomHighlighter(owner)
 {
     fCaseSensitive = false;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    PropertyAttri = AddAttribute(QStringLiteral("Property"), SVeAttrProperty);
-    PropertyAttri->SetStyle({fsBold});
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetForeground(TColor(16711808));
-    KeyAttri->SetStyle({fsBold});
-    UndefPropertyAttri = AddAttribute(QStringLiteral("UndefinedProperty"), SVeAttrUndefinedProperty);
-    UndefPropertyAttri->SetForeground(TColor(16711808));
-    UndefPropertyAttri->SetStyle({fsBold});
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    ColorAttri = AddAttribute(QStringLiteral("ColorValue"), SVeAttrColorValue);
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText);
-    ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue);
-    ValueAttri->SetForeground(TColor(16744448));
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment, {tkComment});
+    PropertyAttri = AddAttribute(QStringLiteral("Property"), SVeAttrProperty, {tkProperty}, {fsBold});
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord, {tkKey}, {fsBold}, TColor(16711808));
+    UndefPropertyAttri = AddAttribute(QStringLiteral("UndefinedProperty"), SVeAttrUndefinedProperty, {tkUndefProperty},
+                                      {fsBold}, TColor(16711808));
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace, {tkSpace});
+    ColorAttri = AddAttribute(QStringLiteral("ColorValue"), SVeAttrColorValue, {tkColor});
+    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber, {tkNumber});
+    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString, {tkString});
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol, {tkSymbol});
+    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText, {tkText});
+    ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue, {tkValue}, {}, TColor(16744448));
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(PropertyAttri, {tkProperty});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(TextAttri, {tkText});
-    MapTokens(UndefPropertyAttri, {tkUndefProperty});
-    MapTokens(ValueAttri, {tkValue});
-    MapTokens(ColorAttri, {tkColor});
-    MapTokens(NumberAttri, {tkNumber});
     SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri});
     SetBreakTokens(tkNull, tkSpace, tkSymbol);
     EnumerateKeywords(
@@ -73,7 +53,7 @@ TVeCssSyn::TVeCssSyn(QObject *owner) : TVeCustomHighlighter(owner)
             const int key = HashKey(reinterpret_cast<const char16_t *>(keyword.utf16()), int(keyword.size()), length);
             m_properties.Put(key, new TVeHashEntry(keyword, kind));
         });
-    SetDefaultFilter(SVeFilterCSS);
+    SetLanguageNames({QLatin1String("CascadingStyleSheet"), SVeLangCSS, SVeFilterCSS});
     ResetRange();
 }
 
@@ -84,16 +64,10 @@ QString TVeCssSyn::GetSampleSource() const
                           "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }");
 }
 
-bool TVeCssSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterCSS; }
-
-QString TVeCssSyn::GetFriendlyLanguageName() const { return SVeLangCSS; }
-
-QString TVeCssSyn::GetLanguageName() const { return QStringLiteral("CascadingStyleSheet"); }
-
 bool TVeCssSyn::IsIdentChar(QChar ch) const
 {
     const char16_t c = ch.unicode();
-    return IsLetter(c) || IsDigit(c) || c == u'_' || c == u'-';
+    return IsAsciiIdent(c) || c == u'-';
 }
 
 // ---- range
@@ -148,7 +122,7 @@ int TVeCssSyn::HashKey(const char16_t *word, int length, int &identLength) const
         else if (c != u'-')
             break;
     }
-    for (; i < length && IsDigit(word[i]); ++i)
+    for (; i < length && IsAsciiDigit(word[i]); ++i)
         hash += word[i] - u'0';
     identLength = i;
     return hash;
@@ -158,15 +132,8 @@ TVeCssSyn::TVeCssTokenKind TVeCssSyn::IdentKind(int start)
 {
     int length = 0;
     const int key = HashKey(fLine + start, fLineLen - start, length);
-    fToIdent = start;
-    fStringLen = length;
-    for (const TVeHashEntry *entry = m_properties.Get(key); entry; entry = entry->Next()) {
-        if (entry->KeyLen() > length)
-            break;
-        if (entry->KeyLen() == length && IsCurrentToken(entry->Keyword()))
-            return TVeCssTokenKind(entry->Kind());
-    }
-    return tkUndefProperty;
+    const int kind = FindWordKind(m_properties, key, start, length);
+    return kind >= 0 ? TVeCssTokenKind(kind) : tkUndefProperty;
 }
 
 // ---- scanning
@@ -228,7 +195,7 @@ void TVeCssSyn::Dispatch()
         NumberProc();
         return;
     case '-':
-        if (IsDigit(At(Run + 1)))
+        if (IsAsciiDigit(At(Run + 1)))
             NumberProc();
         else
             WordProc();
@@ -236,7 +203,7 @@ void TVeCssSyn::Dispatch()
     default:
         if (c <= 32)
             BlankProc();
-        else if (IsDigit(c))
+        else if (IsAsciiDigit(c))
             NumberProc();
         else
             WordProc();
@@ -248,18 +215,14 @@ void TVeCssSyn::StringProc()
 {
     fTokenId = tkString;
     ++Run;
-    while (Run < fLineLen && fLine[Run] != u'"')
-        ++Run;
-    if (Run < fLineLen)
-        ++Run;
+    ScanPastUnit(u'"');
 }
 
 void TVeCssSyn::ColorProc()
 {
     fTokenId = tkColor;
     ++Run;
-    while (Run < fLineLen && IsHexDigit(fLine[Run]))
-        ++Run;
+    ScanWhile(IsAsciiHexDigit);
 }
 
 void TVeCssSyn::SlashProc()
@@ -282,31 +245,15 @@ void TVeCssSyn::SlashProc()
 void TVeCssSyn::CommentProc()
 {
     fTokenId = tkComment;
-    while (Run < fLineLen) {
-        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-            Run += 2;
-            m_range = m_commentRange;
-            m_commentRange = rsCssSelector;
-            return;
-        }
-        ++Run;
+    if (ScanPastPair(u'*', u'/')) {
+        m_range = m_commentRange;
+        m_commentRange = rsCssSelector;
     }
 }
 
 void TVeCssSyn::NumberProc()
 {
-    fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (!IsDigit(c)) {
-            break;
-        }
-        ++Run;
-    }
+    ScanNumber(tkNumber, [](char16_t c, int) { return IsAsciiDigit(c); });
 }
 
 void TVeCssSyn::WordProc()
@@ -314,23 +261,13 @@ void TVeCssSyn::WordProc()
     if (m_range == rsCssValue) {
         // A value runs over blanks and everything else up to the next separator.
         fTokenId = tkValue;
-        while (Run < fLineLen) {
-            const char16_t c = fLine[Run];
-            if (c == u',' || c == u';' || c == u'}')
-                break;
-            ++Run;
-        }
+        ScanWhile([](char16_t c) { return c != u',' && c != u';' && c != u'}'; });
         m_range = rsCssBlockStart;
         return;
     }
     fTokenId = IdentKind(Run);
     ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c < 33 || c == u'"' || c == u':' || c == u';' || c == u'}')
-            break;
-        ++Run;
-    }
+    ScanWhile([](char16_t c) { return c >= 33 && c != u'"' && c != u':' && c != u';' && c != u'}'; });
 }
 
 void TVeCssSyn::SelectorProc()
@@ -345,12 +282,7 @@ void TVeCssSyn::SelectorProc()
         return;
     }
     fTokenId = tkKey;
-    while (Run < fLineLen) {
-        const char16_t u = fLine[Run];
-        if (u < 32 || u == u'/' || u == u'{')
-            break;
-        ++Run;
-    }
+    ScanWhile([](char16_t u) { return u >= 32 && u != u'/' && u != u'{'; });
 }
 
 namespace {

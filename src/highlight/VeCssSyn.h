@@ -41,9 +41,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // Bits 0-3 the state; inside a comment bits 4-7 the state that the comment's
     // end returns to.
     TVeRange GetRange() const override;

@@ -2,6 +2,7 @@
 
 #include "text/VeEditMiscProcs.h"
 #include "text/VeUnicode.h"
+#include "highlight/VeHashEntryList.h"
 #include "highlight/VeHighlighterStrConst.h"
 
 #include <algorithm>
@@ -43,9 +44,20 @@ TVeHighlighterAttributes *TVeCustomHighlighter::GetAttribute(int index) const
     return m_attributes[std::size_t(index)].get();
 }
 
-QString TVeCustomHighlighter::GetFriendlyLanguageName() const { return SVeLangUnknown; }
+QString TVeCustomHighlighter::GetFriendlyLanguageName() const { return m_names.FriendlyName; }
 
-QString TVeCustomHighlighter::GetLanguageName() const { return QStringLiteral("<Unknown>"); }
+QString TVeCustomHighlighter::GetLanguageName() const { return m_names.Name; }
+
+bool TVeCustomHighlighter::IsFilterStored() const
+{
+    return m_names.Filter.isEmpty() || GetDefaultFilter() != m_names.Filter;
+}
+
+void TVeCustomHighlighter::SetLanguageNames(const TVeLanguageNames &names)
+{
+    m_names = names;
+    SetDefaultFilter(names.Filter);
+}
 
 QString TVeCustomHighlighter::GetKeyWords(int) const { return QString(); }
 
@@ -78,6 +90,17 @@ TVeHighlighterAttributes *TVeCustomHighlighter::AddAttribute(const QString &name
 {
     TVeHighlighterAttributes *attri = AddAttribute(name, friendlyName);
     MapTokens(attri, kinds);
+    return attri;
+}
+
+TVeHighlighterAttributes *TVeCustomHighlighter::AddAttribute(const QString &name, const QString &friendlyName,
+                                                             std::initializer_list<int> kinds, TFontStyles style,
+                                                             TColor foreground, TColor background)
+{
+    TVeHighlighterAttributes *attri = AddAttribute(name, friendlyName, kinds);
+    attri->SetStyle(style);
+    attri->SetForeground(foreground);
+    attri->SetBackground(background);
     return attri;
 }
 
@@ -388,6 +411,19 @@ bool TVeCustomHighlighter::IsCurrentToken(QStringView token) const
             return false;
     }
     return true;
+}
+
+int TVeCustomHighlighter::FindWordKind(const TVeHashEntryList &words, int key, int start, int length)
+{
+    fToIdent = start;
+    fStringLen = length;
+    for (const TVeHashEntry *entry = words.Get(key); entry; entry = entry->Next()) {
+        if (entry->KeyLen() > length)
+            break;
+        if (entry->KeyLen() == length && IsCurrentToken(entry->Keyword()))
+            return entry->Kind();
+    }
+    return -1;
 }
 
 bool TVeCustomHighlighter::IsLineEnd(int index) const

@@ -19,11 +19,13 @@
 // ScanToken, which reads one token from Run.
 
 #include "highlight/VeHighlighterAttributes.h"
+#include "highlight/VeHighlighterStrConst.h"
 #include "highlight/VeNotifyEventChain.h"
 #include "highlight/VePersistent.h"
 #include "text/VeEditHighlighter.h"
 #include "text/VeEditTypes.h"
 
+#include <QLatin1String>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,17 @@ using TVeHighlighterCapabilities = unsigned;
 // for each display cell the character occupies beyond the first.
 constexpr char16_t VE_EXPANDED_FILLER = 0xE000;
 
+class TVeHashEntryList;
+
+// How a language names itself: the name settings and sessions store, the name
+// the user reads, and the default file filter ("description|masks").
+struct TVeLanguageNames
+{
+    QLatin1String Name;
+    QLatin1String FriendlyName;
+    QLatin1String Filter;
+};
+
 class TVeCustomHighlighter : public QObject, public TVePersistent, public TVeEditHighlighter
 {
 public:
@@ -71,7 +84,8 @@ public:
     // ---- language description
     virtual QString GetDefaultFilter() const { return m_defaultFilter; }
     virtual void SetDefaultFilter(const QString &value) { m_defaultFilter = value; }
-    virtual bool IsFilterStored() const { return true; }
+    // Whether the filter differs from the language's default (always, for a language with none).
+    virtual bool IsFilterStored() const;
     virtual QString GetSampleSource() const { return QString(); }
     virtual void SetSampleSource(const QString &) {}
     virtual TVeHighlighterCapabilities GetCapabilities() const { return hcRegistry; }
@@ -162,6 +176,10 @@ protected:
     // An attribute that draws the tokens of `kinds`.
     TVeHighlighterAttributes *AddAttribute(const QString &name, const QString &friendlyName,
                                            std::initializer_list<int> kinds);
+    // The same, with the default style and colours the language gives it.
+    TVeHighlighterAttributes *AddAttribute(const QString &name, const QString &friendlyName,
+                                           std::initializer_list<int> kinds, TFontStyles style,
+                                           TColor foreground = clNone, TColor background = clNone);
     // Token kinds `kinds` are drawn in `attri` (nullptr: no attribute).
     void MapTokens(TVeHighlighterAttributes *attri, std::initializer_list<int> kinds);
     // The attributes GetDefaultAttribute gives, in index order (comment, identifier,
@@ -176,6 +194,9 @@ protected:
         m_fallbackKind = fallbackKind;
         fTokenId = nullKind;
     }
+    // The language's names (see TVeLanguageNames); takes its filter as DefaultFilter.
+    void SetLanguageNames(const TVeLanguageNames &names);
+
     // Gives every attribute `event` as OnChange and records its defaults.
     void SetAttributesOnChange(const TNotifyEvent &event);
     // Gives every attribute DefHighlightChange as OnChange and records its defaults.
@@ -289,6 +310,84 @@ protected:
         return false;
     }
 
+    // ---- steps the language scanners share
+    // ASCII classes of a unit (-1, past the scanned text, is none of them).
+    static constexpr bool IsAsciiDigit(int c) { return c >= '0' && c <= '9'; }
+    static constexpr bool IsAsciiHexDigit(int c)
+    {
+        return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+    static constexpr bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    // Letters, digits and "_".
+    static constexpr bool IsAsciiIdent(int c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; }
+
+    // A token of `kind` from Run to the end of the scanned text (a line comment).
+    void RestOfLineToken(int kind)
+    {
+        fTokenId = kind;
+        Run = fLineLen;
+    }
+    // Moves Run over the units `accept` takes.
+    template <typename TAccept>
+    void ScanWhile(TAccept accept)
+    {
+        while (Run < fLineLen && accept(fLine[Run]))
+            ++Run;
+    }
+    // Moves Run past the first `unit` at or after Run, or to the end of the text.
+    void ScanPastUnit(char16_t unit)
+    {
+        while (Run < fLineLen && fLine[Run] != unit)
+            ++Run;
+        if (Run < fLineLen)
+            ++Run;
+    }
+    // Moves Run past the first `first` followed by `second` ("*/") at or after Run;
+    // false, with Run at the end of the text, when there is none.
+    bool ScanPastPair(char16_t first, char16_t second)
+    {
+        for (; Run < fLineLen; ++Run) {
+            if (fLine[Run] == first && At(Run + 1) == second) {
+                Run += 2;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A number token of `kind` that starts at Run: its first unit, then the units
+    // `accept` takes (given the unit and its index) and every full stop that does
+    // not start "..".
+    template <typename TAccept>
+    void ScanNumber(int kind, TAccept accept)
+    {
+        fTokenId = kind;
+        ++Run;
+        while (Run < fLineLen) {
+            const char16_t c = fLine[Run];
+            if (c == u'.' ? At(Run + 1) == '.' : !accept(c, Run))
+                break;
+            ++Run;
+        }
+    }
+    // At an opening quote followed by two more of the same: steps over the first two,
+    // so that the third is read as the first unit of the string.
+    void SkipTripledQuote(char16_t quote)
+    {
+        if (At(Run + 1) == quote && At(Run + 2) == quote)
+            Run += 2;
+    }
+    // Whether the unit at `index` follows an odd number of backslashes.
+    bool IsEscaped(int index) const
+    {
+        int count = 0;
+        for (int i = index - 1; i >= 0 && fLine[i] == u'\\'; --i)
+            ++count;
+        return count % 2 == 1;
+    }
+    // The kind `words` gives the word of `length` units at `start` (its hash `key`),
+    // or -1; fToIdent and fStringLen give the word's extent.
+    int FindWordKind(const TVeHashEntryList &words, int key, int start, int length);
+
     // IsLineEnd without the virtual call, for the scanners' inner loops.
     bool AtLineEnd(int index) const
     {
@@ -324,4 +423,5 @@ private:
     int m_expandedTokenPos = 0;
     int m_expandedRun = 0;
     int m_oldRun = 0;
+    TVeLanguageNames m_names{QLatin1String("<Unknown>"), SVeLangUnknown, QLatin1String()};
 };

@@ -108,39 +108,21 @@ const std::array<const char16_t *, 249> &TVeHTMLSyn::Entities() { return kEntiti
 TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
 {
     fCaseSensitive = false;
-    AndAttri = AddAttribute(QStringLiteral("EscapeAmpersand"), SVeAttrEscapeAmpersand);
-    AndAttri->SetForeground(clLime);
-    AndAttri->SetStyle({fsBold});
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    IdentifierAttri->SetStyle({fsBold});
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetForeground(TColor(16711808));
-    KeyAttri->SetStyle({fsBold});
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    SymbolAttri->SetStyle({fsBold});
-    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText);
-    UndefKeyAttri = AddAttribute(QStringLiteral("UnknownWord"), SVeAttrUnknownWord);
-    UndefKeyAttri->SetForeground(clRed);
-    UndefKeyAttri->SetStyle({fsBold});
-    ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue);
-    ValueAttri->SetForeground(TColor(16744448));
+    AndAttri = AddAttribute(QStringLiteral("EscapeAmpersand"), SVeAttrEscapeAmpersand, {tkAmpersand}, {fsBold}, clLime);
+    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment, {tkComment});
+    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier, {tkIdentifier}, {fsBold});
+    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord, {tkKey}, {fsBold}, TColor(16711808));
+    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace, {tkSpace});
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol, {tkSymbol}, {fsBold});
+    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText, {tkText});
+    UndefKeyAttri = AddAttribute(QStringLiteral("UnknownWord"), SVeAttrUnknownWord, {tkUndefKey}, {fsBold}, clRed);
+    ValueAttri = AddAttribute(QStringLiteral("Value"), SVeAttrValue, {tkValue}, {}, TColor(16744448));
     SetAttributesOnChange();
-    MapTokens(AndAttri, {tkAmpersand});
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(TextAttri, {tkText});
-    MapTokens(UndefKeyAttri, {tkUndefKey});
-    MapTokens(ValueAttri, {tkValue});
     SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
     SetBreakTokens(tkNull, tkSpace, tkText);
     TagTable();
     EntityTable();
-    SetDefaultFilter(SVeFilterHTML);
+    SetLanguageNames({QLatin1String("HTML"), SVeLangHTML, SVeFilterHTML});
     m_range = rsHtmlText;
     m_entityIndex = -1;
 }
@@ -159,12 +141,6 @@ QString TVeHTMLSyn::GetSampleSource() const
                           "</body>\r\n"
                           "</html>");
 }
-
-bool TVeHTMLSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterHTML; }
-
-QString TVeHTMLSyn::GetFriendlyLanguageName() const { return SVeLangHTML; }
-
-QString TVeHTMLSyn::GetLanguageName() const { return QStringLiteral("HTML"); }
 
 void TVeHTMLSyn::SetRange(TVeRange value)
 {

@@ -41,9 +41,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;

@@ -73,13 +73,9 @@ using TKeywordTable =
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table = [] {
-        TKeywordTable words;
-        words.Add(kReservedWords, TVeJScriptSyn::tkKey);
-        words.Add(kEventNames, TVeJScriptSyn::tkEvent);
-        words.Add(kNonReservedWords, TVeJScriptSyn::tkNonReservedKey);
-        return words;
-    }();
+    static const TKeywordTable table{{kReservedWords, TVeJScriptSyn::tkKey},
+                                     {kEventNames, TVeJScriptSyn::tkEvent},
+                                     {kNonReservedWords, TVeJScriptSyn::tkNonReservedKey}};
     return table;
 }
 
@@ -89,34 +85,17 @@ std::span<const char16_t *const> TVeJScriptSyn::ReservedWords() { return kReserv
 std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventNames; }
 std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
 
-TVeJScriptSyn::TVeJScriptSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
+                         {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
 {
     fCaseSensitive = true;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NonReservedKeyAttri = AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword);
-    EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent);
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
+    NonReservedKeyAttri =
+        AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword, {tkNonReservedKey});
+    EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent, {tkEvent});
+    MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(NonReservedKeyAttri, {tkNonReservedKey});
-    MapTokens(EventAttri, {tkEvent});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
-    SetDefaultFilter(SVeFilterJScript);
     m_range = rsJsNormal;
 }
 
@@ -138,12 +117,6 @@ QString TVeJScriptSyn::GetSampleSource() const
                           "}\r\n"
                           "body.onLoad = printNumber;");
 }
-
-bool TVeJScriptSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterJScript; }
-
-QString TVeJScriptSyn::GetFriendlyLanguageName() const { return SVeLangJScript; }
-
-QString TVeJScriptSyn::GetLanguageName() const { return QStringLiteral("JavaScript"); }
 
 void TVeJScriptSyn::SetRange(TVeRange value)
 {

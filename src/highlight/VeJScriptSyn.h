@@ -3,7 +3,7 @@
 // (non-reserved keywords), event-handler names, identifiers, numbers, strings,
 // comments and symbols. Case-sensitive. Only a block comment carries over a line.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 
 #include <cstdint>
 #include <span>
@@ -13,7 +13,7 @@ enum TVeJScriptRangeState : std::uint8_t {
     rsJsComment = 1,
 };
 
-class TVeJScriptSyn : public TVeCustomHighlighter
+class TVeJScriptSyn : public TVeCodeHighlighter
 {
 public:
     enum TVeJScriptTokenKind : std::uint8_t {
@@ -36,9 +36,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
@@ -54,15 +51,8 @@ public:
     static std::span<const char16_t *const> NonReservedWords();
     static constexpr int KeywordBuckets = 5153;
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
     TVeHighlighterAttributes *NonReservedKeyAttri = nullptr;
     TVeHighlighterAttributes *EventAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
 
 protected:
     void ScanToken() override;

@@ -18,12 +18,11 @@ const char16_t *const kKeywords[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
+// ASCII letters, digits, "_" and "$", and the Latin-1 letters.
 inline bool IsIdent(int c)
 {
     if (c < 0x80)
-        return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
@@ -31,11 +30,7 @@ using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table = [] {
-        TKeywordTable words;
-        words.Add(kKeywords, TVeJavaSyn::tkKey);
-        return words;
-    }();
+    static const TKeywordTable table{{kKeywords, TVeJavaSyn::tkKey}};
     return table;
 }
 
@@ -43,36 +38,14 @@ const TKeywordTable &KeywordTable()
 
 std::span<const char16_t *const> TVeJavaSyn::Keywords() { return kKeywords; }
 
-TVeJavaSyn::TVeJavaSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeJavaSyn::TVeJavaSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(), {QLatin1String("Java"), SVeLangJava, SVeFilterJava})
 {
     fCaseSensitive = true;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    DocumentAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation);
-    DocumentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    InvalidAttri = AddAttribute(QStringLiteral("InvalidSymbol"), SVeAttrInvalidSymbol);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    m_range = rsJavaNormal;
+    DocumentAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation, {tkDocument}, {fsItalic});
+    InvalidAttri = AddAttribute(QStringLiteral("InvalidSymbol"), SVeAttrInvalidSymbol, {tkInvalid, tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(DocumentAttri, {tkDocument});
-    MapTokens(IdentifierAttri, {tkIdentifier});
-    MapTokens(InvalidAttri, {tkInvalid, tkUnknown});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
-    SetDefaultFilter(SVeFilterJava);
 }
 
 QString TVeJavaSyn::GetSampleSource() const
@@ -89,12 +62,6 @@ QString TVeJavaSyn::GetSampleSource() const
                           "  }\r\n"
                           "}");
 }
-
-bool TVeJavaSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterJava; }
-
-QString TVeJavaSyn::GetFriendlyLanguageName() const { return SVeLangJava; }
-
-QString TVeJavaSyn::GetLanguageName() const { return QStringLiteral("Java"); }
 
 bool TVeJavaSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
@@ -131,11 +98,10 @@ void TVeJavaSyn::Dispatch()
         return;
     case '#':
     case '@':
-        fTokenId = tkInvalid;
-        ++Run;
+        SetToken(tkInvalid, 1);
         return;
     case '.':
-        if (IsDigit(n1))
+        if (IsAsciiDigit(n1))
             NumberProc();
         else
             SetToken(tkSymbol, 1);
@@ -194,15 +160,12 @@ void TVeJavaSyn::Dispatch()
     }
     if (c <= 32)
         BlankProc();
-    else if (IsDigit(c))
+    else if (IsAsciiDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
-    else {
-        // The backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and everything above U+00FF.
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1); // the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF
 }
 
 void TVeJavaSyn::IdentProc()
@@ -214,19 +177,9 @@ void TVeJavaSyn::IdentProc()
 // No check of the number's form: 0x1FL, 1e-5 and 10-2 are numbers each.
 void TVeJavaSyn::NumberProc()
 {
-    fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (!(IsDigit(c) || c == u'-' || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'l' ||
-                     c == u'L' || c == u'x' || c == u'X')) {
-            break;
-        }
-        ++Run;
-    }
+    ScanNumber(tkNumber, [](char16_t c, int) {
+        return IsAsciiHexDigit(c) || c == u'-' || c == u'l' || c == u'L' || c == u'x' || c == u'X';
+    });
 }
 
 // A string or a character literal: a backslash escapes the unit after it; the
@@ -234,8 +187,8 @@ void TVeJavaSyn::NumberProc()
 void TVeJavaSyn::StringProc(char16_t quote)
 {
     fTokenId = tkString;
-    if (quote == u'"' && At(Run + 1) == '"' && At(Run + 2) == '"')
-        Run += 2;
+    if (quote == u'"')
+        SkipTripledQuote(quote);
     do {
         if (AtLineEnd(Run))
             break;
@@ -264,8 +217,7 @@ void TVeJavaSyn::SlashProc()
         }
         ScanCommentEnd();
     } else if (n1 == '/') {
-        fTokenId = tkComment;
-        Run = fLineLen;
+        RestOfLineToken(tkComment);
     } else {
         SetToken(tkSymbol, n1 == '=' ? 2 : 1);
     }
@@ -283,14 +235,8 @@ void TVeJavaSyn::CommentProc()
 
 void TVeJavaSyn::ScanCommentEnd()
 {
-    while (Run < fLineLen) {
-        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-            Run += 2;
-            m_range = rsJavaNormal;
-            return;
-        }
-        ++Run;
-    }
+    if (ScanPastPair(u'*', u'/'))
+        m_range = rsJavaNormal;
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // operators at their full extent, and characters that cannot stand in Java
 // source. Case-sensitive. Block and documentation comments carry over lines.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 
 #include <cstdint>
 #include <span>
@@ -16,7 +16,7 @@ enum TVeJavaRangeState : std::uint8_t {
     rsJavaNormal = 3, // reset state
 };
 
-class TVeJavaSyn : public TVeCustomHighlighter
+class TVeJavaSyn : public TVeCodeHighlighter
 {
 public:
     enum TVeJavaTokenKind : std::uint8_t {
@@ -39,9 +39,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
@@ -55,15 +52,8 @@ public:
     static std::span<const char16_t *const> Keywords();
     static constexpr int KeywordBuckets = 113;
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
     TVeHighlighterAttributes *DocumentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
     TVeHighlighterAttributes *InvalidAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
 
 protected:
     void ScanToken() override;
@@ -77,7 +67,6 @@ private:
     void CommentProc();
     // From Run: up to and including "*/" (the range becomes rsJavaNormal) or to the line end.
     void ScanCommentEnd();
-    bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
     TVeJavaRangeState m_range = rsJavaNormal;
 };

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <utility>
 
 template <typename TKind, std::uint32_t BucketCount, std::uint32_t Multiplier, std::uint32_t Weight>
 class TVeKeywordBuckets
@@ -17,6 +19,16 @@ public:
         const char16_t *Word = nullptr;
         TKind Kind{};
     };
+
+    using TGroup = std::pair<std::span<const char16_t *const>, TKind>;
+
+    TVeKeywordBuckets() = default;
+    // The words of each group, of the group's kind; a later group's word takes its bucket.
+    TVeKeywordBuckets(std::initializer_list<TGroup> groups)
+    {
+        for (const TGroup &group : groups)
+            Add(group.first, group.second);
+    }
 
     static constexpr std::uint32_t Step(std::uint32_t hash, char16_t unit)
     {

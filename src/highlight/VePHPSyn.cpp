@@ -48,32 +48,14 @@ const TKeywordTable &KeywordTable()
 
 const std::array<const char16_t *, 70> &TVePHPSyn::Keywords() { return kKeywords; }
 
-TVePHPSyn::TVePHPSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVePHPSyn::TVePHPSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVePHPSyn>(), {QLatin1String("PHP"), SVeLangPHP, SVeFilterPHP})
 {
     fCaseSensitive = false;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
+    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable});
+    MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(VariableAttri, {tkVariable});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
-    SetDefaultFilter(SVeFilterPHP);
     m_range = rsPhpNormal;
 }
 
@@ -92,12 +74,6 @@ QString TVePHPSyn::GetSampleSource() const
                           "  }\r\n"
                           "}");
 }
-
-bool TVePHPSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterPHP; }
-
-QString TVePHPSyn::GetFriendlyLanguageName() const { return SVeLangPHP; }
-
-QString TVePHPSyn::GetLanguageName() const { return QStringLiteral("PHP"); }
 
 TVeRange TVePHPSyn::GetRange() const
 {

@@ -4,7 +4,7 @@
 // whitespace. Scanning, it knows nothing of "<?" and "?>": there they are
 // symbols; it tells the multi-language highlighter which "?>" ends PHP.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@ enum TVePHPRangeState : std::uint8_t {
     rsPhpHeredoc = 5,
 };
 
-class TVePHPSyn : public TVeCustomHighlighter
+class TVePHPSyn : public TVeCodeHighlighter
 {
 public:
     // Token kinds; each language scopes its own in its class.
@@ -41,9 +41,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // Bits 0-7 the state; in a heredoc bits 8-15 the identifier length and bits 16-31 its checksum.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
@@ -61,13 +58,6 @@ public:
     static const std::array<const char16_t *, 70> &Keywords();
     static constexpr int KeywordBuckets = 191;
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
 protected:

@@ -53,22 +53,21 @@ const char16_t *const kPredefinedVariables[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsIdent(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '%' || c == '@'; }
+// Letters, digits, "_" and the sigils "$", "%" and "@".
+inline bool IsIdent(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '%' || c == '@';
+}
 
 using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
 const TKeywordTable &KeywordTable()
 {
-    static const TKeywordTable table = [] {
-        TKeywordTable words;
-        words.Add(kReservedWords, TVePerlSyn::tkKey);
-        words.Add(kNamedOperators, TVePerlSyn::tkOperator);
-        words.Add(kPragmas, TVePerlSyn::tkPragma);
-        words.Add(kPredefinedVariables, TVePerlSyn::tkVariable);
-        return words;
-    }();
+    static const TKeywordTable table{{kReservedWords, TVePerlSyn::tkKey},
+                                     {kNamedOperators, TVePerlSyn::tkOperator},
+                                     {kPragmas, TVePerlSyn::tkPragma},
+                                     {kPredefinedVariables, TVePerlSyn::tkVariable}};
     return table;
 }
 
@@ -79,40 +78,16 @@ std::span<const char16_t *const> TVePerlSyn::NamedOperators() { return kNamedOpe
 std::span<const char16_t *const> TVePerlSyn::Pragmas() { return kPragmas; }
 std::span<const char16_t *const> TVePerlSyn::PredefinedVariables() { return kPredefinedVariables; }
 
-TVePerlSyn::TVePerlSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVePerlSyn::TVePerlSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVePerlSyn>(), {QLatin1String("Perl"), SVeLangPerl, SVeFilterPerl})
 {
     fCaseSensitive = true;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    InvalidAttri = AddAttribute(QStringLiteral("IllegalChar"), SVeAttrIllegalChar);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    OperatorAttri = AddAttribute(QStringLiteral("Operator"), SVeAttrOperator);
-    PragmaAttri = AddAttribute(QStringLiteral("Pragma"), SVeAttrPragma);
-    PragmaAttri->SetStyle({fsBold});
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
-    VariableAttri->SetStyle({fsBold});
+    InvalidAttri = AddAttribute(QStringLiteral("IllegalChar"), SVeAttrIllegalChar, {tkUnknown});
+    OperatorAttri = AddAttribute(QStringLiteral("Operator"), SVeAttrOperator, {tkOperator});
+    PragmaAttri = AddAttribute(QStringLiteral("Pragma"), SVeAttrPragma, {tkPragma}, {fsBold});
+    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable}, {fsBold});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(OperatorAttri, {tkOperator});
-    MapTokens(PragmaAttri, {tkPragma});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(InvalidAttri, {tkUnknown});
-    MapTokens(VariableAttri, {tkVariable});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordTable();
-    SetDefaultFilter(SVeFilterPerl);
 }
 
 QString TVePerlSyn::GetSampleSource() const
@@ -129,17 +104,9 @@ QString TVePerlSyn::GetSampleSource() const
                           "}");
 }
 
-bool TVePerlSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterPerl; }
-
-QString TVePerlSyn::GetFriendlyLanguageName() const { return SVeLangPerl; }
-
-QString TVePerlSyn::GetLanguageName() const { return QStringLiteral("Perl"); }
-
 bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
 // ---- scanning
-
-bool TVePerlSyn::AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
 void TVePerlSyn::ScanToken()
 {
@@ -156,8 +123,7 @@ void TVePerlSyn::ScanToken()
         StringInterpProc();
         return;
     case '#':
-        fTokenId = tkComment;
-        Run = fLineLen;
+        RestOfLineToken(tkComment);
         return;
     case '&':
         SetToken(tkSymbol, n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
@@ -223,15 +189,12 @@ void TVePerlSyn::ScanToken()
     }
     if (c <= 32)
         BlankProc();
-    else if (c == u'.' || IsDigit(c))
+    else if (c == u'.' || IsAsciiDigit(c))
         NumberProc();
     else if (IsIdent(c))
         IdentProc();
-    else {
-        // The grave accent and everything above "~".
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1); // the grave accent and everything above "~"
 }
 
 TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()
@@ -287,7 +250,7 @@ void TVePerlSyn::NumberProc()
 {
     if (fLine[Run] == u'.') {
         const int n1 = At(Run + 1);
-        if (IsLetter(n1) || n1 == '_') {
+        if (IsAsciiLetter(n1) || n1 == '_') {
             SetToken(tkSymbol, 1);
             return;
         }
@@ -300,22 +263,11 @@ void TVePerlSyn::NumberProc()
             return;
         }
     }
-    fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (c == u'-') {
-            if (At(Run + 1) != 'e' && At(Run + 1) != 'E')
-                break;
-        } else if (!(IsDigit(c) || c == u'_' || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'x' ||
-                     c == u'X')) {
-            break;
-        }
-        ++Run;
-    }
+    ScanNumber(tkNumber, [this](char16_t c, int at) {
+        if (c == u'-')
+            return At(at + 1) == 'e' || At(at + 1) == 'E';
+        return IsAsciiHexDigit(c) || c == u'_' || c == u'x' || c == u'X';
+    });
 }
 
 // A double quote after an odd number of backslashes is escaped; an even number
@@ -323,15 +275,9 @@ void TVePerlSyn::NumberProc()
 void TVePerlSyn::StringInterpProc()
 {
     fTokenId = tkString;
-    if (At(Run + 1) == '"' && At(Run + 2) == '"')
-        Run += 2;
+    SkipTripledQuote(u'"');
     for (++Run; Run < fLineLen; ++Run) {
-        if (fLine[Run] != u'"')
-            continue;
-        int backslashes = 0;
-        for (int i = Run - 1; i >= 0 && fLine[i] == u'\\'; --i)
-            ++backslashes;
-        if (backslashes % 2 == 0) {
+        if (fLine[Run] == u'"' && !IsEscaped(Run)) {
             ++Run;
             return;
         }
@@ -343,10 +289,7 @@ void TVePerlSyn::StringLiteralProc()
 {
     fTokenId = tkString;
     ++Run;
-    while (Run < fLineLen && fLine[Run] != u'\'')
-        ++Run;
-    if (Run < fLineLen)
-        ++Run;
+    ScanPastUnit(u'\'');
 }
 
 namespace {

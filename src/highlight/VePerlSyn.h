@@ -4,12 +4,12 @@
 // operators at their full multi-character extent. Case-sensitive. It keeps no
 // state between lines: strings, POD blocks and here-documents end with the line.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 
 #include <cstdint>
 #include <span>
 
-class TVePerlSyn : public TVeCustomHighlighter
+class TVePerlSyn : public TVeCodeHighlighter
 {
 public:
     enum TVePerlTokenKind : std::uint8_t {
@@ -33,9 +33,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // "$", "%", "@", letters, digits and "_": a variable is one word with its sigil.
     bool IsIdentChar(QChar ch) const override;
 
@@ -47,16 +44,9 @@ public:
     static std::span<const char16_t *const> PredefinedVariables();
     static constexpr int KeywordBuckets = 2423;
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
     TVeHighlighterAttributes *InvalidAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
     TVeHighlighterAttributes *OperatorAttri = nullptr;
     TVeHighlighterAttributes *PragmaAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 
 protected:
@@ -68,6 +58,4 @@ private:
     void StringInterpProc();
     void StringLiteralProc();
     TVePerlTokenKind IdentKind();
-    bool AtLineEnd(int index) const;
-
 };

@@ -27,10 +27,6 @@ const char16_t *const kOtherNames[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
 bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
 
 // Built on first use and shared by every instance.
@@ -54,55 +50,28 @@ const std::vector<TVePythonSyn::TKeyword> &KeywordList()
 
 std::span<const TVePythonSyn::TKeyword> TVePythonSyn::GetKeywordIdentifiers() { return KeywordList(); }
 
-TVePythonSyn::TVePythonSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVePythonSyn::TVePythonSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVePythonSyn>(),
+                         {QLatin1String("Python"), SVeLangPython, SVeFilterPython})
 {
     fCaseSensitive = true;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
     CommentAttri->SetForeground(clGray);
-    CommentAttri->SetStyle({fsItalic});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NonKeyAttri = AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword);
-    NonKeyAttri->SetForeground(clNavy);
-    NonKeyAttri->SetStyle({fsBold});
-    SystemAttri = AddAttribute(QStringLiteral("SystemFunctionsAndVariables"), SVeAttrSystem);
-    SystemAttri->SetStyle({fsBold});
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
     NumberAttri->SetForeground(clBlue);
-    HexAttri = AddAttribute(QStringLiteral("Hexadecimal"), SVeAttrHexadecimal);
-    HexAttri->SetForeground(clBlue);
-    OctalAttri = AddAttribute(QStringLiteral("Octal"), SVeAttrOctal);
-    OctalAttri->SetForeground(clBlue);
-    FloatAttri = AddAttribute(QStringLiteral("Float"), SVeAttrFloat);
-    FloatAttri->SetForeground(clBlue);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
     StringAttri->SetForeground(clBlue);
-    DocStringAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation);
-    DocStringAttri->SetForeground(clTeal);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    ErrorAttri = AddAttribute(QStringLiteral("SyntaxError"), SVeAttrSyntaxError);
-    ErrorAttri->SetForeground(clRed);
+    NonKeyAttri =
+        AddAttribute(QStringLiteral("NonreservedKeyword"), SVeAttrNonReservedKeyword, {tkNonKeyword}, {fsBold}, clNavy);
+    SystemAttri =
+        AddAttribute(QStringLiteral("SystemFunctionsAndVariables"), SVeAttrSystem, {tkSystemDefined}, {fsBold});
+    HexAttri = AddAttribute(QStringLiteral("Hexadecimal"), SVeAttrHexadecimal, {tkHex}, {}, clBlue);
+    OctalAttri = AddAttribute(QStringLiteral("Octal"), SVeAttrOctal, {tkOct}, {}, clBlue);
+    FloatAttri = AddAttribute(QStringLiteral("Float"), SVeAttrFloat, {tkFloat}, {}, clBlue);
+    DocStringAttri =
+        AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation, {tkTripleQuotedString}, {}, clTeal);
+    ErrorAttri = AddAttribute(QStringLiteral("SyntaxError"), SVeAttrSyntaxError, {tkUnknown}, {}, clRed);
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(NonKeyAttri, {tkNonKeyword});
-    MapTokens(DocStringAttri, {tkTripleQuotedString});
-    MapTokens(SystemAttri, {tkSystemDefined});
-    MapTokens(HexAttri, {tkHex});
-    MapTokens(OctalAttri, {tkOct});
-    MapTokens(FloatAttri, {tkFloat});
-    MapTokens(ErrorAttri, {tkUnknown});
+    // Identifiers and strings have no default attribute here.
     SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     KeywordList();
-    SetDefaultFilter(SVeFilterPython);
     ResetRange();
 }
 
@@ -115,12 +84,6 @@ QString TVePythonSyn::GetSampleSource() const
                           "    print 'Usage: celsius temp1 temp2 ...'\r\n"
                           "    sys.exit(0)");
 }
-
-bool TVePythonSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterPython; }
-
-QString TVePythonSyn::GetFriendlyLanguageName() const { return SVeLangPython; }
-
-QString TVePythonSyn::GetLanguageName() const { return QStringLiteral("Python"); }
 
 TVeRange TVePythonSyn::GetRange() const
 {
@@ -191,8 +154,7 @@ void TVePythonSyn::Dispatch()
         StringProc(Run);
         return;
     case '#':
-        fTokenId = tkComment;
-        Run = fLineLen;
+        RestOfLineToken(tkComment);
         return;
     case '<':
         SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
@@ -223,22 +185,18 @@ void TVePythonSyn::Dispatch()
     }
     if (c <= 32)
         BlankProc();
-    else if (c == u'.' || IsDigit(c))
+    else if (c == u'.' || IsAsciiDigit(c))
         NumberProc();
-    else if (IsIdent(c))
+    else if (IsAsciiIdent(c))
         WordProc();
-    else {
-        // "$", "?", "@" and everything above "~".
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1); // "$", "?", "@" and everything above "~"
 }
 
 void TVePythonSyn::WordProc()
 {
     const int start = Run;
-    while (Run < fLineLen && IsIdent(fLine[Run]))
-        ++Run;
+    ScanWhile(IsAsciiIdent);
     const std::u16string_view word(fLine + start, std::size_t(Run - start));
     const auto &list = KeywordList();
     const auto it = std::lower_bound(list.begin(), list.end(), word, KeywordLess);
@@ -253,15 +211,6 @@ void TVePythonSyn::WordProc()
         fTokenId = tkSystemDefined;
     else
         fTokenId = tkIdentifier;
-}
-
-// A quote is escaped by an odd number of backslashes right before it.
-bool TVePythonSyn::IsEscaped(int index) const
-{
-    int count = 0;
-    for (int i = index - 1; i >= 0 && fLine[i] == u'\\'; --i)
-        ++count;
-    return count % 2 == 1;
 }
 
 bool TVePythonSyn::ScanToClosingQuote(char16_t quote, bool triple)
@@ -304,7 +253,7 @@ void TVePythonSyn::StringProc(int quoteAt)
 // A line that starts inside a triple-quoted or a continued string.
 void TVePythonSyn::ContinuationProc()
 {
-    if (Run >= fLineLen || fLine[Run] == 10 || fLine[Run] == 13) {
+    if (AtLineEnd(Run)) {
         LineEndProc();
         return;
     }
@@ -331,7 +280,7 @@ void TVePythonSyn::NumberProc()
 
     const char16_t first = fLine[Run];
     if (first == u'.') {
-        if (!IsDigit(At(Run + 1))) {
+        if (!IsAsciiDigit(At(Run + 1))) {
             SetToken(tkSymbol, dotsFollow(Run) ? 3 : 1);
             return;
         }
@@ -368,7 +317,7 @@ void TVePythonSyn::NumberProc()
         ++Run;
         if (At(Run) == '+' || At(Run) == '-')
             ++Run;
-        state = IsDigit(At(Run)) ? nsExponent : nsMalformed;
+        state = IsAsciiDigit(At(Run)) ? nsExponent : nsMalformed;
     };
 
     while (state != nsDone && state != nsMalformed) {
@@ -380,7 +329,7 @@ void TVePythonSyn::NumberProc()
         case nsInteger:
         case nsFraction:
         case nsExponent:
-            if (IsDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 ++Run;
             } else if (isE && state != nsExponent) {
                 exponent();
@@ -397,14 +346,14 @@ void TVePythonSyn::NumberProc()
                     state = nsFraction;
                 } else
                     state = nsMalformed;
-            } else if (c >= 0 && IsIdent(c)) {
+            } else if (c >= 0 && IsAsciiIdent(c)) {
                 state = nsMalformed;
             } else {
                 state = nsDone;
             }
             break;
         case nsFloatNeeded:
-            if (IsDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 ++Run;
             } else if (isE) {
                 exponent();
@@ -423,14 +372,14 @@ void TVePythonSyn::NumberProc()
             }
             break;
         case nsHex:
-            if (IsHexDigit(c)) {
+            if (IsAsciiHexDigit(c)) {
                 ++Run;
             } else if (isL) {
                 ++Run;
                 state = nsDone;
             } else if (c == '.') {
                 state = dotsFollow(Run) ? nsDone : nsMalformed;
-            } else if (c >= 0 && IsIdent(c)) {
+            } else if (c >= 0 && IsAsciiIdent(c)) {
                 state = nsMalformed;
             } else {
                 state = nsDone;
@@ -460,7 +409,7 @@ void TVePythonSyn::NumberProc()
                     fTokenId = tkFloat;
                     state = nsFraction;
                 }
-            } else if (c >= 0 && IsIdent(c)) {
+            } else if (c >= 0 && IsAsciiIdent(c)) {
                 state = nsMalformed;
             } else {
                 state = nsDone;
@@ -473,8 +422,7 @@ void TVePythonSyn::NumberProc()
     }
     if (state == nsMalformed) {
         fTokenId = tkUnknown;
-        while (Run < fLineLen && (IsIdent(fLine[Run]) || fLine[Run] == u'.'))
-            ++Run;
+        ScanWhile([](char16_t c) { return IsAsciiIdent(c) || c == u'.'; });
     }
 }
 

@@ -4,7 +4,7 @@
 // floating-point numbers, malformed numbers, strings, triple-quoted strings,
 // comments, symbols and whitespace. Case-sensitive.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 
 #include <cstdint>
 #include <span>
@@ -17,7 +17,7 @@ enum TVePythonRangeState : std::uint8_t {
     rsPyContinuedString = 5, // a one-line string continued by a trailing backslash
 };
 
-class TVePythonSyn : public TVeCustomHighlighter
+class TVePythonSyn : public TVeCodeHighlighter
 {
 public:
     enum TVePythonTokenKind : std::uint8_t {
@@ -50,9 +50,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // Bits 0-7 the state; in a continued one-line string bits 8-23 its quote.
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
@@ -63,19 +60,12 @@ public:
     // The known names, sorted: 29 reserved words (tkKey) and 66 other names (tkNonKeyword).
     static std::span<const TKeyword> GetKeywordIdentifiers();
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
     TVeHighlighterAttributes *NonKeyAttri = nullptr;
     TVeHighlighterAttributes *SystemAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
     TVeHighlighterAttributes *HexAttri = nullptr;
     TVeHighlighterAttributes *OctalAttri = nullptr;
     TVeHighlighterAttributes *FloatAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
     TVeHighlighterAttributes *DocStringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *ErrorAttri = nullptr;
 
 protected:
@@ -90,7 +80,6 @@ private:
     // From Run: to the end of the first unescaped quote (three in a row when
     // `triple`); false, with Run at the line end, when there is none.
     bool ScanToClosingQuote(char16_t quote, bool triple);
-    bool IsEscaped(int index) const;
 
     char16_t m_quote = u'"';
     TVePythonRangeState m_range = rsPyNormal;

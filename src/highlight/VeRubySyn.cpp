@@ -21,9 +21,6 @@ const char16_t *const kReservedWords[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
 // A reserved word, given lower-cased.
 bool IsReserved(std::u16string_view word)
 {
@@ -37,37 +34,26 @@ bool IsReserved(std::u16string_view word)
 
 std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
 
-TVeRubySyn::TVeRubySyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeRubySyn::TVeRubySyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeRubySyn>(), {QLatin1String("Ruby"), SVeLangRuby, SVeFilterRuby})
 {
     fCaseSensitive = false;
     m_secondKeys.SetSorted(true);
     m_secondKeys.SetDuplicates(dupIgnore);
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
+    // Colours instead of the usual italic comments and bold reserved words.
+    CommentAttri->SetStyle({});
     CommentAttri->SetForeground(clMaroon);
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
+    KeyAttri->SetStyle({});
     KeyAttri->SetForeground(clBlue);
-    SecondKeyAttri = AddAttribute(QStringLiteral("SecondReservedWord"), SVeAttrSecondReservedWord);
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
     NumberAttri->SetForeground(clGreen);
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
     StringAttri->SetForeground(clPurple);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
     SymbolAttri->SetForeground(clBlue);
+    SecondKeyAttri = AddAttribute(QStringLiteral("SecondReservedWord"), SVeAttrSecondReservedWord, {tkSecondKey});
+    MapTokens(SymbolAttri, {tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(IdentifierAttri, {tkIdentifier});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SecondKeyAttri, {tkSecondKey});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol, tkUnknown});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
+    // Symbols have no default attribute here.
+    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, nullptr});
     ResetRange();
-    SetDefaultFilter(SVeFilterRuby);
 }
 
 QString TVeRubySyn::GetSampleSource() const
@@ -82,12 +68,6 @@ QString TVeRubySyn::GetSampleSource() const
                           "end\r\n"
                           "print fact(ARGV[0].to_i), \"\\n\"");
 }
-
-bool TVeRubySyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterRuby; }
-
-QString TVeRubySyn::GetFriendlyLanguageName() const { return SVeLangRuby; }
-
-QString TVeRubySyn::GetLanguageName() const { return QStringLiteral("Ruby"); }
 
 TVeRange TVeRubySyn::GetRange() const
 {
@@ -171,8 +151,7 @@ void TVeRubySyn::Dispatch()
         StringProc();
         return;
     case '#':
-        fTokenId = tkComment;
-        Run = fLineLen;
+        RestOfLineToken(tkComment);
         return;
     case '/':
     case '(':
@@ -188,15 +167,12 @@ void TVeRubySyn::Dispatch()
     }
     if (c <= 32)
         BlankProc();
-    else if (IsDigit(c))
+    else if (IsAsciiDigit(c))
         NumberProc();
-    else if (IsIdent(c))
+    else if (IsAsciiIdent(c))
         IdentProc();
-    else {
-        // Most operators and every character outside ASCII: painted as symbols.
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1); // most operators and every character outside ASCII: painted as symbols
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.
@@ -204,8 +180,7 @@ void TVeRubySyn::StringProc()
 {
     fTokenId = tkString;
     const char16_t quote = fLine[Run];
-    if (At(Run + 1) == quote && At(Run + 2) == quote)
-        Run += 2;
+    SkipTripledQuote(quote);
     do
         ++Run;
     while (!AtLineEnd(Run) && fLine[Run] != quote);
@@ -216,25 +191,13 @@ void TVeRubySyn::StringProc()
 // Digits, "." and "e" (the line is lower-cased), stopping before "..".
 void TVeRubySyn::NumberProc()
 {
-    fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (!IsDigit(c) && c != u'e') {
-            break;
-        }
-        ++Run;
-    }
+    ScanNumber(tkNumber, [](char16_t c, int) { return IsAsciiDigit(c) || c == u'e'; });
 }
 
 void TVeRubySyn::IdentProc()
 {
     const int start = Run;
-    while (Run < fLineLen && IsIdent(fLine[Run]))
-        ++Run;
+    ScanWhile(IsAsciiIdent);
     const std::u16string_view word(fLine + start, std::size_t(Run - start));
     if (IsReserved(word))
         fTokenId = tkKey;
@@ -280,12 +243,12 @@ void TVeRubySyn::LowerProc()
         indented = true;
         ++p;
     }
-    if (!IsIdent(At(p))) {
+    if (!IsAsciiIdent(At(p))) {
         Run = start + 2;
         return;
     }
     int end = p;
-    while (end < fLineLen && IsIdent(fLine[end]))
+    while (end < fLineLen && IsAsciiIdent(fLine[end]))
         ++end;
     const int length = end - p;
     if (length > 255 || (quote >= 0 && At(end) != quote)) {
@@ -306,8 +269,7 @@ void TVeRubySyn::HeredocProc()
 {
     fTokenId = tkString;
     if (m_range == rsRubyIndentedHeredoc) {
-        while (Run < fLineLen && (fLine[Run] == u'\t' || fLine[Run] == u' '))
-            ++Run;
+        ScanWhile([](char16_t c) { return c == u'\t' || c == u' '; });
     }
     if (m_range == rsRubyIndentedHeredoc || fTokenPos == 0) {
         if (fLineLen - Run == m_heredocLength && Checksum(Run, m_heredocLength) == m_heredocChecksum) {

@@ -4,7 +4,7 @@
 // that continues over lines). Most operators are unknown tokens painted as
 // symbols. Case-insensitive: it scans the lower-cased line.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 #include "text/UnicodeStringList.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@ enum TVeRubyRangeState : std::uint8_t {
     rsRubyIndentedHeredoc = 2, // opened by "<<-": the terminator may follow tabs and spaces
 };
 
-class TVeRubySyn : public TVeCustomHighlighter
+class TVeRubySyn : public TVeCodeHighlighter
 {
 public:
     enum TVeRubyTokenKind : std::uint8_t {
@@ -38,9 +38,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // Bits 0-7 the state; in a here-document bits 8-15 the length of its
     // identifier and bits 16-31 the identifier's checksum (CalcFCS of the
     // lower-cased identifier's UTF-16 units, low byte first).
@@ -64,14 +61,7 @@ public:
     // The 43 reserved words, sorted.
     static std::span<const char16_t *const> ReservedWords();
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
     TVeHighlighterAttributes *SecondKeyAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
 
 protected:
     void ScanToken() override;
@@ -84,7 +74,6 @@ private:
     void LowerProc();
     void HeredocProc();
     std::uint16_t Checksum(int start, int length) const;
-    bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
 
     TUnicodeStringList m_secondKeys; // sorted, duplicates ignored
     TVeRubyRangeState m_range = rsRubyNormal;

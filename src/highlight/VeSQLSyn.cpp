@@ -4,71 +4,33 @@
 #include "highlight/VeHighlighterStrConst.h"
 #include "text/VeUnicode.h"
 
-namespace {
-
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-} // namespace
-
 TSQLDialect TVeSQLSyn::SQLDialectFromSetting(qint64 value, TSQLDialect fallback)
 {
     return value >= sqlStandard && value <= sqlPostgres ? TSQLDialect(value) : fallback;
 }
 
-TVeSQLSyn::TVeSQLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeSQLSyn::TVeSQLSyn(QObject *owner)
+    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeSQLSyn>(), {QLatin1String("SQL"), SVeLangSQL, SVeFilterSQL})
 {
     fCaseSensitive = false;
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetStyle({fsItalic});
-    ConditionalCommentAttri = AddAttribute(QStringLiteral("ConditionalComment"), SVeAttrConditionalComment);
-    ConditionalCommentAttri->SetStyle({fsItalic});
-    DataTypeAttri = AddAttribute(QStringLiteral("DataType"), SVeAttrDataType);
-    DataTypeAttri->SetStyle({fsBold});
-    DefaultPackageAttri = AddAttribute(QStringLiteral("DefaultPackages"), SVeAttrDefaultPackages);
-    DefaultPackageAttri->SetStyle({fsBold});
-    DelimitedIdentifierAttri = AddAttribute(QStringLiteral("DelimitedIdentifier"), SVeAttrDelimitedIdentifier);
-    ExceptionAttri = AddAttribute(QStringLiteral("Exception"), SVeAttrException);
-    ExceptionAttri->SetStyle({fsItalic});
-    FunctionAttri = AddAttribute(QStringLiteral("Function"), SVeAttrFunction);
-    FunctionAttri->SetStyle({fsBold});
-    IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier);
-    KeyAttri = AddAttribute(QStringLiteral("ReservedWord"), SVeAttrReservedWord);
-    KeyAttri->SetStyle({fsBold});
-    NumberAttri = AddAttribute(QStringLiteral("Number"), SVeAttrNumber);
-    PLSQLAttri = AddAttribute(QStringLiteral("PLSQL-ReservedWord"), SVeAttrPLSQL);
-    PLSQLAttri->SetStyle({fsBold});
-    SpaceAttri = AddAttribute(QStringLiteral("Space"), SVeAttrSpace);
-    SQLPlusAttri = AddAttribute(QStringLiteral("SQLPlus-Command"), SVeAttrSQLPlus);
-    SQLPlusAttri->SetStyle({fsBold});
-    StringAttri = AddAttribute(QStringLiteral("String"), SVeAttrString);
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    TableNameAttri = AddAttribute(QStringLiteral("TableName"), SVeAttrTableName);
-    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable);
+    ConditionalCommentAttri = AddAttribute(QStringLiteral("ConditionalComment"), SVeAttrConditionalComment,
+                                           {tkConditionalComment}, {fsItalic});
+    DataTypeAttri = AddAttribute(QStringLiteral("DataType"), SVeAttrDataType, {tkDatatype}, {fsBold});
+    DefaultPackageAttri =
+        AddAttribute(QStringLiteral("DefaultPackages"), SVeAttrDefaultPackages, {tkDefaultPackage}, {fsBold});
+    DelimitedIdentifierAttri =
+        AddAttribute(QStringLiteral("DelimitedIdentifier"), SVeAttrDelimitedIdentifier, {tkDelimitedIdentifier});
+    ExceptionAttri = AddAttribute(QStringLiteral("Exception"), SVeAttrException, {tkException}, {fsItalic});
+    FunctionAttri = AddAttribute(QStringLiteral("Function"), SVeAttrFunction, {tkFunction}, {fsBold});
+    PLSQLAttri = AddAttribute(QStringLiteral("PLSQL-ReservedWord"), SVeAttrPLSQL, {tkPLSQL}, {fsBold});
+    SQLPlusAttri = AddAttribute(QStringLiteral("SQLPlus-Command"), SVeAttrSQLPlus, {tkSQLPlus}, {fsBold});
+    TableNameAttri = AddAttribute(QStringLiteral("TableName"), SVeAttrTableName, {tkTableName});
+    VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable});
+    MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(DataTypeAttri, {tkDatatype});
-    MapTokens(DefaultPackageAttri, {tkDefaultPackage});
-    MapTokens(ExceptionAttri, {tkException});
-    MapTokens(FunctionAttri, {tkFunction});
-    MapTokens(IdentifierAttri, {tkIdentifier, tkUnknown});
-    MapTokens(KeyAttri, {tkKey});
-    MapTokens(NumberAttri, {tkNumber});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(PLSQLAttri, {tkPLSQL});
-    MapTokens(SQLPlusAttri, {tkSQLPlus});
-    MapTokens(StringAttri, {tkString});
-    MapTokens(SymbolAttri, {tkSymbol});
-    MapTokens(TableNameAttri, {tkTableName});
-    MapTokens(VariableAttri, {tkVariable});
-    MapTokens(ConditionalCommentAttri, {tkConditionalComment});
-    MapTokens(DelimitedIdentifierAttri, {tkDelimitedIdentifier});
-    SetDefaultAttributes({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
-    SetBreakTokens(tkNull, tkSpace, tkUnknown);
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
-    SetDefaultFilter(SVeFilterSQL);
     m_range = rsSqlNormal;
 }
 
@@ -89,12 +51,6 @@ void TVeSQLSyn::Assign(const TVeCustomHighlighter &source)
 }
 
 QString TVeSQLSyn::GetSampleSource() const { return GetSQLDialectSample(m_dialect).toString(); }
-
-bool TVeSQLSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterSQL; }
-
-QString TVeSQLSyn::GetFriendlyLanguageName() const { return SVeLangSQL; }
-
-QString TVeSQLSyn::GetLanguageName() const { return QStringLiteral("SQL"); }
 
 QString TVeSQLSyn::GetKeyWords(int id) const
 {
@@ -124,7 +80,7 @@ void TVeSQLSyn::InitializeKeywordLists()
     // SQL Server, "#" and "$" for Oracle and "-" for standard SQL.
     m_identChars.fill(false);
     for (int c = 0; c < 128; ++c)
-        m_identChars[std::size_t(c)] = IsLetter(c) || IsDigit(c) || c == '_';
+        m_identChars[std::size_t(c)] = IsAsciiIdent(c);
     if (IsMSSQL())
         m_identChars['@'] = true;
     else if (m_dialect == sqlOracle)
@@ -200,15 +156,8 @@ TVeSQLSyn::TVeSQLTokenKind TVeSQLSyn::IdentKind()
 {
     int length = 0;
     const unsigned key = HashKey(fLine + Run, fLineLen - Run, length);
-    fToIdent = Run;
-    fStringLen = length;
-    for (const TVeHashEntry *entry = m_words.Get(int(key)); entry; entry = entry->Next()) {
-        if (entry->KeyLen() > length)
-            break;
-        if (entry->KeyLen() == length && IsCurrentToken(entry->Keyword()))
-            return TVeSQLTokenKind(entry->Kind());
-    }
-    return tkIdentifier;
+    const int kind = FindWordKind(m_words, int(key), Run, length);
+    return kind >= 0 ? TVeSQLTokenKind(kind) : tkIdentifier;
 }
 
 bool TVeSQLSyn::IsKeyword(const QString &word) const
@@ -266,13 +215,10 @@ void TVeSQLSyn::Dispatch()
         DelimitedProc(u'"');
         return;
     case '#':
-        if (m_dialect == sqlMySQL) {
-            fTokenId = tkComment;
-            Run = fLineLen;
-        } else {
-            fTokenId = tkUnknown;
-            ++Run;
-        }
+        if (m_dialect == sqlMySQL)
+            RestOfLineToken(tkComment);
+        else
+            SetToken(tkUnknown, 1);
         return;
     case '&':
     case '+':
@@ -295,12 +241,10 @@ void TVeSQLSyn::Dispatch()
         SetToken(tkSymbol, 1);
         return;
     case '-':
-        if (n1 == '-') {
-            fTokenId = tkComment;
-            Run = fLineLen;
-        } else {
+        if (n1 == '-')
+            RestOfLineToken(tkComment);
+        else
             SetToken(tkSymbol, 1);
-        }
         return;
     case '/':
         if (n1 == '*')
@@ -331,26 +275,22 @@ void TVeSQLSyn::Dispatch()
             SetToken(tkSymbol, 1);
         return;
     case '`':
-        if (m_dialect == sqlMySQL) {
+        if (m_dialect == sqlMySQL)
             DelimitedProc(u'`');
-        } else {
-            fTokenId = tkUnknown;
-            ++Run;
-        }
+        else
+            SetToken(tkUnknown, 1);
         return;
     default:
         break;
     }
     if (c <= 32)
         BlankProc();
-    else if (IsDigit(c))
+    else if (IsAsciiDigit(c))
         NumberProc();
-    else if (IsLetter(c) || c == u'_')
+    else if (IsAsciiLetter(c) || c == u'_')
         WordProc();
-    else {
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    else
+        SetToken(tkUnknown, 1);
 }
 
 void TVeSQLSyn::WordProc()
@@ -383,18 +323,7 @@ void TVeSQLSyn::VariableProc()
 
 void TVeSQLSyn::NumberProc()
 {
-    fTokenId = tkNumber;
-    ++Run;
-    while (Run < fLineLen) {
-        const char16_t c = fLine[Run];
-        if (c == u'.') {
-            if (At(Run + 1) == '.')
-                break;
-        } else if (c != u'-' && !IsDigit(c)) {
-            break;
-        }
-        ++Run;
-    }
+    ScanNumber(tkNumber, [](char16_t c, int) { return c == u'-' || IsAsciiDigit(c); });
 }
 
 // Up to and including the closing character; two of them in a row stand for one.
@@ -428,19 +357,13 @@ void TVeSQLSyn::BlockCommentProc()
 // Inside a comment: up to and including "*/", or to the end of the line.
 void TVeSQLSyn::CommentBodyProc()
 {
-    if (Run == fTokenPos && (Run >= fLineLen || fLine[Run] == 10 || fLine[Run] == 13)) {
+    if (Run == fTokenPos && AtLineEnd(Run)) {
         LineEndProc();
         return;
     }
     fTokenId = m_range == rsSqlConditionalComment ? tkConditionalComment : tkComment;
-    while (Run < fLineLen) {
-        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-            Run += 2;
-            m_range = rsSqlNormal;
-            return;
-        }
-        ++Run;
-    }
+    if (ScanPastPair(u'*', u'/'))
+        m_range = rsSqlNormal;
 }
 
 // An apostrophe opens a string; a line that starts inside one continues it (an

@@ -10,7 +10,7 @@
 // then fires its attribute-change chain with no sender, as changing Enabled does,
 // which tells every editor using it to rescan its lines, not only to repaint.
 
-#include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeCodeHighlighter.h"
 #include "highlight/VeHashEntryList.h"
 #include "text/UnicodeStringList.h"
 
@@ -37,7 +37,7 @@ enum TVeSQLRangeState : std::uint8_t {
     rsSqlConditionalComment = 3,
 };
 
-class TVeSQLSyn : public TVeCustomHighlighter
+class TVeSQLSyn : public TVeCodeHighlighter
 {
 public:
     enum TVeSQLTokenKind : std::uint8_t {
@@ -88,9 +88,6 @@ public:
 
     // The dialect's sample text.
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // The dialect's comma-separated word list for the token kind `id` (empty when it has none).
     QString GetKeyWords(int id) const override;
     // True when `word`, whole and ignoring case, is a keyword of a data type,
@@ -104,21 +101,14 @@ public:
 
     TVeSQLRangeState RangeState() const { return m_range; }
 
-    TVeHighlighterAttributes *CommentAttri = nullptr;
     TVeHighlighterAttributes *ConditionalCommentAttri = nullptr;
     TVeHighlighterAttributes *DataTypeAttri = nullptr;
     TVeHighlighterAttributes *DefaultPackageAttri = nullptr;
     TVeHighlighterAttributes *DelimitedIdentifierAttri = nullptr;
     TVeHighlighterAttributes *ExceptionAttri = nullptr;
     TVeHighlighterAttributes *FunctionAttri = nullptr;
-    TVeHighlighterAttributes *IdentifierAttri = nullptr;
-    TVeHighlighterAttributes *KeyAttri = nullptr;
-    TVeHighlighterAttributes *NumberAttri = nullptr;
     TVeHighlighterAttributes *PLSQLAttri = nullptr;
-    TVeHighlighterAttributes *SpaceAttri = nullptr;
     TVeHighlighterAttributes *SQLPlusAttri = nullptr;
-    TVeHighlighterAttributes *StringAttri = nullptr;
-    TVeHighlighterAttributes *SymbolAttri = nullptr;
     TVeHighlighterAttributes *TableNameAttri = nullptr;
     TVeHighlighterAttributes *VariableAttri = nullptr;
 

@@ -6,57 +6,31 @@
 TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
 {
     fCaseSensitive = true;
-    ElementAttri = AddAttribute(QStringLiteral("ElementName"), SVeAttrElementName);
-    ElementAttri->SetForeground(clMaroon);
-    ElementAttri->SetStyle({fsBold});
-    SpaceAttri = AddAttribute(QStringLiteral("Whitespace"), SVeAttrWhitespace);
-    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText);
-    TextAttri->SetForeground(clBlack);
-    TextAttri->SetStyle({fsBold});
-    EntityRefAttri = AddAttribute(QStringLiteral("EntityReference"), SVeAttrEntityReference);
-    EntityRefAttri->SetForeground(clBlue);
-    EntityRefAttri->SetStyle({fsBold});
-    ProcessingInstructionAttri = AddAttribute(QStringLiteral("ProcessingInstruction"), SVeAttrProcessingInstr);
-    ProcessingInstructionAttri->SetForeground(clBlue);
-    CDATAAttri = AddAttribute(QStringLiteral("CDATA-Section"), SVeAttrCDATASection);
-    CDATAAttri->SetForeground(clOlive);
-    CDATAAttri->SetStyle({fsItalic});
-    CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment);
-    CommentAttri->SetBackground(clSilver);
-    CommentAttri->SetForeground(clGray);
-    CommentAttri->SetStyle({fsBold, fsItalic});
-    DocTypeAttri = AddAttribute(QStringLiteral("DOCTYPE-Section"), SVeAttrDOCTYPESection);
-    DocTypeAttri->SetForeground(clBlue);
-    DocTypeAttri->SetStyle({fsItalic});
-    AttributeAttri = AddAttribute(QStringLiteral("AttributeName"), SVeAttrAttributeName);
-    AttributeAttri->SetForeground(clMaroon);
-    NamespaceAttributeAttri = AddAttribute(QStringLiteral("NamespaceAttributeName"), SVeAttrNamespaceAttrName);
-    NamespaceAttributeAttri->SetForeground(clRed);
-    AttributeValueAttri = AddAttribute(QStringLiteral("AttributeValue"), SVeAttrAttributeValue);
-    AttributeValueAttri->SetForeground(clNavy);
-    AttributeValueAttri->SetStyle({fsBold});
-    NamespaceAttributeValueAttri = AddAttribute(QStringLiteral("NamespaceAttributeValue"), SVeAttrNamespaceAttrValue);
-    NamespaceAttributeValueAttri->SetForeground(clRed);
-    NamespaceAttributeValueAttri->SetStyle({fsBold});
-    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol);
-    SymbolAttri->SetForeground(clBlue);
+    ElementAttri = AddAttribute(QStringLiteral("ElementName"), SVeAttrElementName, {tkElement}, {fsBold}, clMaroon);
+    SpaceAttri = AddAttribute(QStringLiteral("Whitespace"), SVeAttrWhitespace, {tkSpace});
+    TextAttri = AddAttribute(QStringLiteral("Text"), SVeAttrText, {tkText}, {fsBold}, clBlack);
+    EntityRefAttri = AddAttribute(
+        QStringLiteral("EntityReference"), SVeAttrEntityReference,
+        {tkAposEntityRef, tkEntityRef, tkQuoteEntityRef, tkNsAposEntityRef, tkNsQuoteEntityRef}, {fsBold}, clBlue);
+    ProcessingInstructionAttri = AddAttribute(QStringLiteral("ProcessingInstruction"), SVeAttrProcessingInstr,
+                                              {tkProcessingInstruction}, {}, clBlue);
+    CDATAAttri = AddAttribute(QStringLiteral("CDATA-Section"), SVeAttrCDATASection, {tkCDATA}, {fsItalic}, clOlive);
+    CommentAttri =
+        AddAttribute(QStringLiteral("Comment"), SVeAttrComment, {tkComment}, {fsBold, fsItalic}, clGray, clSilver);
+    DocTypeAttri =
+        AddAttribute(QStringLiteral("DOCTYPE-Section"), SVeAttrDOCTYPESection, {tkDocType}, {fsItalic}, clBlue);
+    AttributeAttri = AddAttribute(QStringLiteral("AttributeName"), SVeAttrAttributeName, {tkAttribute}, {}, clMaroon);
+    NamespaceAttributeAttri =
+        AddAttribute(QStringLiteral("NamespaceAttributeName"), SVeAttrNamespaceAttrName, {tkNsAttribute}, {}, clRed);
+    AttributeValueAttri = AddAttribute(QStringLiteral("AttributeValue"), SVeAttrAttributeValue,
+                                       {tkAposAttrValue, tkQuoteAttrValue}, {fsBold}, clNavy);
+    NamespaceAttributeValueAttri = AddAttribute(QStringLiteral("NamespaceAttributeValue"), SVeAttrNamespaceAttrValue,
+                                                {tkNsAposAttrValue, tkNsQuoteAttrValue}, {fsBold}, clRed);
+    SymbolAttri = AddAttribute(QStringLiteral("Symbol"), SVeAttrSymbol, {tkEqual, tkNsEqual, tkSymbol}, {}, clBlue);
     SetAttributesOnChange();
-    MapTokens(AttributeValueAttri, {tkAposAttrValue, tkQuoteAttrValue});
-    MapTokens(EntityRefAttri, {tkAposEntityRef, tkEntityRef, tkQuoteEntityRef, tkNsAposEntityRef, tkNsQuoteEntityRef});
-    MapTokens(AttributeAttri, {tkAttribute});
-    MapTokens(CDATAAttri, {tkCDATA});
-    MapTokens(CommentAttri, {tkComment});
-    MapTokens(ElementAttri, {tkElement});
-    MapTokens(SymbolAttri, {tkEqual, tkNsEqual, tkSymbol});
-    MapTokens(ProcessingInstructionAttri, {tkProcessingInstruction});
-    MapTokens(SpaceAttri, {tkSpace});
-    MapTokens(TextAttri, {tkText});
-    MapTokens(NamespaceAttributeValueAttri, {tkNsAposAttrValue, tkNsQuoteAttrValue});
-    MapTokens(NamespaceAttributeAttri, {tkNsAttribute});
-    MapTokens(DocTypeAttri, {tkDocType});
     SetDefaultAttributes({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
     SetBreakTokens(tkNull, tkSpace, tkSymbol);
-    SetDefaultFilter(SVeFilterXML);
+    SetLanguageNames({QLatin1String("XML"), SVeLangXML, SVeFilterXML});
     m_range = rsXmlText;
 }
 
@@ -70,12 +44,6 @@ QString TVeXMLSyn::GetSampleSource() const
                           "  <![CDATA[ **CDATA section** ]]>\r\n"
                           "</root>");
 }
-
-bool TVeXMLSyn::IsFilterStored() const { return GetDefaultFilter() != SVeFilterXML; }
-
-QString TVeXMLSyn::GetFriendlyLanguageName() const { return SVeLangXML; }
-
-QString TVeXMLSyn::GetLanguageName() const { return QStringLiteral("XML"); }
 
 void TVeXMLSyn::SetRange(TVeRange value)
 {

@@ -65,9 +65,6 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    bool IsFilterStored() const override;
-    QString GetFriendlyLanguageName() const override;
-    QString GetLanguageName() const override;
     // The state byte.
     TVeRange GetRange() const override { return m_range; }
     void SetRange(TVeRange value) override;
@@ -108,7 +105,6 @@ private:
     void CommentProc();
     void ClosingProc(TVeXMLTokenKind kind, char16_t before);
     void DocTypeProc();
-    bool AtLineEnd(int index) const { return index >= fLineLen || fLine[index] == 10 || fLine[index] == 13; }
     bool Match(int index, std::u16string_view text) const;
 
     TVeXMLRangeState m_range = rsXmlText;
