@@ -21,6 +21,7 @@
 #include "shell/ProjectExplorerForm.h"
 #include "shell/StatusBar.h"
 #include "shell/TransferProgressForm.h"
+#include "shell/WaitCursor.h"
 #include "web/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
@@ -54,16 +55,6 @@ namespace {
 const QString kDockingFileName = QStringLiteral("docking.dat");
 // Marks a stored dock layout as ours, with the version of its layout data.
 constexpr int kDockLayoutVersion = 1;
-
-// The hourglass for the time of a scope.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 QFont VerdanaFont()
 {

@@ -7,6 +7,7 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
+#include "shell/WaitCursor.h"
 #include "web/HttpModule.h"
 #include "web/ServerStrings.h"
 
@@ -35,15 +36,6 @@ const char *const kHintProperty = "hint";
 
 const QString kEnvironment = QStringLiteral("Environment");
 const QString kServer = QString::fromLatin1(kHttpServerSection);
-
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 void MarkMissing(QLineEdit *field, bool missing)
 {

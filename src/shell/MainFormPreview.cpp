@@ -7,6 +7,7 @@
 #include "shell/BrowserFrame.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
+#include "shell/FillParent.h"
 #include "shell/ScriptParametersForm.h"
 #include "platform/Paths.h"
 #include "web/HttpModule.h"
@@ -21,28 +22,6 @@
 namespace {
 
 const QString kServerUrlKey = QStringLiteral("ServerUrl");
-
-// Keeps the pane over the whole client area of the main window.
-class TFillWindow : public QObject
-{
-public:
-    TFillWindow(QWidget *child, QWidget *parent) : QObject(child), m_child(child)
-    {
-        parent->installEventFilter(this);
-        m_child->setGeometry(parent->rect());
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            m_child->setGeometry(static_cast<QWidget *>(watched)->rect());
-        return false;
-    }
-
-private:
-    QWidget *m_child;
-};
 
 } // namespace
 
@@ -98,7 +77,7 @@ void TCustomMainForm::ExecInternalPreview()
         return;
     if (!BrowserFrame) {
         BrowserFrame = new TBrowserFrame(this);
-        new TFillWindow(BrowserFrame, this);
+        new TFillParent(BrowserFrame, this);
         connect(BrowserFrame->CloseButton(), &QToolButton::clicked, this, [this] { BrowserFrameCloseButtonClick(); });
     }
     QString origin;

@@ -10,6 +10,7 @@
 #include "settings/MessageBoxes.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
+#include "shell/FillParent.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -18,28 +19,6 @@
 #include <QPrinterInfo>
 
 namespace {
-
-// Keeps the preview over the whole client area of the main window.
-class TFillParent : public QObject
-{
-public:
-    TFillParent(QWidget *child, QWidget *parent) : QObject(child), m_child(child)
-    {
-        parent->installEventFilter(this);
-        m_child->setGeometry(parent->rect());
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            m_child->setGeometry(static_cast<QWidget *>(watched)->rect());
-        return false;
-    }
-
-private:
-    QWidget *m_child;
-};
 
 TVePrintFont PrintFontOf(const QFont &font)
 {

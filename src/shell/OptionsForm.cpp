@@ -13,6 +13,7 @@
 #include "settings/MessageBoxes.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorModule.h"
+#include "shell/WaitCursor.h"
 #include "web/HttpModule.h"
 
 #include <QCheckBox>
@@ -27,19 +28,6 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 TOptionsForm::TOptionsForm(TCustomMainForm &mainForm, QWidget *parent)
     : QDialog(parent ? parent : &mainForm), m_mainForm(mainForm)
