@@ -248,20 +248,15 @@ QByteArray TVeCustomExporter::EncodeString(QStringView text) const
     return out;
 }
 
-char *TVeCustomExporter::Reserve(qsizetype most)
+void TVeCustomExporter::Grow(qsizetype most)
 {
     // The array's size is the room; fSize the bytes written. It grows by half
     // (the memory an export holds stays within twice its output, a growth step
     // within three times).
-    if (fBuffer.size() - fSize < most) {
-        const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
-        fBuffer.reserve(room);
-        fBuffer.resize(room);
-    }
-    return fBuffer.data() + fSize;
+    const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
+    fBuffer.reserve(room);
+    fBuffer.resize(room);
 }
-
-void TVeCustomExporter::Commit(const char *end) { fSize = end - fBuffer.constData(); }
 
 void TVeCustomExporter::AddData(QStringView text)
 {
@@ -299,9 +294,7 @@ void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
     switch (fEncoding) {
     case seUTF8:
     case seAnsi:
-        // Mostly a few bytes: a plain loop beats a call to the library's copy.
-        for (qsizetype i = 0; i < length; ++i)
-            *out++ = text[i];
+        out = std::copy(text, text + length, out);
         break;
     case seUTF16LE:
         for (qsizetype i = 0; i < length; ++i) {
@@ -406,6 +399,7 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     Commit(fBuffer.constData() + headerRoom);
     fHighlighter->ResetRange();
     fFirstAttribute = true;
+    fLastAttri = nullptr;
 
     for (int i = start.Line; i <= stop.Line; ++i) {
         QString text = line(i - 1);
@@ -420,7 +414,11 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
             if (TVeHighlighterAttributes *attri = fHighlighter->GetTokenAttribute()) {
                 const qsizetype pos = std::clamp<qsizetype>(fHighlighter->GetTokenPos(), 0, len);
                 const qsizetype tokenLen = std::clamp<qsizetype>(fHighlighter->GetTokenLen(), 0, len - pos);
-                SetTokenAttribute(attri);
+                // The attribute of the token before again changes nothing.
+                if (attri != fLastAttri || fFirstAttribute) {
+                    SetTokenAttribute(attri);
+                    fLastAttri = attri;
+                }
                 FormatRawToken(QStringView(text).mid(pos, tokenLen));
             }
             fHighlighter->Next();

@@ -54,6 +54,9 @@ private:
     // around it (the line, for a token), where a surrogate finds its partner.
     bool Escape(const char16_t *c, const char16_t *begin, const char16_t *end, QString &escape,
                 int &consumed) const;
+    // Writes a token whose units the encoding carries with at most the markup
+    // escapes, in one pass; false (nothing written) for any other token.
+    bool PutTokenDirect(const char16_t *p, qsizetype n);
     QString FullHeader();
     void StartSpan();
 

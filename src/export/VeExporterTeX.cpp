@@ -3,6 +3,7 @@
 #include "export/ExportTexts.h"
 #include "highlight/VeHighlighterAttributes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -35,6 +36,9 @@ const std::array<const char *, 128> kEscapes = [] {
     return t;
 }();
 
+// The longest escape of a unit ("\\SPC ").
+constexpr qsizetype kMaxEscape = 5;
+
 QString Digits(double value, int precision)
 {
     // 'g' with the C locale: "." as decimal separator, trailing zeros dropped.
@@ -56,18 +60,25 @@ QString TVeExporterTeX::ReplaceReservedChar(QChar ch) const
 
 void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri) { fAttri = attri; }
 
-void TVeExporterTeX::OpenCommand()
+const QByteArray &TVeExporterTeX::Command()
 {
     if (fCommands.isEmpty()) {
         const auto &names = AttributeNames();
         for (auto it = names.begin(); it != names.end(); ++it)
             fCommands.insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
     }
-    const auto it = fCommands.constFind(fAttri);
-    if (it == fCommands.cend())
-        AddLiteral("{");
-    else
-        AddAscii(it->constData(), it->size());
+    if (fCommandOf != fAttri || fCommand.isEmpty()) {
+        const auto it = fCommands.constFind(fAttri);
+        fCommand = it == fCommands.cend() ? QByteArray("{") : *it;
+        fCommandOf = fAttri;
+    }
+    return fCommand;
+}
+
+void TVeExporterTeX::OpenCommand()
+{
+    const QByteArray &command = Command();
+    AddAscii(command.constData(), command.size());
 }
 
 void TVeExporterTeX::FormatToken(QStringView token)
@@ -77,11 +88,46 @@ void TVeExporterTeX::FormatToken(QStringView token)
     AddLiteral("}");
 }
 
+bool TVeExporterTeX::PutTokenDirect(const char16_t *p, qsizetype n)
+{
+    if (Encoding() != seUTF8)
+        return false;
+    const QByteArray &command = Command();
+    char *const start = Reserve(command.size() + n * kMaxEscape + 1);
+    char *out = std::copy(command.cbegin(), command.cend(), start);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            const char *escape = kEscapes[c];
+            if (!escape) {
+                *out++ = char(c);
+                continue;
+            }
+            for (; *escape; ++escape)
+                *out++ = *escape;
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return false; // a surrogate: the writer pairs it up
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *out++ = '}';
+    Commit(out);
+    return true;
+}
+
 void TVeExporterTeX::FormatRawToken(QStringView token)
 {
-    OpenCommand();
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
+    if (PutTokenDirect(p, n))
+        return;
+    OpenCommand();
     qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];

@@ -46,12 +46,20 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override { fCommands.clear(); }
+    void StartExport() override
+    {
+        fCommands.clear();
+        fCommandOf = nullptr;
+    }
 
 private:
     QString GetNewCommands() const;
     // "\Name{" of the remembered attribute.
+    const QByteArray &Command();
     void OpenCommand();
+    // Writes the command, the escaped token and the closing brace in one pass;
+    // false (nothing written) for a token with a surrogate.
+    bool PutTokenDirect(const char16_t *p, qsizetype n);
 
     int fMargin = 2;
     int fTabWidth = 2;
@@ -59,4 +67,7 @@ private:
     bool fPageStyleEmpty = false;
     TVeHighlighterAttributes *fAttri = nullptr;
     QHash<const TVeHighlighterAttributes *, QByteArray> fCommands;
+    // The command of the attribute looked up last (tokens of one attribute come in runs).
+    const TVeHighlighterAttributes *fCommandOf = nullptr;
+    QByteArray fCommand;
 };

@@ -1,0 +1,130 @@
+#include "highlight/VeMultiSynPrefix.h"
+
+namespace {
+
+constexpr bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Units that are syntax where they stand outside a class.
+constexpr bool IsSyntax(char16_t c)
+{
+    switch (c) {
+    case u'.':
+    case u'^':
+    case u'$':
+    case u'|':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+    case u'*':
+    case u'+':
+    case u'?':
+    case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasAlternationOrG(QStringView pattern)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t c = pattern[i].unicode();
+        if (c == u'|')
+            return true;
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            if (pattern[i + 1].unicode() == u'G')
+                return true;
+            ++i; // the escaped unit is not syntax
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TVeMultiSynPrefix TVeMultiSynPrefix::FromPattern(QStringView pattern, bool caseSensitive)
+{
+    TVeMultiSynPrefix prefix;
+    if (HasAlternationOrG(pattern))
+        return prefix;
+    const qsizetype n = pattern.size();
+    qsizetype i = 0;
+    while (i < n && prefix.m_length < MaxLength) {
+        char16_t c = pattern[i].unicode();
+        qsizetype width = 1;
+        if (c == u'\\') {
+            // An escaped ASCII symbol is the symbol itself; an escape with a letter or
+            // digit is a class, an assertion or a reference.
+            if (i + 1 >= n)
+                break;
+            c = pattern[i + 1].unicode();
+            if (c < 0x21 || c > 0x7E || IsAsciiLetter(c) || IsAsciiDigit(c))
+                break;
+            width = 2;
+        } else if (c < 0x20 || c > 0x7E || IsSyntax(c)) {
+            break;
+        }
+        // A unit that may be left out ends the prefix before it; one that may repeat, after it.
+        const char16_t quantifier = i + width < n ? pattern[i + width].unicode() : 0;
+        if (quantifier == u'?' || quantifier == u'*' || quantifier == u'{')
+            break;
+        TUnitSet &set = prefix.m_sets[std::size_t(prefix.m_length++)];
+        if (!caseSensitive && IsAsciiLetter(c)) {
+            const char16_t lower = char16_t(c | 0x20);
+            set.Units = {lower, char16_t(lower - 32), lower};
+            set.Count = 2;
+            if (lower == u'k') {
+                set.Units[2] = u'\u212A';
+                set.Count = 3;
+            } else if (lower == u's') {
+                set.Units[2] = u'\u017F';
+                set.Count = 3;
+            }
+        } else {
+            set.Units = {c, c, c};
+            set.Count = 1;
+        }
+        if (quantifier == u'+')
+            break;
+        i += width;
+    }
+    return prefix;
+}
+
+bool TVeMultiSynPrefix::MatchesAt(const char16_t *text, qsizetype length, qsizetype pos) const
+{
+    if (pos < 0 || length - pos < m_length)
+        return false;
+    for (int k = 0; k < m_length; ++k) {
+        if (!m_sets[std::size_t(k)].Accepts(text[pos + k]))
+            return false;
+    }
+    return true;
+}
+
+qsizetype TVeMultiSynPrefix::FindIn(const char16_t *text, qsizetype length, qsizetype from) const
+{
+    if (from < 0)
+        from = 0;
+    if (m_length == 0)
+        return from <= length ? from : -1;
+    const TUnitSet &first = m_sets[0];
+    const qsizetype last = length - m_length;
+    if (first.Count == 1) {
+        const char16_t u = first.Units[0];
+        for (qsizetype p = from; p <= last; ++p) {
+            if (text[p] == u && MatchesAt(text, length, p))
+                return p;
+        }
+        return -1;
+    }
+    for (qsizetype p = from; p <= last; ++p) {
+        if (first.Accepts(text[p]) && MatchesAt(text, length, p))
+            return p;
+    }
+    return -1;
+}
