@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -187,8 +188,16 @@ TColor TVeCustomExporter::ValidatedColor(TColor color, TColor fallback)
 
 void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
 {
-    const TColor bg = ValidatedColor(attri->Background(), fColor);
-    const TColor fg = ValidatedColor(attri->Foreground(), fFont.Color);
+    // The fallbacks are resolved once for as long as they stay (a system colour asks the platform).
+    if (!fFallbacksResolved || fResolvedFor[0] != fColor || fResolvedFor[1] != fFont.Color) {
+        fResolvedFor[0] = fColor;
+        fResolvedFor[1] = fFont.Color;
+        fResolved[0] = ValidatedColor(fColor, fColor);
+        fResolved[1] = ValidatedColor(fFont.Color, fFont.Color);
+        fFallbacksResolved = true;
+    }
+    const TColor bg = attri->Background() == clNone ? fResolved[0] : ColorToRGB(attri->Background());
+    const TColor fg = attri->Foreground() == clNone ? fResolved[1] : ColorToRGB(attri->Foreground());
     const TFontStyles style = attri->Style();
     if (fFirstAttribute) {
         fFirstAttribute = false;
@@ -293,9 +302,24 @@ void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
     char *out = Reserve(wide ? length * 2 : length);
     switch (fEncoding) {
     case seUTF8:
-    case seAnsi:
-        out = std::copy(text, text + length, out);
+    case seAnsi: {
+        // Mostly a tag or a control word: words of eight, then the rest, without a library call.
+        qsizetype i = 0;
+        for (; i + 8 <= length; i += 8)
+            std::memcpy(out + i, text + i, 8);
+        if (length - i >= 4) {
+            std::memcpy(out + i, text + i, 4);
+            i += 4;
+        }
+        if (length - i >= 2) {
+            std::memcpy(out + i, text + i, 2);
+            i += 2;
+        }
+        if (i < length)
+            out[i] = text[i];
+        out += length;
         break;
+    }
     case seUTF16LE:
         for (qsizetype i = 0; i < length; ++i) {
             *out++ = text[i];
@@ -400,6 +424,7 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     fHighlighter->ResetRange();
     fFirstAttribute = true;
     fLastAttri = nullptr;
+    fFallbacksResolved = false; // the platform's colours may have changed since the last export
 
     for (int i = start.Line; i <= stop.Line; ++i) {
         QString text = line(i - 1);

@@ -196,6 +196,10 @@ private:
     bool fFirstAttribute = true;
     // The attribute of the last token formatted (the same again changes nothing).
     const TVeHighlighterAttributes *fLastAttri = nullptr;
+    // fColor and the font colour as resolved for the attributes that have none.
+    bool fFallbacksResolved = false;
+    TColor fResolvedFor[2] = {clNone, clNone};
+    TColor fResolved[2] = {clNone, clNone};
     bool fExporting = false;
     TColor fColor = clWindow;
     QString fDefaultFilter;

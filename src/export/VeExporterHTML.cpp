@@ -284,17 +284,16 @@ void TVeExporterHTML::SetTokenAttribute(TVeHighlighterAttributes *attri)
 
 void TVeExporterHTML::StartSpan()
 {
-    if (fSpanTags.isEmpty()) {
+    if (fSpanTags.IsEmpty()) {
         const auto &names = AttributeNames();
         for (auto it = names.begin(); it != names.end(); ++it)
-            fSpanTags.insert(it.key(),
+            fSpanTags.Insert(it.key(),
                              QStringLiteral("<span class=\"%1\">").arg(MakeValidName(it.value())).toLatin1());
     }
-    const auto it = fSpanTags.constFind(fAttri);
-    if (it == fSpanTags.cend())
-        AddLiteral("<span class=\"\">");
+    if (const QByteArray *tag = fSpanTags.Find(fAttri))
+        AddAscii(tag->constData(), tag->size());
     else
-        AddAscii(it->constData(), it->size());
+        AddLiteral("<span class=\"\">");
 }
 
 void TVeExporterHTML::FormatBeforeFirstAttribute(bool, bool, TFontStyles)

@@ -6,10 +6,10 @@
 // than tab, CR and LF, lone surrogates, U+FFFE, U+FFFF) become U+FFFD, so the
 // output is always well-formed.
 
+#include "export/ExportAttributeTexts.h"
 #include "export/VeCustomExporter.h"
 
 #include <QByteArray>
-#include <QHash>
 
 class TVeExporterHTML : public TVeCustomExporter
 {
@@ -46,7 +46,7 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override { fSpanTags.clear(); }
+    void StartExport() override { fSpanTags.Clear(); }
 
 private:
     // The escape of the unit at c when it needs one (and how many units it
@@ -62,5 +62,5 @@ private:
 
     bool fCreateHTMLFragment = false;
     TVeHighlighterAttributes *fAttri = nullptr;
-    QHash<const TVeHighlighterAttributes *, QByteArray> fSpanTags;
+    TExportAttributeTexts fSpanTags;
 };

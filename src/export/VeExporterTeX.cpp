@@ -60,25 +60,21 @@ QString TVeExporterTeX::ReplaceReservedChar(QChar ch) const
 
 void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri) { fAttri = attri; }
 
-const QByteArray &TVeExporterTeX::Command()
+QByteArrayView TVeExporterTeX::Command()
 {
-    if (fCommands.isEmpty()) {
+    if (fCommands.IsEmpty()) {
         const auto &names = AttributeNames();
         for (auto it = names.begin(); it != names.end(); ++it)
-            fCommands.insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
+            fCommands.Insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
     }
-    if (fCommandOf != fAttri || fCommand.isEmpty()) {
-        const auto it = fCommands.constFind(fAttri);
-        fCommand = it == fCommands.cend() ? QByteArray("{") : *it;
-        fCommandOf = fAttri;
-    }
-    return fCommand;
+    const QByteArray *command = fCommands.Find(fAttri);
+    return command ? QByteArrayView(*command) : QByteArrayView("{");
 }
 
 void TVeExporterTeX::OpenCommand()
 {
-    const QByteArray &command = Command();
-    AddAscii(command.constData(), command.size());
+    const QByteArrayView command = Command();
+    AddAscii(command.data(), command.size());
 }
 
 void TVeExporterTeX::FormatToken(QStringView token)
@@ -92,9 +88,10 @@ bool TVeExporterTeX::PutTokenDirect(const char16_t *p, qsizetype n)
 {
     if (Encoding() != seUTF8)
         return false;
-    const QByteArray &command = Command();
-    char *const start = Reserve(command.size() + n * kMaxEscape + 1);
-    char *out = std::copy(command.cbegin(), command.cend(), start);
+    const QByteArrayView command = Command();
+    char *out = Reserve(command.size() + n * kMaxEscape + 1);
+    for (const char c : command)
+        *out++ = c;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0x80) {

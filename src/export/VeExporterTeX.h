@@ -3,10 +3,10 @@
 // command per highlighter attribute; every token is wrapped in the command of
 // its attribute, and the characters TeX treats specially are escaped.
 
+#include "export/ExportAttributeTexts.h"
 #include "export/VeCustomExporter.h"
 
 #include <QByteArray>
-#include <QHash>
 
 class TVeExporterTeX : public TVeCustomExporter
 {
@@ -46,16 +46,12 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override
-    {
-        fCommands.clear();
-        fCommandOf = nullptr;
-    }
+    void StartExport() override { fCommands.Clear(); }
 
 private:
     QString GetNewCommands() const;
     // "\Name{" of the remembered attribute.
-    const QByteArray &Command();
+    QByteArrayView Command();
     void OpenCommand();
     // Writes the command, the escaped token and the closing brace in one pass;
     // false (nothing written) for a token with a surrogate.
@@ -66,8 +62,5 @@ private:
     bool fCreateTeXFragment = false;
     bool fPageStyleEmpty = false;
     TVeHighlighterAttributes *fAttri = nullptr;
-    QHash<const TVeHighlighterAttributes *, QByteArray> fCommands;
-    // The command of the attribute looked up last (tokens of one attribute come in runs).
-    const TVeHighlighterAttributes *fCommandOf = nullptr;
-    QByteArray fCommand;
+    TExportAttributeTexts fCommands;
 };

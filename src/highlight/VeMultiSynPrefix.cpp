@@ -1,5 +1,9 @@
 #include "highlight/VeMultiSynPrefix.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -114,15 +118,27 @@ qsizetype TVeMultiSynPrefix::FindIn(const char16_t *text, qsizetype length, qsiz
         return from <= length ? from : -1;
     const TUnitSet &first = m_sets[0];
     const qsizetype last = length - m_length;
-    if (first.Count == 1) {
-        const char16_t u = first.Units[0];
-        for (qsizetype p = from; p <= last; ++p) {
-            if (text[p] == u && MatchesAt(text, length, p))
-                return p;
+    qsizetype p = from;
+#if defined(__SSE2__)
+    // Eight units at a time up to the first block holding a unit the prefix may start with.
+    const __m128i u0 = _mm_set1_epi16(short(first.Units[0]));
+    const __m128i u1 = _mm_set1_epi16(short(first.Units[1]));
+    const __m128i u2 = _mm_set1_epi16(short(first.Units[2]));
+    for (; p + 8 <= last + 1; p += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, u0), _mm_cmpeq_epi16(block, u1)),
+                                          _mm_cmpeq_epi16(block, u2));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        while (mask) {
+            const qsizetype at = p + __builtin_ctz(mask) / 2;
+            if (MatchesAt(text, length, at))
+                return at;
+            mask &= mask - 1;
+            mask &= mask - 1; // both bytes of the unit
         }
-        return -1;
     }
-    for (qsizetype p = from; p <= last; ++p) {
+#endif
+    for (; p <= last; ++p) {
         if (first.Accepts(text[p]) && MatchesAt(text, length, p))
             return p;
     }
