@@ -21,8 +21,7 @@
 
 namespace heappeak {
 
-struct TCounters
-{
+struct TCounters {
     std::atomic<std::ptrdiff_t> Current{0};
     std::atomic<std::ptrdiff_t> Peak{0};
 };
@@ -33,16 +32,28 @@ inline TCounters &Counters()
     return counters;
 }
 
-inline bool Enabled() { return VANTORA_HEAP_PEAK != 0; }
+inline bool Enabled()
+{
+    return VANTORA_HEAP_PEAK != 0;
+}
 
 // Bytes allocated and not yet freed.
-inline std::ptrdiff_t Current() { return Counters().Current.load(std::memory_order_relaxed); }
+inline std::ptrdiff_t Current()
+{
+    return Counters().Current.load(std::memory_order_relaxed);
+}
 
 // Starts a new peak at the current level.
-inline void ResetPeak() { Counters().Peak.store(Current(), std::memory_order_relaxed); }
+inline void ResetPeak()
+{
+    Counters().Peak.store(Current(), std::memory_order_relaxed);
+}
 
 // The highest level since ResetPeak.
-inline std::ptrdiff_t Peak() { return Counters().Peak.load(std::memory_order_relaxed); }
+inline std::ptrdiff_t Peak()
+{
+    return Counters().Peak.load(std::memory_order_relaxed);
+}
 
 inline void Add(std::ptrdiff_t bytes)
 {
@@ -105,7 +116,10 @@ void *memalign(std::size_t alignment, std::size_t size)
     return p;
 }
 
-void *aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+void *aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return memalign(alignment, size);
+}
 
 int posix_memalign(void **out, std::size_t alignment, std::size_t size)
 {

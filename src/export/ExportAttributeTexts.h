@@ -39,8 +39,7 @@ public:
     }
 
 private:
-    struct TSlot
-    {
+    struct TSlot {
         const TVeHighlighterAttributes *Key = nullptr;
         const QByteArray *Text = nullptr;
         bool Filled = false;

@@ -36,8 +36,7 @@ public:
 
 private:
     // The units one position accepts.
-    struct TUnitSet
-    {
+    struct TUnitSet {
         std::array<char16_t, 3> Units{};
         int Count = 0;
         bool Accepts(char16_t c) const

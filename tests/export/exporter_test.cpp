@@ -1,12 +1,12 @@
 // The exporters: golden files byte for byte, escapes, the token walk's edge
 // cases, encodings, files and the clipboard.
 
+#include "../highlight/support/FullPhpHtmlMulti.h"
 #include "export/VeExporterHTML.h"
 #include "export/VeExporterRTF.h"
 #include "export/VeExporterTeX.h"
 #include "support/ExportFixture.h"
 #include "support/WordSyn.h"
-#include "../highlight/support/FullPhpHtmlMulti.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 
@@ -221,9 +221,9 @@ namespace {
 // the two non-characters XML forbids.
 QStringList RandomLines(std::uint32_t seed, bool surrogates)
 {
-    static const char16_t kUnits[] = {u'a', u'Z', u'0', u' ', u'\t', u'<', u'>', u'&', u'"', u'\'', u'$', u'/',
-                                      u'?', u'{', u'}', u'\\', u'%', u'-', u'~', u'^', u'#', u'_', u'@', 0x01,
-                                      0x0C, 0x7F, 0xE9, 0xFF, 0x100, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFE, 0xFFFF};
+    static const char16_t kUnits[] = {u'a', u'Z', u'0', u' ',  u'\t', u'<',  u'>',  u'&',   u'"',   u'\'',  u'$',  u'/',
+                                      u'?', u'{', u'}', u'\\', u'%',  u'-',  u'~',  u'^',   u'#',   u'_',   u'@',  0x01,
+                                      0x0C, 0x7F, 0xE9, 0xFF,  0x100, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFE, 0xFFFF};
     static const char16_t kSurrogates[] = {0xD83D, 0xDE00, 0xDBFF, 0xDC00};
     static const char *const kWords[] = {"<?php ", "?>", "<script>", "</script>", "style=\"", "echo ", "// ", "'"};
     std::mt19937 rng(seed);

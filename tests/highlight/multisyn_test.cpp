@@ -2,6 +2,7 @@
 // real; XML, JavaScript and CSS are stood in for by a one-unit-per-token test
 // language until their highlighters exist.
 
+#include "common/QtPrint.h"
 #include "highlight/MultiSynRangeHandler.h"
 #include "highlight/PhpHtmlMultiSyn.h"
 #include "highlight/VeHTMLSyn.h"
@@ -13,7 +14,6 @@
 #include "support/CharSyn.h"
 #include "support/HighlighterChecks.h"
 #include "support/HighlighterFactories.h"
-#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>
@@ -441,17 +441,31 @@ TEST(MultiSynPrefix, StandsWhereEveryMatchStarts)
         int Length;
     };
     const TCase cases[] = {
-        {u"<\\?(xml)", false, 2},     {u"\\?>", false, 2},        {u"<\\?(php){0,1}", false, 2},
-        {u"<(script)[^>]*>", false, 1}, {u"</script>", false, 9}, {u"style=\"", false, 7},
-        {u"sk", false, 2},            {u"SK", true, 2},           {u"ab?c", true, 1},
-        {u"ab*", false, 1},           {u"a+b", true, 1},          {u"x{2}", true, 0},
-        {u"a|b", true, 0},            {u"<\\Ga", true, 0},        {u"\\d+", true, 0},
-        {u"(?i)k", true, 0},          {u".<", true, 0},           {u"\\.\\\\", true, 2},
-        {u"\u00e9a", false, 0},       {u"(?=<)<a", true, 0},      {u"</b(?<=/b)>", true, 3},
+        {u"<\\?(xml)", false, 2},
+        {u"\\?>", false, 2},
+        {u"<\\?(php){0,1}", false, 2},
+        {u"<(script)[^>]*>", false, 1},
+        {u"</script>", false, 9},
+        {u"style=\"", false, 7},
+        {u"sk", false, 2},
+        {u"SK", true, 2},
+        {u"ab?c", true, 1},
+        {u"ab*", false, 1},
+        {u"a+b", true, 1},
+        {u"x{2}", true, 0},
+        {u"a|b", true, 0},
+        {u"<\\Ga", true, 0},
+        {u"\\d+", true, 0},
+        {u"(?i)k", true, 0},
+        {u".<", true, 0},
+        {u"\\.\\\\", true, 2},
+        {u"\u00e9a", false, 0},
+        {u"(?=<)<a", true, 0},
+        {u"</b(?<=/b)>", true, 3},
     };
-    static const char16_t kAlphabet[] = {u'<', u'?', u'>', u'/', u'a', u'b', u'c', u'k', u'K', 0x212A, u's',
-                                         u'S', 0x17F, u'x', u'm', u'l', u'p', u'h', u'.', u'\\', u'=', u'"',
-                                         u't', u'y', u'e', u'r', u'i', u'X', 0xE9, 0xC9, u'1'};
+    static const char16_t kAlphabet[] = {u'<', u'?',  u'>', u'/', u'a', u'b', u'c', u'k', u'K',  0x212A, u's',
+                                         u'S', 0x17F, u'x', u'm', u'l', u'p', u'h', u'.', u'\\', u'=',   u'"',
+                                         u't', u'y',  u'e', u'r', u'i', u'X', 0xE9, 0xC9, u'1'};
     std::mt19937 rng(7);
     for (const TCase &c : cases) {
         const QString expr = QString::fromUtf16(c.Expr);
