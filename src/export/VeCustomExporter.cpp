@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -187,8 +188,16 @@ TColor TVeCustomExporter::ValidatedColor(TColor color, TColor fallback)
 
 void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
 {
-    const TColor bg = ValidatedColor(attri->Background(), fColor);
-    const TColor fg = ValidatedColor(attri->Foreground(), fFont.Color);
+    // The fallbacks are resolved once for as long as they stay (a system colour asks the platform).
+    if (!fFallbacksResolved || fResolvedFor[0] != fColor || fResolvedFor[1] != fFont.Color) {
+        fResolvedFor[0] = fColor;
+        fResolvedFor[1] = fFont.Color;
+        fResolved[0] = ValidatedColor(fColor, fColor);
+        fResolved[1] = ValidatedColor(fFont.Color, fFont.Color);
+        fFallbacksResolved = true;
+    }
+    const TColor bg = attri->Background() == clNone ? fResolved[0] : ColorToRGB(attri->Background());
+    const TColor fg = attri->Foreground() == clNone ? fResolved[1] : ColorToRGB(attri->Foreground());
     const TFontStyles style = attri->Style();
     if (fFirstAttribute) {
         fFirstAttribute = false;
@@ -248,20 +257,15 @@ QByteArray TVeCustomExporter::EncodeString(QStringView text) const
     return out;
 }
 
-char *TVeCustomExporter::Reserve(qsizetype most)
+void TVeCustomExporter::Grow(qsizetype most)
 {
     // The array's size is the room; fSize the bytes written. It grows by half
     // (the memory an export holds stays within twice its output, a growth step
     // within three times).
-    if (fBuffer.size() - fSize < most) {
-        const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
-        fBuffer.reserve(room);
-        fBuffer.resize(room);
-    }
-    return fBuffer.data() + fSize;
+    const qsizetype room = std::max(fSize + most, fBuffer.size() + fBuffer.size() / 2);
+    fBuffer.reserve(room);
+    fBuffer.resize(room);
 }
-
-void TVeCustomExporter::Commit(const char *end) { fSize = end - fBuffer.constData(); }
 
 void TVeCustomExporter::AddData(QStringView text)
 {
@@ -298,11 +302,24 @@ void TVeCustomExporter::AddAscii(const char *text, qsizetype length)
     char *out = Reserve(wide ? length * 2 : length);
     switch (fEncoding) {
     case seUTF8:
-    case seAnsi:
-        // Mostly a few bytes: a plain loop beats a call to the library's copy.
-        for (qsizetype i = 0; i < length; ++i)
-            *out++ = text[i];
+    case seAnsi: {
+        // Mostly a tag or a control word: words of eight, then the rest, without a library call.
+        qsizetype i = 0;
+        for (; i + 8 <= length; i += 8)
+            std::memcpy(out + i, text + i, 8);
+        if (length - i >= 4) {
+            std::memcpy(out + i, text + i, 4);
+            i += 4;
+        }
+        if (length - i >= 2) {
+            std::memcpy(out + i, text + i, 2);
+            i += 2;
+        }
+        if (i < length)
+            out[i] = text[i];
+        out += length;
         break;
+    }
     case seUTF16LE:
         for (qsizetype i = 0; i < length; ++i) {
             *out++ = text[i];
@@ -406,6 +423,8 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     Commit(fBuffer.constData() + headerRoom);
     fHighlighter->ResetRange();
     fFirstAttribute = true;
+    fLastAttri = nullptr;
+    fFallbacksResolved = false; // the platform's colours may have changed since the last export
 
     for (int i = start.Line; i <= stop.Line; ++i) {
         QString text = line(i - 1);
@@ -420,7 +439,11 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
             if (TVeHighlighterAttributes *attri = fHighlighter->GetTokenAttribute()) {
                 const qsizetype pos = std::clamp<qsizetype>(fHighlighter->GetTokenPos(), 0, len);
                 const qsizetype tokenLen = std::clamp<qsizetype>(fHighlighter->GetTokenLen(), 0, len - pos);
-                SetTokenAttribute(attri);
+                // The attribute of the token before again changes nothing.
+                if (attri != fLastAttri || fFirstAttribute) {
+                    SetTokenAttribute(attri);
+                    fLastAttri = attri;
+                }
                 FormatRawToken(QStringView(text).mid(pos, tokenLen));
             }
             fHighlighter->Next();

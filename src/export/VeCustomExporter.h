@@ -161,6 +161,17 @@ protected:
     // A colour with clNone replaced by the fallback and system colours resolved.
     static TColor ValidatedColor(TColor color, TColor fallback);
 
+    // Room for at least `most` more bytes; returns where they go. Nothing is
+    // written until Commit says up to where.
+    char *Reserve(qsizetype most)
+    {
+        if (fBuffer.size() - fSize < most)
+            Grow(most);
+        return fBuffer.data() + fSize;
+    }
+    // The bytes up to end are written.
+    void Commit(const char *end) { fSize = end - fBuffer.constData(); }
+
     bool IsExporting() const { return fExporting; }
     // The line being exported (empty outside an export); tokens are views into it.
     QStringView LineView() const { return fLine; }
@@ -173,12 +184,9 @@ private:
     using TLineGetter = std::function<QString(int index)>;
     bool DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start, TBufferCoord stop);
     void CopyWhitespaceBackground();
+    void Grow(qsizetype most);
     QString DecodeBuffer() const;
 
-    // Room for at least `most` more bytes; returns where they go.
-    char *Reserve(qsizetype most);
-    // The bytes up to end are written.
-    void Commit(const char *end);
     // The export is fBuffer[fStart, fSize): the body is written behind room
     // for the header, which is put in front of it at the end.
     QByteArray fBuffer;
@@ -186,6 +194,12 @@ private:
     qsizetype fSize = 0;
     QStringView fLine;
     bool fFirstAttribute = true;
+    // The attribute of the last token formatted (the same again changes nothing).
+    const TVeHighlighterAttributes *fLastAttri = nullptr;
+    // fColor and the font colour as resolved for the attributes that have none.
+    bool fFallbacksResolved = false;
+    TColor fResolvedFor[2] = {clNone, clNone};
+    TColor fResolved[2] = {clNone, clNone};
     bool fExporting = false;
     TColor fColor = clWindow;
     QString fDefaultFilter;

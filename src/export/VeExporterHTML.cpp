@@ -23,6 +23,69 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The markup escapes of the ASCII units (null for the others).
+constexpr std::array<const char *, 128> kMarkup = [] {
+    std::array<const char *, 128> t{};
+    t['"'] = "&quot;";
+    t['&'] = "&amp;";
+    t['<'] = "&lt;";
+    t['>'] = "&gt;";
+    return t;
+}();
+
+// The longest escape a unit of a token can take in the direct writer.
+constexpr qsizetype kMaxEscape = 6;
+
+// Writes one unit (a character of the Basic Multilingual Plane, no surrogate) in the encoding.
+template <TVeEncoding E> inline char *PutUnit(char *out, char16_t c)
+{
+    if constexpr (E == seUTF8) {
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    } else if constexpr (E == seUTF16LE) {
+        *out++ = char(c & 0xFF);
+        *out++ = char(c >> 8);
+    } else {
+        *out++ = char(c >> 8);
+        *out++ = char(c & 0xFF);
+    }
+    return out;
+}
+
+// Escapes and writes a token straight into `out` (room for kMaxEscape units a
+// unit); null when a unit needs the careful path (a surrogate, a character XML
+// forbids), with nothing counted as written.
+template <TVeEncoding E> char *PutToken(char *out, const char16_t *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (kPlainAscii[c]) {
+                out = PutUnit<E>(out, c);
+                continue;
+            }
+            const char *escape = kMarkup[c];
+            if (!escape)
+                return nullptr;
+            for (; *escape; ++escape)
+                out = PutUnit<E>(out, char16_t(*escape));
+            continue;
+        }
+        if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
+            return nullptr;
+        out = PutUnit<E>(out, c);
+    }
+    return out;
+}
+
 } // namespace
 
 TVeExporterHTML::TVeExporterHTML()
@@ -132,10 +195,35 @@ QString TVeExporterHTML::EscapeText(QStringView text) const
     return result;
 }
 
+bool TVeExporterHTML::PutTokenDirect(const char16_t *p, qsizetype n)
+{
+    // An escape is ASCII: kMaxEscape bytes in UTF-8 (more than a unit's three), twice that in UTF-16.
+    char *out = Reserve(n * kMaxEscape * (Encoding() == seUTF8 ? 1 : 2));
+    switch (Encoding()) {
+    case seUTF8:
+        out = PutToken<seUTF8>(out, p, n);
+        break;
+    case seUTF16LE:
+        out = PutToken<seUTF16LE>(out, p, n);
+        break;
+    case seUTF16BE:
+        out = PutToken<seUTF16BE>(out, p, n);
+        break;
+    case seAnsi:
+        return false;
+    }
+    if (!out)
+        return false;
+    Commit(out);
+    return true;
+}
+
 void TVeExporterHTML::FormatRawToken(QStringView token)
 {
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
+    if (PutTokenDirect(p, n))
+        return;
     // A surrogate looks for its partner in the whole line.
     const QStringView line = LineView();
     const bool inLine = !line.isEmpty() && p >= line.utf16() && p + n <= line.utf16() + line.size();
@@ -196,17 +284,16 @@ void TVeExporterHTML::SetTokenAttribute(TVeHighlighterAttributes *attri)
 
 void TVeExporterHTML::StartSpan()
 {
-    if (fSpanTags.isEmpty()) {
+    if (fSpanTags.IsEmpty()) {
         const auto &names = AttributeNames();
         for (auto it = names.begin(); it != names.end(); ++it)
-            fSpanTags.insert(it.key(),
+            fSpanTags.Insert(it.key(),
                              QStringLiteral("<span class=\"%1\">").arg(MakeValidName(it.value())).toLatin1());
     }
-    const auto it = fSpanTags.constFind(fAttri);
-    if (it == fSpanTags.cend())
-        AddLiteral("<span class=\"\">");
+    if (const QByteArray *tag = fSpanTags.Find(fAttri))
+        AddAscii(tag->constData(), tag->size());
     else
-        AddAscii(it->constData(), it->size());
+        AddLiteral("<span class=\"\">");
 }
 
 void TVeExporterHTML::FormatBeforeFirstAttribute(bool, bool, TFontStyles)

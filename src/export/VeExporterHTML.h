@@ -6,10 +6,10 @@
 // than tab, CR and LF, lone surrogates, U+FFFE, U+FFFF) become U+FFFD, so the
 // output is always well-formed.
 
+#include "export/ExportAttributeTexts.h"
 #include "export/VeCustomExporter.h"
 
 #include <QByteArray>
-#include <QHash>
 
 class TVeExporterHTML : public TVeCustomExporter
 {
@@ -46,7 +46,7 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override { fSpanTags.clear(); }
+    void StartExport() override { fSpanTags.Clear(); }
 
 private:
     // The escape of the unit at c when it needs one (and how many units it
@@ -54,10 +54,13 @@ private:
     // around it (the line, for a token), where a surrogate finds its partner.
     bool Escape(const char16_t *c, const char16_t *begin, const char16_t *end, QString &escape,
                 int &consumed) const;
+    // Writes a token whose units the encoding carries with at most the markup
+    // escapes, in one pass; false (nothing written) for any other token.
+    bool PutTokenDirect(const char16_t *p, qsizetype n);
     QString FullHeader();
     void StartSpan();
 
     bool fCreateHTMLFragment = false;
     TVeHighlighterAttributes *fAttri = nullptr;
-    QHash<const TVeHighlighterAttributes *, QByteArray> fSpanTags;
+    TExportAttributeTexts fSpanTags;
 };

@@ -26,8 +26,29 @@ int EscapeUnit(char16_t c, char *out)
         out[3] = hex[c & 0xF];
         return 4;
     }
-    return std::snprintf(out, 10, "\\u%d?", int(std::int16_t(c)));
+    // \uN? with N the unit as a signed 16-bit number.
+    char *q = out;
+    *q++ = '\\';
+    *q++ = 'u';
+    int value = int(std::int16_t(c));
+    if (value < 0) {
+        *q++ = '-';
+        value = -value;
+    }
+    char digits[6];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0)
+        *q++ = digits[--count];
+    *q++ = '?';
+    return int(q - out);
 }
+
+// The longest escape of a unit ("\u-32768?").
+constexpr qsizetype kMaxEscape = 9;
 
 } // namespace
 
@@ -59,6 +80,19 @@ void TVeExporterRTF::FormatRawToken(QStringView token)
 {
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
+    if (Encoding() == seUTF8) {
+        // Every unit is ASCII after its escape: one pass straight into the buffer.
+        char *out = Reserve(n * kMaxEscape);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80 && c != '\\' && c != '{' && c != '}')
+                *out++ = char(c);
+            else
+                out += EscapeUnit(c, out);
+        }
+        Commit(out);
+        return;
+    }
     qsizetype run = 0;
     char out[12];
     for (qsizetype i = 0; i < n; ++i) {

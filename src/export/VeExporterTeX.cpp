@@ -3,6 +3,7 @@
 #include "export/ExportTexts.h"
 #include "highlight/VeHighlighterAttributes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -35,6 +36,9 @@ const std::array<const char *, 128> kEscapes = [] {
     return t;
 }();
 
+// The longest escape of a unit ("\\SPC ").
+constexpr qsizetype kMaxEscape = 5;
+
 QString Digits(double value, int precision)
 {
     // 'g' with the C locale: "." as decimal separator, trailing zeros dropped.
@@ -56,18 +60,21 @@ QString TVeExporterTeX::ReplaceReservedChar(QChar ch) const
 
 void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri) { fAttri = attri; }
 
-void TVeExporterTeX::OpenCommand()
+QByteArrayView TVeExporterTeX::Command()
 {
-    if (fCommands.isEmpty()) {
+    if (fCommands.IsEmpty()) {
         const auto &names = AttributeNames();
         for (auto it = names.begin(); it != names.end(); ++it)
-            fCommands.insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
+            fCommands.Insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
     }
-    const auto it = fCommands.constFind(fAttri);
-    if (it == fCommands.cend())
-        AddLiteral("{");
-    else
-        AddAscii(it->constData(), it->size());
+    const QByteArray *command = fCommands.Find(fAttri);
+    return command ? QByteArrayView(*command) : QByteArrayView("{");
+}
+
+void TVeExporterTeX::OpenCommand()
+{
+    const QByteArrayView command = Command();
+    AddAscii(command.data(), command.size());
 }
 
 void TVeExporterTeX::FormatToken(QStringView token)
@@ -77,11 +84,47 @@ void TVeExporterTeX::FormatToken(QStringView token)
     AddLiteral("}");
 }
 
+bool TVeExporterTeX::PutTokenDirect(const char16_t *p, qsizetype n)
+{
+    if (Encoding() != seUTF8)
+        return false;
+    const QByteArrayView command = Command();
+    char *out = Reserve(command.size() + n * kMaxEscape + 1);
+    for (const char c : command)
+        *out++ = c;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            const char *escape = kEscapes[c];
+            if (!escape) {
+                *out++ = char(c);
+                continue;
+            }
+            for (; *escape; ++escape)
+                *out++ = *escape;
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return false; // a surrogate: the writer pairs it up
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *out++ = '}';
+    Commit(out);
+    return true;
+}
+
 void TVeExporterTeX::FormatRawToken(QStringView token)
 {
-    OpenCommand();
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
+    if (PutTokenDirect(p, n))
+        return;
+    OpenCommand();
     qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];

@@ -3,10 +3,10 @@
 // command per highlighter attribute; every token is wrapped in the command of
 // its attribute, and the characters TeX treats specially are escaped.
 
+#include "export/ExportAttributeTexts.h"
 #include "export/VeCustomExporter.h"
 
 #include <QByteArray>
-#include <QHash>
 
 class TVeExporterTeX : public TVeCustomExporter
 {
@@ -46,17 +46,21 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override { fCommands.clear(); }
+    void StartExport() override { fCommands.Clear(); }
 
 private:
     QString GetNewCommands() const;
     // "\Name{" of the remembered attribute.
+    QByteArrayView Command();
     void OpenCommand();
+    // Writes the command, the escaped token and the closing brace in one pass;
+    // false (nothing written) for a token with a surrogate.
+    bool PutTokenDirect(const char16_t *p, qsizetype n);
 
     int fMargin = 2;
     int fTabWidth = 2;
     bool fCreateTeXFragment = false;
     bool fPageStyleEmpty = false;
     TVeHighlighterAttributes *fAttri = nullptr;
-    QHash<const TVeHighlighterAttributes *, QByteArray> fCommands;
+    TExportAttributeTexts fCommands;
 };

@@ -209,21 +209,23 @@ int TVeCustomHighlighter::FindBlockEnd(const QString &, int from, TVeRange, cons
 
 void TVeCustomHighlighter::DoSetLine(const QString &text, int lineNumber)
 {
+    // The same text again (held here since, so its units cannot have changed) keeps its folded copy.
+    const bool sameText = m_lowerValid && text.constData() == m_lineText.constData() && text.size() == fLineLen;
     m_lineText = text;
     m_textUnits = Units(m_lineText);
     fLineLen = int(text.size());
     if (fCaseSensitive) {
         fLine = m_textUnits;
-    } else if (m_lowerSource.constData() != m_lineText.constData() || m_lowerSource.size() != fLineLen) {
-        // (the same text again keeps its folded copy; holding it keeps its units from changing)
-        m_lowerSource = m_lineText;
-        m_lowerLine.resize(fLineLen);
-        char16_t *out = reinterpret_cast<char16_t *>(m_lowerLine.data());
-        const char16_t *in = m_textUnits;
-        for (int i = 0; i < fLineLen; ++i)
-            out[i] = LowerUnit(in[i]);
-        fLine = Units(m_lowerLine);
+        m_lowerValid = false;
     } else {
+        if (!sameText) {
+            m_lowerLine.resize(fLineLen);
+            char16_t *out = reinterpret_cast<char16_t *>(m_lowerLine.data());
+            const char16_t *in = m_textUnits;
+            for (int i = 0; i < fLineLen; ++i)
+                out[i] = LowerUnit(in[i]);
+            m_lowerValid = true;
+        }
         fLine = Units(m_lowerLine);
     }
     Run = 0;
@@ -292,13 +294,8 @@ void TVeCustomHighlighter::Next()
     StepExpanded();
 }
 
-void TVeCustomHighlighter::StepExpanded()
+void TVeCustomHighlighter::StepExpandedLine()
 {
-    if (m_oldRun == Run)
-        return;
-    m_expandedTokenPos = m_expandedRun;
-    if (!m_hasExpandedLine)
-        return;
     if (m_expandedIsText) {
         m_expandedRun = std::min(Run, int(m_expandedLine.size()));
         m_oldRun = Run;

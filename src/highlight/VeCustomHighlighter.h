@@ -168,7 +168,14 @@ protected:
     // a one-unit token of the fallback kind.
     virtual void ScanToken() {}
     // Keeps the expanded positions in step with Run after a token was scanned.
-    void StepExpanded();
+    void StepExpanded()
+    {
+        if (m_oldRun == Run)
+            return;
+        m_expandedTokenPos = m_expandedRun;
+        if (m_hasExpandedLine)
+            StepExpandedLine();
+    }
 
     // Takes ownership; the list stays sorted by Name, duplicates are refused.
     TVeHighlighterAttributes *AddAttribute(std::unique_ptr<TVeHighlighterAttributes> attri);
@@ -400,6 +407,9 @@ protected:
     const QString &ExpandedLine() const { return m_expandedLine; }
 
 private:
+    // StepExpanded's walk over the expanded line.
+    void StepExpandedLine();
+
     std::vector<std::unique_ptr<TVeHighlighterAttributes>> m_attributes;
     // Token kind -> attribute, and the default attributes by index.
     std::array<TVeHighlighterAttributes *, 32> m_tokenAttributes{};
@@ -413,8 +423,8 @@ private:
     mutable QString m_exportName;
     QString m_defaultFilter;
     QString m_lineText;
-    QString m_lowerLine;
-    QString m_lowerSource; // the text m_lowerLine folds
+    QString m_lowerLine;     // m_lineText folded, when not case-sensitive
+    bool m_lowerValid = false;
     QString m_expandedLine;
     const char16_t *m_textUnits = u"";     // m_lineText's units
     const char16_t *m_expandedUnits = u""; // m_expandedLine's units

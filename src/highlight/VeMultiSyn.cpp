@@ -9,6 +9,17 @@
 namespace {
 
 
+// Whether the text holds a surrogate (paired or not): one pass the compiler can widen.
+bool HasSurrogate(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    bool any = false;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= (p[i] & 0xF800) == 0xD800;
+    return any;
+}
+
 // The subject the expressions see: unpaired surrogates become U+FFFD (same length),
 // so the engine never meets invalid UTF-16.
 QString MatchableText(const QString &text)
@@ -50,10 +61,15 @@ struct TFound
 
 // The leftmost non-empty match of `re` at or after `from`. The subject is valid
 // UTF-16 (see MatchableText), so the engine need not check it on every call.
-TFound FindMatch(const QRegularExpression &re, const QString &subject, int from)
+// The engine is asked only where the expression's literal prefix stands.
+TFound FindMatch(const QRegularExpression &re, const TVeMultiSynPrefix &prefix, const QString &subject, int from)
 {
     const int n = int(subject.size());
+    const char16_t *units = reinterpret_cast<const char16_t *>(subject.utf16());
     while (from <= n) {
+        from = int(prefix.FindIn(units, n, from));
+        if (from < 0)
+            return {};
         const QRegularExpressionMatch m = re.match(subject, from, QRegularExpression::NormalMatch,
                                                    QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
@@ -126,6 +142,8 @@ void TScheme::Recompile()
 {
     m_startRegex = m_startExpr.isEmpty() ? QRegularExpression() : Compile(m_startExpr);
     m_endRegex = m_endExpr.isEmpty() ? QRegularExpression() : Compile(m_endExpr);
+    m_startPrefix = TVeMultiSynPrefix::FromPattern(m_startExpr, m_caseSensitive);
+    m_endPrefix = TVeMultiSynPrefix::FromPattern(m_endExpr, m_caseSensitive);
     UpdateReady();
 }
 
@@ -135,7 +153,7 @@ void TScheme::UpdateReady()
                          m_endRegex.isValid();
 }
 
-void TScheme::SetExpr(QString &field, QRegularExpression &regex, const QString &value)
+void TScheme::SetExpr(QString &field, QRegularExpression &regex, TVeMultiSynPrefix &prefix, const QString &value)
 {
     if (field == value)
         return;
@@ -159,14 +177,15 @@ void TScheme::SetExpr(QString &field, QRegularExpression &regex, const QString &
     const bool counts = m_caseSensitive ? field != value : field.toUpper() != value.toUpper();
     field = value;
     regex = compiled;
+    prefix = TVeMultiSynPrefix::FromPattern(value, m_caseSensitive);
     UpdateReady();
     if (counts)
         Changed();
 }
 
-void TScheme::SetStartExpr(const QString &value) { SetExpr(m_startExpr, m_startRegex, value); }
+void TScheme::SetStartExpr(const QString &value) { SetExpr(m_startExpr, m_startRegex, m_startPrefix, value); }
 
-void TScheme::SetEndExpr(const QString &value) { SetExpr(m_endExpr, m_endRegex, value); }
+void TScheme::SetEndExpr(const QString &value) { SetExpr(m_endExpr, m_endRegex, m_endPrefix, value); }
 
 void TScheme::SetHighlighter(TVeCustomHighlighter *value)
 {
@@ -273,6 +292,8 @@ void TVeMultiSyn::UnhookHighlighter(TVeCustomHighlighter *highlighter)
 {
     if (!highlighter || highlighter == this)
         return;
+    if (m_sliceHighlighter == highlighter)
+        m_sliceHighlighter = nullptr;
     for (auto it = m_hooks.begin(); it != m_hooks.end(); ++it) {
         if (it->first == highlighter) {
             QObject::disconnect(it->second);
@@ -292,6 +313,8 @@ void TVeMultiSyn::UnhookHighlighter(TVeCustomHighlighter *highlighter)
 void TVeMultiSyn::Notification(QObject *removed)
 {
     // The highlighter is being destroyed: forget it without calling into it.
+    if (m_sliceHighlighter == removed)
+        m_sliceHighlighter = nullptr;
     m_hooks.erase(std::remove_if(m_hooks.begin(), m_hooks.end(),
                                  [removed](const auto &hook) { return hook.first == removed; }),
                   m_hooks.end());
@@ -430,7 +453,11 @@ bool TVeMultiSyn::IsIdentChar(QChar ch) const
 void TVeMultiSyn::DoSetLine(const QString &text, int lineNumber)
 {
     TVeCustomHighlighter::DoSetLine(text, lineNumber);
-    m_matchLine = MatchableText(text);
+    // Most lines hold no surrogate: the expressions see the line itself.
+    m_hasMatchLine = HasSurrogate(text);
+    if (m_hasMatchLine)
+        m_matchLine = MatchableText(text);
+    m_sliceHighlighter = nullptr;
     SetCurrentScheme(m_currentScheme);
     FindMarkers();
     m_currentMarker = -1;
@@ -483,13 +510,13 @@ void TVeMultiSyn::FindMarkers()
             // The embedded language may say that an end text inside its strings or comments ends nothing.
             TFound end;
             const int endPos = scheme->Highlighter()->FindBlockEnd(LineText(), eaten, openRange, [&](int from) {
-                end = FindMatch(scheme->EndRegex(), m_matchLine, from);
+                end = FindMatch(scheme->EndRegex(), scheme->EndPrefix(), MatchSubject(), from);
                 return end.Pos;
             });
             if (endPos < 0)
                 break;
             if (end.Pos != endPos)
-                end = FindMatch(scheme->EndRegex(), m_matchLine, endPos);
+                end = FindMatch(scheme->EndRegex(), scheme->EndPrefix(), MatchSubject(), endPos);
             const std::size_t before = m_markers.size();
             RecordMarker(open, end.Pos, end.Len, false, eaten, end.Pos + end.Len);
             if (m_markers.size() > before)
@@ -503,7 +530,9 @@ void TVeMultiSyn::FindMarkers()
                     continue;
                 const bool stale = c.From < 0 || (c.Pos >= 0 && c.Pos < eaten);
                 if (stale) {
-                    const TFound found = FindMatch(m_schemes->Items(i)->StartRegex(), m_matchLine, eaten);
+                    const TScheme *candidate = m_schemes->Items(i);
+                    const TFound found =
+                        FindMatch(candidate->StartRegex(), candidate->StartPrefix(), MatchSubject(), eaten);
                     c.From = eaten;
                     c.Pos = found.Pos;
                     c.Len = found.Len;
@@ -550,7 +579,11 @@ void TVeMultiSyn::StartSlice()
     m_sliceEnd = std::clamp(m_sliceEnd, m_sliceOffset, fLineLen);
     // The multi-language highlighter keeps the expanded positions itself (from the
     // whole line), so the slice's highlighter needs only the slice's text.
-    HighlighterInCharge()->SetLine(LineText().mid(m_sliceOffset, m_sliceEnd - m_sliceOffset), fLineNumber);
+    m_sliceHighlighter = HighlighterInCharge();
+    if (m_sliceOffset == 0 && m_sliceEnd == fLineLen)
+        m_sliceHighlighter->SetLine(LineText(), fLineNumber);
+    else
+        m_sliceHighlighter->SetLine(LineText().mid(m_sliceOffset, m_sliceEnd - m_sliceOffset), fLineNumber);
     m_needSlice = false;
 }
 
@@ -592,8 +625,8 @@ void TVeMultiSyn::Next()
         if (m_needSlice)
             StartSlice();
         else
-            HighlighterInCharge()->Next();
-        TVeCustomHighlighter *hl = HighlighterInCharge();
+            m_sliceHighlighter->Next();
+        TVeCustomHighlighter *hl = m_sliceHighlighter;
         if (hl->GetEol()) {
             if (Run < m_sliceEnd) {
                 // The highlighter in charge ended its slice early: the rest is one token of ours.
@@ -644,14 +677,14 @@ TVeHighlighterAttributes *TVeMultiSyn::GetTokenAttribute() const
     }
     if (m_ownToken || !m_defaultHighlighter)
         return nullptr;
-    return HighlighterInCharge()->GetTokenAttribute();
+    return m_sliceHighlighter ? m_sliceHighlighter->GetTokenAttribute() : HighlighterInCharge()->GetTokenAttribute();
 }
 
 int TVeMultiSyn::GetTokenKind() const
 {
     if (m_currentMarker >= 0 || m_ownToken || !m_defaultHighlighter)
         return 0;
-    return HighlighterInCharge()->GetTokenKind();
+    return m_sliceHighlighter ? m_sliceHighlighter->GetTokenKind() : HighlighterInCharge()->GetTokenKind();
 }
 
 // ---- range

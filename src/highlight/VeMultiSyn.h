@@ -6,6 +6,7 @@
 // scheme's marker attribute.
 
 #include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeMultiSynPrefix.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -74,6 +75,9 @@ public:
     const QRegularExpression &EndRegex() const { return m_endRegex; }
     // Both expressions are set and compiled (kept here: asking the engine locks it).
     bool ExpressionsReady() const { return m_expressionsReady; }
+    // The literal text each match of the start and of the end expression begins with.
+    const TVeMultiSynPrefix &StartPrefix() const { return m_startPrefix; }
+    const TVeMultiSynPrefix &EndPrefix() const { return m_endPrefix; }
 
 private:
     friend class TSchemes;
@@ -82,7 +86,7 @@ private:
     void MarkerAttriChanged(TVePersistent *sender);
     QRegularExpression Compile(const QString &expr) const;
     void Recompile();
-    void SetExpr(QString &field, QRegularExpression &regex, const QString &value);
+    void SetExpr(QString &field, QRegularExpression &regex, TVeMultiSynPrefix &prefix, const QString &value);
     void UpdateReady();
 
     TSchemes *m_collection;
@@ -91,6 +95,8 @@ private:
     QString m_endExpr;
     QRegularExpression m_startRegex;
     QRegularExpression m_endRegex;
+    TVeMultiSynPrefix m_startPrefix;
+    TVeMultiSynPrefix m_endPrefix;
     bool m_expressionsReady = false;
     TVeCustomHighlighter *m_highlighter = nullptr;
     std::unique_ptr<TVeHighlighterAttributes> m_markerAttri;
@@ -207,12 +213,17 @@ private:
     TVeCustomHighlighter *m_defaultHighlighter = nullptr;
     QString m_sampleSource;
     // Line scan state.
-    QString m_matchLine;        // the line as given to the expressions (unpaired surrogates replaced)
+    QString m_matchLine;        // the line with unpaired surrogates replaced, when it has surrogates
+    bool m_hasMatchLine = false;
+    // The line as given to the expressions.
+    const QString &MatchSubject() const { return m_hasMatchLine ? m_matchLine : LineText(); }
     bool m_needSlice = true;    // the next token begins a new slice
     int m_sliceOffset = 0;      // line offset of the current slice
     int m_sliceEnd = 0;         // end of the current slice (exclusive)
     bool m_forcedEol = false;   // the highlighter in charge stopped making progress at the line end
     bool m_ownToken = false;    // a token the multi-language highlighter made itself (no attribute)
+    // The highlighter that scans the current slice (the one in charge when it began).
+    TVeCustomHighlighter *m_sliceHighlighter = nullptr;
     struct TStartCache
     {
         bool Usable = false;

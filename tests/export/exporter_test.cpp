@@ -1,6 +1,7 @@
 // The exporters: golden files byte for byte, escapes, the token walk's edge
 // cases, encodings, files and the clipboard.
 
+#include "../highlight/support/FullPhpHtmlMulti.h"
 #include "export/VeExporterHTML.h"
 #include "export/VeExporterRTF.h"
 #include "export/VeExporterTeX.h"
@@ -13,11 +14,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <functional>
 #include <memory>
+#include <random>
 
 using namespace exporttest;
 
@@ -209,6 +212,119 @@ TEST(ExporterEscapes, TokenLoopsMatchTheCharacterEscapes)
     ASSERT_TRUE(tex.ExportAll(QStringList{QStringLiteral("\"%_{}~^\\\"")}));
     EXPECT_TRUE(tex.BufferText().contains(
         QStringLiteral("\\WordAString{") + tex.ReplaceReservedChars(QStringLiteral("\"%_{}~^\\\"")) + QLatin1Char('}')));
+}
+
+namespace {
+
+// Lines of units the escapes treat differently: plain and markup ASCII,
+// controls, two- and three-byte characters, surrogates paired and alone, and
+// the two non-characters XML forbids.
+QStringList RandomLines(std::uint32_t seed, bool surrogates)
+{
+    static const char16_t kUnits[] = {u'a', u'Z', u'0', u' ',  u'\t', u'<',  u'>',  u'&',   u'"',   u'\'',  u'$',  u'/',
+                                      u'?', u'{', u'}', u'\\', u'%',  u'-',  u'~',  u'^',   u'#',   u'_',   u'@',  0x01,
+                                      0x0C, 0x7F, 0xE9, 0xFF,  0x100, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFE, 0xFFFF};
+    static const char16_t kSurrogates[] = {0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+    static const char *const kWords[] = {"<?php ", "?>", "<script>", "</script>", "style=\"", "echo ", "// ", "'"};
+    std::mt19937 rng(seed);
+    QStringList lines;
+    for (int l = 0; l < 60; ++l) {
+        QString line;
+        const int length = int(rng() % 40);
+        for (int i = 0; i < length; ++i) {
+            const std::uint32_t pick = rng() % 100;
+            if (pick < 10)
+                line += QLatin1String(kWords[rng() % std::size(kWords)]);
+            else if (surrogates && pick < 20)
+                line += QChar(kSurrogates[rng() % std::size(kSurrogates)]);
+            else if (surrogates && pick < 25)
+                line += QStringLiteral("\U0001F600");
+            else
+                line += QChar(kUnits[rng() % std::size(kUnits)]);
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// The body of an HTML export with its markup taken out: the text as written.
+QString HtmlBodyText(const TVeExporterHTML &html)
+{
+    QString text = html.BufferText();
+    const qsizetype start = text.indexOf(QStringLiteral("<code>"));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("</code>"));
+    text = text.mid(start, end - start);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return text.remove(tag);
+}
+
+} // namespace
+
+// However the highlighter cuts a line into tokens, the HTML body is the line
+// escaped as a whole (surrogate pairs split between tokens included).
+TEST(ExporterDirect, HtmlTokensGiveTheLineEscapedWhole)
+{
+    TVeWordSyn words;
+    hlcheck::TFullPhpHtmlMulti multi;
+    for (TVeCustomHighlighter *hl : {static_cast<TVeCustomHighlighter *>(&words), multi.Highlighter}) {
+        for (TVeEncoding encoding : {seUTF8, seUTF16LE, seUTF16BE}) {
+            for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+                const QStringList lines = RandomLines(seed, true);
+                TVeExporterHTML html;
+                html.SetEncoding(encoding);
+                html.SetHighlighter(hl);
+                ASSERT_TRUE(html.ExportAll(lines));
+                QString expected;
+                for (const QString &line : lines)
+                    expected += html.EscapeText(line) + QStringLiteral("\r\n");
+                expected += QStringLiteral("\r\n"); // the footer's, before </code>
+                ASSERT_EQ(HtmlBodyText(html), expected) << hl->ClassName() << " " << int(encoding) << " " << seed;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The same exporter with the plain path every exporter offers: each token
+// through ReplaceReservedChars and FormatToken.
+template <class TExporter> class TPlainPath : public TExporter
+{
+protected:
+    void FormatRawToken(QStringView token) override { this->FormatToken(this->ReplaceReservedChars(token)); }
+};
+
+} // namespace
+
+// The one-pass token writers of RTF and TeX give the bytes of the plain path.
+TEST(ExporterDirect, RtfAndTexTokenLoopsGiveThePlainPathsBytes)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        const QStringList lines = RandomLines(seed, false);
+        TVeExporterRTF rtf;
+        TPlainPath<TVeExporterRTF> plainRtf;
+        TVeExporterTeX tex;
+        TPlainPath<TVeExporterTeX> plainTex;
+        for (TVeCustomExporter *e : std::initializer_list<TVeCustomExporter *>{&rtf, &plainRtf, &tex, &plainTex}) {
+            e->SetHighlighter(multi.Highlighter);
+            ASSERT_TRUE(e->ExportAll(lines));
+        }
+        EXPECT_EQ(rtf.Buffer(), plainRtf.Buffer()) << seed;
+        EXPECT_EQ(tex.Buffer(), plainTex.Buffer()) << seed;
+    }
+}
+
+// Every unit's RTF escape: \'xx up to U+00FF, above it \uN? with N signed.
+TEST(ExporterDirect, RtfEscapesEveryUnit)
+{
+    TVeExporterRTF rtf;
+    for (char32_t u = 0x80; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        const QString expected = u <= 0xFF ? QStringLiteral("\\'%1").arg(int(u), 2, 16, QLatin1Char('0'))
+                                           : QStringLiteral("\\u%1?").arg(int(std::int16_t(u)));
+        ASSERT_EQ(rtf.ReplaceReservedChar(c), expected) << int(u);
+    }
 }
 
 TEST(ExporterNames, ValidNamesAndColours)

@@ -2,22 +2,24 @@
 // real; XML, JavaScript and CSS are stood in for by a one-unit-per-token test
 // language until their highlighters exist.
 
+#include "common/QtPrint.h"
 #include "highlight/MultiSynRangeHandler.h"
 #include "highlight/PhpHtmlMultiSyn.h"
 #include "highlight/VeHTMLSyn.h"
 #include "highlight/VeHighlighterProcs.h"
 #include "highlight/VeMultiSyn.h"
+#include "highlight/VeMultiSynPrefix.h"
 #include "highlight/VePHPSyn.h"
 #include "platform/VeAssert.h"
 #include "support/CharSyn.h"
 #include "support/HighlighterChecks.h"
 #include "support/HighlighterFactories.h"
-#include "common/QtPrint.h"
 #include "support/TokenDump.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -425,6 +427,73 @@ TEST(MultiSyn, RangeThatCannotBePackedNeverThrowsInARelease)
     EXPECT_THROW(multi.GetRange(), EVeAssertion);
 #endif
     ranges.Uninstall();
+}
+
+// The literal start read from an expression, and the promise the marker
+// search builds on: from any offset, the prefix is found at or before the
+// expression's leftmost match, stands where each match starts, and is found
+// nowhere when nothing matches.
+TEST(MultiSynPrefix, StandsWhereEveryMatchStarts)
+{
+    struct TCase {
+        const char16_t *Expr;
+        bool CaseSensitive;
+        int Length;
+    };
+    const TCase cases[] = {
+        {u"<\\?(xml)", false, 2},
+        {u"\\?>", false, 2},
+        {u"<\\?(php){0,1}", false, 2},
+        {u"<(script)[^>]*>", false, 1},
+        {u"</script>", false, 9},
+        {u"style=\"", false, 7},
+        {u"sk", false, 2},
+        {u"SK", true, 2},
+        {u"ab?c", true, 1},
+        {u"ab*", false, 1},
+        {u"a+b", true, 1},
+        {u"x{2}", true, 0},
+        {u"a|b", true, 0},
+        {u"<\\Ga", true, 0},
+        {u"\\d+", true, 0},
+        {u"(?i)k", true, 0},
+        {u".<", true, 0},
+        {u"\\.\\\\", true, 2},
+        {u"\u00e9a", false, 0},
+        {u"(?=<)<a", true, 0},
+        {u"</b(?<=/b)>", true, 3},
+    };
+    static const char16_t kAlphabet[] = {u'<', u'?',  u'>', u'/', u'a', u'b', u'c', u'k', u'K',  0x212A, u's',
+                                         u'S', 0x17F, u'x', u'm', u'l', u'p', u'h', u'.', u'\\', u'=',   u'"',
+                                         u't', u'y',  u'e', u'r', u'i', u'X', 0xE9, 0xC9, u'1'};
+    std::mt19937 rng(7);
+    for (const TCase &c : cases) {
+        const QString expr = QString::fromUtf16(c.Expr);
+        const TVeMultiSynPrefix prefix = TVeMultiSynPrefix::FromPattern(expr, c.CaseSensitive);
+        EXPECT_EQ(prefix.Length(), c.Length) << expr.toStdString();
+        const QRegularExpression re(expr, c.CaseSensitive ? QRegularExpression::NoPatternOption
+                                                          : QRegularExpression::CaseInsensitiveOption);
+        ASSERT_TRUE(re.isValid()) << expr.toStdString();
+        for (int round = 0; round < 300; ++round) {
+            QString subject;
+            const int length = int(rng() % 24);
+            for (int i = 0; i < length; ++i)
+                subject += QChar(kAlphabet[rng() % std::size(kAlphabet)]);
+            if (round % 3 == 0) // often the expression's own text, in some case
+                subject.insert(int(rng() % (subject.size() + 1)), round % 2 ? expr.toUpper() : expr);
+            const auto *units = reinterpret_cast<const char16_t *>(subject.utf16());
+            for (int from = 0; from <= subject.size(); ++from) {
+                const QRegularExpressionMatch m = re.match(subject, from);
+                const qsizetype found = prefix.FindIn(units, subject.size(), from);
+                if (!m.hasMatch())
+                    continue;
+                ASSERT_GE(found, 0) << expr.toStdString() << " in " << subject.toStdString();
+                ASSERT_LE(found, m.capturedStart(0)) << expr.toStdString() << " in " << subject.toStdString();
+                ASSERT_TRUE(prefix.MatchesAt(units, subject.size(), m.capturedStart(0)))
+                    << expr.toStdString() << " in " << subject.toStdString();
+            }
+        }
+    }
 }
 
 TEST(HighlighterProcs, EnumeratesEveryAttributeWithAUniqueName)
