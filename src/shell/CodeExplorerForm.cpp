@@ -113,12 +113,19 @@ TCodeExplorerForm::TCodeExplorerForm(TCustomMainForm *mainForm, QWidget *parent)
     connect(acExpandAll, &QAction::triggered, m_tree, &QTreeWidget::expandAll);
     connect(acCollapseAll, &QAction::triggered, m_tree, &QTreeWidget::collapseAll);
     connect(acOpenIncludeFile, &QAction::triggered, this, &TCodeExplorerForm::DoOpenIncludedFile);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [=, this](QTreeWidgetItem *current) {
-        acOpenIncludeFile->setEnabled(dynamic_cast<const TPhpInclude *>(ItemOf(current)) != nullptr);
+    // The commands follow the current entry and whether the tree holds any: a
+    // tree that fills or empties without a new current entry counts too.
+    const auto updateCommands = [=, this] {
+        acOpenIncludeFile->setEnabled(dynamic_cast<const TPhpInclude *>(ItemOf(m_tree->currentItem())) != nullptr);
         const bool any = m_tree->topLevelItemCount() > 0;
         acExpandAll->setEnabled(any);
         acCollapseAll->setEnabled(any);
-    });
+    };
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, updateCommands);
+    connect(m_tree->model(), &QAbstractItemModel::rowsInserted, this, updateCommands);
+    connect(m_tree->model(), &QAbstractItemModel::rowsRemoved, this, updateCommands);
+    connect(m_tree->model(), &QAbstractItemModel::modelReset, this, updateCommands);
+    updateCommands();
     // The model remembers what is open, so that a re-scan keeps it open.
     connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
         if (auto *i = const_cast<TPhpCaret *>(ItemOf(item)))

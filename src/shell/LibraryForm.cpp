@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -13,7 +15,29 @@ namespace {
 
 constexpr int kInsertRole = Qt::UserRole + 1;
 
+// Draws the entries with a grid line along the bottom of each row, across the
+// whole width of the tree.
+class TGridLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(kGridColour);
+        const int right = option.widget ? option.widget->width() : option.rect.right();
+        painter->drawLine(0, option.rect.bottom(), right, option.rect.bottom());
+        painter->restore();
+    }
+
+    static inline const QColor kGridColour{0xC0, 0xC0, 0xC0};
+};
+
 } // namespace
+
+const QColor &TLibraryForm::GridColour() { return TGridLineDelegate::kGridColour; }
 
 TLibraryForm::TLibraryForm(QString dataPath, std::function<TCustomVeEdit *()> activeEditor, QWidget *parent)
     : TDockableForm(QStringLiteral("LibraryForm"), QStringLiteral("Code Library"), parent),
@@ -31,6 +55,7 @@ TLibraryForm::TLibraryForm(QString dataPath, std::function<TCustomVeEdit *()> ac
     LibraryTree->setHeaderHidden(true);
     LibraryTree->setUniformRowHeights(true);
     LibraryTree->setExpandsOnDoubleClick(true);
+    LibraryTree->setItemDelegate(new TGridLineDelegate(LibraryTree));
     m_groupIcon = style()->standardIcon(QStyle::SP_DirIcon);
     m_leafIcon = style()->standardIcon(QStyle::SP_FileIcon);
     layout->addWidget(EdtPattern);

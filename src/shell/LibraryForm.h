@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QColor;
 class QComboBox;
 class QLineEdit;
 class QTreeWidget;
@@ -21,6 +22,9 @@ class TLibraryForm : public TDockableForm
 public:
     // activeEditor gives the editor of the active document, or null.
     TLibraryForm(QString dataPath, std::function<TCustomVeEdit *()> activeEditor, QWidget *parent = nullptr);
+
+    // The colour of the grid lines between the tree's rows.
+    static const QColor &GridColour();
 
     QComboBox *CmbxLibrary = nullptr;
     QLineEdit *EdtPattern = nullptr;

@@ -84,10 +84,23 @@ TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
                             "<?php\nclass Shop {\n  var $items;\n  function add($item) {}\n}\nfunction zed() {}\n");
     m_form->acCodeExplorer->trigger();
     ASSERT_TRUE(m_form->CodeExplorerForm->isVisible());
-    ASSERT_TRUE(WaitForOutline({QStringLiteral("Shop"), QStringLiteral("zed()")}));
     QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+    // The tree's commands follow its filling, whether or not an entry became current.
+    const auto enabled = [&](const QString &text) {
+        for (QAction *action : tree->actions())
+            if (action->text() == text)
+                return action->isEnabled();
+        ADD_FAILURE() << text.toStdString();
+        return false;
+    };
+    if (tree->topLevelItemCount() == 0) {
+        EXPECT_FALSE(enabled(QStringLiteral("Expand All"))) << "nothing to expand yet";
+    }
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("Shop"), QStringLiteral("zed()")}));
     QTreeWidgetItem *shop = tree->topLevelItem(0);
     ASSERT_EQ(shop->childCount(), 2);
+    EXPECT_TRUE(enabled(QStringLiteral("Expand All")));
+    EXPECT_TRUE(enabled(QStringLiteral("Collapse All")));
     shop->setExpanded(true);
 
     // Typing a new function: the outline follows, the class stays open.
@@ -113,6 +126,7 @@ TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
     // Closing the document clears the outline.
     delete doc->parentWidget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 0; }, 3000));
+    EXPECT_FALSE(enabled(QStringLiteral("Expand All")));
 }
 
 TEST_F(CodeWindowsTest, RescanRemovesRenamesAndAddsInPlace)
@@ -166,6 +180,15 @@ TEST_F(CodeWindowsTest, LibraryInsertsAndPlacesTheCaret)
     ASSERT_TRUE(library->isVisible());
     QTreeWidget *tree = library->LibraryTree;
     ASSERT_GT(tree->topLevelItemCount(), 10);
+    // A grid line runs along the bottom of each row, also under the indentation.
+    {
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        const QImage shot = tree->viewport()->grab().toImage();
+        for (int x : {1, row.center().x(), tree->viewport()->width() - 2})
+            EXPECT_EQ(shot.pixelColor(QPoint(x, row.bottom()) * shot.devicePixelRatio()), TLibraryForm::GridColour()) << x;
+        EXPECT_NE(shot.pixelColor(QPoint(row.center().x(), row.center().y() - 3) * shot.devicePixelRatio()),
+                  TLibraryForm::GridColour());
+    }
 
     // The filter shows the entries starting with the pattern in any case, groups opened.
     library->EdtPattern->setText(QStringLiteral("STRLE"));
