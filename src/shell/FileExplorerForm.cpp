@@ -1,4 +1,5 @@
 #include "shell/FileExplorerForm.h"
+#include "shell/ShellColumnsModel.h"
 
 #include "platform/IniFile.h"
 #include "settings/Configuration.h"
@@ -71,7 +72,7 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
     LocalTreeView->setHeaderHidden(true);
 
     // Files and folders of one folder; folders pass every filter.
-    ListModel = new QFileSystemModel(this);
+    ListModel = new TShellColumnsModel(this);
     ListModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     ListModel->setNameFilterDisables(false);
     LocalListView = new QTreeView(client);

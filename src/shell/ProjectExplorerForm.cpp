@@ -1,4 +1,5 @@
 #include "shell/ProjectExplorerForm.h"
+#include "shell/ShellColumnsModel.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
@@ -83,7 +84,7 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     pathRow->addWidget(LocalPath, 1);
     pathRow->addWidget(LocalPathButton);
     localLayout->addLayout(pathRow);
-    LocalModel = new QFileSystemModel(this);
+    LocalModel = new TShellColumnsModel(this);
     LocalModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     LocalModel->setNameFilterDisables(false);
     LocalView = new QTreeView(localPage);

@@ -300,6 +300,21 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     EXPECT_TRUE(shows({".hidden.php", "Makefile", "a.php", "b.PHP", "c.ph", "d.txt", "sub.ph"}))
         << VisibleNames(explorer).join(u' ').toStdString();
 
+    // The list's columns: name, size, type, modified, then attributes, accessed, created and path.
+    QStringList headers;
+    for (int column = 0; column < explorer.ListModel->columnCount(); ++column)
+        headers.append(explorer.ListModel->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(headers, QStringList({"Name", "Size", "Type", "Modified", "Attributes", "Accessed", "Created", "Path"}));
+    QFile::setPermissions(site + QStringLiteral("/d.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QModelIndex text = explorer.ListModel->index(site + QStringLiteral("/d.txt"));
+    const auto cell = [&](const QModelIndex &index, int column) {
+        return explorer.ListModel->data(index.siblingAtColumn(column)).toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, 5000)) << cell(text, 4).toStdString();
+    EXPECT_EQ(cell(text, 7), site);
+    EXPECT_FALSE(cell(text, 5).isEmpty()) << "accessed";
+    EXPECT_EQ(cell(explorer.ListModel->index(site + QStringLiteral("/sub.ph")), 4).left(1), QStringLiteral("d"));
+
     // A double click on a file opens it; on a folder enters it.
     const QModelIndex file = explorer.ListModel->index(site + QStringLiteral("/a.php"));
     explorer.LocalListView->setCurrentIndex(file);
