@@ -25,6 +25,14 @@ private:
     int fTurn = 0;
 };
 
+// The range at the end of a line, scanned from the highlighter's range.
+TVeRange RangeAfter(TVeEditHighlighter &highlighter, const QString &text, int line)
+{
+    highlighter.SetLine(text, line);
+    highlighter.NextToEol();
+    return highlighter.GetRange();
+}
+
 } // namespace
 
 TVeRangeScanWorker::TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> text, const THighlighterCopier &copier,
@@ -126,9 +134,7 @@ void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter)
     while (const QString *text = lines.Next()) {
         if (fCancel.load(std::memory_order_relaxed))
             return;
-        highlighter.SetLine(*text, piece.FirstLine + line);
-        highlighter.NextToEol();
-        scan.Ranges.Set(std::size_t(line), highlighter.GetRange());
+        scan.Ranges.Set(std::size_t(line), RangeAfter(highlighter, *text, piece.FirstLine + line));
         ++line;
     }
     const std::lock_guard<std::mutex> lock(fMutex);
@@ -163,9 +169,7 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter)
                 while (const QString *text = lines.Next()) {
                     if (fCancel.load(std::memory_order_relaxed))
                         return;
-                    highlighter.SetLine(*text, piece.FirstLine + line);
-                    highlighter.NextToEol();
-                    const TVeRange range = highlighter.GetRange();
+                    const TVeRange range = RangeAfter(highlighter, *text, piece.FirstLine + line);
                     if (range == scan.Ranges.Get(std::size_t(line)))
                         break;
                     scan.Ranges.Set(std::size_t(line), range);

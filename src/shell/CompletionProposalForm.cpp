@@ -12,6 +12,21 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace {
+
+// A raised edge one pixel wide around a rectangle: light above and left, dark below and right.
+void DrawRaisedEdge(QPainter &painter, const QRect &r, const QPalette &pal)
+{
+    painter.setPen(pal.color(QPalette::Light));
+    painter.drawLine(r.left(), r.top(), r.right(), r.top());
+    painter.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    painter.setPen(pal.color(QPalette::Shadow));
+    painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+}
+
+} // namespace
+
 TVeBaseCompletionProposalForm::TVeBaseCompletionProposalForm(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint)
 {
@@ -291,12 +306,7 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
         if (frame > 1) {
             // The sizing frame: a raised edge around a band of the window colour.
             painter.fillRect(rect(), pal.color(QPalette::Window));
-            painter.setPen(pal.color(QPalette::Light));
-            painter.drawLine(0, 0, width() - 1, 0);
-            painter.drawLine(0, 0, 0, height() - 1);
-            painter.setPen(pal.color(QPalette::Shadow));
-            painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-            painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+            DrawRaisedEdge(painter, rect(), pal);
         }
         painter.fillRect(list, VeQColor(ClBackground));
         const int first = m_scrollBar->value();
@@ -338,12 +348,7 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
         }
     } else {
         painter.fillRect(rect(), pal.color(QPalette::ToolTipBase));
-        painter.setPen(pal.color(QPalette::Light));
-        painter.drawLine(0, 0, width() - 1, 0);
-        painter.drawLine(0, 0, 0, height() - 1);
-        painter.setPen(pal.color(QPalette::Shadow));
-        painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-        painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        DrawRaisedEdge(painter, rect(), pal);
         for (int i = 0; i < AssignedCount(); ++i) {
             TQtFormatCanvas canvas(&painter, Font, pal.color(QPalette::ToolTipText));
             QString line = AssignedText(i);

@@ -103,17 +103,12 @@ TEditorModule::TEditorModule(QObject *owner) : QObject(owner)
         m_defaultFilters.push_back(highlighter->GetDefaultFilter());
     ApplyDefaultColors();
     // Threads that scan a long PHP file's ranges get a highlighter like it.
-    TVeEditCore::SetHighlighterCopier([this](const TVeEditHighlighter &source) -> std::unique_ptr<TVeEditHighlighter> {
-        if (&source != static_cast<const TVeEditHighlighter *>(PHP_HTML_XML_CSS_JS))
-            return nullptr;
-        TPhpHtmlHighlighters parts;
-        parts.Html = HTML;
-        parts.Xml = XML;
-        parts.Php = PHP;
-        parts.JavaScript = JavaScript;
-        parts.Css = CSS;
-        return std::make_unique<TPhpHtmlScanCopy>(*PHP_HTML_XML_CSS_JS, parts);
-    });
+    TVeEditCore::SetHighlighterCopier(
+        [this, parts](const TVeEditHighlighter &source) -> std::unique_ptr<TVeEditHighlighter> {
+            if (&source != static_cast<const TVeEditHighlighter *>(PHP_HTML_XML_CSS_JS))
+                return nullptr;
+            return std::make_unique<TPhpHtmlScanCopy>(*PHP_HTML_XML_CSS_JS, parts);
+        });
 }
 
 TEditorModule::~TEditorModule()

@@ -201,26 +201,13 @@ private:
         const qsizetype end = fUsed;
         qsizetype p = fScan;
         while ((p = NextBreakCandidate(u, p, end)) < end) {
-            // After the text: one U+2028, then one CR, then one LF, each if present.
-            qsizetype q = p;
-            std::uint8_t kind = 0;
-            const int ls = LineSeparatorAt(u, q, end);
+            const int ls = LineSeparatorAt(u, p, end);
             if (ls < 0 && !final) {
-                fScan = p;
+                fScan = p; // a separator cut by the piece's end
                 return;
             }
-            if (ls > 0) {
-                kind |= kBreakLS;
-                q += LineSeparatorUnits(u);
-            }
-            if (q < end && u[q] == '\r') {
-                kind |= kBreakCR;
-                ++q;
-            }
-            if (q < end && u[q] == '\n') {
-                kind |= kBreakLF;
-                ++q;
-            }
+            qsizetype q = p;
+            const std::uint8_t kind = BreakAfterSeparator(u, p, end, ls, q);
             if (kind == 0) { // a lead byte E2 of another character
                 ++p;
                 continue;

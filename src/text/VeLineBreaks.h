@@ -83,13 +83,15 @@ constexpr qsizetype LineSeparatorUnits(const char16_t *)
     return 1;
 }
 
-// The break that starts at p (the text's end counting as none): its kind
-// (0 for none) and where the next line starts.
-template <typename Unit> std::uint8_t BreakAt(const Unit *u, qsizetype p, qsizetype end, qsizetype &next)
+// The break that starts at p, given what LineSeparatorAt says there
+// (the text's end counting as none): its kind (0 for none) and where the next
+// line starts. After the text: one U+2028, then one CR, then one LF, each if present.
+template <typename Unit>
+std::uint8_t BreakAfterSeparator(const Unit *u, qsizetype p, qsizetype end, int separator, qsizetype &next)
 {
     std::uint8_t kind = 0;
     qsizetype q = p;
-    if (LineSeparatorAt(u, q, end) > 0) {
+    if (separator > 0) {
         kind |= kBreakLS;
         q += LineSeparatorUnits(u);
     }
@@ -103,6 +105,13 @@ template <typename Unit> std::uint8_t BreakAt(const Unit *u, qsizetype p, qsizet
     }
     next = q;
     return kind;
+}
+
+// The break that starts at p (the text's end counting as none): its kind
+// (0 for none) and where the next line starts.
+template <typename Unit> std::uint8_t BreakAt(const Unit *u, qsizetype p, qsizetype end, qsizetype &next)
+{
+    return BreakAfterSeparator(u, p, end, LineSeparatorAt(u, p, end), next);
 }
 
 } // namespace velinebreaks
