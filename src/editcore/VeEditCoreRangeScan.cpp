@@ -81,9 +81,7 @@ int TVeEditCore::ScanFrom(int index)
         fHighlighter->SetRange(fLines->GetRange(index - 1));
     TLineScratch text;
     for (;;) {
-        fHighlighter->SetLine(text.Line(*fLines, index), index);
-        fHighlighter->NextToEol();
-        const TVeRange range = fHighlighter->GetRange();
+        const TVeRange range = RangeAfterLine(*fHighlighter, text.Line(*fLines, index), index);
         // Only a line before the mark holds a range worth comparing with.
         if (range == fLines->GetRange(index))
             return index;
@@ -108,9 +106,7 @@ void TVeEditCore::ScanRanges()
     fHighlighter->ResetRange();
     TLineScratch text;
     for (int i = 0; i < count; ++i) {
-        fHighlighter->SetLine(text.Line(*fLines, i), i);
-        fHighlighter->NextToEol();
-        fLines->PutRange(i, fHighlighter->GetRange());
+        fLines->PutRange(i, RangeAfterLine(*fHighlighter, text.Line(*fLines, i), i));
     }
 }
 
@@ -129,11 +125,9 @@ void TVeEditCore::ScanTail(int end, int budgetMs)
         fHighlighter->SetRange(fLines->GetRange(index - 1));
     TLineScratch text;
     while (index < end) {
-        fHighlighter->SetLine(text.Line(*fLines, index), index);
-        fHighlighter->NextToEol();
         // Ranges are not text: storing them fires no change (which would
         // end the selection and repaint).
-        fLines->StoreRange(index, fHighlighter->GetRange());
+        fLines->StoreRange(index, RangeAfterLine(*fHighlighter, text.Line(*fLines, index), index));
         ++index;
         fScannedTo = index;
         if (budgetMs >= 0 && index % kLinesPerClockLook == 0 && clock.elapsed() >= budgetMs)
@@ -203,8 +197,9 @@ void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
     if (wait && fRangeWorker->Confirmed() < limit)
         fRangeWorker->WaitFor(limit);
     const int confirmed = std::min(limit, fRangeWorker->Confirmed());
-    for (int i = fScannedTo; i < confirmed; ++i)
-        fLines->StoreRange(i, fRangeWorker->Range(i));
+    fRangeWorker->TakeRanges(fScannedTo, confirmed, [this](const TVeRangeArray &ranges, int index, int line, int count) {
+        fLines->StoreRanges(line, ranges, index, count);
+    });
     fScannedTo = std::max(fScannedTo, confirmed);
     fRangeWorker->ForgetBefore(fScannedTo);
     if (fScannedTo >= reach || fRangeWorker->Failed() ||

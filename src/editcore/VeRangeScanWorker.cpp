@@ -25,13 +25,6 @@ private:
     int fTurn = 0;
 };
 
-// The range at the end of a line, scanned from the highlighter's range.
-TVeRange RangeAfter(TVeEditHighlighter &highlighter, const QString &text, int line)
-{
-    highlighter.SetLine(text, line);
-    highlighter.NextToEol();
-    return highlighter.GetRange();
-}
 
 } // namespace
 
@@ -89,8 +82,7 @@ TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const
         const QString *text = lines.Next();
         if (!text)
             break;
-        highlighter.SetLine(*text, line);
-        highlighter.NextToEol();
+        RangeAfterLine(highlighter, *text, line);
     }
     return highlighter.GetRange();
 }
@@ -99,12 +91,13 @@ void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
 {
     try {
         const int pieces = int(fPieces.size());
+        TVeLineRangeMemo memo;
         for (;;) {
             const int piece = fNextPiece.fetch_add(1);
             if (piece >= pieces || fCancel)
                 break;
-            ScanPiece(piece, highlighter);
-            Confirm(highlighter);
+            ScanPiece(piece, highlighter, memo);
+            Confirm(highlighter, memo);
         }
     } catch (...) {
         Fail();
@@ -116,7 +109,7 @@ void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
     fChanged.notify_all();
 }
 
-void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter)
+void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter, TVeLineRangeMemo &memo)
 {
     const TVeTextSnapshot::TPiece &piece = fText->Pieces()[std::size_t(index)];
     TPieceScan &scan = fPieces[std::size_t(index)];
@@ -124,24 +117,25 @@ void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter)
     // the way the confirmation sets a real state.
     highlighter.ResetRange();
     scan.GuessedStart = highlighter.GetRange();
-    if (index > 0) {
+    if (index > 0)
         scan.GuessedStart = fGuess;
-        highlighter.SetRange(scan.GuessedStart);
-    }
+    memo.Start(highlighter, scan.GuessedStart);
     scan.Ranges.Assign(std::size_t(piece.LineCount), scan.GuessedStart);
     TLineTexts lines(piece);
     int line = 0;
+    TVeRange range = scan.GuessedStart;
     while (const QString *text = lines.Next()) {
         if (fCancel.load(std::memory_order_relaxed))
             return;
-        scan.Ranges.Set(std::size_t(line), RangeAfter(highlighter, *text, piece.FirstLine + line));
+        range = memo.After(highlighter, range, *text, piece.FirstLine + line);
+        scan.Ranges.Set(std::size_t(line), range);
         ++line;
     }
     const std::lock_guard<std::mutex> lock(fMutex);
     scan.Scanned = true;
 }
 
-void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter)
+void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMemo &memo)
 {
     const int pieces = int(fPieces.size());
     for (;;) {
@@ -163,13 +157,14 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter)
             const TVeRange start = index == 0 ? scan.GuessedStart : fConfirmedEnd;
             if (start != scan.GuessedStart) {
                 // Scanned again from the real state until it meets the guessed scan.
-                highlighter.SetRange(start);
+                memo.Start(highlighter, start);
                 TLineTexts lines(piece);
                 int line = 0;
+                TVeRange range = start;
                 while (const QString *text = lines.Next()) {
                     if (fCancel.load(std::memory_order_relaxed))
                         return;
-                    const TVeRange range = RangeAfter(highlighter, *text, piece.FirstLine + line);
+                    range = memo.After(highlighter, range, *text, piece.FirstLine + line);
                     if (range == scan.Ranges.Get(std::size_t(line)))
                         break;
                     scan.Ranges.Set(std::size_t(line), range);
@@ -212,17 +207,6 @@ void TVeRangeScanWorker::WaitFor(int lineCount)
 {
     std::unique_lock<std::mutex> lock(fMutex);
     fChanged.wait(lock, [&] { return Confirmed() >= lineCount || fRunning == 0 || Failed(); });
-}
-
-TVeRange TVeRangeScanWorker::Range(int index) const
-{
-    const std::vector<TVeTextSnapshot::TPiece> &pieces = fText->Pieces();
-    // The pieces in order of their first lines: the last one starting at or before the line.
-    const auto after =
-        std::upper_bound(pieces.begin(), pieces.end(), index,
-                         [](int line, const TVeTextSnapshot::TPiece &piece) { return line < piece.FirstLine; });
-    const std::size_t piece = std::size_t(after - pieces.begin()) - 1;
-    return fPieces[piece].Ranges.Get(std::size_t(index - pieces[piece].FirstLine));
 }
 
 void TVeRangeScanWorker::ForgetBefore(int line)

@@ -13,10 +13,12 @@
 // thread from the editor's. The editor takes confirmed ranges of lines that
 // have not changed since the snapshot.
 
+#include "editcore/VeLineRangeMemo.h"
 #include "text/VeEditHighlighter.h"
 #include "text/VeRangeArray.h"
 #include "text/VeTextSnapshot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -47,10 +49,23 @@ public:
     bool Finished() const;
     // Waits until Confirmed() reaches lineCount, or the work ends.
     void WaitFor(int lineCount);
-    // The range of a confirmed line (index < Confirmed()), and of a
-    // confirmed piece's lines, which the editor takes; pieces wholly before
-    // `line` are freed by ForgetBefore.
-    TVeRange Range(int index) const;
+    // The ranges of confirmed lines [from, to), a piece at a time:
+    // take(ranges, index, line, count) gets `count` of them, those of
+    // `ranges` from `index` on, which belong to the lines from `line` on.
+    template <typename TTake> void TakeRanges(int from, int to, TTake take) const
+    {
+        const std::vector<TVeTextSnapshot::TPiece> &pieces = fText->Pieces();
+        for (std::size_t i = 0; i < pieces.size() && from < to; ++i) {
+            const int first = pieces[i].FirstLine;
+            const int end = first + pieces[i].LineCount;
+            if (from >= end)
+                continue;
+            const int count = std::min(end, to) - from;
+            take(fPieces[i].Ranges, from - first, from, count);
+            from += count;
+        }
+    }
+    // Pieces wholly before `line` are freed (the editor took their ranges).
     void ForgetBefore(int line);
 
 private:
@@ -64,9 +79,9 @@ private:
     // The state after the text's first lines: the guess at every piece's start.
     TVeRange GuessState(TVeEditHighlighter &highlighter) const;
     void Run(TVeEditHighlighter &highlighter);
-    void ScanPiece(int piece, TVeEditHighlighter &highlighter);
+    void ScanPiece(int piece, TVeEditHighlighter &highlighter, TVeLineRangeMemo &memo);
     // Confirms the pieces in order as far as their scans allow.
-    void Confirm(TVeEditHighlighter &highlighter);
+    void Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMemo &memo);
     void Fail();
 
     std::shared_ptr<const TVeTextSnapshot> fText;

@@ -470,6 +470,19 @@ void TVeMultiSyn::DoSetLine(const QString &text, int lineNumber)
     m_ownToken = false;
 }
 
+bool TVeMultiSyn::SkimLine(const QString &text)
+{
+    if (!m_defaultHighlighter || m_currentScheme < 0 || !IsSchemeUsable(m_currentScheme))
+        return false;
+    // Without the end text's literal start in the line, no end marker can stand there
+    // (a line with a surrogate is matched in a repaired copy: scanned).
+    const TScheme *scheme = m_schemes->Items(m_currentScheme);
+    if (scheme->EndPrefix().FindIn(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), 0) >= 0 ||
+        HasSurrogate(text))
+        return false;
+    return scheme->Highlighter()->SkimLine(text);
+}
+
 void TVeMultiSyn::RecordMarker(int scheme, int pos, int len, bool isOpen, int &eaten, int matchEnd)
 {
     TScheme *s = m_schemes->Items(scheme);

@@ -175,6 +175,9 @@ public:
     void SetRange(TVeRange value) override;
     void ResetRange() override;
     bool IsIdentChar(QChar ch) const override;
+    // Inside a scheme's block, on a line where its end text cannot stand: the
+    // skim of the scheme's highlighter. Host text is always scanned.
+    bool SkimLine(const QString &text) override;
     void Loaded() override;
 
     // Called when a hooked highlighter is destroyed: drops it as default and from every scheme.

@@ -1,6 +1,7 @@
 #include "highlight/VePHPSyn.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "highlight/VeHighlighterList.h"
 
@@ -501,6 +502,182 @@ int TVePHPSyn::FindBlockEnd(const QString &line, int from, TVeRange range, const
     }
     SetRange(saved);
     return end;
+}
+
+// ---- skimming: the state a line ends in, without its tokens
+//
+// Only five units decide a line's state in code: quotes, "#", "/" and "<".
+// No token that starts at another unit takes one of them in (symbols take
+// "=", ">", "-" or their own unit; names, numbers and variables take letters,
+// digits, "_" and "."), so the skim looks at every unit as a token start and
+// follows the scanner's own steps from those five. Folding a line to lower
+// case never makes one of them, but it can make an ASCII letter of another
+// unit (the Kelvin sign): wherever a letter decides (after "$" in a string, a
+// heredoc label) a non-ASCII unit is left to the scan.
+
+namespace {
+
+constexpr int kSkimUnknown = -1;      // only the scanner can tell
+constexpr int kSkimRunsOn = INT_MAX;  // the string or comment goes on after the line
+
+// NUL, CR and LF end tokens early inside a line: such lines are scanned.
+inline bool EndsTokens(char16_t c) { return c == 0 || c == 10 || c == 13; }
+
+inline bool EscapedAt(const char16_t *s, int index)
+{
+    int count = 0;
+    for (int i = index - 1; i >= 0 && s[i] == u'\\'; --i)
+        ++count;
+    return count % 2 == 1;
+}
+
+// From `i` inside a string that `quote` closes: the index after the closing quote.
+int SkimString(const char16_t *s, int n, int i, char16_t quote)
+{
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (EndsTokens(c))
+            return kSkimUnknown;
+        if (c == quote && !EscapedAt(s, i))
+            return i + 1;
+        if (quote == u'"' && c == u'$' && !EscapedAt(s, i) && i + 1 < n) {
+            const char16_t next = s[i + 1];
+            if (next == u'{' || next >= 0x80 || IsIdent(next))
+                return kSkimUnknown; // an expansion
+        }
+    }
+    return kSkimRunsOn;
+}
+
+// From `i` inside a block comment: the index after its "*/".
+int SkimBlockComment(const char16_t *s, int n, int i)
+{
+    for (; i < n; ++i) {
+        if (EndsTokens(s[i]))
+            return kSkimUnknown;
+        if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/')
+            return i + 2;
+    }
+    return kSkimRunsOn;
+}
+
+// A line comment from `i` on: it ends the line, unless a "?>" ends it first
+// (code follows it then).
+bool SkimLineComment(const char16_t *s, int n, int i)
+{
+    for (; i < n; ++i) {
+        if (EndsTokens(s[i]) || (s[i] == u'?' && i + 1 < n && s[i + 1] == u'>'))
+            return false;
+    }
+    return true;
+}
+
+// Code from `i` on: the state at the line's end, or kSkimUnknown.
+int SkimCode(const char16_t *s, int n, int i)
+{
+    while (i < n) {
+        const char16_t c = s[i];
+        const int n1 = i + 1 < n ? s[i + 1] : -1;
+        switch (c) {
+        case 0:
+        case 10:
+        case 13:
+            return kSkimUnknown;
+        case u'"':
+        case u'\'':
+            i = SkimString(s, n, i + 1, c);
+            if (i == kSkimRunsOn)
+                return c == u'"' ? rsPhpDoubleQuoted : rsPhpSingleQuoted;
+            if (i == kSkimUnknown)
+                return kSkimUnknown;
+            break;
+        case u'#':
+            if (n1 == '[') {
+                i += 2;
+                break;
+            }
+            return SkimLineComment(s, n, i + 1) ? rsPhpNormal : kSkimUnknown;
+        case u'/':
+            if (n1 == '*') {
+                i = SkimBlockComment(s, n, i + 2);
+                if (i == kSkimRunsOn)
+                    return rsPhpComment;
+                if (i == kSkimUnknown)
+                    return kSkimUnknown;
+            } else if (n1 == '/') {
+                return SkimLineComment(s, n, i + 2) ? rsPhpNormal : kSkimUnknown;
+            } else {
+                ++i;
+            }
+            break;
+        case u'<':
+            if (n1 == '<') {
+                const int n2 = i + 2 < n ? s[i + 2] : -1;
+                if (n2 == '<')
+                    return kSkimUnknown; // a heredoc, perhaps
+                i += n2 == '=' ? 3 : 2;
+            } else {
+                ++i;
+            }
+            break;
+        default:
+            ++i;
+            break;
+        }
+    }
+    return rsPhpNormal;
+}
+
+} // namespace
+
+bool TVePHPSyn::SkimLine(const QString &text)
+{
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
+    const int n = int(text.size());
+    int state = kSkimUnknown;
+    switch (m_range) {
+    case rsPhpNormal:
+        state = SkimCode(s, n, 0);
+        break;
+    case rsPhpSingleQuoted:
+    case rsPhpDoubleQuoted: {
+        const int after = SkimString(s, n, 0, m_range == rsPhpDoubleQuoted ? u'"' : u'\'');
+        if (after == kSkimRunsOn)
+            state = m_range;
+        else if (after != kSkimUnknown)
+            state = SkimCode(s, n, after);
+        break;
+    }
+    case rsPhpComment: {
+        const int after = SkimBlockComment(s, n, 0);
+        if (after == kSkimRunsOn)
+            state = rsPhpComment;
+        else if (after != kSkimUnknown)
+            state = SkimCode(s, n, after);
+        break;
+    }
+    case rsPhpHeredoc: {
+        // The label's line ends the heredoc: a line that starts with a name of
+        // another length cannot be it; one of the same length is compared by the scan.
+        int start = 0;
+        while (start < n && IsHeredocBlank(s[start]))
+            ++start;
+        int end = start;
+        while (end < n && IsIdent(s[end]))
+            ++end;
+        if ((end < n && s[end] >= 0x80) || end - start == m_heredocLength)
+            break;
+        if (std::none_of(s, s + n, EndsTokens))
+            state = rsPhpHeredoc;
+        break;
+    }
+    case rsPhpVarExpansion:
+        break;
+    }
+    if (state == kSkimUnknown)
+        return false;
+    m_range = TVePHPRangeState(state);
+    return true;
 }
 
 namespace {

@@ -53,6 +53,10 @@ public:
     int FindBlockEnd(const QString &line, int from, TVeRange range, const std::function<int(int)> &nextEnd) override;
     // PHP runs before the page is sent: "<?php" opens even inside a tag.
     bool OpensInsideOtherBlocks() const override { return true; }
+    // Code, strings and block comments that open and close on the line, a line
+    // inside a block comment or a heredoc; expansions in strings, heredoc
+    // openings and endings, and "?>" after a line comment are left to the scan.
+    bool SkimLine(const QString &text) override;
 
     // The keyword list in index order (70 words).
     static const std::array<const char16_t *, 70> &Keywords();

@@ -152,9 +152,7 @@ void TVeEditPrint::InitRanges()
     m_highlighter->ResetRange();
     m_ranges[0] = m_highlighter->GetRange();
     for (int i = 1; i < m_lines.size(); ++i) {
-        m_highlighter->SetLine(m_lines.at(i - 1), i - 1);
-        m_highlighter->NextToEol();
-        m_ranges[std::size_t(i)] = m_highlighter->GetRange();
+        m_ranges[std::size_t(i)] = RangeAfterLine(*m_highlighter, m_lines.at(i - 1), i - 1);
     }
     m_rangesOK = true;
 }

@@ -44,4 +44,26 @@ public:
     virtual bool IsIdentChar(QChar ch) const = 0;
     virtual bool IsWhiteChar(QChar ch) const = 0;
     virtual bool IsWordBreakChar(QChar ch) const = 0;
+
+    // Moves the range over a whole line without reading its tokens, where the
+    // language can tell the state the line ends in from a quick look at it
+    // (a line of code without an open string or comment at its end, a line
+    // inside a block comment). True: the range is exactly where SetLine and
+    // NextToEol would have left it. False: nothing changed; scan the line.
+    virtual bool SkimLine(const QString &text)
+    {
+        Q_UNUSED(text);
+        return false;
+    }
 };
+
+// The range after a line, from the highlighter's range: skimmed where the
+// highlighter can, scanned where it cannot.
+inline TVeRange RangeAfterLine(TVeEditHighlighter &highlighter, const QString &text, int lineIndex)
+{
+    if (!highlighter.SkimLine(text)) {
+        highlighter.SetLine(text, lineIndex);
+        highlighter.NextToEol();
+    }
+    return highlighter.GetRange();
+}

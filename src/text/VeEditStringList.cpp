@@ -844,6 +844,17 @@ void TVeEditStringList::StoreRange(int index, TVeRange range)
     fRanges.Set(std::size_t(index), range);
 }
 
+void TVeEditStringList::StoreRanges(int index, const TVeRangeArray &source, int from, int count)
+{
+    if (count <= 0)
+        return;
+    CheckIndex(index, fCount - 1);
+    CheckIndex(index + count - 1, fCount - 1);
+    if (fRanges.Empty())
+        fRanges.Assign(std::size_t(fCount), kVeRangeUnscanned);
+    fRanges.CopyFrom(std::size_t(index), source, std::size_t(from), std::size_t(count));
+}
+
 int TVeEditStringList::ExpandString(int index, QString *expanded)
 {
     TLine &line = fList[index];

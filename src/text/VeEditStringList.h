@@ -102,6 +102,8 @@ public:
     // PutRange without the change events: for a scan that runs outside any
     // edit (ranges are not text, so nobody has to hear of it).
     void StoreRange(int index, TVeRange range);
+    // StoreRange for `count` lines from `index` on, taken from lines of `source` from `from` on.
+    void StoreRanges(int index, const TVeRangeArray &source, int from, int count);
     QString GetExpandedString(int index);
     int GetExpandedStringLength(int index);
     int GetLengthOfLongestLine();

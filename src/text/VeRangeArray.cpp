@@ -23,16 +23,22 @@ std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
 {
     if (fLastSlot != UINT32_MAX && fLastRange == range)
         return fLastSlot;
-    auto found = fSlots.find(range);
+    TRecent &recent = fRecent[std::size_t((range * 0x9E3779B97F4A7C15ull) >> 58)];
     std::uint32_t slot = 0;
-    if (found != fSlots.end()) {
-        slot = found->second;
+    if (recent.Slot != UINT32_MAX && recent.Range == range) {
+        slot = recent.Slot;
     } else {
-        slot = std::uint32_t(fTable.size());
-        fTable.push_back(range);
-        fSlots.emplace(range, slot);
-        if (!fWide && fTable.size() > kNarrowSlots)
-            Widen();
+        auto found = fSlots.find(range);
+        if (found != fSlots.end()) {
+            slot = found->second;
+        } else {
+            slot = std::uint32_t(fTable.size());
+            fTable.push_back(range);
+            fSlots.emplace(range, slot);
+            if (!fWide && fTable.size() > kNarrowSlots)
+                Widen();
+        }
+        recent = TRecent{range, slot};
     }
     fLastRange = range;
     fLastSlot = slot;
@@ -63,6 +69,7 @@ void TVeRangeArray::Clear()
     fWide = false;
     fCount = 0;
     fLastSlot = UINT32_MAX;
+    fRecent.fill(TRecent{});
 }
 
 void TVeRangeArray::Set(std::size_t index, TVeRange range)
@@ -99,6 +106,25 @@ void TVeRangeArray::Swap(std::size_t i, std::size_t j)
         std::swap(fWideSlots[i], fWideSlots[j]);
     else
         std::swap(fNarrowSlots[i], fNarrowSlots[j]);
+}
+
+void TVeRangeArray::CopyFrom(std::size_t to, const TVeRangeArray &source, std::size_t from, std::size_t count)
+{
+    // The source's slots translated once each; most texts have a handful.
+    std::vector<std::uint32_t> mapped(source.fTable.size(), UINT32_MAX);
+    const auto translate = [&](std::uint32_t slot) {
+        std::uint32_t &mine = mapped[slot];
+        if (mine == UINT32_MAX)
+            mine = SlotOf(source.fTable[slot]);
+        return mine;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t slot = translate(source.fWide ? source.fWideSlots[from + i] : source.fNarrowSlots[from + i]);
+        if (fWide)
+            fWideSlots[to + i] = slot;
+        else
+            fNarrowSlots[to + i] = std::uint16_t(slot);
+    }
 }
 
 std::size_t TVeRangeArray::Bytes() const

@@ -6,6 +6,7 @@
 
 #include "text/VeEditTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -28,6 +29,8 @@ public:
     void Swap(std::size_t i, std::size_t j);
     // One more line at the end.
     void PushBack(TVeRange range) { Insert(fCount, 1, range); }
+    // Lines [to, to + count) take the ranges of `source`'s lines [from, from + count).
+    void CopyFrom(std::size_t to, const TVeRangeArray &source, std::size_t from, std::size_t count);
 
     // Bytes held, for the record of where memory goes.
     std::size_t Bytes() const;
@@ -45,4 +48,11 @@ private:
     // The last value looked up: neighbouring lines mostly share their range.
     TVeRange fLastRange = 0;
     std::uint32_t fLastSlot = UINT32_MAX;
+    // Values looked up lately, by a few bits of their hash: a text that goes
+    // back and forth between a handful of states finds them here.
+    struct TRecent {
+        TVeRange Range = 0;
+        std::uint32_t Slot = UINT32_MAX;
+    };
+    std::array<TRecent, 64> fRecent{};
 };

@@ -6,7 +6,8 @@
 //    is the line's text at the token's position, and the end of the line comes;
 //  - with an expanded line the expanded tokens tile it too;
 //  - SetRange(GetRange()) between two lines continues exactly as an unbroken scan;
-//  - any range value given to SetRange is safe, and its GetRange round-trips.
+//  - any range value given to SetRange is safe, and its GetRange round-trips;
+//  - a line skimmed (SkimLine) ends in the range its scan ends in.
 // Each check returns an empty string, or a description of the first violation.
 
 #include "highlight/VeCustomHighlighter.h"
@@ -168,6 +169,19 @@ inline std::string CheckLines(TVeCustomHighlighter &hl, const QStringList &lines
         if (hl.GetRange() != unbroken[std::size_t(i)].Range)
             return "line " + std::to_string(i) + " ends in another range after SetRange(GetRange())";
     }
+    // Each line skimmed from the same range: where the highlighter can skim it,
+    // the range ends where the scan ended; where it cannot, nothing moves.
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == 0)
+            hl.ResetRange();
+        else
+            hl.SetRange(unbroken[std::size_t(i - 1)].Range);
+        const TVeRange start = hl.GetRange();
+        const bool skimmed = hl.SkimLine(lines[i]);
+        if (hl.GetRange() != (skimmed ? unbroken[std::size_t(i)].Range : start))
+            return "line " + std::to_string(i) + " \"" + Describe(lines[i]) + "\" skims to another range than " +
+                   (skimmed ? "the scan's" : "its start");
+    }
     // Expanded lines, from the same states.
     for (int i = 0; i < lines.size(); ++i) {
         if (i == 0)
@@ -192,6 +206,9 @@ inline std::string CheckAnyRange(TVeCustomHighlighter &hl, TVeRange value, const
     if (!error.empty())
         return "after SetRange(" + std::to_string(value) + "): " + error;
     const TVeRange after = hl.GetRange();
+    hl.SetRange(value);
+    if (hl.SkimLine(line) && hl.GetRange() != after)
+        return "after SetRange(" + std::to_string(value) + "): \"" + Describe(line) + "\" skims to another range";
     hl.SetRange(normalised);
     const std::vector<TToken> second = ScanLine(hl, line, error);
     if (!error.empty())
