@@ -123,6 +123,14 @@ TEST(RangeArray, FollowsAPlainArrayThroughEveryOperation)
     TVeRangeArray ranges;
     ranges.Assign(1000, 7);
     model.assign(1000, 7);
+    // Lines copied from another array (its own table of values).
+    TVeRangeArray source;
+    std::vector<TVeRange> sourceModel(64);
+    source.Assign(64, 0);
+    for (std::size_t i = 0; i < sourceModel.size(); ++i) {
+        sourceModel[i] = i % 3 == 0 ? TVeRange(i % 5) : TVeRange(rng()) << 24;
+        source.Set(i, sourceModel[i]);
+    }
     for (int step = 0; step < 200000; ++step) {
         const TVeRange value = step < 120000 ? TVeRange(rng()) << 20 | TVeRange(step) : TVeRange(rng() % 5);
         const std::size_t at = model.empty() ? 0 : rng() % model.size();
@@ -143,6 +151,14 @@ TEST(RangeArray, FollowsAPlainArrayThroughEveryOperation)
                 const std::size_t other = rng() % model.size();
                 ranges.Swap(at, other);
                 std::swap(model[at], model[other]);
+            }
+            break;
+        case 3:
+            if (!model.empty()) {
+                const std::size_t from = rng() % sourceModel.size();
+                const std::size_t count = std::min({model.size() - at, sourceModel.size() - from, std::size_t(5)});
+                ranges.CopyFrom(at, source, from, count);
+                std::copy_n(sourceModel.begin() + std::ptrdiff_t(from), count, model.begin() + std::ptrdiff_t(at));
             }
             break;
         default:
