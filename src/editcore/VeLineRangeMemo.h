@@ -26,7 +26,7 @@ public:
     void Start(TVeEditHighlighter &highlighter, TVeRange range);
 
     static constexpr int KeptLength = 160; // units of the longest line kept
-    static constexpr std::size_t Entries = 4096;
+    static constexpr std::size_t Entries = 1024;
 
 private:
     struct TEntry {

@@ -640,18 +640,14 @@ bool TVePHPSyn::SkimLine(const QString &text)
         state = SkimCode(s, n, 0);
         break;
     case rsPhpSingleQuoted:
-    case rsPhpDoubleQuoted: {
-        const int after = SkimString(s, n, 0, m_range == rsPhpDoubleQuoted ? u'"' : u'\'');
+    case rsPhpDoubleQuoted:
+    case rsPhpComment: {
+        // The string or comment goes on, or code follows its end.
+        const int after = m_range == rsPhpComment
+                              ? SkimBlockComment(s, n, 0)
+                              : SkimString(s, n, 0, m_range == rsPhpDoubleQuoted ? u'"' : u'\'');
         if (after == kSkimRunsOn)
             state = m_range;
-        else if (after != kSkimUnknown)
-            state = SkimCode(s, n, after);
-        break;
-    }
-    case rsPhpComment: {
-        const int after = SkimBlockComment(s, n, 0);
-        if (after == kSkimRunsOn)
-            state = rsPhpComment;
         else if (after != kSkimUnknown)
             state = SkimCode(s, n, after);
         break;
