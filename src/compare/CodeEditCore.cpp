@@ -148,6 +148,11 @@ void TCodeEditCore::ColumnMove(int Column, bool Wrap, bool Shift)
         m_caret = QPoint(0, m_caret.y() + 1);
     else
         m_caret.setX(Column);
+    CaretMoved(Shift);
+}
+
+void TCodeEditCore::CaretMoved(bool Shift)
+{
     UpdateCaret();
     m_caretXMemory = m_caret.x();
     if (!Shift)
@@ -195,10 +200,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
                     --x;
                 m_caret.setX(x);
             }
-            UpdateCaret();
-            m_caretXMemory = m_caret.x();
-            if (!Shift)
-                Collapse();
+            CaretMoved(Shift);
         }
         break;
     case ckRight:
@@ -217,10 +219,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
                     ++x;
                 m_caret.setX(x);
             }
-            UpdateCaret();
-            m_caretXMemory = m_caret.x();
-            if (!Shift)
-                Collapse();
+            CaretMoved(Shift);
         }
         break;
     case ckDelete:

@@ -79,6 +79,9 @@ protected:
     void Collapse() { m_anchor = m_selCaret; }
     void LineMove(int Line, bool Shift);
     void ColumnMove(int Column, bool Wrap, bool Shift);
+    // After the caret moved by a key: clamps it, keeps its column for line
+    // moves and, without Shift, collapses the selection.
+    void CaretMoved(bool Shift);
     void ScrollCaretIntoView();
 
     TLines m_lines;

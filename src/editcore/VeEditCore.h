@@ -624,6 +624,9 @@ protected:
     // Deletes the selection, recorded as crDelete; where a replacement goes.
     // Replacing: a text follows, so the line is trimmed only once it is in.
     TBufferCoord DeleteSelectionRecorded(bool replacing);
+    // Deletes the selection (already clamped to the text) and records it
+    // under reason.
+    void DeleteSelectionAs(TVeChangeReason reason);
     // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
     void SetSelectedTextEmpty();
     void ForceCaretX(int x);
@@ -644,6 +647,10 @@ protected:
     void ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo);
     void UndoItem(const TVeEditUndoItem &item);
     void RedoItem(const TVeEditUndoItem &item);
+    // Deletes what an insertion's replay overwrites and returns it: the text
+    // from start to end, the lines named in line mode; an empty normal range
+    // holds nothing.
+    QString CutReplacedRange(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode);
     // Replays one whole step from `from` (onto `to`, whose block number follows
     // it): the items that grouping joins, or a paste from its `opening` marker
     // to its `closing` one. Returns whether the closing marker was replayed.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,25 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t c)
         return 0;
     const std::int64_t p = a * b;
     return (p >= 0 ? p + c / 2 : p - c / 2) / c;
+}
+
+// Where a line or page step of a scroll bar leads from first (the first
+// column or row shown), a page being page columns or rows; none for the
+// codes that are no such step.
+std::optional<int> ScrollStep(TVeScrollCode code, int first, int page)
+{
+    switch (code) {
+    case scLineUp:
+        return saturate(std::int64_t(first) - 1);
+    case scLineDown:
+        return saturate(std::int64_t(first) + 1);
+    case scPageUp:
+        return saturate(std::int64_t(first) - page);
+    case scPageDown:
+        return saturate(std::int64_t(first) + page);
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -432,19 +452,9 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
 {
     const int d = HasOption(eoScrollByOneLess) ? 1 : 0;
     if (kind == sbHorizontal) {
+        if (const std::optional<int> to = ScrollStep(code, fLeftChar, fCharsInWindow - d))
+            SetLeftChar(*to);
         switch (code) {
-        case scLineUp:
-            SetLeftChar(fLeftChar - 1);
-            break;
-        case scLineDown:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) + 1));
-            break;
-        case scPageUp:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) - (fCharsInWindow - d)));
-            break;
-        case scPageDown:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) + (fCharsInWindow - d)));
-            break;
         case scThumbPosition:
         case scThumbTrack: {
             const std::int64_t m =
@@ -459,26 +469,16 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
             SetLeftChar(HasOption(eoScrollPastEol) ? fMaxScrollWidth - fCharsInWindow + 1
                                                    : fLines->LengthOfLongestLine());
             break;
-        case scEndScroll:
+        default: // the steps, and the end of a scroll
             break;
         }
         if (OnScroll)
             OnScroll(this, sbHorizontal);
         return;
     }
+    if (const std::optional<int> to = ScrollStep(code, fTopLine, fLinesInWindow - d))
+        SetTopLine(*to);
     switch (code) {
-    case scLineUp:
-        SetTopLine(fTopLine - 1);
-        break;
-    case scLineDown:
-        SetTopLine(saturate(std::int64_t(fTopLine) + 1));
-        break;
-    case scPageUp:
-        SetTopLine(saturate(std::int64_t(fTopLine) - (fLinesInWindow - d)));
-        break;
-    case scPageDown:
-        SetTopLine(saturate(std::int64_t(fTopLine) + (fLinesInWindow - d)));
-        break;
     case scTop:
         SetTopLine(1);
         break;
@@ -498,6 +498,8 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
     case scEndScroll:
         if (HasOption(eoShowScrollHint) && fView)
             fView->ViewScrollHint(QString());
+        break;
+    default: // the steps
         break;
     }
     if (HandleAllocated())

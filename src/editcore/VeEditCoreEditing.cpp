@@ -47,16 +47,23 @@ void TVeEditCore::ForceCaretX(int x)
     InternalSetCaretX(x);
 }
 
-void TVeEditCore::SetSelectedTextEmpty()
+void TVeEditCore::DeleteSelectionAs(TVeChangeReason reason)
 {
-    ClampSelectionToText();
     const TBufferCoord anchor = fBlockBegin;
     const TBufferCoord end = fBlockEnd;
     const TVeSelectionMode mode = fActiveSelectionMode;
     const QString text = SelTextForUndo();
     SetSelTextPrimitiveEx(mode, QStringView(), true);
+    fUndoList->AddChange(reason, anchor, end, text, mode);
+}
+
+void TVeEditCore::SetSelectedTextEmpty()
+{
+    ClampSelectionToText();
+    const TBufferCoord anchor = fBlockBegin;
+    const TBufferCoord end = fBlockEnd;
     const bool forward = anchor.Line < end.Line || (anchor.Line == end.Line && anchor.Char < end.Char);
-    fUndoList->AddChange(forward ? crDelete : crDeleteAfterCaret, anchor, end, text, mode);
+    DeleteSelectionAs(forward ? crDelete : crDeleteAfterCaret);
 }
 
 void TVeEditCore::JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end)
@@ -352,12 +359,7 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
     TVeUndoBlockScope block(*fUndoList);
     if (SelAvail()) {
         ClampSelectionToText();
-        const TBufferCoord anchor = fBlockBegin;
-        const TBufferCoord end = fBlockEnd;
-        const TVeSelectionMode mode = fActiveSelectionMode;
-        const QString text = SelTextForUndo();
-        SetSelTextPrimitiveEx(mode, QStringView(), true);
-        fUndoList->AddChange(crDelete, anchor, end, text, mode);
+        DeleteSelectionAs(crDelete);
     }
     if (fLines->GetCount() == 0)
         fLines->Add(QString());

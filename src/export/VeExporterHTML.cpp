@@ -2,6 +2,7 @@
 
 #include "export/ExportTexts.h"
 #include "highlight/VeHighlighterAttributes.h"
+#include "platform/Functions.h"
 #include "text/VeAnsiCodec.h"
 
 #include <algorithm>
@@ -254,12 +255,7 @@ void TVeExporterHTML::FormatRawToken(QStringView token)
 
 QString TVeExporterHTML::ColorToHTML(TColor color)
 {
-    const TColor rgb = ColorToRGB(color);
-    return QStringLiteral("#%1%2%3")
-        .arg(GetRValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetGValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetBValue(rgb), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return ColorToHTMLColor(color);
 }
 
 QString TVeExporterHTML::MakeValidName(const QString &name)

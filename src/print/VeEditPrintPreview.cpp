@@ -166,34 +166,20 @@ void TVeEditPrintPreview::UpdateScrollBars()
     m_updatingBars = false;
 }
 
-void TVeEditPrintPreview::ScrollHorzTo(int x)
+void TVeEditPrintPreview::ScrollTo(Qt::Orientation axis, int to)
 {
-    x = std::max(x, viewport()->width() - m_virtualWidth);
-    if (x > 0)
-        x = 0;
-    if (x == m_scrollX)
+    const bool horz = axis == Qt::Horizontal;
+    int &offset = horz ? m_scrollX : m_scrollY;
+    const auto viewSize = [this, horz] { return horz ? viewport()->width() : viewport()->height(); };
+    to = std::min(0, std::max(to, viewSize() - (horz ? m_virtualWidth : m_virtualHeight)));
+    if (to == offset)
         return;
-    const int delta = x - m_scrollX;
-    m_scrollX = x;
+    const int delta = to - offset;
+    offset = to;
     UpdateScrollBars();
-    if (std::abs(delta) <= viewport()->width() / 2)
-        viewport()->scroll(delta, 0);
-    else
-        viewport()->update();
-}
-
-void TVeEditPrintPreview::ScrollVertTo(int y)
-{
-    y = std::max(y, viewport()->height() - m_virtualHeight);
-    if (y > 0)
-        y = 0;
-    if (y == m_scrollY)
-        return;
-    const int delta = y - m_scrollY;
-    m_scrollY = y;
-    UpdateScrollBars();
-    if (std::abs(delta) <= viewport()->height() / 2)
-        viewport()->scroll(0, delta);
+    // The bars may have come or gone: the view's size is read again.
+    if (std::abs(delta) <= viewSize() / 2)
+        viewport()->scroll(horz ? delta : 0, horz ? 0 : delta);
     else
         viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "shell/DialogButtons.h"
 #include "shell/HeaderBand.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
@@ -73,15 +74,8 @@ TFtpAccountForm::TFtpAccountForm(TIniFile &accounts, QWidget *parent) : QDialog(
     form->addRow(QString(), AccPasv);
     form->addRow(QString(), AccPrxy);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 0, 12, 0);
-    buttons->addStretch();
-    ApplyButton = new QPushButton(QStringLiteral("&Apply"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    AddApplyCancelRow(this, layout, ApplyButton, CancelButton);
     ApplyButton->setDefault(true);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
     connect(ApplyButton, &QPushButton::clicked, this, [this] { DoApply(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, sizeHint().height());

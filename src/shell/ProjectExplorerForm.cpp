@@ -1,4 +1,5 @@
 #include "shell/ProjectExplorerForm.h"
+#include "shell/FilterCombo.h"
 #include "shell/ShellColumnsModel.h"
 
 #include "platform/Guid.h"
@@ -188,12 +189,7 @@ TProjectExplorerForm::~TProjectExplorerForm()
 
 void TProjectExplorerForm::SetFilterText(const QString &filters)
 {
-    const QStringList parts = filters.split(u'|');
-    const QSignalBlocker block(FilterEdit);
-    FilterEdit->clear();
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        FilterEdit->addItem(parts[i], parts[i + 1]);
-    FilterEdit->setCurrentIndex(FilterEdit->count() > 0 ? 0 : -1);
+    SetFilterItems(FilterEdit, filters);
     ApplyFilter();
 }
 
@@ -205,15 +201,8 @@ QString TProjectExplorerForm::CurrentMasks() const
 void TProjectExplorerForm::ApplyFilter()
 {
     // Folders always show. A file shows when it matches one of the masks,
-    // whatever the case of its name; "*.*" shows every file, also one
-    // without an extension.
-    QStringList masks;
-    for (const QString &mask : CurrentMasks().split(u';', Qt::SkipEmptyParts))
-        if (!mask.trimmed().isEmpty())
-            masks.append(mask.trimmed());
-    if (masks.isEmpty() || masks.contains(QStringLiteral("*.*")) || masks.contains(QStringLiteral("*")))
-        masks.clear();
-    LocalModel->setNameFilters(masks);
+    // whatever the case of its name.
+    LocalModel->setNameFilters(NameFilterMasks(CurrentMasks()));
 }
 
 // ---- the active project
