@@ -227,9 +227,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
             KeyPressWhileEditing(QChar(7));
         break;
     }
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     // The caret moved: the view repaints (the caret row at least).
     Invalidate();
 }
@@ -524,9 +522,7 @@ void TCodeEditCore::SetSelection(const QString &Text)
     item.SelAfter = m_selCaret;
     item.NewText = Text;
     m_undo.Add(item);
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     Invalidate();
 }
 
@@ -562,20 +558,23 @@ void TCodeEditCore::ReplaceRows(int First, int OldCount, const std::vector<TUndo
     SetCaretPtInternal(QPoint(0, First), true);
 }
 
-bool TCodeEditCore::Undo()
+void TCodeEditCore::CaretAndSelectionChanged()
 {
-    const bool done = m_undo.DoUndo();
     DoOnCaretPtChange();
     DoOnSelectionChange();
     ScrollCaretIntoView();
+}
+
+bool TCodeEditCore::Undo()
+{
+    const bool done = m_undo.DoUndo();
+    CaretAndSelectionChanged();
     return done;
 }
 
 bool TCodeEditCore::Redo()
 {
     const bool done = m_undo.DoRedo();
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     return done;
 }

@@ -82,6 +82,9 @@ protected:
     // After the caret moved by a key: clamps it, keeps its column for line
     // moves and, without Shift, collapses the selection.
     void CaretMoved(bool Shift);
+    // Tells the listeners of the caret and the selection, and scrolls the
+    // caret into view.
+    void CaretAndSelectionChanged();
     void ScrollCaretIntoView();
 
     TLines m_lines;

@@ -642,6 +642,12 @@ protected:
     void DoLineBreak(TVeEditorCommand command);
     void DoTypeChar(QChar aChar);
     void DoImeStr(const QString &text);
+    // Typing with a selection: the text replaces it, in one undo block.
+    void TypeOverSelection(const QString &text);
+    // Typing on a line beyond the last: empty lines up to the caret's.
+    void AddLinesUpToCaret();
+    // Typing past the window's right edge moves the view up to 25 columns on.
+    void ScrollToTypedCaret();
     // Replays the newest item of `from` and records its mirror on `to`; the
     // kinds that undo and redo replay differently go to UndoItem or RedoItem.
     void ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo);

@@ -27,6 +27,25 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t c)
     return (p >= 0 ? p + c / 2 : p - c / 2) / c;
 }
 
+// A bar's range, page and position for maxValue columns or rows, page of them
+// shown from first: as they are up to VE_MAX_SCROLL_POS, scaled to it beyond.
+// A bar that may hide does when everything fits.
+void SetBarRange(TVeScrollBarInfo &info, std::int64_t maxValue, int page, int first, bool hideShow)
+{
+    if (maxValue <= VE_MAX_SCROLL_POS) {
+        info.Min = 1;
+        info.Max = int(std::max<std::int64_t>(1, maxValue));
+        info.Page = page;
+        info.Pos = first;
+    } else {
+        info.Min = 0;
+        info.Max = VE_MAX_SCROLL_POS;
+        info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * page / maxValue);
+        info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * first / maxValue);
+    }
+    info.Visible = !(hideShow && info.Min == 1 && info.Max <= page);
+}
+
 // Where a line or page step of a scroll bar leads from first (the first
 // column or row shown), a page being page columns or rows; none for the
 // codes that are no such step.
@@ -368,18 +387,7 @@ TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
             return info;
         const std::int64_t maxValue =
             HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
-        if (maxValue <= VE_MAX_SCROLL_POS) {
-            info.Min = 1;
-            info.Max = int(maxValue);
-            info.Page = fCharsInWindow;
-            info.Pos = fLeftChar;
-        } else {
-            info.Min = 0;
-            info.Max = VE_MAX_SCROLL_POS;
-            info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fCharsInWindow / maxValue);
-            info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fLeftChar / maxValue);
-        }
-        info.Visible = !(hideShow && info.Min == 1 && info.Max <= fCharsInWindow);
+        SetBarRange(info, maxValue, fCharsInWindow, fLeftChar, hideShow);
         const bool atStart = fLeftChar <= 1;
         const bool atEnd = maxValue <= std::int64_t(fLeftChar) + fCharsInWindow - 1;
         if (HasOption(eoDisableScrollArrows) || maxValue <= fCharsInWindow) {
@@ -397,18 +405,7 @@ TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
         return info;
     const std::int64_t lineCount = DisplayLineCount();
     const std::int64_t maxValue = lineCount + (HasOption(eoScrollPastEof) ? fLinesInWindow - 1 : 0);
-    if (maxValue <= VE_MAX_SCROLL_POS) {
-        info.Min = 1;
-        info.Max = int(std::max<std::int64_t>(1, maxValue));
-        info.Page = fLinesInWindow;
-        info.Pos = fTopLine;
-    } else {
-        info.Min = 0;
-        info.Max = VE_MAX_SCROLL_POS;
-        info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fLinesInWindow / maxValue);
-        info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fTopLine / maxValue);
-    }
-    info.Visible = !(hideShow && info.Min == 1 && info.Max <= fLinesInWindow);
+    SetBarRange(info, maxValue, fLinesInWindow, fTopLine, hideShow);
     if (!HasOption(eoDisableScrollArrows) && maxValue > fLinesInWindow)
         return info;
     if (fTopLine <= 1 && maxValue <= fLinesInWindow) {

@@ -30,6 +30,13 @@ bool ShowCredential(QLineEdit *edit, const QString &stored)
     return readable;
 }
 
+void StoreCredential(TIniFile &ini, const QString &section, const QString &key, const QLineEdit *edit,
+                     bool unreadable)
+{
+    if (!edit->text().isEmpty() || !unreadable)
+        ini.WriteString(section, key, EncryptSerpentMD5Base64(edit->text()));
+}
+
 TFtpAccountForm::TFtpAccountForm(TIniFile &accounts, QWidget *parent) : QDialog(parent), m_accounts(accounts)
 {
     setObjectName(QStringLiteral("FtpAccountForm"));
@@ -111,10 +118,8 @@ bool TFtpAccountForm::DoApply()
     m_accounts.WriteString(section, kAccountName, AccName->text());
     m_accounts.WriteString(section, kAccountHost, AccHost->text());
     m_accounts.WriteString(section, kAccountRdir, AccRdir->text());
-    if (!AccUser->text().isEmpty() || !m_userUnreadable)
-        m_accounts.WriteString(section, kAccountUser, EncryptSerpentMD5Base64(AccUser->text()));
-    if (!AccPass->text().isEmpty() || !m_passUnreadable)
-        m_accounts.WriteString(section, kAccountPass, EncryptSerpentMD5Base64(AccPass->text()));
+    StoreCredential(m_accounts, section, kAccountUser, AccUser, m_userUnreadable);
+    StoreCredential(m_accounts, section, kAccountPass, AccPass, m_passUnreadable);
     m_accounts.WriteInteger(section, kAccountPort, AccPort->value());
     m_accounts.WriteBool(section, kAccountPasv, AccPasv->isChecked());
     m_accounts.WriteBool(section, kAccountPrxy, AccPrxy->isChecked());

@@ -462,11 +462,7 @@ void TFtpBrowserFrame::ChangeParentDir()
 
 void TFtpBrowserFrame::Refresh()
 {
-    if (!CheckConnection() || m_busy)
-        return;
-    const std::string folder = m_folder.toStdString();
-    if (RunJob([folder](TFtpClient &client) { client.ChangeDir(folder); }))
-        GetDirectoryContent(Specifier);
+    ChangeDir(m_folder);
 }
 
 void TFtpBrowserFrame::ViewAsList()

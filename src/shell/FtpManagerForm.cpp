@@ -189,10 +189,8 @@ void TFtpManagerForm::OnApply()
     }
     m_settings.WriteInteger(kFtpClientSection, kFtpProxyType, ProxyTypeBox->currentIndex());
     m_settings.WriteString(kFtpClientSection, kFtpProxyHost, ProxyHostEdit->text());
-    if (!ProxyUserEdit->text().isEmpty() || !m_proxyUserUnreadable)
-        m_settings.WriteString(kFtpClientSection, kFtpProxyUser, EncryptSerpentMD5Base64(ProxyUserEdit->text()));
-    if (!ProxyPassEdit->text().isEmpty() || !m_proxyPassUnreadable)
-        m_settings.WriteString(kFtpClientSection, kFtpProxyPass, EncryptSerpentMD5Base64(ProxyPassEdit->text()));
+    StoreCredential(m_settings, kFtpClientSection, kFtpProxyUser, ProxyUserEdit, m_proxyUserUnreadable);
+    StoreCredential(m_settings, kFtpClientSection, kFtpProxyPass, ProxyPassEdit, m_proxyPassUnreadable);
     m_settings.WriteInteger(kFtpClientSection, kFtpProxyPort, ProxyPort->value());
     m_settings.UpdateFile();
     Pages->setCurrentIndex(0);

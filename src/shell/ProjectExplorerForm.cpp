@@ -218,18 +218,15 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
     ActiveProject.Id = project;
     ActiveProject.Mode = THttpServerMode(mode);
     switch (mode) {
-    case hsmInternal: {
-        QString path = m_projects.ReadString(section, kProjectLocalPath, QString());
-        LocalPathChange(path.isEmpty() ? m_projectPath : path);
-        if (HttpModule)
-            HttpModule->ActivateServer(true);
-        break;
-    }
+    case hsmInternal:
     case hsmThirdParty: {
-        QString path = m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        // The internal server serves the project's folder, a third-party one its own.
+        const bool internal = mode == hsmInternal;
+        const QString path = internal ? m_projects.ReadString(section, kProjectLocalPath, QString())
+                                      : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
         LocalPathChange(path.isEmpty() ? m_projectPath : path);
         if (HttpModule)
-            HttpModule->ActivateServer(false);
+            HttpModule->ActivateServer(internal);
         break;
     }
     default:
