@@ -148,12 +148,7 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
             OnProjectOptions();
     });
     connect(acChangeParentDir, &QAction::triggered, this, [this] { Frame->ChangeParentDir(); });
-    connect(acMKD, &QAction::triggered, this, [this] { Frame->MakeDirectory(); });
-    connect(acRename, &QAction::triggered, this, [this] { Frame->RenameSelected(); });
-    connect(acDelete, &QAction::triggered, this, [this] { Frame->DeleteSelected(); });
-    connect(acCHMOD, &QAction::triggered, this, [this] { Frame->ChangePermissions(); });
-    connect(acViewList, &QAction::triggered, this, [this] { Frame->ViewAsList(); });
-    connect(acViewReport, &QAction::triggered, this, [this] { Frame->ViewAsReport(); });
+    Frame->ConnectActions(acMKD, acDelete, acRename, acCHMOD, acViewList, acViewReport);
     connect(acDownloadFile, &QAction::triggered, this, [this] { Frame->OpenSelected(); });
     connect(LocalPathButton, &QToolButton::clicked, this, [this] {
         const QString folder = OnBrowseFolder(LocalPath->text());
