@@ -20,6 +20,16 @@
 namespace {
 constexpr int kMargin = 12;
 constexpr int kExtra = 26; // a 12-pixel margin on each side and the 2-pixel shadow
+
+// A bar over the sheet along one axis: a page is the view's size, the range
+// what of the sheet lies beyond it, the value the sheet's offset.
+void SetBarOverSheet(QScrollBar *bar, int view, int sheet, int offset)
+{
+    bar->setPageStep(view);
+    bar->setRange(0, std::max(0, sheet - view));
+    bar->setValue(-offset);
+}
+
 } // namespace
 
 TVeEditPrintPreview::TVeEditPrintPreview(QWidget *parent) : QAbstractScrollArea(parent)
@@ -147,18 +157,12 @@ void TVeEditPrintPreview::UpdateScrollBars()
         break;
     case pscPageWidth:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        v->setPageStep(viewport()->height());
-        v->setRange(0, std::max(0, m_virtualHeight - viewport()->height()));
-        v->setValue(-m_scrollY);
+        SetBarOverSheet(v, viewport()->height(), m_virtualHeight, m_scrollY);
         break;
     case pscUserScaled:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        h->setPageStep(viewport()->width());
-        h->setRange(0, std::max(0, m_virtualWidth - viewport()->width()));
-        h->setValue(-m_scrollX);
-        v->setPageStep(viewport()->height());
-        v->setRange(0, std::max(0, m_virtualHeight - viewport()->height()));
-        v->setValue(-m_scrollY);
+        SetBarOverSheet(h, viewport()->width(), m_virtualWidth, m_scrollX);
+        SetBarOverSheet(v, viewport()->height(), m_virtualHeight, m_scrollY);
         break;
     }
     h->setEnabled(h->maximum() > h->minimum());
