@@ -3,6 +3,7 @@
 #include "export/ExportTexts.h"
 #include "highlight/VeHighlighterAttributes.h"
 #include "platform/Functions.h"
+#include "platform/HtmlTagText.h"
 #include "text/VeAnsiCodec.h"
 
 #include <algorithm>
@@ -123,21 +124,9 @@ bool TVeExporterHTML::Escape(const char16_t *p, const char16_t *begin, const cha
     if (c < 0x80) {
         if (kPlainAscii[c])
             return false;
-        switch (c) {
-        case '"':
-            escape = QStringLiteral("&quot;");
+        if (const QStringView reference = HtmlCharacterReference(c); !reference.isEmpty()) {
+            escape = QString::fromRawData(reference.data(), reference.size()); // static text
             return true;
-        case '&':
-            escape = QStringLiteral("&amp;");
-            return true;
-        case '<':
-            escape = QStringLiteral("&lt;");
-            return true;
-        case '>':
-            escape = QStringLiteral("&gt;");
-            return true;
-        default:
-            break;
         }
     }
     const bool ansi = Encoding() == seAnsi;
