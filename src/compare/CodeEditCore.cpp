@@ -148,6 +148,11 @@ void TCodeEditCore::ColumnMove(int Column, bool Wrap, bool Shift)
         m_caret = QPoint(0, m_caret.y() + 1);
     else
         m_caret.setX(Column);
+    CaretMoved(Shift);
+}
+
+void TCodeEditCore::CaretMoved(bool Shift)
+{
     UpdateCaret();
     m_caretXMemory = m_caret.x();
     if (!Shift)
@@ -195,10 +200,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
                     --x;
                 m_caret.setX(x);
             }
-            UpdateCaret();
-            m_caretXMemory = m_caret.x();
-            if (!Shift)
-                Collapse();
+            CaretMoved(Shift);
         }
         break;
     case ckRight:
@@ -217,10 +219,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
                     ++x;
                 m_caret.setX(x);
             }
-            UpdateCaret();
-            m_caretXMemory = m_caret.x();
-            if (!Shift)
-                Collapse();
+            CaretMoved(Shift);
         }
         break;
     case ckDelete:
@@ -228,9 +227,7 @@ void TCodeEditCore::KeyDown(TCodeEditKey Key, bool Shift, bool Ctrl)
             KeyPressWhileEditing(QChar(7));
         break;
     }
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     // The caret moved: the view repaints (the caret row at least).
     Invalidate();
 }
@@ -525,9 +522,7 @@ void TCodeEditCore::SetSelection(const QString &Text)
     item.SelAfter = m_selCaret;
     item.NewText = Text;
     m_undo.Add(item);
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     Invalidate();
 }
 
@@ -563,20 +558,23 @@ void TCodeEditCore::ReplaceRows(int First, int OldCount, const std::vector<TUndo
     SetCaretPtInternal(QPoint(0, First), true);
 }
 
-bool TCodeEditCore::Undo()
+void TCodeEditCore::CaretAndSelectionChanged()
 {
-    const bool done = m_undo.DoUndo();
     DoOnCaretPtChange();
     DoOnSelectionChange();
     ScrollCaretIntoView();
+}
+
+bool TCodeEditCore::Undo()
+{
+    const bool done = m_undo.DoUndo();
+    CaretAndSelectionChanged();
     return done;
 }
 
 bool TCodeEditCore::Redo()
 {
     const bool done = m_undo.DoRedo();
-    DoOnCaretPtChange();
-    DoOnSelectionChange();
-    ScrollCaretIntoView();
+    CaretAndSelectionChanged();
     return done;
 }

@@ -79,6 +79,12 @@ protected:
     void Collapse() { m_anchor = m_selCaret; }
     void LineMove(int Line, bool Shift);
     void ColumnMove(int Column, bool Wrap, bool Shift);
+    // After the caret moved by a key: clamps it, keeps its column for line
+    // moves and, without Shift, collapses the selection.
+    void CaretMoved(bool Shift);
+    // Tells the listeners of the caret and the selection, and scrolls the
+    // caret into view.
+    void CaretAndSelectionChanged();
     void ScrollCaretIntoView();
 
     TLines m_lines;

@@ -125,31 +125,34 @@ void TCompareModel::DisplayDiffs(TCodeEditCore &Pane1, TCodeEditCore &Pane2, boo
     Pane2.UndoList().Clear();
 }
 
-int TCompareModel::NextDiff(const TLines &Lines, int Row)
+namespace {
+
+// From Row by step (1 or -1): past the rows of Row's kind, then past the
+// unchanged rows; the row reached, or -1 when the text ends first.
+int PastBlockAndSame(const TLines &Lines, int Row, int step)
 {
     const int n = Lines.Count();
     if (Row < 0 || Row >= n)
         return -1;
     const TRowKind kind = Lines.GetLineObj(Row).Kind;
     int r = Row;
-    while (r < n && Lines.GetLineObj(r).Kind == kind)
-        ++r;
-    while (r < n && Lines.GetLineObj(r).Kind == rkNormal)
-        ++r;
-    return r < n ? r : -1;
+    while (r >= 0 && r < n && Lines.GetLineObj(r).Kind == kind)
+        r += step;
+    while (r >= 0 && r < n && Lines.GetLineObj(r).Kind == rkNormal)
+        r += step;
+    return r >= 0 && r < n ? r : -1;
+}
+
+} // namespace
+
+int TCompareModel::NextDiff(const TLines &Lines, int Row)
+{
+    return PastBlockAndSame(Lines, Row, 1);
 }
 
 int TCompareModel::PrevDiff(const TLines &Lines, int Row)
 {
-    const int n = Lines.Count();
-    if (Row < 0 || Row >= n)
-        return -1;
-    const TRowKind kind = Lines.GetLineObj(Row).Kind;
-    int r = Row;
-    while (r >= 0 && Lines.GetLineObj(r).Kind == kind)
-        --r;
-    while (r >= 0 && Lines.GetLineObj(r).Kind == rkNormal)
-        --r;
+    int r = PastBlockAndSame(Lines, Row, -1);
     if (r < 0)
         return -1;
     const TRowKind found = Lines.GetLineObj(r).Kind;

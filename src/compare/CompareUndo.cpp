@@ -52,24 +52,41 @@ bool TUndo::DoRedo()
     return true;
 }
 
+namespace {
+
+// The key that types a recorded character: its first unit, a line break
+// when it is empty.
+QChar KeyOf(const QString &text)
+{
+    return text.isEmpty() ? QChar(13) : text[0];
+}
+
+} // namespace
+
+void TUndo::TypeBefore(const TUndoItem &Item, QChar Key)
+{
+    m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
+    m_owner.SetCaretDirect(Item.CaretBefore);
+    m_owner.KeyPressWhileEditing(Key);
+}
+
+void TUndo::SelectFromBefore(const TUndoItem &Item)
+{
+    m_owner.SetCaretPt(Item.CaretBefore);
+    m_owner.SetSelectionOffsets(Item.SelBefore, m_owner.SelCaret());
+}
+
 void TUndo::Undo(const TUndoItem &Item)
 {
     switch (Item.Kind) {
     case ukCharTyped:
-        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
-        m_owner.SetCaretDirect(Item.CaretBefore);
-        m_owner.KeyPressWhileEditing(QChar(7));
-        m_owner.SetCaretPt(Item.CaretBefore);
-        m_owner.SetSelectionOffsets(Item.SelBefore, m_owner.SelCaret());
+        TypeBefore(Item, QChar(7));
+        SelectFromBefore(Item);
         break;
     case ukCharDeleted:
-        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
-        m_owner.SetCaretDirect(Item.CaretBefore);
-        m_owner.KeyPressWhileEditing(Item.OldText.isEmpty() ? QChar(13) : Item.OldText[0]);
-        if (Item.NewText == QString(QChar(7))) {
-            m_owner.SetCaretPt(Item.CaretBefore);
-            m_owner.SetSelectionOffsets(Item.SelBefore, m_owner.SelCaret());
-        }
+        TypeBefore(Item, KeyOf(Item.OldText));
+        if (Item.NewText == QString(QChar(7)))
+            SelectFromBefore(Item);
         break;
     case ukSelectionDeleted:
         m_owner.SetSelectionOffsets(Item.SelMinAfter, Item.SelMinAfter);
@@ -91,14 +108,10 @@ void TUndo::Redo(const TUndoItem &Item)
 {
     switch (Item.Kind) {
     case ukCharTyped:
-        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
-        m_owner.SetCaretDirect(Item.CaretBefore);
-        m_owner.KeyPressWhileEditing(Item.NewText.isEmpty() ? QChar(13) : Item.NewText[0]);
+        TypeBefore(Item, KeyOf(Item.NewText));
         break;
     case ukCharDeleted:
-        m_owner.SetSelectionOffsets(Item.SelBefore, Item.SelBefore);
-        m_owner.SetCaretDirect(Item.CaretBefore);
-        m_owner.KeyPressWhileEditing(QChar(7));
+        TypeBefore(Item, QChar(7));
         break;
     case ukSelectionDeleted:
         m_owner.SetSelectionOffsets(Item.AnchorBefore, Item.SelBefore);

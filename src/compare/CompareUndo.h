@@ -59,6 +59,10 @@ public:
 private:
     void Undo(const TUndoItem &Item);
     void Redo(const TUndoItem &Item);
+    // Types Key with the caret where it stood before the item, nothing selected.
+    void TypeBefore(const TUndoItem &Item, QChar Key);
+    // Selects from where the item started to the caret.
+    void SelectFromBefore(const TUndoItem &Item);
 
     TCodeEditCore &m_owner;
     std::vector<TUndoItem> m_items;

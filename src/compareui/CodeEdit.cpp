@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace {
 int Digits(int n)
 {
@@ -260,34 +262,18 @@ void TCodeEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // The keys that move the caret or delete go to the core as they are.
+    static constexpr std::pair<int, TCodeEditKey> kCoreKeys[] = {
+        {Qt::Key_Left, ckLeft},         {Qt::Key_Right, ckRight},   {Qt::Key_Up, ckUp},
+        {Qt::Key_Down, ckDown},         {Qt::Key_Home, ckHome},     {Qt::Key_End, ckEnd},
+        {Qt::Key_PageUp, ckPageUp},     {Qt::Key_PageDown, ckPageDown}, {Qt::Key_Delete, ckDelete},
+    };
+    for (const auto &[qtKey, key] : kCoreKeys)
+        if (event->key() == qtKey) {
+            KeyDown(key, shift, ctrl);
+            return;
+        }
     switch (event->key()) {
-    case Qt::Key_Left:
-        KeyDown(ckLeft, shift, ctrl);
-        return;
-    case Qt::Key_Right:
-        KeyDown(ckRight, shift, ctrl);
-        return;
-    case Qt::Key_Up:
-        KeyDown(ckUp, shift, ctrl);
-        return;
-    case Qt::Key_Down:
-        KeyDown(ckDown, shift, ctrl);
-        return;
-    case Qt::Key_Home:
-        KeyDown(ckHome, shift, ctrl);
-        return;
-    case Qt::Key_End:
-        KeyDown(ckEnd, shift, ctrl);
-        return;
-    case Qt::Key_PageUp:
-        KeyDown(ckPageUp, shift, ctrl);
-        return;
-    case Qt::Key_PageDown:
-        KeyDown(ckPageDown, shift, ctrl);
-        return;
-    case Qt::Key_Delete:
-        KeyDown(ckDelete, shift, ctrl);
-        return;
     case Qt::Key_Backspace:
         KeyPressWhileEditing(QChar(8));
         return;

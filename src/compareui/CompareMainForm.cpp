@@ -653,14 +653,9 @@ void TCompareMainForm::UpdateEditItems()
 void TCompareMainForm::mnuNextClick()
 {
     TCodeEdit *pane = ActivePane();
-    if (!pane || !m_diffsShown)
+    const int row = GoToDiff(pane, true);
+    if (row < 0)
         return;
-    const int row = TCompareModel::NextDiff(pane->Lines(), pane->CaretPt().y());
-    if (row < 0) {
-        QApplication::beep();
-        return;
-    }
-    pane->SetCaretPt(QPoint(0, row));
     int first, last;
     TCompareModel::BlockAt(pane->Lines(), row, first, last);
     if (last + 1 >= pane->TopOffset() + pane->VisibleLines)
@@ -669,15 +664,22 @@ void TCompareMainForm::mnuNextClick()
 
 void TCompareMainForm::mnuPrevClick()
 {
-    TCodeEdit *pane = ActivePane();
+    GoToDiff(ActivePane(), false);
+}
+
+int TCompareMainForm::GoToDiff(TCodeEdit *pane, bool next)
+{
     if (!pane || !m_diffsShown)
-        return;
-    const int row = TCompareModel::PrevDiff(pane->Lines(), pane->CaretPt().y());
+        return -1;
+    const int caretRow = pane->CaretPt().y();
+    const int row = next ? TCompareModel::NextDiff(pane->Lines(), caretRow)
+                         : TCompareModel::PrevDiff(pane->Lines(), caretRow);
     if (row < 0) {
         QApplication::beep();
-        return;
+        return -1;
     }
     pane->SetCaretPt(QPoint(0, row));
+    return row;
 }
 
 void TCompareMainForm::CopyBlockRight1Click()

@@ -86,6 +86,10 @@ private:
     void UpdateLegend();
     bool CaretInClrBlk(TCodeEdit *Pane) const;
     TCodeEdit *ActivePane() const;
+    // Puts the pane's caret on the first row of the next (previous) difference
+    // and returns that row; -1 when differences are not shown, and a beep
+    // too when there is none.
+    int GoToDiff(TCodeEdit *pane, bool next);
     bool ConfirmDiscard(TCodeEdit *Pane);
     void FileDrop(TCodeEdit *Sender, const QString &FileName, bool &DropAccepted);
 

@@ -1,5 +1,6 @@
 #include "editcore/VeAutoCorrect.h"
 
+#include "platform/PairedCallScope.h"
 #include "text/VeEditSearch.h"
 #include "text/VeUnicode.h"
 
@@ -16,17 +17,8 @@ QString FirstCapital(const QString &s)
 }
 
 // Keeps an editor's paint lock for a scope.
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TVeAutoCorrectTarget &editor) : m_editor(editor) { m_editor.BeginUpdate(); }
-    ~UpdateScope() { m_editor.EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TVeAutoCorrectTarget &m_editor;
-};
+using UpdateScope =
+    TPairedCallScope<TVeAutoCorrectTarget, &TVeAutoCorrectTarget::BeginUpdate, &TVeAutoCorrectTarget::EndUpdate>;
 
 } // namespace
 

@@ -624,6 +624,9 @@ protected:
     // Deletes the selection, recorded as crDelete; where a replacement goes.
     // Replacing: a text follows, so the line is trimmed only once it is in.
     TBufferCoord DeleteSelectionRecorded(bool replacing);
+    // Deletes the selection (already clamped to the text) and records it
+    // under reason.
+    void DeleteSelectionAs(TVeChangeReason reason);
     // Deletes the selection and records it (crDelete or crDeleteAfterCaret).
     void SetSelectedTextEmpty();
     void ForceCaretX(int x);
@@ -639,11 +642,21 @@ protected:
     void DoLineBreak(TVeEditorCommand command);
     void DoTypeChar(QChar aChar);
     void DoImeStr(const QString &text);
+    // Typing with a selection: the text replaces it, in one undo block.
+    void TypeOverSelection(const QString &text);
+    // Typing on a line beyond the last: empty lines up to the caret's.
+    void AddLinesUpToCaret();
+    // Typing past the window's right edge moves the view up to 25 columns on.
+    void ScrollToTypedCaret();
     // Replays the newest item of `from` and records its mirror on `to`; the
     // kinds that undo and redo replay differently go to UndoItem or RedoItem.
     void ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo);
     void UndoItem(const TVeEditUndoItem &item);
     void RedoItem(const TVeEditUndoItem &item);
+    // Deletes what an insertion's replay overwrites and returns it: the text
+    // from start to end, the lines named in line mode; an empty normal range
+    // holds nothing.
+    QString CutReplacedRange(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode);
     // Replays one whole step from `from` (onto `to`, whose block number follows
     // it): the items that grouping joins, or a paste from its `opening` marker
     // to its `closing` one. Returns whether the closing marker was replayed.

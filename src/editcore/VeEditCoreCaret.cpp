@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,44 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t c)
         return 0;
     const std::int64_t p = a * b;
     return (p >= 0 ? p + c / 2 : p - c / 2) / c;
+}
+
+// A bar's range, page and position for maxValue columns or rows, page of them
+// shown from first: as they are up to VE_MAX_SCROLL_POS, scaled to it beyond.
+// A bar that may hide does when everything fits.
+void SetBarRange(TVeScrollBarInfo &info, std::int64_t maxValue, int page, int first, bool hideShow)
+{
+    if (maxValue <= VE_MAX_SCROLL_POS) {
+        info.Min = 1;
+        info.Max = int(std::max<std::int64_t>(1, maxValue));
+        info.Page = page;
+        info.Pos = first;
+    } else {
+        info.Min = 0;
+        info.Max = VE_MAX_SCROLL_POS;
+        info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * page / maxValue);
+        info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * first / maxValue);
+    }
+    info.Visible = !(hideShow && info.Min == 1 && info.Max <= page);
+}
+
+// Where a line or page step of a scroll bar leads from first (the first
+// column or row shown), a page being page columns or rows; none for the
+// codes that are no such step.
+std::optional<int> ScrollStep(TVeScrollCode code, int first, int page)
+{
+    switch (code) {
+    case scLineUp:
+        return saturate(std::int64_t(first) - 1);
+    case scLineDown:
+        return saturate(std::int64_t(first) + 1);
+    case scPageUp:
+        return saturate(std::int64_t(first) - page);
+    case scPageDown:
+        return saturate(std::int64_t(first) + page);
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -348,18 +387,7 @@ TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
             return info;
         const std::int64_t maxValue =
             HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
-        if (maxValue <= VE_MAX_SCROLL_POS) {
-            info.Min = 1;
-            info.Max = int(maxValue);
-            info.Page = fCharsInWindow;
-            info.Pos = fLeftChar;
-        } else {
-            info.Min = 0;
-            info.Max = VE_MAX_SCROLL_POS;
-            info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fCharsInWindow / maxValue);
-            info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fLeftChar / maxValue);
-        }
-        info.Visible = !(hideShow && info.Min == 1 && info.Max <= fCharsInWindow);
+        SetBarRange(info, maxValue, fCharsInWindow, fLeftChar, hideShow);
         const bool atStart = fLeftChar <= 1;
         const bool atEnd = maxValue <= std::int64_t(fLeftChar) + fCharsInWindow - 1;
         if (HasOption(eoDisableScrollArrows) || maxValue <= fCharsInWindow) {
@@ -377,18 +405,7 @@ TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
         return info;
     const std::int64_t lineCount = DisplayLineCount();
     const std::int64_t maxValue = lineCount + (HasOption(eoScrollPastEof) ? fLinesInWindow - 1 : 0);
-    if (maxValue <= VE_MAX_SCROLL_POS) {
-        info.Min = 1;
-        info.Max = int(std::max<std::int64_t>(1, maxValue));
-        info.Page = fLinesInWindow;
-        info.Pos = fTopLine;
-    } else {
-        info.Min = 0;
-        info.Max = VE_MAX_SCROLL_POS;
-        info.Page = int(std::int64_t(VE_MAX_SCROLL_POS) * fLinesInWindow / maxValue);
-        info.Pos = int(std::int64_t(VE_MAX_SCROLL_POS) * fTopLine / maxValue);
-    }
-    info.Visible = !(hideShow && info.Min == 1 && info.Max <= fLinesInWindow);
+    SetBarRange(info, maxValue, fLinesInWindow, fTopLine, hideShow);
     if (!HasOption(eoDisableScrollArrows) && maxValue > fLinesInWindow)
         return info;
     if (fTopLine <= 1 && maxValue <= fLinesInWindow) {
@@ -432,19 +449,9 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
 {
     const int d = HasOption(eoScrollByOneLess) ? 1 : 0;
     if (kind == sbHorizontal) {
+        if (const std::optional<int> to = ScrollStep(code, fLeftChar, fCharsInWindow - d))
+            SetLeftChar(*to);
         switch (code) {
-        case scLineUp:
-            SetLeftChar(fLeftChar - 1);
-            break;
-        case scLineDown:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) + 1));
-            break;
-        case scPageUp:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) - (fCharsInWindow - d)));
-            break;
-        case scPageDown:
-            SetLeftChar(saturate(std::int64_t(fLeftChar) + (fCharsInWindow - d)));
-            break;
         case scThumbPosition:
         case scThumbTrack: {
             const std::int64_t m =
@@ -459,26 +466,16 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
             SetLeftChar(HasOption(eoScrollPastEol) ? fMaxScrollWidth - fCharsInWindow + 1
                                                    : fLines->LengthOfLongestLine());
             break;
-        case scEndScroll:
+        default: // the steps, and the end of a scroll
             break;
         }
         if (OnScroll)
             OnScroll(this, sbHorizontal);
         return;
     }
+    if (const std::optional<int> to = ScrollStep(code, fTopLine, fLinesInWindow - d))
+        SetTopLine(*to);
     switch (code) {
-    case scLineUp:
-        SetTopLine(fTopLine - 1);
-        break;
-    case scLineDown:
-        SetTopLine(saturate(std::int64_t(fTopLine) + 1));
-        break;
-    case scPageUp:
-        SetTopLine(saturate(std::int64_t(fTopLine) - (fLinesInWindow - d)));
-        break;
-    case scPageDown:
-        SetTopLine(saturate(std::int64_t(fTopLine) + (fLinesInWindow - d)));
-        break;
     case scTop:
         SetTopLine(1);
         break;
@@ -498,6 +495,8 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
     case scEndScroll:
         if (HasOption(eoShowScrollHint) && fView)
             fView->ViewScrollHint(QString());
+        break;
+    default: // the steps
         break;
     }
     if (HandleAllocated())

@@ -47,16 +47,23 @@ void TVeEditCore::ForceCaretX(int x)
     InternalSetCaretX(x);
 }
 
-void TVeEditCore::SetSelectedTextEmpty()
+void TVeEditCore::DeleteSelectionAs(TVeChangeReason reason)
 {
-    ClampSelectionToText();
     const TBufferCoord anchor = fBlockBegin;
     const TBufferCoord end = fBlockEnd;
     const TVeSelectionMode mode = fActiveSelectionMode;
     const QString text = SelTextForUndo();
     SetSelTextPrimitiveEx(mode, QStringView(), true);
+    fUndoList->AddChange(reason, anchor, end, text, mode);
+}
+
+void TVeEditCore::SetSelectedTextEmpty()
+{
+    ClampSelectionToText();
+    const TBufferCoord anchor = fBlockBegin;
+    const TBufferCoord end = fBlockEnd;
     const bool forward = anchor.Line < end.Line || (anchor.Line == end.Line && anchor.Char < end.Char);
-    fUndoList->AddChange(forward ? crDelete : crDeleteAfterCaret, anchor, end, text, mode);
+    DeleteSelectionAs(forward ? crDelete : crDeleteAfterCaret);
 }
 
 void TVeEditCore::JoinNextLineAtCaret(const QString &deleted, const TBufferCoord &end)
@@ -352,12 +359,7 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
     TVeUndoBlockScope block(*fUndoList);
     if (SelAvail()) {
         ClampSelectionToText();
-        const TBufferCoord anchor = fBlockBegin;
-        const TBufferCoord end = fBlockEnd;
-        const TVeSelectionMode mode = fActiveSelectionMode;
-        const QString text = SelTextForUndo();
-        SetSelTextPrimitiveEx(mode, QStringView(), true);
-        fUndoList->AddChange(crDelete, anchor, end, text, mode);
+        DeleteSelectionAs(crDelete);
     }
     if (fLines->GetCount() == 0)
         fLines->Add(QString());
@@ -459,19 +461,10 @@ void TVeEditCore::DoTypeChar(QChar aChar)
         return;
     TVePaintLockScope lock(*this);
     if (SelAvail()) {
-        TVeUndoBlockScope block(*fUndoList);
-        const TVeSelectionMode mode = fActiveSelectionMode;
-        const TBufferCoord start = DeleteSelectionRecorded(true);
-        SetSelTextPrimitive(QString(aChar));
-        if (mode != smColumn)
-            fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
+        TypeOverSelection(QString(aChar));
         return;
     }
-    if (fLines->GetCount() < fCaretY) {
-        TUnicodeUpdateScope update(*fLines);
-        while (fLines->GetCount() < fCaretY)
-            fLines->Add(QString());
-    }
+    AddLinesUpToCaret();
     QString t = fLines->Get(fCaretY - 1);
     const int length = int(t.size());
     const bool pastEnd = length < fCaretX;
@@ -528,8 +521,7 @@ void TVeEditCore::DoTypeChar(QChar aChar)
         fUndoList->AddChange(crInsert, CaretXY(), TBufferCoord{fCaretX + 1, y}, replaced, smNormal);
         InternalSetCaretX(fCaretX + 1);
     }
-    if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
-        SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
+    ScrollToTypedCaret();
 }
 
 void TVeEditCore::DoImeStr(const QString &text)
@@ -538,22 +530,11 @@ void TVeEditCore::DoImeStr(const QString &text)
         return;
     TVePaintLockScope lock(*this);
     if (SelAvail()) {
-        {
-            TVeUndoBlockScope block(*fUndoList);
-            const TVeSelectionMode mode = fActiveSelectionMode;
-            const TBufferCoord start = DeleteSelectionRecorded(true);
-            SetSelTextPrimitive(text);
-            if (mode != smColumn)
-                fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
-        }
+        TypeOverSelection(text);
         InvalidateGutter();
         return;
     }
-    if (fLines->GetCount() < fCaretY) {
-        TUnicodeUpdateScope update(*fLines);
-        while (fLines->GetCount() < fCaretY)
-            fLines->Add(QString());
-    }
+    AddLinesUpToCaret();
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
     TVeUndoBlockScope block(*fUndoList);
     const TBufferCoord start = CaretXY();
@@ -571,6 +552,30 @@ void TVeEditCore::DoImeStr(const QString &text)
     ProperSetLine(fCaretY - 1, t);
     InternalSetCaretX(VeSaturateToInt(std::int64_t(fCaretX) + text.size()));
     fUndoList->AddChange(crInsert, start, CaretXY(), replaced, smNormal);
+    ScrollToTypedCaret();
+}
+
+void TVeEditCore::TypeOverSelection(const QString &text)
+{
+    TVeUndoBlockScope block(*fUndoList);
+    const TVeSelectionMode mode = fActiveSelectionMode;
+    const TBufferCoord start = DeleteSelectionRecorded(true);
+    SetSelTextPrimitive(text);
+    if (mode != smColumn)
+        fUndoList->AddChange(crInsert, start, fInsertedEnd, QString(), smNormal);
+}
+
+void TVeEditCore::AddLinesUpToCaret()
+{
+    if (fLines->GetCount() >= fCaretY)
+        return;
+    TUnicodeUpdateScope update(*fLines);
+    while (fLines->GetCount() < fCaretY)
+        fLines->Add(QString());
+}
+
+void TVeEditCore::ScrollToTypedCaret()
+{
     if (fCaretX >= std::int64_t(fLeftChar) + fCharsInWindow)
         SetLeftChar(VeSaturateToInt(std::int64_t(fLeftChar) + std::min(25, fCharsInWindow - 1)));
 }

@@ -14,6 +14,17 @@ namespace {
 
 int ClampRange(int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(lo, hi))); }
 
+// How many cells (of size cell) a point at v lies before low or at and past
+// high, negative before; 0 between them.
+int EdgeDistance(int v, int low, int high, int cell)
+{
+    if (v < low)
+        return (v - low) / cell - 1;
+    if (v >= high)
+        return (v - high) / cell + 1;
+    return 0;
+}
+
 } // namespace
 
 void TVeEditCore::ComputeCaret(int x, int y)
@@ -32,22 +43,8 @@ void TVeEditCore::ComputeScroll(int x, int y)
     }
     const int cellWidth = std::max(1, fCellWidth);
     const int rowHeight = std::max(1, fRowHeight);
-    const int left = fGutterWidth;
-    const int right = left + fCharsInWindow * cellWidth;
-    const int top = 0;
-    const int bottom = fLinesInWindow * rowHeight;
-    if (x < left)
-        fScrollDeltaX = (x - left) / cellWidth - 1;
-    else if (x >= right)
-        fScrollDeltaX = (x - right) / cellWidth + 1;
-    else
-        fScrollDeltaX = 0;
-    if (y < top)
-        fScrollDeltaY = (y - top) / rowHeight - 1;
-    else if (y >= bottom)
-        fScrollDeltaY = (y - bottom) / rowHeight + 1;
-    else
-        fScrollDeltaY = 0;
+    fScrollDeltaX = EdgeDistance(x, fGutterWidth, fGutterWidth + fCharsInWindow * cellWidth, cellWidth);
+    fScrollDeltaY = EdgeDistance(y, 0, fLinesInWindow * rowHeight, rowHeight);
     if (fView)
         fView->ViewSetScrollTimer(fScrollDeltaX != 0 || fScrollDeltaY != 0);
 }

@@ -2,6 +2,7 @@
 // Helpers shared by the editor core's source files.
 
 #include "editcore/VeEditCore.h"
+#include "platform/PairedCallScope.h"
 
 #include <exception>
 
@@ -62,14 +63,4 @@ private:
 };
 
 // An undo block of a list for a scope.
-class TVeUndoBlockScope
-{
-public:
-    explicit TVeUndoBlockScope(TVeEditUndoList &list) : m_list(list) { m_list.BeginBlock(); }
-    ~TVeUndoBlockScope() { m_list.EndBlock(); }
-    TVeUndoBlockScope(const TVeUndoBlockScope &) = delete;
-    TVeUndoBlockScope &operator=(const TVeUndoBlockScope &) = delete;
-
-private:
-    TVeEditUndoList &m_list;
-};
+using TVeUndoBlockScope = TPairedCallScope<TVeEditUndoList, &TVeEditUndoList::BeginBlock, &TVeEditUndoList::EndBlock>;

@@ -141,6 +141,15 @@ void TVeEditCore::ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool re
     }
 }
 
+QString TVeEditCore::CutReplacedRange(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode)
+{
+    if (mode != smLine && start == end)
+        return QString();
+    QString removed = GetTextRange(start, end, mode, true);
+    DeleteRange(start, end, mode);
+    return removed;
+}
+
 void TVeEditCore::UndoItem(const TVeEditUndoItem &item)
 {
     const TVeSelectionMode mode = item.SelectionMode;
@@ -150,14 +159,11 @@ void TVeEditCore::UndoItem(const TVeEditUndoItem &item)
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
-        // An empty range removes nothing; in line mode the range names lines.
-        const bool range = mode == smLine || !(start == end);
-        const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
+        QString removed;
         TBufferCoord restoredEnd = start;
         {
             TUnicodeUpdateScope update(*fLines);
-            if (range)
-                DeleteRange(start, end, mode);
+            removed = CutReplacedRange(start, end, mode);
             InternalSetCaretXY(start);
             if (!item.Text.isEmpty()) {
                 InsertAtCaret(mode, item.Text, false);
@@ -255,13 +261,11 @@ void TVeEditCore::RedoItem(const TVeEditUndoItem &item)
     case crDragDropInsert: {
         // What stands between start and end (an overwritten text) is
         // replaced by the item's text again.
-        const bool range = mode == smLine || !(start == end);
-        const QString removed = range ? GetTextRange(start, end, mode, true) : QString();
+        QString removed;
         TBufferCoord insertedEnd;
         {
             TUnicodeUpdateScope update(*fLines);
-            if (range)
-                DeleteRange(start, end, mode);
+            removed = CutReplacedRange(start, end, mode);
             InternalSetCaretXY(start);
             InsertAtCaret(mode, item.Text, false);
             insertedEnd = CaretXY();

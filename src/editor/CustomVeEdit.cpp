@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 TCustomVeEdit::TCustomVeEdit(QWidget *parent) : QAbstractScrollArea(parent), TVeEditCore(this)
 {
@@ -284,33 +286,18 @@ void TCustomVeEdit::ConnectScrollBar(TScrollBarKind kind)
     QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, kind](int action) {
         if (fUpdatingScrollBars)
             return;
-        TVeScrollCode code;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = scLineDown;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            code = scLineUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = scPageDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = scPageUp;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            code = scTop;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            code = scBottom;
-            break;
-        case QAbstractSlider::SliderMove:
-            code = scThumbTrack;
-            break;
-        default:
+        // The bar's actions as the editor's scroll codes; others do nothing.
+        static constexpr std::pair<int, TVeScrollCode> kCodes[] = {
+            {QAbstractSlider::SliderSingleStepAdd, scLineDown}, {QAbstractSlider::SliderSingleStepSub, scLineUp},
+            {QAbstractSlider::SliderPageStepAdd, scPageDown},   {QAbstractSlider::SliderPageStepSub, scPageUp},
+            {QAbstractSlider::SliderToMinimum, scTop},          {QAbstractSlider::SliderToMaximum, scBottom},
+            {QAbstractSlider::SliderMove, scThumbTrack},
+        };
+        const auto found = std::find_if(std::begin(kCodes), std::end(kCodes),
+                                        [action](const auto &entry) { return entry.first == action; });
+        if (found == std::end(kCodes))
             return;
-        }
-        HandleScroll(kind, code, bar->sliderPosition());
+        HandleScroll(kind, found->second, bar->sliderPosition());
         // The bar shows what the editor made of the action.
         const TVeScrollBarInfo info = ComputeScrollBar(kind);
         bar->setSliderPosition(std::clamp(info.Pos, bar->minimum(), bar->maximum()));

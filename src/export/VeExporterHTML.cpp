@@ -2,6 +2,8 @@
 
 #include "export/ExportTexts.h"
 #include "highlight/VeHighlighterAttributes.h"
+#include "platform/Functions.h"
+#include "platform/HtmlTagText.h"
 #include "text/VeAnsiCodec.h"
 
 #include <algorithm>
@@ -122,21 +124,9 @@ bool TVeExporterHTML::Escape(const char16_t *p, const char16_t *begin, const cha
     if (c < 0x80) {
         if (kPlainAscii[c])
             return false;
-        switch (c) {
-        case '"':
-            escape = QStringLiteral("&quot;");
+        if (const QStringView reference = HtmlCharacterReference(c); !reference.isEmpty()) {
+            escape = QString::fromRawData(reference.data(), reference.size()); // static text
             return true;
-        case '&':
-            escape = QStringLiteral("&amp;");
-            return true;
-        case '<':
-            escape = QStringLiteral("&lt;");
-            return true;
-        case '>':
-            escape = QStringLiteral("&gt;");
-            return true;
-        default:
-            break;
         }
     }
     const bool ansi = Encoding() == seAnsi;
@@ -254,12 +244,7 @@ void TVeExporterHTML::FormatRawToken(QStringView token)
 
 QString TVeExporterHTML::ColorToHTML(TColor color)
 {
-    const TColor rgb = ColorToRGB(color);
-    return QStringLiteral("#%1%2%3")
-        .arg(GetRValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetGValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetBValue(rgb), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return ColorToHTMLColor(color);
 }
 
 QString TVeExporterHTML::MakeValidName(const QString &name)

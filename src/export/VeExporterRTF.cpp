@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,14 @@ int EscapeUnit(char16_t c, char *out)
 
 // The longest escape of a unit ("\u-32768?").
 constexpr qsizetype kMaxEscape = 9;
+
+// The control words that turn the font styles on; with a 0 after them, off.
+constexpr std::pair<TFontStyle, const char *> kStyleWords[] = {
+    {fsBold, "\\b"},
+    {fsItalic, "\\i"},
+    {fsUnderline, "\\ul"},
+    {fsStrikeOut, "\\strike"},
+};
 
 } // namespace
 
@@ -133,14 +142,9 @@ void TVeExporterRTF::AddControlWord(const char *word, int number)
 
 void TVeExporterRTF::FormatAttributeDone(bool, bool, TFontStyles styles)
 {
-    if (styles.Contains(fsBold))
-        AddControlWord("\\b0");
-    if (styles.Contains(fsItalic))
-        AddControlWord("\\i0");
-    if (styles.Contains(fsUnderline))
-        AddControlWord("\\ul0");
-    if (styles.Contains(fsStrikeOut))
-        AddControlWord("\\strike0");
+    for (const auto &[style, word] : kStyleWords)
+        if (styles.Contains(style))
+            AddControlWord(word, 0);
 }
 
 void TVeExporterRTF::FormatAttributeInit(bool backgroundChanged, bool foregroundChanged, TFontStyles styles)
@@ -149,14 +153,9 @@ void TVeExporterRTF::FormatAttributeInit(bool backgroundChanged, bool foreground
         AddControlWord("\\cb", GetColorIndex(fLastBG));
     if (foregroundChanged)
         AddControlWord("\\cf", GetColorIndex(fLastFG));
-    if (styles.Contains(fsBold))
-        AddControlWord("\\b");
-    if (styles.Contains(fsItalic))
-        AddControlWord("\\i");
-    if (styles.Contains(fsUnderline))
-        AddControlWord("\\ul");
-    if (styles.Contains(fsStrikeOut))
-        AddControlWord("\\strike");
+    for (const auto &[style, word] : kStyleWords)
+        if (styles.Contains(style))
+            AddControlWord(word);
     if (fAttributesChanged) {
         AddLiteral(" ");
         fAttributesChanged = false;

@@ -78,6 +78,9 @@ private:
     void CodeChar(char16_t c, int pos);
     void KeywordCheck(char16_t c, int pos, bool atLineStart);
     void ClassStep(char16_t c);
+    // A name after "class" or "extends": its characters, then a blank or
+    // another character that ends it.
+    void ClassNameStep(char16_t c, QString &name);
     void ClassBraceRule(char16_t c);
     void FunctionStep(char16_t c);
     void VarStep(char16_t c, int pos);
@@ -297,19 +300,24 @@ void TPhpScanner::KeywordCheck(char16_t c, int pos, bool atLineStart)
     }
 }
 
+void TPhpScanner::ClassNameStep(char16_t c, QString &name)
+{
+    if (isNameChar(c)) {
+        name += QChar(c);
+    } else if (isBlank(c)) {
+        if (!name.isEmpty())
+            m_classPhase = TClassPhase::Between;
+    } else {
+        m_classPhase = TClassPhase::Between;
+        ClassBraceRule(c);
+    }
+}
+
 void TPhpScanner::ClassStep(char16_t c)
 {
     switch (m_classPhase) {
     case TClassPhase::Name:
-        if (isNameChar(c)) {
-            m_className += QChar(c);
-        } else if (isBlank(c)) {
-            if (!m_className.isEmpty())
-                m_classPhase = TClassPhase::Between;
-        } else {
-            m_classPhase = TClassPhase::Between;
-            ClassBraceRule(c);
-        }
+        ClassNameStep(c, m_className);
         break;
     case TClassPhase::Between:
         if (isNameChar(c))
@@ -321,15 +329,7 @@ void TPhpScanner::ClassStep(char16_t c)
             ClassBraceRule(c);
         break;
     case TClassPhase::Parent:
-        if (isNameChar(c)) {
-            m_classParent += QChar(c);
-        } else if (isBlank(c)) {
-            if (!m_classParent.isEmpty())
-                m_classPhase = TClassPhase::Between;
-        } else {
-            m_classPhase = TClassPhase::Between;
-            ClassBraceRule(c);
-        }
+        ClassNameStep(c, m_classParent);
         break;
     }
 }

@@ -2,27 +2,32 @@
 
 #include "platform/Functions.h"
 
+QStringView HtmlCharacterReference(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return u"&amp;";
+    case u'"':
+        return u"&quot;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    default:
+        return {};
+    }
+}
+
 QString EscapeHtmlAttribute(const QString &value)
 {
     QString result;
     result.reserve(value.size());
     for (QChar c : value) {
-        switch (c.unicode()) {
-        case u'&':
-            result += QStringLiteral("&amp;");
-            break;
-        case u'"':
-            result += QStringLiteral("&quot;");
-            break;
-        case u'<':
-            result += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            result += QStringLiteral("&gt;");
-            break;
-        default:
+        const QStringView reference = HtmlCharacterReference(c.unicode());
+        if (reference.isEmpty())
             result += c;
-        }
+        else
+            result += reference;
     }
     return result;
 }

@@ -9,6 +9,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+// The character reference of "&", double quote, "<" or ">"; empty for every
+// other character.
+QStringView HtmlCharacterReference(char16_t c);
 
 // "&", double quote, "<" and ">" as character references.
 QString EscapeHtmlAttribute(const QString &value);

@@ -1,5 +1,8 @@
 #include "platform/VirtualKeys.h"
 
+#include <cstddef>
+#include <type_traits>
+
 namespace {
 
 struct KeyPair {
@@ -106,32 +109,32 @@ bool isDigitVk(TVirtualKey vk) { return vk >= VK_0 && vk <= VK_9; }
 bool isLetterVk(TVirtualKey vk) { return vk >= VK_A && vk <= VK_Z; }
 bool isPunctuationVk(TVirtualKey vk) { return (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == VK_OEM_102; }
 
+// The To member of the first entry whose From member is key; 0 when none is.
+template <auto From, auto To, typename Entry, std::size_t N, typename Key>
+auto lookup(const Entry (&table)[N], Key key)
+{
+    using Result = std::remove_cvref_t<decltype(table[0].*To)>;
+    for (const Entry &p : table)
+        if (p.*From == key)
+            return Result(p.*To);
+    return Result(0);
+}
+
 TVirtualKey positionKey(quint32 scan)
 {
-    if (scan == 0)
-        return 0;
-    for (const ScanPair &p : kPositionKeys)
-        if (p.scan == scan)
-            return p.vk;
-    return 0;
+    return scan == 0 ? 0 : lookup<&ScanPair::scan, &ScanPair::vk>(kPositionKeys, scan);
 }
 
 template <std::size_t N>
 TVirtualKey lookupVk(const KeyPair (&table)[N], int qtKey)
 {
-    for (const KeyPair &p : table)
-        if (p.qt == qtKey)
-            return p.vk;
-    return 0;
+    return lookup<&KeyPair::qt, &KeyPair::vk>(table, qtKey);
 }
 
 template <std::size_t N>
 int lookupQt(const KeyPair (&table)[N], TVirtualKey vk)
 {
-    for (const KeyPair &p : table)
-        if (p.vk == vk)
-            return p.qt;
-    return 0;
+    return lookup<&KeyPair::vk, &KeyPair::qt>(table, vk);
 }
 
 TVirtualKey keypadKey(int qtKey)

@@ -20,6 +20,16 @@
 namespace {
 constexpr int kMargin = 12;
 constexpr int kExtra = 26; // a 12-pixel margin on each side and the 2-pixel shadow
+
+// A bar over the sheet along one axis: a page is the view's size, the range
+// what of the sheet lies beyond it, the value the sheet's offset.
+void SetBarOverSheet(QScrollBar *bar, int view, int sheet, int offset)
+{
+    bar->setPageStep(view);
+    bar->setRange(0, std::max(0, sheet - view));
+    bar->setValue(-offset);
+}
+
 } // namespace
 
 TVeEditPrintPreview::TVeEditPrintPreview(QWidget *parent) : QAbstractScrollArea(parent)
@@ -147,18 +157,12 @@ void TVeEditPrintPreview::UpdateScrollBars()
         break;
     case pscPageWidth:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        v->setPageStep(viewport()->height());
-        v->setRange(0, std::max(0, m_virtualHeight - viewport()->height()));
-        v->setValue(-m_scrollY);
+        SetBarOverSheet(v, viewport()->height(), m_virtualHeight, m_scrollY);
         break;
     case pscUserScaled:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        h->setPageStep(viewport()->width());
-        h->setRange(0, std::max(0, m_virtualWidth - viewport()->width()));
-        h->setValue(-m_scrollX);
-        v->setPageStep(viewport()->height());
-        v->setRange(0, std::max(0, m_virtualHeight - viewport()->height()));
-        v->setValue(-m_scrollY);
+        SetBarOverSheet(h, viewport()->width(), m_virtualWidth, m_scrollX);
+        SetBarOverSheet(v, viewport()->height(), m_virtualHeight, m_scrollY);
         break;
     }
     h->setEnabled(h->maximum() > h->minimum());
@@ -166,34 +170,20 @@ void TVeEditPrintPreview::UpdateScrollBars()
     m_updatingBars = false;
 }
 
-void TVeEditPrintPreview::ScrollHorzTo(int x)
+void TVeEditPrintPreview::ScrollTo(Qt::Orientation axis, int to)
 {
-    x = std::max(x, viewport()->width() - m_virtualWidth);
-    if (x > 0)
-        x = 0;
-    if (x == m_scrollX)
+    const bool horz = axis == Qt::Horizontal;
+    int &offset = horz ? m_scrollX : m_scrollY;
+    const auto viewSize = [this, horz] { return horz ? viewport()->width() : viewport()->height(); };
+    to = std::min(0, std::max(to, viewSize() - (horz ? m_virtualWidth : m_virtualHeight)));
+    if (to == offset)
         return;
-    const int delta = x - m_scrollX;
-    m_scrollX = x;
+    const int delta = to - offset;
+    offset = to;
     UpdateScrollBars();
-    if (std::abs(delta) <= viewport()->width() / 2)
-        viewport()->scroll(delta, 0);
-    else
-        viewport()->update();
-}
-
-void TVeEditPrintPreview::ScrollVertTo(int y)
-{
-    y = std::max(y, viewport()->height() - m_virtualHeight);
-    if (y > 0)
-        y = 0;
-    if (y == m_scrollY)
-        return;
-    const int delta = y - m_scrollY;
-    m_scrollY = y;
-    UpdateScrollBars();
-    if (std::abs(delta) <= viewport()->height() / 2)
-        viewport()->scroll(0, delta);
+    // The bars may have come or gone: the view's size is read again.
+    if (std::abs(delta) <= viewSize() / 2)
+        viewport()->scroll(horz ? delta : 0, horz ? 0 : delta);
     else
         viewport()->update();
 }

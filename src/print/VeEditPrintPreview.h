@@ -48,8 +48,8 @@ public:
     // All pages to the engine's printer; the caller gives the output.
     int GetPageCount() const;
 
-    void ScrollHorzTo(int x);
-    void ScrollVertTo(int y);
+    void ScrollHorzTo(int x) { ScrollTo(Qt::Horizontal, x); }
+    void ScrollVertTo(int y) { ScrollTo(Qt::Vertical, y); }
     void ScrollHorzFor(int delta) { ScrollHorzTo(m_scrollX + delta); }
     void ScrollVertFor(int delta) { ScrollVertTo(m_scrollY + delta); }
 
@@ -67,6 +67,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Scrolls the sheet along one axis to the offset, kept within the sheet.
+    void ScrollTo(Qt::Orientation axis, int to);
     void SizeChanged();
     void UpdateScrollBars();
     void PageMoved();

@@ -260,22 +260,18 @@ TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::m
     layout->addWidget(statusBar);
     connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
-    connect(m_backward, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->back();
-    });
-    connect(m_forward, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->forward();
-    });
-    connect(m_stop, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->stop();
-    });
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->reload();
-    });
+    // The navigation buttons act on the page shown, when there is one.
+    const std::pair<QToolButton *, void (QWebEngineView::*)()> steps[] = {
+        {m_backward, &QWebEngineView::back},
+        {m_forward, &QWebEngineView::forward},
+        {m_stop, &QWebEngineView::stop},
+        {m_refresh, &QWebEngineView::reload},
+    };
+    for (const auto &[button, step] : steps)
+        connect(button, &QToolButton::clicked, this, [this, step] {
+            if (m_browser)
+                (m_browser->*step)();
+        });
     connect(m_urlEdit, &QLineEdit::returnPressed, this, [this] {
         const QUrl url = QUrl::fromUserInput(m_urlEdit->text());
         if (url.isValid())

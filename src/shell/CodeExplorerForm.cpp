@@ -398,16 +398,21 @@ void TCodeExplorerForm::ApplyBatch()
     RemoveShown(m_treeRow, root->childCount() - m_treeRow);
     Retire(m_shownPage);
     m_shownPage = std::move(m_applyingPage);
+    EndMerge();
+    if (m_shownPage) {
+        m_tree->horizontalScrollBar()->setValue(m_shownPage->OffsetX);
+        m_tree->verticalScrollBar()->setValue(m_shownPage->OffsetY);
+    }
+}
+
+void TCodeExplorerForm::EndMerge()
+{
     for (auto &page : m_retiredPages)
         Retire(page);
     m_retiredPages.clear();
     Retire(m_applying);
     m_applyIndex = 0;
     m_treeRow = 0;
-    if (m_shownPage) {
-        m_tree->horizontalScrollBar()->setValue(m_shownPage->OffsetX);
-        m_tree->verticalScrollBar()->setValue(m_shownPage->OffsetY);
-    }
 }
 
 void TCodeExplorerForm::ClearTree()
@@ -416,12 +421,7 @@ void TCodeExplorerForm::ClearTree()
     m_shown = nullptr;
     Retire(m_shownPage);
     Retire(m_applyingPage);
-    for (auto &page : m_retiredPages)
-        Retire(page);
-    m_retiredPages.clear();
-    Retire(m_applying);
-    m_applyIndex = 0;
-    m_treeRow = 0;
+    EndMerge();
 }
 
 void TCodeExplorerForm::GoToItem(QTreeWidgetItem *item)

@@ -66,6 +66,8 @@ private:
     void ApplyResult(TParseResult result);
     void Show(TEditorForm *frame);
     void ApplyBatch();
+    // Frees what the merge held (but its page) and sets the next merge at the first row.
+    void EndMerge();
     void Forget(const void *frame);
     // The row of the entry shown with exactly this caption, from row on; -1 when none.
     int FindShown(int from, const QString &caption) const;

@@ -1,5 +1,6 @@
 #include "shell/ColorButton.h"
 
+#include "platform/Functions.h"
 #include "render/VeQtColor.h"
 
 #include <QColorDialog>
@@ -127,12 +128,7 @@ QString TColorButton::DisplayName(TColor color)
     for (const TNamedColor &entry : kNames)
         if (entry.Color == color)
             return QString::fromLatin1(entry.Name);
-    const TColor rgb = ColorToRGB(color);
-    return QStringLiteral("#%1%2%3")
-        .arg(GetRValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetGValue(rgb), 2, 16, QLatin1Char('0'))
-        .arg(GetBValue(rgb), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return ColorToHTMLColor(color);
 }
 
 void TColorButton::SetColor(TColor value)

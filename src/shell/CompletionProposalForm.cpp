@@ -198,13 +198,8 @@ bool TVeBaseCompletionProposalForm::KeyDown(TVirtualKey key, TShiftState shift)
     const bool ctrl = shift & ssCtrl;
     switch (key) {
     case VK_RETURN:
-        if (!CompleteWithEnter)
-            return false;
-        if (OnValidate)
-            OnValidate(shift, QChar());
-        return true;
     case VK_TAB:
-        if (!CompleteWithTab)
+        if (!(key == VK_RETURN ? CompleteWithEnter : CompleteWithTab))
             return false;
         if (OnValidate)
             OnValidate(shift, QChar());

@@ -63,6 +63,15 @@ QFont VerdanaFont()
     return font;
 }
 
+// Whether the file to load is there; says so when it is not.
+bool FileToLoad(const QFileInfo &info, const QString &fileName)
+{
+    if (info.isFile())
+        return true;
+    Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+    return false;
+}
+
 } // namespace
 
 TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
@@ -269,10 +278,8 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int 
 {
     const TWaitCursor wait;
     const QFileInfo info(fileName);
-    if (!info.isFile()) {
-        Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+    if (!FileToLoad(info, fileName))
         return nullptr;
-    }
     // Local documents are told apart by their canonical path.
     const QString name = info.canonicalFilePath();
     if (!asNew)
@@ -301,10 +308,8 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &r
 {
     const TWaitCursor wait;
     const QFileInfo info(fileName);
-    if (!info.isFile()) {
-        Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+    if (!FileToLoad(info, fileName))
         return nullptr;
-    }
     const QString name = info.fileName();
     for (TEditorForm *form : DocumentWindows())
         if (form->AlreadyOpened(name, remoteFile, session))

@@ -1,4 +1,5 @@
 #include "shell/FileExplorerForm.h"
+#include "shell/FilterCombo.h"
 #include "shell/ShellColumnsModel.h"
 
 #include "platform/IniFile.h"
@@ -138,12 +139,7 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
 
 void TFileExplorerForm::SetFilterText(const QString &filters)
 {
-    const QStringList parts = filters.split(u'|');
-    const QSignalBlocker blocker(FilterEdit);
-    FilterEdit->clear();
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        FilterEdit->addItem(parts[i], parts[i + 1]);
-    FilterEdit->setCurrentIndex(FilterEdit->count() > 0 ? 0 : -1);
+    SetFilterItems(FilterEdit, filters);
     FilterEdit_OnChange();
 }
 
@@ -154,14 +150,8 @@ QString TFileExplorerForm::CurrentMasks() const
 
 void TFileExplorerForm::FilterEdit_OnChange()
 {
-    // Masks are matched as masks, without regard to case; "*.*" means every
-    // file, also one without an extension.
-    QStringList masks;
-    for (const QString &mask : CurrentMasks().split(u';', Qt::SkipEmptyParts))
-        masks.append(mask.trimmed());
-    if (masks.isEmpty() || masks.contains(QStringLiteral("*.*")) || masks.contains(QStringLiteral("*")))
-        masks.clear();
-    ListModel->setNameFilters(masks);
+    // Masks are matched as masks, without regard to case.
+    ListModel->setNameFilters(NameFilterMasks(CurrentMasks()));
 }
 
 void TFileExplorerForm::SetFolder(const QString &folder)

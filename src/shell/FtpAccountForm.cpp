@@ -2,6 +2,7 @@
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "shell/DialogButtons.h"
 #include "shell/HeaderBand.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
@@ -27,6 +28,13 @@ bool ShowCredential(QLineEdit *edit, const QString &stored)
     edit->setText(plain);
     edit->setPlaceholderText(readable ? QString() : kUnreadableNote);
     return readable;
+}
+
+void StoreCredential(TIniFile &ini, const QString &section, const QString &key, const QLineEdit *edit,
+                     bool unreadable)
+{
+    if (!edit->text().isEmpty() || !unreadable)
+        ini.WriteString(section, key, EncryptSerpentMD5Base64(edit->text()));
 }
 
 TFtpAccountForm::TFtpAccountForm(TIniFile &accounts, QWidget *parent) : QDialog(parent), m_accounts(accounts)
@@ -73,15 +81,8 @@ TFtpAccountForm::TFtpAccountForm(TIniFile &accounts, QWidget *parent) : QDialog(
     form->addRow(QString(), AccPasv);
     form->addRow(QString(), AccPrxy);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 0, 12, 0);
-    buttons->addStretch();
-    ApplyButton = new QPushButton(QStringLiteral("&Apply"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    AddApplyCancelRow(this, layout, ApplyButton, CancelButton);
     ApplyButton->setDefault(true);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
     connect(ApplyButton, &QPushButton::clicked, this, [this] { DoApply(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, sizeHint().height());
@@ -117,10 +118,8 @@ bool TFtpAccountForm::DoApply()
     m_accounts.WriteString(section, kAccountName, AccName->text());
     m_accounts.WriteString(section, kAccountHost, AccHost->text());
     m_accounts.WriteString(section, kAccountRdir, AccRdir->text());
-    if (!AccUser->text().isEmpty() || !m_userUnreadable)
-        m_accounts.WriteString(section, kAccountUser, EncryptSerpentMD5Base64(AccUser->text()));
-    if (!AccPass->text().isEmpty() || !m_passUnreadable)
-        m_accounts.WriteString(section, kAccountPass, EncryptSerpentMD5Base64(AccPass->text()));
+    StoreCredential(m_accounts, section, kAccountUser, AccUser, m_userUnreadable);
+    StoreCredential(m_accounts, section, kAccountPass, AccPass, m_passUnreadable);
     m_accounts.WriteInteger(section, kAccountPort, AccPort->value());
     m_accounts.WriteBool(section, kAccountPasv, AccPasv->isChecked());
     m_accounts.WriteBool(section, kAccountPrxy, AccPrxy->isChecked());

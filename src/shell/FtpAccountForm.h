@@ -45,3 +45,7 @@ private:
 // Shows a stored protected value in an edit: decrypted, or empty with a note
 // when it cannot be read. Returns whether it was readable.
 bool ShowCredential(QLineEdit *edit, const QString &stored);
+// Stores an edit's text protected under the key; an empty edit that showed an
+// unreadable value leaves that value as it is.
+void StoreCredential(TIniFile &ini, const QString &section, const QString &key, const QLineEdit *edit,
+                     bool unreadable);

@@ -13,6 +13,7 @@
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -462,11 +463,18 @@ void TFtpBrowserFrame::ChangeParentDir()
 
 void TFtpBrowserFrame::Refresh()
 {
-    if (!CheckConnection() || m_busy)
-        return;
-    const std::string folder = m_folder.toStdString();
-    if (RunJob([folder](TFtpClient &client) { client.ChangeDir(folder); }))
-        GetDirectoryContent(Specifier);
+    ChangeDir(m_folder);
+}
+
+void TFtpBrowserFrame::ConnectActions(QAction *makeDirectory, QAction *deleteSelected, QAction *renameSelected,
+                                      QAction *changePermissions, QAction *viewAsList, QAction *viewAsReport)
+{
+    connect(makeDirectory, &QAction::triggered, this, [this] { MakeDirectory(); });
+    connect(deleteSelected, &QAction::triggered, this, [this] { DeleteSelected(); });
+    connect(renameSelected, &QAction::triggered, this, [this] { RenameSelected(); });
+    connect(changePermissions, &QAction::triggered, this, [this] { ChangePermissions(); });
+    connect(viewAsList, &QAction::triggered, this, [this] { ViewAsList(); });
+    connect(viewAsReport, &QAction::triggered, this, [this] { ViewAsReport(); });
 }
 
 void TFtpBrowserFrame::ViewAsList()

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QPlainTextEdit;
 class QSplitter;
 class QTreeWidget;
@@ -84,6 +85,10 @@ public:
     void ChangePermissions();
     void ViewAsList();
     void ViewAsReport();
+    // Lets a window's actions work on this frame: a new folder, delete,
+    // rename, permissions, and the list and report views.
+    void ConnectActions(QAction *makeDirectory, QAction *deleteSelected, QAction *renameSelected,
+                        QAction *changePermissions, QAction *viewAsList, QAction *viewAsReport);
 
     // The selected items: name and kind (TFtpItemType).
     struct TSelected {

@@ -127,12 +127,7 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
         FileNameEdit->clear();
         Frame->ChangeParentDir();
     });
-    connect(acMKD, &QAction::triggered, this, [this] { Frame->MakeDirectory(); });
-    connect(acDelete, &QAction::triggered, this, [this] { Frame->DeleteSelected(); });
-    connect(acRename, &QAction::triggered, this, [this] { Frame->RenameSelected(); });
-    connect(acCHMOD, &QAction::triggered, this, [this] { Frame->ChangePermissions(); });
-    connect(acViewList, &QAction::triggered, this, [this] { Frame->ViewAsList(); });
-    connect(acViewReport, &QAction::triggered, this, [this] { Frame->ViewAsReport(); });
+    Frame->ConnectActions(acMKD, acDelete, acRename, acCHMOD, acViewList, acViewReport);
     connect(acSessionManager, &QAction::triggered, this, [this] { ExecSessionManager(); });
     connect(AccountBox, &QComboBox::activated, this,
             [this](int index) { SetActiveSession(AccountBox->itemData(index).toUuid()); });

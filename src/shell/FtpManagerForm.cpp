@@ -3,6 +3,7 @@
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
+#include "shell/DialogButtons.h"
 #include "shell/FtpAccountForm.h"
 #include "shell/HeaderBand.h"
 #include "shell/StoreListDelegate.h"
@@ -98,14 +99,7 @@ TFtpManagerForm::TFtpManagerForm(TIniFile &accounts, TIniFile &settings, QWidget
     form->addRow(QStringLiteral("Credential Passphrase"), PassphraseEdit);
     Pages->addWidget(proxyPage);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 0, 12, 0);
-    buttons->addStretch();
-    ApplyButton = new QPushButton(QStringLiteral("&Apply"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    AddApplyCancelRow(this, layout, ApplyButton, CancelButton);
     connect(ApplyButton, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
 
@@ -121,18 +115,13 @@ TFtpManagerForm::TFtpManagerForm(TIniFile &accounts, TIniFile &settings, QWidget
 void TFtpManagerForm::PopulateAccountList(bool clearOnly)
 {
     AccountList->clear();
-    if (clearOnly)
-        return;
-    for (const TStoreRecord &record : ReadAccountList(m_accounts)) {
-        auto *item = new QListWidgetItem(record.Text, AccountList);
-        item->setData(Qt::UserRole, record.Id);
-    }
+    if (!clearOnly)
+        FillStoreList(AccountList, ReadAccountList(m_accounts));
 }
 
 QUuid TFtpManagerForm::GetSelectedAccount() const
 {
-    const QListWidgetItem *item = AccountList->currentItem();
-    return item && item->isSelected() ? item->data(Qt::UserRole).toUuid() : QUuid();
+    return SelectedStoreId(AccountList);
 }
 
 bool TFtpManagerForm::ProxyPageShown() const
@@ -200,10 +189,8 @@ void TFtpManagerForm::OnApply()
     }
     m_settings.WriteInteger(kFtpClientSection, kFtpProxyType, ProxyTypeBox->currentIndex());
     m_settings.WriteString(kFtpClientSection, kFtpProxyHost, ProxyHostEdit->text());
-    if (!ProxyUserEdit->text().isEmpty() || !m_proxyUserUnreadable)
-        m_settings.WriteString(kFtpClientSection, kFtpProxyUser, EncryptSerpentMD5Base64(ProxyUserEdit->text()));
-    if (!ProxyPassEdit->text().isEmpty() || !m_proxyPassUnreadable)
-        m_settings.WriteString(kFtpClientSection, kFtpProxyPass, EncryptSerpentMD5Base64(ProxyPassEdit->text()));
+    StoreCredential(m_settings, kFtpClientSection, kFtpProxyUser, ProxyUserEdit, m_proxyUserUnreadable);
+    StoreCredential(m_settings, kFtpClientSection, kFtpProxyPass, ProxyPassEdit, m_proxyPassUnreadable);
     m_settings.WriteInteger(kFtpClientSection, kFtpProxyPort, ProxyPort->value());
     m_settings.UpdateFile();
     Pages->setCurrentIndex(0);

@@ -23,6 +23,16 @@ namespace {
 
 const QString kServerUrlKey = QStringLiteral("ServerUrl");
 
+// The address a preview of the active document opens; the project's internal
+// server is started first where it serves the preview. Invalid when there is
+// nothing to preview.
+QUrl StartPreview(TCustomMainForm &form)
+{
+    if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
+        HttpModule->ActivateServer(true);
+    return form.GetTestingURL();
+}
+
 } // namespace
 
 QString TCustomMainForm::CreatePreviewTemporaryFile()
@@ -70,9 +80,7 @@ void TCustomMainForm::ExecInternalPreview()
     TEditorForm *frame = GetActiveFrame();
     if (!frame)
         return;
-    if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
-        HttpModule->ActivateServer(true);
-    const QUrl address = GetTestingURL();
+    const QUrl address = StartPreview(*this);
     if (!address.isValid())
         return;
     if (!BrowserFrame) {
@@ -101,9 +109,7 @@ void TCustomMainForm::ExecExternalPreview()
     TEditorForm *frame = GetActiveFrame();
     if (!frame)
         return;
-    if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
-        HttpModule->ActivateServer(true);
-    QUrl address = GetTestingURL();
+    QUrl address = StartPreview(*this);
     if (!address.isValid())
         return;
     // A browser cannot be told to POST: the parameters go only with GET.

@@ -54,9 +54,15 @@ void ShowToolWindow(QDockWidget *form)
     form->raise();
 }
 
-bool InterpreterMissing()
+// Without the interpreter, says so and opens the environment options where it
+// is set.
+bool InterpreterReady(QAction *environmentOptions)
 {
-    return !QFileInfo(Environment.CgiPath).isFile();
+    if (QFileInfo(Environment.CgiPath).isFile())
+        return true;
+    Warning(kNoInterpreter.arg(Environment.CgiPath));
+    environmentOptions->trigger();
+    return false;
 }
 
 } // namespace
@@ -126,13 +132,8 @@ bool TCustomMainForm::SyntaxCheckRunning() const
 void TCustomMainForm::ExecSyntaxCheck()
 {
     TEditorForm *form = GetActiveFrame();
-    if (!form)
+    if (!form || !InterpreterReady(acEnvironmentOptions))
         return;
-    if (InterpreterMissing()) {
-        Warning(kNoInterpreter.arg(Environment.CgiPath));
-        acEnvironmentOptions->trigger();
-        return;
-    }
     QString file;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -214,13 +215,8 @@ void TCustomMainForm::GotoMessagePlace(const TMessageLocation &place)
 void TCustomMainForm::ExecRunConsole()
 {
     TEditorForm *form = GetActiveFrame();
-    if (!form)
+    if (!form || !InterpreterReady(acEnvironmentOptions))
         return;
-    if (InterpreterMissing()) {
-        Warning(kNoInterpreter.arg(Environment.CgiPath));
-        acEnvironmentOptions->trigger();
-        return;
-    }
     const QString setting =
         Configuration ? Configuration->Read(QStringLiteral("Environment"), QStringLiteral("Terminal"), QString())
                       : QString();

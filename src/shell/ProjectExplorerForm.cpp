@@ -1,4 +1,5 @@
 #include "shell/ProjectExplorerForm.h"
+#include "shell/FilterCombo.h"
 #include "shell/ShellColumnsModel.h"
 
 #include "platform/Guid.h"
@@ -147,12 +148,7 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
             OnProjectOptions();
     });
     connect(acChangeParentDir, &QAction::triggered, this, [this] { Frame->ChangeParentDir(); });
-    connect(acMKD, &QAction::triggered, this, [this] { Frame->MakeDirectory(); });
-    connect(acRename, &QAction::triggered, this, [this] { Frame->RenameSelected(); });
-    connect(acDelete, &QAction::triggered, this, [this] { Frame->DeleteSelected(); });
-    connect(acCHMOD, &QAction::triggered, this, [this] { Frame->ChangePermissions(); });
-    connect(acViewList, &QAction::triggered, this, [this] { Frame->ViewAsList(); });
-    connect(acViewReport, &QAction::triggered, this, [this] { Frame->ViewAsReport(); });
+    Frame->ConnectActions(acMKD, acDelete, acRename, acCHMOD, acViewList, acViewReport);
     connect(acDownloadFile, &QAction::triggered, this, [this] { Frame->OpenSelected(); });
     connect(LocalPathButton, &QToolButton::clicked, this, [this] {
         const QString folder = OnBrowseFolder(LocalPath->text());
@@ -188,12 +184,7 @@ TProjectExplorerForm::~TProjectExplorerForm()
 
 void TProjectExplorerForm::SetFilterText(const QString &filters)
 {
-    const QStringList parts = filters.split(u'|');
-    const QSignalBlocker block(FilterEdit);
-    FilterEdit->clear();
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        FilterEdit->addItem(parts[i], parts[i + 1]);
-    FilterEdit->setCurrentIndex(FilterEdit->count() > 0 ? 0 : -1);
+    SetFilterItems(FilterEdit, filters);
     ApplyFilter();
 }
 
@@ -205,15 +196,8 @@ QString TProjectExplorerForm::CurrentMasks() const
 void TProjectExplorerForm::ApplyFilter()
 {
     // Folders always show. A file shows when it matches one of the masks,
-    // whatever the case of its name; "*.*" shows every file, also one
-    // without an extension.
-    QStringList masks;
-    for (const QString &mask : CurrentMasks().split(u';', Qt::SkipEmptyParts))
-        if (!mask.trimmed().isEmpty())
-            masks.append(mask.trimmed());
-    if (masks.isEmpty() || masks.contains(QStringLiteral("*.*")) || masks.contains(QStringLiteral("*")))
-        masks.clear();
-    LocalModel->setNameFilters(masks);
+    // whatever the case of its name.
+    LocalModel->setNameFilters(NameFilterMasks(CurrentMasks()));
 }
 
 // ---- the active project
@@ -229,18 +213,15 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
     ActiveProject.Id = project;
     ActiveProject.Mode = THttpServerMode(mode);
     switch (mode) {
-    case hsmInternal: {
-        QString path = m_projects.ReadString(section, kProjectLocalPath, QString());
-        LocalPathChange(path.isEmpty() ? m_projectPath : path);
-        if (HttpModule)
-            HttpModule->ActivateServer(true);
-        break;
-    }
+    case hsmInternal:
     case hsmThirdParty: {
-        QString path = m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        // The internal server serves the project's folder, a third-party one its own.
+        const bool internal = mode == hsmInternal;
+        const QString path = internal ? m_projects.ReadString(section, kProjectLocalPath, QString())
+                                      : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
         LocalPathChange(path.isEmpty() ? m_projectPath : path);
         if (HttpModule)
-            HttpModule->ActivateServer(false);
+            HttpModule->ActivateServer(internal);
         break;
     }
     default:

@@ -50,18 +50,13 @@ TProjectManagerForm::TProjectManagerForm(TIniFile &projects, QWidget *parent) : 
 void TProjectManagerForm::PopulateProjectList(bool clearOnly)
 {
     ProjectList->clear();
-    if (clearOnly)
-        return;
-    for (const TStoreRecord &record : ReadProjectList(m_projects)) {
-        auto *item = new QListWidgetItem(record.Text, ProjectList);
-        item->setData(Qt::UserRole, record.Id);
-    }
+    if (!clearOnly)
+        FillStoreList(ProjectList, ReadProjectList(m_projects));
 }
 
 QUuid TProjectManagerForm::GetSelectedProject() const
 {
-    const QListWidgetItem *item = ProjectList->currentItem();
-    return item && item->isSelected() ? item->data(Qt::UserRole).toUuid() : QUuid();
+    return SelectedStoreId(ProjectList);
 }
 
 void TProjectManagerForm::NewProject()

@@ -3,6 +3,7 @@
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
+#include "shell/DialogButtons.h"
 #include "shell/FtpAccountForm.h"
 #include "shell/HeaderBand.h"
 #include "workspace/AccountManager.h"
@@ -36,12 +37,20 @@ TProjectOptionsForm::TProjectOptionsForm(TIniFile &projects, TIniFile &accounts,
     Header = new THeaderBand(QStringLiteral("Project:"), QString(), this);
     layout->addWidget(Header);
 
+    // A line edit in a group's form, with the hint the header shows for it.
+    const auto lineEdit = [this](QFormLayout *form, const QString &name, const QString &caption,
+                                 const QString &hint) {
+        auto *edit = new QLineEdit(form->parentWidget());
+        edit->setObjectName(name);
+        form->addRow(caption, edit);
+        Header->WatchHint(edit, hint);
+        return edit;
+    };
+
     auto *projectGroup = new QGroupBox(QStringLiteral("Project"), this);
     auto *projectForm = new QFormLayout(projectGroup);
-    edProjectName = new QLineEdit(projectGroup);
-    edProjectName->setObjectName(QStringLiteral("edProjectName"));
-    projectForm->addRow(QStringLiteral("Project Name"), edProjectName);
-    Header->WatchHint(edProjectName, QStringLiteral("Project name"));
+    edProjectName = lineEdit(projectForm, QStringLiteral("edProjectName"), QStringLiteral("Project Name"),
+                             QStringLiteral("Project name"));
 
     auto *localGroup = new QGroupBox(QStringLiteral("Local Side"), this);
     auto *localForm = new QFormLayout(localGroup);
@@ -60,10 +69,8 @@ TProjectOptionsForm::TProjectOptionsForm(TIniFile &projects, TIniFile &accounts,
     pathRow->addWidget(LocalPathButton);
     localForm->addRow(QStringLiteral("Root Directory"), pathRow);
     Header->WatchHint(edLocalPath, QStringLiteral("Local document root"));
-    edLocalURL = new QLineEdit(localGroup);
-    edLocalURL->setObjectName(QStringLiteral("edLocalURL"));
-    localForm->addRow(QStringLiteral("Base URL"), edLocalURL);
-    Header->WatchHint(edLocalURL, QStringLiteral("Local URL"));
+    edLocalURL =
+        lineEdit(localForm, QStringLiteral("edLocalURL"), QStringLiteral("Base URL"), QStringLiteral("Local URL"));
 
     auto *remoteGroup = new QGroupBox(QStringLiteral("Remote Side"), this);
     auto *remoteForm = new QFormLayout(remoteGroup);
@@ -77,29 +84,18 @@ TProjectOptionsForm::TProjectOptionsForm(TIniFile &projects, TIniFile &accounts,
     accountRow->addWidget(AccountButton);
     remoteForm->addRow(QStringLiteral("FTP Account"), accountRow);
     Header->WatchHint(cmbxFTPAccount, QStringLiteral("Select the server FTP account"));
-    edRemotePath = new QLineEdit(remoteGroup);
-    edRemotePath->setObjectName(QStringLiteral("edRemotePath"));
-    remoteForm->addRow(QStringLiteral("Remote Path"), edRemotePath);
-    Header->WatchHint(edRemotePath, QStringLiteral("Remote document root"));
-    edRemoteURL = new QLineEdit(remoteGroup);
-    edRemoteURL->setObjectName(QStringLiteral("edRemoteURL"));
-    remoteForm->addRow(QStringLiteral("Base URL"), edRemoteURL);
-    Header->WatchHint(edRemoteURL, QStringLiteral("Remote URL"));
+    edRemotePath = lineEdit(remoteForm, QStringLiteral("edRemotePath"), QStringLiteral("Remote Path"),
+                            QStringLiteral("Remote document root"));
+    edRemoteURL =
+        lineEdit(remoteForm, QStringLiteral("edRemoteURL"), QStringLiteral("Base URL"), QStringLiteral("Remote URL"));
 
     auto *groups = new QVBoxLayout;
     groups->setContentsMargins(8, 4, 8, 4);
     for (QGroupBox *group : {projectGroup, localGroup, remoteGroup})
         groups->addWidget(group);
     layout->addLayout(groups);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 0, 12, 0);
-    buttons->addStretch();
-    ApplyButton = new QPushButton(QStringLiteral("&Apply"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    AddApplyCancelRow(this, layout, ApplyButton, CancelButton);
     ApplyButton->setDefault(true);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
 
     connect(cmbxHTTPServer, &QComboBox::currentIndexChanged, this, [this] { cmbxHTTPServerChange(); });
     connect(cmbxFTPAccount, &QComboBox::currentIndexChanged, this,

@@ -3,6 +3,7 @@
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VeSQLSyn.h"
+#include "shell/DialogButtons.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 
@@ -46,14 +47,8 @@ TSelectSyntaxForm::TSelectSyntaxForm(TEditorForm *form, QWidget *parent) : TDial
     if (EditorModule && EditorModule->SQL && EditorModule->SQL->SQLDialect() < std::size(kDialectNames))
         SQLSchemeBox->setCurrentRow(int(EditorModule->SQL->SQLDialect()));
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        DoChangeScheme();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons =
+        ApplyCancelButtonBox(this, QStringLiteral("Apply"), QStringLiteral("Cancel"), [this] { DoChangeScheme(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Select Syntax Scheme:"), this));
     layout->addWidget(SchemeBox, 2);

@@ -44,6 +44,20 @@ void TStoreListDelegate::Install(QListWidget *list, const QIcon &icon)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void FillStoreList(QListWidget *list, const QList<TStoreRecord> &records)
+{
+    for (const TStoreRecord &record : records) {
+        auto *item = new QListWidgetItem(record.Text, list);
+        item->setData(Qt::UserRole, record.Id);
+    }
+}
+
+QUuid SelectedStoreId(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toUuid() : QUuid();
+}
+
 void TStoreListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QRect row = option.rect;

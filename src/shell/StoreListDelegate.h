@@ -6,8 +6,12 @@
 // further) on one line, vertically centred and cut with an ellipsis, and a
 // light grey line along its bottom edge across the list's width.
 
+#include "workspace/StoreRecord.h"
+
 #include <QIcon>
+#include <QList>
 #include <QStyledItemDelegate>
+#include <QUuid>
 
 class QListWidget;
 
@@ -34,6 +38,11 @@ public:
 private:
     QIcon m_icon;
 };
+
+// Fills the list with the records, each row keeping its record's id.
+void FillStoreList(QListWidget *list, const QList<TStoreRecord> &records);
+// The id of the selected row; null when no row is selected.
+QUuid SelectedStoreId(const QListWidget *list);
 
 // The pictures of the two lists: an FTP account, a project.
 QIcon AccountListIcon();

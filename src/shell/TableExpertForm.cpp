@@ -3,6 +3,7 @@
 #include "editor/CustomVeEdit.h"
 #include "platform/HtmlTagText.h"
 #include "render/VeQtColor.h"
+#include "shell/DialogButtons.h"
 #include "shell/EditorForm.h"
 #include "shell/GraphicExpertForm.h"
 
@@ -107,14 +108,8 @@ TTableExpertForm::TTableExpertForm(TEditorForm *form, QWidget *parent) : TDialog
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        DoInsertTable();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons =
+        ApplyCancelButtonBox(this, QStringLiteral("&Apply"), QStringLiteral("&Cancel"), [this] { DoInsertTable(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Grid);
     layout->addWidget(properties);

@@ -2,6 +2,7 @@
 
 #include "editor/CustomVeEdit.h"
 #include "platform/Functions.h"
+#include "shell/DialogButtons.h"
 #include "shell/EditorForm.h"
 
 #include <QDialogButtonBox>
@@ -21,14 +22,8 @@ TTagCaseForm::TTagCaseForm(TEditorForm *form, QWidget *parent) : TDialogForm(par
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(rbUpper);
     groupLayout->addWidget(rbLower);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        DoChangeCase();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons =
+        ApplyCancelButtonBox(this, QStringLiteral("&Apply"), QStringLiteral("&Cancel"), [this] { DoChangeCase(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     // The conversion is one step that Undo takes back.

@@ -3,6 +3,7 @@
 // that loads and saves itself with byte-order-mark detection. Descendants store
 // the strings; this class supplies everything built on Get/Put/Insert/Delete.
 
+#include "platform/PairedCallScope.h"
 #include "text/VeStoredForm.h"
 #include "text/VeTextCodec.h"
 
@@ -119,14 +120,5 @@ private:
 };
 
 // Keeps a list inside BeginUpdate/EndUpdate for a scope.
-class TUnicodeUpdateScope
-{
-public:
-    explicit TUnicodeUpdateScope(TUnicodeStrings &list) : fList(list) { fList.BeginUpdate(); }
-    ~TUnicodeUpdateScope() { fList.EndUpdate(); }
-    TUnicodeUpdateScope(const TUnicodeUpdateScope &) = delete;
-    TUnicodeUpdateScope &operator=(const TUnicodeUpdateScope &) = delete;
-
-private:
-    TUnicodeStrings &fList;
-};
+using TUnicodeUpdateScope =
+    TPairedCallScope<TUnicodeStrings, &TUnicodeStrings::BeginUpdate, &TUnicodeStrings::EndUpdate>;

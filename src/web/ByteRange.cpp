@@ -1,5 +1,7 @@
 #include "web/ByteRange.h"
 
+#include "web/TrimBlanks.h"
+
 namespace {
 
 // Decimal digits only; false when empty or too large.
@@ -16,31 +18,22 @@ bool ParseNumber(std::string_view text, long long &value)
     return true;
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 TByteRange ParseByteRange(std::string_view header, long long size)
 {
     TByteRange range;
-    header = Trimmed(header);
+    header = TrimBlanks(header);
     if (header.substr(0, 6) != "bytes=")
         return range;
-    const std::string_view spec = Trimmed(header.substr(6));
+    const std::string_view spec = TrimBlanks(header.substr(6));
     if (spec.find(',') != std::string_view::npos)
         return range; // several ranges: the whole body
     const std::size_t dash = spec.find('-');
     if (dash == std::string_view::npos)
         return range;
-    const std::string_view from = Trimmed(spec.substr(0, dash));
-    const std::string_view to = Trimmed(spec.substr(dash + 1));
+    const std::string_view from = TrimBlanks(spec.substr(0, dash));
+    const std::string_view to = TrimBlanks(spec.substr(dash + 1));
     long long first = 0;
     long long last = 0;
     if (from.empty()) {

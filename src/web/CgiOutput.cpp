@@ -1,5 +1,7 @@
 #include "web/CgiOutput.h"
 
+#include "web/TrimBlanks.h"
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -16,15 +18,6 @@ bool IsTokenChar(char c)
 bool SameName(std::string_view a, const char *b)
 {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string CleanValue(std::string_view value)

@@ -262,15 +262,10 @@ void TFtpClient::Connect()
             Login(user + "@" + target, pass, "user");
             break;
         case fpcmSite:
-            if (proxyLogin)
-                Login(ProxySettings.UserName, ProxySettings.Password, "proxy");
-            Expect("SITE " + target, 2, 3);
-            Login(user, pass, "user");
-            break;
         case fpcmOpen:
             if (proxyLogin)
                 Login(ProxySettings.UserName, ProxySettings.Password, "proxy");
-            Expect("OPEN " + target, 2, 3);
+            Expect((ProxySettings.ProxyType == fpcmSite ? "SITE " : "OPEN ") + target, 2, 3);
             Login(user, pass, "user");
             break;
         case fpcmUserPass:
@@ -473,17 +468,8 @@ std::vector<std::string> TFtpClient::List(const std::string &specifier, bool det
     Transfer(
         command, [&text](const char *data, std::size_t length) { text.append(data, length); }, {}, -1);
     std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = end + 1;
-    }
+    for (std::string_view line : SplitListingLines(text))
+        lines.emplace_back(line);
     if (details) {
         m_listing = ParseFtpListing(text);
         if (!m_listing.Refused.empty())

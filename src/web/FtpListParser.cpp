@@ -315,9 +315,9 @@ bool ParseFtpListLine(std::string_view line, const QDateTime &now, TFtpListEntry
     return ParseUnixLine(line, now, entry, nameRefused);
 }
 
-TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
+std::vector<std::string_view> SplitListingLines(std::string_view text)
 {
-    TFtpListing listing;
+    std::vector<std::string_view> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -326,7 +326,16 @@ TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        lines.push_back(line);
         pos = end + 1;
+    }
+    return lines;
+}
+
+TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
+{
+    TFtpListing listing;
+    for (std::string_view line : SplitListingLines(text)) {
         TFtpListEntry entry;
         bool refused = false;
         if (ParseFtpListLine(line, now, entry, &refused))

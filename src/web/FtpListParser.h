@@ -49,7 +49,11 @@ struct TFtpListing {
 // nameRefused is set). now fixes the year of dates given with a time.
 bool ParseFtpListLine(std::string_view line, const QDateTime &now, TFtpListEntry &entry, bool *nameRefused = nullptr);
 
-// A whole listing, split at LF (a CR before it is dropped).
+// The lines of a listing, split at LF (a CR before it is dropped); text after
+// the last LF is a line too.
+std::vector<std::string_view> SplitListingLines(std::string_view text);
+
+// A whole listing, split into lines as above.
 TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now = QDateTime::currentDateTime());
 
 // Whether a name from a listing is safe to use as one path component.

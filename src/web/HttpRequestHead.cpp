@@ -1,5 +1,7 @@
 #include "web/HttpRequestHead.h"
 
+#include "web/TrimBlanks.h"
+
 namespace {
 
 bool IsTokenChar(char c)
@@ -20,15 +22,6 @@ bool IsToken(std::string_view text)
         if (!IsTokenChar(c))
             return false;
     return true;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 char Lower(char c)
@@ -135,6 +128,6 @@ EHeadParse ParseRequestHead(std::string_view data, const THttpHeadLimits &limits
             return fail(400);
         if (head.Headers.size() >= limits.MaxHeaders)
             return fail(431);
-        head.Headers.emplace_back(std::string(line.substr(0, colon)), std::string(Trimmed(line.substr(colon + 1))));
+        head.Headers.emplace_back(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
     }
 }
