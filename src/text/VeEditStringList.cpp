@@ -33,6 +33,7 @@ constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
 constexpr std::uint32_t kRecordBase = 0x80000000u;
 constexpr std::uint32_t kEmptyBase = 0xFFFFFFF8u;
 
+bool IsLoaded(std::uint32_t handle) { return handle < kRecordBase; }
 bool IsRecord(std::uint32_t handle) { return handle >= kRecordBase && handle < kEmptyBase; }
 bool IsEmptyLine(std::uint32_t handle) { return handle >= kEmptyBase; }
 // A width from this on is not kept in the line record: measured when asked.
@@ -396,22 +397,43 @@ TVeEditStringList::TText TVeEditStringList::TextOf(int index) const
         text.kind = std::uint8_t((line.flags & kBreakMask) >> kBreakShift);
         return text;
     }
-    // The loaded block that holds the position: the last one starting at or before it.
-    const auto after = std::upper_bound(fLoadedBase.begin(), fLoadedBase.end(), qsizetype(handle));
-    const std::size_t slot = std::size_t(after - fLoadedBase.begin()) - 1;
+    const std::uint32_t slot = LoadedSlot(handle);
     const TBlock &block = fBlocks[slot];
-    text.block = std::uint32_t(slot);
-    text.offset = qsizetype(handle) - fLoadedBase[slot];
+    const qsizetype base = fLoadedBase[slot];
+    text.block = slot;
+    text.offset = qsizetype(handle) - base;
+    const qsizetype units = qsizetype(block.buffer.Size() / (block.utf8 ? 1 : 2));
+    // A line followed by the next line of its block ends where that one
+    // starts, less the break read backwards; otherwise its end is looked for.
+    const std::uint32_t next = index + 1 < fCount ? fList[index + 1] : kRecordBase;
+    const bool follows = !block.moved && next > handle && qsizetype(next) - base < units;
     std::uint8_t kind = 0;
     if (block.utf8) {
         const auto *bytes = static_cast<const unsigned char *>(block.data());
-        text.length = LineEnd(bytes, text.offset, qsizetype(block.buffer.Size()), kind) - text.offset;
+        text.length = (follows ? BreakBefore(bytes, text.offset, qsizetype(next) - base, kind)
+                               : LineEnd(bytes, text.offset, units, kind)) -
+                      text.offset;
     } else {
-        const auto *units = static_cast<const char16_t *>(block.data());
-        text.length = LineEnd(units, text.offset, qsizetype(block.buffer.Size() / 2), kind) - text.offset;
+        const auto *chars = static_cast<const char16_t *>(block.data());
+        text.length = (follows ? BreakBefore(chars, text.offset, qsizetype(next) - base, kind)
+                               : LineEnd(chars, text.offset, units, kind)) -
+                      text.offset;
     }
     text.kind = fLoadedBreaks ? kind : 0;
     return text;
+}
+
+std::uint32_t TVeEditStringList::LoadedSlot(std::uint32_t handle) const
+{
+    // The last loaded block starting at or before the position.
+    const auto after = std::upper_bound(fLoadedBase.begin(), fLoadedBase.end(), qsizetype(handle));
+    return std::uint32_t(after - fLoadedBase.begin() - 1);
+}
+
+void TVeEditStringList::NeighboursChanged(int index)
+{
+    if (index >= 0 && index < fCount && IsLoaded(fList[index]))
+        fBlocks[LoadedSlot(fList[index])].moved = true;
 }
 
 TVeEditStringList::TLine &TVeEditStringList::RecordOf(int index)
@@ -440,8 +462,7 @@ void TVeEditStringList::ReleaseHandle(std::uint32_t handle)
         fFreeRecords.push_back(handle - kRecordBase);
         return;
     }
-    const auto after = std::upper_bound(fLoadedBase.begin(), fLoadedBase.end(), qsizetype(handle));
-    const auto slot = std::uint32_t(after - fLoadedBase.begin() - 1);
+    const std::uint32_t slot = LoadedSlot(handle);
     TBlock &block = fBlocks[slot];
     if (--block.lines == 0) {
         FreeBlock(block);
@@ -604,7 +625,32 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
                 QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
         runBlock = nullptr;
     };
+    // The loaded block of the last loaded line looked at.
+    const TBlock *loaded = nullptr;
+    qsizetype loadedBase = 0, loadedEnd = 0;
     for (int i = 0; i < fCount; ++i) {
+        const std::uint32_t handle = fList[i];
+        if (fileForm && fLoadedBreaks && IsLoaded(handle) && i + 1 < fCount) {
+            if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedEnd) {
+                const std::uint32_t slot = LoadedSlot(handle);
+                loaded = &fBlocks[slot];
+                loadedBase = fLoadedBase[slot];
+                loadedEnd = loadedBase + qsizetype(loaded->buffer.Size() / (loaded->utf8 ? 1 : 2));
+            }
+            // Followed by the next line of its block: it and its break reach
+            // up to where that one starts.
+            const std::uint32_t next = fList[i + 1];
+            if (!loaded->moved && next > handle && qsizetype(next) < loadedEnd) {
+                const qsizetype offset = qsizetype(handle) - loadedBase;
+                if (runBlock != loaded || runEnd != offset) {
+                    flush();
+                    runBlock = loaded;
+                    runStart = offset;
+                }
+                runEnd = qsizetype(next) - loadedBase;
+                continue;
+            }
+        }
         const TText line = TextOf(i);
         const bool last = i + 1 == fCount;
         const std::uint8_t kind = line.kind;
@@ -865,6 +911,7 @@ void TVeEditStringList::Delete(int index)
     if (!fRanges.Empty())
         fRanges.Erase(std::size_t(index), 1);
     --fCount;
+    NeighboursChanged(index - 1);
     LongestLinesDeleted(index, 1);
     if (OnDeleted)
         OnDeleted(this, index, 1);
@@ -887,6 +934,7 @@ void TVeEditStringList::DeleteLines(int index, int count)
     if (!fRanges.Empty())
         fRanges.Erase(std::size_t(index), std::size_t(count));
     fCount -= count;
+    NeighboursChanged(index - 1);
     LongestLinesDeleted(index, count);
     if (OnDeleted)
         OnDeleted(this, index, count);
@@ -899,6 +947,8 @@ void TVeEditStringList::Exchange(int i, int j)
     CheckIndex(j, fCount - 1);
     TUnicodeUpdateScope update(*this);
     std::swap(fList[i], fList[j]);
+    for (const int changed : {i - 1, i, j - 1, j})
+        NeighboursChanged(changed);
     if (!fObjects.empty())
         std::swap(fObjects[std::size_t(i)], fObjects[std::size_t(j)]);
     if (!fRanges.Empty())

@@ -140,6 +140,11 @@ private:
 
     // Where a line's text is, whatever its handle.
     TText TextOf(int index) const;
+    // The loaded block of a position.
+    std::uint32_t LoadedSlot(std::uint32_t handle) const;
+    // The lines before and after the entries from `index` on changed: their
+    // neighbour's end can no longer be taken from what follows it.
+    void NeighboursChanged(int index);
     // The line's full record, made from what its handle says when it has none.
     TLine &RecordOf(int index);
     std::uint32_t NewRecord(const TLine &line);
@@ -214,5 +219,9 @@ struct TVeEditStringList::TBlock {
     bool utf8 = false;
     bool own = false;  // one line's own text, without its break after it
     int firstLine = 0; // of a loaded block: the index of its first line
+    // Of a loaded block: whether a line right after one of its lines went or
+    // changed places (until then a line of it that is followed by the next
+    // line of the block ends where that one starts).
+    bool moved = false;
     void *data() const { return buffer.Data(); }
 };

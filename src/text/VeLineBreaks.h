@@ -130,4 +130,28 @@ template <typename Unit> qsizetype LineEnd(const Unit *u, qsizetype pos, qsizety
     return end;
 }
 
+// Where the line that ends at `end` (its break included, the next line
+// starting there) ends without its break, read backwards: the content of a
+// line holds no CR, LF or U+2028, so the break is what of U+2028, CR, LF in
+// that order ends the span; its kind (0 for none).
+template <typename Unit> qsizetype BreakBefore(const Unit *u, qsizetype start, qsizetype end, std::uint8_t &kind)
+{
+    kind = 0;
+    qsizetype p = end;
+    if (p > start && u[p - 1] == '\n') {
+        kind |= kBreakLF;
+        --p;
+    }
+    if (p > start && u[p - 1] == '\r') {
+        kind |= kBreakCR;
+        --p;
+    }
+    const qsizetype ls = LineSeparatorUnits(u);
+    if (p - ls >= start && LineSeparatorAt(u, p - ls, p) > 0) {
+        kind |= kBreakLS;
+        p -= ls;
+    }
+    return p;
+}
+
 } // namespace velinebreaks

@@ -12,6 +12,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -141,7 +142,10 @@ void ExpectSame(TVeEditStringList &list, const Model &model, const char *when)
 
 // Random edits at random places, at the text's ends and at the first lines of
 // its blocks; the buffer and the model must agree all along.
-void EditAndCompare(TVeEditStringList &list, Model &model, std::mt19937 &rng, int steps, int checkEvery)
+// Without exchanges, lines that follow each other stay so longer (an exchange
+// makes the buffer look for their ends in the text).
+void EditAndCompare(TVeEditStringList &list, Model &model, std::mt19937 &rng, int steps, int checkEvery,
+                    bool exchanges = true)
 {
     std::vector<int> edges{0};
     if (const auto snapshot = list.LoadedTextSnapshot())
@@ -205,6 +209,14 @@ void EditAndCompare(TVeEditStringList &list, Model &model, std::mt19937 &rng, in
             break;
         }
         case 6: {
+            if (!exchanges) {
+                if (count > 1) {
+                    list.Delete(at);
+                    model.lines.removeAt(at);
+                    model.breaks.removeAt(at);
+                }
+                break;
+            }
             const int other = int(rng() % std::uint32_t(count));
             list.Exchange(at, other);
             model.lines.swapItemsAt(at, other);
@@ -243,7 +255,7 @@ TEST(LoadedLines, EditsEverywhereKeepTextsBreaksAndWidths)
             else
                 list.SetTextStr(text);
             Model model = Model::Of(text);
-            EditAndCompare(list, model, rng, 400, 1);
+            EditAndCompare(list, model, rng, 400, 1, seed % 2 == 0);
             // From now on every line takes the file's break.
             list.SetFileFormat(ffLF);
             for (QString &kind : model.breaks)
@@ -294,4 +306,39 @@ TEST(LoadedLines, TheLongestLineFollowsEdits)
     list.SetTabWidth(2);
     list.Put(0, u"\t\t\t"_qs);
     EXPECT_EQ(list.LengthOfLongestLine(), 6);
+}
+
+TEST(LoadedLines, LinesWhoseNeighboursGoOrMove)
+{
+    // A loaded line's end is where the next line of its block starts, as long
+    // as that one follows it: each change of neighbours must end that.
+    const QString text = u"one\ntwo\r\nthree\u2028four\n\rfive\r\nsix"_qs;
+    const QStringList lines{u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs, QString(), u"five"_qs, u"six"_qs};
+    struct Step {
+        const char *name;
+        std::function<void(TVeEditStringList &, QStringList &)> change;
+    };
+    const Step steps[] = {
+        {"a line goes", [](TVeEditStringList &l, QStringList &m) { l.Delete(1), m.removeAt(1); }},
+        {"lines go", [](TVeEditStringList &l, QStringList &m) { l.DeleteLines(1, 2), m.remove(1, 2); }},
+        {"an empty line goes", [](TVeEditStringList &l, QStringList &m) { l.Delete(4), m.removeAt(4); }},
+        {"lines change places", [](TVeEditStringList &l, QStringList &m) { l.Exchange(1, 4), m.swapItemsAt(1, 4); }},
+        {"neighbours change places",
+         [](TVeEditStringList &l, QStringList &m) { l.Exchange(2, 3), m.swapItemsAt(2, 3); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const QByteArray &file :
+             {text.toUtf8(),
+              QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)}) {
+            TVeEditStringList list;
+            Load(list, file);
+            QStringList model = lines;
+            step.change(list, model);
+            QStringList got;
+            for (int i = 0; i < list.Count(); ++i)
+                got << list.Get(i);
+            EXPECT_EQ(got, model);
+        }
+    }
 }
