@@ -406,7 +406,7 @@ TVeEditStringList::TText TVeEditStringList::TextOf(int index) const
     // A line followed by the next line of its block ends where that one
     // starts, less the break read backwards; otherwise its end is looked for.
     const std::uint32_t next = index + 1 < fCount ? fList[index + 1] : kRecordBase;
-    const bool follows = !block.moved && next > handle && qsizetype(next) - base < units;
+    const bool follows = !block.moved && IsLoaded(next) && next > handle && qsizetype(next) - base < units;
     std::uint8_t kind = 0;
     if (block.utf8) {
         const auto *bytes = static_cast<const unsigned char *>(block.data());
@@ -640,7 +640,7 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
             // Followed by the next line of its block: it and its break reach
             // up to where that one starts.
             const std::uint32_t next = fList[i + 1];
-            if (!loaded->moved && next > handle && qsizetype(next) < loadedEnd) {
+            if (!loaded->moved && IsLoaded(next) && next > handle && qsizetype(next) < loadedEnd) {
                 const qsizetype offset = qsizetype(handle) - loadedBase;
                 if (runBlock != loaded || runEnd != offset) {
                     flush();
