@@ -142,8 +142,8 @@ private:
     TText TextOf(int index) const;
     // The loaded block of a position.
     std::uint32_t LoadedSlot(std::uint32_t handle) const;
-    // The lines before and after the entries from `index` on changed: their
-    // neighbour's end can no longer be taken from what follows it.
+    // The entry at `index` has another line after it now: the lines of its
+    // block no longer take their ends from what follows them.
     void NeighboursChanged(int index);
     // The line's full record, made from what its handle says when it has none.
     TLine &RecordOf(int index);
