@@ -60,6 +60,34 @@ std::int64_t StatusKb(const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+// Where resident memory is now, in MiB: mapped files (the program and its
+// libraries), the large buffers marked for huge pages (the text's blocks and
+// the line handles) and the rest (heap, thread arenas, stacks).
+struct ResidentParts {
+    double Files = 0, Big = 0, Rest = 0;
+};
+ResidentParts ResidentNow()
+{
+    ResidentParts parts;
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return parts;
+    bool file = false;
+    double rss = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (line.startsWith("Rss:")) {
+            rss = fields.value(1).toDouble() / 1024;
+        } else if (line.startsWith("VmFlags:")) {
+            (file ? parts.Files : fields.contains("hg") ? parts.Big : parts.Rest) += rss;
+        } else if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            file = fields.size() >= 6 && fields[5].startsWith('/');
+            rss = 0;
+        }
+    }
+    return parts;
+}
+
 void ResetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -223,6 +251,10 @@ void BM_PeakMemoryWithFileOpen(benchmark::State &state)
         state.counters["peak_to_file"] = double(peak) * 1024 / size;
         state.counters["added_MiB"] = double(peak - before) / 1024;
         state.counters["added_to_file"] = double(peak - before) * 1024 / size;
+        const ResidentParts parts = ResidentNow();
+        state.counters["now_files_MiB"] = parts.Files;
+        state.counters["now_big_MiB"] = parts.Big;
+        state.counters["now_rest_MiB"] = parts.Rest;
     }
 }
 BENCHMARK(BM_PeakMemoryWithFileOpen)->Iterations(1)->Unit(benchmark::kMillisecond);

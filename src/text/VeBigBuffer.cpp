@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMapFrom = std::size_t(4) << 20;
+constexpr std::size_t kPage = 4096;
 
 std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
@@ -94,6 +95,16 @@ void TVeBigBuffer::Resize(std::size_t bytes)
             throw std::bad_alloc();
         madvise(p, length, MADV_HUGEPAGE);
         fData = p;
+    }
+    if (bytes < fBytes) {
+        // A huge page is resident whole: the last one is split into small
+        // pages (and kept so), and those past the end are given back.
+        const std::size_t kept = (bytes + kPage - 1) & ~(kPage - 1);
+        if (kept < length) {
+            char *last = static_cast<char *>(fData) + (length - kHugePage);
+            madvise(last, kHugePage, MADV_NOHUGEPAGE);
+            madvise(static_cast<char *>(fData) + kept, length - kept, MADV_DONTNEED);
+        }
     }
     fMapped = length;
     fBytes = bytes;

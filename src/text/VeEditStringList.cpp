@@ -26,6 +26,16 @@ constexpr int kBreakShift = 3; // bits 3..5: the break that ended the line when 
 constexpr std::uint8_t kBreakMask = 0x38;
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+
+// Line handles: below kRecordBase the position of a line as loaded; from
+// kEmptyBase on an empty line, its break in the low bits; between the two a
+// full record.
+constexpr std::uint32_t kRecordBase = 0x80000000u;
+constexpr std::uint32_t kEmptyBase = 0xFFFFFFF8u;
+
+bool IsLoaded(std::uint32_t handle) { return handle < kRecordBase; }
+bool IsRecord(std::uint32_t handle) { return handle >= kRecordBase && handle < kEmptyBase; }
+bool IsEmptyLine(std::uint32_t handle) { return handle >= kEmptyBase; }
 // A width from this on is not kept in the line record: measured when asked.
 constexpr std::uint16_t kLongWidth = 0xFFFF;
 
@@ -73,6 +83,14 @@ TVeEditStringList::TLine NewLine()
 
 } // namespace
 
+// A line's text as its handle finds it.
+struct TVeEditStringList::TText {
+    std::uint32_t block = kNoBlock; // kNoBlock: an empty line
+    qsizetype offset = 0;           // in the block's units
+    qsizetype length = 0;
+    std::uint8_t kind = 0; // the break it keeps; 0 = FileFormat's
+};
+
 // Builds the lines of a decoded text in blocks of its own and hands them to the
 // buffer when complete, so that a failed load leaves the buffer as it was. The
 // text comes either as UTF-8 bytes or as UTF-16 units; blocks hold it as it came.
@@ -98,13 +116,19 @@ public:
 
     void AppendUtf8(QByteArrayView bytes) override
     {
-        if (bytes.isEmpty())
-            return;
         fUtf8 = true;
-        std::memcpy(Room(bytes.size(), 1), bytes.data(), std::size_t(bytes.size()));
-        fUsed += bytes.size();
-        fAny = true;
-        Split(static_cast<const unsigned char *>(fBlocks.back().data()), false);
+        while (!bytes.isEmpty()) {
+            // A large block is filled to its end before the next one starts:
+            // its memory is resident in whole huge pages anyway.
+            qsizetype n = bytes.size();
+            if (fBigBlocks && !fBlocks.empty() && fCapacity > fUsed)
+                n = std::min(n, fCapacity - fUsed);
+            std::memcpy(Room(n, 1), bytes.data(), std::size_t(n));
+            fUsed += n;
+            fAny = true;
+            Split(static_cast<const unsigned char *>(fBlocks.back().data()), false);
+            bytes = bytes.sliced(n);
+        }
     }
 
     // Room for the lines of a text of that size, assuming they are not very
@@ -114,8 +138,8 @@ public:
         fBigBlocks = bytes >= kBigLoad;
         const qint64 lines = std::min<qint64>(bytes / 16 + 16, INT_MAX);
         if (fCount == 0 && lines > fLineCapacity) {
-            fLinesBuffer.Resize(std::size_t(lines) * sizeof(TLine));
-            fLines = static_cast<TLine *>(fLinesBuffer.Data());
+            fLinesBuffer.Resize(std::size_t(lines) * sizeof(std::uint32_t));
+            fLines = static_cast<std::uint32_t *>(fLinesBuffer.Data());
             fLineCapacity = int(lines);
         }
     }
@@ -143,10 +167,11 @@ public:
             format = ffLF;
         if (fLineCapacity > fCount + fCount / 4 + 16) { // give back what the size hint overestimated
             fLineCapacity = fCount;
-            fLinesBuffer.Resize(std::size_t(fCount) * sizeof(TLine));
+            fLinesBuffer.Resize(std::size_t(fCount) * sizeof(std::uint32_t));
         }
         fLines = nullptr;
-        fList.ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fBlocks), format);
+        fList.ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fRecords), std::move(fBlocks),
+                         std::move(fBases), format);
         fBlocks.clear();
     }
 
@@ -171,6 +196,7 @@ private:
         CheckSize(capacity);
         TBlock fresh;
         fresh.buffer.Resize(std::size_t(capacity) * unit);
+        fBases.reserve(fBlocks.size() + 1);
         fresh.utf8 = fUtf8;
         fresh.firstLine = fCount; // the unfinished line carried over is the next one
         if (!fBlocks.empty()) {
@@ -178,8 +204,10 @@ private:
             std::memcpy(fresh.data(), static_cast<char *>(old.data()) + fLineStart * unit, std::size_t(carry) * unit);
             // Lines refer to blocks by offset, so shrinking may move the block.
             old.buffer.Resize(old.lines == 0 ? 0 : std::size_t(fLineStart) * unit);
+            fBase += qsizetype(old.buffer.Size() / unit);
         }
         fBlocks.push_back(std::move(fresh));
+        fBases.push_back(fBase);
         fCapacity = capacity;
         fScan -= fLineStart;
         fUsed = carry;
@@ -231,18 +259,29 @@ private:
                 throw EVeError(QStringLiteral("The text holds too many lines to edit"));
             const qsizetype grown = qsizetype(fLineCapacity) + (fLineCapacity > 64 ? fLineCapacity / 4 : 16);
             fLineCapacity = int(std::min<qsizetype>(grown, INT_MAX));
-            fLinesBuffer.Resize(std::size_t(fLineCapacity) * sizeof(TLine));
-            fLines = static_cast<TLine *>(fLinesBuffer.Data());
+            fLinesBuffer.Resize(std::size_t(fLineCapacity) * sizeof(std::uint32_t));
+            fLines = static_cast<std::uint32_t *>(fLinesBuffer.Data());
         }
-        TLine line = NewLine();
-        line.flags |= std::uint8_t(kind << kBreakShift);
-        if (length > 0) {
+        if (length == 0) {
+            fLines[fCount++] = kEmptyBase | kind;
+            return;
+        }
+        const qsizetype position = fBase + offset;
+        if (position < qsizetype(kRecordBase)) {
+            fLines[fCount++] = std::uint32_t(position);
+        } else {
+            // Beyond what a position can tell: a full record.
+            if (fRecords.size() >= std::size_t(kEmptyBase - kRecordBase))
+                throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+            TLine line = NewLine();
+            line.flags |= std::uint8_t(kind << kBreakShift);
             line.block = std::uint32_t(fBlocks.size() - 1);
             line.offset = std::uint32_t(offset);
             line.length = std::int32_t(length);
-            ++fBlocks.back().lines;
+            fRecords.push_back(line);
+            fLines[fCount++] = kRecordBase + std::uint32_t(fRecords.size() - 1);
         }
-        fLines[fCount++] = line;
+        ++fBlocks.back().lines;
     }
 
     TVeEditStringList &fList;
@@ -255,8 +294,11 @@ private:
     bool fAny = false;
     std::uint8_t fSeen = 0;
     bool fBigBlocks = false;
+    std::vector<qsizetype> fBases; // where each block starts in the positions of lines
+    qsizetype fBase = 0;           // that of the current block
     TVeBigBuffer fLinesBuffer;
-    TLine *fLines = nullptr;
+    std::uint32_t *fLines = nullptr;
+    std::vector<TLine> fRecords;
     int fCount = 0;
     int fLineCapacity = 0;
 };
@@ -325,6 +367,109 @@ std::uint32_t TVeEditStringList::NewSlot(TVeBigBuffer &&data, bool utf8)
     return slot;
 }
 
+std::uint32_t TVeEditStringList::NewRecord(const TLine &line)
+{
+    if (!fFreeRecords.empty()) {
+        const std::uint32_t record = fFreeRecords.back();
+        fFreeRecords.pop_back();
+        fRecords[record] = line;
+        return kRecordBase + record;
+    }
+    if (fRecords.size() >= std::size_t(kEmptyBase - kRecordBase))
+        throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+    fRecords.push_back(line);
+    return kRecordBase + std::uint32_t(fRecords.size() - 1);
+}
+
+TVeEditStringList::TText TVeEditStringList::TextOf(int index) const
+{
+    const std::uint32_t handle = fList[index];
+    TText text;
+    if (IsEmptyLine(handle)) {
+        text.kind = std::uint8_t(handle - kEmptyBase);
+        return text;
+    }
+    if (IsRecord(handle)) {
+        const TLine &line = fRecords[handle - kRecordBase];
+        text.block = line.block;
+        text.offset = line.offset;
+        text.length = line.length;
+        text.kind = std::uint8_t((line.flags & kBreakMask) >> kBreakShift);
+        return text;
+    }
+    const std::uint32_t slot = LoadedSlot(handle);
+    const TBlock &block = fBlocks[slot];
+    const qsizetype base = fLoadedBase[slot];
+    text.block = slot;
+    text.offset = qsizetype(handle) - base;
+    const qsizetype units = qsizetype(block.buffer.Size() / (block.utf8 ? 1 : 2));
+    // A line followed by the next line of its block ends where that one
+    // starts, less the break read backwards; otherwise its end is looked for.
+    const std::uint32_t next = index + 1 < fCount ? fList[index + 1] : kRecordBase;
+    const bool follows = !block.moved && IsLoaded(next) && next > handle && qsizetype(next) - base < units;
+    std::uint8_t kind = 0;
+    if (block.utf8) {
+        const auto *bytes = static_cast<const unsigned char *>(block.data());
+        text.length = (follows ? BreakBefore(bytes, text.offset, qsizetype(next) - base, kind)
+                               : LineEnd(bytes, text.offset, units, kind)) -
+                      text.offset;
+    } else {
+        const auto *chars = static_cast<const char16_t *>(block.data());
+        text.length = (follows ? BreakBefore(chars, text.offset, qsizetype(next) - base, kind)
+                               : LineEnd(chars, text.offset, units, kind)) -
+                      text.offset;
+    }
+    text.kind = fLoadedBreaks ? kind : 0;
+    return text;
+}
+
+std::uint32_t TVeEditStringList::LoadedSlot(std::uint32_t handle) const
+{
+    // The last loaded block starting at or before the position.
+    const auto after = std::upper_bound(fLoadedBase.begin(), fLoadedBase.end(), qsizetype(handle));
+    return std::uint32_t(after - fLoadedBase.begin() - 1);
+}
+
+void TVeEditStringList::NeighboursChanged(int index)
+{
+    if (index >= 0 && index < fCount && IsLoaded(fList[index]))
+        fBlocks[LoadedSlot(fList[index])].moved = true;
+}
+
+TVeEditStringList::TLine &TVeEditStringList::RecordOf(int index)
+{
+    const std::uint32_t handle = fList[index];
+    if (IsRecord(handle))
+        return fRecords[handle - kRecordBase];
+    const TText text = TextOf(index);
+    TLine line = NewLine();
+    line.flags |= std::uint8_t(text.kind << kBreakShift);
+    line.block = text.block;
+    line.offset = std::uint32_t(text.offset);
+    line.length = std::int32_t(text.length);
+    // The loaded block's count of lines stays: the record refers to it instead.
+    const std::uint32_t record = NewRecord(line);
+    fList[index] = record;
+    return fRecords[record - kRecordBase];
+}
+
+void TVeEditStringList::ReleaseHandle(std::uint32_t handle)
+{
+    if (IsEmptyLine(handle))
+        return;
+    if (IsRecord(handle)) {
+        ReleaseText(fRecords[handle - kRecordBase]);
+        fFreeRecords.push_back(handle - kRecordBase);
+        return;
+    }
+    const std::uint32_t slot = LoadedSlot(handle);
+    TBlock &block = fBlocks[slot];
+    if (--block.lines == 0) {
+        FreeBlock(block);
+        fFreeSlots.push_back(slot);
+    }
+}
+
 void TVeEditStringList::ReleaseText(TLine &line)
 {
     if (line.block != kNoBlock) {
@@ -357,34 +502,52 @@ void TVeEditStringList::SetLineText(TLine &line, QStringView text)
     line.length = std::int32_t(text.size());
 }
 
-QAnyStringView TVeEditStringList::PieceOf(const TLine &line) const
+std::uint32_t TVeEditStringList::NewHandle(const QString &s)
 {
-    if (line.block == kNoBlock)
+    if (s.isEmpty())
+        return kEmptyBase;
+    const std::uint32_t handle = NewRecord(NewLine());
+    try {
+        SetLineText(fRecords[handle - kRecordBase], s);
+    } catch (...) {
+        fFreeRecords.push_back(handle - kRecordBase);
+        throw;
+    }
+    return handle;
+}
+
+QAnyStringView TVeEditStringList::PieceOf(const TText &text) const
+{
+    if (text.block == kNoBlock)
         return QStringView();
-    const TBlock &block = fBlocks[line.block];
+    const TBlock &block = fBlocks[text.block];
     if (block.utf8)
-        return QUtf8StringView(static_cast<const char *>(block.data()) + line.offset, line.length);
-    return QStringView(static_cast<const char16_t *>(block.data()) + line.offset, line.length);
+        return QUtf8StringView(static_cast<const char *>(block.data()) + text.offset, text.length);
+    return QStringView(static_cast<const char16_t *>(block.data()) + text.offset, text.length);
 }
 
 QString TVeEditStringList::Get(int index) const
 {
     if (index < 0 || index >= fCount)
         return {};
-    const TLine &line = fList[index];
-    if (line.block != kNoBlock && fBlocks[line.block].utf8)
+    const TText text = TextOf(index);
+    if (text.block != kNoBlock && fBlocks[text.block].utf8)
         return Utf8ToString(
-            QByteArrayView(static_cast<const char *>(fBlocks[line.block].data()) + line.offset, line.length));
-    return PieceOf(line).toString();
+            QByteArrayView(static_cast<const char *>(fBlocks[text.block].data()) + text.offset, text.length));
+    return PieceOf(text).toString();
 }
 
 void TVeEditStringList::GetInto(int index, QString &text) const
 {
-    if (index < 0 || index >= fCount || fList[index].block == kNoBlock) {
+    if (index < 0 || index >= fCount || IsEmptyLine(fList[index])) {
         text.resize(0);
         return;
     }
-    const TLine &line = fList[index];
+    const TText line = TextOf(index);
+    if (line.block == kNoBlock) {
+        text.resize(0);
+        return;
+    }
     const TBlock &block = fBlocks[line.block];
     // A UTF-8 line has at most as many UTF-16 units as bytes.
     text.resize(line.length);
@@ -404,14 +567,14 @@ QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
 {
     if (index < 0 || index >= fCount)
         return {};
-    const TLine &line = fList[index];
-    if (line.block == kNoBlock)
+    const TText text = TextOf(index);
+    if (text.block == kNoBlock)
         return {};
-    if (fBlocks[line.block].utf8) {
-        scratch = Get(index);
+    if (fBlocks[text.block].utf8) {
+        GetInto(index, scratch);
         return scratch;
     }
-    return QStringView(static_cast<const char16_t *>(fBlocks[line.block].data()) + line.offset, line.length);
+    return QStringView(static_cast<const char16_t *>(fBlocks[text.block].data()) + text.offset, text.length);
 }
 
 QStringView TVeEditStringList::GetView(int index) const
@@ -419,14 +582,17 @@ QStringView TVeEditStringList::GetView(int index) const
     if (index < 0 || index >= fCount)
         return {};
     auto *self = const_cast<TVeEditStringList *>(this);
-    TLine &line = self->fList[index];
-    if (line.block == kNoBlock)
+    TText text = TextOf(index);
+    if (text.block == kNoBlock)
         return {};
-    if (fBlocks[line.block].utf8)
-        self->SetLineText(line, Get(index));
-    if (line.block == kNoBlock)
-        return {};
-    return QStringView(static_cast<const char16_t *>(fBlocks[line.block].data()) + line.offset, line.length);
+    if (fBlocks[text.block].utf8) {
+        const QString decoded = Get(index);
+        self->SetLineText(self->RecordOf(index), decoded);
+        text = TextOf(index);
+        if (text.block == kNoBlock)
+            return {};
+    }
+    return QStringView(static_cast<const char16_t *>(fBlocks[text.block].data()) + text.offset, text.length);
 }
 
 int TVeEditStringList::GetCapacity() const { return fCapacity; }
@@ -459,21 +625,46 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
                 QStringView(static_cast<const char16_t *>(runBlock->data()) + runStart, runEnd - runStart)));
         runBlock = nullptr;
     };
+    // The loaded block of the last loaded line looked at.
+    const TBlock *loaded = nullptr;
+    qsizetype loadedBase = 0, loadedEnd = 0;
     for (int i = 0; i < fCount; ++i) {
-        const TLine &line = fList[i];
+        const std::uint32_t handle = fList[i];
+        if (fileForm && fLoadedBreaks && IsLoaded(handle) && i + 1 < fCount) {
+            if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedEnd) {
+                const std::uint32_t slot = LoadedSlot(handle);
+                loaded = &fBlocks[slot];
+                loadedBase = fLoadedBase[slot];
+                loadedEnd = loadedBase + qsizetype(loaded->buffer.Size() / (loaded->utf8 ? 1 : 2));
+            }
+            // Followed by the next line of its block: it and its break reach
+            // up to where that one starts.
+            const std::uint32_t next = fList[i + 1];
+            if (!loaded->moved && IsLoaded(next) && next > handle && qsizetype(next) < loadedEnd) {
+                const qsizetype offset = qsizetype(handle) - loadedBase;
+                if (runBlock != loaded || runEnd != offset) {
+                    flush();
+                    runBlock = loaded;
+                    runStart = offset;
+                }
+                runEnd = qsizetype(next) - loadedBase;
+                continue;
+            }
+        }
+        const TText line = TextOf(i);
         const bool last = i + 1 == fCount;
-        const std::uint8_t kind = (line.flags & kBreakMask) >> kBreakShift;
+        const std::uint8_t kind = line.kind;
         if (fileForm && line.block != kNoBlock && (kind || last) && !fBlocks[line.block].own) {
             const TBlock &block = fBlocks[line.block];
             const qsizetype breakUnits = last ? 0
                                               : ((kind & kBreakLS) ? (block.utf8 ? 3 : 1) : 0) +
                                                     ((kind & kBreakCR) ? 1 : 0) + ((kind & kBreakLF) ? 1 : 0);
-            if (runBlock != &block || runEnd != qsizetype(line.offset)) {
+            if (runBlock != &block || runEnd != line.offset) {
                 flush();
                 runBlock = &block;
                 runStart = line.offset;
             }
-            runEnd = qsizetype(line.offset) + line.length + breakUnits;
+            runEnd = line.offset + line.length + breakUnits;
             continue;
         }
         flush();
@@ -518,11 +709,27 @@ void TVeEditStringList::Put(int index, const QString &s)
     }
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
-    fIndexOfLongestLine = -1;
-    TLine &line = fList[index];
-    line.flags = std::uint8_t((line.flags & ~(kHasTabs | kHasNoTabs)) | kExpandedLengthUnknown);
-    line.expandedLength = kLongWidth;
-    SetLineText(line, s);
+    const std::uint32_t old = fList[index];
+    if (s.isEmpty()) {
+        // An empty line needs no record: it keeps only its break.
+        const std::uint8_t kind = TextOf(index).kind;
+        ReleaseHandle(old);
+        fList[index] = kEmptyBase | kind;
+    } else {
+        TLine &line = RecordOf(index);
+        line.flags = std::uint8_t((line.flags & ~(kHasTabs | kHasNoTabs)) | kExpandedLengthUnknown);
+        line.expandedLength = kLongWidth;
+        SetLineText(line, s);
+    }
+    if (index == fIndexOfLongestLine) {
+        const int length = GetExpandedStringLength(index);
+        if (length >= fLengthOfLongestLine)
+            fLengthOfLongestLine = length;
+        else
+            fIndexOfLongestLine = -1; // shorter now: another line may be the longest
+    } else {
+        LongestLineMayBe(index);
+    }
     if (OnPutted)
         OnPutted(this, index, 1);
 }
@@ -543,8 +750,8 @@ void TVeEditStringList::SetCapacity(int n)
 {
     if (n < fCount)
         throw EListError(QStringLiteral("Stringlist capacity cannot be smaller than count"));
-    fListBuffer.Resize(std::size_t(n) * sizeof(TLine));
-    fList = static_cast<TLine *>(fListBuffer.Data());
+    fListBuffer.Resize(std::size_t(n) * sizeof(std::uint32_t));
+    fList = static_cast<std::uint32_t *>(fListBuffer.Data());
     fCapacity = n;
 }
 
@@ -570,30 +777,55 @@ void TVeEditStringList::SetUpdateState(bool updating)
     }
 }
 
+void TVeEditStringList::LongestLineMayBe(int index)
+{
+    if (fIndexOfLongestLine < 0)
+        return;
+    const int length = GetExpandedStringLength(index);
+    if (length > fLengthOfLongestLine) {
+        fIndexOfLongestLine = index;
+        fLengthOfLongestLine = length;
+    }
+}
+
+void TVeEditStringList::LongestLinesInserted(int index, int count)
+{
+    if (fIndexOfLongestLine >= index)
+        fIndexOfLongestLine += count;
+}
+
+void TVeEditStringList::LongestLinesDeleted(int index, int count)
+{
+    if (fIndexOfLongestLine >= index + count)
+        fIndexOfLongestLine -= count;
+    else if (fIndexOfLongestLine >= index)
+        fIndexOfLongestLine = -1; // measured anew when asked
+}
+
 void TVeEditStringList::InsertItem(int index, const QString &s)
 {
     ++fTextStamp;
     if (fCount == INT_MAX)
         throw EVeError(QStringLiteral("The text holds too many lines to edit"));
-    TLine line = NewLine();
-    SetLineText(line, s);
+    const std::uint32_t handle = NewHandle(s);
     if (fCount == fCapacity) {
         try {
             Grow();
         } catch (...) {
-            ReleaseText(line);
+            ReleaseHandle(handle);
             throw;
         }
     }
-    std::memmove(static_cast<void *>(fList + index + 1), fList + index, std::size_t(fCount - index) * sizeof(TLine));
-    fList[index] = line;
+    std::memmove(static_cast<void *>(fList + index + 1), fList + index,
+                 std::size_t(fCount - index) * sizeof(std::uint32_t));
+    fList[index] = handle;
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, nullptr);
     if (!fRanges.Empty())
         fRanges.Insert(std::size_t(index), 1, kVeRangeUnscanned);
     ++fCount;
-    // A new line may be the longest, and the lines after it moved.
-    fIndexOfLongestLine = -1;
+    LongestLinesInserted(index, 1);
+    LongestLineMayBe(index);
 }
 
 int TVeEditStringList::Add(const QString &s)
@@ -623,15 +855,14 @@ void TVeEditStringList::InsertLines(int index, int count)
     TUnicodeUpdateScope update(*this);
     SetCapacity(fCount + count);
     std::memmove(static_cast<void *>(fList + index + count), fList + index,
-                 std::size_t(fCount - index) * sizeof(TLine));
-    for (int i = 0; i < count; ++i)
-        fList[index + i] = NewLine();
+                 std::size_t(fCount - index) * sizeof(std::uint32_t));
+    std::fill(fList + index, fList + index + count, kEmptyBase);
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
     if (!fRanges.Empty())
         fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
     fCount += count;
-    fIndexOfLongestLine = -1;
+    LongestLinesInserted(index, count);
     if (OnInserted)
         OnInserted(this, index, count);
 }
@@ -646,14 +877,11 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
     if (n > INT_MAX - fCount)
         throw EVeError(QStringLiteral("The text holds too many lines to edit"));
     TUnicodeUpdateScope update(*this);
-    fIndexOfLongestLine = -1;
     const int first = fCount;
     if (fCapacity < first + n)
         SetCapacity(int(std::min<qsizetype>((qsizetype(first) + n + 15) / 16 * 16, INT_MAX)));
     for (int i = 0; i < n; ++i) {
-        TLine line = NewLine();
-        SetLineText(line, strings->Get(i));
-        fList[fCount] = line;
+        fList[fCount] = NewHandle(strings->Get(i));
         ++fCount;
         if (!fObjects.empty())
             fObjects.push_back(nullptr);
@@ -664,6 +892,7 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
                 fObjects.assign(std::size_t(fCount), nullptr);
             fObjects[std::size_t(fCount - 1)] = obj;
         }
+        LongestLineMayBe(fCount - 1);
     }
     if (OnInserted)
         OnInserted(this, first, n);
@@ -674,15 +903,16 @@ void TVeEditStringList::Delete(int index)
     ++fTextStamp;
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
-    ReleaseText(fList[index]);
+    ReleaseHandle(fList[index]);
     std::memmove(static_cast<void *>(fList + index), fList + index + 1,
-                 std::size_t(fCount - index - 1) * sizeof(TLine));
+                 std::size_t(fCount - index - 1) * sizeof(std::uint32_t));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index);
     if (!fRanges.Empty())
         fRanges.Erase(std::size_t(index), 1);
     --fCount;
-    fIndexOfLongestLine = -1;
+    NeighboursChanged(index - 1);
+    LongestLinesDeleted(index, 1);
     if (OnDeleted)
         OnDeleted(this, index, 1);
 }
@@ -696,15 +926,16 @@ void TVeEditStringList::DeleteLines(int index, int count)
     count = std::min(count, fCount - index);
     TUnicodeUpdateScope update(*this);
     for (int i = index; i < index + count; ++i)
-        ReleaseText(fList[i]);
+        ReleaseHandle(fList[i]);
     std::memmove(static_cast<void *>(fList + index), fList + index + count,
-                 std::size_t(fCount - index - count) * sizeof(TLine));
+                 std::size_t(fCount - index - count) * sizeof(std::uint32_t));
     if (!fObjects.empty())
         fObjects.erase(fObjects.begin() + index, fObjects.begin() + index + count);
     if (!fRanges.Empty())
         fRanges.Erase(std::size_t(index), std::size_t(count));
     fCount -= count;
-    fIndexOfLongestLine = -1;
+    NeighboursChanged(index - 1);
+    LongestLinesDeleted(index, count);
     if (OnDeleted)
         OnDeleted(this, index, count);
 }
@@ -716,6 +947,8 @@ void TVeEditStringList::Exchange(int i, int j)
     CheckIndex(j, fCount - 1);
     TUnicodeUpdateScope update(*this);
     std::swap(fList[i], fList[j]);
+    for (const int changed : {i - 1, i, j - 1, j})
+        NeighboursChanged(changed);
     if (!fObjects.empty())
         std::swap(fObjects[std::size_t(i)], fObjects[std::size_t(j)]);
     if (!fRanges.Empty())
@@ -735,27 +968,35 @@ void TVeEditStringList::Clear()
         fList = nullptr;
         fCount = 0;
         fCapacity = 0;
+        std::vector<TLine>().swap(fRecords);
+        std::vector<std::uint32_t>().swap(fFreeRecords);
         fObjects.clear();
         fRanges.Clear();
         LetGoOfBlocks();
         fFreeSlots.clear();
+        fLoadedBase.clear();
         if (OnCleared)
             OnCleared(this);
     }
     fIndexOfLongestLine = -1;
 }
 
-void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
+void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TLine> &&records,
+                                   std::vector<TBlock> &&blocks, std::vector<qsizetype> &&bases,
                                    TVeEditFileFormat format)
 {
     ++fTextStamp;
     TUnicodeUpdateScope update(*this);
     Clear();
     fListBuffer = std::move(lines);
-    fList = static_cast<TLine *>(fListBuffer.Data());
+    fList = static_cast<std::uint32_t *>(fListBuffer.Data());
     fCount = count;
     fCapacity = capacity;
+    fRecords = std::move(records);
+    fFreeRecords.clear();
     fBlocks = std::move(blocks);
+    fLoadedBase = std::move(bases);
+    fLoadedBreaks = true;
     fFreeSlots.clear();
     for (std::size_t i = 0; i < fBlocks.size(); ++i)
         if (!fBlocks[i].data())
@@ -857,11 +1098,18 @@ void TVeEditStringList::StoreRanges(int index, const TVeRangeArray &source, int 
 
 int TVeEditStringList::ExpandString(int index, QString *expanded)
 {
-    TLine &line = fList[index];
-    line.flags &= std::uint8_t(~(kHasTabs | kHasNoTabs | kExpandedLengthUnknown));
+    const std::uint32_t handle = fList[index];
+    TLine *record = IsRecord(handle) ? &fRecords[handle - kRecordBase] : nullptr;
+    const auto keep = [record](int width, bool hasTabs) {
+        if (!record)
+            return; // a line as loaded is measured when asked
+        record->flags &= std::uint8_t(~(kHasTabs | kHasNoTabs | kExpandedLengthUnknown));
+        record->expandedLength = StoredWidth(width);
+        record->flags |= hasTabs ? kHasTabs : kHasNoTabs;
+    };
+    const TText line = TextOf(index);
     if (line.length == 0) {
-        line.expandedLength = 0;
-        line.flags |= kHasNoTabs;
+        keep(0, false);
         if (expanded)
             expanded->clear();
         return 0;
@@ -873,7 +1121,7 @@ int TVeEditStringList::ExpandString(int index, QString *expanded)
         const auto *bytes = static_cast<const unsigned char *>(fBlocks[line.block].data()) + line.offset;
         const qint64 tabWidth = fTabWidth;
         qint64 col = 0;
-        for (std::int32_t i = 0; i < line.length; ++i) {
+        for (qsizetype i = 0; i < line.length; ++i) {
             const unsigned char b = bytes[i];
             if ((b & 0xC0) == 0x80)
                 continue;
@@ -885,11 +1133,11 @@ int TVeEditStringList::ExpandString(int index, QString *expanded)
             }
         }
         width = int(std::min<qint64>(col, INT_MAX));
-        line.expandedLength = StoredWidth(width);
-        line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
+        keep(width, hasTabs);
         return width;
     }
-    const QString text = Get(index);
+    QString text;
+    GetInto(index, text);
     if (fCellMetrics) {
         // Character widths first, then tab stops: the editor's cell layout.
         int before = 0;
@@ -910,8 +1158,7 @@ int TVeEditStringList::ExpandString(int index, QString *expanded)
         if (expanded)
             *expanded = std::move(result);
     }
-    line.expandedLength = StoredWidth(width);
-    line.flags |= hasTabs ? kHasTabs : kHasNoTabs;
+    keep(width, hasTabs);
     return width;
 }
 
@@ -919,7 +1166,13 @@ QString TVeEditStringList::GetExpandedString(int index)
 {
     if (index < 0 || index >= fCount)
         return {};
-    if (fList[index].flags & kHasNoTabs)
+    const std::uint32_t handle = fList[index];
+    if (IsEmptyLine(handle))
+        return {};
+    // The expanded form is asked for the line being edited: it gets a record,
+    // which remembers what the expansion found.
+    const TLine &line = RecordOf(index);
+    if (line.flags & kHasNoTabs)
         return Get(index);
     QString expanded;
     ExpandString(index, &expanded);
@@ -930,15 +1183,21 @@ int TVeEditStringList::GetExpandedStringLength(int index)
 {
     if (index < 0 || index >= fCount)
         return 0;
-    const TLine &line = fList[index];
-    if ((line.flags & kExpandedLengthUnknown) || line.expandedLength == kLongWidth)
-        return ExpandString(index, nullptr); // (a line too wide to keep its width is measured anew)
-    return line.expandedLength;
+    const std::uint32_t handle = fList[index];
+    if (IsEmptyLine(handle))
+        return 0;
+    if (IsRecord(handle)) {
+        const TLine &line = fRecords[handle - kRecordBase];
+        if (!(line.flags & kExpandedLengthUnknown) && line.expandedLength != kLongWidth)
+            return line.expandedLength;
+    }
+    return ExpandString(index, nullptr); // (a line too wide to keep its width is measured anew)
 }
 
 int TVeEditStringList::GetLengthOfLongestLine()
 {
     if (fIndexOfLongestLine < 0) {
+        // Every line measured; from then on kept up as lines change.
         int longest = -1;
         for (int i = 0; i < fCount; ++i) {
             const int length = GetExpandedStringLength(i);
@@ -963,9 +1222,9 @@ void TVeEditStringList::SetCellMetrics(const TVeCellMetrics *metrics)
 void TVeEditStringList::FontChanged()
 {
     fIndexOfLongestLine = -1;
-    for (int i = 0; i < fCount; ++i) {
-        fList[i].expandedLength = kLongWidth;
-        fList[i].flags = std::uint8_t((fList[i].flags | kExpandedLengthUnknown) & ~kHasNoTabs);
+    for (TLine &line : fRecords) {
+        line.expandedLength = kLongWidth;
+        line.flags = std::uint8_t((line.flags | kExpandedLengthUnknown) & ~kHasNoTabs);
     }
 }
 
@@ -982,6 +1241,10 @@ void TVeEditStringList::SetTabWidth(int value)
 void TVeEditStringList::SetFileFormat(TVeEditFileFormat value)
 {
     StoredFormRef().FileFormat = value;
+    fLoadedBreaks = false;
+    for (TLine &line : fRecords)
+        line.flags &= std::uint8_t(~kBreakMask);
     for (int i = 0; i < fCount; ++i)
-        fList[i].flags &= std::uint8_t(~kBreakMask);
+        if (IsEmptyLine(fList[i]))
+            fList[i] = kEmptyBase;
 }

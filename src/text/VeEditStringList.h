@@ -5,10 +5,13 @@
 // line-break style and reports every change through its events.
 //
 // Storage: a loaded text stays in the large blocks it was read into, as UTF-8
-// when it came as UTF-8 or ANSI (ANSI converted) and as UTF-16 otherwise; a line
-// refers to its slice by block and offset and is decoded when asked for. A line
-// that is set anew gets a UTF-16 buffer of its own. A block is freed when no
-// line refers to it any more. Ranges and objects live in side arrays that exist
+// when it came as UTF-8 or ANSI (ANSI converted) and as UTF-16 otherwise. Each
+// line is one 4-byte handle: a line still as loaded is the position where it
+// starts in the loaded text (its end and break are read from the text, its
+// width measured when asked); an empty line carries only its break; a line set
+// anew (or one past what positions can reach) has a full record with a UTF-16
+// buffer of its own and a cache of its width. A block is freed when no line
+// refers to it any more. Ranges and objects live in side arrays that exist
 // only once a range or an object is stored. Each line also remembers the break
 // that ended it in the loaded text, so that a file with mixed breaks saves
 // unchanged; lines made by editing, and all lines after SetFileFormat, take the
@@ -135,34 +138,59 @@ public:
 
 private:
     friend class TLineLoad;
+    struct TText;
 
+    // Where a line's text is, whatever its handle.
+    TText TextOf(int index) const;
+    // The loaded block of a position.
+    std::uint32_t LoadedSlot(std::uint32_t handle) const;
+    // The entry at `index` has another line after it now: the lines of its
+    // block no longer take their ends from what follows them.
+    void NeighboursChanged(int index);
+    // The line's full record, made from what its handle says when it has none.
+    TLine &RecordOf(int index);
+    std::uint32_t NewRecord(const TLine &line);
+    // Lets go of what a handle refers to.
+    void ReleaseHandle(std::uint32_t handle);
     void ReleaseText(TLine &line);
     // Frees a block's text, or hands it to the snapshots still reading it.
     void FreeBlock(TBlock &block);
     void LetGoOfBlocks();
     std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
-    QAnyStringView PieceOf(const TLine &line) const;
+    QAnyStringView PieceOf(const TText &text) const;
     void SetLineText(TLine &line, QStringView text);
+    // A handle for a new line with that text (and no break of its own).
+    std::uint32_t NewHandle(const QString &s);
     void Grow();
     void EnsureCapacity(int needed);
     void CheckIndex(int index, int limit) const;
     // Measures the line (and expands it when asked); its width.
     int ExpandString(int index, QString *expanded);
+    // The longest line's upkeep as lines come, change and go.
+    void LongestLineMayBe(int index);
+    void LongestLinesInserted(int index, int count);
+    void LongestLinesDeleted(int index, int count);
     void InsertItem(int index, const QString &s);
-    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TBlock> &&blocks,
-                    TVeEditFileFormat format);
+    void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TLine> &&records,
+                    std::vector<TBlock> &&blocks, std::vector<qsizetype> &&bases, TVeEditFileFormat format);
     template <typename Emit>
     void EmitText(bool fileForm, const Emit &put) const;
 
     TVeBigBuffer fListBuffer;
-    TLine *fList = nullptr; // fListBuffer's records
+    std::uint32_t *fList = nullptr; // fListBuffer's handles
     int fCount = 0;
     int fCapacity = 0;
     std::uint64_t fTextStamp = 0;
+    std::vector<TLine> fRecords;             // the full records, by handle
+    std::vector<std::uint32_t> fFreeRecords; // unused entries of fRecords
     std::vector<TBlock> fBlocks;
-    std::vector<std::uint32_t> fFreeSlots;   // unused entries of fBlocks
-    TVeRangeArray fRanges;                   // empty until a range is stored
-    std::vector<TStringsObject> fObjects;    // empty until an object is stored
+    std::vector<std::uint32_t> fFreeSlots; // unused entries of fBlocks
+    // Where each loaded block starts in the positions of loaded lines (the
+    // loaded blocks are the first entries of fBlocks).
+    std::vector<qsizetype> fLoadedBase;
+    bool fLoadedBreaks = true;            // whether loaded lines keep the breaks they came with
+    TVeRangeArray fRanges;                // empty until a range is stored
+    std::vector<TStringsObject> fObjects; // empty until an object is stored
     bool fFileForm = false;
     // The loaded text's blocks for snapshots, while they are all there.
     std::vector<TVeTextSnapshot::TPiece> fLoadedPieces;
@@ -177,7 +205,7 @@ private:
     const TVeCellMetrics *fCellMetrics = nullptr;
 };
 
-// A line record: 16 bytes.
+// A full line record: 16 bytes.
 struct TVeEditStringList::TLine {
     std::uint32_t block;  // entry of fBlocks; kNoBlock for an empty line
     std::uint32_t offset; // in the block's units (bytes in a UTF-8 block)
@@ -193,5 +221,9 @@ struct TVeEditStringList::TBlock {
     bool utf8 = false;
     bool own = false;  // one line's own text, without its break after it
     int firstLine = 0; // of a loaded block: the index of its first line
+    // Of a loaded block: whether a line right after one of its lines went or
+    // changed places (until then a line of it that is followed by the next
+    // line of the block ends where that one starts).
+    bool moved = false;
     void *data() const { return buffer.Data(); }
 };

@@ -63,7 +63,7 @@ inline int LineSeparatorAt(const unsigned char *u, qsizetype p, qsizetype end)
     for (qsizetype k = 0; k < 3; ++k) {
         if (p + k >= end)
             return -1;
-        if (u[p + k] != "\xE2\x80\xA8"[k])
+        if (u[p + k] != static_cast<unsigned char>("\xE2\x80\xA8"[k]))
             return 0;
     }
     return 1;
@@ -112,6 +112,46 @@ std::uint8_t BreakAfterSeparator(const Unit *u, qsizetype p, qsizetype end, int 
 template <typename Unit> std::uint8_t BreakAt(const Unit *u, qsizetype p, qsizetype end, qsizetype &next)
 {
     return BreakAfterSeparator(u, p, end, LineSeparatorAt(u, p, end), next);
+}
+
+// Where the line that starts at pos ends (its break's start, or end) and the
+// kind of that break (0 for none).
+template <typename Unit> qsizetype LineEnd(const Unit *u, qsizetype pos, qsizetype end, std::uint8_t &kind)
+{
+    qsizetype p = pos;
+    while ((p = NextBreakCandidate(u, p, end)) < end) {
+        qsizetype next = 0;
+        kind = BreakAt(u, p, end, next);
+        if (kind != 0)
+            return p;
+        ++p; // a lead byte E2 of another character
+    }
+    kind = 0;
+    return end;
+}
+
+// Where the line that ends at `end` (its break included, the next line
+// starting there) ends without its break, read backwards: the content of a
+// line holds no CR, LF or U+2028, so the break is what of U+2028, CR, LF in
+// that order ends the span; its kind (0 for none).
+template <typename Unit> qsizetype BreakBefore(const Unit *u, qsizetype start, qsizetype end, std::uint8_t &kind)
+{
+    kind = 0;
+    qsizetype p = end;
+    if (p > start && u[p - 1] == '\n') {
+        kind |= kBreakLF;
+        --p;
+    }
+    if (p > start && u[p - 1] == '\r') {
+        kind |= kBreakCR;
+        --p;
+    }
+    const qsizetype ls = LineSeparatorUnits(u);
+    if (p - ls >= start && LineSeparatorAt(u, p - ls, p) > 0) {
+        kind |= kBreakLS;
+        p -= ls;
+    }
+    return p;
 }
 
 } // namespace velinebreaks

@@ -5,19 +5,25 @@
 
 namespace {
 
-constexpr std::size_t kNarrowSlots = std::size_t(1) << 16;
-
-template <typename Vector> void InsertSlots(Vector &cells, std::size_t index, std::size_t count, std::uint32_t slot)
+// The number of slots cells of that size can tell apart.
+std::size_t SlotsFor(std::size_t cellBytes)
 {
-    cells.insert(cells.begin() + std::ptrdiff_t(index), count, typename Vector::value_type(slot));
-}
-
-template <typename Vector> void EraseSlots(Vector &cells, std::size_t index, std::size_t count)
-{
-    cells.erase(cells.begin() + std::ptrdiff_t(index), cells.begin() + std::ptrdiff_t(index + count));
+    return cellBytes >= 4 ? std::size_t(UINT32_MAX) + 1 : std::size_t(1) << (8 * cellBytes);
 }
 
 } // namespace
+
+void TVeRangeArray::PutSlot(std::uint8_t *cell, std::uint32_t slot) const
+{
+    if (fCellBytes == 1) {
+        *cell = std::uint8_t(slot);
+    } else if (fCellBytes == 2) {
+        const auto narrow = std::uint16_t(slot);
+        std::memcpy(cell, &narrow, 2);
+    } else {
+        std::memcpy(cell, &slot, 4);
+    }
+}
 
 std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
 {
@@ -35,7 +41,7 @@ std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
             slot = std::uint32_t(fTable.size());
             fTable.push_back(range);
             fSlots.emplace(range, slot);
-            if (!fWide && fTable.size() > kNarrowSlots)
+            if (fTable.size() > SlotsFor(fCellBytes))
                 Widen();
         }
         recent = TRecent{range, slot};
@@ -47,16 +53,26 @@ std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
 
 void TVeRangeArray::Widen()
 {
-    fWideSlots.assign(fNarrowSlots.begin(), fNarrowSlots.end());
-    std::vector<std::uint16_t>().swap(fNarrowSlots);
-    fWide = true;
+    const std::size_t wider = fCellBytes * 2;
+    std::vector<std::uint8_t> cells(fCount * wider);
+    for (std::size_t i = 0; i < fCount; ++i) {
+        const std::uint32_t slot = SlotAt(i);
+        if (wider == 2) {
+            const auto narrow = std::uint16_t(slot);
+            std::memcpy(cells.data() + i * 2, &narrow, 2);
+        } else {
+            std::memcpy(cells.data() + i * 4, &slot, 4);
+        }
+    }
+    fCells = std::move(cells);
+    fCellBytes = wider;
 }
 
 void TVeRangeArray::Assign(std::size_t count, TVeRange range)
 {
     Clear();
-    const std::uint32_t slot = SlotOf(range);
-    fNarrowSlots.assign(count, std::uint16_t(slot));
+    const std::uint32_t slot = SlotOf(range); // the first slot: 0, fits one byte
+    fCells.assign(count, std::uint8_t(slot));
     fCount = count;
 }
 
@@ -64,9 +80,8 @@ void TVeRangeArray::Clear()
 {
     std::vector<TVeRange>().swap(fTable);
     std::unordered_map<TVeRange, std::uint32_t>().swap(fSlots);
-    std::vector<std::uint16_t>().swap(fNarrowSlots);
-    std::vector<std::uint32_t>().swap(fWideSlots);
-    fWide = false;
+    std::vector<std::uint8_t>().swap(fCells);
+    fCellBytes = 1;
     fCount = 0;
     fLastSlot = UINT32_MAX;
     fRecent.fill(TRecent{});
@@ -75,37 +90,37 @@ void TVeRangeArray::Clear()
 void TVeRangeArray::Set(std::size_t index, TVeRange range)
 {
     const std::uint32_t slot = SlotOf(range);
-    if (fWide)
-        fWideSlots[index] = slot;
-    else
-        fNarrowSlots[index] = std::uint16_t(slot);
+    PutSlot(fCells.data() + index * fCellBytes, slot);
 }
 
 void TVeRangeArray::Insert(std::size_t index, std::size_t count, TVeRange range)
 {
     const std::uint32_t slot = SlotOf(range);
-    if (fWide)
-        InsertSlots(fWideSlots, index, count, slot);
-    else
-        InsertSlots(fNarrowSlots, index, count, slot);
+    if (count == 0)
+        return;
+    const auto at = fCells.begin() + std::ptrdiff_t(index * fCellBytes);
+    if (fCellBytes == 1) {
+        fCells.insert(at, count, std::uint8_t(slot));
+    } else {
+        fCells.insert(at, count * fCellBytes, 0);
+        for (std::size_t i = index; i < index + count; ++i)
+            PutSlot(fCells.data() + i * fCellBytes, slot);
+    }
     fCount += count;
 }
 
 void TVeRangeArray::Erase(std::size_t index, std::size_t count)
 {
-    if (fWide)
-        EraseSlots(fWideSlots, index, count);
-    else
-        EraseSlots(fNarrowSlots, index, count);
+    fCells.erase(fCells.begin() + std::ptrdiff_t(index * fCellBytes),
+                 fCells.begin() + std::ptrdiff_t((index + count) * fCellBytes));
     fCount -= count;
 }
 
 void TVeRangeArray::Swap(std::size_t i, std::size_t j)
 {
-    if (fWide)
-        std::swap(fWideSlots[i], fWideSlots[j]);
-    else
-        std::swap(fNarrowSlots[i], fNarrowSlots[j]);
+    const std::uint32_t a = SlotAt(i), b = SlotAt(j);
+    PutSlot(fCells.data() + i * fCellBytes, b);
+    PutSlot(fCells.data() + j * fCellBytes, a);
 }
 
 void TVeRangeArray::CopyFrom(std::size_t to, const TVeRangeArray &source, std::size_t from, std::size_t count)
@@ -119,16 +134,14 @@ void TVeRangeArray::CopyFrom(std::size_t to, const TVeRangeArray &source, std::s
         return mine;
     };
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t slot = translate(source.fWide ? source.fWideSlots[from + i] : source.fNarrowSlots[from + i]);
-        if (fWide)
-            fWideSlots[to + i] = slot;
-        else
-            fNarrowSlots[to + i] = std::uint16_t(slot);
+        // A new value may widen the cells: the slot first, then its cell.
+        const std::uint32_t slot = translate(source.SlotAt(from + i));
+        PutSlot(fCells.data() + (to + i) * fCellBytes, slot);
     }
 }
 
 std::size_t TVeRangeArray::Bytes() const
 {
     return fTable.capacity() * sizeof(TVeRange) + fSlots.size() * (sizeof(TVeRange) + 2 * sizeof(void *) + 8) +
-           fNarrowSlots.capacity() * 2 + fWideSlots.capacity() * 4;
+           fCells.capacity();
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The highlighter's range after each line, stored densely. A text has few
 // distinct ranges (a handful of states, nested at most a few deep), so each
-// line holds the index of its range in a table of the values seen: two bytes
-// a line while the table has at most 65,536 entries, four beyond that.
+// line holds the index of its range in a table of the values seen: one byte a
+// line while the table has at most 256 entries, two up to 65,536, four beyond.
 
 #include "text/VeEditTypes.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
     void Assign(std::size_t count, TVeRange range);
     void Clear();
 
-    TVeRange Get(std::size_t index) const { return fTable[fWide ? fWideSlots[index] : fNarrowSlots[index]]; }
+    TVeRange Get(std::size_t index) const { return fTable[SlotAt(index)]; }
     void Set(std::size_t index, TVeRange range);
 
     void Insert(std::size_t index, std::size_t count, TVeRange range);
@@ -34,16 +35,33 @@ public:
 
     // Bytes held, for the record of where memory goes.
     std::size_t Bytes() const;
+    // Bytes a line takes now: 1, 2 or 4.
+    std::size_t CellBytes() const { return fCellBytes; }
 
 private:
     std::uint32_t SlotOf(TVeRange range);
+    std::uint32_t SlotAt(std::size_t index) const
+    {
+        const std::uint8_t *cell = fCells.data() + index * fCellBytes;
+        if (fCellBytes == 1)
+            return *cell;
+        if (fCellBytes == 2) {
+            std::uint16_t slot;
+            std::memcpy(&slot, cell, 2);
+            return slot;
+        }
+        std::uint32_t slot;
+        std::memcpy(&slot, cell, 4);
+        return slot;
+    }
+    void PutSlot(std::uint8_t *cell, std::uint32_t slot) const;
+    // Room for more slots: every cell gets the next wider size.
     void Widen();
 
     std::vector<TVeRange> fTable;                       // the distinct values, by slot
     std::unordered_map<TVeRange, std::uint32_t> fSlots; // value to slot
-    std::vector<std::uint16_t> fNarrowSlots;
-    std::vector<std::uint32_t> fWideSlots;
-    bool fWide = false;
+    std::vector<std::uint8_t> fCells;                   // a slot per line, fCellBytes each
+    std::size_t fCellBytes = 1;
     std::size_t fCount = 0;
     // The last value looked up: neighbouring lines mostly share their range.
     TVeRange fLastRange = 0;

@@ -131,9 +131,13 @@ TEST(RangeArray, FollowsAPlainArrayThroughEveryOperation)
         sourceModel[i] = i % 3 == 0 ? TVeRange(i % 5) : TVeRange(rng()) << 24;
         source.Set(i, sourceModel[i]);
     }
+    EXPECT_EQ(ranges.CellBytes(), 1u) << "few distinct values: a byte a line";
     for (int step = 0; step < 200000; ++step) {
         const TVeRange value = step < 120000 ? TVeRange(rng()) << 20 | TVeRange(step) : TVeRange(rng() % 5);
         const std::size_t at = model.empty() ? 0 : rng() % model.size();
+        if (step == 1000) {
+            EXPECT_EQ(ranges.CellBytes(), 2u) << "beyond 256 distinct values";
+        }
         switch (rng() % 6) {
         case 0:
             ranges.Insert(at, 3, value);
@@ -170,6 +174,7 @@ TEST(RangeArray, FollowsAPlainArrayThroughEveryOperation)
         }
     }
     ASSERT_EQ(ranges.Size(), model.size());
+    EXPECT_EQ(ranges.CellBytes(), 4u) << "beyond 65,536 distinct values";
     for (std::size_t i = 0; i < model.size(); ++i)
         ASSERT_EQ(ranges.Get(i), model[i]) << i;
     ranges.Clear();
