@@ -138,7 +138,7 @@ TEST(RangeArray, FollowsAPlainArrayThroughEveryOperation)
         if (step == 1000) {
             EXPECT_EQ(ranges.CellBytes(), 2u) << "beyond 256 distinct values";
         }
-        switch (rng() % 6) {
+        switch (rng() % 8) {
         case 0:
             ranges.Insert(at, 3, value);
             model.insert(model.begin() + std::ptrdiff_t(at), 3, value);
