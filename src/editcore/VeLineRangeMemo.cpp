@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include <algorithm>
+#include <cstring>
 
 TVeLineRangeMemo::TVeLineRangeMemo() : fEntries(Entries) {}
 
@@ -12,15 +12,18 @@ void TVeLineRangeMemo::Start(TVeEditHighlighter &highlighter, TVeRange range)
     fHighlighterBehind = false;
 }
 
-TVeRange TVeLineRangeMemo::After(TVeEditHighlighter &highlighter, TVeRange before, const QString &text,
-                                 int lineIndex)
+TVeRange TVeLineRangeMemo::After(TVeEditHighlighter &highlighter, TVeRange before,
+                                 const TVeTextSnapshot::TLineView &line, QString &text, int lineIndex)
 {
-    const bool kept = text.size() <= KeptLength;
+    const qsizetype bytes = line.Bytes();
+    const bool kept = bytes <= KeptBytes;
     std::size_t hash = 0;
     if (kept) {
-        hash = qHash(QStringView(text), std::size_t(before) ^ std::size_t(before >> 32));
+        const std::size_t seed = std::size_t(before) ^ std::size_t(before >> 32) ^ std::size_t(line.Utf8);
+        hash = bytes > 0 ? qHashBits(line.Data, std::size_t(bytes), seed) : seed;
         const TEntry &entry = fEntries[hash % Entries];
-        if (entry.Used && entry.Hash == hash && entry.Before == before && entry.Text == text) {
+        if (entry.Used && entry.Hash == hash && entry.Before == before && entry.Utf8 == line.Utf8 &&
+            entry.Bytes.size() == bytes && (bytes == 0 || std::memcmp(entry.Bytes.constData(), line.Data, bytes) == 0)) {
             fHighlighterBehind = true;
             return entry.After;
         }
@@ -29,6 +32,7 @@ TVeRange TVeLineRangeMemo::After(TVeEditHighlighter &highlighter, TVeRange befor
         highlighter.SetRange(before);
         fHighlighterBehind = false;
     }
+    line.Decode(text);
     if (highlighter.SkimLine(text))
         return highlighter.GetRange();
     highlighter.SetLine(text, lineIndex);
@@ -39,9 +43,11 @@ TVeRange TVeLineRangeMemo::After(TVeEditHighlighter &highlighter, TVeRange befor
         entry.Hash = hash;
         entry.Before = before;
         entry.After = after;
-        // The entry's own buffer is reused: the scanned text's buffer is the reader's.
-        entry.Text.resize(text.size());
-        std::copy(text.constBegin(), text.constEnd(), entry.Text.begin());
+        entry.Utf8 = line.Utf8;
+        // The entry's own buffer is reused: the line's bytes belong to the text.
+        entry.Bytes.resize(bytes);
+        if (bytes > 0)
+            std::memcpy(entry.Bytes.data(), line.Data, std::size_t(bytes));
         entry.Used = true;
     }
     return after;

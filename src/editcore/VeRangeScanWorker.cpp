@@ -18,6 +18,13 @@ public:
         fTurn ^= 1;
         return fReader.Next(fText[fTurn]) ? &fText[fTurn] : nullptr;
     }
+    // The next line as held, and the buffer its text is decoded into if it must be.
+    bool NextView(TVeTextSnapshot::TLineView &line, QString *&text)
+    {
+        fTurn ^= 1;
+        text = &fText[fTurn];
+        return fReader.NextView(line);
+    }
 
 private:
     TVeTextSnapshot::TReader fReader;
@@ -124,10 +131,12 @@ void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter, T
     TLineTexts lines(piece);
     int line = 0;
     TVeRange range = scan.GuessedStart;
-    while (const QString *text = lines.Next()) {
+    TVeTextSnapshot::TLineView view;
+    QString *text = nullptr;
+    while (lines.NextView(view, text)) {
         if (fCancel.load(std::memory_order_relaxed))
             return;
-        range = memo.After(highlighter, range, *text, piece.FirstLine + line);
+        range = memo.After(highlighter, range, view, *text, piece.FirstLine + line);
         scan.Ranges.Set(std::size_t(line), range);
         ++line;
     }
@@ -161,10 +170,12 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMe
                 TLineTexts lines(piece);
                 int line = 0;
                 TVeRange range = start;
-                while (const QString *text = lines.Next()) {
+                TVeTextSnapshot::TLineView view;
+                QString *text = nullptr;
+                while (lines.NextView(view, text)) {
                     if (fCancel.load(std::memory_order_relaxed))
                         return;
-                    range = memo.After(highlighter, range, *text, piece.FirstLine + line);
+                    range = memo.After(highlighter, range, view, *text, piece.FirstLine + line);
                     if (range == scan.Ranges.Get(std::size_t(line)))
                         break;
                     scan.Ranges.Set(std::size_t(line), range);

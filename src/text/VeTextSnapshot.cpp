@@ -30,30 +30,40 @@ template <typename Unit> qsizetype CutLine(const Unit *u, qsizetype &pos, qsizet
 
 } // namespace
 
-bool TVeTextSnapshot::TReader::Next(QString &text)
+bool TVeTextSnapshot::TReader::NextView(TLineView &line)
 {
     if (fLine >= fPiece.LineCount)
         return false;
     ++fLine;
-    if (!fPiece.Data || fPos >= fPiece.Units) {
-        text.resize(0);
+    line = TLineView{nullptr, 0, fPiece.Utf8};
+    if (!fPiece.Data || fPos >= fPiece.Units)
         return true;
-    }
     const qsizetype start = fPos;
     if (fPiece.Utf8) {
         const auto *bytes = static_cast<const unsigned char *>(fPiece.Data);
-        const qsizetype length = CutLine(bytes, fPos, fPiece.Units);
-        text.resize(length);
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QChar *end =
-            decoder.appendToBuffer(text.data(), QByteArrayView(reinterpret_cast<const char *>(bytes) + start, length));
-        text.resize(end - text.constData());
+        line.Units = CutLine(bytes, fPos, fPiece.Units);
+        line.Data = bytes + start;
     } else {
         const auto *units = static_cast<const char16_t *>(fPiece.Data);
-        const qsizetype length = CutLine(units, fPos, fPiece.Units);
-        text.resize(length);
-        std::memcpy(static_cast<void *>(text.data()), units + start, std::size_t(length) * 2);
+        line.Units = CutLine(units, fPos, fPiece.Units);
+        line.Data = units + start;
     }
     return true;
+}
+
+void TVeTextSnapshot::TLineView::Decode(QString &text) const
+{
+    if (Units == 0) {
+        text.resize(0);
+        return;
+    }
+    text.resize(Units);
+    if (Utf8) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(static_cast<const char *>(Data), Units));
+        text.resize(end - text.constData());
+    } else {
+        std::memcpy(static_cast<void *>(text.data()), Data, std::size_t(Units) * 2);
+    }
 }

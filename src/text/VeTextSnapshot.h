@@ -39,12 +39,31 @@ public:
     const std::vector<TPiece> &Pieces() const { return fPieces; }
 
     // The lines of one piece, in order.
+    // A line as the piece holds it: UTF-8 bytes or UTF-16 units.
+    struct TLineView {
+        const void *Data = nullptr;
+        qsizetype Units = 0;
+        bool Utf8 = false;
+        qsizetype Bytes() const { return Utf8 ? Units : 2 * Units; }
+        // The line's text into `text` (its memory reused).
+        void Decode(QString &text) const;
+    };
+
     class TReader
     {
     public:
         explicit TReader(const TPiece &piece) : fPiece(piece) {}
-        // The next line's text into `text` (its memory reused); false after the piece's last line.
-        bool Next(QString &text);
+        // The next line as held, and as text (into `text`, its memory reused);
+        // false after the piece's last line.
+        bool NextView(TLineView &line);
+        bool Next(QString &text)
+        {
+            TLineView line;
+            if (!NextView(line))
+                return false;
+            line.Decode(text);
+            return true;
+        }
 
     private:
         const TPiece &fPiece;
