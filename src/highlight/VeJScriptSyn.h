@@ -62,7 +62,7 @@ private:
     void StringProc();
     void NumberProc();
     void IdentProc();
-    void SlashProc();
+    bool SlashProc();
     void CommentProc();
     TVeJScriptTokenKind IdentKind();
 

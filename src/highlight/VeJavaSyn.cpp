@@ -26,6 +26,13 @@ inline bool IsIdent(int c)
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
+const TVeOperatorTable &OperatorTable()
+{
+    static const TVeOperatorTable table(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
+                                        u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
+    return table;
+}
+
 using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
 
 const TKeywordTable &KeywordTable()
@@ -46,6 +53,7 @@ TVeJavaSyn::TVeJavaSyn(QObject *owner)
     InvalidAttri = AddAttribute(QStringLiteral("InvalidSymbol"), SVeAttrInvalidSymbol, {tkInvalid, tkUnknown});
     SetAttributesOnChange();
     KeywordTable();
+    OperatorTable();
 }
 
 QString TVeJavaSyn::GetSampleSource() const
@@ -89,8 +97,6 @@ void TVeJavaSyn::Dispatch()
     if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
-    const int n2 = At(Run + 2);
     switch (c) {
     case '"':
     case '\'':
@@ -101,71 +107,23 @@ void TVeJavaSyn::Dispatch()
         SetToken(tkInvalid, 1);
         return;
     case '.':
-        if (IsAsciiDigit(n1))
+        if (IsAsciiDigit(At(Run + 1))) {
             NumberProc();
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '/':
-        SlashProc();
-        return;
-    case '!':
-    case '%':
-    case '*':
-    case '^':
-    case '=':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '&':
-    case '+':
-    case '-':
-        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
-        return;
-    case '|':
-        SetToken(tkSymbol, n1 == '|' || n1 == '=' ? 2 : 1);
-        return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '>':
-        if (n1 == '=') {
-            SetToken(tkSymbol, 2);
-        } else if (n1 == '>') {
-            if (n2 == '>')
-                SetToken(tkSymbol, At(Run + 3) == '=' ? 4 : 3);
-            else
-                SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        } else {
-            SetToken(tkSymbol, 1);
+            return;
         }
-        return;
-    case '(':
-    case ')':
-    case ',':
-    case ':':
-    case ';':
-    case '?':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
+        break;
+    case '/':
+        if (SlashProc())
+            return;
+        break;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF
+    if (OperatorToken(OperatorTable(), tkSymbol))
+        return;
+    // Left as unknown: the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF.
+    BlankNumberWordOrUnknown(
+        c, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 void TVeJavaSyn::IdentProc()
@@ -201,7 +159,8 @@ void TVeJavaSyn::StringProc(char16_t quote)
         ++Run;
 }
 
-void TVeJavaSyn::SlashProc()
+// A comment after "/"; false (the slash is an operator) when none opens here.
+bool TVeJavaSyn::SlashProc()
 {
     const int n1 = At(Run + 1);
     if (n1 == '*') {
@@ -216,11 +175,13 @@ void TVeJavaSyn::SlashProc()
             Run += 2;
         }
         ScanCommentEnd();
-    } else if (n1 == '/') {
-        RestOfLineToken(tkComment);
-    } else {
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
+        return true;
     }
+    if (n1 == '/') {
+        RestOfLineToken(tkComment);
+        return true;
+    }
+    return false;
 }
 
 void TVeJavaSyn::CommentProc()

@@ -63,7 +63,7 @@ private:
     void IdentProc();
     void NumberProc();
     void StringProc(char16_t quote);
-    void SlashProc();
+    bool SlashProc();
     void CommentProc();
     // From Run: up to and including "*/" (the range becomes rsJavaNormal) or to the line end.
     void ScanCommentEnd();

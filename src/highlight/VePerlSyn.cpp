@@ -60,6 +60,13 @@ inline bool IsIdent(int c)
            c == '%' || c == '@';
 }
 
+const TVeOperatorTable &OperatorTable()
+{
+    static const TVeOperatorTable table(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
+                                        u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
+    return table;
+}
+
 using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
 const TKeywordTable &KeywordTable()
@@ -88,6 +95,7 @@ TVePerlSyn::TVePerlSyn(QObject *owner)
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable}, {fsBold});
     SetAttributesOnChange();
     KeywordTable();
+    OperatorTable();
 }
 
 QString TVePerlSyn::GetSampleSource() const
@@ -113,88 +121,25 @@ void TVePerlSyn::ScanToken()
     if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
-    const int n2 = At(Run + 2);
     switch (c) {
-    case '!':
-        SetToken(tkSymbol, n1 == '=' || n1 == '~' ? 2 : 1);
-        return;
     case '"':
         StringInterpProc();
         return;
     case '#':
         RestOfLineToken(tkComment);
         return;
-    case '&':
-        SetToken(tkSymbol, n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
-        return;
     case '\'':
         StringLiteralProc();
-        return;
-    case '(':
-    case ')':
-    case ',':
-    case ';':
-    case '?':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-    case '\\':
-        SetToken(tkSymbol, 1);
-        return;
-    case '*':
-        SetToken(tkSymbol, n1 == '*' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
-        return;
-    case '+':
-        SetToken(tkSymbol, n1 == '+' || n1 == '=' ? 2 : 1);
-        return;
-    case '-':
-        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '/':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case ':':
-        SetToken(tkSymbol, n1 == ':' ? 2 : 1);
-        return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else if (n1 == '=')
-            SetToken(tkSymbol, n2 == '>' ? 3 : 2);
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '=':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' || n1 == '~' ? 2 : 1);
-        return;
-    case '>':
-        if (n1 == '=')
-            SetToken(tkSymbol, 2);
-        else if (n1 == '>')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '^':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '|':
-        SetToken(tkSymbol, n1 == '|' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
         return;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (c == u'.' || IsAsciiDigit(c))
-        NumberProc();
-    else if (IsIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // the grave accent and everything above "~"
+    if (OperatorToken(OperatorTable(), tkSymbol))
+        return;
+    // Left as unknown: the grave accent and everything above "~".
+    BlankNumberWordOrUnknown(
+        c, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsIdent,
+        [this] { IdentProc(); });
 }
 
 TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()

@@ -27,6 +27,12 @@ const char16_t *const kOtherNames[] = {
 };
 // clang-format on
 
+const TVeOperatorTable &OperatorTable()
+{
+    static const TVeOperatorTable table(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
+    return table;
+}
+
 bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
 
 // Built on first use and shared by every instance.
@@ -72,6 +78,7 @@ TVePythonSyn::TVePythonSyn(QObject *owner)
     // Identifiers and strings have no default attribute here.
     SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
     KeywordList();
+    OperatorTable();
     ResetRange();
 }
 
@@ -125,42 +132,12 @@ void TVePythonSyn::Dispatch()
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
-    case '!':
-    case '%':
-    case '&':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '/':
-    case ':':
-    case ';':
-    case '=':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
     case '"':
     case '\'':
         StringProc(Run);
         return;
     case '#':
         RestOfLineToken(tkComment);
-        return;
-    case '<':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '>':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
         return;
     case 'r':
     case 'R':
@@ -183,14 +160,12 @@ void TVePythonSyn::Dispatch()
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (c == u'.' || IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiIdent(c))
-        WordProc();
-    else
-        SetToken(tkUnknown, 1); // "$", "?", "@" and everything above "~"
+    if (OperatorToken(OperatorTable(), tkSymbol))
+        return;
+    // Left as unknown: "$", "?", "@" and everything above "~".
+    BlankNumberWordOrUnknown(
+        c, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsAsciiIdent,
+        [this] { WordProc(); });
 }
 
 void TVePythonSyn::WordProc()

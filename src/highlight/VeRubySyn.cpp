@@ -165,14 +165,9 @@ void TVeRubySyn::Dispatch()
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // most operators and every character outside ASCII: painted as symbols
+    // Left as unknown: most operators and every character outside ASCII, painted as symbols.
+    BlankNumberWordOrUnknown(
+        c, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.

@@ -4,6 +4,17 @@
 #include "highlight/VeHighlighterStrConst.h"
 #include "text/VeUnicode.h"
 
+namespace {
+
+const TVeOperatorTable &OperatorTable()
+{
+    static const TVeOperatorTable table(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
+                                        u"< << <<= <= = == => > >= >>");
+    return table;
+}
+
+} // namespace
+
 TSQLDialect TVeSQLSyn::SQLDialectFromSetting(qint64 value, TSQLDialect fallback)
 {
     return value >= sqlStandard && value <= sqlPostgres ? TSQLDialect(value) : fallback;
@@ -31,6 +42,7 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner)
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
+    OperatorTable();
     m_range = rsSqlNormal;
 }
 
@@ -205,92 +217,55 @@ void TVeSQLSyn::Dispatch()
     const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
-    case '!':
-    case '%':
-    case '*':
-    case '^':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
     case '"':
         DelimitedProc(u'"');
         return;
     case '#':
-        if (m_dialect == sqlMySQL)
+        if (m_dialect == sqlMySQL) {
             RestOfLineToken(tkComment);
-        else
-            SetToken(tkUnknown, 1);
-        return;
-    case '&':
-    case '+':
-    case '|':
-        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
-        return;
+            return;
+        }
+        break;
     case '\'':
         StringProc();
         return;
-    case '(':
-    case ')':
-    case ',':
-    case '.':
-    case ';':
-    case '?':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
     case '-':
-        if (n1 == '-')
+        if (n1 == '-') {
             RestOfLineToken(tkComment);
-        else
-            SetToken(tkSymbol, 1);
-        return;
+            return;
+        }
+        break;
     case '/':
-        if (n1 == '*')
+        if (n1 == '*') {
             BlockCommentProc();
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
+            return;
+        }
+        break;
     case ':':
     case '@':
         VariableProc();
         return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '=':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '>':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
     case '[':
-        if (IsMSSQL())
+        if (IsMSSQL()) {
             DelimitedProc(u']');
-        else
-            SetToken(tkSymbol, 1);
-        return;
+            return;
+        }
+        break;
     case '`':
-        if (m_dialect == sqlMySQL)
+        if (m_dialect == sqlMySQL) {
             DelimitedProc(u'`');
-        else
-            SetToken(tkUnknown, 1);
-        return;
+            return;
+        }
+        break;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiLetter(c) || c == u'_')
-        WordProc();
-    else
-        SetToken(tkUnknown, 1);
+    if (OperatorToken(OperatorTable(), tkSymbol))
+        return;
+    // Left as unknown: "#" and "`" outside MySQL, "$", the backslash and everything above "~".
+    BlankNumberWordOrUnknown(
+        c, IsAsciiDigit, [this] { NumberProc(); }, [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; },
+        [this] { WordProc(); });
 }
 
 void TVeSQLSyn::WordProc()
