@@ -21,7 +21,6 @@
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeHighlighterStrConst.h"
 #include "highlight/VeNotifyEventChain.h"
-#include "highlight/VeOperatorTable.h"
 #include "highlight/VePersistent.h"
 #include "text/VeEditHighlighter.h"
 #include "text/VeEditTypes.h"
@@ -391,31 +390,6 @@ protected:
         for (int i = index - 1; i >= 0 && fLine[i] == u'\\'; --i)
             ++count;
         return count % 2 == 1;
-    }
-    // An operator of `table` at Run: a token of `kind` as long as the longest one
-    // there; false, with Run left, when none starts at Run.
-    bool OperatorToken(const TVeOperatorTable &table, int kind)
-    {
-        const int length = table.Match(fLine + Run, fLineLen - Run);
-        if (length == 0)
-            return false;
-        SetToken(kind, length);
-        return true;
-    }
-    // The last rules of a dispatch for the unit `c` at Run: a blank; a number where
-    // `isNumber` takes the unit (`number` reads it); a word where `isWord` takes it
-    // (`word` reads it); else a one-unit token of the fallback kind.
-    template <typename TIsNumber, typename TNumber, typename TIsWord, typename TWord>
-    void BlankNumberWordOrUnknown(char16_t c, TIsNumber isNumber, TNumber number, TIsWord isWord, TWord word)
-    {
-        if (c <= 32)
-            BlankProc();
-        else if (isNumber(c))
-            number();
-        else if (isWord(c))
-            word();
-        else
-            SetToken(m_fallbackKind, 1);
     }
     // The kind `words` gives the word of `length` units at `start` (its hash `key`),
     // or -1; fToIdent and fStringLen give the word's extent.

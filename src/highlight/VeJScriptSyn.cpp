@@ -68,11 +68,8 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-const TVeOperatorTable &OperatorTable()
-{
-    static const TVeOperatorTable table(u"! ( ) , : ; < = > ? [ ] { } ~ % %= * *= / /= & && &= | || |= + ++ += - -- -= -> . ...");
-    return table;
-}
+const TVeOperatorTable kOperators(u"! ( ) , : ; < = > ? [ ] { } ~ % %= * *= / /= & && &= | || |= + ++ += "
+                                  u"- -- -= -> . ...");
 
 using TKeywordTable =
     TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
@@ -102,7 +99,6 @@ TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
     MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
     KeywordTable();
-    OperatorTable();
     m_range = rsJsNormal;
 }
 
@@ -158,11 +154,9 @@ void TVeJScriptSyn::Dispatch()
     default:
         break;
     }
-    if (OperatorToken(OperatorTable(), tkSymbol))
-        return;
     // Left as unknown: "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-    BlankNumberWordOrUnknown(
-        c, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(
+        c, kOperators, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 // A string never leaves its line; the closing quote is the first one whose

@@ -26,12 +26,8 @@ inline bool IsIdent(int c)
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
-const TVeOperatorTable &OperatorTable()
-{
-    static const TVeOperatorTable table(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
-                                        u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
-    return table;
-}
+const TVeOperatorTable kOperators(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
+                                  u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
 
 using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
 
@@ -53,7 +49,6 @@ TVeJavaSyn::TVeJavaSyn(QObject *owner)
     InvalidAttri = AddAttribute(QStringLiteral("InvalidSymbol"), SVeAttrInvalidSymbol, {tkInvalid, tkUnknown});
     SetAttributesOnChange();
     KeywordTable();
-    OperatorTable();
 }
 
 QString TVeJavaSyn::GetSampleSource() const
@@ -119,11 +114,9 @@ void TVeJavaSyn::Dispatch()
     default:
         break;
     }
-    if (OperatorToken(OperatorTable(), tkSymbol))
-        return;
     // Left as unknown: the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF.
-    BlankNumberWordOrUnknown(
-        c, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(
+        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 void TVeJavaSyn::IdentProc()

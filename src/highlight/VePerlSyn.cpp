@@ -60,12 +60,8 @@ inline bool IsIdent(int c)
            c == '%' || c == '@';
 }
 
-const TVeOperatorTable &OperatorTable()
-{
-    static const TVeOperatorTable table(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
-                                        u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
-    return table;
-}
+const TVeOperatorTable kOperators(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
+                                  u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
 
 using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
@@ -95,7 +91,6 @@ TVePerlSyn::TVePerlSyn(QObject *owner)
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable}, {fsBold});
     SetAttributesOnChange();
     KeywordTable();
-    OperatorTable();
 }
 
 QString TVePerlSyn::GetSampleSource() const
@@ -134,11 +129,9 @@ void TVePerlSyn::ScanToken()
     default:
         break;
     }
-    if (OperatorToken(OperatorTable(), tkSymbol))
-        return;
     // Left as unknown: the grave accent and everything above "~".
-    BlankNumberWordOrUnknown(
-        c, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsIdent,
+    CodeToken(
+        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsIdent,
         [this] { IdentProc(); });
 }
 

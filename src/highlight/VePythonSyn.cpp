@@ -27,11 +27,7 @@ const char16_t *const kOtherNames[] = {
 };
 // clang-format on
 
-const TVeOperatorTable &OperatorTable()
-{
-    static const TVeOperatorTable table(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
-    return table;
-}
+const TVeOperatorTable kOperators(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
 
 bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
 
@@ -78,7 +74,6 @@ TVePythonSyn::TVePythonSyn(QObject *owner)
     // Identifiers and strings have no default attribute here.
     SetDefaultAttributes({CommentAttri, nullptr, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
     KeywordList();
-    OperatorTable();
     ResetRange();
 }
 
@@ -160,11 +155,9 @@ void TVePythonSyn::Dispatch()
     default:
         break;
     }
-    if (OperatorToken(OperatorTable(), tkSymbol))
-        return;
     // Left as unknown: "$", "?", "@" and everything above "~".
-    BlankNumberWordOrUnknown(
-        c, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsAsciiIdent,
+    CodeToken(
+        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsAsciiIdent,
         [this] { WordProc(); });
 }
 

@@ -30,6 +30,9 @@ bool IsReserved(std::u16string_view word)
     return it != std::end(kReservedWords) && std::u16string_view(*it) == word;
 }
 
+// The few operators that are symbols; the rest are unknown units, painted as symbols too.
+const TVeOperatorTable kOperators(u"( / ; {");
+
 } // namespace
 
 std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
@@ -153,21 +156,15 @@ void TVeRubySyn::Dispatch()
     case '#':
         RestOfLineToken(tkComment);
         return;
-    case '/':
-    case '(':
-    case ';':
-    case '{':
-        SetToken(tkSymbol, 1);
-        return;
     case '<':
         LowerProc();
         return;
     default:
         break;
     }
-    // Left as unknown: most operators and every character outside ASCII, painted as symbols.
-    BlankNumberWordOrUnknown(
-        c, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
+    // Left as unknown: the other operators and every character outside ASCII.
+    CodeToken(
+        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.

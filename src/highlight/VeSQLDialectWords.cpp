@@ -4,6 +4,7 @@
 
 #include "highlight/VeSQLSyn.h"
 
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -673,23 +674,38 @@ const char16_t Interbase6Sample[] = u"/* Interbase sample source */\r\n"
                                     u"\r\n"
                                     u"SET TERM ; !!";
 
-const char16_t MSSQL7Sample[] = u"/* SQL Server 7 example source */\r\n"
-                                u"SET QUOTED_IDENTIFIER ON\r\n"
-                                u"GO\r\n"
-                                u"SET ANSI_NULLS OFF\r\n"
-                                u"GO\r\n"
-                                u"\r\n"
-                                u"/* Object:  Stored Procedure dbo.sp_PPQInsertOrder */\r\n"
-                                u"CREATE PROCEDURE sp_PPQInsertOrder\r\n"
-                                u"  @Name    varchar(25),\r\n"
-                                u"  @Address varchar(255),\r\n"
-                                u"  @ZipCode varchar(15)\r\n"
-                                u"AS\r\n"
-                                u"  INSERT INTO PPQOrders(Name, Address, ZipCode, OrderDate)\r\n"
-                                u"  VALUES (@Name, @Address, @ZipCode, GetDate())\r\n"
-                                u"\r\n"
-                                u"  SELECT SCOPE_IDENTITY()\r\n"
-                                u"GO";
+// The two SQL Server dialects share their sample but for its first line.
+constexpr char16_t SqlServerSampleBody[] = u"SET QUOTED_IDENTIFIER ON\r\n"
+                                           u"GO\r\n"
+                                           u"SET ANSI_NULLS OFF\r\n"
+                                           u"GO\r\n"
+                                           u"\r\n"
+                                           u"/* Object:  Stored Procedure dbo.sp_PPQInsertOrder */\r\n"
+                                           u"CREATE PROCEDURE sp_PPQInsertOrder\r\n"
+                                           u"  @Name    varchar(25),\r\n"
+                                           u"  @Address varchar(255),\r\n"
+                                           u"  @ZipCode varchar(15)\r\n"
+                                           u"AS\r\n"
+                                           u"  INSERT INTO PPQOrders(Name, Address, ZipCode, OrderDate)\r\n"
+                                           u"  VALUES (@Name, @Address, @ZipCode, GetDate())\r\n"
+                                           u"\r\n"
+                                           u"  SELECT SCOPE_IDENTITY()\r\n"
+                                           u"GO";
+
+// `head` and `tail` as one NUL-terminated text.
+template <std::size_t HeadSize, std::size_t TailSize>
+constexpr std::array<char16_t, HeadSize + TailSize - 1> Joined(const char16_t (&head)[HeadSize],
+                                                               const char16_t (&tail)[TailSize])
+{
+    std::array<char16_t, HeadSize + TailSize - 1> text{};
+    for (std::size_t i = 0; i + 1 < HeadSize; ++i)
+        text[i] = head[i];
+    for (std::size_t i = 0; i < TailSize; ++i)
+        text[HeadSize - 1 + i] = tail[i];
+    return text;
+}
+
+constexpr auto MSSQL7Sample = Joined(u"/* SQL Server 7 example source */\r\n", SqlServerSampleBody);
 
 const char16_t MySQLSample[] = u"/* MySQL sample source*/\r\n"
                                u"SET @variable = 1;\r\n"
@@ -756,23 +772,7 @@ const char16_t IngresSample[] = u"/* Ingres example source */\r\n"
                                 u"WHERE t1.column1 = t2.column1 and\r\n"
                                 u"t1.column2 = t2.column2)";
 
-const char16_t MSSQL2KSample[] = u"/* SQL Server2000 example source */\r\n"
-                                 u"SET QUOTED_IDENTIFIER ON\r\n"
-                                 u"GO\r\n"
-                                 u"SET ANSI_NULLS OFF\r\n"
-                                 u"GO\r\n"
-                                 u"\r\n"
-                                 u"/* Object:  Stored Procedure dbo.sp_PPQInsertOrder */\r\n"
-                                 u"CREATE PROCEDURE sp_PPQInsertOrder\r\n"
-                                 u"  @Name    varchar(25),\r\n"
-                                 u"  @Address varchar(255),\r\n"
-                                 u"  @ZipCode varchar(15)\r\n"
-                                 u"AS\r\n"
-                                 u"  INSERT INTO PPQOrders(Name, Address, ZipCode, OrderDate)\r\n"
-                                 u"  VALUES (@Name, @Address, @ZipCode, GetDate())\r\n"
-                                 u"\r\n"
-                                 u"  SELECT SCOPE_IDENTITY()\r\n"
-                                 u"GO";
+constexpr auto MSSQL2KSample = Joined(u"/* SQL Server2000 example source */\r\n", SqlServerSampleBody);
 
 } // namespace
 
@@ -792,7 +792,7 @@ QStringView GetSQLDialectSample(TSQLDialect dialect)
     case sqlInterbase6:
         return Interbase6Sample;
     case sqlMSSQL7:
-        return MSSQL7Sample;
+        return QStringView(MSSQL7Sample.data(), qsizetype(MSSQL7Sample.size() - 1));
     case sqlMySQL:
         return MySQLSample;
     case sqlOracle:
@@ -802,7 +802,7 @@ QStringView GetSQLDialectSample(TSQLDialect dialect)
     case sqlIngres:
         return IngresSample;
     case sqlMSSQL2K:
-        return MSSQL2KSample;
+        return QStringView(MSSQL2KSample.data(), qsizetype(MSSQL2KSample.size() - 1));
     case sqlPostgres:
         return StandardSample;
     }

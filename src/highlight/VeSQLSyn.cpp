@@ -6,12 +6,8 @@
 
 namespace {
 
-const TVeOperatorTable &OperatorTable()
-{
-    static const TVeOperatorTable table(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
-                                        u"< << <<= <= = == => > >= >>");
-    return table;
-}
+const TVeOperatorTable kOperators(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
+                                  u"< << <<= <= = == => > >= >>");
 
 } // namespace
 
@@ -42,7 +38,6 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner)
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
-    OperatorTable();
     m_range = rsSqlNormal;
 }
 
@@ -260,11 +255,9 @@ void TVeSQLSyn::Dispatch()
     default:
         break;
     }
-    if (OperatorToken(OperatorTable(), tkSymbol))
-        return;
     // Left as unknown: "#" and "`" outside MySQL, "$", the backslash and everything above "~".
-    BlankNumberWordOrUnknown(
-        c, IsAsciiDigit, [this] { NumberProc(); }, [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; },
+    CodeToken(
+        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; },
         [this] { WordProc(); });
 }
 
