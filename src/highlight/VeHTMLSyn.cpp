@@ -105,7 +105,7 @@ const std::array<const char16_t *, 202> &TVeHTMLSyn::TagNames() { return kTagNam
 
 const std::array<const char16_t *, 249> &TVeHTMLSyn::Entities() { return kEntities; }
 
-TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeStateRangeHighlighter(owner)
 {
     fCaseSensitive = false;
     AndAttri = AddAttribute(QStringLiteral("EscapeAmpersand"), SVeAttrEscapeAmpersand, {tkAmpersand}, {fsBold}, clLime);
@@ -123,8 +123,6 @@ TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     TagTable();
     EntityTable();
     SetLanguageNames({QLatin1String("HTML"), SVeLangHTML, SVeFilterHTML});
-    m_range = rsHtmlText;
-    m_entityIndex = -1;
 }
 
 QString TVeHTMLSyn::GetSampleSource() const
@@ -144,15 +142,13 @@ QString TVeHTMLSyn::GetSampleSource() const
 
 void TVeHTMLSyn::SetRange(TVeRange value)
 {
-    const unsigned state = unsigned(value & 0xFF);
-    // A value this language never produces is taken as text.
-    m_range = (state <= rsHtmlDoubleQuoted && state != 5) ? TVeHTMLRangeState(state) : rsHtmlText;
+    TVeStateRangeHighlighter::SetRange(value);
     m_entityIndex = -1;
 }
 
 void TVeHTMLSyn::ResetRange()
 {
-    m_range = rsHtmlText;
+    TVeStateRangeHighlighter::ResetRange();
     m_entityIndex = -1;
 }
 

@@ -89,8 +89,8 @@ std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventName
 std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
 
 TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
-                         {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
+                               {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
 {
     fCaseSensitive = true;
     NonReservedKeyAttri =
@@ -99,7 +99,6 @@ TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
     MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
     KeywordTable();
-    m_range = rsJsNormal;
 }
 
 QString TVeJScriptSyn::GetSampleSource() const
@@ -119,12 +118,6 @@ QString TVeJScriptSyn::GetSampleSource() const
                           "  i += @; // illegal character\r\n"
                           "}\r\n"
                           "body.onLoad = printNumber;");
-}
-
-void TVeJScriptSyn::SetRange(TVeRange value)
-{
-    // A value this language never produces is taken as code.
-    m_range = (value & 0xFF) == rsJsComment ? rsJsComment : rsJsNormal;
 }
 
 // ---- scanning

@@ -42,7 +42,8 @@ const TKeywordTable &KeywordTable()
 std::span<const char16_t *const> TVeJavaSyn::Keywords() { return kKeywords; }
 
 TVeJavaSyn::TVeJavaSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(), {QLatin1String("Java"), SVeLangJava, SVeFilterJava})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(),
+                               {QLatin1String("Java"), SVeLangJava, SVeFilterJava})
 {
     fCaseSensitive = true;
     DocumentAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation, {tkDocument}, {fsItalic});
@@ -67,13 +68,6 @@ QString TVeJavaSyn::GetSampleSource() const
 }
 
 bool TVeJavaSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
-
-void TVeJavaSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // 0 and the values this language never produces are taken as code.
-    m_range = state == rsJavaComment || state == rsJavaDocComment ? TVeJavaRangeState(state) : rsJavaNormal;
-}
 
 // ---- scanning
 

@@ -17,7 +17,7 @@ TSQLDialect TVeSQLSyn::SQLDialectFromSetting(qint64 value, TSQLDialect fallback)
 }
 
 TVeSQLSyn::TVeSQLSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeSQLSyn>(), {QLatin1String("SQL"), SVeLangSQL, SVeFilterSQL})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeSQLSyn>(), {QLatin1String("SQL"), SVeLangSQL, SVeFilterSQL})
 {
     fCaseSensitive = false;
     ConditionalCommentAttri = AddAttribute(QStringLiteral("ConditionalComment"), SVeAttrConditionalComment,
@@ -38,7 +38,6 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner)
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
-    m_range = rsSqlNormal;
 }
 
 void TVeSQLSyn::SetSQLDialect(TSQLDialect value)
@@ -70,13 +69,6 @@ bool TVeSQLSyn::IsIdentChar(QChar ch) const
 {
     const char16_t c = ch.unicode();
     return IsIdent(c);
-}
-
-void TVeSQLSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // A state this language never produces is taken as code.
-    m_range = state <= rsSqlConditionalComment ? TVeSQLRangeState(state) : rsSqlNormal;
 }
 
 // ---- word list

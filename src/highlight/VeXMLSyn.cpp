@@ -3,7 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VeHighlighterStrConst.h"
 
-TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeStateRangeHighlighter(owner)
 {
     fCaseSensitive = true;
     ElementAttri = AddAttribute(QStringLiteral("ElementName"), SVeAttrElementName, {tkElement}, {fsBold}, clMaroon);
@@ -31,7 +31,6 @@ TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SetDefaultAttributes({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
     SetBreakTokens(tkNull, tkSpace, tkSymbol);
     SetLanguageNames({QLatin1String("XML"), SVeLangXML, SVeFilterXML});
-    m_range = rsXmlText;
 }
 
 QString TVeXMLSyn::GetSampleSource() const
@@ -43,13 +42,6 @@ QString TVeXMLSyn::GetSampleSource() const
                           "<root version=\"&test;\">\r\n"
                           "  <![CDATA[ **CDATA section** ]]>\r\n"
                           "</root>");
-}
-
-void TVeXMLSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // A state this language never produces is taken as text.
-    m_range = state <= rsXmlDocTypeSubset ? TVeXMLRangeState(state) : rsXmlText;
 }
 
 bool TVeXMLSyn::IsNameChar() const
