@@ -245,6 +245,30 @@ void TVePythonSyn::NumberProc()
     fTokenId = tkNumber;
     TState state = nsInteger;
     const auto dotsFollow = [this](int i) { return At(i + 1) == '.' && At(i + 2) == '.'; };
+    // Takes the unit at Run into the number, which goes on in `next` (and is of `kind`, when given).
+    const auto take = [&](TState next, int kind = -1) {
+        ++Run;
+        if (kind >= 0)
+            fTokenId = kind;
+        state = next;
+    };
+    // A unit that no rule of the state takes: a letter, digit or "_" spoils the number; anything else ends it.
+    const auto endAt = [&](int c) { state = c >= 0 && IsAsciiIdent(c) ? nsMalformed : nsDone; };
+    // At "." after the integer part: a fraction follows, unless ".." does.
+    const auto fraction = [&]() {
+        if (dotsFollow(Run))
+            state = nsDone;
+        else
+            take(nsFraction, tkFloat);
+    };
+    // At "e" or "E": the exponent needs a digit, after an optional sign.
+    const auto exponent = [&]() {
+        take(nsExponent, tkFloat);
+        if (At(Run) == '+' || At(Run) == '-')
+            ++Run;
+        if (!IsAsciiDigit(At(Run)))
+            state = nsMalformed;
+    };
 
     const char16_t first = fLine[Run];
     if (first == u'.') {
@@ -252,41 +276,21 @@ void TVePythonSyn::NumberProc()
             SetToken(tkSymbol, dotsFollow(Run) ? 3 : 1);
             return;
         }
-        fTokenId = tkFloat;
-        state = nsFraction;
-        ++Run;
+        take(nsFraction, tkFloat);
     } else if (first == u'0') {
         ++Run;
         const int c = At(Run);
-        if (c == 'x' || c == 'X') {
-            state = nsHex;
-            fTokenId = tkHex;
-            ++Run;
-        } else if (c == '.') {
-            state = nsFraction;
-            fTokenId = tkFloat;
-            ++Run;
-        } else if (c >= '0' && c <= '7') {
-            state = nsOctal;
-            fTokenId = tkOct;
-            ++Run;
-        } else if (c == '8' || c == '9') {
-            state = nsFloatNeeded;
-            fTokenId = tkFloat;
-            ++Run;
-        }
+        if (c == 'x' || c == 'X')
+            take(nsHex, tkHex);
+        else if (c == '.')
+            take(nsFraction, tkFloat);
+        else if (c >= '0' && c <= '7')
+            take(nsOctal, tkOct);
+        else if (c == '8' || c == '9')
+            take(nsFloatNeeded, tkFloat);
     } else {
         ++Run;
     }
-
-    // At "e" or "E": the exponent needs a digit, after an optional sign.
-    const auto exponent = [&]() {
-        fTokenId = tkFloat;
-        ++Run;
-        if (At(Run) == '+' || At(Run) == '-')
-            ++Run;
-        state = IsAsciiDigit(At(Run)) ? nsExponent : nsMalformed;
-    };
 
     while (state != nsDone && state != nsMalformed) {
         const int c = At(Run);
@@ -297,91 +301,56 @@ void TVePythonSyn::NumberProc()
         case nsInteger:
         case nsFraction:
         case nsExponent:
-            if (IsAsciiDigit(c)) {
+            if (IsAsciiDigit(c))
                 ++Run;
-            } else if (isE && state != nsExponent) {
+            else if (isE && state != nsExponent)
                 exponent();
-            } else if (isJ) {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsDone;
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsDone;
-                else if (state == nsInteger) {
-                    ++Run;
-                    fTokenId = tkFloat;
-                    state = nsFraction;
-                } else
-                    state = nsMalformed;
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else if (isJ)
+                take(nsDone, tkFloat);
+            else if (c == '.' && state == nsInteger)
+                fraction();
+            else if (c == '.')
+                state = dotsFollow(Run) ? nsDone : nsMalformed;
+            else
+                endAt(c);
             break;
         case nsFloatNeeded:
-            if (IsAsciiDigit(c)) {
+            if (IsAsciiDigit(c))
                 ++Run;
-            } else if (isE) {
+            else if (isE)
                 exponent();
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsMalformed;
-                else {
-                    ++Run;
-                    state = nsFraction;
-                }
-            } else if (isJ) {
-                ++Run;
-                state = nsDone;
-            } else {
+            else if (c == '.' && !dotsFollow(Run))
+                take(nsFraction);
+            else if (isJ)
+                take(nsDone);
+            else
                 state = nsMalformed;
-            }
             break;
         case nsHex:
-            if (IsAsciiHexDigit(c)) {
+            if (IsAsciiHexDigit(c))
                 ++Run;
-            } else if (isL) {
-                ++Run;
-                state = nsDone;
-            } else if (c == '.') {
+            else if (isL)
+                take(nsDone);
+            else if (c == '.')
                 state = dotsFollow(Run) ? nsDone : nsMalformed;
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else
+                endAt(c);
             break;
         case nsOctal:
-            if (c >= '0' && c <= '7') {
+            if (c >= '0' && c <= '7')
                 ++Run;
-            } else if (c == '8' || c == '9') {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsFloatNeeded;
-            } else if (isL) {
-                ++Run;
-                state = nsDone;
-            } else if (isE) {
+            else if (c == '8' || c == '9')
+                take(nsFloatNeeded, tkFloat);
+            else if (isL)
+                take(nsDone);
+            else if (isE)
                 exponent();
-            } else if (isJ) {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsDone;
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsDone;
-                else {
-                    ++Run;
-                    fTokenId = tkFloat;
-                    state = nsFraction;
-                }
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else if (isJ)
+                take(nsDone, tkFloat);
+            else if (c == '.')
+                fraction();
+            else
+                endAt(c);
             break;
         default:
             state = nsDone;
