@@ -125,7 +125,6 @@ void TVePythonSyn::Dispatch()
     if (StepOverBreak())
         return;
     const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
     switch (c) {
     case '"':
     case '\'':
@@ -136,22 +135,18 @@ void TVePythonSyn::Dispatch()
         return;
     case 'r':
     case 'R':
-        if (n1 == '"' || n1 == '\'') {
-            StringProc(Run + 1);
-            return;
-        }
-        break;
     case 'u':
-    case 'U':
-        if (n1 == '"' || n1 == '\'') {
-            StringProc(Run + 1);
-            return;
-        }
-        if ((n1 == 'r' || n1 == 'R') && (At(Run + 2) == '"' || At(Run + 2) == '\'')) {
-            StringProc(Run + 2);
+    case 'U': {
+        // A string prefix: "r", "u" or "ur", in either case, right before the quote.
+        const int n1 = At(Run + 1);
+        const bool raw = (c == 'u' || c == 'U') && (n1 == 'r' || n1 == 'R');
+        const int quoteAt = raw ? Run + 2 : Run + 1;
+        if (At(quoteAt) == '"' || At(quoteAt) == '\'') {
+            StringProc(quoteAt);
             return;
         }
         break;
+    }
     default:
         break;
     }

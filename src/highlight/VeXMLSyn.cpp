@@ -234,55 +234,59 @@ void TVeXMLSyn::EqualProc()
     }
 }
 
+namespace {
+
+// The four kinds of attribute value: in double or in single quotes, of an
+// ordinary or of a namespace attribute.
+struct TValueKind
+{
+    TVeXMLRangeState Value;
+    TVeXMLRangeState EntityRef;
+    TVeXMLSyn::TVeXMLTokenKind ValueToken;
+    TVeXMLSyn::TVeXMLTokenKind EntityRefToken;
+    char16_t Quote;
+};
+
+constexpr TValueKind kValueKinds[] = {
+    {rsXmlQuotValue, rsXmlQuotEntityRef, TVeXMLSyn::tkQuoteAttrValue, TVeXMLSyn::tkQuoteEntityRef, u'"'},
+    {rsXmlNsQuotValue, rsXmlNsQuotEntityRef, TVeXMLSyn::tkNsQuoteAttrValue, TVeXMLSyn::tkNsQuoteEntityRef, u'"'},
+    {rsXmlAposValue, rsXmlAposEntityRef, TVeXMLSyn::tkAposAttrValue, TVeXMLSyn::tkAposEntityRef, u'\''},
+    {rsXmlNsAposValue, rsXmlNsAposEntityRef, TVeXMLSyn::tkNsAposAttrValue, TVeXMLSyn::tkNsAposEntityRef, u'\''},
+};
+
+// The kind of value that `state` (in a value or in an entity reference in one)
+// belongs to; the last kind for any other state.
+const TValueKind &ValueKindOf(TVeXMLRangeState state)
+{
+    for (const TValueKind &kind : kValueKinds)
+        if (kind.Value == state || kind.EntityRef == state)
+            return kind;
+    return kValueKinds[3];
+}
+
+} // namespace
+
 void TVeXMLSyn::ValueProc()
 {
-    char16_t quote = u'"';
-    TVeXMLRangeState refState = rsXmlQuotEntityRef;
-    switch (m_range) {
-    case rsXmlQuotValue:
-        fTokenId = tkQuoteAttrValue;
-        break;
-    case rsXmlNsQuotValue:
-        fTokenId = tkNsQuoteAttrValue;
-        refState = rsXmlNsQuotEntityRef;
-        break;
-    case rsXmlAposValue:
-        fTokenId = tkAposAttrValue;
-        quote = u'\'';
-        refState = rsXmlAposEntityRef;
-        break;
-    default:
-        fTokenId = tkNsAposAttrValue;
-        quote = u'\'';
-        refState = rsXmlNsAposEntityRef;
-        break;
-    }
-    while (Run < fLineLen && fLine[Run] != u'&' && fLine[Run] != quote)
+    const TValueKind &kind = ValueKindOf(m_range);
+    fTokenId = kind.ValueToken;
+    while (Run < fLineLen && fLine[Run] != u'&' && fLine[Run] != kind.Quote)
         ++Run;
     if (Run < fLineLen)
-        m_range = fLine[Run] == u'&' ? refState : rsXmlAttribute;
+        m_range = fLine[Run] == u'&' ? kind.EntityRef : rsXmlAttribute;
 }
 
 void TVeXMLSyn::ValueEntityRefProc()
 {
-    switch (m_range) {
-    case rsXmlQuotEntityRef:
-        fTokenId = tkQuoteEntityRef;
-        m_range = rsXmlQuotValue;
-        break;
-    case rsXmlNsQuotEntityRef:
-        fTokenId = tkNsQuoteEntityRef;
-        m_range = rsXmlNsQuotValue;
-        break;
-    case rsXmlAposEntityRef:
-        fTokenId = tkAposEntityRef;
-        m_range = rsXmlAposValue;
-        break;
-    default:
-        fTokenId = tkNsAposEntityRef;
-        m_range = rsXmlNsAposValue;
-        break;
-    }
+    const TValueKind &kind = ValueKindOf(m_range);
+    fTokenId = kind.EntityRefToken;
+    m_range = kind.Value;
+    EntityRefEnd();
+}
+
+// Up to and including the ";" that ends an entity reference, or up to a blank.
+void TVeXMLSyn::EntityRefEnd()
+{
     while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != u';')
         ++Run;
     if (Run < fLineLen && fLine[Run] == u';')
@@ -311,10 +315,7 @@ void TVeXMLSyn::TextProc()
 void TVeXMLSyn::TextEntityRefProc()
 {
     fTokenId = tkEntityRef;
-    while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != u';')
-        ++Run;
-    if (Run < fLineLen && fLine[Run] == u';')
-        ++Run;
+    EntityRefEnd();
     m_range = rsXmlText;
 }
 

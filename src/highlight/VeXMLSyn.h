@@ -96,6 +96,7 @@ private:
     void EqualProc();
     void ValueProc();
     void ValueEntityRefProc();
+    void EntityRefEnd();
     void TextProc();
     void TextEntityRefProc();
     void CommentProc();
