@@ -383,6 +383,23 @@ protected:
         if (At(Run + 1) == quote && At(Run + 2) == quote)
             Run += 2;
     }
+    // A string token of `kind` that opens with the quote at Run (three of them are
+    // read as one): up to and including the next such quote, or up to the end of
+    // the scanned text. `Escapes`: not a quote right after a backslash.
+    // `BreakEnds`: a line break ends the string too.
+    template <bool Escapes, bool BreakEnds>
+    void QuotedToken(int kind)
+    {
+        fTokenId = kind;
+        const char16_t quote = fLine[Run];
+        SkipTripledQuote(quote);
+        const auto atEnd = [this](int index) { return BreakEnds ? AtLineEnd(index) : index >= fLineLen; };
+        do
+            ++Run;
+        while (!atEnd(Run) && !(fLine[Run] == quote && !(Escapes && fLine[Run - 1] == u'\\')));
+        if (!atEnd(Run))
+            ++Run;
+    }
     // Whether the unit at `index` follows an odd number of backslashes.
     bool IsEscaped(int index) const
     {

@@ -148,22 +148,14 @@ void TVeJScriptSyn::Dispatch()
         break;
     }
     // Left as unknown: "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-    CodeToken(
-        c, kOperators, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(c, kOperators, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 // A string never leaves its line; the closing quote is the first one whose
 // preceding unit is not a backslash.
 void TVeJScriptSyn::StringProc()
 {
-    fTokenId = tkString;
-    const char16_t quote = fLine[Run];
-    SkipTripledQuote(quote);
-    do
-        ++Run;
-    while (Run < fLineLen && !(fLine[Run] == quote && fLine[Run - 1] != u'\\'));
-    if (Run < fLineLen)
-        ++Run;
+    QuotedToken<true, false>(tkString);
 }
 
 // 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.

@@ -109,8 +109,7 @@ void TVeJavaSyn::Dispatch()
         break;
     }
     // Left as unknown: the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF.
-    CodeToken(
-        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 void TVeJavaSyn::IdentProc()

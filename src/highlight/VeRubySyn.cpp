@@ -163,21 +163,13 @@ void TVeRubySyn::Dispatch()
         break;
     }
     // Left as unknown: the other operators and every character outside ASCII.
-    CodeToken(
-        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
+    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.
 void TVeRubySyn::StringProc()
 {
-    fTokenId = tkString;
-    const char16_t quote = fLine[Run];
-    SkipTripledQuote(quote);
-    do
-        ++Run;
-    while (!AtLineEnd(Run) && fLine[Run] != quote);
-    if (!AtLineEnd(Run))
-        ++Run;
+    QuotedToken<false, true>(tkString);
 }
 
 // Digits, "." and "e" (the line is lower-cased), stopping before "..".
