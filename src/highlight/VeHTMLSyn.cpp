@@ -196,14 +196,10 @@ void TVeHTMLSyn::Dispatch()
         LessProc();
         return;
     case '=':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsHtmlValue;
+        StateToken(tkSymbol, 1, rsHtmlValue);
         return;
     case '>':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsHtmlText;
+        StateToken(tkSymbol, 1, rsHtmlText);
         return;
     default:
         break;
@@ -217,14 +213,10 @@ void TVeHTMLSyn::Dispatch()
 void TVeHTMLSyn::LessProc()
 {
     if (At(Run + 1) == '!' && At(Run + 2) == '-' && At(Run + 3) == '-') {
-        fTokenId = tkComment;
-        Run += 4;
-        m_range = rsHtmlComment;
+        StateToken(tkComment, 4, rsHtmlComment);
         return;
     }
-    fTokenId = tkSymbol;
-    ++Run;
-    m_range = rsHtmlTagStart;
+    StateToken(tkSymbol, 1, rsHtmlTagStart);
 }
 
 void TVeHTMLSyn::TagNameProc()
@@ -372,9 +364,7 @@ void TVeHTMLSyn::AmpersandProc()
         m_range = rsHtmlText;
         return;
     case rsHtmlTagStart:
-        fTokenId = tkText;
-        ++Run;
-        m_range = rsHtmlText;
+        StateToken(tkText, 1, rsHtmlText);
         return;
     default:
         WordProc();

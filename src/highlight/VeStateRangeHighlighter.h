@@ -25,6 +25,13 @@ public:
     TState RangeState() const { return m_range; }
 
 protected:
+    // A token of `kind` and `length` units, after which the line is in state `next`.
+    void StateToken(int kind, int length, TState next)
+    {
+        this->SetToken(kind, length);
+        m_range = next;
+    }
+
     TState m_range = ResetState;
 };
 

@@ -101,9 +101,7 @@ void TVeXMLSyn::Dispatch()
         MarkupProc();
         return;
     case '>':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsXmlText;
+        StateToken(tkSymbol, 1, rsXmlText);
         return;
     default:
         break;
@@ -153,26 +151,16 @@ void TVeXMLSyn::MarkupProc()
         ++Run;
     if (At(Run) == '!') {
         if (Match(Run + 1, u"--")) {
-            Run += 3;
-            fTokenId = tkSymbol;
-            m_range = rsXmlComment;
+            StateToken(tkSymbol, 3, rsXmlComment);
         } else if (Match(Run + 1, u"DOCTYPE")) {
-            Run += 8;
-            fTokenId = tkDocType;
-            m_range = rsXmlDocType;
+            StateToken(tkDocType, 8, rsXmlDocType);
         } else if (Match(Run + 1, u"[CDATA[")) {
-            Run += 8;
-            fTokenId = tkCDATA;
-            m_range = rsXmlCData;
+            StateToken(tkCDATA, 8, rsXmlCData);
         } else {
-            ++Run;
-            fTokenId = tkSymbol;
-            m_range = rsXmlElementName;
+            StateToken(tkSymbol, 1, rsXmlElementName);
         }
     } else if (At(Run) == '?') {
-        ++Run;
-        fTokenId = tkProcessingInstruction;
-        m_range = rsXmlProcessingInstruction;
+        StateToken(tkProcessingInstruction, 1, rsXmlProcessingInstruction);
     } else {
         fTokenId = tkSymbol;
         m_range = rsXmlElementName;
@@ -322,9 +310,7 @@ void TVeXMLSyn::TextEntityRefProc()
 void TVeXMLSyn::CommentProc()
 {
     if (Match(Run, u"-->")) {
-        Run += 3;
-        fTokenId = tkSymbol;
-        m_range = rsXmlText;
+        StateToken(tkSymbol, 3, rsXmlText);
         return;
     }
     if (AtLineEnd(Run)) {
