@@ -162,6 +162,16 @@ protected:
     // Sets the line and scans its first token from `from` on, not from its start.
     void SetLineFrom(const QString &text, int from, int lineNumber);
 
+    // The ordinary token at Run: a line break or the end of the line (StepOverBreak),
+    // else what Dispatch makes of the unit there.
+    void DispatchToken()
+    {
+        if (!StepOverBreak())
+            Dispatch(fLine[Run]);
+    }
+    // Reads the token that starts with the unit `c` at Run, which is neither a line
+    // break nor an embedded NUL (see DispatchToken).
+    virtual void Dispatch(char16_t c) { (void)c; }
     // Reads one token that starts at Run (Run <= fLineLen; fTokenPos is Run): moves
     // Run past it and sets fTokenId. A scan that only changes the state and takes
     // nothing is called again in the new state; one that still takes nothing gives

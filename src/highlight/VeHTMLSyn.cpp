@@ -171,16 +171,13 @@ void TVeHTMLSyn::ScanToken()
             QuotedValueProc(false);
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
-void TVeHTMLSyn::Dispatch()
+void TVeHTMLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':
@@ -313,7 +310,7 @@ int TVeHTMLSyn::NumericReferenceEnd(int at, bool &terminated) const
 void TVeHTMLSyn::TextProc()
 {
     if (Run >= fLineLen || fLine[Run] < 32 || fLine[Run] == '<') {
-        Dispatch();
+        DispatchToken();
         return;
     }
     fTokenId = tkText;

@@ -65,7 +65,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void TextProc();
     void CommentProc();
     void QuotedValueProc(bool opening);

@@ -127,14 +127,11 @@ void TVeJScriptSyn::ScanToken()
     if (m_range == rsJsComment && Run < fLineLen)
         CommentProc();
     else
-        Dispatch();
+        DispatchToken();
 }
 
-void TVeJScriptSyn::Dispatch()
+void TVeJScriptSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':

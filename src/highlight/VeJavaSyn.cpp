@@ -77,15 +77,12 @@ void TVeJavaSyn::ScanToken()
         CommentProc();
     } else {
         m_range = rsJavaNormal;
-        Dispatch();
+        DispatchToken();
     }
 }
 
-void TVeJavaSyn::Dispatch()
+void TVeJavaSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':

@@ -55,7 +55,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void IdentProc();
     void NumberProc();
     void StringProc(char16_t quote);

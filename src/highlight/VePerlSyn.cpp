@@ -111,11 +111,10 @@ bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
 // ---- scanning
 
-void TVePerlSyn::ScanToken()
+void TVePerlSyn::ScanToken() { DispatchToken(); }
+
+void TVePerlSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
         StringInterpProc();

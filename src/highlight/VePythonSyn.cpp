@@ -115,16 +115,13 @@ void TVePythonSyn::ResetRange()
 void TVePythonSyn::ScanToken()
 {
     if (m_range == rsPyNormal)
-        Dispatch();
+        DispatchToken();
     else
         ContinuationProc();
 }
 
-void TVePythonSyn::Dispatch()
+void TVePythonSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':

@@ -140,14 +140,11 @@ void TVeRubySyn::ScanToken()
     if (m_range != rsRubyNormal && !AtLineEnd(Run))
         HeredocProc();
     else
-        Dispatch();
+        DispatchToken();
 }
 
-void TVeRubySyn::Dispatch()
+void TVeRubySyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':

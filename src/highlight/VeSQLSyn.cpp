@@ -192,16 +192,13 @@ void TVeSQLSyn::ScanToken()
         StringProc();
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
-void TVeSQLSyn::Dispatch()
+void TVeSQLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
     case '"':

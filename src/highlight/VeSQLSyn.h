@@ -122,7 +122,7 @@ private:
     bool IsIdent(char16_t c) const { return c < 128 && m_identChars[c]; }
     TVeSQLTokenKind IdentKind();
 
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void WordProc();
     void VariableProc();
     void NumberProc();

@@ -85,17 +85,14 @@ void TVeXMLSyn::ScanToken()
         DocTypeProc();
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
 // A blank and the blanks after it, but a tab, CR or LF (or NUL) starts a token of its own.
-void TVeXMLSyn::Dispatch()
+void TVeXMLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '<':
         MarkupProc();
@@ -284,7 +281,7 @@ void TVeXMLSyn::EntityRefEnd()
 void TVeXMLSyn::TextProc()
 {
     if (Run >= fLineLen || fLine[Run] < 32 || fLine[Run] == u'<') {
-        Dispatch();
+        DispatchToken();
         return;
     }
     fTokenId = tkText;

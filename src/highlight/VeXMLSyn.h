@@ -89,7 +89,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void MarkupProc();
     void ElementNameProc();
     void AttributeNameProc();
