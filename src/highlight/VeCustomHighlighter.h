@@ -169,9 +169,9 @@ protected:
         if (!StepOverBreak())
             Dispatch(fLine[Run]);
     }
-    // Reads the token that starts with the unit `c` at Run, which is neither a line
+    // Reads the token that starts with the given unit at Run, which is neither a line
     // break nor an embedded NUL (see DispatchToken).
-    virtual void Dispatch(char16_t c) { (void)c; }
+    virtual void Dispatch(char16_t) {}
     // Reads one token that starts at Run (Run <= fLineLen; fTokenPos is Run): moves
     // Run past it and sets fTokenId. A scan that only changes the state and takes
     // nothing is called again in the new state; one that still takes nothing gives
