@@ -37,21 +37,22 @@ protected:
     TVeCodeHighlighter(QObject *owner, const TCodeTokenKinds &kinds, const TVeLanguageNames &names);
 
     // The rules a dispatch ends with, after the language's own, for the unit `c` at
-    // Run: the longest operator of `operators` (a symbol token), a blank, a number
-    // where `isNumber` takes the unit (`number` reads it), a word where `isWord`
-    // takes it (`word` reads it), else a one-unit token of the unknown kind.
+    // Run: a blank, a number where `isNumber` takes the unit (`number` reads it), a
+    // word where `isWord` takes it (`word` reads it), the longest operator of
+    // `operators` (a symbol token), else a one-unit token of the unknown kind. No
+    // operator may start with a unit that starts a number or a word.
     template <typename TIsNumber, typename TNumber, typename TIsWord, typename TWord>
     void CodeToken(char16_t c, const TVeOperatorTable &operators, TIsNumber isNumber, TNumber number, TIsWord isWord,
                    TWord word)
     {
-        if (const int length = operators.Match(fLine + Run, fLineLen - Run))
-            SetToken(m_symbolKind, length);
-        else if (c <= 32)
+        if (c <= 32)
             BlankProc();
         else if (isNumber(c))
             number();
         else if (isWord(c))
             word();
+        else if (const int length = operators.Match(fLine + Run, fLineLen - Run))
+            SetToken(m_symbolKind, length);
         else
             SetToken(m_unknownKind, 1);
     }

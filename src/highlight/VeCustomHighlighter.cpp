@@ -296,7 +296,10 @@ void TVeCustomHighlighter::Next()
 
 void TVeCustomHighlighter::StepExpandedLine()
 {
-    m_expandedRun = ExpandedPosFrom(m_oldRun, m_expandedRun, Run);
+    if (m_expandedIsText)
+        m_expandedRun = std::min(Run, int(m_expandedLine.size()));
+    else
+        m_expandedRun = ExpandedPosFrom(m_oldRun, m_expandedRun, Run);
     m_oldRun = Run;
 }
 

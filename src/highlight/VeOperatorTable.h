@@ -25,19 +25,23 @@ public:
             start = end + 1;
         }
         // Each first unit's longer operators, longest first, so that the first one that matches wins.
-        std::vector<std::u16string_view> longer;
         for (std::size_t c = 0; c < m_first.size(); ++c) {
-            m_first[c].Begin = std::uint8_t(longer.size());
+            m_first[c].Begin = std::uint8_t(m_longer.size());
             for (std::size_t length = MaxLength; length >= 2; --length) {
-                for (std::u16string_view op : m_pending)
-                    if (op[0] == c && op.size() == length)
-                        longer.push_back(op.substr(1));
+                for (std::u16string_view op : m_pending) {
+                    if (op[0] != c || op.size() != length)
+                        continue;
+                    TLonger longer{{}, std::uint8_t(length)};
+                    op.substr(1).copy(longer.Rest.data(), length - 1);
+                    m_longer.push_back(longer);
+                    if (op[1] < 128)
+                        m_first[c].Seconds[op[1] >> 6] |= std::uint64_t(1) << (op[1] & 63);
+                }
             }
-            if (longer.size() > 255)
+            if (m_longer.size() > 255)
                 throw std::length_error("Too many operators");
-            m_first[c].End = std::uint8_t(longer.size());
+            m_first[c].End = std::uint8_t(m_longer.size());
         }
-        m_longer = std::move(longer);
         m_pending.clear();
     }
 
@@ -49,10 +53,15 @@ public:
         if (first >= m_first.size())
             return 0;
         const TFirst &entry = m_first[first];
+        // Most operators stand alone: the unit after them is no second unit of a longer one.
+        const char16_t second = length > 1 ? text[1] : 0;
+        if (second >= 128 || !(entry.Seconds[second >> 6] >> (second & 63) & 1))
+            return entry.Single ? 1 : 0;
         for (int i = entry.Begin; i < entry.End; ++i) {
-            const std::u16string_view rest = m_longer[std::size_t(i)];
-            if (int(rest.size()) < length && rest == std::u16string_view(text + 1, rest.size()))
-                return int(rest.size()) + 1;
+            const TLonger &op = m_longer[std::size_t(i)];
+            if (op.Length <= length && text[1] == op.Rest[0] && (op.Length < 3 || text[2] == op.Rest[1]) &&
+                (op.Length < 4 || text[3] == op.Rest[2]))
+                return op.Length;
         }
         return entry.Single ? 1 : 0;
     }
@@ -75,9 +84,17 @@ private:
         bool Single = false;
         std::uint8_t Begin = 0;
         std::uint8_t End = 0;
+        // The units that stand second in the longer operators, a bit each.
+        std::array<std::uint64_t, 2> Seconds{};
     };
     std::array<TFirst, 128> m_first{};
-    // The longer operators less their first unit, grouped by that unit.
-    std::vector<std::u16string_view> m_longer;
+    // An operator of two units or more: the units after its first, and its length.
+    struct TLonger
+    {
+        std::array<char16_t, MaxLength - 1> Rest;
+        std::uint8_t Length;
+    };
+    // The longer operators, grouped by their first unit.
+    std::vector<TLonger> m_longer;
     std::vector<std::u16string_view> m_pending;
 };
