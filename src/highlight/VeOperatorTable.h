@@ -59,8 +59,12 @@ public:
             return entry.Single ? 1 : 0;
         for (int i = entry.Begin; i < entry.End; ++i) {
             const TLonger &op = m_longer[std::size_t(i)];
-            if (op.Length <= length && text[1] == op.Rest[0] && (op.Length < 3 || text[2] == op.Rest[1]) &&
-                (op.Length < 4 || text[3] == op.Rest[2]))
+            if (op.Length > length)
+                continue;
+            int k = 1;
+            while (k < op.Length && text[k] == op.Rest[std::size_t(k - 1)])
+                ++k;
+            if (k == op.Length)
                 return op.Length;
         }
         return entry.Single ? 1 : 0;
