@@ -1,7 +1,7 @@
 #include "highlight/VeCodeHighlighter.h"
 
 TVeCodeHighlighter::TVeCodeHighlighter(QObject *owner, const TCodeTokenKinds &kinds, const TVeLanguageNames &names)
-    : TVeCustomHighlighter(owner)
+    : TVeCustomHighlighter(owner), m_symbolKind(kinds.Symbol), m_unknownKind(kinds.Unknown)
 {
     CommentAttri = AddAttribute(QStringLiteral("Comment"), SVeAttrComment, {kinds.Comment}, {fsItalic});
     IdentifierAttri = AddAttribute(QStringLiteral("Identifier"), SVeAttrIdentifier, {kinds.Identifier});

@@ -5,6 +5,7 @@
 // changes their styles and adds its own before SetAttributesOnChange.
 
 #include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeOperatorTable.h"
 
 class TVeCodeHighlighter : public TVeCustomHighlighter
 {
@@ -34,4 +35,29 @@ protected:
     }
 
     TVeCodeHighlighter(QObject *owner, const TCodeTokenKinds &kinds, const TVeLanguageNames &names);
+
+    // The rules a dispatch ends with, after the language's own, for the unit `c` at
+    // Run: a blank, a number where `isNumber` takes the unit (`number` reads it), a
+    // word where `isWord` takes it (`word` reads it), the longest operator of
+    // `operators` (a symbol token), else a one-unit token of the unknown kind. No
+    // operator may start with a unit that starts a number or a word.
+    template <typename TIsNumber, typename TNumber, typename TIsWord, typename TWord>
+    void CodeToken(char16_t c, const TVeOperatorTable &operators, TIsNumber isNumber, TNumber number, TIsWord isWord,
+                   TWord word)
+    {
+        if (c <= 32)
+            BlankProc();
+        else if (isNumber(c))
+            number();
+        else if (isWord(c))
+            word();
+        else if (const int length = operators.Match(fLine + Run, fLineLen - Run))
+            SetToken(m_symbolKind, length);
+        else
+            SetToken(m_unknownKind, 1);
+    }
+
+private:
+    int m_symbolKind = 0;
+    int m_unknownKind = 0;
 };

@@ -151,7 +151,7 @@ void TVeCssSyn::ScanToken()
         SelectorProc();
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
@@ -163,11 +163,8 @@ void TVeCssSyn::SymbolProc(TVeCssRangeState newRange)
     m_range = newRange;
 }
 
-void TVeCssSyn::Dispatch()
+void TVeCssSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
         StringProc();
@@ -278,7 +275,7 @@ void TVeCssSyn::SelectorProc()
     }
     const char16_t c = fLine[Run];
     if (c < 32 || c == u'/' || c == u'{') {
-        Dispatch();
+        DispatchToken();
         return;
     }
     fTokenId = tkKey;

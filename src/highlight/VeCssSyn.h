@@ -70,7 +70,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void SymbolProc(TVeCssRangeState newRange);
     void StringProc();
     void ColorProc();

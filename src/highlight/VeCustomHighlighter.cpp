@@ -296,26 +296,10 @@ void TVeCustomHighlighter::Next()
 
 void TVeCustomHighlighter::StepExpandedLine()
 {
-    if (m_expandedIsText) {
+    if (m_expandedIsText)
         m_expandedRun = std::min(Run, int(m_expandedLine.size()));
-        m_oldRun = Run;
-        return;
-    }
-    // Step over the units of the last token. Fillers are skipped before each
-    // character, except before a U+E000 of the text itself, which is a character
-    // of its own; every index stays inside the expanded line.
-    const char16_t *text = m_textUnits;
-    const int textLen = int(m_lineText.size());
-    const char16_t *exp = m_expandedUnits;
-    const int expLen = int(m_expandedLine.size());
-    for (int k = std::max(m_oldRun, 0); k < Run; ++k) {
-        if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {
-            while (m_expandedRun < expLen && exp[m_expandedRun] == VE_EXPANDED_FILLER)
-                ++m_expandedRun;
-        }
-        if (m_expandedRun < expLen)
-            ++m_expandedRun;
-    }
+    else
+        m_expandedRun = ExpandedPosFrom(m_oldRun, m_expandedRun, Run);
     m_oldRun = Run;
 }
 
@@ -338,6 +322,9 @@ int TVeCustomHighlighter::ExpandedPosFrom(int fromPos, int fromExpanded, int toP
     const int textLen = int(m_lineText.size());
     const char16_t *exp = m_expandedUnits;
     const int expLen = int(m_expandedLine.size());
+    // Step over the units from fromPos. Fillers are skipped before each character,
+    // except before a U+E000 of the text itself, which is a character of its own;
+    // every index stays inside the expanded line.
     int e = std::clamp(fromExpanded, 0, expLen);
     for (int k = std::max(fromPos, 0); k < toPos; ++k) {
         if (k >= textLen || text[k] != VE_EXPANDED_FILLER) {

@@ -162,6 +162,16 @@ protected:
     // Sets the line and scans its first token from `from` on, not from its start.
     void SetLineFrom(const QString &text, int from, int lineNumber);
 
+    // The ordinary token at Run: a line break or the end of the line (StepOverBreak),
+    // else what Dispatch makes of the unit there.
+    void DispatchToken()
+    {
+        if (!StepOverBreak())
+            Dispatch(fLine[Run]);
+    }
+    // Reads the token that starts with the given unit at Run, which is neither a line
+    // break nor an embedded NUL (see DispatchToken).
+    virtual void Dispatch(char16_t) {}
     // Reads one token that starts at Run (Run <= fLineLen; fTokenPos is Run): moves
     // Run past it and sets fTokenId. A scan that only changes the state and takes
     // nothing is called again in the new state; one that still takes nothing gives
@@ -382,6 +392,23 @@ protected:
     {
         if (At(Run + 1) == quote && At(Run + 2) == quote)
             Run += 2;
+    }
+    // A string token of `kind` that opens with the quote at Run (three of them are
+    // read as one): up to and including the next such quote, or up to the end of
+    // the scanned text. `Escapes`: not a quote right after a backslash.
+    // `BreakEnds`: a line break ends the string too.
+    template <bool Escapes, bool BreakEnds>
+    void QuotedToken(int kind)
+    {
+        fTokenId = kind;
+        const char16_t quote = fLine[Run];
+        SkipTripledQuote(quote);
+        const auto atEnd = [this](int index) { return BreakEnds ? AtLineEnd(index) : index >= fLineLen; };
+        do
+            ++Run;
+        while (!atEnd(Run) && !(fLine[Run] == quote && !(Escapes && fLine[Run - 1] == u'\\')));
+        if (!atEnd(Run))
+            ++Run;
     }
     // Whether the unit at `index` follows an odd number of backslashes.
     bool IsEscaped(int index) const

@@ -105,7 +105,7 @@ const std::array<const char16_t *, 202> &TVeHTMLSyn::TagNames() { return kTagNam
 
 const std::array<const char16_t *, 249> &TVeHTMLSyn::Entities() { return kEntities; }
 
-TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeStateRangeHighlighter(owner)
 {
     fCaseSensitive = false;
     AndAttri = AddAttribute(QStringLiteral("EscapeAmpersand"), SVeAttrEscapeAmpersand, {tkAmpersand}, {fsBold}, clLime);
@@ -123,8 +123,6 @@ TVeHTMLSyn::TVeHTMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     TagTable();
     EntityTable();
     SetLanguageNames({QLatin1String("HTML"), SVeLangHTML, SVeFilterHTML});
-    m_range = rsHtmlText;
-    m_entityIndex = -1;
 }
 
 QString TVeHTMLSyn::GetSampleSource() const
@@ -144,15 +142,13 @@ QString TVeHTMLSyn::GetSampleSource() const
 
 void TVeHTMLSyn::SetRange(TVeRange value)
 {
-    const unsigned state = unsigned(value & 0xFF);
-    // A value this language never produces is taken as text.
-    m_range = (state <= rsHtmlDoubleQuoted && state != 5) ? TVeHTMLRangeState(state) : rsHtmlText;
+    TVeStateRangeHighlighter::SetRange(value);
     m_entityIndex = -1;
 }
 
 void TVeHTMLSyn::ResetRange()
 {
-    m_range = rsHtmlText;
+    TVeStateRangeHighlighter::ResetRange();
     m_entityIndex = -1;
 }
 
@@ -175,16 +171,13 @@ void TVeHTMLSyn::ScanToken()
             QuotedValueProc(false);
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
-void TVeHTMLSyn::Dispatch()
+void TVeHTMLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':
@@ -200,14 +193,10 @@ void TVeHTMLSyn::Dispatch()
         LessProc();
         return;
     case '=':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsHtmlValue;
+        StateToken(tkSymbol, 1, rsHtmlValue);
         return;
     case '>':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsHtmlText;
+        StateToken(tkSymbol, 1, rsHtmlText);
         return;
     default:
         break;
@@ -221,14 +210,10 @@ void TVeHTMLSyn::Dispatch()
 void TVeHTMLSyn::LessProc()
 {
     if (At(Run + 1) == '!' && At(Run + 2) == '-' && At(Run + 3) == '-') {
-        fTokenId = tkComment;
-        Run += 4;
-        m_range = rsHtmlComment;
+        StateToken(tkComment, 4, rsHtmlComment);
         return;
     }
-    fTokenId = tkSymbol;
-    ++Run;
-    m_range = rsHtmlTagStart;
+    StateToken(tkSymbol, 1, rsHtmlTagStart);
 }
 
 void TVeHTMLSyn::TagNameProc()
@@ -325,7 +310,7 @@ int TVeHTMLSyn::NumericReferenceEnd(int at, bool &terminated) const
 void TVeHTMLSyn::TextProc()
 {
     if (Run >= fLineLen || fLine[Run] < 32 || fLine[Run] == '<') {
-        Dispatch();
+        DispatchToken();
         return;
     }
     fTokenId = tkText;
@@ -376,9 +361,7 @@ void TVeHTMLSyn::AmpersandProc()
         m_range = rsHtmlText;
         return;
     case rsHtmlTagStart:
-        fTokenId = tkText;
-        ++Run;
-        m_range = rsHtmlText;
+        StateToken(tkText, 1, rsHtmlText);
         return;
     default:
         WordProc();

@@ -3,6 +3,7 @@
 // unknown), attribute names, attribute values and the symbols "<", ">" and "=".
 
 #include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeStateRangeHighlighter.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,8 @@ enum TVeHTMLRangeState : std::uint8_t {
     rsHtmlDoubleQuoted = 8,
 };
 
-class TVeHTMLSyn : public TVeCustomHighlighter
+class TVeHTMLSyn : public TVeStateRangeHighlighter<TVeCustomHighlighter, TVeHTMLRangeState, rsHtmlText,
+                                                  VeStateBits(rsHtmlEntity, rsHtmlDoubleQuoted) & ~(1u << 5)>
 {
 public:
     enum TVeHTMLTokenKind : std::uint8_t {
@@ -41,12 +43,9 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    // The state byte.
-    TVeRange GetRange() const override { return m_range; }
+    // The state byte; setting or resetting it forgets a pending character reference.
     void SetRange(TVeRange value) override;
     void ResetRange() override;
-
-    TVeHTMLRangeState RangeState() const { return m_range; }
 
     static const std::array<const char16_t *, 202> &TagNames();
     static const std::array<const char16_t *, 249> &Entities();
@@ -66,7 +65,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void TextProc();
     void CommentProc();
     void QuotedValueProc(bool opening);
@@ -77,6 +76,5 @@ private:
     int MatchEntity(int at) const;
     int NumericReferenceEnd(int at, bool &terminated) const;
 
-    TVeHTMLRangeState m_range = rsHtmlText;
     int m_entityIndex = -1;
 };

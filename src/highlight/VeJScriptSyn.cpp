@@ -68,6 +68,9 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
+const TVeOperatorTable kOperators(u"! ( ) , : ; < = > ? [ ] { } ~ % %= * *= / /= & && &= | || |= + ++ += "
+                                  u"- -- -= -> . ...");
+
 using TKeywordTable =
     TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
 
@@ -86,8 +89,8 @@ std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventName
 std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
 
 TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
-                         {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeJScriptSyn>(),
+                               {QLatin1String("JavaScript"), SVeLangJScript, SVeFilterJScript})
 {
     fCaseSensitive = true;
     NonReservedKeyAttri =
@@ -96,7 +99,6 @@ TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
     MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
     KeywordTable();
-    m_range = rsJsNormal;
 }
 
 QString TVeJScriptSyn::GetSampleSource() const
@@ -118,12 +120,6 @@ QString TVeJScriptSyn::GetSampleSource() const
                           "body.onLoad = printNumber;");
 }
 
-void TVeJScriptSyn::SetRange(TVeRange value)
-{
-    // A value this language never produces is taken as code.
-    m_range = (value & 0xFF) == rsJsComment ? rsJsComment : rsJsNormal;
-}
-
 // ---- scanning
 
 void TVeJScriptSyn::ScanToken()
@@ -131,84 +127,32 @@ void TVeJScriptSyn::ScanToken()
     if (m_range == rsJsComment && Run < fLineLen)
         CommentProc();
     else
-        Dispatch();
+        DispatchToken();
 }
 
-void TVeJScriptSyn::Dispatch()
+void TVeJScriptSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
     switch (c) {
-    case '!':
-    case '(':
-    case ')':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '?':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
     case '"':
     case '\'':
         StringProc();
         return;
-    case '%':
-    case '*':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '&':
-    case '|':
-    case '+':
-        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
-        return;
-    case '-':
-        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '.':
-        SetToken(tkSymbol, n1 == '.' && At(Run + 2) == '.' ? 3 : 1);
-        return;
     case '/':
-        SlashProc();
-        return;
+        if (SlashProc())
+            return;
+        break;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsDigit(c))
-        NumberProc();
-    else if (IsIdent(c))
-        IdentProc();
-    else {
-        // "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-        fTokenId = tkUnknown;
-        ++Run;
-    }
+    // Left as unknown: "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
+    CodeToken(c, kOperators, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 // A string never leaves its line; the closing quote is the first one whose
 // preceding unit is not a backslash.
 void TVeJScriptSyn::StringProc()
 {
-    fTokenId = tkString;
-    const char16_t quote = fLine[Run];
-    if (At(Run + 1) == quote && At(Run + 2) == quote)
-        Run += 2;
-    do
-        ++Run;
-    while (Run < fLineLen && !(fLine[Run] == quote && fLine[Run - 1] != u'\\'));
-    if (Run < fLineLen)
-        ++Run;
+    QuotedToken<true, false>(tkString);
 }
 
 // 0x1F and 12.5.6 are one number each; 1e5 is the number 1 and the identifier e5.
@@ -249,42 +193,30 @@ void TVeJScriptSyn::IdentProc()
     Run += fStringLen;
 }
 
-void TVeJScriptSyn::SlashProc()
+// A comment after "/"; false (the slash is an operator) when none opens here.
+bool TVeJScriptSyn::SlashProc()
 {
     const int n1 = At(Run + 1);
     if (n1 == '*') {
         // The star of "/*" never starts the closing "*/".
-        fTokenId = tkComment;
         m_range = rsJsComment;
         Run += 2;
-        while (Run < fLineLen) {
-            if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-                Run += 2;
-                m_range = rsJsNormal;
-                return;
-            }
-            ++Run;
-        }
-    } else if (n1 == '/') {
-        fTokenId = tkComment;
-        Run = fLineLen;
-    } else {
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
+        CommentProc();
+        return true;
     }
+    if (n1 == '/') {
+        RestOfLineToken(tkComment);
+        return true;
+    }
+    return false;
 }
 
 // Inside a block comment: up to and including the first "*/", or to the line end.
 void TVeJScriptSyn::CommentProc()
 {
     fTokenId = tkComment;
-    while (Run < fLineLen) {
-        if (fLine[Run] == u'*' && At(Run + 1) == '/') {
-            Run += 2;
-            m_range = rsJsNormal;
-            return;
-        }
-        ++Run;
-    }
+    if (ScanPastPair(u'*', u'/'))
+        m_range = rsJsNormal;
 }
 
 namespace {

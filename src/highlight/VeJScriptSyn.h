@@ -4,6 +4,7 @@
 // comments and symbols. Case-sensitive. Only a block comment carries over a line.
 
 #include "highlight/VeCodeHighlighter.h"
+#include "highlight/VeStateRangeHighlighter.h"
 
 #include <cstdint>
 #include <span>
@@ -13,7 +14,8 @@ enum TVeJScriptRangeState : std::uint8_t {
     rsJsComment = 1,
 };
 
-class TVeJScriptSyn : public TVeCodeHighlighter
+class TVeJScriptSyn : public TVeStateRangeHighlighter<TVeCodeHighlighter, TVeJScriptRangeState, rsJsNormal,
+                                                     VeStateBits(rsJsNormal, rsJsComment)>
 {
 public:
     enum TVeJScriptTokenKind : std::uint8_t {
@@ -36,13 +38,7 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    // The state byte.
-    TVeRange GetRange() const override { return m_range; }
-    void SetRange(TVeRange value) override;
-    void ResetRange() override { m_range = rsJsNormal; }
     TVeJScriptTokenKind GetTokenID() const { return static_cast<decltype(tkNull)>(fTokenId); }
-
-    TVeJScriptRangeState RangeState() const { return m_range; }
 
     // The keyword table by kind: 63 reserved words, 20 event-handler names and
     // 316 non-reserved keywords.
@@ -58,13 +54,11 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void StringProc();
     void NumberProc();
     void IdentProc();
-    void SlashProc();
+    bool SlashProc();
     void CommentProc();
     TVeJScriptTokenKind IdentKind();
-
-    TVeJScriptRangeState m_range = rsJsNormal;
 };

@@ -26,6 +26,9 @@ inline bool IsIdent(int c)
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
+const TVeOperatorTable kOperators(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
+                                  u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
+
 using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
 
 const TKeywordTable &KeywordTable()
@@ -39,7 +42,8 @@ const TKeywordTable &KeywordTable()
 std::span<const char16_t *const> TVeJavaSyn::Keywords() { return kKeywords; }
 
 TVeJavaSyn::TVeJavaSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(), {QLatin1String("Java"), SVeLangJava, SVeFilterJava})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(),
+                               {QLatin1String("Java"), SVeLangJava, SVeFilterJava})
 {
     fCaseSensitive = true;
     DocumentAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation, {tkDocument}, {fsItalic});
@@ -65,13 +69,6 @@ QString TVeJavaSyn::GetSampleSource() const
 
 bool TVeJavaSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
-void TVeJavaSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // 0 and the values this language never produces are taken as code.
-    m_range = state == rsJavaComment || state == rsJavaDocComment ? TVeJavaRangeState(state) : rsJavaNormal;
-}
-
 // ---- scanning
 
 void TVeJavaSyn::ScanToken()
@@ -80,17 +77,12 @@ void TVeJavaSyn::ScanToken()
         CommentProc();
     } else {
         m_range = rsJavaNormal;
-        Dispatch();
+        DispatchToken();
     }
 }
 
-void TVeJavaSyn::Dispatch()
+void TVeJavaSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
-    const int n2 = At(Run + 2);
     switch (c) {
     case '"':
     case '\'':
@@ -101,71 +93,20 @@ void TVeJavaSyn::Dispatch()
         SetToken(tkInvalid, 1);
         return;
     case '.':
-        if (IsAsciiDigit(n1))
+        if (IsAsciiDigit(At(Run + 1))) {
             NumberProc();
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '/':
-        SlashProc();
-        return;
-    case '!':
-    case '%':
-    case '*':
-    case '^':
-    case '=':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '&':
-    case '+':
-    case '-':
-        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
-        return;
-    case '|':
-        SetToken(tkSymbol, n1 == '|' || n1 == '=' ? 2 : 1);
-        return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '>':
-        if (n1 == '=') {
-            SetToken(tkSymbol, 2);
-        } else if (n1 == '>') {
-            if (n2 == '>')
-                SetToken(tkSymbol, At(Run + 3) == '=' ? 4 : 3);
-            else
-                SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        } else {
-            SetToken(tkSymbol, 1);
+            return;
         }
-        return;
-    case '(':
-    case ')':
-    case ',':
-    case ':':
-    case ';':
-    case '?':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
+        break;
+    case '/':
+        if (SlashProc())
+            return;
+        break;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF
+    // Left as unknown: the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF.
+    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
 }
 
 void TVeJavaSyn::IdentProc()
@@ -201,7 +142,8 @@ void TVeJavaSyn::StringProc(char16_t quote)
         ++Run;
 }
 
-void TVeJavaSyn::SlashProc()
+// A comment after "/"; false (the slash is an operator) when none opens here.
+bool TVeJavaSyn::SlashProc()
 {
     const int n1 = At(Run + 1);
     if (n1 == '*') {
@@ -216,11 +158,13 @@ void TVeJavaSyn::SlashProc()
             Run += 2;
         }
         ScanCommentEnd();
-    } else if (n1 == '/') {
-        RestOfLineToken(tkComment);
-    } else {
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
+        return true;
     }
+    if (n1 == '/') {
+        RestOfLineToken(tkComment);
+        return true;
+    }
+    return false;
 }
 
 void TVeJavaSyn::CommentProc()

@@ -5,6 +5,7 @@
 // source. Case-sensitive. Block and documentation comments carry over lines.
 
 #include "highlight/VeCodeHighlighter.h"
+#include "highlight/VeStateRangeHighlighter.h"
 
 #include <cstdint>
 #include <span>
@@ -16,7 +17,8 @@ enum TVeJavaRangeState : std::uint8_t {
     rsJavaNormal = 3, // reset state
 };
 
-class TVeJavaSyn : public TVeCodeHighlighter
+class TVeJavaSyn : public TVeStateRangeHighlighter<TVeCodeHighlighter, TVeJavaRangeState, rsJavaNormal,
+                                                   VeStateBits(rsJavaComment, rsJavaNormal)>
 {
 public:
     enum TVeJavaTokenKind : std::uint8_t {
@@ -39,14 +41,8 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    // The state byte.
-    TVeRange GetRange() const override { return m_range; }
-    void SetRange(TVeRange value) override;
-    void ResetRange() override { m_range = rsJavaNormal; }
     // "$", digits, ASCII letters, "_" and the Latin-1 letters (not U+00D7, U+00F7).
     bool IsIdentChar(QChar ch) const override;
-
-    TVeJavaRangeState RangeState() const { return m_range; }
 
     // The 52 keywords.
     static std::span<const char16_t *const> Keywords();
@@ -59,14 +55,12 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void IdentProc();
     void NumberProc();
     void StringProc(char16_t quote);
-    void SlashProc();
+    bool SlashProc();
     void CommentProc();
     // From Run: up to and including "*/" (the range becomes rsJavaNormal) or to the line end.
     void ScanCommentEnd();
-
-    TVeJavaRangeState m_range = rsJavaNormal;
 };

@@ -60,6 +60,9 @@ inline bool IsIdent(int c)
            c == '%' || c == '@';
 }
 
+const TVeOperatorTable kOperators(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
+                                  u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
+
 using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
 const TKeywordTable &KeywordTable()
@@ -108,93 +111,27 @@ bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
 
 // ---- scanning
 
-void TVePerlSyn::ScanToken()
+void TVePerlSyn::ScanToken() { DispatchToken(); }
+
+void TVePerlSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
-    const int n2 = At(Run + 2);
     switch (c) {
-    case '!':
-        SetToken(tkSymbol, n1 == '=' || n1 == '~' ? 2 : 1);
-        return;
     case '"':
         StringInterpProc();
         return;
     case '#':
         RestOfLineToken(tkComment);
         return;
-    case '&':
-        SetToken(tkSymbol, n1 == '&' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
-        return;
     case '\'':
         StringLiteralProc();
-        return;
-    case '(':
-    case ')':
-    case ',':
-    case ';':
-    case '?':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-    case '\\':
-        SetToken(tkSymbol, 1);
-        return;
-    case '*':
-        SetToken(tkSymbol, n1 == '*' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
-        return;
-    case '+':
-        SetToken(tkSymbol, n1 == '+' || n1 == '=' ? 2 : 1);
-        return;
-    case '-':
-        SetToken(tkSymbol, n1 == '-' || n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '/':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case ':':
-        SetToken(tkSymbol, n1 == ':' ? 2 : 1);
-        return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else if (n1 == '=')
-            SetToken(tkSymbol, n2 == '>' ? 3 : 2);
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '=':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' || n1 == '~' ? 2 : 1);
-        return;
-    case '>':
-        if (n1 == '=')
-            SetToken(tkSymbol, 2);
-        else if (n1 == '>')
-            SetToken(tkSymbol, n2 == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, 1);
-        return;
-    case '^':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '|':
-        SetToken(tkSymbol, n1 == '|' ? (n2 == '=' ? 3 : 2) : n1 == '=' ? 2 : 1);
         return;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (c == u'.' || IsAsciiDigit(c))
-        NumberProc();
-    else if (IsIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // the grave accent and everything above "~"
+    // Left as unknown: the grave accent and everything above "~".
+    CodeToken(
+        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsIdent,
+        [this] { IdentProc(); });
 }
 
 TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()

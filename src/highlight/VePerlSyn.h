@@ -53,6 +53,7 @@ protected:
     void ScanToken() override;
 
 private:
+    void Dispatch(char16_t c) final;
     void IdentProc();
     void NumberProc();
     void StringInterpProc();

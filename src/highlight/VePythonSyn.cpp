@@ -27,6 +27,8 @@ const char16_t *const kOtherNames[] = {
 };
 // clang-format on
 
+const TVeOperatorTable kOperators(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
+
 bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
 
 // Built on first use and shared by every instance.
@@ -113,42 +115,14 @@ void TVePythonSyn::ResetRange()
 void TVePythonSyn::ScanToken()
 {
     if (m_range == rsPyNormal)
-        Dispatch();
+        DispatchToken();
     else
         ContinuationProc();
 }
 
-void TVePythonSyn::Dispatch()
+void TVePythonSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
-    const int n1 = At(Run + 1);
     switch (c) {
-    case '!':
-    case '%':
-    case '&':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '/':
-    case ':':
-    case ';':
-    case '=':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
     case '"':
     case '\'':
         StringProc(Run);
@@ -156,41 +130,27 @@ void TVePythonSyn::Dispatch()
     case '#':
         RestOfLineToken(tkComment);
         return;
-    case '<':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '>':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
     case 'r':
     case 'R':
-        if (n1 == '"' || n1 == '\'') {
-            StringProc(Run + 1);
-            return;
-        }
-        break;
     case 'u':
-    case 'U':
-        if (n1 == '"' || n1 == '\'') {
-            StringProc(Run + 1);
-            return;
-        }
-        if ((n1 == 'r' || n1 == 'R') && (At(Run + 2) == '"' || At(Run + 2) == '\'')) {
-            StringProc(Run + 2);
+    case 'U': {
+        // A string prefix: "r", "u" or "ur", in either case, right before the quote.
+        const int n1 = At(Run + 1);
+        const bool raw = (c == 'u' || c == 'U') && (n1 == 'r' || n1 == 'R');
+        const int quoteAt = raw ? Run + 2 : Run + 1;
+        if (At(quoteAt) == '"' || At(quoteAt) == '\'') {
+            StringProc(quoteAt);
             return;
         }
         break;
+    }
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (c == u'.' || IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiIdent(c))
-        WordProc();
-    else
-        SetToken(tkUnknown, 1); // "$", "?", "@" and everything above "~"
+    // Left as unknown: "$", "?", "@" and everything above "~".
+    CodeToken(
+        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsAsciiIdent,
+        [this] { WordProc(); });
 }
 
 void TVePythonSyn::WordProc()
@@ -277,6 +237,30 @@ void TVePythonSyn::NumberProc()
     fTokenId = tkNumber;
     TState state = nsInteger;
     const auto dotsFollow = [this](int i) { return At(i + 1) == '.' && At(i + 2) == '.'; };
+    // Takes the unit at Run into the number, which goes on in `next` (and is of `kind`, when given).
+    const auto take = [&](TState next, int kind = -1) {
+        ++Run;
+        if (kind >= 0)
+            fTokenId = kind;
+        state = next;
+    };
+    // A unit that no rule of the state takes: a letter, digit or "_" spoils the number; anything else ends it.
+    const auto endAt = [&](int c) { state = c >= 0 && IsAsciiIdent(c) ? nsMalformed : nsDone; };
+    // At "." after the integer part: a fraction follows, unless ".." does.
+    const auto fraction = [&]() {
+        if (dotsFollow(Run))
+            state = nsDone;
+        else
+            take(nsFraction, tkFloat);
+    };
+    // At "e" or "E": the exponent needs a digit, after an optional sign.
+    const auto exponent = [&]() {
+        take(nsExponent, tkFloat);
+        if (At(Run) == '+' || At(Run) == '-')
+            ++Run;
+        if (!IsAsciiDigit(At(Run)))
+            state = nsMalformed;
+    };
 
     const char16_t first = fLine[Run];
     if (first == u'.') {
@@ -284,41 +268,21 @@ void TVePythonSyn::NumberProc()
             SetToken(tkSymbol, dotsFollow(Run) ? 3 : 1);
             return;
         }
-        fTokenId = tkFloat;
-        state = nsFraction;
-        ++Run;
+        take(nsFraction, tkFloat);
     } else if (first == u'0') {
         ++Run;
         const int c = At(Run);
-        if (c == 'x' || c == 'X') {
-            state = nsHex;
-            fTokenId = tkHex;
-            ++Run;
-        } else if (c == '.') {
-            state = nsFraction;
-            fTokenId = tkFloat;
-            ++Run;
-        } else if (c >= '0' && c <= '7') {
-            state = nsOctal;
-            fTokenId = tkOct;
-            ++Run;
-        } else if (c == '8' || c == '9') {
-            state = nsFloatNeeded;
-            fTokenId = tkFloat;
-            ++Run;
-        }
+        if (c == 'x' || c == 'X')
+            take(nsHex, tkHex);
+        else if (c == '.')
+            take(nsFraction, tkFloat);
+        else if (c >= '0' && c <= '7')
+            take(nsOctal, tkOct);
+        else if (c == '8' || c == '9')
+            take(nsFloatNeeded, tkFloat);
     } else {
         ++Run;
     }
-
-    // At "e" or "E": the exponent needs a digit, after an optional sign.
-    const auto exponent = [&]() {
-        fTokenId = tkFloat;
-        ++Run;
-        if (At(Run) == '+' || At(Run) == '-')
-            ++Run;
-        state = IsAsciiDigit(At(Run)) ? nsExponent : nsMalformed;
-    };
 
     while (state != nsDone && state != nsMalformed) {
         const int c = At(Run);
@@ -329,91 +293,56 @@ void TVePythonSyn::NumberProc()
         case nsInteger:
         case nsFraction:
         case nsExponent:
-            if (IsAsciiDigit(c)) {
+            if (IsAsciiDigit(c))
                 ++Run;
-            } else if (isE && state != nsExponent) {
+            else if (isE && state != nsExponent)
                 exponent();
-            } else if (isJ) {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsDone;
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsDone;
-                else if (state == nsInteger) {
-                    ++Run;
-                    fTokenId = tkFloat;
-                    state = nsFraction;
-                } else
-                    state = nsMalformed;
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else if (isJ)
+                take(nsDone, tkFloat);
+            else if (c == '.' && state == nsInteger)
+                fraction();
+            else if (c == '.')
+                state = dotsFollow(Run) ? nsDone : nsMalformed;
+            else
+                endAt(c);
             break;
         case nsFloatNeeded:
-            if (IsAsciiDigit(c)) {
+            if (IsAsciiDigit(c))
                 ++Run;
-            } else if (isE) {
+            else if (isE)
                 exponent();
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsMalformed;
-                else {
-                    ++Run;
-                    state = nsFraction;
-                }
-            } else if (isJ) {
-                ++Run;
-                state = nsDone;
-            } else {
+            else if (c == '.' && !dotsFollow(Run))
+                take(nsFraction);
+            else if (isJ)
+                take(nsDone);
+            else
                 state = nsMalformed;
-            }
             break;
         case nsHex:
-            if (IsAsciiHexDigit(c)) {
+            if (IsAsciiHexDigit(c))
                 ++Run;
-            } else if (isL) {
-                ++Run;
-                state = nsDone;
-            } else if (c == '.') {
+            else if (isL)
+                take(nsDone);
+            else if (c == '.')
                 state = dotsFollow(Run) ? nsDone : nsMalformed;
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else
+                endAt(c);
             break;
         case nsOctal:
-            if (c >= '0' && c <= '7') {
+            if (c >= '0' && c <= '7')
                 ++Run;
-            } else if (c == '8' || c == '9') {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsFloatNeeded;
-            } else if (isL) {
-                ++Run;
-                state = nsDone;
-            } else if (isE) {
+            else if (c == '8' || c == '9')
+                take(nsFloatNeeded, tkFloat);
+            else if (isL)
+                take(nsDone);
+            else if (isE)
                 exponent();
-            } else if (isJ) {
-                ++Run;
-                fTokenId = tkFloat;
-                state = nsDone;
-            } else if (c == '.') {
-                if (dotsFollow(Run))
-                    state = nsDone;
-                else {
-                    ++Run;
-                    fTokenId = tkFloat;
-                    state = nsFraction;
-                }
-            } else if (c >= 0 && IsAsciiIdent(c)) {
-                state = nsMalformed;
-            } else {
-                state = nsDone;
-            }
+            else if (isJ)
+                take(nsDone, tkFloat);
+            else if (c == '.')
+                fraction();
+            else
+                endAt(c);
             break;
         default:
             state = nsDone;

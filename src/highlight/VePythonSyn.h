@@ -72,7 +72,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void WordProc();
     void NumberProc();
     void StringProc(int quoteAt);

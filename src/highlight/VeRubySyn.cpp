@@ -30,6 +30,9 @@ bool IsReserved(std::u16string_view word)
     return it != std::end(kReservedWords) && std::u16string_view(*it) == word;
 }
 
+// The few operators that are symbols; the rest are unknown units, painted as symbols too.
+const TVeOperatorTable kOperators(u"( / ; {");
+
 } // namespace
 
 std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
@@ -137,14 +140,11 @@ void TVeRubySyn::ScanToken()
     if (m_range != rsRubyNormal && !AtLineEnd(Run))
         HeredocProc();
     else
-        Dispatch();
+        DispatchToken();
 }
 
-void TVeRubySyn::Dispatch()
+void TVeRubySyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '"':
     case '\'':
@@ -153,39 +153,20 @@ void TVeRubySyn::Dispatch()
     case '#':
         RestOfLineToken(tkComment);
         return;
-    case '/':
-    case '(':
-    case ';':
-    case '{':
-        SetToken(tkSymbol, 1);
-        return;
     case '<':
         LowerProc();
         return;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiIdent(c))
-        IdentProc();
-    else
-        SetToken(tkUnknown, 1); // most operators and every character outside ASCII: painted as symbols
+    // Left as unknown: the other operators and every character outside ASCII.
+    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.
 void TVeRubySyn::StringProc()
 {
-    fTokenId = tkString;
-    const char16_t quote = fLine[Run];
-    SkipTripledQuote(quote);
-    do
-        ++Run;
-    while (!AtLineEnd(Run) && fLine[Run] != quote);
-    if (!AtLineEnd(Run))
-        ++Run;
+    QuotedToken<false, true>(tkString);
 }
 
 // Digits, "." and "e" (the line is lower-cased), stopping before "..".

@@ -67,7 +67,7 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void StringProc();
     void NumberProc();
     void IdentProc();

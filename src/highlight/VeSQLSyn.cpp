@@ -4,13 +4,20 @@
 #include "highlight/VeHighlighterStrConst.h"
 #include "text/VeUnicode.h"
 
+namespace {
+
+const TVeOperatorTable kOperators(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
+                                  u"< << <<= <= = == => > >= >>");
+
+} // namespace
+
 TSQLDialect TVeSQLSyn::SQLDialectFromSetting(qint64 value, TSQLDialect fallback)
 {
     return value >= sqlStandard && value <= sqlPostgres ? TSQLDialect(value) : fallback;
 }
 
 TVeSQLSyn::TVeSQLSyn(QObject *owner)
-    : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeSQLSyn>(), {QLatin1String("SQL"), SVeLangSQL, SVeFilterSQL})
+    : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeSQLSyn>(), {QLatin1String("SQL"), SVeLangSQL, SVeFilterSQL})
 {
     fCaseSensitive = false;
     ConditionalCommentAttri = AddAttribute(QStringLiteral("ConditionalComment"), SVeAttrConditionalComment,
@@ -31,7 +38,6 @@ TVeSQLSyn::TVeSQLSyn(QObject *owner)
     m_dialect = sqlStandard;
     InitializeKeywordLists();
     m_tableNames.OnChange = [this](TUnicodeStringList *) { InitializeKeywordLists(); };
-    m_range = rsSqlNormal;
 }
 
 void TVeSQLSyn::SetSQLDialect(TSQLDialect value)
@@ -63,13 +69,6 @@ bool TVeSQLSyn::IsIdentChar(QChar ch) const
 {
     const char16_t c = ch.unicode();
     return IsIdent(c);
-}
-
-void TVeSQLSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // A state this language never produces is taken as code.
-    m_range = state <= rsSqlConditionalComment ? TVeSQLRangeState(state) : rsSqlNormal;
 }
 
 // ---- word list
@@ -193,104 +192,62 @@ void TVeSQLSyn::ScanToken()
         StringProc();
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
-void TVeSQLSyn::Dispatch()
+void TVeSQLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     const int n1 = At(Run + 1);
     switch (c) {
-    case '!':
-    case '%':
-    case '*':
-    case '^':
-        SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
     case '"':
         DelimitedProc(u'"');
         return;
     case '#':
-        if (m_dialect == sqlMySQL)
+        if (m_dialect == sqlMySQL) {
             RestOfLineToken(tkComment);
-        else
-            SetToken(tkUnknown, 1);
-        return;
-    case '&':
-    case '+':
-    case '|':
-        SetToken(tkSymbol, n1 == c || n1 == '=' ? 2 : 1);
-        return;
+            return;
+        }
+        break;
     case '\'':
         StringProc();
         return;
-    case '(':
-    case ')':
-    case ',':
-    case '.':
-    case ';':
-    case '?':
-    case ']':
-    case '{':
-    case '}':
-    case '~':
-        SetToken(tkSymbol, 1);
-        return;
     case '-':
-        if (n1 == '-')
+        if (n1 == '-') {
             RestOfLineToken(tkComment);
-        else
-            SetToken(tkSymbol, 1);
-        return;
+            return;
+        }
+        break;
     case '/':
-        if (n1 == '*')
+        if (n1 == '*') {
             BlockCommentProc();
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
+            return;
+        }
+        break;
     case ':':
     case '@':
         VariableProc();
         return;
-    case '<':
-        if (n1 == '<')
-            SetToken(tkSymbol, At(Run + 2) == '=' ? 3 : 2);
-        else
-            SetToken(tkSymbol, n1 == '=' ? 2 : 1);
-        return;
-    case '=':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
-    case '>':
-        SetToken(tkSymbol, n1 == '=' || n1 == '>' ? 2 : 1);
-        return;
     case '[':
-        if (IsMSSQL())
+        if (IsMSSQL()) {
             DelimitedProc(u']');
-        else
-            SetToken(tkSymbol, 1);
-        return;
+            return;
+        }
+        break;
     case '`':
-        if (m_dialect == sqlMySQL)
+        if (m_dialect == sqlMySQL) {
             DelimitedProc(u'`');
-        else
-            SetToken(tkUnknown, 1);
-        return;
+            return;
+        }
+        break;
     default:
         break;
     }
-    if (c <= 32)
-        BlankProc();
-    else if (IsAsciiDigit(c))
-        NumberProc();
-    else if (IsAsciiLetter(c) || c == u'_')
-        WordProc();
-    else
-        SetToken(tkUnknown, 1);
+    // Left as unknown: "#" and "`" outside MySQL, "$", the backslash and everything above "~".
+    CodeToken(
+        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; },
+        [this] { WordProc(); });
 }
 
 void TVeSQLSyn::WordProc()

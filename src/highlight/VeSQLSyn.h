@@ -12,6 +12,7 @@
 
 #include "highlight/VeCodeHighlighter.h"
 #include "highlight/VeHashEntryList.h"
+#include "highlight/VeStateRangeHighlighter.h"
 #include "text/UnicodeStringList.h"
 
 #include <QStringView>
@@ -37,7 +38,8 @@ enum TVeSQLRangeState : std::uint8_t {
     rsSqlConditionalComment = 3,
 };
 
-class TVeSQLSyn : public TVeCodeHighlighter
+class TVeSQLSyn : public TVeStateRangeHighlighter<TVeCodeHighlighter, TVeSQLRangeState, rsSqlNormal,
+                                                 VeStateBits(rsSqlNormal, rsSqlConditionalComment)>
 {
 public:
     enum TVeSQLTokenKind : std::uint8_t {
@@ -93,13 +95,7 @@ public:
     // True when `word`, whole and ignoring case, is a keyword of a data type,
     // default package, exception, function, reserved or PL/SQL word.
     bool IsKeyword(const QString &word) const override;
-    // The state byte.
-    TVeRange GetRange() const override { return m_range; }
-    void SetRange(TVeRange value) override;
-    void ResetRange() override { m_range = rsSqlNormal; }
     bool IsIdentChar(QChar ch) const override;
-
-    TVeSQLRangeState RangeState() const { return m_range; }
 
     TVeHighlighterAttributes *ConditionalCommentAttri = nullptr;
     TVeHighlighterAttributes *DataTypeAttri = nullptr;
@@ -126,7 +122,7 @@ private:
     bool IsIdent(char16_t c) const { return c < 128 && m_identChars[c]; }
     TVeSQLTokenKind IdentKind();
 
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void WordProc();
     void VariableProc();
     void NumberProc();
@@ -141,7 +137,6 @@ private:
     TUnicodeStringList m_tableNames;
     TSQLDialect m_dialect = sqlStandard;
     std::array<bool, 128> m_identChars{};
-    TVeSQLRangeState m_range = rsSqlNormal;
 };
 
 // The word list of a dialect for a token kind, as one comma-separated text (empty

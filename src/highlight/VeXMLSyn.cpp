@@ -3,7 +3,7 @@
 #include "highlight/VeHighlighterList.h"
 #include "highlight/VeHighlighterStrConst.h"
 
-TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
+TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeStateRangeHighlighter(owner)
 {
     fCaseSensitive = true;
     ElementAttri = AddAttribute(QStringLiteral("ElementName"), SVeAttrElementName, {tkElement}, {fsBold}, clMaroon);
@@ -31,7 +31,6 @@ TVeXMLSyn::TVeXMLSyn(QObject *owner) : TVeCustomHighlighter(owner)
     SetDefaultAttributes({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
     SetBreakTokens(tkNull, tkSpace, tkSymbol);
     SetLanguageNames({QLatin1String("XML"), SVeLangXML, SVeFilterXML});
-    m_range = rsXmlText;
 }
 
 QString TVeXMLSyn::GetSampleSource() const
@@ -43,13 +42,6 @@ QString TVeXMLSyn::GetSampleSource() const
                           "<root version=\"&test;\">\r\n"
                           "  <![CDATA[ **CDATA section** ]]>\r\n"
                           "</root>");
-}
-
-void TVeXMLSyn::SetRange(TVeRange value)
-{
-    const unsigned state = unsigned(value & 0xFF);
-    // A state this language never produces is taken as text.
-    m_range = state <= rsXmlDocTypeSubset ? TVeXMLRangeState(state) : rsXmlText;
 }
 
 bool TVeXMLSyn::IsNameChar() const
@@ -93,25 +85,20 @@ void TVeXMLSyn::ScanToken()
         DocTypeProc();
         break;
     default:
-        Dispatch();
+        DispatchToken();
         break;
     }
 }
 
 // A blank and the blanks after it, but a tab, CR or LF (or NUL) starts a token of its own.
-void TVeXMLSyn::Dispatch()
+void TVeXMLSyn::Dispatch(char16_t c)
 {
-    if (StepOverBreak())
-        return;
-    const char16_t c = fLine[Run];
     switch (c) {
     case '<':
         MarkupProc();
         return;
     case '>':
-        fTokenId = tkSymbol;
-        ++Run;
-        m_range = rsXmlText;
+        StateToken(tkSymbol, 1, rsXmlText);
         return;
     default:
         break;
@@ -161,26 +148,16 @@ void TVeXMLSyn::MarkupProc()
         ++Run;
     if (At(Run) == '!') {
         if (Match(Run + 1, u"--")) {
-            Run += 3;
-            fTokenId = tkSymbol;
-            m_range = rsXmlComment;
+            StateToken(tkSymbol, 3, rsXmlComment);
         } else if (Match(Run + 1, u"DOCTYPE")) {
-            Run += 8;
-            fTokenId = tkDocType;
-            m_range = rsXmlDocType;
+            StateToken(tkDocType, 8, rsXmlDocType);
         } else if (Match(Run + 1, u"[CDATA[")) {
-            Run += 8;
-            fTokenId = tkCDATA;
-            m_range = rsXmlCData;
+            StateToken(tkCDATA, 8, rsXmlCData);
         } else {
-            ++Run;
-            fTokenId = tkSymbol;
-            m_range = rsXmlElementName;
+            StateToken(tkSymbol, 1, rsXmlElementName);
         }
     } else if (At(Run) == '?') {
-        ++Run;
-        fTokenId = tkProcessingInstruction;
-        m_range = rsXmlProcessingInstruction;
+        StateToken(tkProcessingInstruction, 1, rsXmlProcessingInstruction);
     } else {
         fTokenId = tkSymbol;
         m_range = rsXmlElementName;
@@ -242,55 +219,59 @@ void TVeXMLSyn::EqualProc()
     }
 }
 
+namespace {
+
+// The four kinds of attribute value: in double or in single quotes, of an
+// ordinary or of a namespace attribute.
+struct TValueKind
+{
+    TVeXMLRangeState Value;
+    TVeXMLRangeState EntityRef;
+    TVeXMLSyn::TVeXMLTokenKind ValueToken;
+    TVeXMLSyn::TVeXMLTokenKind EntityRefToken;
+    char16_t Quote;
+};
+
+constexpr TValueKind kValueKinds[] = {
+    {rsXmlQuotValue, rsXmlQuotEntityRef, TVeXMLSyn::tkQuoteAttrValue, TVeXMLSyn::tkQuoteEntityRef, u'"'},
+    {rsXmlNsQuotValue, rsXmlNsQuotEntityRef, TVeXMLSyn::tkNsQuoteAttrValue, TVeXMLSyn::tkNsQuoteEntityRef, u'"'},
+    {rsXmlAposValue, rsXmlAposEntityRef, TVeXMLSyn::tkAposAttrValue, TVeXMLSyn::tkAposEntityRef, u'\''},
+    {rsXmlNsAposValue, rsXmlNsAposEntityRef, TVeXMLSyn::tkNsAposAttrValue, TVeXMLSyn::tkNsAposEntityRef, u'\''},
+};
+
+// The kind of value that `state` (in a value or in an entity reference in one)
+// belongs to; the last kind for any other state.
+const TValueKind &ValueKindOf(TVeXMLRangeState state)
+{
+    for (const TValueKind &kind : kValueKinds)
+        if (kind.Value == state || kind.EntityRef == state)
+            return kind;
+    return kValueKinds[3];
+}
+
+} // namespace
+
 void TVeXMLSyn::ValueProc()
 {
-    char16_t quote = u'"';
-    TVeXMLRangeState refState = rsXmlQuotEntityRef;
-    switch (m_range) {
-    case rsXmlQuotValue:
-        fTokenId = tkQuoteAttrValue;
-        break;
-    case rsXmlNsQuotValue:
-        fTokenId = tkNsQuoteAttrValue;
-        refState = rsXmlNsQuotEntityRef;
-        break;
-    case rsXmlAposValue:
-        fTokenId = tkAposAttrValue;
-        quote = u'\'';
-        refState = rsXmlAposEntityRef;
-        break;
-    default:
-        fTokenId = tkNsAposAttrValue;
-        quote = u'\'';
-        refState = rsXmlNsAposEntityRef;
-        break;
-    }
-    while (Run < fLineLen && fLine[Run] != u'&' && fLine[Run] != quote)
+    const TValueKind &kind = ValueKindOf(m_range);
+    fTokenId = kind.ValueToken;
+    while (Run < fLineLen && fLine[Run] != u'&' && fLine[Run] != kind.Quote)
         ++Run;
     if (Run < fLineLen)
-        m_range = fLine[Run] == u'&' ? refState : rsXmlAttribute;
+        m_range = fLine[Run] == u'&' ? kind.EntityRef : rsXmlAttribute;
 }
 
 void TVeXMLSyn::ValueEntityRefProc()
 {
-    switch (m_range) {
-    case rsXmlQuotEntityRef:
-        fTokenId = tkQuoteEntityRef;
-        m_range = rsXmlQuotValue;
-        break;
-    case rsXmlNsQuotEntityRef:
-        fTokenId = tkNsQuoteEntityRef;
-        m_range = rsXmlNsQuotValue;
-        break;
-    case rsXmlAposEntityRef:
-        fTokenId = tkAposEntityRef;
-        m_range = rsXmlAposValue;
-        break;
-    default:
-        fTokenId = tkNsAposEntityRef;
-        m_range = rsXmlNsAposValue;
-        break;
-    }
+    const TValueKind &kind = ValueKindOf(m_range);
+    fTokenId = kind.EntityRefToken;
+    m_range = kind.Value;
+    EntityRefEnd();
+}
+
+// Up to and including the ";" that ends an entity reference, or up to a blank.
+void TVeXMLSyn::EntityRefEnd()
+{
     while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != u';')
         ++Run;
     if (Run < fLineLen && fLine[Run] == u';')
@@ -300,7 +281,7 @@ void TVeXMLSyn::ValueEntityRefProc()
 void TVeXMLSyn::TextProc()
 {
     if (Run >= fLineLen || fLine[Run] < 32 || fLine[Run] == u'<') {
-        Dispatch();
+        DispatchToken();
         return;
     }
     fTokenId = tkText;
@@ -319,19 +300,14 @@ void TVeXMLSyn::TextProc()
 void TVeXMLSyn::TextEntityRefProc()
 {
     fTokenId = tkEntityRef;
-    while (Run < fLineLen && fLine[Run] >= 33 && fLine[Run] != u';')
-        ++Run;
-    if (Run < fLineLen && fLine[Run] == u';')
-        ++Run;
+    EntityRefEnd();
     m_range = rsXmlText;
 }
 
 void TVeXMLSyn::CommentProc()
 {
     if (Match(Run, u"-->")) {
-        Run += 3;
-        fTokenId = tkSymbol;
-        m_range = rsXmlText;
+        StateToken(tkSymbol, 3, rsXmlText);
         return;
     }
     if (AtLineEnd(Run)) {

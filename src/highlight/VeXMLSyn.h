@@ -5,6 +5,7 @@
 // whitespace. Case-sensitive; no keyword list.
 
 #include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeStateRangeHighlighter.h"
 
 #include <cstdint>
 #include <string_view>
@@ -31,7 +32,8 @@ enum TVeXMLRangeState : std::uint8_t {
     rsXmlDocTypeSubset = 18,
 };
 
-class TVeXMLSyn : public TVeCustomHighlighter
+class TVeXMLSyn : public TVeStateRangeHighlighter<TVeCustomHighlighter, TVeXMLRangeState, rsXmlText,
+                                                 VeStateBits(rsXmlAposValue, rsXmlDocTypeSubset)>
 {
 public:
     enum TVeXMLTokenKind : std::uint8_t {
@@ -65,15 +67,9 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    // The state byte.
-    TVeRange GetRange() const override { return m_range; }
-    void SetRange(TVeRange value) override;
-    void ResetRange() override { m_range = rsXmlText; }
     // True when the unit at Run may stand in a name: letters, digits, "_", "-",
     // ".", ":" and every unit from U+00C1 up.
     virtual bool IsNameChar() const;
-
-    TVeXMLRangeState RangeState() const { return m_range; }
 
     TVeHighlighterAttributes *ElementAttri = nullptr;
     TVeHighlighterAttributes *SpaceAttri = nullptr;
@@ -93,19 +89,18 @@ protected:
     void ScanToken() override;
 
 private:
-    void Dispatch();
+    void Dispatch(char16_t c) final;
     void MarkupProc();
     void ElementNameProc();
     void AttributeNameProc();
     void EqualProc();
     void ValueProc();
     void ValueEntityRefProc();
+    void EntityRefEnd();
     void TextProc();
     void TextEntityRefProc();
     void CommentProc();
     void ClosingProc(TVeXMLTokenKind kind, char16_t before);
     void DocTypeProc();
     bool Match(int index, std::u16string_view text) const;
-
-    TVeXMLRangeState m_range = rsXmlText;
 };
