@@ -96,12 +96,14 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         state.OpenUndoBlock();
     }
 
-    // No range holds more matches than characters and line ends. A find
-    // stops at its first match, so only a replacement needs the count.
+    // Matches that are not empty never overlap, so a line of n characters
+    // holds at most n of them and n + 1 empty ones (an empty match and a
+    // longer one may start at the same place: "|x" on "x"). A find stops at
+    // its first match, so only a replacement needs the count.
     qint64 budget = 1;
     if (replaceOne || replaceAll)
         for (int l = start.Line; l <= end.Line; ++l)
-            budget += target.LineText(l).size() + 1;
+            budget += 2 * target.LineText(l).size() + 1;
     qint64 handled = 0;
 
     int result = 0;

@@ -62,9 +62,9 @@ public:
 // right at the caret (where the search starts) is passed over, so that finding
 // the next match always moves on.
 //
-// The walk always ends: matches never overlap and replacements are not
-// searched again, so a range of n characters on k lines has at most n + k
-// matches. A target whose replacements keep bringing the text back (the walk
+// The walk always ends: matches that are not empty never overlap and
+// replacements are not searched again, so a range of n characters on k lines
+// has at most 2n + k matches. A target whose replacements keep bringing the text back (the walk
 // would never end) stops it with EVeEditError "Search and replace stopped: a
 // replacement did not move the search on".
 int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine, const QString &search,

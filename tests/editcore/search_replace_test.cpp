@@ -302,7 +302,17 @@ TEST(SearchReplace, WalkEndsWhenReplacementsBringTheTextBack)
         EXPECT_EQ(e.Message(), QStringLiteral("Search and replace stopped: a replacement did not move the search on"));
     }
     ExpectClosed(editor);
-    EXPECT_LE(editor.lines.Count(), 2 + 9) << "stopped within the matches the text can hold";
+    EXPECT_LE(editor.lines.Count(), 2 + 15) << "stopped within the matches the text can hold";
+
+    // An empty match and a longer one start at each place: the walk that
+    // does move on is not taken for one that does not.
+    FakeEditor both(QStringLiteral("xx\nx"));
+    EXPECT_EQ(VeSearchReplace(both, &regex, QStringLiteral("|x"), QString(),
+                              TVeSearchOptions{soReplaceAll, soEntireScope}),
+              8);
+    EXPECT_EQ(both.lines.Count(), 2);
+    EXPECT_EQ(both.lines.Get(0) + both.lines.Get(1), QString());
+    ExpectClosed(both);
 }
 
 TEST(SearchReplace, ProgressAndCancel)
