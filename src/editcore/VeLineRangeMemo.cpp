@@ -1,6 +1,6 @@
 #include "editcore/VeLineRangeMemo.h"
 
-#include <QHash>
+#include "platform/ByteHash.h"
 
 #include <cstring>
 
@@ -20,7 +20,7 @@ TVeRange TVeLineRangeMemo::After(TVeEditHighlighter &highlighter, TVeRange befor
     std::size_t hash = 0;
     if (kept) {
         const std::size_t seed = std::size_t(before) ^ std::size_t(before >> 32) ^ std::size_t(line.Utf8);
-        hash = bytes > 0 ? qHashBits(line.Data, std::size_t(bytes), seed) : seed;
+        hash = std::size_t(ByteHash(line.Data, std::size_t(bytes), seed));
         const TEntry &entry = fEntries[hash % Entries];
         if (entry.Used && entry.Hash == hash && entry.Before == before && entry.Utf8 == line.Utf8 &&
             entry.Bytes.size() == bytes && (bytes == 0 || std::memcmp(entry.Bytes.constData(), line.Data, bytes) == 0)) {

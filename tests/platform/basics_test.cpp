@@ -1,11 +1,15 @@
+#include "platform/ByteHash.h"
 #include "platform/Color.h"
 #include "platform/MulDiv.h"
 #include "platform/VeAssert.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
+#include <vector>
 
 TEST(MulDiv, RoundsToNearestAndRejectsBadInput)
 {
@@ -57,4 +61,30 @@ TEST(VeAssert, RaisesAssertionFailureWithPosition)
         EXPECT_GT(e.Line(), 0);
     }
     EXPECT_NO_THROW(VE_ASSERT(true));
+}
+
+TEST(ByteHash, EveryByteCountsAndLowBitsSpread)
+{
+    // A change of any one byte, of the length or of the seed gives another hash.
+    const std::string base = "    return $this->value; // a line of code";
+    std::set<std::uint64_t> seen{ByteHash(base.data(), base.size())};
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        std::string changed = base;
+        changed[i] = char(changed[i] ^ 1);
+        EXPECT_TRUE(seen.insert(ByteHash(changed.data(), changed.size())).second) << "byte " << i;
+        EXPECT_TRUE(seen.insert(ByteHash(base.data(), i)).second) << "length " << i;
+    }
+    EXPECT_TRUE(seen.insert(ByteHash(base.data(), base.size(), 1)).second);
+    EXPECT_EQ(ByteHash(base.data(), base.size()), ByteHash(std::string(base).data(), base.size()));
+    EXPECT_NE(ByteHash("", 0, 0), ByteHash("", 0, 1));
+
+    // Short, similar keys (as lines of code are) fill a 1024-slot table
+    // evenly through its low bits.
+    std::vector<int> table(1024);
+    for (int i = 0; i < 64 * 1024; ++i) {
+        const std::string key = "}" + std::to_string(i);
+        ++table[ByteHash(key.data(), key.size()) % table.size()];
+    }
+    EXPECT_LT(*std::max_element(table.begin(), table.end()), 64 * 2);
+    EXPECT_GT(*std::min_element(table.begin(), table.end()), 64 / 2);
 }
