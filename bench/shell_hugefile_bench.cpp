@@ -61,8 +61,9 @@ std::int64_t StatusKb(const char *key)
     return -1;
 }
 // Where resident memory is now, in MiB: mapped files (the program and its
-// libraries), the large buffers marked for huge pages (the text's blocks and
-// the line handles) and the rest (heap, thread arenas, stacks).
+// libraries), the large buffers mapped on their own and marked for small
+// pages (the text's blocks and the line handles) and the rest (heap, thread
+// arenas, stacks).
 struct ResidentParts {
     double Files = 0, Big = 0, Rest = 0;
 };
@@ -79,7 +80,7 @@ ResidentParts ResidentNow()
         if (line.startsWith("Rss:")) {
             rss = fields.value(1).toDouble() / 1024;
         } else if (line.startsWith("VmFlags:")) {
-            (file ? parts.Files : fields.contains("hg") ? parts.Big : parts.Rest) += rss;
+            (file ? parts.Files : fields.contains("nh") ? parts.Big : parts.Rest) += rss;
         } else if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
             file = fields.size() >= 6 && fields[5].startsWith('/');
             rss = 0;

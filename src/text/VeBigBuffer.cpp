@@ -11,29 +11,27 @@
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Mappings grow in steps of this size, so that filling a block costs few remaps.
+constexpr std::size_t kStep = std::size_t(2) << 20;
 constexpr std::size_t kMapFrom = std::size_t(4) << 20;
 constexpr std::size_t kPage = 4096;
 
-std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+std::size_t RoundUp(std::size_t bytes) { return (bytes + kStep - 1) & ~(kStep - 1); }
 
-// A mapping of `length` bytes (a multiple of the huge page size) that starts on
-// a huge page boundary.
-void *MapAligned(std::size_t length)
+// Small pages only: a fresh transparent huge page is zeroed whole at its first
+// touch, and on virtual machines that zeroing was seen to take three times as
+// long as small pages now and then (opening a 100 MB file: 0.1 s or 0.5 s with
+// huge pages, a steady 0.16 s without), which a user feels more than the few
+// page faults huge pages save.
+void NoHugePages(void *p, std::size_t length) { madvise(p, length, MADV_NOHUGEPAGE); } // a hint; fine to fail
+
+void *Map(std::size_t length)
 {
-    const std::size_t raw = length + kHugePage;
-    void *p = mmap(nullptr, raw, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    if (aligned > start)
-        munmap(p, aligned - start);
-    const std::uintptr_t end = start + raw, used = aligned + length;
-    if (end > used)
-        munmap(reinterpret_cast<void *>(used), end - used);
-    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE); // a hint; fine to fail
-    return reinterpret_cast<void *>(aligned);
+    NoHugePages(p, length);
+    return p;
 }
 
 } // namespace
@@ -81,7 +79,7 @@ void TVeBigBuffer::Resize(std::size_t bytes)
     }
     const std::size_t length = RoundUp(bytes);
     if (!fMapped) {
-        void *p = MapAligned(length);
+        void *p = Map(length);
         if (fData) {
             std::memcpy(p, fData, std::min(bytes, fBytes));
             std::free(fData);
@@ -93,18 +91,14 @@ void TVeBigBuffer::Resize(std::size_t bytes)
         void *p = mremap(fData, fMapped, length, MREMAP_MAYMOVE);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        madvise(p, length, MADV_HUGEPAGE);
+        NoHugePages(p, length);
         fData = p;
     }
     if (bytes < fBytes) {
-        // A huge page is resident whole: the last one is split into small
-        // pages (and kept so), and those past the end are given back.
+        // The pages past the end are given back.
         const std::size_t kept = (bytes + kPage - 1) & ~(kPage - 1);
-        if (kept < length) {
-            char *last = static_cast<char *>(fData) + (length - kHugePage);
-            madvise(last, kHugePage, MADV_NOHUGEPAGE);
+        if (kept < length)
             madvise(static_cast<char *>(fData) + kept, length - kept, MADV_DONTNEED);
-        }
     }
     fMapped = length;
     fBytes = bytes;

@@ -1,8 +1,7 @@
 #pragma once
 // Memory for the large arrays of the line buffer. Small sizes come from the
-// heap; large ones are mapped on their own and marked for transparent huge
-// pages, so that filling hundreds of megabytes costs few page faults, and
-// shrinking or growing them moves no bytes.
+// heap; large ones are mapped on their own (in small pages, marked so), so
+// that shrinking or growing them moves no bytes and gives pages back at once.
 
 #include <cstddef>
 

@@ -118,8 +118,8 @@ public:
     {
         fUtf8 = true;
         while (!bytes.isEmpty()) {
-            // A large block is filled to its end before the next one starts:
-            // its memory is resident in whole huge pages anyway.
+            // A large block is filled to its end before the next one starts,
+            // so that a piece never ends a block half used.
             qsizetype n = bytes.size();
             if (fBigBlocks && !fBlocks.empty() && fCapacity > fUsed)
                 n = std::min(n, fCapacity - fUsed);
