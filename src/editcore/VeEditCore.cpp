@@ -83,7 +83,35 @@ void TVeEditCore::SetEditHighlighter(TVeEditHighlighter *highlighter)
     if (highlighter == fHighlighter)
         return;
     fHighlighter = highlighter;
+    WordBreaksChanged();
     HighlighterAttrChanged(true);
+}
+
+void TVeEditCore::SetAdditionalWordBreakChars(const QString &value)
+{
+    if (value == fAdditionalWordBreakChars)
+        return;
+    fAdditionalWordBreakChars = value;
+    if (!fHighlighter)
+        WordBreaksChanged();
+}
+
+void TVeEditCore::SetAdditionalIdentChars(const QString &value)
+{
+    if (value == fAdditionalIdentChars)
+        return;
+    fAdditionalIdentChars = value;
+    if (!fHighlighter)
+        WordBreaksChanged();
+}
+
+void TVeEditCore::WordBreaksChanged()
+{
+    // Rows end at word breaks: other word-break characters wrap anew.
+    if (fWordWrapPlugin) {
+        fWordWrapPlugin->Reset();
+        UpdateScrollBars();
+    }
 }
 
 void TVeEditCore::HighlighterAttrChanged(bool fromHighlighter)

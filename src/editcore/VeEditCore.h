@@ -425,16 +425,16 @@ public:
     // commands of ExecuteCommand.
     void ExecuteEditCommand(TVeEditorCommand command, QChar aChar, const TVeCommandData &data);
 
-    // ---- word boundaries and character indexes (VeEditCoreKeys.cpp)
+    // ---- word boundaries and character indexes (VeEditCoreDispatch.cpp)
     virtual bool IsWordBreakChar(QChar aChar) const;
     virtual bool IsIdentChar(QChar aChar) const;
     virtual bool IsWhiteChar(QChar aChar) const;
     // The editor's own extra word-break and identifier characters (used
     // without a highlighter).
     QString AdditionalWordBreakChars() const { return fAdditionalWordBreakChars; }
-    void SetAdditionalWordBreakChars(const QString &value) { fAdditionalWordBreakChars = value; }
+    void SetAdditionalWordBreakChars(const QString &value);
     QString AdditionalIdentChars() const { return fAdditionalIdentChars; }
-    void SetAdditionalIdentChars(const QString &value) { fAdditionalIdentChars = value; }
+    void SetAdditionalIdentChars(const QString &value);
     virtual TBufferCoord WordStartEx(const TBufferCoord &xy) const;
     virtual TBufferCoord WordEndEx(const TBufferCoord &xy) const;
     virtual TBufferCoord NextWordPosEx(const TBufferCoord &xy) const;
@@ -808,6 +808,8 @@ protected:
     mutable int fLayoutIndex = -1;
     mutable TVeCellLayout fLayout;
     void DropLayout() const { fLayoutIndex = -1; }
+    // The word-break characters changed: the rows are wrapped anew.
+    void WordBreaksChanged();
 
     friend class TVeEditCoreSearchTarget;
     friend class TVeEditCoreAutoCorrectTarget;

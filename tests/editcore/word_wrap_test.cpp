@@ -7,6 +7,7 @@
 #include "text/VeError.h"
 #include "editcore/VeWordWrapPlugin.h"
 #include "editcore/VeNullEditView.h"
+#include "text/VeEditHighlighter.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,48 @@ TEST(WordWrapEditor, TypingRewrapsAndScrollsByRows)
     e.edit.Lines()->Put(0, Letters(95));
     EXPECT_EQ(e.edit.DisplayLineCount(), 10);
     EXPECT_EQ(e.edit.TopLine(), 1);
+}
+
+// A highlighter that breaks words at blanks only.
+class BlankBreaks : public TVeEditHighlighter
+{
+public:
+    void ResetRange() override {}
+    void SetRange(TVeRange) override {}
+    TVeRange GetRange() const override { return 0; }
+    void SetLine(const QString &text, int) override { m_size = text.size(); }
+    bool GetEol() const override { return m_size == 0; }
+    void Next() override { m_size = 0; }
+    void NextToEol() override { m_size = 0; }
+    int GetTokenPos() const override { return 0; }
+    int GetTokenLen() const override { return int(m_size); }
+    QString GetToken() const override { return QString(); }
+    int GetTokenKind() const override { return 0; }
+    TVeHighlighterAttributes *GetTokenAttribute() const override { return nullptr; }
+    bool IsIdentChar(QChar ch) const override { return !ch.isSpace(); }
+    bool IsWhiteChar(QChar ch) const override { return ch.isSpace(); }
+    bool IsWordBreakChar(QChar ch) const override { return ch == u' '; }
+
+private:
+    qsizetype m_size = 0;
+};
+
+TEST(WordWrapEditor, OtherWordBreaksWrapAnew)
+{
+    // The point breaks a word for the editor alone, not for the highlighter,
+    // nor once it is an identifier character.
+    Editor e(8, QStringLiteral("abcdefg.hij"));
+    e.edit.SetWordWrap(true);
+    EXPECT_EQ(e.Rows(), (std::vector<int>{7, 4}));
+    BlankBreaks highlighter;
+    e.edit.SetEditHighlighter(&highlighter);
+    EXPECT_EQ(e.Rows(), (std::vector<int>{8, 3}));
+    e.edit.SetEditHighlighter(nullptr);
+    EXPECT_EQ(e.Rows(), (std::vector<int>{7, 4}));
+    e.edit.SetAdditionalIdentChars(QStringLiteral("."));
+    EXPECT_EQ(e.Rows(), (std::vector<int>{8, 3}));
+    e.edit.SetAdditionalIdentChars(QString());
+    EXPECT_EQ(e.Rows(), (std::vector<int>{7, 4}));
 }
 
 TEST(WordWrapEditor, WiderTextAreaWrapsAnew)
