@@ -88,14 +88,15 @@ void TVeEditCore::ListInserted(int index, int count)
     RangesInserted(index, count);
     if (index == 0 && count == fLines->GetCount() && LazyScanning())
         StartRangeWorker(); // a whole text loaded: threads scan it from now on
+    // The rows first: the scan shows the lines it changes, which asks rows of them.
+    if (fWordWrapPlugin)
+        fWordWrapPlugin->LinesInserted(index, count);
     if (fHighlighter && fLines->GetCount() > 0) {
         int i = index;
         do {
             i = ScanFrom(i) + 1;
         } while (i < index + count);
     }
-    if (fWordWrapPlugin)
-        fWordWrapPlugin->LinesInserted(index, count);
     InvalidateLines(index + 1, INT_MAX);
     InvalidateGutterLines(index + 1, INT_MAX);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {

@@ -5,6 +5,7 @@
 #include "editcore/VeEditorCommand.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "text/VeEditHighlighter.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,54 @@ TEST(LazyWordWrap, EditsAboveAndBelowTheWrappedLinesGiveTheRowsOfAnEagerWrap)
         lazy.Wrap().WrapUpTo(INT_MAX);
         EXPECT_EQ(lazy.Shape(), eager.Shape()) << "seed " << seed;
     }
+}
+
+// A line's range is the count of '{' so far: a brace changes every range below it.
+class BraceCount : public TVeEditHighlighter
+{
+public:
+    void ResetRange() override { m_range = 0; }
+    void SetRange(TVeRange range) override { m_range = range; }
+    TVeRange GetRange() const override { return m_range; }
+    void SetLine(const QString &text, int) override
+    {
+        m_range += text.count(u'{');
+        m_size = text.size();
+    }
+    bool GetEol() const override { return m_size == 0; }
+    void Next() override { m_size = 0; }
+    void NextToEol() override { m_size = 0; }
+    int GetTokenPos() const override { return 0; }
+    int GetTokenLen() const override { return int(m_size); }
+    QString GetToken() const override { return QString(); }
+    int GetTokenKind() const override { return 0; }
+    TVeHighlighterAttributes *GetTokenAttribute() const override { return nullptr; }
+    bool IsIdentChar(QChar ch) const override { return ch.isLetterOrNumber(); }
+    bool IsWhiteChar(QChar ch) const override { return ch.isSpace(); }
+    bool IsWordBreakChar(QChar ch) const override { return ch == u' '; }
+
+private:
+    TVeRange m_range = 0;
+    qsizetype m_size = 0;
+};
+
+TEST(LazyWordWrap, LinesInsertedBeyondTheWrappedOnesKeepTheirRowsWhileTheScanShowsThem)
+{
+    // The rescan after the insertion repaints every line below it, which asks
+    // for their rows: the new line must be counted in the rows by then.
+    std::mt19937 rng(5);
+    const QString text = RandomText(rng, 3000);
+    BraceCount highlighter;
+    Editor lazy(text, true), eager(text, false);
+    for (Editor *e : {&lazy, &eager}) {
+        e->edit.SetEditHighlighter(&highlighter);
+        e->edit.EnsureRangesScanned(INT_MAX);
+    }
+    ASSERT_LT(lazy.Wrap().WrappedTo(), 2000);
+    for (Editor *e : {&lazy, &eager})
+        e->edit.Lines()->Insert(2000, QStringLiteral("{ opens"));
+    lazy.Wrap().WrapUpTo(INT_MAX);
+    EXPECT_EQ(lazy.Shape(), eager.Shape());
 }
 
 } // namespace
