@@ -5,7 +5,7 @@
 #include "editcore/VeEditorCommand.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeWordWrapPlugin.h"
-#include "text/VeEditHighlighter.h"
+#include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,32 +136,10 @@ TEST(LazyWordWrap, EditsAboveAndBelowTheWrappedLinesGiveTheRowsOfAnEagerWrap)
 }
 
 // A line's range is the count of '{' so far: a brace changes every range below it.
-class BraceCount : public TVeEditHighlighter
+class BraceCount : public TWholeLineHighlighter
 {
-public:
-    void ResetRange() override { m_range = 0; }
-    void SetRange(TVeRange range) override { m_range = range; }
-    TVeRange GetRange() const override { return m_range; }
-    void SetLine(const QString &text, int) override
-    {
-        m_range += text.count(u'{');
-        m_size = text.size();
-    }
-    bool GetEol() const override { return m_size == 0; }
-    void Next() override { m_size = 0; }
-    void NextToEol() override { m_size = 0; }
-    int GetTokenPos() const override { return 0; }
-    int GetTokenLen() const override { return int(m_size); }
-    QString GetToken() const override { return QString(); }
-    int GetTokenKind() const override { return 0; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override { return nullptr; }
-    bool IsIdentChar(QChar ch) const override { return ch.isLetterOrNumber(); }
-    bool IsWhiteChar(QChar ch) const override { return ch.isSpace(); }
-    bool IsWordBreakChar(QChar ch) const override { return ch == u' '; }
-
-private:
-    TVeRange m_range = 0;
-    qsizetype m_size = 0;
+protected:
+    TVeRange RangeAfter(TVeRange before, const QString &text) const override { return before + text.count(u'{'); }
 };
 
 TEST(LazyWordWrap, LinesInsertedBeyondTheWrappedOnesKeepTheirRowsWhileTheScanShowsThem)

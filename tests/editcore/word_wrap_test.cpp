@@ -7,7 +7,7 @@
 #include "text/VeError.h"
 #include "editcore/VeWordWrapPlugin.h"
 #include "editcore/VeNullEditView.h"
-#include "text/VeEditHighlighter.h"
+#include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
 
@@ -452,30 +452,6 @@ TEST(WordWrapEditor, TypingRewrapsAndScrollsByRows)
     EXPECT_EQ(e.edit.TopLine(), 1);
 }
 
-// A highlighter that breaks words at blanks only.
-class BlankBreaks : public TVeEditHighlighter
-{
-public:
-    void ResetRange() override {}
-    void SetRange(TVeRange) override {}
-    TVeRange GetRange() const override { return 0; }
-    void SetLine(const QString &text, int) override { m_size = text.size(); }
-    bool GetEol() const override { return m_size == 0; }
-    void Next() override { m_size = 0; }
-    void NextToEol() override { m_size = 0; }
-    int GetTokenPos() const override { return 0; }
-    int GetTokenLen() const override { return int(m_size); }
-    QString GetToken() const override { return QString(); }
-    int GetTokenKind() const override { return 0; }
-    TVeHighlighterAttributes *GetTokenAttribute() const override { return nullptr; }
-    bool IsIdentChar(QChar ch) const override { return !ch.isSpace(); }
-    bool IsWhiteChar(QChar ch) const override { return ch.isSpace(); }
-    bool IsWordBreakChar(QChar ch) const override { return ch == u' '; }
-
-private:
-    qsizetype m_size = 0;
-};
-
 TEST(WordWrapEditor, OtherWordBreaksWrapAnew)
 {
     // The point breaks a word for the editor alone, not for the highlighter,
@@ -483,7 +459,7 @@ TEST(WordWrapEditor, OtherWordBreaksWrapAnew)
     Editor e(8, QStringLiteral("abcdefg.hij"));
     e.edit.SetWordWrap(true);
     EXPECT_EQ(e.Rows(), (std::vector<int>{7, 4}));
-    BlankBreaks highlighter;
+    TWholeLineHighlighter highlighter; // blanks break words, points do not
     e.edit.SetEditHighlighter(&highlighter);
     EXPECT_EQ(e.Rows(), (std::vector<int>{8, 3}));
     e.edit.SetEditHighlighter(nullptr);
