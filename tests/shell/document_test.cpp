@@ -4,12 +4,14 @@
 #include "support/DocumentFixture.h"
 
 #include "highlight/VeCssSyn.h"
+#include "shell/FileReplace.h"
 #include "highlight/VeMultiSyn.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -191,6 +193,35 @@ TEST_F(Document, BackupFolderRules)
     Replace(form, QStringLiteral("6"));
     ASSERT_TRUE(form->DoSaveFile(true));
     EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("5"));
+}
+
+TEST_F(Document, BackupCopiesWholeFilesWithinAndAcrossFileSystems)
+{
+    // Larger than one buffer of the copy, with every byte value.
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i)
+        content += char(i * 7 % 256);
+    WriteFile(QStringLiteral("big.php"), content);
+    WriteFile(QStringLiteral("empty.php"), QByteArray());
+    ReplaceFileWithCopy(Path(QStringLiteral("big.php")), Path(QStringLiteral("big.~php")));
+    ReplaceFileWithCopy(Path(QStringLiteral("empty.php")), Path(QStringLiteral("empty.~php")));
+    EXPECT_EQ(ReadFile(QStringLiteral("big.~php")), content);
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("empty.~php"))));
+    EXPECT_EQ(ReadFile(QStringLiteral("empty.~php")), QByteArray());
+    // Memory-backed file systems are another file system than the test folder's
+    // here, where the kernel does not copy between the two.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        QTemporaryDir other(QStringLiteral("/dev/shm/vantora-XXXXXX"));
+        ASSERT_TRUE(other.isValid());
+        ReplaceFileWithCopy(Path(QStringLiteral("big.php")), other.filePath(QStringLiteral("big.~php")));
+        QFile copy(other.filePath(QStringLiteral("big.~php")));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), content);
+    }
+    // A source that is missing is an error that names it.
+    EXPECT_THROW(ReplaceFileWithCopy(Path(QStringLiteral("missing.php")), Path(QStringLiteral("missing.~php"))),
+                 EFOpenError);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing.~php"))));
 }
 
 TEST_F(Document, PlantedLinksAreReplacedNotWrittenThrough)
