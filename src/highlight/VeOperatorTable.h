@@ -53,7 +53,10 @@ public:
         if (first >= m_first.size())
             return 0;
         const TFirst &entry = m_first[first];
-        // Most operators stand alone: the unit after them is no second unit of a longer one.
+        // Brackets, commas and semicolons start no longer operator.
+        if (entry.Begin == entry.End)
+            return entry.Single ? 1 : 0;
+        // Most other operators stand alone too: the unit after them is no second unit of a longer one.
         const char16_t second = length > 1 ? text[1] : 0;
         if (second >= 128 || !(entry.Seconds[second >> 6] >> (second & 63) & 1))
             return entry.Single ? 1 : 0;
