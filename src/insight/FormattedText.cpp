@@ -3,9 +3,18 @@
 #include "settings/ColorText.h"
 #include "text/UnicodeStringList.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
+
+// Moves a position on by a width from the text, which may be any integer:
+// the sum stops at the ends of int instead of wrapping round.
+void Advance(int &x, std::int64_t by)
+{
+    x = int(std::clamp<std::int64_t>(std::int64_t(x) + by, INT_MIN, INT_MAX));
+}
 
 bool ParseInteger(QStringView text, std::int32_t &value)
 {
@@ -144,7 +153,7 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
         case fcNoCommand:
             if (!invisible)
                 canvas.TextOut(x, rect.top(), chunk.Str);
-            x += canvas.TextWidth(chunk.Str);
+            Advance(x, canvas.TextWidth(chunk.Str));
             stop = x > right;
             break;
         case fcColor:
@@ -173,7 +182,7 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
             }
             break;
         case fcHSpace:
-            x += chunk.Data;
+            Advance(x, chunk.Data);
             stop = x > right;
             break;
         case fcImage:
@@ -182,7 +191,7 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
                 break;
             if (!invisible)
                 images->DrawImage(canvas, x, rect.top(), chunk.Data);
-            x += images->ImageWidth();
+            Advance(x, images->ImageWidth());
             stop = x > right;
             break;
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // Every character 10 pixels wide, 15 in bold; records what is drawn.
@@ -84,6 +86,9 @@ TEST(FormattedText, MeasureFollowsStylesColumnsAndImages)
     const TProposalColumns two{TProposalColumn{}, TProposalColumn{}};
     EXPECT_EQ(FormattedTextWidth(canvas, u"x\\column{}y", two, nullptr), 120 + 10);
     EXPECT_EQ(FormattedTextWidth(canvas, u"\\column{}\\column{}\\column{}y", two, nullptr), 240 + 10);
+    // Spaces of any size: the width stops at the ends of int.
+    EXPECT_EQ(FormattedTextWidth(canvas, u"\\hspace{2000000000}\\hspace{2000000000}", none, nullptr), INT_MAX);
+    EXPECT_EQ(FormattedTextWidth(canvas, u"\\hspace{-2000000000}\\hspace{-2000000000}", none, nullptr), INT_MIN);
 }
 
 TEST(FormattedText, PaintDrawsAndDropsColoursOfTheSelectedEntry)
