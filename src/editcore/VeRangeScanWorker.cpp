@@ -32,6 +32,27 @@ private:
     int fTurn = 0;
 };
 
+// Scans a piece's lines from range `start` on, handing each line's index in
+// the piece and the range after it to `onLine` until that returns false;
+// false when `cancel` was set meanwhile.
+template <typename TOnLine>
+bool ScanLines(const TVeTextSnapshot::TPiece &piece, TVeRange start, TVeEditHighlighter &highlighter,
+               TVeLineRangeMemo &memo, const std::atomic<bool> &cancel, TOnLine onLine)
+{
+    memo.Start(highlighter, start);
+    TLineTexts lines(piece);
+    TVeRange range = start;
+    TVeTextSnapshot::TLineView view;
+    QString *text = nullptr;
+    for (int line = 0; lines.NextView(view, text); ++line) {
+        if (cancel.load(std::memory_order_relaxed))
+            return false;
+        range = memo.After(highlighter, range, view, *text, piece.FirstLine + line);
+        if (!onLine(std::size_t(line), range))
+            break;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -126,20 +147,14 @@ void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter, T
     scan.GuessedStart = highlighter.GetRange();
     if (index > 0)
         scan.GuessedStart = fGuess;
-    memo.Start(highlighter, scan.GuessedStart);
     scan.Ranges.Assign(std::size_t(piece.LineCount), scan.GuessedStart);
-    TLineTexts lines(piece);
-    int line = 0;
-    TVeRange range = scan.GuessedStart;
-    TVeTextSnapshot::TLineView view;
-    QString *text = nullptr;
-    while (lines.NextView(view, text)) {
-        if (fCancel.load(std::memory_order_relaxed))
-            return;
-        range = memo.After(highlighter, range, view, *text, piece.FirstLine + line);
-        scan.Ranges.Set(std::size_t(line), range);
-        ++line;
-    }
+    const bool done =
+        ScanLines(piece, scan.GuessedStart, highlighter, memo, fCancel, [&](std::size_t line, TVeRange range) {
+            scan.Ranges.Set(line, range);
+            return true;
+        });
+    if (!done)
+        return;
     const std::lock_guard<std::mutex> lock(fMutex);
     scan.Scanned = true;
 }
@@ -164,24 +179,15 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMe
             const TVeTextSnapshot::TPiece &piece = fText->Pieces()[std::size_t(index)];
             TPieceScan &scan = fPieces[std::size_t(index)];
             const TVeRange start = index == 0 ? scan.GuessedStart : fConfirmedEnd;
-            if (start != scan.GuessedStart) {
-                // Scanned again from the real state until it meets the guessed scan.
-                memo.Start(highlighter, start);
-                TLineTexts lines(piece);
-                int line = 0;
-                TVeRange range = start;
-                TVeTextSnapshot::TLineView view;
-                QString *text = nullptr;
-                while (lines.NextView(view, text)) {
-                    if (fCancel.load(std::memory_order_relaxed))
-                        return;
-                    range = memo.After(highlighter, range, view, *text, piece.FirstLine + line);
-                    if (range == scan.Ranges.Get(std::size_t(line)))
-                        break;
-                    scan.Ranges.Set(std::size_t(line), range);
-                    ++line;
-                }
-            }
+            // Scanned again from the real state until it meets the guessed scan.
+            if (start != scan.GuessedStart &&
+                !ScanLines(piece, start, highlighter, memo, fCancel, [&](std::size_t line, TVeRange range) {
+                    if (range == scan.Ranges.Get(line))
+                        return false;
+                    scan.Ranges.Set(line, range);
+                    return true;
+                }))
+                return;
             if (piece.LineCount > 0)
                 fConfirmedEnd = scan.Ranges.Get(std::size_t(piece.LineCount - 1));
             else

@@ -25,14 +25,11 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include <malloc.h>
-
 namespace {
 
 const QString kGeneral = QStringLiteral("General");
 const QString kBackup = QStringLiteral("Backup");
 const QString kReloadQuestion = QStringLiteral("Reload File and Lose Changes ?");
-constexpr qint64 kLargeFileBytes = qint64(8) << 20;
 
 int DefaultSaveQuestion(const QString &text, const QString &caption)
 {
@@ -326,11 +323,6 @@ bool TEditorForm::IsModifiedExternally() const
 void TEditorForm::LoadFromFileIn(const QString &fileName)
 {
     bool withBOM = false;
-    // A large file's memory is taken fresh from the system: what the heap
-    // holds free (from documents closed before) is given back first, so that
-    // it does not add to the peak.
-    if (QFileInfo(fileName).size() >= kLargeFileBytes)
-        malloc_trim(0);
     // The buffer is replaced only once the whole file was read; it keeps the
     // encoding and mark it found.
     ::LoadFromFile(*Editor->Lines(), fileName, withBOM);

@@ -13,6 +13,28 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Copies what is left of `from` to `to` in the kernel, without a trip through
+// this process (or by sharing the blocks, where the file system can). False
+// when the kernel cannot copy between the two and nothing was copied.
+bool CopyInKernel(int from, int to, const QString &target)
+{
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 && copied)
+            throw EFCreateError(FileCreateMessage(target, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n < 0)
+            return false;
+        copied = true;
+    }
+}
+
+} // namespace
+
 void ReplaceFile(const QString &fileName, const std::function<void(QIODevice &out)> &write)
 {
     const QFileInfo target(fileName);
@@ -41,22 +63,9 @@ void ReplaceFileWithCopy(const QString &source, const QString &target)
     if (!in.open(QIODevice::ReadOnly))
         throw EFOpenError(FileOpenMessage(source, in.errorString()));
     ReplaceFile(target, [&](QIODevice &out) {
-        // The kernel copies without a trip through this process (or shares the
-        // blocks, where the file system can); where it cannot, the loop does.
         auto *file = qobject_cast<QFileDevice *>(&out);
-        if (file && file->flush()) {
-            bool copied = false;
-            for (;;) {
-                const ssize_t n = copy_file_range(in.handle(), nullptr, file->handle(), nullptr, 1 << 30, 0);
-                if (n == 0)
-                    return;
-                if (n < 0 && copied)
-                    throw EFCreateError(FileCreateMessage(target, QString::fromLocal8Bit(std::strerror(errno))));
-                if (n < 0)
-                    break; // not between these two: copy by hand
-                copied = true;
-            }
-        }
+        if (file && file->flush() && CopyInKernel(in.handle(), file->handle(), target))
+            return;
         char buffer[65536];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);

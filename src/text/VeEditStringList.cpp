@@ -6,13 +6,13 @@
 
 #include <QFile>
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <malloc.h>
 
 using namespace velinebreaks;
 
@@ -36,6 +36,15 @@ constexpr std::uint32_t kEmptyBase = 0xFFFFFFF8u;
 bool IsLoaded(std::uint32_t handle) { return handle < kRecordBase; }
 bool IsRecord(std::uint32_t handle) { return handle >= kRecordBase && handle < kEmptyBase; }
 bool IsEmptyLine(std::uint32_t handle) { return handle >= kEmptyBase; }
+
+// Whether the loaded line at `handle` is followed by the next line of its
+// block (`next` the following entry's handle), the block holding `units`
+// units from position `base` on and none of its lines having moved: the line
+// and its break then reach up to where the next one starts.
+bool FollowedInBlock(bool moved, qsizetype base, qsizetype units, std::uint32_t handle, std::uint32_t next)
+{
+    return !moved && IsLoaded(next) && next > handle && qsizetype(next) - base < units;
+}
 // A width from this on is not kept in the line record: measured when asked.
 constexpr std::uint16_t kLongWidth = 0xFFFF;
 
@@ -136,6 +145,11 @@ public:
     void SizeHint(qint64 bytes) override
     {
         fBigBlocks = bytes >= kBigLoad;
+        // A large text's blocks are mapped fresh from the system: what the
+        // heap holds free (from texts let go of before) is given back first,
+        // so that it does not add to the peak.
+        if (fBigBlocks)
+            malloc_trim(0);
         const qint64 lines = std::min<qint64>(bytes / 16 + 16, INT_MAX);
         if (fCount == 0 && lines > fLineCapacity) {
             fLinesBuffer.Resize(std::size_t(lines) * sizeof(std::uint32_t));
@@ -406,19 +420,15 @@ TVeEditStringList::TText TVeEditStringList::TextOf(int index) const
     // A line followed by the next line of its block ends where that one
     // starts, less the break read backwards; otherwise its end is looked for.
     const std::uint32_t next = index + 1 < fCount ? fList[index + 1] : kRecordBase;
-    const bool follows = !block.moved && IsLoaded(next) && next > handle && qsizetype(next) - base < units;
+    const bool follows = FollowedInBlock(block.moved, base, units, handle, next);
     std::uint8_t kind = 0;
-    if (block.utf8) {
-        const auto *bytes = static_cast<const unsigned char *>(block.data());
-        text.length = (follows ? BreakBefore(bytes, text.offset, qsizetype(next) - base, kind)
-                               : LineEnd(bytes, text.offset, units, kind)) -
-                      text.offset;
-    } else {
-        const auto *chars = static_cast<const char16_t *>(block.data());
-        text.length = (follows ? BreakBefore(chars, text.offset, qsizetype(next) - base, kind)
-                               : LineEnd(chars, text.offset, units, kind)) -
-                      text.offset;
-    }
+    const auto lineEnd = [&](const auto *u) {
+        return follows ? BreakBefore(u, text.offset, qsizetype(next) - base, kind)
+                       : LineEnd(u, text.offset, units, kind);
+    };
+    text.length = (block.utf8 ? lineEnd(static_cast<const unsigned char *>(block.data()))
+                              : lineEnd(static_cast<const char16_t *>(block.data()))) -
+                  text.offset;
     text.kind = fLoadedBreaks ? kind : 0;
     return text;
 }
@@ -539,28 +549,16 @@ QString TVeEditStringList::Get(int index) const
 
 void TVeEditStringList::GetInto(int index, QString &text) const
 {
-    if (index < 0 || index >= fCount || IsEmptyLine(fList[index])) {
-        text.resize(0);
-        return;
-    }
-    const TText line = TextOf(index);
+    const TText line = index >= 0 && index < fCount ? TextOf(index) : TText{};
     if (line.block == kNoBlock) {
         text.resize(0);
         return;
     }
     const TBlock &block = fBlocks[line.block];
-    // A UTF-8 line has at most as many UTF-16 units as bytes.
-    text.resize(line.length);
-    if (block.utf8) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QChar *end = decoder.appendToBuffer(
-            text.data(), QByteArrayView(static_cast<const char *>(block.data()) + line.offset, line.length));
-        text.resize(end - text.constData());
-    } else {
-        std::memcpy(static_cast<void *>(text.data()), static_cast<const char16_t *>(block.data()) + line.offset,
-                    std::size_t(line.length) * 2);
-    }
+    const std::size_t unit = block.utf8 ? 1 : 2;
+    TVeTextSnapshot::TLineView{static_cast<const char *>(block.data()) + std::size_t(line.offset) * unit, line.length,
+                               block.utf8}
+        .Decode(text);
 }
 
 QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
@@ -627,20 +625,18 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
     };
     // The loaded block of the last loaded line looked at.
     const TBlock *loaded = nullptr;
-    qsizetype loadedBase = 0, loadedEnd = 0;
+    qsizetype loadedBase = 0, loadedUnits = 0;
     for (int i = 0; i < fCount; ++i) {
         const std::uint32_t handle = fList[i];
         if (fileForm && fLoadedBreaks && IsLoaded(handle) && i + 1 < fCount) {
-            if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedEnd) {
+            if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedBase + loadedUnits) {
                 const std::uint32_t slot = LoadedSlot(handle);
                 loaded = &fBlocks[slot];
                 loadedBase = fLoadedBase[slot];
-                loadedEnd = loadedBase + qsizetype(loaded->buffer.Size() / (loaded->utf8 ? 1 : 2));
+                loadedUnits = qsizetype(loaded->buffer.Size() / (loaded->utf8 ? 1 : 2));
             }
-            // Followed by the next line of its block: it and its break reach
-            // up to where that one starts.
             const std::uint32_t next = fList[i + 1];
-            if (!loaded->moved && IsLoaded(next) && next > handle && qsizetype(next) < loadedEnd) {
+            if (FollowedInBlock(loaded->moved, loadedBase, loadedUnits, handle, next)) {
                 const qsizetype offset = qsizetype(handle) - loadedBase;
                 if (runBlock != loaded || runEnd != offset) {
                     flush();

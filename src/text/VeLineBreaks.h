@@ -114,20 +114,28 @@ template <typename Unit> std::uint8_t BreakAt(const Unit *u, qsizetype p, qsizet
     return BreakAfterSeparator(u, p, end, LineSeparatorAt(u, p, end), next);
 }
 
-// Where the line that starts at pos ends (its break's start, or end) and the
-// kind of that break (0 for none).
-template <typename Unit> qsizetype LineEnd(const Unit *u, qsizetype pos, qsizetype end, std::uint8_t &kind)
+// Where the line that starts at pos ends (its break's start, or end), the
+// kind of that break (0 for none) and where the next line starts (end when
+// there is no break).
+template <typename Unit>
+qsizetype LineEnd(const Unit *u, qsizetype pos, qsizetype end, std::uint8_t &kind, qsizetype &next)
 {
     qsizetype p = pos;
     while ((p = NextBreakCandidate(u, p, end)) < end) {
-        qsizetype next = 0;
         kind = BreakAt(u, p, end, next);
         if (kind != 0)
             return p;
         ++p; // a lead byte E2 of another character
     }
     kind = 0;
+    next = end;
     return end;
+}
+
+template <typename Unit> qsizetype LineEnd(const Unit *u, qsizetype pos, qsizetype end, std::uint8_t &kind)
+{
+    qsizetype next = 0;
+    return LineEnd(u, pos, end, kind, next);
 }
 
 // Where the line that ends at `end` (its break included, the next line

@@ -11,18 +11,24 @@ std::size_t SlotsFor(std::size_t cellBytes)
     return cellBytes >= 4 ? std::size_t(UINT32_MAX) + 1 : std::size_t(1) << (8 * cellBytes);
 }
 
-} // namespace
-
-void TVeRangeArray::PutSlot(std::uint8_t *cell, std::uint32_t slot) const
+// Writes a slot into a cell of `cellBytes` bytes.
+void StoreSlot(std::uint8_t *cell, std::size_t cellBytes, std::uint32_t slot)
 {
-    if (fCellBytes == 1) {
+    if (cellBytes == 1) {
         *cell = std::uint8_t(slot);
-    } else if (fCellBytes == 2) {
+    } else if (cellBytes == 2) {
         const auto narrow = std::uint16_t(slot);
         std::memcpy(cell, &narrow, 2);
     } else {
         std::memcpy(cell, &slot, 4);
     }
+}
+
+} // namespace
+
+void TVeRangeArray::PutSlot(std::uint8_t *cell, std::uint32_t slot) const
+{
+    StoreSlot(cell, fCellBytes, slot);
 }
 
 std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
@@ -55,15 +61,8 @@ void TVeRangeArray::Widen()
 {
     const std::size_t wider = fCellBytes * 2;
     std::vector<std::uint8_t> cells(fCount * wider);
-    for (std::size_t i = 0; i < fCount; ++i) {
-        const std::uint32_t slot = SlotAt(i);
-        if (wider == 2) {
-            const auto narrow = std::uint16_t(slot);
-            std::memcpy(cells.data() + i * 2, &narrow, 2);
-        } else {
-            std::memcpy(cells.data() + i * 4, &slot, 4);
-        }
-    }
+    for (std::size_t i = 0; i < fCount; ++i)
+        StoreSlot(cells.data() + i * wider, wider, SlotAt(i));
     fCells = std::move(cells);
     fCellBytes = wider;
 }

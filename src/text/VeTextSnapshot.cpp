@@ -13,18 +13,10 @@ namespace {
 // The line that starts at `pos`: its length; pos moves past its break.
 template <typename Unit> qsizetype CutLine(const Unit *u, qsizetype &pos, qsizetype end)
 {
-    qsizetype p = pos;
-    while ((p = NextBreakCandidate(u, p, end)) < end) {
-        qsizetype next = 0;
-        if (BreakAt(u, p, end, next) != 0) {
-            const qsizetype length = p - pos;
-            pos = next;
-            return length;
-        }
-        ++p; // a lead byte E2 of another character
-    }
-    const qsizetype length = end - pos;
-    pos = end;
+    std::uint8_t kind = 0;
+    qsizetype next = 0;
+    const qsizetype length = LineEnd(u, pos, end, kind, next) - pos;
+    pos = next;
     return length;
 }
 

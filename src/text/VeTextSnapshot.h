@@ -38,7 +38,6 @@ public:
     int LineCount() const { return fLineCount; }
     const std::vector<TPiece> &Pieces() const { return fPieces; }
 
-    // The lines of one piece, in order.
     // A line as the piece holds it: UTF-8 bytes or UTF-16 units.
     struct TLineView {
         const void *Data = nullptr;
@@ -49,6 +48,7 @@ public:
         void Decode(QString &text) const;
     };
 
+    // The lines of one piece, in order.
     class TReader
     {
     public:

@@ -3,6 +3,7 @@
 // text's ends; after undoing everything the file text is byte for byte the
 // one loaded, every kind of line break included.
 
+#include "common/LoadedText.h"
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditorCommand.h"
 #include "editcore/VeNullEditView.h"
@@ -14,13 +15,6 @@
 #include <QBuffer>
 
 namespace {
-
-QString FileText(const TVeEditStringList &list)
-{
-    QString text;
-    list.ForEachFileTextPiece([&text](QAnyStringView piece) { text.append(piece.toString()); });
-    return text;
-}
 
 QByteArray Utf16File(const QString &text)
 {
@@ -43,11 +37,7 @@ void EditUndoRedo(const QByteArray &file, const QString &loaded, const std::vect
     edit.SetCharExtent(8, 16);
     edit.SetClientSize(2 + 40 * 8, 10 * 16);
     edit.SizeOrFontChanged(false);
-    QByteArray bytes = file;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    bool withBOM = false;
-    LoadFromStream(*edit.Lines(), buffer, withBOM);
+    LoadBytes(*edit.Lines(), file);
     edit.ClearUndo();
     ASSERT_EQ(FileText(*edit.Lines()), loaded);
     for (const Edit &step : edits) {

@@ -3,6 +3,7 @@
 // view) must store exactly the ranges of an eager one, and of a full scan of
 // the final text, whatever edits come in between.
 
+#include "common/LoadedText.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/support/FullPhpHtmlMulti.h"
 #include "text/VeTextFile.h"
@@ -271,14 +272,7 @@ struct CopierScope {
     ~CopierScope() { TVeEditCore::SetHighlighterCopier(nullptr); }
 };
 
-void LoadUtf8(TVeEdit &edit, const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    bool withBOM = false;
-    LoadFromStream(*edit.Lines(), buffer, withBOM);
-}
+void LoadUtf8(TVeEdit &edit, const QString &text) { LoadBytes(*edit.Lines(), text.toUtf8()); }
 
 TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
 {

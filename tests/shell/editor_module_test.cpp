@@ -1,6 +1,7 @@
 // The editor data module: highlighter choice by file name, the dialogs'
 // filter text, stored colours and styles, the heredoc slots, the language at
 // the caret and auto-correction following the active editor.
+#include "common/LoadedText.h"
 #include "support/DocumentFixture.h"
 
 #include "highlight/VeCssSyn.h"
@@ -219,12 +220,7 @@ TEST_F(EditorModuleTest, RangeThreadsScanWithACopyLikeTheModulesHighlighter)
     for (int i = 0; i < 300000; ++i)
         lines << QString::fromUtf8(pieces[(i * 7 + i / 13) % int(std::size(pieces))]);
     QByteArray bytes = lines.join(u'\n').toUtf8();
-    const auto load = [&bytes](TVeEdit &edit) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        bool withBOM = false;
-        LoadFromStream(*edit.Lines(), buffer, withBOM);
-    };
+    const auto load = [&bytes](TVeEdit &edit) { LoadBytes(*edit.Lines(), bytes); };
     // With a language switched off, the copy leaves it out as well.
     for (const bool phpEnabled : {true, false}) {
         SCOPED_TRACE(phpEnabled ? "PHP on" : "PHP off");

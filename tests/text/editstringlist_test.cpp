@@ -1,3 +1,4 @@
+#include "common/LoadedText.h"
 #include "text/VeEditStringList.h"
 #include "text/VeTextFile.h"
 
@@ -15,13 +16,6 @@ QStringList Lines(const TVeEditStringList &list)
     QStringList out;
     list.AssignTo(out);
     return out;
-}
-
-QString FileText(const TVeEditStringList &list)
-{
-    QString text;
-    list.ForEachFileTextPiece([&text](QAnyStringView piece) { text.append(piece.toString()); });
-    return text;
 }
 
 // Records the buffer's events as text.

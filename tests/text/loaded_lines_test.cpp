@@ -3,6 +3,7 @@
 // line's text, the break each line came with and the longest line's width, in
 // UTF-8 and UTF-16 blocks alike.
 
+#include "common/LoadedText.h"
 #include "text/VeEditStringList.h"
 #include "text/VeTextFile.h"
 #include "text/VeTextSnapshot.h"
@@ -73,22 +74,6 @@ struct Model {
         return longest;
     }
 };
-
-QString FileText(const TVeEditStringList &list)
-{
-    QString text;
-    list.ForEachFileTextPiece([&text](QAnyStringView piece) { text.append(piece.toString()); });
-    return text;
-}
-
-void Load(TVeEditStringList &list, const QByteArray &bytes)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    bool withBOM = false;
-    LoadFromStream(list, buffer, withBOM);
-}
 
 QString RandomLine(std::mt19937 &rng, int maxLength)
 {
@@ -248,9 +233,9 @@ TEST(LoadedLines, EditsEverywhereKeepTextsBreaksAndWidths)
             const QString text = RandomText(rng, 400);
             TVeEditStringList list;
             if (how == kUtf8File)
-                Load(list, text.toUtf8());
+                LoadBytes(list, text.toUtf8());
             else if (how == kUtf16File)
-                Load(list, QByteArray("\xFF\xFE", 2) +
+                LoadBytes(list, QByteArray("\xFF\xFE", 2) +
                                QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
             else
                 list.SetTextStr(text);
@@ -280,7 +265,7 @@ TEST(LoadedLines, LargeTextInSeveralBlocks)
         bytes += part.toUtf8();
     }
     TVeEditStringList list;
-    Load(list, bytes);
+    LoadBytes(list, bytes);
     const auto snapshot = list.LoadedTextSnapshot();
     ASSERT_TRUE(snapshot);
     ASSERT_GE(snapshot->Pieces().size(), 2u);
@@ -332,7 +317,7 @@ TEST(LoadedLines, LinesWhoseNeighboursGoOrMove)
              {text.toUtf8(),
               QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)}) {
             TVeEditStringList list;
-            Load(list, file);
+            LoadBytes(list, file);
             QStringList model = lines;
             step.change(list, model);
             QStringList got;

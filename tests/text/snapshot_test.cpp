@@ -1,6 +1,7 @@
 // The text as loaded, read on its own (the range threads' view of it), and the
 // dense stores behind the line buffer: ranges by table index, widths in 16 bits.
 
+#include "common/LoadedText.h"
 #include "text/VeEditStringList.h"
 #include "text/VeRangeArray.h"
 #include "text/VeTextFile.h"
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-void Load(TVeEditStringList &list, const QByteArray &bytes)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    bool withBOM = false;
-    LoadFromStream(list, buffer, withBOM);
-}
 
 QStringList SnapshotLines(const TVeTextSnapshot &snapshot)
 {
@@ -77,7 +69,7 @@ TEST(TextSnapshot, ReadsEveryLineAsLoaded)
     };
     for (const Case &c : cases) {
         TVeEditStringList list;
-        Load(list, c.bytes);
+        LoadBytes(list, c.bytes);
         const std::shared_ptr<const TVeTextSnapshot> snapshot = list.LoadedTextSnapshot();
         ASSERT_TRUE(snapshot) << c.name;
         EXPECT_EQ(snapshot->LineCount(), list.Count()) << c.name;
@@ -88,7 +80,7 @@ TEST(TextSnapshot, ReadsEveryLineAsLoaded)
 TEST(TextSnapshot, OutlivesTheBufferChangesAndIsRefusedAfterThem)
 {
     TVeEditStringList list;
-    Load(list, EncodeText(MixedText(20000), seUTF8));
+    LoadBytes(list, EncodeText(MixedText(20000), seUTF8));
     const QStringList loaded = ListLines(list);
     const std::shared_ptr<const TVeTextSnapshot> snapshot = list.LoadedTextSnapshot();
     ASSERT_TRUE(snapshot);
@@ -105,7 +97,7 @@ TEST(TextSnapshot, OutlivesTheBufferChangesAndIsRefusedAfterThem)
 
     // Without a snapshot, freed blocks are gone for good: none is offered.
     TVeEditStringList other;
-    Load(other, EncodeText(MixedText(100), seUTF8));
+    LoadBytes(other, EncodeText(MixedText(100), seUTF8));
     for (int i = 0; i < other.Count(); ++i)
         other.GetView(i);
     EXPECT_FALSE(other.LoadedTextSnapshot());

@@ -1,3 +1,4 @@
+#include "common/LoadedText.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
@@ -34,13 +35,10 @@ struct Loaded {
     bool withBOM;
 };
 
-Loaded LoadBytes(TVeEditStringList &list, const QByteArray &bytes)
+Loaded LoadWithForm(TVeEditStringList &list, const QByteArray &bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     bool withBOM = false;
-    const TVeEncoding encoding = LoadFromStream(list, buffer, withBOM);
+    const TVeEncoding encoding = LoadBytes(list, bytes, &withBOM);
     return {encoding, withBOM};
 }
 
@@ -108,7 +106,7 @@ TEST(TextFile, DetectionTable)
         EXPECT_EQ(buffer.pos(), 0) << c.what;
 
         TVeEditStringList list;
-        const Loaded loaded = LoadBytes(list, c.bytes);
+        const Loaded loaded = LoadWithForm(list, c.bytes);
         EXPECT_EQ(loaded.encoding, c.loaded) << c.what;
         EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), c.bytes) << c.what;
         if (c.loaded == seAnsi) {
@@ -116,7 +114,7 @@ TEST(TextFile, DetectionTable)
         }
     }
     TVeEditStringList empty;
-    LoadBytes(empty, QByteArray());
+    LoadWithForm(empty, QByteArray());
     EXPECT_EQ(empty.Count(), 0);
 }
 
@@ -127,16 +125,16 @@ TEST(TextFile, DecodingEdgeCases)
     // ANSI, mark included, and saves back byte for byte.
     for (const QByteArray &odd : {QByteArray("\xFF\xFE" "a\0b", 5), QByteArray("\xFF\xFE" "a", 3),
                                   QByteArray("\xFE\xFF\0a\0", 5)}) {
-        Loaded loaded = LoadBytes(list, odd);
+        Loaded loaded = LoadWithForm(list, odd);
         EXPECT_EQ(loaded.encoding, seAnsi) << odd.toHex().constData();
         EXPECT_FALSE(loaded.withBOM);
         EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), odd) << odd.toHex().constData();
     }
-    Loaded loaded = LoadBytes(list, QByteArray("\xFF\xFE" "a\0", 4));
+    Loaded loaded = LoadWithForm(list, QByteArray("\xFF\xFE" "a\0", 4));
     EXPECT_EQ(loaded.encoding, seUTF16LE);
     EXPECT_EQ(list.Get(0), u"a"_qs);
     // UTF-16 BE: every unit is swapped, also those after a U+0000.
-    loaded = LoadBytes(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
+    loaded = LoadWithForm(list, QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
     EXPECT_EQ(loaded.encoding, seUTF16BE);
     EXPECT_EQ(list.Get(0), QString::fromUtf16(u"a\0b\u4e00", 4));
     EXPECT_EQ(SaveBytes(list, seUTF16BE, true), QByteArray("\xFE\xFF\0a\0\0\0b\x4E\x00", 10));
@@ -152,7 +150,7 @@ TEST(TextFile, DecodingEdgeCases)
     EXPECT_FALSE(withBOM);
     EXPECT_EQ(list.Get(0), u"x\u00e9"_qs);
     // A U+FEFF inside the text is a character like any other.
-    loaded = LoadBytes(list, "\xEF\xBB\xBF\xEF\xBB\xBFx\n\xEF\xBB\xBFy");
+    loaded = LoadWithForm(list, "\xEF\xBB\xBF\xEF\xBB\xBFx\n\xEF\xBB\xBFy");
     EXPECT_TRUE(loaded.withBOM);
     EXPECT_EQ(list.Get(0), u"\ufeffx"_qs);
     EXPECT_EQ(list.Get(1), u"\ufeffy"_qs);
@@ -160,7 +158,7 @@ TEST(TextFile, DecodingEdgeCases)
     EXPECT_FALSE(CanSaveInEncoding(list, seAnsi));
     EXPECT_EQ(SaveBytes(list, seUTF16LE, false), QByteArray("\xFF\xFEx\0\n\0\xFF\xFEy\0", 10));
     // A UTF-8 file with a mark keeps it, and loses it when saved as ANSI.
-    loaded = LoadBytes(list, "\xEF\xBB\xBF\xC3\xA9\r\n");
+    loaded = LoadWithForm(list, "\xEF\xBB\xBF\xC3\xA9\r\n");
     EXPECT_EQ(SaveBytes(list, loaded.encoding, loaded.withBOM), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
     EXPECT_EQ(SaveBytes(list, seAnsi, true), QByteArray("\xE9\r\n"));
 }
@@ -216,7 +214,7 @@ TEST(TextFile, RandomContentRoundTrips)
                             SaveToFile(list, name, loaded, loadedBOM);
                             saved = ReadFile(name);
                         } else {
-                            const Loaded result = LoadBytes(list, bytes);
+                            const Loaded result = LoadWithForm(list, bytes);
                             loaded = result.encoding;
                             saved = SaveBytes(list, result.encoding, result.withBOM);
                         }
@@ -297,7 +295,7 @@ TEST(TextFile, AnsiCodePageSetting)
     for (const char *page : {"windows-1252", "KOI8-R", "ISO-8859-7"}) {
         ASSERT_TRUE(SetAnsiCodePage(QString::fromLatin1(page))) << page;
         EXPECT_TRUE(AnsiCodec()->IsTableDriven()) << page;
-        const Loaded loaded = LoadBytes(list, all);
+        const Loaded loaded = LoadWithForm(list, all);
         EXPECT_EQ(loaded.encoding, seAnsi);
         EXPECT_EQ(SaveBytes(list, seAnsi, false), all) << page;
     }
@@ -308,7 +306,7 @@ TEST(TextFile, AnsiCodePageSetting)
     ASSERT_TRUE(SetAnsiCodePage(u"Shift_JIS"_qs));
     EXPECT_FALSE(AnsiCodec()->IsTableDriven());
     const QByteArray sjis("\x93\xfa\x96\x7b\x8c\xea\r\n");
-    LoadBytes(list, sjis);
+    LoadWithForm(list, sjis);
     EXPECT_EQ(list.Get(0), u"\u65e5\u672c\u8a9e"_qs);
     EXPECT_EQ(SaveBytes(list, seAnsi, false), sjis);
     ASSERT_TRUE(SetAnsiCodePage(u"cp1252"_qs));
