@@ -87,21 +87,16 @@ void TVeEditCore::SetEditHighlighter(TVeEditHighlighter *highlighter)
     HighlighterAttrChanged(true);
 }
 
-void TVeEditCore::SetAdditionalWordBreakChars(const QString &value)
-{
-    if (value == fAdditionalWordBreakChars)
-        return;
-    fAdditionalWordBreakChars = value;
-    if (!fHighlighter)
-        WordBreaksChanged();
-}
+void TVeEditCore::SetAdditionalWordBreakChars(const QString &value) { SetOwnWordChars(fAdditionalWordBreakChars, value); }
 
-void TVeEditCore::SetAdditionalIdentChars(const QString &value)
+void TVeEditCore::SetAdditionalIdentChars(const QString &value) { SetOwnWordChars(fAdditionalIdentChars, value); }
+
+void TVeEditCore::SetOwnWordChars(QString &chars, const QString &value)
 {
-    if (value == fAdditionalIdentChars)
+    if (value == chars)
         return;
-    fAdditionalIdentChars = value;
-    if (!fHighlighter)
+    chars = value;
+    if (!fHighlighter) // else the highlighter's word breaks count
         WordBreaksChanged();
 }
 

@@ -810,6 +810,8 @@ protected:
     void DropLayout() const { fLayoutIndex = -1; }
     // The word-break characters changed: the rows are wrapped anew.
     void WordBreaksChanged();
+    // Sets one of the editor's own extra word-break or identifier character sets.
+    void SetOwnWordChars(QString &chars, const QString &value);
 
     friend class TVeEditCoreSearchTarget;
     friend class TVeEditCoreAutoCorrectTarget;
