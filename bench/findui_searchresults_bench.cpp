@@ -20,9 +20,9 @@
 #include "BenchApp.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
-#include "shell/ExFindForm.h"
+#include "findui/ExFindForm.h"
 #include "shell/MainForm.h"
-#include "shell/SearchResultForm.h"
+#include "findui/SearchResultForm.h"
 #include "shell/Startup.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 
 #include "FtpBenchServer.h"
 
-#include "web/FtpClient.h"
+#include "ftp/FtpClient.h"
 
 #include <QFile>
 

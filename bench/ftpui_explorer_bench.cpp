@@ -17,9 +17,9 @@
 #include "EventLoopGapMeter.h"
 #include "FtpBenchServer.h"
 
-#include "shell/FtpBrowserFrame.h"
-#include "web/FtpClient.h"
-#include "web/FtpWorker.h"
+#include "ftpui/FtpBrowserFrame.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpWorker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "BenchCorpus.h"
 
 #include "platform/ChildProcess.h"
-#include "web/CgiOutput.h"
-#include "web/PathMapping.h"
+#include "http/CgiOutput.h"
+#include "http/PathMapping.h"
 
 #include <benchmark/benchmark.h>
 

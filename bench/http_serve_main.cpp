@@ -1,10 +1,10 @@
 // Runs the built-in HTTP server on a folder until SIGINT or SIGTERM, for load
-// tests from outside (bench/web_server_bench.sh).
-//   web_serve ROOT [PORT [PHP-CGI]]
+// tests from outside (bench/http_server_bench.sh).
+//   http_serve ROOT [PORT [PHP-CGI]]
 // Prints "port N" once it listens.
 
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <QDir>
 

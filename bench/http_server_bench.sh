@@ -5,7 +5,7 @@
 #   2. a small PHP page through CGI against php-cgi started directly (8 at a time);
 #   3. resident memory of our server across the static run (well over 100k requests);
 #   4. no php-cgi process of the run is left afterwards.
-# Usage: bench/web_server_bench.sh [BUILD-DIR]   (default build/release, configured and built here)
+# Usage: bench/http_server_bench.sh [BUILD-DIR]   (default build/release, configured and built here)
 # Environment: VANTORA_BENCH_SECONDS (per wrk run, default 10), VANTORA_BENCH_CONNECTIONS (default 8).
 # Needs wrk (Debian package "wrk"), php-cli and php-cgi.
 set -euo pipefail
@@ -21,7 +21,7 @@ for tool in wrk php "$PHP_CGI"; do
 done
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTORA_WIDGETS=OFF -DVANTORA_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target web_serve >/dev/null
+cmake --build "$BUILD" --target http_serve >/dev/null
 
 SITE="$(mktemp -d /tmp/vantora-web-bench.XXXXXX)"
 OURS_PID=""
@@ -41,7 +41,7 @@ echo "<!DOCTYPE html>\n<html><head><title>Hello</title></head><body><p>Hello, $n
 PHP
 
 # Our server, on the first free port from 18700.
-"$BUILD/bench/web_serve" "$SITE" 18700 "$PHP_CGI" > "$SITE/.ours" 2> "$SITE/.ours.log" &
+"$BUILD/bench/http_serve" "$SITE" 18700 "$PHP_CGI" > "$SITE/.ours" 2> "$SITE/.ours.log" &
 OURS_PID=$!
 for _ in $(seq 100); do grep -q '^port ' "$SITE/.ours" 2>/dev/null && break; sleep 0.05; done
 OURS_PORT="$(sed -n 's/^port //p' "$SITE/.ours")"

@@ -2,8 +2,8 @@
 // four trickling a request head one line at a time, four in the middle of a
 // script that takes 30 s. Reported as the time of the stop itself.
 
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "BenchApp.h"
 #include "editor/CustomVeEdit.h"
 #include "insight/CodeInsight.h"
-#include "shell/CompletionProposalForm.h"
+#include "insightui/CompletionProposalForm.h"
 
 #include <QApplication>
 #include <QDir>

@@ -22,7 +22,7 @@
 #include "insight/PhpOutline.h"
 #include "insight/PhpParser.h"
 #include "platform/Paths.h"
-#include "shell/CodeExplorerForm.h"
+#include "insightui/CodeExplorerForm.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MainForm.h"

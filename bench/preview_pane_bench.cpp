@@ -10,14 +10,14 @@
 
 #include "settings/MessageBoxes.h"
 #include "shell/ActiveProject.h"
-#include "shell/BrowserFrame.h"
+#include "preview/BrowserFrame.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
 #include "shell/VantoraApplication.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include "editor/CustomVeEdit.h"
 
@@ -48,7 +48,7 @@ const char kPage[] = "<?php $name = htmlspecialchars($_GET['name'] ?? 'world'); 
 void EnsureApplication()
 {
     static int argc = 1;
-    static char name[] = "shell_preview_bench";
+    static char name[] = "preview_pane_bench";
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance())
         return;

@@ -10,9 +10,9 @@
 #include "platform/Paths.h"
 #include "shell/EditorForm.h"
 #include "shell/MainForm.h"
-#include "shell/OutputForm.h"
+#include "tools/OutputForm.h"
 #include "shell/Startup.h"
-#include "web/SyntaxCheck.h"
+#include "http/SyntaxCheck.h"
 
 #include <QAction>
 #include <QApplication>

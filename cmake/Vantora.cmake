@@ -16,10 +16,13 @@ if(VANTORA_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vantora_area_library(<area> [QT <components>...] [DEPS <targets>...])
+# vantora_area_library(<area> [QT <components>...] [DEPS <targets>...] [CREATES <targets>...])
 # One library per src folder, named vantora_<area>, from every .cpp in the folder.
+# CREATES names the rooms above this one whose windows it makes (the main
+# window makes the feature windows): their headers are seen by this library
+# only, not by the libraries that use it.
 function(vantora_area_library area)
-  cmake_parse_arguments(ARG "" "" "QT;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "QT;DEPS;CREATES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(vantora_${area} STATIC ${sources} ${headers})
@@ -36,7 +39,28 @@ function(vantora_area_library area)
     list(APPEND qt_targets Qt6::${component})
   endforeach()
   target_link_libraries(vantora_${area} PUBLIC ${qt_targets} ${ARG_DEPS})
+  if(ARG_CREATES)
+    target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
+  endif()
   vantora_precompile(vantora_${area} "${ARG_QT}")
+endfunction()
+
+# vantora_area_services(<area> HEADERS <names>... DEPS <targets>...)
+# The narrow face of an area that the rooms above it may use: a target
+# vantora_<area>_services whose include folder holds only the named headers
+# ("<area>/Name.h"), and which links the area's library for its code. A room
+# that declares it sees those headers and nothing else of the area.
+function(vantora_area_services area)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  set(shim ${PROJECT_BINARY_DIR}/include/${area}_services/${area})
+  file(REMOVE_RECURSE ${shim})
+  file(MAKE_DIRECTORY ${shim})
+  foreach(header IN LISTS ARG_HEADERS)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${shim}/${header} SYMBOLIC)
+  endforeach()
+  add_library(vantora_${area}_services INTERFACE)
+  target_include_directories(vantora_${area}_services INTERFACE ${PROJECT_BINARY_DIR}/include/${area}_services)
+  target_link_libraries(vantora_${area}_services INTERFACE ${ARG_DEPS} $<LINK_ONLY:vantora_${area}>)
 endfunction()
 
 # Precompiled standard and Qt headers: most of a file's compile time here is
@@ -54,13 +78,15 @@ function(vantora_precompile target components)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...])
+# vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
 # Every *_test.cpp in the folder becomes one test program and one CTest entry;
-# the folder's support/*.cpp are compiled once and linked into each of them.
+# the folder's support/*.cpp and the SUPPORT sources are compiled once and
+# linked into each of them.
 function(vantora_area_tests area)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  list(APPEND support ${ARG_SUPPORT})
   set(targets)
   if(support)
     add_library(${area}_test_support OBJECT ${support})

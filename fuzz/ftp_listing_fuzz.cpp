@@ -2,8 +2,8 @@
 // and the listing parser. Every accepted name must be safe to use as one path
 // component, and every accepted entry must come from a line of the input.
 
-#include "web/FtpListParser.h"
-#include "web/FtpReply.h"
+#include "ftp/FtpListParser.h"
+#include "ftp/FtpReply.h"
 
 #include <cstddef>
 #include <cstdint>

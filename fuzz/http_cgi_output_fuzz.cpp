@@ -1,6 +1,6 @@
 // The interpreter's output through the CGI response parser.
 
-#include "web/CgiOutput.h"
+#include "http/CgiOutput.h"
 
 #include <cctype>
 #include <cstddef>

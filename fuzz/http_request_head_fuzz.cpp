@@ -2,9 +2,9 @@
 // the byte-range parser. Input: the bytes a client sends; its first line also
 // serves as a Range header for a file of a size taken from the first byte.
 
-#include "web/ByteRange.h"
-#include "web/HttpRequestHead.h"
-#include "web/PathMapping.h"
+#include "http/ByteRange.h"
+#include "http/HttpRequestHead.h"
+#include "http/PathMapping.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Request targets through the path decoding and normalization, and masks
 // through the filter matcher. Input: a target, then "\n" and a filter.
 
-#include "web/MimeTypes.h"
-#include "web/PathMapping.h"
+#include "http/MimeTypes.h"
+#include "http/PathMapping.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The interpreter's syntax-check output through the output window's reading:
 // its lines, the picture of each and the place each names.
 
-#include "web/SyntaxCheck.h"
+#include "http/SyntaxCheck.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/ColorButton.h"
+#include "controls/ColorButton.h"
 
 #include "platform/Functions.h"
 #include "render/VeQtColor.h"

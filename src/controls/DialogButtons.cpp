@@ -1,4 +1,4 @@
-#include "shell/DialogButtons.h"
+#include "controls/DialogButtons.h"
 
 #include <QBoxLayout>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "shell/FilterCombo.h"
+#include "controls/FilterCombo.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,4 +1,4 @@
-#include "shell/HeaderBand.h"
+#include "controls/HeaderBand.h"
 
 #include <QEvent>
 #include <QLabel>

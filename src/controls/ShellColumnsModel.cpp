@@ -1,4 +1,4 @@
-#include "shell/ShellColumnsModel.h"
+#include "controls/ShellColumnsModel.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "shell/StoreListDelegate.h"
+#include "controls/StoreListDelegate.h"
 
 #include "platform/Paths.h"
 

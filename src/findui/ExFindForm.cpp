@@ -1,4 +1,4 @@
-#include "shell/ExFindForm.h"
+#include "findui/ExFindForm.h"
 
 #include "platform/Paths.h"
 #include "settings/Configuration.h"

@@ -1,4 +1,4 @@
-#include "shell/GotoForm.h"
+#include "findui/GotoForm.h"
 
 #include "editcore/VeGotoPosition.h"
 #include "editor/CustomVeEdit.h"

@@ -1,4 +1,4 @@
-#include "shell/SearchForm.h"
+#include "findui/SearchForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"

@@ -1,10 +1,10 @@
-#include "shell/SearchResultForm.h"
+#include "findui/SearchResultForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "settings/MessageBoxes.h"
-#include "shell/CustomMainForm.h"
+#include "shell/MainServices.h"
 #include "shell/EditorForm.h"
-#include "shell/ExFindForm.h"
+#include "findui/ExFindForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -214,8 +214,8 @@ void TSearchResultModel::ContractAll()
 
 // ---- panel
 
-TSearchResultForm::TSearchResultForm(TCustomMainForm &mainForm)
-    : TDockableForm(QStringLiteral("SearchResultForm"), QStringLiteral("Search Results"), &mainForm),
+TSearchResultForm::TSearchResultForm(TMainServices &mainForm)
+    : TDockableForm(QStringLiteral("SearchResultForm"), QStringLiteral("Search Results"), mainForm.MainWindow()),
       m_mainForm(mainForm)
 {
     auto *body = new QWidget(this);
@@ -287,7 +287,7 @@ void TSearchResultForm::Execute(bool refresh)
         QString word;
         if (TCustomVeEdit *editor = m_mainForm.GetActiveEditor())
             word = editor->GetWordAtCursor();
-        TExFindForm dialog(word, &m_mainForm);
+        TExFindForm dialog(word, m_mainForm.MainWindow());
         const bool accepted = OnShowDialog ? OnShowDialog(dialog) : dialog.exec() == QDialog::Accepted;
         if (OnShowDialog)
             dialog.done(accepted ? QDialog::Accepted : QDialog::Rejected);

@@ -13,7 +13,7 @@
 
 class QAction;
 class QListView;
-class TCustomMainForm;
+class TMainServices;
 class TExFindForm;
 
 // The rows of the results list: file rows and, below an open one, its matches.
@@ -49,7 +49,7 @@ private:
 class TSearchResultForm : public TDockableForm
 {
 public:
-    explicit TSearchResultForm(TCustomMainForm &mainForm);
+    explicit TSearchResultForm(TMainServices &mainForm);
     ~TSearchResultForm() override;
 
     // Runs a search: with refresh and stored parameters the last one again,
@@ -77,7 +77,7 @@ private:
     void Run();
     void RunFinished(bool aborted);
 
-    TCustomMainForm &m_mainForm;
+    TMainServices &m_mainForm;
     TSearchResultModel m_model;
     TFindInFilesRunner m_runner;
     // The stored parameters.

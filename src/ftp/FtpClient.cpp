@@ -1,6 +1,6 @@
-#include "web/FtpClient.h"
+#include "ftp/FtpClient.h"
 
-#include "web/FtpError.h"
+#include "ftp/FtpError.h"
 
 #include <QIODevice>
 

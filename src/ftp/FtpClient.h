@@ -47,9 +47,9 @@
 // (the bracketed proxy log-in is sent when a proxy user name is set). PASS is
 // sent only when USER is answered with 331 or 332; 230 ends a log-in at once.
 
-#include "web/FtpListParser.h"
-#include "web/FtpReply.h"
-#include "web/FtpSocket.h"
+#include "ftp/FtpListParser.h"
+#include "ftp/FtpReply.h"
+#include "ftp/FtpSocket.h"
 
 #include <atomic>
 #include <cstdint>

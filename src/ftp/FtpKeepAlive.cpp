@@ -1,7 +1,7 @@
-#include "web/FtpKeepAlive.h"
+#include "ftp/FtpKeepAlive.h"
 
-#include "web/FtpClient.h"
-#include "web/FtpWorker.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpWorker.h"
 
 TFtpKeepAlive::TFtpKeepAlive(TFtpWorker &worker, QObject *parent)
     : QObject(parent), m_worker(worker), m_random(std::random_device{}())

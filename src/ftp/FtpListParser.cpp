@@ -1,4 +1,4 @@
-#include "web/FtpListParser.h"
+#include "ftp/FtpListParser.h"
 
 #include <array>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "web/FtpReply.h"
+#include "ftp/FtpReply.h"
 
 #include <cctype>
 #include <limits>

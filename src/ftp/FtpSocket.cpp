@@ -1,6 +1,6 @@
-#include "web/FtpSocket.h"
+#include "ftp/FtpSocket.h"
 
-#include "web/FtpError.h"
+#include "ftp/FtpError.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "web/FtpTransfer.h"
+#include "ftp/FtpTransfer.h"
 
 #include "platform/IniFile.h"
-#include "web/FtpError.h"
+#include "ftp/FtpError.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 

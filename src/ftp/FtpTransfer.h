@@ -3,7 +3,7 @@
 // account, one connection per transfer, and a way to run the blocking client
 // on a worker thread while the calling thread's event loop goes on.
 
-#include "web/FtpClient.h"
+#include "ftp/FtpClient.h"
 
 #include <QByteArray>
 #include <QString>

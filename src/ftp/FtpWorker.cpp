@@ -1,6 +1,6 @@
-#include "web/FtpWorker.h"
+#include "ftp/FtpWorker.h"
 
-#include "web/FtpError.h"
+#include "ftp/FtpError.h"
 
 #include <QEventLoop>
 #include <QMetaObject>

@@ -11,7 +11,7 @@
 // The client's events (OnLog, OnWork...) are called on the worker thread;
 // whoever sets them passes the values on with a queued call.
 
-#include "web/FtpClient.h"
+#include "ftp/FtpClient.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,9 @@
-#include "shell/FtpAccountForm.h"
+#include "ftpui/FtpAccountForm.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
-#include "shell/DialogButtons.h"
-#include "shell/HeaderBand.h"
+#include "controls/DialogButtons.h"
+#include "controls/HeaderBand.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 

@@ -14,7 +14,7 @@
 // hold one of \ / : * ? " < > | or a CR, LF or NUL, or are "." or "..";
 // names from a listing are already checked by the listing parser.
 
-#include "web/FtpListParser.h"
+#include "ftp/FtpListParser.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "shell/FtpExplorerForm.h"
+#include "ftpui/FtpExplorerForm.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
-#include "shell/FtpBrowserFrame.h"
+#include "ftpui/FtpBrowserFrame.h"
 #include "workspace/AccountManager.h"
 
 #include <algorithm>

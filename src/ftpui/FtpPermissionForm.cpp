@@ -1,6 +1,6 @@
-#include "shell/FtpPermissionForm.h"
+#include "ftpui/FtpPermissionForm.h"
 
-#include "shell/HeaderBand.h"
+#include "controls/HeaderBand.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "shell/TransferProgressForm.h"
+#include "ftpui/TransferProgressForm.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "web/ByteRange.h"
+#include "http/ByteRange.h"
 
-#include "web/TrimBlanks.h"
+#include "http/TrimBlanks.h"
 
 namespace {
 

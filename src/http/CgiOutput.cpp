@@ -1,6 +1,6 @@
-#include "web/CgiOutput.h"
+#include "http/CgiOutput.h"
 
-#include "web/TrimBlanks.h"
+#include "http/TrimBlanks.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "web/ConsoleRun.h"
+#include "http/ConsoleRun.h"
 
 #include <QFileInfo>
 

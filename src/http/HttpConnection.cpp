@@ -1,6 +1,6 @@
-#include "web/HttpConnection.h"
+#include "http/HttpConnection.h"
 
-#include "web/ServerStrings.h"
+#include "http/ServerStrings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 // that. Everything else (refusals before the body was read, streamed output
 // of unknown length, a broken write) ends with "Connection: close".
 
-#include "web/HttpRequestHead.h"
+#include "http/HttpRequestHead.h"
 
 #include <atomic>
 #include <chrono>

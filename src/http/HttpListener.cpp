@@ -1,4 +1,4 @@
-#include "web/HttpListener.h"
+#include "http/HttpListener.h"
 
 #include <algorithm>
 #include <cerrno>

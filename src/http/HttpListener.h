@@ -13,8 +13,8 @@
 // worker; otherwise it goes back to the acceptor, which waits for its next
 // head like a new connection's, for at most KeepAliveTimeOut.
 
-#include "web/HttpConnection.h"
-#include "web/HttpRequestHead.h"
+#include "http/HttpConnection.h"
+#include "http/HttpRequestHead.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,10 +1,10 @@
-#include "web/HttpModule.h"
+#include "http/HttpModule.h"
 
-#include "web/ByteRange.h"
-#include "web/HttpListener.h"
-#include "web/MimeTypes.h"
-#include "web/PathMapping.h"
-#include "web/ServerStrings.h"
+#include "http/ByteRange.h"
+#include "http/HttpListener.h"
+#include "http/MimeTypes.h"
+#include "http/PathMapping.h"
+#include "http/ServerStrings.h"
 
 #include "platform/IniFile.h"
 

@@ -10,9 +10,9 @@
 // Stopping ends the interpreters that the server started and waits for the
 // connection threads.
 
-#include "web/HttpConnection.h"
-#include "web/ServerSettings.h"
-#include "web/idCGIRunner.h"
+#include "http/HttpConnection.h"
+#include "http/ServerSettings.h"
+#include "http/idCGIRunner.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "web/HttpRequestHead.h"
+#include "http/HttpRequestHead.h"
 
-#include "web/TrimBlanks.h"
+#include "http/TrimBlanks.h"
 
 namespace {
 

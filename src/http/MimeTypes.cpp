@@ -1,4 +1,4 @@
-#include "web/MimeTypes.h"
+#include "http/MimeTypes.h"
 
 #include <algorithm>
 #include <cctype>

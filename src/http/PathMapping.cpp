@@ -1,4 +1,4 @@
-#include "web/PathMapping.h"
+#include "http/PathMapping.h"
 
 #include "platform/Functions.h"
 

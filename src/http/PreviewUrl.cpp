@@ -1,4 +1,4 @@
-#include "web/PreviewUrl.h"
+#include "http/PreviewUrl.h"
 
 #include <QDir>
 

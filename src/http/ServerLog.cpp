@@ -1,4 +1,4 @@
-#include "web/ServerLog.h"
+#include "http/ServerLog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "web/SyntaxCheck.h"
+#include "http/SyntaxCheck.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "web/idCGIRunner.h"
+#include "http/idCGIRunner.h"
 
-#include "web/ServerStrings.h"
+#include "http/ServerStrings.h"
 
 #include <QtGlobal>
 

@@ -10,7 +10,7 @@
 // that stopping the server can end them all.
 
 #include "platform/ChildProcess.h"
-#include "web/CgiOutput.h"
+#include "http/CgiOutput.h"
 
 #include <cstddef>
 #include <functional>

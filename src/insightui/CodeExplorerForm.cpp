@@ -1,9 +1,9 @@
-#include "shell/CodeExplorerForm.h"
+#include "insightui/CodeExplorerForm.h"
 
 #include "editor/CustomVeEdit.h"
-#include "shell/CustomMainForm.h"
+#include "shell/MainServices.h"
 #include "shell/EditorForm.h"
-#include "shell/QtFormatCanvas.h"
+#include "insightui/QtFormatCanvas.h"
 #include "text/VeEditStringList.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ QByteArray TextOf(const TCustomVeEdit *editor)
 
 } // namespace
 
-TCodeExplorerForm::TCodeExplorerForm(TCustomMainForm *mainForm, QWidget *parent)
+TCodeExplorerForm::TCodeExplorerForm(TMainServices *mainForm, QWidget *parent)
     : TDockableForm(QStringLiteral("CodeExplorer"), QStringLiteral("Code Explorer"), parent), m_mainForm(mainForm)
 {
     auto *body = new QWidget(this);

@@ -19,13 +19,13 @@
 class TVeEditStringList;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TCustomMainForm;
+class TMainServices;
 class TEditorForm;
 
 class TCodeExplorerForm : public TDockableForm
 {
 public:
-    explicit TCodeExplorerForm(TCustomMainForm *mainForm, QWidget *parent = nullptr);
+    explicit TCodeExplorerForm(TMainServices *mainForm, QWidget *parent = nullptr);
     ~TCodeExplorerForm() override;
 
     // Asks for the outline of a document window: with reparse a new scan,
@@ -83,7 +83,7 @@ private:
     static void MergeChildren(QTreeWidgetItem *parent, const std::vector<TOutlineNode> &nodes);
     static void SetNode(QTreeWidgetItem *item, const TOutlineNode &node);
 
-    TCustomMainForm *m_mainForm;
+    TMainServices *m_mainForm;
     QTreeWidget *m_tree;
     std::unique_ptr<TParserQueue> m_queue;
     std::map<const void *, TDocumentState> m_documents;

@@ -1,9 +1,9 @@
-#include "shell/CompletionProposalForm.h"
+#include "insightui/CompletionProposalForm.h"
 
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditorCommand.h"
 #include "render/VeQtColor.h"
-#include "shell/QtFormatCanvas.h"
+#include "insightui/QtFormatCanvas.h"
 #include "text/VeEditStringList.h"
 
 #include <QApplication>

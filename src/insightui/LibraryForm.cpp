@@ -1,4 +1,4 @@
-#include "shell/LibraryForm.h"
+#include "insightui/LibraryForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "insight/CodeLibrary.h"

@@ -1,4 +1,4 @@
-#include "shell/QtFormatCanvas.h"
+#include "insightui/QtFormatCanvas.h"
 
 #include "render/VeQtColor.h"
 

@@ -1,7 +1,7 @@
-#include "shell/VeCompletionProposal.h"
+#include "insightui/VeCompletionProposal.h"
 
 #include "editor/CustomVeEdit.h"
-#include "shell/CompletionProposalForm.h"
+#include "insightui/CompletionProposalForm.h"
 #include "text/VeEditStringList.h"
 
 #include <QApplication>

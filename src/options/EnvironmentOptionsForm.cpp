@@ -1,4 +1,4 @@
-#include "shell/EnvironmentOptionsForm.h"
+#include "options/EnvironmentOptionsForm.h"
 
 #include "highlight/VePHPSyn.h"
 #include "platform/IniFile.h"
@@ -7,9 +7,9 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
-#include "shell/WaitCursor.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "controls/WaitCursor.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

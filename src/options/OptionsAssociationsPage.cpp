@@ -1,7 +1,7 @@
 // The options dialog's Associations page: the file extensions the desktop
 // opens with the program. The list changes only on the page until Apply.
 
-#include "shell/OptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include "settings/Configuration.h"
 

@@ -1,7 +1,7 @@
 // The options dialog's frame: the tree of pages, the header band, Apply and
 // Cancel.
 
-#include "shell/OptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include "editcore/VeAutoCorrect.h"
 #include "highlight/VeSQLSyn.h"
@@ -11,10 +11,10 @@
 #include "platform/VeError.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
-#include "shell/CustomMainForm.h"
+#include "shell/MainServices.h"
 #include "shell/EditorModule.h"
-#include "shell/WaitCursor.h"
-#include "web/HttpModule.h"
+#include "controls/WaitCursor.h"
+#include "http/HttpModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,8 +29,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TOptionsForm::TOptionsForm(TCustomMainForm &mainForm, QWidget *parent)
-    : QDialog(parent ? parent : &mainForm), m_mainForm(mainForm)
+TOptionsForm::TOptionsForm(TMainServices &mainForm, QWidget *parent)
+    : QDialog(parent ? parent : mainForm.MainWindow()), m_mainForm(mainForm)
 {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));

@@ -42,7 +42,7 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TColorButton;
-class TCustomMainForm;
+class TMainServices;
 class TCustomVeEdit;
 class TVeCustomHighlighter;
 class TVeHighlighterAttributes;
@@ -64,7 +64,7 @@ public:
         kPageCount
     };
 
-    explicit TOptionsForm(TCustomMainForm &mainForm, QWidget *parent = nullptr);
+    explicit TOptionsForm(TMainServices &mainForm, QWidget *parent = nullptr);
     ~TOptionsForm() override;
 
     // Shows a page as a click on its tree node does.
@@ -206,7 +206,7 @@ private:
     TVeHighlighterAttributes *SelectedAttribute() const;
     TVeCustomHighlighter *SelectedHighlighter() const;
 
-    TCustomMainForm &m_mainForm;
+    TMainServices &m_mainForm;
     QHash<int, QCheckBox *> m_stateBoxes;
     QHash<int, QCheckBox *> m_insightBoxes;
     TFontData m_font;

@@ -1,13 +1,13 @@
 // The general pages of the options dialog: Application, Editor, Saving /
 // Backup, Automatic Corrections, Appearance and Code Insight.
 
-#include "shell/OptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include "editcore/VeAutoCorrect.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Paths.h"
 #include "settings/Configuration.h"
-#include "shell/ColorButton.h"
+#include "controls/ColorButton.h"
 #include "shell/EditorModule.h"
 #include "text/UnicodeStringList.h"
 

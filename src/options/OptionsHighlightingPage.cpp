@@ -2,14 +2,14 @@
 // masks of every highlighter, changed on the shared highlighters at once,
 // with a preview.
 
-#include "shell/OptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeHighlighterAttributes.h"
 #include "highlight/VeMultiSyn.h"
 #include "settings/Configuration.h"
-#include "shell/ColorButton.h"
+#include "controls/ColorButton.h"
 #include "shell/EditorModule.h"
 
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 // action at most: taking one that another action holds asks first and takes
 // it from that action.
 
-#include "shell/OptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include "platform/VirtualKeys.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
-#include "shell/CustomMainForm.h"
+#include "shell/MainServices.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -96,7 +96,7 @@ void TOptionsForm::LoadKeyMappingPage()
     const QSignalBlocker block(CategoryList);
     QStringList categories;
     for (QAction *action : m_actions) {
-        const QString category = TCustomMainForm::ActionCategory(action);
+        const QString category = TMainServices::ActionCategory(action);
         if (!categories.contains(category)) {
             categories.append(category);
             CategoryList->addItem(category);
@@ -116,10 +116,10 @@ void TOptionsForm::CategoryListClick()
     const QSignalBlocker block(ShortCutList);
     ShortCutList->clear();
     for (QAction *action : m_actions) {
-        if (TCustomMainForm::ActionCategory(action).compare(category->text(), Qt::CaseInsensitive) != 0)
+        if (TMainServices::ActionCategory(action).compare(category->text(), Qt::CaseInsensitive) != 0)
             continue;
         auto *row = new QTreeWidgetItem(
-            ShortCutList, {PlainCaption(action->text()), ShortCutToText(TCustomMainForm::ActionShortCut(action))});
+            ShortCutList, {PlainCaption(action->text()), ShortCutToText(TMainServices::ActionShortCut(action))});
         row->setData(0, Qt::UserRole, action->objectName());
         row->setIcon(0, action->icon());
         if (action->objectName() == selectedAction)
@@ -135,7 +135,7 @@ void TOptionsForm::ShortCutListClick()
     if (!row)
         return;
     const QAction *action = m_mainForm.FindAction(row->data(0, Qt::UserRole).toString());
-    OldHotKey->SetHotKey(action ? TShortCut(TCustomMainForm::ActionShortCut(action)) : 0);
+    OldHotKey->SetHotKey(action ? TShortCut(TMainServices::ActionShortCut(action)) : 0);
     NewHotKey->SetHotKey(0);
 }
 
@@ -152,7 +152,7 @@ void TOptionsForm::DoAssignShortCut()
         return;
     std::vector<QAction *> holders;
     for (QAction *action : m_actions)
-        if (action != target && TCustomMainForm::ActionShortCut(action) == shortCut)
+        if (action != target && TMainServices::ActionShortCut(action) == shortCut)
             holders.push_back(action);
     if (!holders.empty()) {
         const QString text = QString::fromUtf16(sShortcutAssigned)
@@ -161,9 +161,9 @@ void TOptionsForm::DoAssignShortCut()
             return;
         // A key map written by hand may give the shortcut to several actions.
         for (QAction *holder : holders)
-            TCustomMainForm::SetActionShortCut(holder, 0);
+            TMainServices::SetActionShortCut(holder, 0);
     }
-    TCustomMainForm::SetActionShortCut(target, shortCut);
+    TMainServices::SetActionShortCut(target, shortCut);
     OldHotKey->SetHotKey(TShortCut(shortCut));
     CategoryListClick();
 }
@@ -175,7 +175,7 @@ void TOptionsForm::DoClearShortCut()
         return;
     KeyMapModified = true;
     if (QAction *action = m_mainForm.FindAction(row->data(0, Qt::UserRole).toString()))
-        TCustomMainForm::SetActionShortCut(action, 0);
+        TMainServices::SetActionShortCut(action, 0);
     OldHotKey->SetHotKey(0);
     CategoryListClick();
 }
@@ -185,5 +185,5 @@ void TOptionsForm::StoreKeyMappingPage()
     const QString section = QStringLiteral("Keymap");
     KeymapIni->EraseSection(section);
     for (QAction *action : m_actions)
-        KeymapIni->WriteInteger(section, action->objectName(), TCustomMainForm::ActionShortCut(action));
+        KeymapIni->WriteInteger(section, action->objectName(), TMainServices::ActionShortCut(action));
 }

@@ -1,12 +1,12 @@
-#include "shell/BrowserFrame.h"
-#include "shell/PixelRuler.h"
+#include "preview/BrowserFrame.h"
+#include "preview/PixelRuler.h"
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
 #include "shell/EditorModule.h"
 #include "text/VeTextFile.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/PixelRuler.h"
+#include "preview/PixelRuler.h"
 
 #include <QPaintEvent>
 #include <QPainter>

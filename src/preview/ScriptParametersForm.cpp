@@ -1,4 +1,4 @@
-#include "shell/ScriptParametersForm.h"
+#include "preview/ScriptParametersForm.h"
 
 #include "shell/EditorForm.h"
 

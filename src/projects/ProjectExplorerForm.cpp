@@ -1,12 +1,12 @@
-#include "shell/ProjectExplorerForm.h"
-#include "shell/FilterCombo.h"
-#include "shell/ShellColumnsModel.h"
+#include "projects/ProjectExplorerForm.h"
+#include "controls/FilterCombo.h"
+#include "controls/ShellColumnsModel.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
-#include "shell/FtpBrowserFrame.h"
-#include "web/HttpModule.h"
+#include "ftpui/FtpBrowserFrame.h"
+#include "http/HttpModule.h"
 #include "workspace/ProjectManager.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "shell/ProjectManagerForm.h"
+#include "projects/ProjectManagerForm.h"
 
 #include "platform/Guid.h"
-#include "shell/HeaderBand.h"
-#include "shell/StoreListDelegate.h"
+#include "controls/HeaderBand.h"
+#include "controls/StoreListDelegate.h"
 #include "workspace/ProjectManager.h"
 
 #include <QHBoxLayout>

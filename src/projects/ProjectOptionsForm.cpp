@@ -1,11 +1,11 @@
-#include "shell/ProjectOptionsForm.h"
+#include "projects/ProjectOptionsForm.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
-#include "shell/DialogButtons.h"
-#include "shell/FtpAccountForm.h"
-#include "shell/HeaderBand.h"
+#include "controls/DialogButtons.h"
+#include "ftpui/FtpAccountForm.h"
+#include "controls/HeaderBand.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 

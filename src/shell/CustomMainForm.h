@@ -10,6 +10,7 @@
 // map, tool windows and their layout.
 
 #include "shell/DocumentHost.h"
+#include "shell/MainServices.h"
 #include "text/VeEditSearchCustom.h"
 #include "text/VeEditTypes.h"
 
@@ -48,7 +49,7 @@ class TVeEditPrint;
 class TProjectExplorerForm;
 class TFtpExplorerForm;
 
-class TCustomMainForm : public QMainWindow, public TDocumentHost
+class TCustomMainForm : public QMainWindow, public TDocumentHost, public TMainServices
 {
 public:
     explicit TCustomMainForm(QWidget *parent = nullptr);
@@ -62,16 +63,17 @@ public:
     bool TerminateRequested() const { return m_terminateRequested; }
 
     // Documents.
-    TEditorForm *GetActiveFrame() const;
-    TCustomVeEdit *GetActiveEditor() const;
+    QWidget *MainWindow() override { return this; }
+    TEditorForm *GetActiveFrame() const override;
+    TCustomVeEdit *GetActiveEditor() const override;
     // Opens a local file; with asNew it becomes a new "Untitled" document of
     // the same extension. Returns the window that shows it, or null.
-    TEditorForm *LoadFile(const QString &fileName, bool asNew = false, int line = 0);
+    TEditorForm *LoadFile(const QString &fileName, bool asNew = false, int line = 0) override;
     // Opens a remote document from its downloaded copy fileName.
     TEditorForm *LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session);
     // Every document window, in window (creation) order.
-    QList<TEditorForm *> DocumentWindows() const;
-    void UpdateEditorConfigurations();
+    QList<TEditorForm *> DocumentWindows() const override;
+    void UpdateEditorConfigurations() override;
 
     // Files handed over by a later start: each line that names an existing
     // file is opened; then the window comes to the front. While the program
@@ -111,13 +113,8 @@ public:
     void UpdateUserInterface(TDocumentChange change) override;
     void LoadKeyMapping();
     int DocumentCount() const { return m_documentCount; }
-    QAction *FindAction(const QString &name) const;
-    const std::vector<QAction *> &ActionList() const { return m_actionList; }
-    // An action's shortcut number (virtual key plus 8192 Shift, 16384 Ctrl,
-    // 32768 Alt; 0 none) and its category ("01-File", ...).
-    static int ActionShortCut(const QAction *action);
-    static void SetActionShortCut(QAction *action, int shortCut);
-    static QString ActionCategory(const QAction *action);
+    QAction *FindAction(const QString &name) const override;
+    const std::vector<QAction *> &ActionList() const override { return m_actionList; }
 
     // TDocumentHost
     void UpdateStatusPanel(int index, const QString &text) override;
@@ -209,7 +206,7 @@ public:
     // interpreter is set; true when the user applied them.
     bool ShowEnvironmentOptions();
     // Every action's shortcut from the key map, else its built-in one.
-    void RestoreKeyMapping();
+    void RestoreKeyMapping() override;
     static int BuiltInShortCut(const QAction *action);
     // Previews: the browser pane in full-window mode, the system's browser, and the script parameters.
     void ExecInternalPreview();

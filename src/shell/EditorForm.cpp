@@ -13,7 +13,7 @@
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
-#include "web/PreviewUrl.h"
+#include "http/PreviewUrl.h"
 
 #include <QBuffer>
 #include <QCloseEvent>

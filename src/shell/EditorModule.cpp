@@ -21,7 +21,7 @@
 #include "editcore/VeAutoCorrect.h"
 #include "insight/CodeInsight.h"
 #include "shell/PhpHtmlScanCopy.h"
-#include "shell/VeCompletionProposal.h"
+#include "insightui/VeCompletionProposal.h"
 
 #include <QFileInfo>
 

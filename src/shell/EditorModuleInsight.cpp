@@ -7,9 +7,9 @@
 #include "insight/CodeInsight.h"
 #include "platform/Functions.h"
 #include "settings/Configuration.h"
-#include "shell/CompletionProposalForm.h"
-#include "shell/QtFormatCanvas.h"
-#include "shell/VeCompletionProposal.h"
+#include "insightui/CompletionProposalForm.h"
+#include "insightui/QtFormatCanvas.h"
+#include "insightui/VeCompletionProposal.h"
 
 #include <QColorDialog>
 #include <QEvent>

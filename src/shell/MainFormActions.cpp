@@ -374,18 +374,18 @@ QAction *TCustomMainForm::FindAction(const QString &name) const
     return nullptr;
 }
 
-int TCustomMainForm::ActionShortCut(const QAction *action)
+int TMainServices::ActionShortCut(const QAction *action)
 {
     return action->property(kShortCutProperty).toInt();
 }
 
-void TCustomMainForm::SetActionShortCut(QAction *action, int shortCut)
+void TMainServices::SetActionShortCut(QAction *action, int shortCut)
 {
     action->setProperty(kShortCutProperty, shortCut);
     action->setShortcut(KeySequenceOf(shortCut));
 }
 
-QString TCustomMainForm::ActionCategory(const QAction *action)
+QString TMainServices::ActionCategory(const QAction *action)
 {
     return action->property(kCategoryProperty).toString();
 }

@@ -1,9 +1,9 @@
 // The View menu's code explorer and code library: each window is created the
 // first time it is asked for, docks at the left edge, and its action follows
 // whether it is shown.
-#include "shell/CodeExplorerForm.h"
+#include "insightui/CodeExplorerForm.h"
 #include "shell/CustomMainForm.h"
-#include "shell/LibraryForm.h"
+#include "insightui/LibraryForm.h"
 
 #include "platform/Paths.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/ExportForm.h"
+#include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // the file compare window.
 #include "compareui/CompareMainForm.h"
 #include "shell/CustomMainForm.h"
-#include "shell/SearchResultForm.h"
+#include "findui/SearchResultForm.h"
 
 TSearchResultForm *TCustomMainForm::SearchResultForm()
 {

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
-#include "shell/CreditsForm.h"
+#include "tools/CreditsForm.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "shell/CustomMainForm.h"
 
 #include "settings/Configuration.h"
-#include "shell/EnvironmentOptionsForm.h"
-#include "shell/OptionsForm.h"
+#include "options/EnvironmentOptionsForm.h"
+#include "options/OptionsForm.h"
 
 #include <QAction>
 

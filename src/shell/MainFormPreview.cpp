@@ -4,15 +4,15 @@
 // and the script parameters dialog that says what the previews send.
 #include "settings/Configuration.h"
 #include "shell/ActiveProject.h"
-#include "shell/BrowserFrame.h"
+#include "preview/BrowserFrame.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
-#include "shell/FillParent.h"
-#include "shell/ScriptParametersForm.h"
+#include "controls/FillParent.h"
+#include "preview/ScriptParametersForm.h"
 #include "platform/Paths.h"
-#include "web/HttpModule.h"
-#include "web/PreviewUrl.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/PreviewUrl.h"
+#include "http/ServerStrings.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -10,7 +10,7 @@
 #include "settings/MessageBoxes.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
-#include "shell/FillParent.h"
+#include "controls/FillParent.h"
 
 #include <QEvent>
 #include <QFileInfo>

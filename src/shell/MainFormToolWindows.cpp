@@ -10,13 +10,13 @@
 #include "settings/MessageBoxes.h"
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
-#include "shell/FileExplorerForm.h"
-#include "shell/LogForm.h"
+#include "tools/FileExplorerForm.h"
+#include "tools/LogForm.h"
 #include "shell/MdiTabControl.h"
-#include "shell/OutputForm.h"
+#include "tools/OutputForm.h"
 #include "text/VeEditStringList.h"
-#include "web/ConsoleRun.h"
-#include "web/SyntaxCheck.h"
+#include "http/ConsoleRun.h"
+#include "http/SyntaxCheck.h"
 
 #include <QAction>
 #include <QDir>

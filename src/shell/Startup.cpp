@@ -11,15 +11,15 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/ExceptionForm.h"
-#include "shell/FileExplorerForm.h"
+#include "tools/FileExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
-#include "shell/OutputForm.h"
-#include "shell/ProjectExplorerForm.h"
+#include "tools/OutputForm.h"
+#include "projects/ProjectExplorerForm.h"
 #include "shell/VantoraApplication.h"
-#include "web/HttpModule.h"
-#include "web/PreviewUrl.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/PreviewUrl.h"
+#include "http/ServerStrings.h"
 
 #include <QDir>
 #include <QFileInfo>

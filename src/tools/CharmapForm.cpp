@@ -1,4 +1,4 @@
-#include "shell/CharmapForm.h"
+#include "tools/CharmapForm.h"
 
 #include <QFile>
 #include <QHeaderView>

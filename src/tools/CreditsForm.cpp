@@ -1,4 +1,4 @@
-#include "shell/CreditsForm.h"
+#include "tools/CreditsForm.h"
 
 #include "platform/Paths.h"
 #include "settings/MessageTexts.h"

@@ -1,4 +1,4 @@
-#include "shell/ExportForm.h"
+#include "tools/ExportForm.h"
 
 #include "export/VeExporterHTML.h"
 #include "export/VeExporterRTF.h"

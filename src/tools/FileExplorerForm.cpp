@@ -1,6 +1,6 @@
-#include "shell/FileExplorerForm.h"
-#include "shell/FilterCombo.h"
-#include "shell/ShellColumnsModel.h"
+#include "tools/FileExplorerForm.h"
+#include "controls/FilterCombo.h"
+#include "controls/ShellColumnsModel.h"
 
 #include "platform/IniFile.h"
 #include "settings/Configuration.h"

@@ -1,4 +1,4 @@
-#include "shell/GraphicExpertForm.h"
+#include "tools/GraphicExpertForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "platform/HtmlTagText.h"

@@ -1,8 +1,8 @@
-#include "shell/LogForm.h"
+#include "tools/LogForm.h"
 
 #include "platform/IniFile.h"
 #include "settings/Configuration.h"
-#include "web/ServerLog.h"
+#include "http/ServerLog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/OutputForm.h"
+#include "tools/OutputForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // message that names a file and line goes there.
 
 #include "shell/DockableForm.h"
-#include "web/SyntaxCheck.h"
+#include "http/SyntaxCheck.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "shell/SelectSyntaxForm.h"
+#include "tools/SelectSyntaxForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
 #include "highlight/VeSQLSyn.h"
-#include "shell/DialogButtons.h"
+#include "controls/DialogButtons.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 

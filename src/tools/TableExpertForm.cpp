@@ -1,11 +1,11 @@
-#include "shell/TableExpertForm.h"
+#include "tools/TableExpertForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "platform/HtmlTagText.h"
 #include "render/VeQtColor.h"
-#include "shell/DialogButtons.h"
+#include "controls/DialogButtons.h"
 #include "shell/EditorForm.h"
-#include "shell/GraphicExpertForm.h"
+#include "tools/GraphicExpertForm.h"
 
 #include <QColorDialog>
 #include <QComboBox>

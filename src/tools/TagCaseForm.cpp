@@ -1,8 +1,8 @@
-#include "shell/TagCaseForm.h"
+#include "tools/TagCaseForm.h"
 
 #include "editor/CustomVeEdit.h"
 #include "platform/Functions.h"
-#include "shell/DialogButtons.h"
+#include "controls/DialogButtons.h"
 #include "shell/EditorForm.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "shell/TemplateForm.h"
+#include "tools/TemplateForm.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/ExFindForm.h"
-#include "shell/SearchResultForm.h"
+#include "findui/ExFindForm.h"
+#include "findui/SearchResultForm.h"
 #include "shell/Startup.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "FakeFtpServer.h"
 
-#include "web/FtpClient.h"
-#include "web/FtpError.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpError.h"
 
 #include <QBuffer>
 

@@ -1,8 +1,8 @@
 // Reading FTP replies and listings: multi-line replies, passive replies, PWD,
 // the Unix and DOS listing forms, refused names and the access mode rule.
 
-#include "web/FtpListParser.h"
-#include "web/FtpReply.h"
+#include "ftp/FtpListParser.h"
+#include "ftp/FtpReply.h"
 
 #include <gtest/gtest.h>
 

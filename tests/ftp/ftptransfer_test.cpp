@@ -6,8 +6,8 @@
 #include "common/PyFtpServer.h"
 
 #include "platform/IniFile.h"
-#include "web/FtpError.h"
-#include "web/FtpTransfer.h"
+#include "ftp/FtpError.h"
+#include "ftp/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 

@@ -5,9 +5,9 @@
 
 #include "common/PyFtpServer.h"
 
-#include "web/FtpError.h"
-#include "web/FtpKeepAlive.h"
-#include "web/FtpWorker.h"
+#include "ftp/FtpError.h"
+#include "ftp/FtpKeepAlive.h"
+#include "ftp/FtpWorker.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

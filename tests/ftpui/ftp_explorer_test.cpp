@@ -12,11 +12,11 @@
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/FtpBrowserFrame.h"
-#include "shell/FtpExplorerForm.h"
+#include "ftpui/FtpBrowserFrame.h"
+#include "ftpui/FtpExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
-#include "shell/TransferProgressForm.h"
+#include "ftpui/TransferProgressForm.h"
 #include "workspace/AccountManager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "web/CgiOutput.h"
+#include "http/CgiOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "web/ServerStrings.h"
-#include "web/idCGIRunner.h"
+#include "http/ServerStrings.h"
+#include "http/idCGIRunner.h"
 
 #include <gtest/gtest.h>
 

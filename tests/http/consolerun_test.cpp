@@ -1,7 +1,7 @@
 // The console run's terminal choice and argument vector; the vector is run
 // through a stand-in terminal to show that the file name stays one argument.
 
-#include "web/ConsoleRun.h"
+#include "http/ConsoleRun.h"
 
 #include <gtest/gtest.h>
 

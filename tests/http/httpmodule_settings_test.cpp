@@ -4,8 +4,8 @@
 #include "HttpTestClient.h"
 
 #include "platform/IniFile.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "HttpTestClient.h"
 
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "HttpTestClient.h"
 
 #include "platform/ChildProcess.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <gtest/gtest.h>
 

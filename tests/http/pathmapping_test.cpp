@@ -1,5 +1,5 @@
-#include "web/MimeTypes.h"
-#include "web/PathMapping.h"
+#include "http/MimeTypes.h"
+#include "http/PathMapping.h"
 
 #include <gtest/gtest.h>
 

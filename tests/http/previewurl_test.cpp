@@ -1,6 +1,6 @@
 // Preview addresses by project mode, and the parameters they carry.
 
-#include "web/PreviewUrl.h"
+#include "http/PreviewUrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The last part of a server log: a short file whole, a long one cut, a missing
 // or unreadable one reported.
 
-#include "web/ServerLog.h"
+#include "http/ServerLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The syntax check's command line and the reading of its messages; at the end
 // the real interpreter's output goes through the same reading.
 
-#include "web/SyntaxCheck.h"
+#include "http/SyntaxCheck.h"
 
 #include <gtest/gtest.h>
 

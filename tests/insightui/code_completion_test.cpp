@@ -2,13 +2,13 @@
 // by key events: the completion list and its filtering, replacing the word,
 // undo, the parameter hint, tags closed on ">", caret placement and files that
 // cannot be read.
-#include "support/DocumentFixture.h"
+#include "common/DocumentFixture.h"
 
 #include "insight/CodeInsight.h"
 #include "insight/FormattedText.h"
-#include "shell/CompletionProposalForm.h"
+#include "insightui/CompletionProposalForm.h"
 #include "shell/EditorForm.h"
-#include "shell/VeCompletionProposal.h"
+#include "insightui/VeCompletionProposal.h"
 
 #include <QApplication>
 #include <QTest>

@@ -18,15 +18,15 @@
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "settings/MessageBoxes.h"
-#include "shell/ColorButton.h"
+#include "controls/ColorButton.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/EnvironmentOptionsForm.h"
-#include "shell/OptionsForm.h"
+#include "options/EnvironmentOptionsForm.h"
+#include "options/OptionsForm.h"
 #include "shell/Startup.h"
-#include "web/HttpModule.h"
+#include "http/HttpModule.h"
 
-#include "../web/HttpTestClient.h"
+#include "http/HttpTestClient.h"
 #include "common/QtPrint.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // mode, the temporary copy of an unsaved document, links to other sites, the
 // external preview and the script parameters dialog.
 
-#include "shell/BrowserFrame.h"
-#include "shell/PixelRuler.h"
+#include "preview/BrowserFrame.h"
+#include "preview/PixelRuler.h"
 #include "shell/MainForm.h"
 
 #include "editor/CustomVeEdit.h"
@@ -14,10 +14,10 @@
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/ScriptParametersForm.h"
+#include "preview/ScriptParametersForm.h"
 #include "shell/Startup.h"
-#include "web/HttpModule.h"
-#include "web/ServerStrings.h"
+#include "http/HttpModule.h"
+#include "http/ServerStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // programs when the program becomes active, and the document whose transfer
 // runs, in the main window on the offscreen platform.
 
-#include "support/MainFormFixture.h"
+#include "common/MainFormFixture.h"
 
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"

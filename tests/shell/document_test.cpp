@@ -1,7 +1,7 @@
 // Document windows over real files: loading with the settings' overrides,
 // saving, backups, copies, preview copies, remote documents through the
 // scripted host, closing and the tab strip.
-#include "support/DocumentFixture.h"
+#include "common/DocumentFixture.h"
 
 #include "highlight/VeCssSyn.h"
 #include "shell/FileReplace.h"

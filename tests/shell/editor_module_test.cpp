@@ -2,7 +2,7 @@
 // filter text, stored colours and styles, the heredoc slots, the language at
 // the caret and auto-correction following the active editor.
 #include "common/LoadedText.h"
-#include "support/DocumentFixture.h"
+#include "common/DocumentFixture.h"
 
 #include "highlight/VeCssSyn.h"
 #include "highlight/VeHighlighterAttributes.h"

@@ -1,7 +1,7 @@
 // The look of the highlighters with no settings file: every language's
 // attribute colours and styles, stored values over them, the defaults back
 // after a stored key goes, and a PHP file drawn in those colours.
-#include "support/DocumentFixture.h"
+#include "common/DocumentFixture.h"
 
 #include "highlight/VeCustomHighlighter.h"
 #include "highlight/VeDefaultColors.h"

@@ -16,7 +16,7 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MdiTabControl.h"
-#include "shell/OutputForm.h"
+#include "tools/OutputForm.h"
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
 

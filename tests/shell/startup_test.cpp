@@ -13,7 +13,7 @@
 #include "shell/Startup.h"
 
 #include "common/QtPrint.h"
-#include "web/HttpTestClient.h"
+#include "http/HttpTestClient.h"
 
 #include <gtest/gtest.h>
 

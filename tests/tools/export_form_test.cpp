@@ -1,7 +1,7 @@
 // The export dialog: the extension follows the format, the overwrite question,
 // file and clipboard targets, and a file error reported with the dialog left open.
 
-#include "shell/ExportForm.h"
+#include "tools/ExportForm.h"
 
 #include "highlight/support/FullPhpHtmlMulti.h"
 #include "settings/MessageBoxes.h"

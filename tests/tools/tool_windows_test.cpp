@@ -2,15 +2,15 @@
 // offscreen platform; the syntax check against the real interpreter; the
 // console run's command; the help commands and the about box.
 
-#include "support/MainFormFixture.h"
+#include "common/MainFormFixture.h"
 
 #include "editor/CustomVeEdit.h"
-#include "shell/CreditsForm.h"
-#include "shell/FileExplorerForm.h"
-#include "shell/LogForm.h"
+#include "tools/CreditsForm.h"
+#include "tools/FileExplorerForm.h"
+#include "tools/LogForm.h"
 #include "shell/MdiTabControl.h"
-#include "shell/OutputForm.h"
-#include "web/ConsoleRun.h"
+#include "tools/OutputForm.h"
+#include "http/ConsoleRun.h"
 
 #include <QAction>
 #include <QApplication>
