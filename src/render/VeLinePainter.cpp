@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -27,6 +28,31 @@ bool allBlanks(QStringView text)
         if (c != u' ' && c != u'\t')
             return false;
     return true;
+}
+
+int Lightness(TColor color)
+{
+    const QColor c = VeQColor(color);
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+// The marks of spaces, tabs and line ends take the colour of their token. A
+// colour that cannot be told from the background it is drawn on (the
+// "Space" attribute is white on white by default) gives way to a grey halfway
+// between the background and the text colour, or black or white where the
+// text colour is no better.
+constexpr int kSymbolContrast = 48;
+
+TColor VisibleSymbolColor(TColor color, TColor background, TColor textColor)
+{
+    const int back = Lightness(background);
+    if (std::abs(Lightness(color) - back) >= kSymbolContrast)
+        return color;
+    const QColor b = VeQColor(background);
+    QColor t = VeQColor(textColor);
+    if (std::abs(Lightness(textColor) - back) < 2 * kSymbolContrast)
+        t = back < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    return RGBColor((b.red() + t.red()) / 2, (b.green() + t.green()) / 2, (b.blue() + t.blue()) / 2);
 }
 
 } // namespace
@@ -207,7 +233,8 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
 
     // Paints cells [a, b) (b may reach to the right) in the given look,
     // split where the selection starts and ends.
-    auto paintCells = [&](std::int64_t a, std::int64_t b, TColor runFg, TColor runBg, TFontStyles style) {
+    auto paintCells = [&](std::int64_t a, std::int64_t b, TColor runFg, TColor runBg, TFontStyles style,
+                          bool blanks = false) {
         std::int64_t cuts[4] = {a, b, b, b};
         int n = 2;
         if (hasSel) {
@@ -231,8 +258,10 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             if (right <= left)
                 continue;
             const QRect rect(left, rowTop, right - left, rh);
-            const TColor f = selected ? selFg : runFg;
             const TColor bk = selected ? selBg : runBg;
+            TColor f = selected ? selFg : runFg;
+            if (blanks && showSpecial)
+                f = VisibleSymbolColor(f, bk, m_view.FontColor);
             m_painter.fillRect(rect, VeQColor(bk));
             m_drawer.SetForeColor(f);
             m_drawer.SetBackColor(bk);
@@ -336,7 +365,7 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             const std::int64_t a = std::max(run.a, vis0);
             const std::int64_t b = std::min(run.b, vis1);
             if (a < b)
-                paintCells(a, b, run.fg, run.bg, run.style);
+                paintCells(a, b, run.fg, run.bg, run.style, run.spaces);
             filled = std::max(filled, b);
         }
         filled = std::max(filled, std::min(totalCells, vis1));
@@ -356,7 +385,8 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             const QRect rect(clampX(cellX(totalCells)), rowTop,
                              std::max(0, clampX(cellX(totalCells + 1)) - clampX(cellX(totalCells))), rh);
             m_drawer.SetStyle(TFontStyles());
-            m_drawer.SetForeColor(selected ? selFg : symbolFg);
+            const TColor symbolBg = selected ? selBg : special ? bg : EditorBackground(line);
+            m_drawer.SetForeColor(VisibleSymbolColor(selected ? selFg : symbolFg, symbolBg, m_view.FontColor));
             const QChar symbol(kLineEndSymbol);
             m_drawer.ExtTextOut(VeSaturateToInt(cellX(totalCells)), rowTop, ETO_CLIPPED, rect, QStringView(&symbol, 1));
         }
