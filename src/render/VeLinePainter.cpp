@@ -145,8 +145,11 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
     TColor fg = m_view.FontColor;
     TColor bg = EditorBackground(line);
     const bool special = m_view.SpecialLineColors && m_view.SpecialLineColors(line, fg, bg);
-    const TColor selFg = special ? bg : m_view.SelectedForeground;
-    const TColor selBg = special ? fg : m_view.SelectedBackground;
+    // Selected text shows in the selection colours on every line: the
+    // colours of a bookmarked or marked line swapped can look like no
+    // selection at all.
+    const TColor selFg = m_view.SelectedForeground;
+    const TColor selBg = m_view.SelectedBackground;
     const bool specialDefaultFg = m_view.SpecialLineDefaultFg;
     const bool showSpecial = m_view.ShowSpecialChars;
     const TVePaintSelection &selection = m_view.Selection;
@@ -233,8 +236,7 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
 
     // Paints cells [a, b) (b may reach to the right) in the given look,
     // split where the selection starts and ends.
-    auto paintCells = [&](std::int64_t a, std::int64_t b, TColor runFg, TColor runBg, TFontStyles style,
-                          bool blanks = false) {
+    auto paintCells = [&](std::int64_t a, std::int64_t b, TColor runFg, TColor runBg, TFontStyles style) {
         std::int64_t cuts[4] = {a, b, b, b};
         int n = 2;
         if (hasSel) {
@@ -260,7 +262,7 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             const QRect rect(left, rowTop, right - left, rh);
             const TColor bk = selected ? selBg : runBg;
             TColor f = selected ? selFg : runFg;
-            if (blanks && showSpecial)
+            if (showSpecial)
                 f = VisibleSymbolColor(f, bk, m_view.FontColor);
             m_painter.fillRect(rect, VeQColor(bk));
             m_drawer.SetForeColor(f);
@@ -365,7 +367,7 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             const std::int64_t a = std::max(run.a, vis0);
             const std::int64_t b = std::min(run.b, vis1);
             if (a < b)
-                paintCells(a, b, run.fg, run.bg, run.style, run.spaces);
+                paintCells(a, b, run.fg, run.bg, run.style);
             filled = std::max(filled, b);
         }
         filled = std::max(filled, std::min(totalCells, vis1));

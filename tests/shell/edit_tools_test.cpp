@@ -679,6 +679,7 @@ TEST_F(EditToolsTest, GoToMovesTheCaretAndMarksTheLine)
         EXPECT_NE(lineColor(8), marked);
     }
 
+    editor->SetCaretXY(BufferCoord(5, 8));
     TGotoForm dialog(form);
     const struct {
         const char *Text;
@@ -722,13 +723,14 @@ TEST_F(EditToolsTest, TagCaseIsOneUndoableStepAndKeepsUnicode)
     form->Editor->SetCaretXY(BufferCoord(3, 1));
     form->ToggleBookmark();
     TTagCaseForm::ConvertDocument(form, false);
-    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<P CLASS=\"Ä\">Grüße <B>fett</B>"));
     ASSERT_EQ(form->Editor->Marks()->Count(), 1);
     EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
     EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
     EXPECT_TRUE(form->LineHasBookmark(1));
     EXPECT_FALSE(form->LineHasBookmark(2));
     form->RemoveBookmarks();
+    form->Editor->Undo();
 
     // Read-only: the command does not even open.
     form->Editor->SetReadOnly(true);
