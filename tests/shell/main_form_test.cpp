@@ -16,7 +16,7 @@
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "shell/FileExplorerForm.h"
+#include "tools/FileExplorerForm.h"
 #include "shell/MdiTabControl.h"
 #include "tools/OutputForm.h"
 #include "shell/StatusBar.h"
