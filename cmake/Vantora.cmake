@@ -2,6 +2,14 @@
 
 set(VANTORA_WARNINGS -Wall -Wextra)
 
+# lld links the many test and benchmark programs several times faster than the
+# default linker; it is used wherever it is installed.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VANTORA_HAVE_LLD)
+if(VANTORA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(VANTORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

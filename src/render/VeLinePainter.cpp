@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -27,6 +28,31 @@ bool allBlanks(QStringView text)
         if (c != u' ' && c != u'\t')
             return false;
     return true;
+}
+
+int Lightness(TColor color)
+{
+    const QColor c = VeQColor(color);
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+// The marks of spaces, tabs and line ends take the colour of their token. A
+// colour that cannot be told from the background it is drawn on (the
+// "Space" attribute is white on white by default) gives way to a grey halfway
+// between the background and the text colour, or black or white where the
+// text colour is no better.
+constexpr int kSymbolContrast = 48;
+
+TColor VisibleSymbolColor(TColor color, TColor background, TColor textColor)
+{
+    const int back = Lightness(background);
+    if (std::abs(Lightness(color) - back) >= kSymbolContrast)
+        return color;
+    const QColor b = VeQColor(background);
+    QColor t = VeQColor(textColor);
+    if (std::abs(Lightness(textColor) - back) < 2 * kSymbolContrast)
+        t = back < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    return RGBColor((b.red() + t.red()) / 2, (b.green() + t.green()) / 2, (b.blue() + t.blue()) / 2);
 }
 
 } // namespace
@@ -119,8 +145,11 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
     TColor fg = m_view.FontColor;
     TColor bg = EditorBackground(line);
     const bool special = m_view.SpecialLineColors && m_view.SpecialLineColors(line, fg, bg);
-    const TColor selFg = special ? bg : m_view.SelectedForeground;
-    const TColor selBg = special ? fg : m_view.SelectedBackground;
+    // Selected text shows in the selection colours on every line: the
+    // colours of a bookmarked or marked line swapped can look like no
+    // selection at all.
+    const TColor selFg = m_view.SelectedForeground;
+    const TColor selBg = m_view.SelectedBackground;
     const bool specialDefaultFg = m_view.SpecialLineDefaultFg;
     const bool showSpecial = m_view.ShowSpecialChars;
     const TVePaintSelection &selection = m_view.Selection;
@@ -231,8 +260,10 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             if (right <= left)
                 continue;
             const QRect rect(left, rowTop, right - left, rh);
-            const TColor f = selected ? selFg : runFg;
             const TColor bk = selected ? selBg : runBg;
+            TColor f = selected ? selFg : runFg;
+            if (showSpecial)
+                f = VisibleSymbolColor(f, bk, m_view.FontColor);
             m_painter.fillRect(rect, VeQColor(bk));
             m_drawer.SetForeColor(f);
             m_drawer.SetBackColor(bk);
@@ -356,7 +387,8 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
             const QRect rect(clampX(cellX(totalCells)), rowTop,
                              std::max(0, clampX(cellX(totalCells + 1)) - clampX(cellX(totalCells))), rh);
             m_drawer.SetStyle(TFontStyles());
-            m_drawer.SetForeColor(selected ? selFg : symbolFg);
+            const TColor symbolBg = selected ? selBg : special ? bg : EditorBackground(line);
+            m_drawer.SetForeColor(VisibleSymbolColor(selected ? selFg : symbolFg, symbolBg, m_view.FontColor));
             const QChar symbol(kLineEndSymbol);
             m_drawer.ExtTextOut(VeSaturateToInt(cellX(totalCells)), rowTop, ETO_CLIPPED, rect, QStringView(&symbol, 1));
         }

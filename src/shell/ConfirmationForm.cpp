@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,7 +71,8 @@ void TConfirmationForm::Release()
     delete g_confirmationForm;
 }
 
-QPoint TConfirmationForm::PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop)
+QPoint TConfirmationForm::PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop,
+                                    const QRect &screen)
 {
     const int w = area.width();
     int left;
@@ -82,14 +85,44 @@ QPoint TConfirmationForm::PlaceOver(const QRect &area, const QSize &window, int 
     }
     const int h = area.height();
     const int twoThirds = int(std::lround(h * 2.0 / 3.0));
-    const int top = lineBottom > area.top() + twoThirds ? lineTop - window.height() - 4 : lineBottom + 4;
+    const int above = lineTop - window.height() - 4;
+    const int below = lineBottom + 4;
+    int top = lineBottom > area.top() + twoThirds ? above : below;
+    if (screen.isValid()) {
+        // The window stays on the screen: to the other side of the line
+        // when its own side has no room, pushed in at the edges otherwise.
+        const bool fitsAbove = above >= screen.top();
+        const bool fitsBelow = below + window.height() <= screen.bottom() + 1;
+        if (top == above && !fitsAbove && fitsBelow)
+            top = below;
+        else if (top == below && !fitsBelow && fitsAbove)
+            top = above;
+        top = std::max(screen.top(), std::min(top, screen.bottom() + 1 - window.height()));
+        left = std::max(screen.left(), std::min(left, screen.right() + 1 - window.width()));
+    }
     return QPoint(left, top);
 }
 
 void TConfirmationForm::PrepareShow(const QRect &area, int x, const QString &text, int lineBottom, int lineTop)
 {
     lblConfirmation->setText(QStringLiteral("Replace this occurence of \"%1\"?").arg(text));
-    move(PlaceOver(area, size(), x, lineBottom, lineTop));
+    // The size the window will show with: its layout may need more than the
+    // size it was made with, and the title bar and border come on top.
+    resize(size().expandedTo(minimumSizeHint()));
+    QSize frame = frameGeometry().size();
+    if (!m_shownOnce && frame == size())
+        frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QScreen *screen = QGuiApplication::screenAt(QPoint(x, lineTop));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // move() places the window's frame.
+    move(PlaceOver(area, frame, x, lineBottom, lineTop, screen ? screen->availableGeometry() : QRect()));
+}
+
+void TConfirmationForm::showEvent(QShowEvent *event)
+{
+    m_shownOnce = true;
+    QDialog::showEvent(event);
 }
 
 TVeReplaceAction TConfirmationForm::ActionOf(int result)

@@ -29,14 +29,26 @@ public:
 
     // Sets the question for text and places the window over area (screen
     // coordinates): at the match's x, above the match line when the line lies
-    // in the lower third of the area, below it otherwise.
+    // in the lower third of the area, below it otherwise; never over the line
+    // and inside the screen.
     void PrepareShow(const QRect &area, int x, const QString &text, int lineBottom, int lineTop);
-    // Where PrepareShow puts a window of the given size.
-    static QPoint PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop);
+    // Where PrepareShow puts the frame of a window of the given size (title
+    // bar and border included); with a valid screen rectangle the window
+    // moves to the line's other side, or in from the edges, to stay on it.
+    static QPoint PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop,
+                            const QRect &screen = QRect());
 
     // The answer as the editor's replace action (Cancel and closing: raCancel).
     static TVeReplaceAction ActionOf(int result);
 
     QLabel *lblConfirmation = nullptr;
     QPushButton *btnYes = nullptr, *btnNo = nullptr, *btnCancel = nullptr, *btnYesToAll = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Whether the window manager has framed the window once, so that its
+    // frame size is known.
+    bool m_shownOnce = false;
 };

@@ -47,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -497,6 +498,47 @@ void TCustomMainForm::AddDockableForm(TDockableForm *form, Qt::DockWidgetArea ar
 {
     m_dockableForms.push_back(form);
     addDockWidget(area, form);
+    if (m_defaultDockLayout)
+        PlaceByDefault(form);
+}
+
+void TCustomMainForm::PlaceByDefault(TDockableForm *form)
+{
+    // The windows of one edge share it as tabs, each with the edge's whole
+    // length, rather than as ever narrower strips.
+    const Qt::DockWidgetArea area = dockWidgetArea(form);
+    for (TDockableForm *other : m_dockableForms)
+        if (other != form && dockWidgetArea(other) == area && !other->isFloating()) {
+            tabifyDockWidget(other, form);
+            break;
+        }
+    // Each edge gets room for its messages and trees the first time one of
+    // its windows shows.
+    connect(form, &QDockWidget::visibilityChanged, this, [this, form](bool visible) {
+        if (!visible || !m_defaultDockLayout || m_sizedDockAreas.count(int(dockWidgetArea(form))) > 0)
+            return;
+        QTimer::singleShot(0, this, [this, form] { SizeDockAreaByDefault(form); });
+    });
+}
+
+void TCustomMainForm::SizeDockAreaByDefault(TDockableForm *form)
+{
+    const Qt::DockWidgetArea area = dockWidgetArea(form);
+    if (form->isHidden() || form->isFloating() || m_sizedDockAreas.count(int(area)) > 0)
+        return;
+    m_sizedDockAreas.insert(int(area));
+    const QSize room = DefaultDockSize(size());
+    if (area == Qt::BottomDockWidgetArea || area == Qt::TopDockWidgetArea)
+        resizeDocks({form}, {room.height()}, Qt::Vertical);
+    else
+        resizeDocks({form}, {room.width()}, Qt::Horizontal);
+}
+
+QSize TCustomMainForm::DefaultDockSize(const QSize &window)
+{
+    // A side window about a fifth of the window's width, the bottom one about
+    // a quarter of its height, never less than their messages need.
+    return QSize(std::max(280, window.width() / 5), std::max(200, window.height() / 4));
 }
 
 void TCustomMainForm::StoreScreenLayout()
@@ -518,10 +560,16 @@ void TCustomMainForm::LoadScreenLayout()
     QFile file(name);
     if (Paths.DataPath.isEmpty() && Paths.UserPath.isEmpty())
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return; // the default placement stays
-    // A layout that cannot be read is ignored.
-    restoreState(file.readAll(), kDockLayoutVersion);
+    // Without a layout, or with one that cannot be read, the windows take
+    // their default places.
+    if (file.open(QIODevice::ReadOnly) && restoreState(file.readAll(), kDockLayoutVersion))
+        return;
+    m_defaultDockLayout = true;
+    for (TDockableForm *form : m_dockableForms)
+        PlaceByDefault(form);
+    for (TDockableForm *form : m_dockableForms)
+        if (form->isVisible())
+            QTimer::singleShot(0, this, [this, form] { SizeDockAreaByDefault(form); });
 }
 
 void TCustomMainForm::BrowseWeb(const QString &address)

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -102,6 +103,9 @@ public:
 
     // The tool windows that dock (their layout is stored in "docking.dat").
     void AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    // The room a docked window gets at first in a window of the given size
+    // when no layout was stored: width at the sides, height at the bottom.
+    static QSize DefaultDockSize(const QSize &window);
     const std::vector<TDockableForm *> &DockableForms() const { return m_dockableForms; }
 
     // The status bar: a click at x from its left edge, and the hint shown in
@@ -111,6 +115,7 @@ public:
 
     // Actions, menus and tool bar.
     void UpdateUserInterface(TDocumentChange change) override;
+    void UpdateDocumentState(const QWidget *document, const TDocumentState &state) override;
     void LoadKeyMapping();
     int DocumentCount() const { return m_documentCount; }
     QAction *FindAction(const QString &name) const override;
@@ -277,6 +282,15 @@ public:
     void ExecCredits();
     // Opens a page of the program's help in the browser ("index.html": the contents).
     void ShowHelpTopic(const QString &page);
+    // What keeps the desktop from opening url (no opener, no default browser
+    // or mail program), said for the user; empty when it can be opened.
+    static QString MissingDesktopProgram(const QUrl &url);
+    // Opens url with the desktop's program for it; otherwise tells the user
+    // that what cannot be opened, why, and what to do instead.
+    bool OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead);
+    // Replaces MissingDesktopProgram (tests that take the addresses
+    // themselves).
+    std::function<QString(const QUrl &url)> OnCheckDesktopProgram;
     // The file a syntax check or console run works on (the document itself,
     // or a "~tmp~" copy of its unsaved text).
     QString CreateTemporaryFile();
@@ -359,6 +373,7 @@ private:
     void LoadActionImages();
     void RebuildWindowMenu();
     void SetDocumentActionsEnabled(bool open);
+    void ApplyDocumentState(const TDocumentState &state);
     TEditorForm *NewEditorForm();
     void ForEachDocumentBackwards(const std::function<void(TEditorForm *)> &body);
     void CloseDocumentWindow(TEditorForm *form);
@@ -373,6 +388,12 @@ private:
     QMenu *m_textEditorPopup = nullptr;
     std::vector<QAction *> m_actionList;
     std::vector<TDockableForm *> m_dockableForms;
+    // No stored dock layout: the windows of an edge share it as tabs, and the
+    // edge is sized once when its first window shows.
+    bool m_defaultDockLayout = false;
+    std::set<int> m_sizedDockAreas;
+    void PlaceByDefault(TDockableForm *form);
+    void SizeDockAreaByDefault(TDockableForm *form);
     std::vector<QAction *> m_windowListActions;
     QAction *m_sender = nullptr;
     bool m_kioskMode = false;

@@ -8,10 +8,20 @@
 
 class QMdiArea;
 class QMenu;
+class QWidget;
 class TMdiTabControl;
 
 // How the number of open documents changed (UpdateUserInterface).
 enum TDocumentChange { dcReset, dcOpened, dcClosed };
+
+// What a document's editor allows at the moment; the actions that act on the
+// text follow the active document's state.
+struct TDocumentState {
+    bool CanUndo = false;
+    bool CanRedo = false;
+    bool Selection = false;
+    bool Modified = false;
+};
 
 class TDocumentHost
 {
@@ -20,6 +30,13 @@ public:
 
     // The document actions follow the number of open documents.
     virtual void UpdateUserInterface(TDocumentChange change) = 0;
+    // A document's state changed; the host applies it while that document
+    // is the active one (or about to become it).
+    virtual void UpdateDocumentState(const QWidget *document, const TDocumentState &state)
+    {
+        (void)document;
+        (void)state;
+    }
     // Writes one panel of the status bar (0 position, 1 line breaks,
     // 2 encoding, 3 insert mode, 4 modified, 5 highlighter).
     virtual void UpdateStatusPanel(int index, const QString &text) = 0;

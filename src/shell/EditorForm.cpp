@@ -139,14 +139,23 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         if (QMenu *menu = m_host.TextEditorPopup())
             menu->popup(Editor->mapToGlobal(at));
     });
-    Editor->OnChange = [this](TVeEditCore *) { DoEditorChange(); };
+    Editor->OnChange = [this](TVeEditCore *) {
+        // An edit ends the mark of the line that Go To Line went to.
+        ClearMatchedLine();
+        DoEditorChange();
+    };
+    Editor->viewport()->installEventFilter(this);
     Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
         const bool all = changes & scAll;
-        if (all || (changes & (scCaretX | scCaretY)))
+        if (all || (changes & (scCaretX | scCaretY))) {
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
+            // So does moving the caret on from where Go To Line put it.
+            if (MatchedLine > 0 && Editor->CaretXY() != m_matchedCaret)
+                ClearMatchedLine();
+        }
         if (all || (changes & scInsertMode))
             UpdateStatusPanel(3, Editor->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
-        if (all || (changes & scModified))
+        if (all || (changes & (scModified | scSelection)))
             DoEditorChange();
     };
     Editor->OnSpecialLineColors = [this](TCustomVeEdit *, int line, bool &special, TColor &foreground,
@@ -182,6 +191,7 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     LoadEditorOptions();
     setWindowTitle(QString());
     m_host.UpdateUserInterface(dcOpened);
+    DoEditorChange();
 }
 
 TEditorForm::~TEditorForm()
@@ -257,6 +267,12 @@ void TEditorForm::UpdateCaption()
 
 void TEditorForm::DoEditorChange()
 {
+    TDocumentState state;
+    state.CanUndo = Editor->CanUndo();
+    state.CanRedo = Editor->CanRedo();
+    state.Selection = Editor->SelAvail();
+    state.Modified = Editor->Modified();
+    m_host.UpdateDocumentState(this, state);
     UpdateStatusPanel(4, Editor->Modified() ? QStringLiteral("Modified") : QString());
     QString caption = windowTitle();
     if (!caption.isEmpty()) {
@@ -675,12 +691,30 @@ void TEditorForm::GotoLine(const TBufferCoord &position)
     if (MatchedLine > 0)
         Editor->InvalidateLine(MatchedLine);
     MatchedLine = position.Line;
+    m_matchedCaret = Editor->CaretXY();
     if (EditorConfiguration) {
         MatchedLineBG = EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG);
         MatchedLineFG = EditorConfiguration->GetColor(TEditorColor::ecMatchedLineFG);
     }
     Editor->InvalidateLine(MatchedLine);
     Editor->EnsureCursorPosVisible();
+}
+
+void TEditorForm::ClearMatchedLine()
+{
+    if (MatchedLine <= 0)
+        return;
+    const int line = MatchedLine;
+    MatchedLine = 0;
+    Editor->InvalidateLine(line);
+}
+
+bool TEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in the text ends the marked line.
+    if (watched == Editor->viewport() && event->type() == QEvent::MouseButtonPress)
+        ClearMatchedLine();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString TEditorForm::GetSelectedWord() const

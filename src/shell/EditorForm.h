@@ -128,7 +128,10 @@ public:
     static QString CopyFileName(const QString &localFile, const QDateTime &time);
     static QString TemporaryFileName(const QString &fileName);
 
+    // Puts the caret at position and marks its line in the matched-line
+    // colours until the caret moves on, the text is clicked or edited.
     void GotoLine(const TBufferCoord &position);
+    void ClearMatchedLine();
     QString GetSelectedWord() const;
     void UpdateStatusBar();
     void UpdateStatusPanel(int index, const QString &text);
@@ -172,6 +175,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateCaption();
@@ -197,4 +201,6 @@ private:
     bool m_closing = false;
     bool m_newDocument = false;
     int m_transfers = 0;
+    // Where Go To Line left the caret.
+    TBufferCoord m_matchedCaret;
 };

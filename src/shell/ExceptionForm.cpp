@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,6 +52,26 @@ public:
     TShowingScope() { g_showing = true; }
     ~TShowingScope() { g_showing = false; }
 };
+
+// The control that had the keyboard focus: the application's focus widget,
+// or, while no window of the program is active (the error came while another
+// program had the focus), the focus child of the program's visible main
+// window, or that window itself.
+QWidget *ActiveControl()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QMainWindow *>(top)) {
+                window = top;
+                break;
+            }
+    if (!window)
+        return nullptr;
+    return window->focusWidget() ? window->focusWidget() : window;
+}
 
 } // namespace
 
@@ -160,7 +181,12 @@ void TExceptionForm::Prepare(const TExceptionInfo &info)
     m_info = info;
     m_isCrashLog = false;
     m_reportBuilt = false;
-    m_lastActiveControl = QApplication::focusWidget();
+    // Taken now: the control may be gone by the time the details are built.
+    m_activeControls.clear();
+    for (const QWidget *control = ActiveControl(); control; control = control->parentWidget())
+        m_activeControls.append(
+            QStringLiteral("%1 \"%2\"")
+                .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName()));
 
     TextMemo->setPlainText(ExceptionSummaryText(info));
     UpdateTextMemoScrollbars();
@@ -260,10 +286,7 @@ void TExceptionForm::CreateReport()
     inputs.ThreadStacks = TrackedThreadStacks();
     if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         inputs.Display = TDisplayInfo{screen->geometry().width(), screen->geometry().height(), screen->depth()};
-    for (const QWidget *control = m_lastActiveControl; control; control = control->parentWidget())
-        inputs.ActiveControls.append(
-            QStringLiteral("%1 \"%2\"")
-                .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName()));
+    inputs.ActiveControls = m_activeControls;
     DetailsMemo->appendPlainText(CreateReportText(m_info, inputs));
 }
 

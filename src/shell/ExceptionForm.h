@@ -81,7 +81,9 @@ private:
     int m_nonDetailsHeight = 0;
     int m_fullHeight = 0;
     TExceptionInfo m_info;
-    QPointer<QWidget> m_lastActiveControl;
+    // From the control that had the focus up through its parents: class and
+    // object name of each.
+    QStringList m_activeControls;
 };
 
 // The private event that builds the details after the dialog has appeared.

@@ -1,10 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "platform/Paths.h"
+#include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -65,8 +65,20 @@ void TMainForm::ExecPHPHelpExecute()
     const QString word = document ? document->GetSelectedWord() : QString();
     const QString page = PhpManualPage(Environment.DocumentationPath, word);
     if (page.isEmpty()) {
+        // Said before the dialog opens, so that it is clear why it does.
+        Information(Environment.DocumentationPath.isEmpty()
+                        ? QStringLiteral("No PHP manual is set up.\nChoose the folder of the manual's HTML pages (or "
+                                         "one of its files) as \"PHP Help File\" on the PHP page of the Environment "
+                                         "Options.")
+                        : QStringLiteral("The PHP manual %1 was not found.\nChoose the folder of the manual's HTML "
+                                         "pages (or one of its files) as \"PHP Help File\" on the PHP page of the "
+                                         "Environment Options.")
+                              .arg(QDir::toNativeSeparators(Environment.DocumentationPath)));
         ShowEnvironmentOptions();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    OpenDesktopUrl(QUrl::fromLocalFile(page),
+                   QStringLiteral("The PHP manual page %1").arg(QDir::toNativeSeparators(page)),
+                   QStringLiteral("Open it in a web browser, or make a browser the desktop's default for web pages "
+                                  "(xdg-settings set default-web-browser NAME.desktop)."));
 }

@@ -677,9 +677,30 @@ void TCustomMainForm::SetDocumentActionsEnabled(bool open)
                             acEncodeUtf16be, acEncodeWithBOM})
         action->setEnabled(open);
     StatusBar->SetSimplePanel(!open);
-    // While documents are open, the active document decides about these.
-    for (QAction *action : {acCopy, acCopyAppend, acCut, acCutAppend, acIndent, acOutdent, acRedo, acSave, acUndo})
-        action->setEnabled(open);
+    // While documents are open, the active document decides about these; it
+    // reports its state when it is created, changed and activated.
+    ApplyDocumentState(TDocumentState());
+}
+
+void TCustomMainForm::UpdateDocumentState(const QWidget *document, const TDocumentState &state)
+{
+    // A document that is not the active one (a replace in a background
+    // window) does not decide; one still being set up becomes active next.
+    const TEditorForm *active = GetActiveFrame();
+    if (active && active != document)
+        return;
+    ApplyDocumentState(state);
+}
+
+void TCustomMainForm::ApplyDocumentState(const TDocumentState &state)
+{
+    const bool open = m_documentCount > 0;
+    for (QAction *action : {acCopy, acCopyAppend, acCut, acCutAppend, acIndent, acOutdent})
+        action->setEnabled(open && state.Selection);
+    acUndo->setEnabled(open && state.CanUndo);
+    acRedo->setEnabled(open && state.CanRedo);
+    acSave->setEnabled(open && state.Modified);
+    acReload->setEnabled(open && state.Modified);
 }
 
 // ---- handlers of the frame

@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -40,7 +42,53 @@ QString HelpFolder()
     return QDir::cleanPath(Paths.DataPath + QStringLiteral("../help")) + u'/';
 }
 
+// The desktop's default program for a MIME type (a ".desktop" name), or
+// empty when none is set up.
+QString DefaultProgramFor(const QString &mimeType)
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return {};
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
+
+QString TCustomMainForm::MissingDesktopProgram(const QUrl &url)
+{
+    const bool mail = url.scheme() == QLatin1String("mailto");
+    if (!mail && !qEnvironmentVariableIsEmpty("BROWSER"))
+        return {};
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return QStringLiteral("xdg-open, the desktop's opener of files and addresses, is not installed");
+    const QString type = mail                ? QStringLiteral("x-scheme-handler/mailto")
+                         : url.isLocalFile() ? QStringLiteral("text/html")
+                                             : QStringLiteral("x-scheme-handler/") + url.scheme();
+    if (!DefaultProgramFor(type).isEmpty())
+        return {};
+    if (!mail && !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty())
+        return {};
+    return mail ? QStringLiteral("no mail program is set up for \"mailto:\" addresses")
+                : QStringLiteral("no web browser is set up");
+}
+
+bool TCustomMainForm::OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead)
+{
+    QString missing = OnCheckDesktopProgram ? OnCheckDesktopProgram(url) : MissingDesktopProgram(url);
+    if (missing.isEmpty() && !QDesktopServices::openUrl(url))
+        missing = QStringLiteral("the desktop's opener could not be started");
+    if (missing.isEmpty())
+        return true;
+    Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
+    return false;
+}
 
 void TCustomMainForm::ShowHelpTopic(const QString &page)
 {
@@ -49,8 +97,10 @@ void TCustomMainForm::ShowHelpTopic(const QString &page)
         Warning(QStringLiteral("The help page %1 was not found.").arg(QDir::toNativeSeparators(file)));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        Error(QStringLiteral("No web browser could be started to show %1.").arg(file));
+    const QString native = QDir::toNativeSeparators(file);
+    OpenDesktopUrl(QUrl::fromLocalFile(file), QStringLiteral("The help page %1").arg(native),
+                   QStringLiteral("Open it in a web browser, or make a browser the desktop's default for web pages "
+                                  "(xdg-settings set default-web-browser NAME.desktop)."));
 }
 
 void TCustomMainForm::ExecHelpTopics()
@@ -60,7 +110,10 @@ void TCustomMainForm::ExecHelpTopics()
 
 void TCustomMainForm::ExecHomePage()
 {
-    QDesktopServices::openUrl(HomePageUrl());
+    const QUrl url = HomePageUrl();
+    OpenDesktopUrl(url, QStringLiteral("The web page %1").arg(url.toString()),
+                   QStringLiteral("Open it in a web browser, or make a browser the desktop's default for web pages "
+                                  "(xdg-settings set default-web-browser NAME.desktop)."));
 }
 
 void TCustomMainForm::ExecCustomerSupport()
@@ -69,7 +122,10 @@ void TCustomMainForm::ExecCustomerSupport()
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(GeneralSetting(QStringLiteral("SupportMail"), kDefaultSupportMail));
     url.setQuery(QStringLiteral("subject=Vantora 2010"));
-    QDesktopServices::openUrl(url);
+    OpenDesktopUrl(url, QStringLiteral("A mail to technical support"),
+                   QStringLiteral("Write to %1 from your mail program, or make it the desktop's default for mail "
+                                  "(xdg-mime default NAME.desktop x-scheme-handler/mailto).")
+                       .arg(url.path()));
 }
 
 void TCustomMainForm::ExecCredits()

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 TTagCaseForm::TTagCaseForm(TEditorForm *form, QWidget *parent) : TDialogForm(parent), m_form(form)
 {
     setWindowTitle(QStringLiteral("Convert Case"));
@@ -55,10 +57,28 @@ void TTagCaseForm::ConvertDocument(TEditorForm *form, bool lowerCase)
         return;
     const TBufferCoord caret = editor->CaretXY();
     const int topLine = editor->TopLine();
+    // Only letters change case, so every line stays where it was, and so do
+    // the bookmarks and other marks on them.
+    struct TPlace {
+        TVeEditMark *Mark;
+        int Line;
+        int Char;
+    };
+    std::vector<TPlace> places;
+    TVeEditMarkList *marks = editor->Marks();
+    for (int i = 0; i < marks->Count(); ++i)
+        places.push_back({marks->Items(i), marks->Items(i)->Line(), marks->Items(i)->Char()});
     editor->BeginUpdate();
     editor->SelectAll();
     editor->SetSelTextExternal(converted);
+    if (editor->Lines()->GetCount() == count)
+        for (const TPlace &place : places)
+            if (marks->Contains(place.Mark)) {
+                place.Mark->SetLine(place.Line);
+                place.Mark->SetChar(place.Char);
+            }
     editor->SetCaretXY(caret);
     editor->SetTopLine(topLine);
     editor->EndUpdate();
+    editor->InvalidateAll();
 }

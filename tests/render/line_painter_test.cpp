@@ -164,6 +164,75 @@ TEST_F(LinePainterFixture, CaretLineSpecialLinesAndSymbols)
     EXPECT_TRUE(Holds(image, Cell(9, 1), clPurple));
     EXPECT_FALSE(Holds(image, Cell(10, 1), clPurple));
     EXPECT_TRUE(Holds(image, Cell(5, 1), clMaroon));
+
+    // Selected, a special line shows the selection colours like any other
+    // (its own colours swapped would be white text on a light background).
+    view.SpecialLineColors = [](int line, TColor &foreground, TColor &background) {
+        if (line != 1)
+            return false;
+        foreground = clWhite;
+        background = clBlue;
+        return true;
+    };
+    view.SelectedForeground = clWhite;
+    view.SelectedBackground = clNavy;
+    view.Selection = TVePaintSelection{true, {1, 1}, {1, 3}, smNormal};
+    const QImage selected = Paint();
+    for (const int row : {1, 2}) {
+        EXPECT_EQ(BackgroundOf(selected, Cell(2, row)), VeQColor(clNavy)) << row;
+        EXPECT_TRUE(Holds(selected, Cell(1, row).united(Cell(4, row)), clWhite)) << row;
+    }
+}
+
+TEST_F(LinePainterFixture, SymbolsShowOnAWhiteOnWhiteSpaceAttribute)
+{
+    // The "Space" attribute's default: white on white, as the view.
+    TVeHighlighterAttributes *space = php.GetDefaultAttribute(VE_ATTRIB_WHITESPACE);
+    space->SetForeground(clWhite);
+    space->SetBackground(clWhite);
+    lines.SetTextStr(QStringLiteral("<?php\n\techo 1;  \n"));
+    php.ResetRange();
+    for (int i = 0; i < lines.GetCount(); ++i) {
+        php.SetLine(lines.Get(i), i);
+        while (!php.GetEol())
+            php.Next();
+        lines.PutRange(i, php.GetRange());
+    }
+    // Anything but the white background in the cells.
+    auto shows = [](const QImage &image, const QRect &rect) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (image.pixelColor(x, y) != VeQColor(clWhite))
+                    return true;
+        return false;
+    };
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        // Selected with the selection colours white on white as well.
+        if (selected) {
+            view.SelectedForeground = clWhite;
+            view.SelectedBackground = clWhite;
+            view.Selection = TVePaintSelection{true, {1, 1}, {1, 3}, smNormal};
+        }
+        view.ShowSpecialChars = false;
+        const QImage plain = Paint(1, 2);
+        EXPECT_FALSE(shows(plain, Cell(1, 2).united(Cell(4, 2))));
+        view.ShowSpecialChars = true;
+        const QImage image = Paint(1, 2);
+        // The tab's arrow, the blanks' bullets and the line-end marks after
+        // code on both lines.
+        EXPECT_TRUE(shows(image, Cell(1, 2).united(Cell(4, 2)))) << "tab";
+        EXPECT_TRUE(shows(image, Cell(12, 2))) << "blank";
+        EXPECT_TRUE(shows(image, Cell(14, 2))) << "line end after blanks";
+        EXPECT_TRUE(shows(image, Cell(6, 1))) << "line end after code";
+        // The background stays the view's.
+        EXPECT_EQ(BackgroundOf(image, Cell(2, 2)), VeQColor(clWhite));
+    }
+    // Where the attribute can be seen, it is used as it is.
+    space->SetForeground(clPurple);
+    view.Selection = TVePaintSelection();
+    const QImage image = Paint(1, 2);
+    EXPECT_TRUE(Holds(image, Cell(14, 2), clPurple));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -212,6 +213,43 @@ TEST(ExceptionForm, ReportOfAThrownException)
         for (int x = std::max(0, memo.left() - 47); x < memo.left() - 15; ++x)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 2);
+}
+
+TEST(ExceptionForm, TheActiveControlsAreThoseOfTheMomentOfTheError)
+{
+    // The control that had the focus is gone before the details are built
+    // (a dialog the error closed), and then no window is active at all.
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active);
+        QMainWindow window;
+        window.setObjectName("MainWindow");
+        auto *panel = new QWidget(&window);
+        panel->setObjectName("Panel");
+        window.setCentralWidget(panel);
+        auto *edit = new QLineEdit(panel);
+        edit->setObjectName("FindEdit");
+        window.show();
+        if (active) {
+            QApplication::setActiveWindow(&window);
+            edit->setFocus();
+            ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == edit; }));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            edit->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        }
+        TExceptionForm form;
+        form.Prepare(CaughtInfo());
+        if (active)
+            delete edit;
+        form.show();
+        ASSERT_TRUE(WaitUntil([&] { return form.ReportReady(); }));
+        const QString details = form.DetailsMemo->toPlainText();
+        const QString expected = QStringLiteral(
+            "Active Controls hierarchy:\nQLineEdit \"FindEdit\"\nQWidget \"Panel\"\nQMainWindow \"MainWindow\"\n");
+        EXPECT_TRUE(details.contains(expected)) << details.right(400).toStdString();
+        form.close();
+    }
 }
 
 TEST(ExceptionForm, DetailsOpenAndClose)

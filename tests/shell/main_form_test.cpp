@@ -6,6 +6,7 @@
 #include "print/VeEditPrint.h"
 #include "shell/MainForm.h"
 
+#include "editcore/VeEditorCommand.h"
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
@@ -15,6 +16,7 @@
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
+#include "tools/FileExplorerForm.h"
 #include "shell/MdiTabControl.h"
 #include "tools/OutputForm.h"
 #include "shell/StatusBar.h"
@@ -185,9 +187,12 @@ TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
     const std::vector<QAction *> documentActions = {
         m_form->acChangeSyntax, m_form->acClose,     m_form->acCloseAll,   m_form->acSaveAs,   m_form->acSaveAll,
         m_form->acFind,         m_form->acGoto,      m_form->acPaste,      m_form->acSelectAll, m_form->acWordWrap,
-        m_form->acWndNext,      m_form->acReload,    m_form->acPrint,      m_form->acToggleBookmark,
-        m_form->acFormatUnix,   m_form->acEncodeUtf8, m_form->acCopy,      m_form->acCut,      m_form->acSave,
-        m_form->acUndo,         m_form->acIndent};
+        m_form->acWndNext,      m_form->acPrint,     m_form->acToggleBookmark, m_form->acFormatUnix,
+        m_form->acEncodeUtf8};
+    // With no document these are off too; with one, its state decides.
+    const std::vector<QAction *> stateActions = {m_form->acCopy, m_form->acCut,  m_form->acSave,
+                                                 m_form->acUndo, m_form->acRedo, m_form->acIndent,
+                                                 m_form->acReload};
     const std::vector<QAction *> alwaysEnabled = {m_form->acCloseOther, m_form->acNewFile, m_form->acOpenFile,
                                                   m_form->acExit, m_form->acFullScreen, m_form->acCompareFile};
 
@@ -198,6 +203,9 @@ TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
             EXPECT_EQ(action->isEnabled(), count > 0) << action->objectName().toStdString();
         for (QAction *action : alwaysEnabled)
             EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        // Freshly loaded files: nothing to undo, save or copy.
+        for (QAction *action : stateActions)
+            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(m_form->FileFormatMenu->isEnabled(), count > 0);
         EXPECT_EQ(m_form->StatusBar->SimplePanel(), count == 0);
     };
@@ -219,6 +227,57 @@ TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
     expectState(0);
     EXPECT_TRUE(m_form->DocumentWindows().isEmpty());
     EXPECT_EQ(m_form->GetActiveFrame(), nullptr);
+}
+
+TEST_F(MainFormTest, TextActionsFollowTheActiveDocumentsState)
+{
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php echo 1; ?>\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "<?php echo 2; ?>\n");
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_NE(first, nullptr);
+    struct TExpected {
+        bool Selection, Undo, Redo, Modified;
+    };
+    auto expect = [&](const char *step, TExpected e) {
+        SCOPED_TRACE(step);
+        for (QAction *action : {m_form->acCut, m_form->acCopy, m_form->acCutAppend, m_form->acCopyAppend,
+                                m_form->acIndent, m_form->acOutdent})
+            EXPECT_EQ(action->isEnabled(), e.Selection) << action->objectName().toStdString();
+        EXPECT_EQ(m_form->acUndo->isEnabled(), e.Undo);
+        EXPECT_EQ(m_form->acRedo->isEnabled(), e.Redo);
+        EXPECT_EQ(m_form->acSave->isEnabled(), e.Modified);
+        EXPECT_EQ(m_form->acReload->isEnabled(), e.Modified);
+        // These stay on while a document is open.
+        EXPECT_TRUE(m_form->acPaste->isEnabled());
+        EXPECT_TRUE(m_form->acSaveAs->isEnabled());
+    };
+    expect("loaded", {false, false, false, false});
+    first->Editor->SelectAll();
+    expect("all selected", {true, false, false, false});
+    first->Editor->CommandProcessor(ecChar, u'x');
+    expect("typed over the selection", {false, true, false, true});
+    first->Editor->Undo();
+    EXPECT_TRUE(m_form->acRedo->isEnabled());
+    first->Editor->Redo();
+    expect("redone", {false, true, false, true});
+
+    // Another document decides while it is the active one, and only then.
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(m_form->GetActiveFrame(), second);
+    expect("second loaded", {false, false, false, false});
+    first->Editor->SelectAll();
+    expect("first changed in the background", {false, false, false, false});
+    m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    ASSERT_EQ(m_form->GetActiveFrame(), first);
+    expect("first active again", {true, true, false, true});
+
+    // Saving ends the modified state.
+    first->Editor->SelectAll();
+    m_form->ExecSaveFile();
+    EXPECT_FALSE(m_form->acSave->isEnabled());
+    EXPECT_FALSE(m_form->acReload->isEnabled());
 }
 
 TEST_F(MainFormTest, AStoredKeyMapEntryReplacesTheBuiltInShortcut)
@@ -533,6 +592,38 @@ TEST_F(MainFormTest, TheDockLayoutIsStoredAndRestored)
     m_form->addDockWidget(Qt::LeftDockWidgetArea, tool);
     m_form->LoadScreenLayout();
     EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainFormTest, WithoutAStoredLayoutTheToolWindowsGetRoom)
+{
+    CreateForm();
+    ASSERT_FALSE(QFileInfo::exists(UserFile(QStringLiteral("docking.dat"))));
+    m_form->resize(1200, 800);
+    m_form->show();
+    QApplication::processEvents();
+    const QSize room = TCustomMainForm::DefaultDockSize(m_form->size());
+    EXPECT_GE(room.width(), 280);
+    EXPECT_GE(room.height(), 200);
+
+    // The bottom windows take the whole width and a quarter of the height.
+    m_form->ExecViewOutput();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    TDockableForm *output = m_form->OutputForm;
+    ASSERT_TRUE(output->isVisible());
+    EXPECT_GE(output->width(), m_form->width() / 2);
+    EXPECT_GE(output->height(), room.height() - 10);
+    // The side windows are wide enough for their trees and share their edge.
+    m_form->ExecFileExplorer();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    TDockableForm *files = m_form->FileExplorerForm;
+    ASSERT_TRUE(files->isVisible());
+    EXPECT_GE(files->width(), room.width() - 10);
+    const QList<QDockWidget *> tabs = m_form->tabifiedDockWidgets(files);
+    EXPECT_EQ(tabs.size(), 1);
+    EXPECT_EQ(m_form->dockWidgetArea(files), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_form->tabifiedDockWidgets(output).size(), 1) << "Output and the server logs";
 }
 
 TEST_F(MainFormTest, AMissingTemplateFolderIsACorruptedInstallation)

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -570,9 +571,64 @@ TEST_F(EditToolsTest, ConfirmationSitsAboveAMatchInTheLowerThird)
     EXPECT_EQ(TConfirmationForm::PlaceOver(area, window, 650, 220, 204).x(), 700 - 332);
     // An area narrower than the window: centred over it.
     EXPECT_EQ(TConfirmationForm::PlaceOver(QRect(100, 100, 200, 300), window, 120, 220, 204).x(), 100 - 66);
+
+    // On a screen: the window goes to the line's other side where its own has
+    // no room, and in from the screen's edges.
+    const QRect screen(0, 0, 800, 500);
+    const QRect low(0, 0, 800, 480);
+    // Below a line near the screen's foot there is no room: above it.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(QRect(0, 300, 800, 900), window, 150, 440, 424, screen),
+              QPoint(150, 424 - 98 - 4));
+    // Above a line near the top there is no room: below it.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(low, window, 150, 60, 44, screen), QPoint(150, 64));
+    // Past the right and left edges: pushed in.
+    EXPECT_EQ(TConfirmationForm::PlaceOver(QRect(600, 0, 200, 480), window, 700, 60, 44, screen).x(), 800 - 332);
+    EXPECT_EQ(TConfirmationForm::PlaceOver(QRect(-50, 0, 100, 480), window, 0, 60, 44, screen).x(), 0);
 }
 
-// ---------------------------------------------------------------- go to, tag case, syntax
+TEST_F(EditToolsTest, TheReplaceQuestionLeavesTheMatchLineInSight)
+{
+    TEditorForm *form = Document(QString());
+    TCustomVeEdit *editor = form->Editor;
+    QApplication::processEvents();
+    const int rows = editor->VisibleRows();
+    ASSERT_GT(rows, 6);
+    // A match high up and one in the lower third of the window.
+    for (const int line : {2, rows - 1}) {
+        SCOPED_TRACE(line);
+        QString text;
+        for (int i = 1; i <= rows + 10; ++i)
+            text += i == line ? QStringLiteral("row needle\n") : QStringLiteral("row\n");
+        editor->SetText(text);
+        editor->SetTopLine(1);
+        editor->SetCaretXY(BufferCoord(1, 1));
+        QApplication::processEvents();
+        ModalScript script;
+        script.Then([](QWidget *w) {
+            auto *dialog = As<TReplaceForm>(w);
+            dialog->cmbSearchText->setEditText(QStringLiteral("needle"));
+            dialog->cmbReplaceText->setEditText(QStringLiteral("pin"));
+            dialog->cbFromCaret->setChecked(false);
+            dialog->cbSelectedOnly->setChecked(false);
+            dialog->cbRegExp->setChecked(false);
+            dialog->rbDown->setChecked(true);
+            Click(w, QStringLiteral("Find"));
+        });
+        QRect window, match;
+        script.Then([&](QWidget *w) {
+            window = w->frameGeometry();
+            const QPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(BufferCoord(5, line)));
+            match = QRect(editor->viewport()->mapToGlobal(at), QSize(6 * editor->CellWidth(), editor->RowHeight()));
+            Click(w, QStringLiteral("Cancel"));
+        });
+        m_form->ExecReplace();
+        ASSERT_EQ(script.Seen(), 2);
+        EXPECT_FALSE(window.intersects(match))
+            << "window " << window.y() << "+" << window.height() << " match " << match.y() << "+" << match.height();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window)) << window.y() << "+" << window.height();
+    }
+}
 
 TEST_F(EditToolsTest, GoToMovesTheCaretAndMarksTheLine)
 {
@@ -590,6 +646,40 @@ TEST_F(EditToolsTest, GoToMovesTheCaretAndMarksTheLine)
     EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(5, 8));
     EXPECT_EQ(form->MatchedLine, 8);
 
+    // The mark is painted until the caret moves on, the text is clicked or
+    // edited.
+    TCustomVeEdit *editor = form->Editor;
+    const QColor marked = VeQColor(EditorConfiguration->GetColor(TEditorColor::ecMatchedLineBG));
+    auto lineColor = [editor](int line) {
+        QApplication::processEvents();
+        const QImage image = editor->viewport()->grab().toImage();
+        const QPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(BufferCoord(12, line)));
+        return image.pixelColor(at + QPoint(1, 1));
+    };
+    const struct {
+        const char *Step;
+        std::function<void()> Act;
+    } endings[] = {
+        {"caret moved by a key", [&] { QTest::keyClick(editor, Qt::Key_Down); }},
+        {"caret moved in its line", [&] { QTest::keyClick(editor, Qt::Key_Right); }},
+        {"click on the marked line itself",
+         [&] {
+             const QPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(BufferCoord(5, 8)));
+             QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 2));
+         }},
+        {"typing", [&] { QTest::keyClicks(editor, QStringLiteral("z")); }},
+    };
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.Step);
+        editor->SetCaretXY(BufferCoord(1, 1));
+        form->GotoLine(BufferCoord(5, 8));
+        EXPECT_EQ(lineColor(8), marked);
+        ending.Act();
+        EXPECT_EQ(form->MatchedLine, 0);
+        EXPECT_NE(lineColor(8), marked);
+    }
+
+    editor->SetCaretXY(BufferCoord(5, 8));
     TGotoForm dialog(form);
     const struct {
         const char *Text;
@@ -628,6 +718,19 @@ TEST_F(EditToolsTest, TagCaseIsOneUndoableStepAndKeepsUnicode)
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
     EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("<br/>ĳ</p>"));
     EXPECT_EQ(form->Editor->Lines()->GetCount(), 2);
+
+    // Bookmarks stay on their lines.
+    form->Editor->SetCaretXY(BufferCoord(3, 1));
+    form->ToggleBookmark();
+    TTagCaseForm::ConvertDocument(form, false);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<P CLASS=\"Ä\">Grüße <B>fett</B>"));
+    ASSERT_EQ(form->Editor->Marks()->Count(), 1);
+    EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
+    EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
+    EXPECT_TRUE(form->LineHasBookmark(1));
+    EXPECT_FALSE(form->LineHasBookmark(2));
+    form->RemoveBookmarks();
+    form->Editor->Undo();
 
     // Read-only: the command does not even open.
     form->Editor->SetReadOnly(true);

@@ -394,6 +394,7 @@ TEST_F(ToolWindowsTest, FileExplorerContextMenu)
 TEST_F(ToolWindowsTest, HelpCommands)
 {
     CreateForm();
+    Form->OnCheckDesktopProgram = [](const QUrl &) { return QString(); };
     TUrlRecorder recorder({QStringLiteral("file"), QStringLiteral("https"), QStringLiteral("mailto")});
     Form->acHelpTopics->trigger();
     Form->acHomePage->trigger();
@@ -428,6 +429,83 @@ TEST_F(ToolWindowsTest, HelpCommands)
     ASSERT_EQ(MessagesOf(TMessageKind::mkWarning).size(), 1);
 }
 
+TEST_F(ToolWindowsTest, HelpCommandsSayWhatIsMissing)
+{
+    CreateForm();
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    QTemporaryDir bin;
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const QUrl mail(QStringLiteral("mailto:support@tallowmere.example"));
+    const QUrl web(QStringLiteral("https://www.tallowmere.example/"));
+
+    // Without the desktop's opener each command says so.
+    Form->acHelpTopics->trigger();
+    Form->acCustomerSupport->trigger();
+    Form->acHomePage->trigger();
+    QStringList warnings = MessagesOf(TMessageKind::mkWarning);
+    ASSERT_EQ(warnings.size(), 3);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The help page "))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("index.html")));
+    EXPECT_TRUE(warnings[1].contains(QStringLiteral("Write to support@tallowmere.example from your mail program")))
+        << warnings[1].toStdString();
+    EXPECT_TRUE(warnings[2].contains(QStringLiteral("www.tallowmere.example")));
+    for (const QString &warning : warnings)
+        EXPECT_TRUE(warning.contains(QStringLiteral("xdg-open"))) << warning.toStdString();
+
+    // With an opener but no program set up for the address: that is said.
+    auto script = [&](const QString &name, const QByteArray &body) {
+        QFile file(bin.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    };
+    script(QStringLiteral("xdg-open"), "exit 0\n");
+    script(QStringLiteral("xdg-mime"), "exit 0\n");
+    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(mail),
+              QStringLiteral("no mail program is set up for \"mailto:\" addresses"));
+    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(web), QStringLiteral("no web browser is set up"));
+    Form->acCustomerSupport->trigger();
+    warnings = MessagesOf(TMessageKind::mkWarning);
+    ASSERT_EQ(warnings.size(), 4);
+    EXPECT_TRUE(warnings[3].contains(QStringLiteral("no mail program is set up"))) << warnings[3].toStdString();
+
+    // A default program, or a browser named in BROWSER, will do.
+    script(QStringLiteral("xdg-mime"), "echo mail.desktop\n");
+    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(mail), QString());
+    script(QStringLiteral("xdg-mime"), "exit 0\n");
+    qputenv("BROWSER", "true");
+    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(web), QString());
+    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(QUrl::fromLocalFile(QStringLiteral("/tmp/a.html"))), QString());
+    EXPECT_NE(TCustomMainForm::MissingDesktopProgram(mail), QString());
+
+    qputenv("PATH", path);
+    if (browser.isEmpty())
+        qunsetenv("BROWSER");
+    else
+        qputenv("BROWSER", browser);
+
+    // F1 without a manual says why the environment options open.
+    const QString stored = Environment.DocumentationPath;
+    Environment.DocumentationPath.clear();
+    QString dialog;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialog = modal->windowTitle();
+            modal->close();
+        }
+    });
+    Form->acPhpHelp->trigger();
+    Environment.DocumentationPath = stored;
+    const QStringList notes = MessagesOf(TMessageKind::mkInformation);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral("No PHP manual is set up."))) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("\"PHP Help File\"")));
+    EXPECT_EQ(dialog, QStringLiteral("Environment Options"));
+}
+
 TEST_F(ToolWindowsTest, PhpManualOpensThePageOfTheWordAtTheCaret)
 {
     CreateForm();
@@ -437,6 +515,7 @@ TEST_F(ToolWindowsTest, PhpManualOpensThePageOfTheWordAtTheCaret)
     ASSERT_TRUE(form);
     const QString stored = Environment.DocumentationPath;
     Environment.DocumentationPath = QFileInfo(index).path();
+    Form->OnCheckDesktopProgram = [](const QUrl &) { return QString(); };
     TUrlRecorder recorder({QStringLiteral("file")});
 
     form->Editor->SetCaretXY(BufferCoord(10, 1)); // inside "str_replace"
@@ -456,6 +535,7 @@ TEST_F(ToolWindowsTest, PhpManualOpensThePageOfTheWordAtTheCaret)
 TEST_F(ToolWindowsTest, AboutBox)
 {
     CreateForm();
+    Form->OnCheckDesktopProgram = [](const QUrl &) { return QString(); };
     TUrlRecorder recorder({QStringLiteral("https")});
     bool seen = false;
     // Should the box not be found, it still goes.
