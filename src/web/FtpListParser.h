@@ -14,9 +14,10 @@
 // Everything else ("total 42", banners, blank and broken lines) is skipped.
 //
 // Entries whose name could reach outside the listed folder or into a command
-// line are refused: a name holding "/", "\", "..", NUL, CR or LF. "." and ".."
+// line are refused: a name holding "/", "\", NUL, CR or LF. "." and ".."
 // themselves are kept as what they are (the folder and its parent), so that
-// callers can skip them by name.
+// callers can skip them by name; dots elsewhere in a name ("a..b.php") are
+// ordinary characters.
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ struct TFtpListEntry {
     std::string FileName; // UTF-8 as the server sent it
     TFtpItemType ItemType = ditFile;
     std::int64_t Size = 0;
-    QDateTime ModifiedDate;       // server time, without a time zone; invalid when unknown
+    QDateTime ModifiedDate;       // the server's wall-clock time, held as UTC; invalid when unknown
     std::string OwnerPermissions; // "rwx", "rws", "r-S"...; empty in the DOS form
     std::string GroupPermissions;
     std::string OtherPermissions;
@@ -64,6 +65,10 @@ bool IsSafeFtpListName(std::string_view name);
 // group's) and sticky (t or T in the others'); a lower-case letter also means
 // execute. -1 when the entry has no permissions.
 int FtpEntryMode(const TFtpListEntry &entry);
+
+// Whether a name matches a listing mask as a server would apply it: "*" and
+// "?" and bracketed sets, as in a shell.
+bool FtpMaskMatches(const std::string &mask, const std::string &name);
 
 // The entry of exactly that name in a listing; nullptr when there is none.
 const TFtpListEntry *FindFtpEntry(const std::vector<TFtpListEntry> &entries, std::string_view name);

@@ -128,13 +128,13 @@ TEST(FtpListParser, UnixAndDosLines)
         EXPECT_EQ(entry.FileName, c.Name);
         EXPECT_EQ(entry.ItemType, c.Type);
         EXPECT_EQ(entry.Size, c.Size);
-        EXPECT_EQ(entry.ModifiedDate.toString(Qt::ISODate).toStdString(), c.Date);
+        EXPECT_EQ(entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString(), c.Date);
         EXPECT_EQ(entry.LinkedItemName, c.Link);
         EXPECT_EQ(entry.Text, c.Line);
     }
 }
 
-TEST(FtpListParser, UnsafeNamesAreRefusedAndTheRestIsKept)
+TEST(FtpListParser, NamesThatLeaveTheFolderAreRefusedAndTheRestIsKept)
 {
     const std::string listing = "total 3\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 ../../etc/passwd\r\n"
@@ -144,15 +144,38 @@ TEST(FtpListParser, UnsafeNamesAreRefusedAndTheRestIsKept)
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 cr\rname\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 safe.txt\n"
                                 "01-31-20  09:15PM       <DIR>          x/..\r\n"
+                                "01-31-20  09:15PM       <DIR>          ..more\r\n"
+                                "-rw-r--r--   1 o g 1 Jan  1  2020 a..b.php\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 last-without-newline";
     const TFtpListing parsed = ParseFtpListing(listing, kNow);
-    ASSERT_EQ(parsed.Entries.size(), 2u);
-    EXPECT_EQ(parsed.Entries[0].FileName, "safe.txt");
-    EXPECT_EQ(parsed.Entries[1].FileName, "last-without-newline");
-    EXPECT_EQ(parsed.Refused.size(), 6u);
+    std::vector<std::string> names;
+    for (const TFtpListEntry &entry : parsed.Entries)
+        names.push_back(entry.FileName);
+    // Dots inside or at the start of a name are ordinary characters.
+    EXPECT_EQ(names, (std::vector<std::string>{"dots..name", "safe.txt", "..more", "a..b.php", "last-without-newline"}));
+    EXPECT_EQ(parsed.Refused.size(), 5u);
+    for (const char *name : {"a..b.php", "..", "x..", "...", "plain name.php"})
+        EXPECT_EQ(IsSafeFtpListName(name), std::string_view(name) != "..") << name;
+    for (const char *name : {".", "../x", "x/..", "a\\..", ""})
+        EXPECT_FALSE(IsSafeFtpListName(name)) << name;
     EXPECT_FALSE(IsSafeFtpListName(std::string("nul\0x", 5)));
     EXPECT_FALSE(IsSafeFtpListName("line\nbreak"));
-    EXPECT_TRUE(IsSafeFtpListName("plain name.php"));
+}
+
+TEST(FtpListParser, MasksMatchAsAServerAppliesThem)
+{
+    struct Case {
+        const char *Mask;
+        const char *Name;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"*.php", "index.php", true},  {"*.php", "index.php5", false}, {"*.php", "a.PHP", false},
+        {"?.txt", "a.txt", true},      {"?.txt", "ab.txt", false},     {"[ab]*", "beta", true},
+        {"[ab]*", "gamma", false},     {"*", "any name", true},        {"sub/*.php", "x.php", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FtpMaskMatches(c.Mask, c.Name), c.Matches) << c.Mask << " " << c.Name;
 }
 
 TEST(FtpListParser, ModeOfExactlyThatEntryKeepsSpecialBits)
