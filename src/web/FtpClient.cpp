@@ -501,13 +501,21 @@ std::vector<std::string> TFtpClient::List(const std::string &specifier, bool det
     SetTransferType(ftASCII);
     std::string text;
     const std::string command = std::string(details ? "LIST" : "NLST") + (specifier.empty() ? "" : " " + specifier);
+    // Parsed while it arrives: a long listing is read while the server is still busy making it.
+    TFtpListingReader reader;
     Transfer(
-        command, [&text](const char *data, std::size_t length) { text.append(data, length); }, {}, -1);
+        command,
+        [&](const char *data, std::size_t length) {
+            text.append(data, length);
+            if (details)
+                reader.Feed(std::string_view(data, length));
+        },
+        {}, -1);
     std::vector<std::string> lines;
     for (std::string_view line : SplitListingLines(text))
         lines.emplace_back(line);
     if (details) {
-        m_listing = ParseFtpListing(text);
+        m_listing = reader.Finish();
         if (!m_listing.Refused.empty())
             LogStatus("Skipped " + std::to_string(m_listing.Refused.size()) +
                        " listed name(s) holding \"/\", \"\\\" or control characters.");

@@ -139,6 +139,10 @@ struct TYearRule {
         : Year(now.date().year()), LimitDate(now.date().addDays(1)), LimitTime(now.time())
     {
     }
+    TYearRule(int year, const QDate &limitDate, const QTime &limitTime)
+        : Year(year), LimitDate(limitDate), LimitTime(limitTime)
+    {
+    }
 
     int YearOf(const QDate &thisYear, const QTime &time) const
     {
@@ -373,17 +377,59 @@ std::vector<std::string_view> SplitListingLines(std::string_view text)
 
 TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
 {
-    TFtpListing listing;
+    TFtpListingReader reader(now);
+    reader.Feed(text);
+    return reader.Finish();
+}
+
+TFtpListingReader::TFtpListingReader(const QDateTime &now)
+{
     const TYearRule rule(now);
-    for (std::string_view line : SplitListingLines(text)) {
-        TFtpListEntry entry;
-        bool refused = false;
-        if (ParseLine(line, rule, entry, &refused))
-            listing.Entries.push_back(std::move(entry));
-        else if (refused)
-            listing.Refused.emplace_back(line);
+    m_year = rule.Year;
+    m_limitDate = rule.LimitDate;
+    m_limitTime = rule.LimitTime;
+}
+
+void TFtpListingReader::ParseLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    TYearRule rule(m_year, m_limitDate, m_limitTime);
+    TFtpListEntry entry;
+    bool refused = false;
+    if (::ParseLine(line, rule, entry, &refused))
+        m_listing.Entries.push_back(std::move(entry));
+    else if (refused)
+        m_listing.Refused.emplace_back(line);
+}
+
+void TFtpListingReader::Feed(std::string_view data)
+{
+    std::size_t pos = 0;
+    if (!m_partial.empty()) {
+        const std::size_t end = data.find('\n');
+        if (end == std::string_view::npos) {
+            m_partial.append(data);
+            return;
+        }
+        m_partial.append(data.substr(0, end));
+        ParseLine(m_partial);
+        m_partial.clear();
+        pos = end + 1;
     }
-    return listing;
+    for (std::size_t end = data.find('\n', pos); end != std::string_view::npos; end = data.find('\n', pos)) {
+        ParseLine(data.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    m_partial.assign(data.substr(pos));
+}
+
+TFtpListing TFtpListingReader::Finish()
+{
+    if (!m_partial.empty())
+        ParseLine(m_partial);
+    m_partial.clear();
+    return std::move(m_listing);
 }
 
 int FtpEntryMode(const TFtpListEntry &entry)

@@ -57,6 +57,26 @@ std::vector<std::string_view> SplitListingLines(std::string_view text);
 // A whole listing, split into lines as above.
 TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now = QDateTime::currentDateTime());
 
+// The same, read as the data arrives: each line is parsed as soon as it is
+// whole, so that a long listing is parsed while the server still sends it.
+class TFtpListingReader
+{
+public:
+    explicit TFtpListingReader(const QDateTime &now = QDateTime::currentDateTime());
+    void Feed(std::string_view data);
+    // Parses what follows the last line break and hands over the listing.
+    TFtpListing Finish();
+
+private:
+    void ParseLine(std::string_view line);
+
+    int m_year;
+    QDate m_limitDate;
+    QTime m_limitTime;
+    std::string m_partial; // the start of a line whose end has not come yet
+    TFtpListing m_listing;
+};
+
 // Whether a name from a listing is safe to use as one path component.
 bool IsSafeFtpListName(std::string_view name);
 
