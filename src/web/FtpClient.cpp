@@ -518,7 +518,7 @@ std::vector<std::string> TFtpClient::List(const std::string &specifier, bool det
         m_listing = reader.Finish();
         if (!m_listing.Refused.empty())
             LogStatus("Skipped " + std::to_string(m_listing.Refused.size()) +
-                       " listed name(s) holding \"/\", \"\\\" or control characters.");
+                      " listed name(s) holding \"/\", \"\\\" or control characters.");
     }
     return lines;
 }

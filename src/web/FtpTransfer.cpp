@@ -182,9 +182,9 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
             // No new file may be made here: the target can only be written
             // over in place, and a broken transfer would leave it cut short.
             if (!allowDirect || !allowDirect(name))
-                throw EFtpError(QStringLiteral("%1 was not written: the server allows no new file in this folder")
-                                    .arg(Utf8(name)),
-                                error.ReplyCode());
+                throw EFtpError(
+                    QStringLiteral("%1 was not written: the server allows no new file in this folder").arg(Utf8(name)),
+                    error.ReplyCode());
             client.LogStatus("Writing " + name + " directly: the server allows no new file here");
             source.seek(0);
             client.Put(source, name);
@@ -196,7 +196,8 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
         throw;
     }
 
-    const QString whole = QStringLiteral("The new text is whole in %1; %2 is unchanged.").arg(Utf8(temporary), Utf8(name));
+    const QString whole =
+        QStringLiteral("The new text is whole in %1; %2 is unchanged.").arg(Utf8(temporary), Utf8(name));
     try {
         if (mode >= 0)
             Refusable(client, [&] { client.Chmod(mode, temporary); });
@@ -245,8 +246,9 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
     try {
         client.Put(source, name);
     } catch (const EFtpError &error) {
-        FailWithNote(error, QStringLiteral("The new text is whole in %1; %2 may be incomplete.")
-                                .arg(Utf8(temporary), Utf8(name)));
+        FailWithNote(
+            error,
+            QStringLiteral("The new text is whole in %1; %2 may be incomplete.").arg(Utf8(temporary), Utf8(name)));
     }
     Refusable(client, [&] { client.Delete(temporary); });
 }
