@@ -12,6 +12,11 @@
 //
 // Curl downloads into a file of the same folder and uploads from a file (the
 // page cache holds it), so both sides pay for the same disk work.
+//
+// BM_ExplorerList50k refreshes a folder of 50,000 files as the user does
+// (the check of the connection, CWD, PWD, LIST, the parse and the filled,
+// sorted list view); BM_CurlList50k fetches the same listing with curl
+// (connect, log-in, LIST) into /dev/null.
 
 #include "BenchApp.h"
 #include "EventLoopGapMeter.h"
@@ -181,6 +186,44 @@ void BM_CurlUploadFromFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFtpBenchFileSize);
 }
 
+void BM_ExplorerList50k(benchmark::State &state)
+{
+    if (!FtpBenchServer().MakeManyFolder()) {
+        state.SkipWithError("the folder of many files could not be made");
+        return;
+    }
+    auto frame = ConnectedFrame(state);
+    if (!frame)
+        return;
+    frame->ChangeDir(QStringLiteral("many"));
+    if (frame->ItemCount() != kFtpBenchManyEntries) {
+        state.SkipWithError("the folder was not listed");
+        return;
+    }
+    for (auto _ : state) {
+        frame->Refresh();
+        if (frame->ItemCount() != kFtpBenchManyEntries) {
+            state.SkipWithError("the folder was not listed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFtpBenchManyEntries);
+}
+
+void BM_CurlList50k(benchmark::State &state)
+{
+    if (!FtpBenchServer().MakeManyFolder() || FtpBenchServer().Port() <= 0) {
+        state.SkipWithError("the FTP server or its folder is missing");
+        return;
+    }
+    for (auto _ : state)
+        if (RunCurl({"-o", "/dev/null", FtpBenchServer().Url("many/")}) != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    state.SetItemsProcessed(state.iterations() * kFtpBenchManyEntries);
+}
+
 void BM_IdleEventLoop(benchmark::State &state)
 {
     App();
@@ -204,3 +247,5 @@ BENCHMARK(BM_ExplorerOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_CurlDownloadToFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExplorerSaveAs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_CurlUploadFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ExplorerList50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlList50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,6 +1,7 @@
 // Server input through the FTP reply reader, the passive-reply and PWD readers,
 // and the listing parser. Every accepted name must be safe to use as one path
-// component, and every accepted entry must come from a line of the input.
+// component, every accepted entry must come from a line of the input, and a
+// listing read in pieces as it arrives must give the same entries.
 
 #include "ftp/FtpListParser.h"
 #include "ftp/FtpReply.h"
@@ -59,5 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(mode >= -1 && mode <= 07777);
         Check(FindFtpEntry(listing.Entries, entry.FileName) != nullptr);
     }
+
+    // In pieces of a size taken from the input's first byte.
+    const std::size_t piece = size > 0 ? std::size_t(data[0] % 13) + 1 : 1;
+    TFtpListingReader pieces(now);
+    for (std::size_t at = 0; at < input.size(); at += piece)
+        pieces.Feed(input.substr(at, piece));
+    const TFtpListing again = pieces.Finish();
+    Check(again.Entries.size() == listing.Entries.size() && again.Refused == listing.Refused);
+    for (std::size_t i = 0; i < again.Entries.size(); ++i)
+        Check(again.Entries[i].Text == listing.Entries[i].Text &&
+              again.Entries[i].FileName == listing.Entries[i].FileName);
     return 0;
 }

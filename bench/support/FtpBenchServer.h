@@ -1,8 +1,9 @@
 #pragma once
 // What the FTP benchmarks share: a real FTP server (pyftpdlib) on loopback
-// serving a folder that holds one 100 MB file of random bytes, the same bytes
-// in a file outside the served folder (the upload source), and curl run
-// against the same server so that each run has its own yardstick.
+// serving a folder that holds one 100 MB file of random bytes and, made on
+// first use, a folder of 50,000 small files; the same bytes in a file outside
+// the served folder (the upload source); and curl run against the same server
+// so that each run has its own yardstick.
 
 #include "../../tests/common/PyFtpServer.h"
 
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 
 inline constexpr qint64 kFtpBenchFileSize = 100 << 20;
+inline constexpr int kFtpBenchManyEntries = 50000;
 inline const std::string kFtpBenchUser = "bench";
 inline const std::string kFtpBenchPassword = "bench-password";
 
@@ -53,8 +55,31 @@ struct TFtpBenchServer {
         return "ftp://" + kFtpBenchUser + ":" + kFtpBenchPassword + "@127.0.0.1:" + std::to_string(Port()) + "/" + name;
     }
 
+    // The served folder "many" of kFtpBenchManyEntries files of a few bytes,
+    // under names of the usual web types; false when it cannot be made.
+    bool MakeManyFolder()
+    {
+        if (m_manyMade)
+            return true;
+        const QString folder = Root.filePath(QStringLiteral("many"));
+        if (!QDir().mkpath(folder))
+            return false;
+        static const char *const kExtensions[] = {"php", "html", "css", "js", "txt", "png", "inc", "json"};
+        for (int i = 0; i < kFtpBenchManyEntries; ++i) {
+            QFile file(folder + QStringLiteral("/page-%1.%2").arg(i, 5, 10, QLatin1Char('0')).arg(kExtensions[i % 8]));
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+            file.write(QByteArray(i % 4096, 'x'));
+        }
+        m_manyMade = true;
+        return true;
+    }
+
     // Removes a file from the served folder (between upload iterations).
     void Remove(const QString &name) const { QFile::remove(Root.filePath(name)); }
+
+private:
+    bool m_manyMade = false;
 };
 
 inline TFtpBenchServer &FtpBenchServer()

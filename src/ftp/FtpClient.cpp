@@ -99,6 +99,37 @@ void TFtpClient::Disconnect()
         OnDisconnected();
 }
 
+bool TFtpClient::CheckAlive()
+{
+    if (!m_control.IsOpen())
+        return false;
+    bool closed = false;
+    char chunk[4096];
+    while (!closed && m_buffer.size() <= kMaxLineLength) {
+        const std::size_t n = m_control.ReceiveNow(chunk, sizeof chunk, closed);
+        if (n == 0)
+            break;
+        m_buffer.append(chunk, n);
+    }
+    // Nothing was asked, so whatever came is no reply to a command of ours:
+    // logged and dropped. "421" announces the end of the connection.
+    bool closing = false;
+    for (std::size_t end = m_buffer.find('\n'); end != std::string::npos; end = m_buffer.find('\n')) {
+        std::string line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (OnLog)
+            OnLog(TrimRight(Scrub(line)));
+        closing = closing || line.compare(0, 3, "421") == 0;
+    }
+    if (closed || closing || m_buffer.size() > kMaxLineLength) {
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
 void TFtpClient::RequireConnection() const
 {
     if (!m_control.IsOpen())
@@ -350,8 +381,10 @@ TFtpSocket TFtpClient::OpenPassive()
     return TFtpSocket::Connect(peer, ConnectTimeout, m_cancel);
 }
 
-void TFtpClient::Transfer(const std::string &command, const TSink &sink, const TSource &source, std::int64_t expected)
+std::int64_t TFtpClient::Transfer(const std::string &command, const TSink &sink, const TSource &source,
+                                  std::int64_t expected)
 {
+    m_transferRefused = false;
     RequireConnection();
     TFtpSocket data;
     TFtpSocket listener;
@@ -388,8 +421,10 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
     }
 
     const TFtpReply start = Command(command);
-    if (!start.IsPreliminary())
+    if (!start.IsPreliminary()) {
+        m_transferRefused = true;
         Fail(start, command);
+    }
 
     if (OnWorkBegin)
         OnWorkBegin(expected);
@@ -457,6 +492,7 @@ void TFtpClient::Transfer(const std::string &command, const TSink &sink, const T
     const TFtpReply done = ReadReply();
     if (!done.IsCompletion())
         Fail(done, command);
+    return count;
 }
 
 std::vector<std::string> TFtpClient::List(const std::string &specifier, bool details)
@@ -465,25 +501,33 @@ std::vector<std::string> TFtpClient::List(const std::string &specifier, bool det
     SetTransferType(ftASCII);
     std::string text;
     const std::string command = std::string(details ? "LIST" : "NLST") + (specifier.empty() ? "" : " " + specifier);
+    // Parsed while it arrives: a long listing is read while the server is still busy making it.
+    TFtpListingReader reader;
     Transfer(
-        command, [&text](const char *data, std::size_t length) { text.append(data, length); }, {}, -1);
+        command,
+        [&](const char *data, std::size_t length) {
+            text.append(data, length);
+            if (details)
+                reader.Feed(std::string_view(data, length));
+        },
+        {}, -1);
     std::vector<std::string> lines;
     for (std::string_view line : SplitListingLines(text))
         lines.emplace_back(line);
     if (details) {
-        m_listing = ParseFtpListing(text);
+        m_listing = reader.Finish();
         if (!m_listing.Refused.empty())
             LogStatus("Skipped " + std::to_string(m_listing.Refused.size()) +
-                      " listed name(s) holding \"/\", \"\\\", \"..\" or control characters.");
+                      " listed name(s) holding \"/\", \"\\\" or control characters.");
     }
     return lines;
 }
 
-void TFtpClient::Get(const std::string &name, QIODevice &dest)
+std::int64_t TFtpClient::Get(const std::string &name, QIODevice &dest)
 {
     RequireConnection();
     SetTransferType(ftBinary);
-    Transfer(
+    return Transfer(
         "RETR " + name,
         [&dest](const char *data, std::size_t length) {
             if (dest.write(data, qint64(length)) != qint64(length))

@@ -121,6 +121,11 @@ public:
     // Closes the connections without a word to the server.
     void Disconnect();
     bool Connected() const { return m_control.IsOpen(); }
+    // Whether the connection is still open, found without a command: a server
+    // that closed it, or said it would (421), is noticed here, and the
+    // connection is closed on our side too. Lines the server sent unasked go
+    // to the log.
+    bool CheckAlive();
 
     // From any thread: the running or next operation stops with EFtpCancelled
     // and the connection is closed (a cancelled transfer leaves the control
@@ -137,9 +142,13 @@ public:
     const TFtpListing &DirectoryListing() const { return m_listing; }
 
     // RETR into dest (written from its current position) / STOR from source
-    // (read to its end), in binary type.
-    void Get(const std::string &name, QIODevice &dest);
+    // (read to its end), in binary type. Get returns the number of bytes
+    // received.
+    std::int64_t Get(const std::string &name, QIODevice &dest);
     void Put(QIODevice &source, const std::string &name);
+    // Whether the server refused the last transfer command itself (RETR,
+    // STOR, LIST answered at once with an error, no data sent).
+    bool LastTransferRefused() const { return m_transferRefused; }
 
     // SIZE in binary type; -1 when the server cannot tell (a 5xx reply).
     std::int64_t Size(const std::string &name);
@@ -180,7 +189,8 @@ private:
     // A data transfer: command, then the data in (sink) or out (source).
     using TSink = std::function<void(const char *, std::size_t)>;
     using TSource = std::function<std::size_t(char *, std::size_t)>;
-    void Transfer(const std::string &command, const TSink &sink, const TSource &source, std::int64_t expected);
+    // Returns the number of bytes moved.
+    std::int64_t Transfer(const std::string &command, const TSink &sink, const TSource &source, std::int64_t expected);
     TFtpSocket OpenPassive();
 
     TFtpSocket m_control;
@@ -191,4 +201,5 @@ private:
     TFtpReply m_lastReply;
     TFtpListing m_listing;
     bool m_epsvOnly = false; // the server refused PASV
+    bool m_transferRefused = false;
 };

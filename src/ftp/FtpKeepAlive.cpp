@@ -36,7 +36,11 @@ void TFtpKeepAlive::Send(TFtpClient &client, int choice)
         client.RetrieveCurrentDir();
         break;
     case 2:
-        client.Quote("REST 0");
+        // Servers refuse REST in ASCII type (the type listings leave behind).
+        if (client.TransferType() == ftBinary)
+            client.Quote("REST 0");
+        else
+            client.Noop();
         break;
     default:
         client.Noop();

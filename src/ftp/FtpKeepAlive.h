@@ -1,7 +1,8 @@
 #pragma once
 // Keeps an idle FTP connection open: on each tick of its timer one harmless
 // command chosen at random (a listing of the current folder, PWD, "REST 0" or
-// NOOP) goes to the server, and the next tick comes after a random 30 to 59
+// NOOP; NOOP in place of "REST 0" while the transfer type is ASCII) goes to
+// the server, and the next tick comes after a random 30 to 59
 // seconds. A tick that finds the connection closed stops the timer; a
 // transfer's end starts it again. A tick while a job runs or waits is skipped.
 

@@ -1,5 +1,7 @@
 #include "ftp/FtpListParser.h"
 
+#include <fnmatch.h>
+
 #include <array>
 #include <limits>
 #include <optional>
@@ -125,7 +127,38 @@ bool TakeName(std::string_view name, TFtpListEntry &entry, bool *nameRefused)
     return true;
 }
 
-bool ParseUnixLine(std::string_view line, const QDateTime &now, TFtpListEntry &entry, bool *nameRefused)
+// What "now" decides for dates given with a time and no year, taken once per
+// listing: date and time are compared as plain fields, so no line pays for a
+// conversion through the local time zone.
+struct TYearRule {
+    int Year = 0;    // this year
+    QDate LimitDate; // a day after now: later dates belong to the year before
+    QTime LimitTime;
+
+    explicit TYearRule(const QDateTime &now)
+        : Year(now.date().year()), LimitDate(now.date().addDays(1)), LimitTime(now.time())
+    {
+    }
+    TYearRule(int year, const QDate &limitDate, const QTime &limitTime)
+        : Year(year), LimitDate(limitDate), LimitTime(limitTime)
+    {
+    }
+
+    int YearOf(const QDate &thisYear, const QTime &time) const
+    {
+        const bool later = thisYear > LimitDate || (thisYear == LimitDate && time > LimitTime);
+        return later ? Year - 1 : Year;
+    }
+};
+
+// The server's wall-clock time. It carries no time zone; UTC only holds it
+// without any conversion.
+QDateTime ServerTime(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool ParseUnixLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused)
 {
     const std::vector<TToken> tokens = Tokenize(line, 12);
     if (tokens.size() < 6 || !IsUnixMode(tokens[0].Text))
@@ -144,10 +177,9 @@ bool ParseUnixLine(std::string_view line, const QDateTime &now, TFtpListEntry &e
         QTime time(0, 0);
         if (const std::optional<QTime> t = ToTime(yearOrTime)) {
             time = *t;
-            const QDate today = now.date();
-            date = QDate(today.year(), month, int(*day));
-            if (date.isValid() && QDateTime(date, time) > now.addDays(1))
-                date = QDate(today.year() - 1, month, int(*day));
+            date = QDate(rule.Year, month, int(*day));
+            if (date.isValid())
+                date = QDate(rule.YearOf(date, time), month, int(*day));
         } else if (yearOrTime.size() == 4) {
             const auto year = ToNumber(yearOrTime);
             if (!year || *year < 1900)
@@ -175,7 +207,7 @@ bool ParseUnixLine(std::string_view line, const QDateTime &now, TFtpListEntry &e
         if (!TakeName(name, entry, nameRefused))
             return false;
         entry.Size = *size;
-        entry.ModifiedDate = QDateTime(date, time);
+        entry.ModifiedDate = ServerTime(date, time);
         entry.OwnerPermissions = std::string(mode.substr(1, 3));
         entry.GroupPermissions = std::string(mode.substr(4, 3));
         entry.OtherPermissions = std::string(mode.substr(7, 3));
@@ -270,7 +302,7 @@ bool ParseDosLine(std::string_view line, TFtpListEntry &entry, bool *nameRefused
         return false;
     entry.ItemType = folder ? ditDirectory : ditFile;
     entry.Size = size;
-    entry.ModifiedDate = QDateTime(*date, *time);
+    entry.ModifiedDate = ServerTime(*date, *time);
     entry.Text = std::string(line);
     return true;
 }
@@ -296,7 +328,9 @@ int TripletBits(const std::string &triplet, int read, int write, int execute, ch
 
 bool IsSafeFtpListName(std::string_view name)
 {
-    if (name.empty() || name.find("..") != std::string_view::npos)
+    // One component: no separator, and not the folder itself or its parent.
+    // Dots inside a name ("a..b.php") lead nowhere.
+    if (name.empty() || name == "." || name == "..")
         return false;
     for (const char c : name)
         if (c == '/' || c == '\\' || c == '\0' || c == '\r' || c == '\n')
@@ -304,7 +338,9 @@ bool IsSafeFtpListName(std::string_view name)
     return true;
 }
 
-bool ParseFtpListLine(std::string_view line, const QDateTime &now, TFtpListEntry &entry, bool *nameRefused)
+namespace {
+
+bool ParseLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused)
 {
     if (nameRefused)
         *nameRefused = false;
@@ -312,7 +348,14 @@ bool ParseFtpListLine(std::string_view line, const QDateTime &now, TFtpListEntry
         return false;
     if (IsDigit(line[0]))
         return ParseDosLine(line, entry, nameRefused);
-    return ParseUnixLine(line, now, entry, nameRefused);
+    return ParseUnixLine(line, rule, entry, nameRefused);
+}
+
+} // namespace
+
+bool ParseFtpListLine(std::string_view line, const QDateTime &now, TFtpListEntry &entry, bool *nameRefused)
+{
+    return ParseLine(line, TYearRule(now), entry, nameRefused);
 }
 
 std::vector<std::string_view> SplitListingLines(std::string_view text)
@@ -334,16 +377,59 @@ std::vector<std::string_view> SplitListingLines(std::string_view text)
 
 TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now)
 {
-    TFtpListing listing;
-    for (std::string_view line : SplitListingLines(text)) {
-        TFtpListEntry entry;
-        bool refused = false;
-        if (ParseFtpListLine(line, now, entry, &refused))
-            listing.Entries.push_back(std::move(entry));
-        else if (refused)
-            listing.Refused.emplace_back(line);
+    TFtpListingReader reader(now);
+    reader.Feed(text);
+    return reader.Finish();
+}
+
+TFtpListingReader::TFtpListingReader(const QDateTime &now)
+{
+    const TYearRule rule(now);
+    m_year = rule.Year;
+    m_limitDate = rule.LimitDate;
+    m_limitTime = rule.LimitTime;
+}
+
+void TFtpListingReader::ParseLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    TYearRule rule(m_year, m_limitDate, m_limitTime);
+    TFtpListEntry entry;
+    bool refused = false;
+    if (::ParseLine(line, rule, entry, &refused))
+        m_listing.Entries.push_back(std::move(entry));
+    else if (refused)
+        m_listing.Refused.emplace_back(line);
+}
+
+void TFtpListingReader::Feed(std::string_view data)
+{
+    std::size_t pos = 0;
+    if (!m_partial.empty()) {
+        const std::size_t end = data.find('\n');
+        if (end == std::string_view::npos) {
+            m_partial.append(data);
+            return;
+        }
+        m_partial.append(data.substr(0, end));
+        ParseLine(m_partial);
+        m_partial.clear();
+        pos = end + 1;
     }
-    return listing;
+    for (std::size_t end = data.find('\n', pos); end != std::string_view::npos; end = data.find('\n', pos)) {
+        ParseLine(data.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    m_partial.assign(data.substr(pos));
+}
+
+TFtpListing TFtpListingReader::Finish()
+{
+    if (!m_partial.empty())
+        ParseLine(m_partial);
+    m_partial.clear();
+    return std::move(m_listing);
 }
 
 int FtpEntryMode(const TFtpListEntry &entry)
@@ -361,4 +447,9 @@ const TFtpListEntry *FindFtpEntry(const std::vector<TFtpListEntry> &entries, std
         if (entry.FileName == name)
             return &entry;
     return nullptr;
+}
+
+bool FtpMaskMatches(const std::string &mask, const std::string &name)
+{
+    return fnmatch(mask.c_str(), name.c_str(), 0) == 0;
 }

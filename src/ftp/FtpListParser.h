@@ -14,9 +14,10 @@
 // Everything else ("total 42", banners, blank and broken lines) is skipped.
 //
 // Entries whose name could reach outside the listed folder or into a command
-// line are refused: a name holding "/", "\", "..", NUL, CR or LF. "." and ".."
+// line are refused: a name holding "/", "\", NUL, CR or LF. "." and ".."
 // themselves are kept as what they are (the folder and its parent), so that
-// callers can skip them by name.
+// callers can skip them by name; dots elsewhere in a name ("a..b.php") are
+// ordinary characters.
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ struct TFtpListEntry {
     std::string FileName; // UTF-8 as the server sent it
     TFtpItemType ItemType = ditFile;
     std::int64_t Size = 0;
-    QDateTime ModifiedDate;       // server time, without a time zone; invalid when unknown
+    QDateTime ModifiedDate;       // the server's wall-clock time, held as UTC; invalid when unknown
     std::string OwnerPermissions; // "rwx", "rws", "r-S"...; empty in the DOS form
     std::string GroupPermissions;
     std::string OtherPermissions;
@@ -56,6 +57,26 @@ std::vector<std::string_view> SplitListingLines(std::string_view text);
 // A whole listing, split into lines as above.
 TFtpListing ParseFtpListing(std::string_view text, const QDateTime &now = QDateTime::currentDateTime());
 
+// The same, read as the data arrives: each line is parsed as soon as it is
+// whole, so that a long listing is parsed while the server still sends it.
+class TFtpListingReader
+{
+public:
+    explicit TFtpListingReader(const QDateTime &now = QDateTime::currentDateTime());
+    void Feed(std::string_view data);
+    // Parses what follows the last line break and hands over the listing.
+    TFtpListing Finish();
+
+private:
+    void ParseLine(std::string_view line);
+
+    int m_year;
+    QDate m_limitDate;
+    QTime m_limitTime;
+    std::string m_partial; // the start of a line whose end has not come yet
+    TFtpListing m_listing;
+};
+
 // Whether a name from a listing is safe to use as one path component.
 bool IsSafeFtpListName(std::string_view name);
 
@@ -64,6 +85,10 @@ bool IsSafeFtpListName(std::string_view name);
 // group's) and sticky (t or T in the others'); a lower-case letter also means
 // execute. -1 when the entry has no permissions.
 int FtpEntryMode(const TFtpListEntry &entry);
+
+// Whether a name matches a listing mask as a server would apply it: "*" and
+// "?" and bracketed sets, as in a shell.
+bool FtpMaskMatches(const std::string &mask, const std::string &name);
 
 // The entry of exactly that name in a listing; nullptr when there is none.
 const TFtpListEntry *FindFtpEntry(const std::vector<TFtpListEntry> &entries, std::string_view name);

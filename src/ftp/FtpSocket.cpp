@@ -221,6 +221,19 @@ std::size_t TFtpSocket::Receive(char *data, std::size_t length, int idleMs, cons
     }
 }
 
+std::size_t TFtpSocket::ReceiveNow(char *data, std::size_t length, bool &closed)
+{
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, data, length, MSG_DONTWAIT);
+        if (n > 0)
+            return std::size_t(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        return 0;
+    }
+}
+
 void TFtpSocket::SendAll(const char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel)
 {
     std::size_t sent = 0;

@@ -45,6 +45,9 @@ public:
     // Up to length bytes; 0 when the peer closed. idleMs bounds the wait for data.
     std::size_t Receive(char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
     void SendAll(const char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
+    // What has already arrived, without waiting: up to length bytes, 0 when
+    // nothing is there; closed is set when the peer closed or reset.
+    std::size_t ReceiveNow(char *data, std::size_t length, bool &closed);
     // Tells the peer that no more data comes (end of an upload).
     void ShutdownWrite();
 

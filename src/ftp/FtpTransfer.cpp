@@ -67,6 +67,33 @@ std::string Prepare(TFtpClient &client, const QString &remotePath)
 
 } // namespace
 
+std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name)
+{
+    const std::int64_t size = client.Size(name);
+    if (size >= 0)
+        return size;
+    try {
+        client.List(name);
+    } catch (const EFtpError &) {
+        if (!client.Connected())
+            throw;
+        return -1;
+    }
+    const TFtpListEntry *entry = FindFtpEntry(client.DirectoryListing().Entries, name);
+    return entry && entry->ItemType == ditFile ? entry->Size : -1;
+}
+
+void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest)
+{
+    const std::int64_t expected = RemoteFileSize(client, name);
+    const std::int64_t received = client.Get(name, dest);
+    if (expected >= 0 && received != expected)
+        throw EFtpError(QStringLiteral("%1: the server sent %2 of the file's %3 bytes; the download is incomplete")
+                            .arg(QString::fromStdString(name))
+                            .arg(received)
+                            .arg(expected));
+}
+
 void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data)
 {
     try {
@@ -75,7 +102,7 @@ void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArra
         QByteArray received;
         QBuffer sink(&received);
         sink.open(QIODevice::WriteOnly);
-        client.Get(name, sink);
+        GetWholeFile(client, name, sink);
         client.Quit();
         data = received;
     } catch (...) {
@@ -89,86 +116,150 @@ std::string UploadTemporaryName(const std::string &name)
     return "." + name + ".upload";
 }
 
-void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data)
+std::string UploadBackupName(const std::string &name)
 {
-    std::string temporary;
+    return "." + name + ".previous";
+}
+
+QString DirectWriteQuestion(const QString &name)
+{
+    return QStringLiteral("The server allows no new file in this folder, so %1 can only be written over in place: "
+                          "if the transfer breaks off, the file is left cut short.\r\nWrite it anyway?")
+        .arg(name);
+}
+
+namespace {
+
+QString Utf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// The error with a sentence on where the texts are now.
+[[noreturn]] void FailWithNote(const EFtpError &error, const QString &note)
+{
+    throw EFtpError(error.Message() + QLatin1Char(' ') + note, error.ReplyCode());
+}
+
+// Runs a step whose refusal by the server is an answer, not a failure: false
+// when the server refused; a lost connection raises.
+template <typename Step> bool Refusable(TFtpClient &client, Step step)
+{
     try {
-        QByteArray bytes = data;
-        QBuffer source(&bytes);
-        source.open(QIODevice::ReadOnly);
-
-        // The mode of the file being replaced, so that the new one keeps it.
-        int mode = -1;
-        try {
-            client.List(name);
-            if (const TFtpListEntry *entry = FindFtpEntry(client.DirectoryListing().Entries, name))
-                mode = FtpEntryMode(*entry);
-        } catch (const EFtpError &) {
-            if (!client.Connected())
-                throw;
-        }
-
-        // Best effort: a temporary file that may exist goes away.
-        const auto removeTemporary = [&] {
-            if (temporary.empty())
-                return;
-            try {
-                client.Delete(temporary);
-            } catch (const EFtpError &) {
-                if (!client.Connected())
-                    throw;
-            }
-            temporary.clear();
-        };
-        temporary = UploadTemporaryName(name);
-        bool direct = false;
-        try {
-            client.Put(source, temporary);
-        } catch (const EFtpError &error) {
-            if (!client.Connected() || error.ReplyCode() == 0)
-                throw;
-            direct = true; // no new files allowed here: write the target itself
-        }
-        if (!direct) {
-            if (mode >= 0) {
-                try {
-                    client.Chmod(mode, temporary);
-                } catch (const EFtpError &) {
-                    if (!client.Connected())
-                        throw;
-                }
-            }
-            try {
-                client.Rename(temporary, name);
-                temporary.clear();
-            } catch (const EFtpError &) {
-                if (!client.Connected())
-                    throw;
-                direct = true; // no rename over an existing file here
-            }
-        }
-        if (direct) {
-            removeTemporary();
-            source.seek(0);
-            client.Put(source, name);
-        }
-    } catch (...) {
-        if (!temporary.empty() && client.Connected()) {
-            try {
-                client.Delete(temporary);
-            } catch (const EFtpError &) {
-            }
-        }
-        throw;
+        step();
+        return true;
+    } catch (const EFtpError &) {
+        if (!client.Connected())
+            throw;
+        return false;
     }
 }
 
-void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data)
+} // namespace
+
+void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
+                     const TAllowDirectWrite &allowDirect)
+{
+    QByteArray bytes = data;
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+
+    // The file being replaced: whether it exists, and its mode, which the new
+    // one keeps.
+    const TFtpListEntry *existing = nullptr;
+    Refusable(client, [&] {
+        client.List(name);
+        existing = FindFtpEntry(client.DirectoryListing().Entries, name);
+    });
+    const bool replacing = existing != nullptr;
+    const int mode = existing ? FtpEntryMode(*existing) : -1;
+
+    const std::string temporary = UploadTemporaryName(name);
+    try {
+        client.Put(source, temporary);
+    } catch (const EFtpError &error) {
+        if (client.LastTransferRefused() && client.Connected() && error.ReplyCode() >= 500) {
+            // No new file may be made here: the target can only be written
+            // over in place, and a broken transfer would leave it cut short.
+            if (!allowDirect || !allowDirect(name))
+                throw EFtpError(
+                    QStringLiteral("%1 was not written: the server allows no new file in this folder").arg(Utf8(name)),
+                    error.ReplyCode());
+            client.LogStatus("Writing " + name + " directly: the server allows no new file here");
+            source.seek(0);
+            client.Put(source, name);
+            return;
+        }
+        // The target is untouched; a partial copy goes.
+        if (client.Connected())
+            Refusable(client, [&] { client.Delete(temporary); });
+        throw;
+    }
+
+    const QString whole =
+        QStringLiteral("The new text is whole in %1; %2 is unchanged.").arg(Utf8(temporary), Utf8(name));
+    try {
+        if (mode >= 0)
+            Refusable(client, [&] { client.Chmod(mode, temporary); });
+        if (Refusable(client, [&] { client.Rename(temporary, name); }))
+            return;
+    } catch (const EFtpError &error) {
+        FailWithNote(error, whole);
+    }
+
+    if (replacing) {
+        // No rename over an existing file here: the old one steps aside first.
+        const std::string backup = UploadBackupName(name);
+        bool aside = false;
+        try {
+            Refusable(client, [&] { client.Delete(backup); }); // a leftover of an earlier attempt
+            aside = Refusable(client, [&] { client.Rename(name, backup); });
+        } catch (const EFtpError &error) {
+            // Unknown whether the rename aside happened before the connection broke.
+            FailWithNote(error, QStringLiteral("The new text is whole in %1; the previous content is in %2 or in %3.")
+                                    .arg(Utf8(temporary), Utf8(name), Utf8(backup)));
+        }
+        if (aside) {
+            try {
+                client.Rename(temporary, name);
+            } catch (const EFtpError &error) {
+                if (client.Connected() && Refusable(client, [&] { client.Rename(backup, name); }))
+                    FailWithNote(error, whole);
+                FailWithNote(error, QStringLiteral("The new text is whole in %1, the previous content in %2.")
+                                        .arg(Utf8(temporary), Utf8(backup)));
+            }
+            try {
+                if (!Refusable(client, [&] { client.Delete(backup); }))
+                    client.LogStatus("The previous content of " + name + " stays in " + backup);
+            } catch (const EFtpError &) {
+                // The new file is in place; only the old copy is left behind.
+            }
+            return;
+        }
+    }
+
+    // The server renames nothing: the target is written directly while the
+    // whole copy stays under the temporary name until the target is whole.
+    client.LogStatus("Writing " + name + " directly: the server does not rename it; the new text stays in " +
+                     temporary + " until then");
+    source.seek(0);
+    try {
+        client.Put(source, name);
+    } catch (const EFtpError &error) {
+        FailWithNote(
+            error,
+            QStringLiteral("The new text is whole in %1; %2 may be incomplete.").arg(Utf8(temporary), Utf8(name)));
+    }
+    Refusable(client, [&] { client.Delete(temporary); });
+}
+
+void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
+                      const TAllowDirectWrite &allowDirect)
 {
     try {
         const std::string name = Prepare(client, remotePath);
         client.LogStatus("Uploading " + remotePath.toStdString());
-        StoreRemoteFile(client, name, data);
+        StoreRemoteFile(client, name, data, allowDirect);
         client.Quit();
     } catch (...) {
         client.Disconnect();

@@ -30,24 +30,51 @@ void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accou
 QString RemoteFolder(const QString &remotePath);
 QString RemoteName(const QString &remotePath);
 
-// Connect, change to the folder, RETR the whole file into data, quit. On
-// failure data is left as it was and the error is raised.
+// The size of a file of the current folder as the server gives it: SIZE, or
+// else its entry in a listing of that name; -1 when neither tells.
+std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name);
+
+// RETR of a file of the current folder into dest. As many bytes must arrive as
+// the server said the file holds (RemoteFileSize): a transfer that ends short
+// or runs long raises EFtpError even when the server reported success.
+void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest);
+
+// Connect, change to the folder, fetch the whole file (GetWholeFile) into
+// data, quit. On failure data is left as it was and the error is raised.
 void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data);
 
-// Connect, change to the folder, STOR the bytes under a temporary name in that
-// folder, give it the mode of the file it replaces, rename it over the target,
-// quit. A server that refuses the temporary file or the rename gets the bytes
-// stored under the target name directly. On failure the temporary file is
-// removed where the connection still allows it, and the error is raised.
-void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data);
+// Asked, on the thread that runs the upload, before a file is written over
+// directly because the server allows no new file in its folder; false stops.
+using TAllowDirectWrite = std::function<bool(const std::string &name)>;
 
-// The STOR part of the above on a connection already in the target's folder:
-// temporary name, mode, rename. On failure the temporary file is removed
-// where the connection allows it; the connection stays as it is.
-void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data);
+// The question asked before a file is written over in place.
+QString DirectWriteQuestion(const QString &name);
 
-// The temporary name an upload of that name goes to first.
+// Connect, change to the folder, store the bytes (StoreRemoteFile), quit.
+void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
+                      const TAllowDirectWrite &allowDirect = {});
+
+// Stores the bytes as name on a connection already in the target's folder,
+// so that a whole copy of them is on the server before the old file goes:
+// 1. STOR under a temporary name (UploadTemporaryName) and give it the mode
+//    of the file it replaces;
+// 2. rename it over the target; where the server refuses to rename over an
+//    existing file, rename the target aside (UploadBackupName), rename the new
+//    copy in, then delete the old one; where it renames nothing, write the
+//    target directly and delete the temporary copy only once the target is
+//    whole.
+// Where the server allows no new file in the folder at all, the target is
+// written directly, and only when allowDirect (asked first) agrees.
+// A failure raises EFtpError; when both copies are left on the server, its
+// message says which name holds the new text and which the previous one. A
+// partial temporary copy is removed where the connection allows it.
+void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
+                     const TAllowDirectWrite &allowDirect = {});
+
+// The temporary name an upload of that name goes to first, and the name the
+// previous file is kept under while the new one is renamed in.
 std::string UploadTemporaryName(const std::string &name);
+std::string UploadBackupName(const std::string &name);
 
 // Runs job on a worker thread; the calling thread keeps processing its events
 // until the job ends. An exception from the job is raised here.

@@ -42,30 +42,6 @@ constexpr int kDateRole = Qt::UserRole + 3;
 const QString kInvalidCharacters = QStringLiteral("\\/:*?\"<>|");
 const QString kReconnectQuestion = QStringLiteral("Connection closed.\r\nDo you want to reconnect ?");
 
-// Folders and links before files; then by the sort column.
-class TRemoteItem : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const bool thisFile = data(colName, kKindRole).toInt() == ditFile;
-        const bool otherFile = other.data(colName, kKindRole).toInt() == ditFile;
-        if (thisFile != otherFile)
-            return !thisFile;
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        switch (column) {
-        case colSize:
-            return data(colName, kSizeRole).toLongLong() < other.data(colName, kSizeRole).toLongLong();
-        case colDate:
-            return data(colName, kDateRole).toDateTime() < other.data(colName, kDateRole).toDateTime();
-        default:
-            return text(column).toUpper() < other.text(column).toUpper();
-        }
-    }
-};
-
 QString TypeName(const QString &name, TFtpItemType kind)
 {
     if (kind == ditDirectory)
@@ -91,6 +67,114 @@ QIcon FileIcon(const QString &name, const QIcon &plainFile)
         return plainFile;
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plainFile));
 }
+
+// The pictures of files, by everything after the first dot of the name; the
+// items of one listing share it.
+struct TFileIcons {
+    QIcon Folder; // also for links
+    QIcon PlainFile;
+    QHash<QString, QIcon> ByExtension;
+
+    const QIcon &Of(const QString &name)
+    {
+        const QString extension = QFileInfo(name).completeSuffix().toLower();
+        auto icon = ByExtension.find(extension);
+        if (icon == ByExtension.end())
+            icon = ByExtension.insert(extension, FileIcon(name, PlainFile));
+        return *icon;
+    }
+};
+
+// "yyyy-MM-dd HH:mm", without a trip through the locale's formatter.
+QString DateText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const QDate d = date.date();
+    const QTime t = date.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+// One listed entry. What a listing of many thousands of files would spend
+// most of its time on, the type text and the picture of a file, is looked up
+// only when the view asks for it (for the rows it shows, or when sorting by
+// type). Folders and links come before files; then the sort column decides.
+class TRemoteItem : public QTreeWidgetItem
+{
+public:
+    TRemoteItem(const TFtpListEntry &entry, std::shared_ptr<TFileIcons> icons)
+        : m_name(QString::fromStdString(entry.FileName)), m_upperName(m_name.toUpper()), m_kind(entry.ItemType),
+          m_size(entry.Size), m_date(entry.ModifiedDate), m_icons(std::move(icons))
+    {
+        setText(colName, m_name);
+        setFlags(flags() | Qt::ItemIsEditable);
+        setText(colDate, DateText(m_date));
+        setText(colPermissions,
+                QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions));
+        if (m_kind == ditFile)
+            setText(colSize, QString::number(m_size));
+        else if (m_kind == ditSymbolicLink)
+            setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
+        else
+            setText(colType, TypeName(m_name, ditDirectory));
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == colName) {
+            switch (role) {
+            case kKindRole:
+                return int(m_kind);
+            case kSizeRole:
+                return qlonglong(m_size);
+            case kNameRole:
+                return m_name;
+            case kDateRole:
+                return m_date;
+            case Qt::DecorationRole:
+                if (m_kind != ditFile)
+                    return m_icons->Folder;
+                return m_icons->Of(m_name);
+            default:
+                break;
+            }
+        } else if (column == colType && role == Qt::DisplayRole && m_kind == ditFile) {
+            if (m_typeName.isNull())
+                m_typeName = TypeName(m_name, ditFile);
+            return m_typeName;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    bool operator<(const QTreeWidgetItem &base) const override
+    {
+        const auto &other = static_cast<const TRemoteItem &>(base);
+        const bool thisFile = m_kind == ditFile;
+        const bool otherFile = other.m_kind == ditFile;
+        if (thisFile != otherFile)
+            return !thisFile;
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        switch (column) {
+        case colName:
+            return m_upperName < other.m_upperName;
+        case colSize:
+            return m_size < other.m_size;
+        case colDate:
+            return m_date < other.m_date;
+        default:
+            return text(column).toUpper() < other.text(column).toUpper();
+        }
+    }
+
+private:
+    QString m_name; // as listed (rename compares with it)
+    QString m_upperName;
+    TFtpItemType m_kind;
+    qint64 m_size;
+    QDateTime m_date;
+    std::shared_ptr<TFileIcons> m_icons;
+    mutable QString m_typeName;
+};
 
 QString JoinRemote(const QString &folder, const QString &name)
 {
@@ -233,9 +317,28 @@ bool TFtpBrowserFrame::RunTransfer(const QString &text, std::int64_t size, const
     const bool ok = RunJob(job);
     client.OnWork = nullptr;
     progress.hide();
-    if (m_worker->Connected())
+    if (m_worker->Connected() && m_keepAliveEnabled)
         m_keepAlive->Start(); // from the end of a transfer
     return ok;
+}
+
+TAllowDirectWrite TFtpBrowserFrame::AskDirectWrite()
+{
+    // Called on the worker thread, which waits for the answer.
+    return [this](const std::string &name) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this, [&] { yes = Question(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    };
+}
+
+void TFtpBrowserFrame::SetKeepAliveEnabled(bool enabled)
+{
+    m_keepAliveEnabled = enabled;
+    if (!enabled)
+        m_keepAlive->Stop();
 }
 
 // ---- session
@@ -283,7 +386,7 @@ bool TFtpBrowserFrame::Connect(const QString &startFolder)
         return false;
     m_folder = startFolder;
     const bool listed = GetDirectoryContent(Specifier);
-    if (Connected())
+    if (Connected() && m_keepAliveEnabled)
         m_keepAlive->Start();
     return listed;
 }
@@ -301,6 +404,9 @@ void TFtpBrowserFrame::Disconnect()
 
 bool TFtpBrowserFrame::CheckConnection()
 {
+    // The server may have closed the connection since the last command.
+    if (Connected() && !m_busy)
+        RunJob([](TFtpClient &client) { client.CheckAlive(); });
     if (Connected())
         return true;
     if (Question(kReconnectQuestion) != mrYes) {
@@ -320,18 +426,32 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     std::string folder;
     TFtpListing listing;
     const std::string spec = specifier.toStdString();
+    QString refusal; // the server's answer to a specifier it cannot apply
     const bool ok = RunJob([&](TFtpClient &client) {
         folder = client.RetrieveCurrentDir();
-        client.List(spec);
+        try {
+            client.List(spec);
+        } catch (const EFtpError &error) {
+            if (spec.empty() || !client.Connected() || error.ReplyCode() < 400)
+                throw;
+            refusal = error.Message();
+            client.List();
+        }
         listing = client.DirectoryListing();
     });
     m_busy = false;
     if (!ok)
         return false;
+    if (!refusal.isEmpty()) {
+        Log(QStringLiteral("EXCEPTION:> ") + refusal);
+        Log(QStringLiteral("STATUS:> The server cannot apply the filter %1; it is applied to the listing here.")
+                .arg(specifier));
+    }
     m_folder = QString::fromStdString(folder);
     m_entries.clear();
     for (TFtpListEntry &entry : listing.Entries)
-        if (entry.FileName != "." && entry.FileName != "..")
+        if (entry.FileName != "." && entry.FileName != ".." &&
+            (refusal.isEmpty() || FtpMaskMatches(spec, entry.FileName)))
             m_entries.push_back(std::move(entry));
     for (const std::string &line : listing.Refused)
         Log(QStringLiteral("STATUS:> Entry refused (unsafe name): %1").arg(QString::fromStdString(line)));
@@ -347,44 +467,20 @@ void TFtpBrowserFrame::FillList()
     RemoteView->setUpdatesEnabled(false);
     RemoteView->clear();
     m_totalSize = 0;
-    QFileIconProvider icons;
-    const QIcon plainFile = icons.icon(QFileIconProvider::File);
-    QHash<QString, QIcon> fileIcons; // by everything after the first dot
+    QFileIconProvider provider;
+    auto icons = std::make_shared<TFileIcons>();
+    icons->Folder = provider.icon(QFileIconProvider::Folder);
+    icons->PlainFile = provider.icon(QFileIconProvider::File);
+    // Made apart from the view and handed over at once: an item added to the
+    // view one by one reports every field it gets.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(m_entries.size()));
     for (const TFtpListEntry &entry : m_entries) {
-        const QString name = QString::fromStdString(entry.FileName);
-        auto *item = new TRemoteItem(RemoteView);
-        item->setText(colName, name);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setData(colName, kKindRole, int(entry.ItemType));
-        item->setData(colName, kSizeRole, qlonglong(entry.Size));
-        item->setData(colName, kNameRole, name);
-        item->setData(colName, kDateRole, entry.ModifiedDate);
-        item->setText(colDate, entry.ModifiedDate.isValid()
-                                   ? entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                   : QString());
-        item->setText(colPermissions,
-                      QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions));
-        switch (entry.ItemType) {
-        case ditDirectory:
-            item->setText(colType, TypeName(name, ditDirectory));
-            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
-            break;
-        case ditSymbolicLink:
-            item->setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
-            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
-            break;
-        default:
+        if (entry.ItemType == ditFile)
             m_totalSize += entry.Size;
-            item->setText(colSize, QString::number(entry.Size));
-            item->setText(colType, TypeName(name, ditFile));
-            const QString extension = QFileInfo(name).completeSuffix().toLower();
-            auto icon = fileIcons.find(extension);
-            if (icon == fileIcons.end())
-                icon = fileIcons.insert(extension, FileIcon(name, plainFile));
-            item->setIcon(colName, *icon);
-            break;
-        }
+        items.append(new TRemoteItem(entry, icons));
     }
+    RemoteView->addTopLevelItems(items);
     RemoteView->sortItems(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     for (int column = 0; column < RemoteView->columnCount(); ++column)
         RemoteView->resizeColumnToContents(column);
@@ -463,7 +559,16 @@ void TFtpBrowserFrame::ChangeParentDir()
 
 void TFtpBrowserFrame::Refresh()
 {
-    ChangeDir(m_folder);
+    if (!CheckConnection() || m_busy)
+        return;
+    const std::string target = m_folder.toStdString();
+    if (RunJob([target](TFtpClient &client) { client.ChangeDir(target); })) {
+        GetDirectoryContent(Specifier);
+        return;
+    }
+    // The connection broke off under the command: asked as for a closed one.
+    if (!Connected())
+        CheckConnection();
 }
 
 void TFtpBrowserFrame::ConnectActions(QAction *makeDirectory, QAction *deleteSelected, QAction *renameSelected,
@@ -530,7 +635,7 @@ void TFtpBrowserFrame::OpenSelected()
             size = item->data(colName, kSizeRole).toLongLong();
         const std::string name = file.Name.toStdString();
         const bool ok = RunTransfer(QStringLiteral("Downloading %1").arg(remotePath), size,
-                                    [&](TFtpClient &client) { client.Get(name, target); });
+                                    [&](TFtpClient &client) { GetWholeFile(client, name, target); });
         target.close();
         if (ok && OnOpenFile)
             OnOpenFile(localCopy, remotePath);
@@ -555,7 +660,7 @@ QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data)
     const QString remotePath = JoinRemote(m_folder, name);
     if (ok)
         ok = RunTransfer(QStringLiteral("Uploading %1").arg(remotePath), data.size(),
-                         [&](TFtpClient &client) { StoreRemoteFile(client, target, data); });
+                         [&](TFtpClient &client) { StoreRemoteFile(client, target, data, AskDirectWrite()); });
     m_busy = false;
     if (ok)
         GetDirectoryContent(Specifier);

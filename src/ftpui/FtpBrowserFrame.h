@@ -15,6 +15,7 @@
 // names from a listing are already checked by the listing parser.
 
 #include "ftp/FtpListParser.h"
+#include "ftp/FtpTransfer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,6 +44,9 @@ public:
 
     TFtpWorker &Worker() { return *m_worker; }
     TFtpKeepAlive &KeepAlive() { return *m_keepAlive; }
+    // Whether the keep-alive runs while connected (on by default; the FTP
+    // explorer switches it off).
+    void SetKeepAliveEnabled(bool enabled);
 
     // Configures the client from the account (accounts.dat and the proxy
     // settings). False, with the reason in the log, when its stored
@@ -56,11 +60,14 @@ public:
     bool Connect(const QString &startFolder);
     // Quits; clears the list and the log.
     void Disconnect();
-    // Connected, or asks "Connection closed.\r\nDo you want to reconnect ?"
-    // and connects on Yes.
+    // Connected (a connection the server has closed meanwhile counts as
+    // closed), or asks "Connection closed.\r\nDo you want to reconnect ?" and
+    // connects on Yes.
     bool CheckConnection();
 
-    // PWD, then a detailed listing (with the specifier) into the list.
+    // PWD, then a detailed listing (with the specifier) into the list. A
+    // specifier the server refuses (a 5xx reply) is logged, and the whole
+    // folder is listed and filtered here by the specifier as a mask.
     bool GetDirectoryContent(const QString &specifier = QString());
     const QString &CurrentFolder() const { return m_folder; }
     int ItemCount() const { return int(m_entries.size()); }
@@ -73,10 +80,12 @@ public:
     void Refresh();
     // The selected files (folders and links are left out), each downloaded
     // into a temporary folder of its own and handed to OnOpenFile, then
-    // removed. A failed download opens nothing and leaves nothing behind.
+    // removed. A failed download, or one whose size differs from the size the
+    // server gives, opens nothing and leaves nothing behind.
     void OpenSelected();
-    // Stores data as name in the current folder (through a temporary name);
-    // asks before replacing an existing file. Returns the remote path, empty
+    // Stores data as name in the current folder (StoreRemoteFile); asks
+    // before replacing an existing file, and before writing over it directly
+    // where the server allows no new file. Returns the remote path, empty
     // when nothing was stored (refused name, No, or failure).
     QString SaveAs(const QString &name, const QByteArray &data);
     void MakeDirectory();
@@ -131,6 +140,8 @@ private:
     // A transfer behind the progress window.
     bool RunTransfer(const QString &text, std::int64_t size, const std::function<void(class TFtpClient &)> &job);
     void ConnectionMayHaveChanged();
+    // Asks the user (on this thread) before an upload writes a file over in place.
+    TAllowDirectWrite AskDirectWrite();
     void FillList();
     void ItemActivated(QTreeWidgetItem *item);
     void ItemEdited(QTreeWidgetItem *item, int column);
@@ -145,6 +156,7 @@ private:
     bool m_wasConnected = false;
     bool m_busy = false;
     bool m_filling = false;
+    bool m_keepAliveEnabled = true;
     int m_sortColumn = 0;
     bool m_ascending = true;
 };

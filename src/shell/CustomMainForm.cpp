@@ -683,6 +683,14 @@ bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFi
 
 bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
 {
+    // Asked from the transfer's thread, which waits for the answer.
+    const TAllowDirectWrite allowDirect = [this](const std::string &name) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this, [&] { yes = Question(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    };
     return RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
-                       [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data); });
+                       [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data, allowDirect); });
 }

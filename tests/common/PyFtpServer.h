@@ -2,7 +2,8 @@
 // A real FTP server (pyftpdlib, run by the system's Python 3) on loopback,
 // serving a folder to one user with every permission. Started by the
 // constructor, killed by Kill or the destructor. The script lies beside this
-// header.
+// header; its options (a refused rename, a short transfer, a dropped
+// connection, a slow one...) are listed there.
 
 #include <cerrno>
 #include <csignal>
@@ -21,7 +22,8 @@ extern char **environ;
 class TPyFtpServer
 {
 public:
-    TPyFtpServer(const std::string &root, const std::string &user, const std::string &password)
+    TPyFtpServer(const std::string &root, const std::string &user, const std::string &password,
+                 const std::vector<std::string> &options = {})
     {
         // Not by __FILE__: a compiler cache may have made that path relative
         // to the build folder.
@@ -35,6 +37,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         const std::string python = "/usr/bin/python3";
         std::vector<std::string> args = {python, "-u", script, root, user, password};
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(a.data());
@@ -43,29 +46,32 @@ public:
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
+        m_output = pipeFds[0];
         // The first line is the port.
-        std::string line;
-        while (m_pid > 0 && line.find('\n') == std::string::npos) {
-            pollfd p{pipeFds[0], POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0)
-                break;
-            char chunk[64];
-            const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            line.append(chunk, std::size_t(n));
-        }
-        close(pipeFds[0]);
-        m_port = std::atoi(line.c_str());
+        m_port = std::atoi(ReadLine().c_str());
         if (m_port <= 0)
             Kill();
     }
-    ~TPyFtpServer() { Kill(); }
+    ~TPyFtpServer()
+    {
+        Kill();
+        if (m_output >= 0)
+            close(m_output);
+    }
     TPyFtpServer(const TPyFtpServer &) = delete;
     TPyFtpServer &operator=(const TPyFtpServer &) = delete;
 
     // 0 when the server did not start (python3-pyftpdlib missing).
     int Port() const { return m_port; }
+
+    // Closes every control connection (the server keeps listening); returns
+    // once the server has done so.
+    bool DropConnections()
+    {
+        if (m_pid <= 0 || ::kill(m_pid, SIGUSR1) != 0)
+            return false;
+        return ReadLine() == "dropped";
+    }
 
     void Kill()
     {
@@ -79,6 +85,21 @@ public:
     }
 
 private:
+    // The next line the server prints, without its line break.
+    std::string ReadLine()
+    {
+        std::string line;
+        char c = 0;
+        while (m_pid > 0 && m_output >= 0) {
+            pollfd p{m_output, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0 || read(m_output, &c, 1) != 1 || c == '\n')
+                break;
+            line.push_back(c);
+        }
+        return line;
+    }
+
+    int m_output = -1;
     pid_t m_pid = -1;
     int m_port = 0;
 };

@@ -128,13 +128,13 @@ TEST(FtpListParser, UnixAndDosLines)
         EXPECT_EQ(entry.FileName, c.Name);
         EXPECT_EQ(entry.ItemType, c.Type);
         EXPECT_EQ(entry.Size, c.Size);
-        EXPECT_EQ(entry.ModifiedDate.toString(Qt::ISODate).toStdString(), c.Date);
+        EXPECT_EQ(entry.ModifiedDate.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString(), c.Date);
         EXPECT_EQ(entry.LinkedItemName, c.Link);
         EXPECT_EQ(entry.Text, c.Line);
     }
 }
 
-TEST(FtpListParser, UnsafeNamesAreRefusedAndTheRestIsKept)
+TEST(FtpListParser, NamesThatLeaveTheFolderAreRefusedAndTheRestIsKept)
 {
     const std::string listing = "total 3\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 ../../etc/passwd\r\n"
@@ -144,15 +144,65 @@ TEST(FtpListParser, UnsafeNamesAreRefusedAndTheRestIsKept)
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 cr\rname\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 safe.txt\n"
                                 "01-31-20  09:15PM       <DIR>          x/..\r\n"
+                                "01-31-20  09:15PM       <DIR>          ..more\r\n"
+                                "-rw-r--r--   1 o g 1 Jan  1  2020 a..b.php\r\n"
                                 "-rw-r--r--   1 o g 1 Jan  1  2020 last-without-newline";
     const TFtpListing parsed = ParseFtpListing(listing, kNow);
-    ASSERT_EQ(parsed.Entries.size(), 2u);
-    EXPECT_EQ(parsed.Entries[0].FileName, "safe.txt");
-    EXPECT_EQ(parsed.Entries[1].FileName, "last-without-newline");
-    EXPECT_EQ(parsed.Refused.size(), 6u);
+    std::vector<std::string> names;
+    for (const TFtpListEntry &entry : parsed.Entries)
+        names.push_back(entry.FileName);
+    // Dots inside or at the start of a name are ordinary characters.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"dots..name", "safe.txt", "..more", "a..b.php", "last-without-newline"}));
+    EXPECT_EQ(parsed.Refused.size(), 5u);
+    for (const char *name : {"a..b.php", "..", "x..", "...", "plain name.php"})
+        EXPECT_EQ(IsSafeFtpListName(name), std::string_view(name) != "..") << name;
+    for (const char *name : {".", "../x", "x/..", "a\\..", ""})
+        EXPECT_FALSE(IsSafeFtpListName(name)) << name;
     EXPECT_FALSE(IsSafeFtpListName(std::string("nul\0x", 5)));
     EXPECT_FALSE(IsSafeFtpListName("line\nbreak"));
-    EXPECT_TRUE(IsSafeFtpListName("plain name.php"));
+}
+
+TEST(FtpListParser, AListingReadInPiecesGivesTheSameEntries)
+{
+    const std::string text = "total 3\r\n"
+                             "drwxr-xr-x   2 o g 4096 Mar  5 09:30 docs\r\n"
+                             "-rw-r--r--   1 o g   12 Jan  1  2020 a file.php\r\n"
+                             "-rw-r--r--   1 o g    1 Jan  1  2020 bad/name\r\n"
+                             "01-31-20  09:15PM       <DIR>          web site\r\n"
+                             "-rw-r--r--   1 o g    5 Dec 24 18:00 last";
+    const TFtpListing whole = ParseFtpListing(text, kNow);
+    ASSERT_EQ(whole.Entries.size(), 4u);
+    for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(41), text.size()}) {
+        SCOPED_TRACE(piece);
+        TFtpListingReader reader(kNow);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            reader.Feed(std::string_view(text).substr(at, piece));
+        const TFtpListing read = reader.Finish();
+        ASSERT_EQ(read.Entries.size(), whole.Entries.size());
+        for (std::size_t i = 0; i < read.Entries.size(); ++i) {
+            EXPECT_EQ(read.Entries[i].Text, whole.Entries[i].Text);
+            EXPECT_EQ(read.Entries[i].ModifiedDate, whole.Entries[i].ModifiedDate);
+        }
+        EXPECT_EQ(read.Refused, whole.Refused);
+    }
+    EXPECT_EQ(whole.Entries.back().ModifiedDate.date(), QDate(2023, 12, 24)); // after "now": the year before
+}
+
+TEST(FtpListParser, MasksMatchAsAServerAppliesThem)
+{
+    struct Case {
+        const char *Mask;
+        const char *Name;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"*.php", "index.php", true}, {"*.php", "index.php5", false}, {"*.php", "a.PHP", false},
+        {"?.txt", "a.txt", true},     {"?.txt", "ab.txt", false},     {"[ab]*", "beta", true},
+        {"[ab]*", "gamma", false},    {"*", "any name", true},        {"sub/*.php", "x.php", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FtpMaskMatches(c.Mask, c.Name), c.Matches) << c.Mask << " " << c.Name;
 }
 
 TEST(FtpListParser, ModeOfExactlyThatEntryKeepsSpecialBits)

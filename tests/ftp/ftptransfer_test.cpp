@@ -1,7 +1,10 @@
 // The editor's whole-file transfers against a real FTP server: the account's
 // settings from accounts.dat, byte-exact download and upload through a
 // temporary name, the replaced file's mode kept, failures that change nothing,
-// and the worker thread that leaves the caller's event loop running.
+// and the worker thread that leaves the caller's event loop running. The
+// server also misbehaves: it refuses to rename over a file or to make new
+// files, sends too few or too many bytes, drops the connection mid-way, or is
+// slow.
 
 #include "common/PyFtpServer.h"
 
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,9 +41,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("public_html")));
-        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", "Site-Pass-1");
-        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
         accounts = std::make_unique<TIniFile>(folder.filePath(QStringLiteral("accounts.dat")));
+        Serve({});
+    }
+
+    // (Re)starts the server with its misbehaviours and points the account at it.
+    void Serve(const std::vector<std::string> &options)
+    {
+        server.reset();
+        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", "Site-Pass-1", options);
+        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
         TAccountRecord account;
         account.Name = QStringLiteral("Test site");
         account.Host = QStringLiteral("127.0.0.1");
@@ -48,6 +59,19 @@ protected:
         account.Port = server->Port();
         WriteAccount(*accounts, kAccount, account);
         LoadSession(client, kAccount, *accounts, nullptr);
+    }
+
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(ServedPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QStringList Folder() const
+    {
+        return QDir(root.filePath(QStringLiteral("public_html")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QString ServedPath(const QString &name) const { return root.filePath(QStringLiteral("public_html/") + name); }
@@ -145,6 +169,106 @@ TEST_F(FtpTransferTest, FailuresChangeNothing)
         EXPECT_FALSE(error.Message().contains(QStringLiteral("Wrong-Pass-2")));
     }
     EXPECT_EQ(data, "kept");
+}
+
+// Old and new texts of 1 MB, so that a connection dropped after 256 KB breaks
+// off in the middle of either.
+const QByteArray kOld = QByteArray(1 << 20, 'o');
+const QByteArray kNew = QByteArray(1 << 20, 'n');
+const QString kPage = QStringLiteral("/public_html/page.php");
+
+TEST_F(FtpTransferTest, UploadKeepsAWholeCopyWhereTheServerRefusesToRenameOverAFile)
+{
+    // Even with every transfer of page.php cut off after 256 KB, the target is
+    // never written directly: the old file steps aside, the new copy is
+    // renamed in, the old one goes.
+    Serve({"--refuse-rename-over", "--drop-after=262144"});
+    Write(QStringLiteral("page.php"), kOld);
+    ASSERT_EQ(chmod(QFile::encodeName(ServedPath(QStringLiteral("page.php"))).constData(), 0640), 0);
+    UploadRemoteFile(client, kPage, kNew);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+    EXPECT_EQ(Folder(), QStringList{QStringLiteral("page.php")});
+    struct stat info {
+    };
+    ASSERT_EQ(stat(QFile::encodeName(ServedPath(QStringLiteral("page.php"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FtpTransferTest, AnUploadBrokenOffBetweenTheRenamesSaysWhereBothTextsAre)
+{
+    // The connection drops at the third RNFR: the old file has stepped aside,
+    // the new copy is not yet renamed in.
+    Serve({"--refuse-rename-over", "--drop-on=RNFR:3"});
+    Write(QStringLiteral("page.php"), kOld);
+    try {
+        UploadRemoteFile(client, kPage, kNew);
+        FAIL() << "the upload was reported whole";
+    } catch (const EFtpError &error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("new text is whole in .page.php.upload")))
+            << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("previous content in .page.php.previous")))
+            << error.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
+
+    // The next save on a sound connection puts the file in place.
+    Serve({"--refuse-rename-over"});
+    UploadRemoteFile(client, kPage, kNew);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+    EXPECT_FALSE(QFileInfo::exists(ServedPath(QStringLiteral(".page.php.upload"))));
+}
+
+TEST_F(FtpTransferTest, WhereNoNewFileIsAllowedTheDirectWriteIsAskedFirst)
+{
+    Serve({"--no-new-files"});
+    Write(QStringLiteral("page.php"), kOld);
+    std::vector<std::string> asked;
+    bool answer = false;
+    const TAllowDirectWrite allow = [&](const std::string &name) {
+        asked.push_back(name);
+        return answer;
+    };
+    EXPECT_THROW(UploadRemoteFile(client, kPage, kNew, allow), EFtpError);
+    EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kOld);
+    // Without anyone to ask, nothing is written either.
+    EXPECT_THROW(UploadRemoteFile(client, kPage, kNew), EFtpError);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kOld);
+
+    answer = true;
+    UploadRemoteFile(client, kPage, kNew, allow);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+    EXPECT_EQ(Folder(), QStringList{QStringLiteral("page.php")});
+}
+
+TEST_F(FtpTransferTest, ADownloadOfAnotherSizeThanTheServerGaveIsAFailure)
+{
+    struct Case {
+        std::vector<std::string> Options;
+        bool Whole;
+    };
+    const Case cases[] = {
+        {{"--short"}, false},             // half the file, then 226
+        {{"--long"}, false},              // twice the file, then 226
+        {{"--drop-after=262144"}, false}, // the connection drops mid-way
+        {{"--slow=262144"}, true},        // slow, but whole
+    };
+    Write(QStringLiteral("page.php"), kOld);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Options.front());
+        Serve(c.Options);
+        QByteArray data("kept");
+        if (c.Whole) {
+            DownloadRemoteFile(client, kPage, data);
+            EXPECT_EQ(data, kOld);
+        } else {
+            EXPECT_THROW(DownloadRemoteFile(client, kPage, data), EFtpError);
+            EXPECT_EQ(data, "kept");
+        }
+        EXPECT_FALSE(client.Connected());
+    }
 }
 
 TEST_F(FtpTransferTest, JobRunsOnAWorkerWhileTheCallersEventsGoOn)

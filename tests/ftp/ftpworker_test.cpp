@@ -156,6 +156,60 @@ TEST_F(FtpWorkerTest, KeepAliveSendsWhileConnectedAndStopsWhenDisconnected)
     EXPECT_FALSE(keepAlive.Active());
 }
 
+TEST_F(FtpWorkerTest, KeepAliveSendsNoRestInAsciiType)
+{
+    QFile file(root.filePath("data.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    const auto count = [this](const std::string &prefix) {
+        int n = 0;
+        for (const std::string &line : Log())
+            n += line.rfind(prefix, 0) == 0;
+        return n;
+    };
+    // After a listing the type is ASCII, where the server refuses REST.
+    worker.Run([](TFtpClient &client) {
+        client.Connect();
+        client.List();
+        TFtpKeepAlive::Send(client, 2);
+    });
+    EXPECT_EQ(count("COMMAND:> REST"), 0);
+    EXPECT_EQ(count("COMMAND:> NOOP"), 1);
+    EXPECT_EQ(count("501"), 0);
+    // In binary type (after a download) "REST 0" is accepted.
+    worker.Run([](TFtpClient &client) {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        client.Get("data.bin", sink);
+        TFtpKeepAlive::Send(client, 2);
+    });
+    EXPECT_EQ(count("COMMAND:> REST 0"), 1);
+    EXPECT_EQ(count("350"), 1);
+    EXPECT_EQ(count("501"), 0);
+}
+
+TEST_F(FtpWorkerTest, AConnectionTheServerClosedIsNoticedWithoutACommand)
+{
+    bool alive = false;
+    worker.Run([&](TFtpClient &client) {
+        client.Connect();
+        alive = client.CheckAlive();
+    });
+    EXPECT_TRUE(alive);
+    const std::size_t sentBefore = Log().size();
+    ASSERT_TRUE(server->DropConnections());
+    // The close reaches us some time after the server did it.
+    QElapsedTimer clock;
+    clock.start();
+    while (alive && clock.elapsed() < 10000)
+        worker.Run([&](TFtpClient &client) { alive = client.CheckAlive(); });
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(worker.Connected());
+    for (std::size_t i = sentBefore; i < Log().size(); ++i)
+        EXPECT_NE(Log()[i].rfind("COMMAND:>", 0), 0u) << Log()[i];
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -2,7 +2,8 @@
 // list, open into documents, edit and save back byte-exact in three
 // encodings, Save As with the overwrite question, new folder, delete, rename,
 // permissions from exactly the chosen entry, the progress window during a
-// transfer, cancel, and a server that dies mid-transfer.
+// transfer, cancel, and a server that dies mid-transfer, sends a short file,
+// refuses a filter, allows no new files or drops the connection.
 
 #include "common/PyFtpServer.h"
 
@@ -17,6 +18,9 @@
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
 #include "ftpui/TransferProgressForm.h"
+#include "ftp/FtpKeepAlive.h"
+#include "ftp/FtpTransfer.h"
+#include "ftp/FtpWorker.h"
 #include "workspace/AccountManager.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -70,21 +75,12 @@ protected:
             messages.append(text);
             return kind == TMessageKind::mkQuestion ? questionAnswer : int(mrOk);
         });
-        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword);
-        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
         form = std::make_unique<TMainForm>(ProgramFolder());
         module = std::make_unique<TEditorModule>();
         EditorModule = module.get();
         module->DataModuleCreate();
         form->resize(1000, 700);
-
-        TAccountRecord account;
-        account.Name = QStringLiteral("Loopback");
-        account.Host = QStringLiteral("127.0.0.1");
-        account.User = QStringLiteral("site");
-        account.Pass = QString::fromLatin1(kPassword);
-        account.Port = server->Port();
-        WriteAccount(*AccountsIni, kAccount, account);
+        Serve({});
         explorer = form->FtpExplorer;
         frame = explorer->Frame;
         frame->OnAskDirectoryName = [this] { return directoryName; };
@@ -104,6 +100,37 @@ protected:
         EditorModule = nullptr;
         module.reset();
         SetMessagePresenter(previousPresenter);
+    }
+
+    // (Re)starts the server with its misbehaviours and points the account at it.
+    void Serve(const std::vector<std::string> &options)
+    {
+        server.reset();
+        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword, options);
+        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        TAccountRecord account;
+        account.Name = QStringLiteral("Loopback");
+        account.Host = QStringLiteral("127.0.0.1");
+        account.User = QStringLiteral("site");
+        account.Pass = QString::fromLatin1(kPassword);
+        account.Port = server->Port();
+        WriteAccount(*AccountsIni, kAccount, account);
+    }
+
+    bool Logged(const QString &start) const
+    {
+        for (const QString &line : frame->LogLines())
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+
+    QStringList ListedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < frame->RemoteView->topLevelItemCount(); ++i)
+            names.append(frame->RemoteView->topLevelItem(i)->text(0));
+        return names;
     }
 
     void Put(const QString &name, const QByteArray &bytes)
@@ -407,6 +434,135 @@ TEST_F(FtpExplorerTest, OpenFromFtpAsAModalDialog)
     EXPECT_EQ(form->DocumentWindows().front()->RemoteFile(), QStringLiteral("/modal.php"));
     EXPECT_TRUE(frame->Connected()); // the connection outlives the dialog
     EXPECT_FALSE(explorer->BottomPanel->isVisible());
+}
+
+TEST_F(FtpExplorerTest, TheExplorerKeepsNoKeepAliveRunning)
+{
+    Put("page.php", "<?php\n");
+    Connect();
+    EXPECT_FALSE(frame->KeepAlive().Active());
+    ASSERT_NE(Open(QStringLiteral("page.php")), nullptr);
+    EXPECT_FALSE(frame->KeepAlive().Active()); // not even after a transfer
+    // A frame elsewhere (the project explorer's remote view) keeps it.
+    TFtpBrowserFrame other;
+    TFtpClient &client = other.Worker().Client();
+    client.Host = "127.0.0.1";
+    client.Port = server->Port();
+    client.Username = "site";
+    client.Password = kPassword;
+    ASSERT_TRUE(other.Connect(QStringLiteral("/")));
+    EXPECT_TRUE(other.KeepAlive().Active());
+}
+
+TEST_F(FtpExplorerTest, AFilterTheServerCannotApplyIsAppliedHere)
+{
+    Put("a.php", "a");
+    Put("b.txt", "b");
+    Put("c.php", "c");
+    Connect();
+    EXPECT_EQ(frame->ItemCount(), 3);
+    // The server answers "LIST *.php" with 550.
+    explorer->FilterEdit->setText(QStringLiteral("*.php"));
+    explorer->GetDirectoryContent();
+    EXPECT_EQ(ListedNames(), (QStringList{QStringLiteral("a.php"), QStringLiteral("c.php")}));
+    EXPECT_EQ(explorer->StatusPanels[0]->text(), QStringLiteral("2 Items"));
+    EXPECT_TRUE(Logged(QStringLiteral("EXCEPTION:> 550"))) << frame->LogLines().join('\n').toStdString();
+    // A mask that matches nothing shows an empty list, not the old one.
+    explorer->FilterEdit->setText(QStringLiteral("*.none"));
+    explorer->GetDirectoryContent();
+    EXPECT_TRUE(ListedNames().isEmpty());
+    EXPECT_TRUE(frame->Connected());
+    explorer->FilterEdit->clear();
+    explorer->GetDirectoryContent();
+    EXPECT_EQ(frame->ItemCount(), 3);
+}
+
+TEST_F(FtpExplorerTest, RefreshAfterTheServerDroppedTheConnectionAsksAndReconnects)
+{
+    Put("page.php", "<?php\n");
+    Connect();
+    ASSERT_TRUE(server->DropConnections());
+    Put("new.php", "<?php\n");
+    questionAnswer = mrYes;
+    explorer->acRefresh->trigger();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), QStringLiteral("Connection closed.\r\nDo you want to reconnect ?"));
+    EXPECT_TRUE(frame->Connected()) << frame->LogLines().join('\n').toStdString();
+    EXPECT_TRUE(explorer->acRefresh->isEnabled());
+    EXPECT_EQ(ListedNames(), (QStringList{QStringLiteral("new.php"), QStringLiteral("page.php")}));
+}
+
+TEST_F(FtpExplorerTest, ADownloadShorterThanTheFileOpensNothing)
+{
+    Put("page.php", QByteArray(200000, 'p'));
+    Serve({"--short"});
+    Connect();
+    EXPECT_EQ(Open(QStringLiteral("page.php")), nullptr);
+    EXPECT_TRUE(form->DocumentWindows().isEmpty());
+    EXPECT_EQ(DownloadFolders(), downloadFoldersBefore);
+    EXPECT_TRUE(Logged(QStringLiteral("EXCEPTION:> page.php: the server sent 100000 of the file's 200000 bytes")))
+        << frame->LogLines().join('\n').toStdString();
+}
+
+TEST_F(FtpExplorerTest, SavingWhereTheServerAllowsNoNewFileAsksBeforeWritingInPlace)
+{
+    Put("page.php", "<?php // old\n");
+    Serve({"--no-new-files"});
+    Connect();
+    TEditorForm *document = Open(QStringLiteral("page.php"));
+    ASSERT_NE(document, nullptr);
+    document->Editor->SetCaretXY(BufferCoord(1, 1));
+    document->Editor->SetSelTextExternal(QStringLiteral("// new\n"));
+    const QString question = DirectWriteQuestion(QStringLiteral("page.php"));
+
+    questionAnswer = mrNo;
+    EXPECT_FALSE(document->DoSaveFile());
+    EXPECT_TRUE(messages.contains(question));
+    EXPECT_TRUE(document->Editor->Modified());
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("<?php // old\n"));
+
+    questionAnswer = mrYes;
+    messages.clear();
+    ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(question));
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("// new\n<?php // old\n"));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.php")});
+}
+
+TEST_F(FtpExplorerTest, TheListShowsEachColumnOfAnEntry)
+{
+    Put("x.zzq", "abc");
+    Put("plain", "");
+    Put("sub/inner.txt", "i");
+    Connect();
+    ASSERT_EQ(ListedNames(), (QStringList{QStringLiteral("sub"), QStringLiteral("plain"), QStringLiteral("x.zzq")}));
+    struct Row {
+        int Index;
+        const char *Size;
+        const char *Type;
+        QString Date;
+    };
+    // The server lists times in UTC.
+    const auto dateOf = [this](const char *name) {
+        return QFileInfo(root.filePath(name)).lastModified().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    const Row rows[] = {
+        {0, "", "Folder", dateOf("sub")},
+        {1, "0", "Unknown File", dateOf("plain")},
+        {2, "3", "ZZQ File", dateOf("x.zzq")},
+    };
+    for (const Row &row : rows) {
+        const QTreeWidgetItem *item = frame->RemoteView->topLevelItem(row.Index);
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_EQ(item->text(1), QString::fromLatin1(row.Size));
+        EXPECT_EQ(item->text(2), row.Date);
+        EXPECT_EQ(item->text(3).size(), 9);
+        EXPECT_EQ(item->text(4), QString::fromLatin1(row.Type));
+        EXPECT_FALSE(item->icon(0).isNull());
+    }
+    // Sorting by size (the first click sorts descending): files by size, the folder last.
+    frame->RemoteView->header()->sectionClicked(1);
+    EXPECT_EQ(ListedNames(), (QStringList{QStringLiteral("x.zzq"), QStringLiteral("plain"), QStringLiteral("sub")}));
 }
 
 } // namespace
