@@ -26,6 +26,7 @@
 #include <X11/extensions/XTest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,10 @@ int Launch(ScreenReader &screen, const Options &options, char **command)
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // The watch's output is read to its end by the caller; the program
+        // outlives the watch and must not hold it open.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
         execvp(command[0], command);
         _exit(127);
     }

@@ -4,6 +4,7 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/FtpPermissionForm.h"
+#include "shell/ThemeIconCache.h"
 #include "shell/TransferProgressForm.h"
 #include "web/FtpClient.h"
 #include "web/FtpError.h"
@@ -89,7 +90,7 @@ QIcon FileIcon(const QString &name, const QIcon &plainFile)
     const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (type.isDefault())
         return plainFile;
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plainFile));
+    return CachedThemeIcon(type.iconName(), CachedThemeIcon(type.genericIconName(), plainFile));
 }
 
 QString JoinRemote(const QString &folder, const QString &name)
@@ -347,8 +348,7 @@ void TFtpBrowserFrame::FillList()
     RemoteView->setUpdatesEnabled(false);
     RemoteView->clear();
     m_totalSize = 0;
-    QFileIconProvider icons;
-    const QIcon plainFile = icons.icon(QFileIconProvider::File);
+    const QIcon plainFile = FileListIcons().icon(QFileIconProvider::File);
     QHash<QString, QIcon> fileIcons; // by everything after the first dot
     for (const TFtpListEntry &entry : m_entries) {
         const QString name = QString::fromStdString(entry.FileName);
@@ -367,11 +367,11 @@ void TFtpBrowserFrame::FillList()
         switch (entry.ItemType) {
         case ditDirectory:
             item->setText(colType, TypeName(name, ditDirectory));
-            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
+            item->setIcon(colName, FileListIcons().icon(QFileIconProvider::Folder));
             break;
         case ditSymbolicLink:
             item->setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
-            item->setIcon(colName, icons.icon(QFileIconProvider::Folder));
+            item->setIcon(colName, FileListIcons().icon(QFileIconProvider::Folder));
             break;
         default:
             m_totalSize += entry.Size;

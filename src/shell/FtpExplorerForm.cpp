@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
 #include "shell/FtpBrowserFrame.h"
+#include "shell/ThemeIconCache.h"
 #include "workspace/AccountManager.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ const QString kNoAccount = QStringLiteral("-- None --");
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    return CachedThemeIcon(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
 
 } // namespace

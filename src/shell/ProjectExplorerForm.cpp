@@ -1,6 +1,7 @@
 #include "shell/ProjectExplorerForm.h"
 #include "shell/FilterCombo.h"
 #include "shell/ShellColumnsModel.h"
+#include "shell/ThemeIconCache.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
@@ -32,7 +33,7 @@ namespace {
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    return CachedThemeIcon(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
 
 } // namespace
@@ -86,6 +87,7 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     pathRow->addWidget(LocalPathButton);
     localLayout->addLayout(pathRow);
     LocalModel = new TShellColumnsModel(this);
+    LocalModel->setIconProvider(&FileListIcons());
     LocalModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     LocalModel->setNameFilterDisables(false);
     LocalView = new QTreeView(localPage);
