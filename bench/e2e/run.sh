@@ -124,11 +124,13 @@ geany_env()
 }
 
 # One launch: prints "window painted blank" in seconds, or "- - -" when the
-# watch ran out of time.
+# watch ran out of time. The watch ends once the screen has been still for
+# $settle ms: longer than a peer may show an empty window while it reads.
+settle=1500
 launch()
 {
     local out pid
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 180 -- "$@")
+    out=$("$watch" launch --settle-ms "$settle" --timeout-s 300 -- "$@")
     pid=$(field pid "$out")
     finish "$pid"
     if [[ $out == *timeout=1* || $out == *exited=* ]]; then
@@ -206,9 +208,9 @@ run_cases()
 {
     for c in "${cases[@]}"; do
         case "$c" in
-        big100) big_files; compare_launch big100 "$work/big/generated.php" vim ;;
-        big1g) big_files; compare_launch big1g "$work/big/generated1g.php" vim ;;
-        start) compare_launch start "$tcpdf" geany ;;
+        big100) big_files; settle=8000 compare_launch big100 "$work/big/generated.php" vim ;;
+        big1g) big_files; settle=30000 compare_launch big1g "$work/big/generated1g.php" vim ;;
+        start) settle=3000 compare_launch start "$tcpdf" geany ;;
         typing)
             own=$(typing_side $(vantora_env wrap) "$program" "$tcpdf")
             peer=$(typing_side $(geany_env wrap) "$tcpdf")
