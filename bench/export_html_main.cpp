@@ -25,22 +25,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "export_html_file: cannot read %s\n", argv[1]);
         return 1;
     }
-    // Decoded line by line: the text is held once, as the editor holds it.
-    const QByteArray bytes = input.readAll();
+    QStringList lines = QString::fromUtf8(input.readAll()).split(QLatin1Char('\n'));
     input.close();
-    QStringList lines;
-    lines.reserve(bytes.count('\n') + 1);
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes[stop - 1] == '\r')
-            --stop;
-        lines.append(QString::fromUtf8(bytes.constData() + start, stop - start));
-        start = end + 1;
-    }
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
     hlcheck::TFullPhpHtmlMulti setup;
     TVeExporterHTML html;
     html.SetExportAsText(true);
