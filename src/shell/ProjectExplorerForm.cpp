@@ -33,7 +33,8 @@ namespace {
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return CachedThemeIcon(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    const QIcon icon = CachedThemeIcon(QString::fromLatin1(name));
+    return icon.isNull() ? CachedStyleIcon(fallback) : icon;
 }
 
 } // namespace

@@ -9,11 +9,14 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QStyle>
 
 // The theme's picture of name; a null icon where the theme has none.
 QIcon CachedThemeIcon(const QString &name);
 // The theme's picture of name, else fallback.
 QIcon CachedThemeIcon(const QString &name, const QIcon &fallback);
+// The style's standard picture, asked for once.
+QIcon CachedStyleIcon(QStyle::StandardPixmap pixmap);
 // Whether the theme has a picture of that very name (not of a shorter one).
 bool HasCachedThemeIcon(const QString &name);
 
