@@ -58,7 +58,9 @@ struct WrappedEditor {
     }
 };
 
-void BM_WrapAllLines(benchmark::State &state)
+// A long text is wrapped lazily: a reset gives every line one row and wraps
+// none of them, so it is counted in lines, not in bytes it never reads.
+void BM_ResetLazyWrap(benchmark::State &state)
 {
     const QString text = benchText(int(state.range(0)), 100);
     WrappedEditor editor(text);
@@ -67,9 +69,25 @@ void BM_WrapAllLines(benchmark::State &state)
         wrap->Reset();
         benchmark::DoNotOptimize(wrap->RowCount());
     }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * editor.edit.Lines()->GetCount());
+    state.SetLabel(QStringLiteral("%1 lines, none wrapped").arg(editor.edit.Lines()->GetCount()).toStdString());
+}
+BENCHMARK(BM_ResetLazyWrap)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The reset and then every line wrapped to its end: each character is read.
+void BM_WrapAllLines(benchmark::State &state)
+{
+    const QString text = benchText(int(state.range(0)), 100);
+    WrappedEditor editor(text);
+    TVeWordWrapPlugin *wrap = editor.edit.WordWrapPlugin();
+    const int count = editor.edit.Lines()->GetCount();
+    for (auto _ : state) {
+        wrap->Reset();
+        wrap->WrapUpTo(count);
+        benchmark::DoNotOptimize(wrap->RowCount());
+    }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * text.size() * 2);
-    state.SetLabel(
-        QStringLiteral("%1 lines, %2 rows").arg(editor.edit.Lines()->GetCount()).arg(wrap->RowCount()).toStdString());
+    state.SetLabel(QStringLiteral("%1 lines, %2 rows").arg(count).arg(wrap->RowCount()).toStdString());
 }
 BENCHMARK(BM_WrapAllLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -33,9 +33,11 @@ void BM_ParseCgiOutput(benchmark::State &state)
         benchmark::DoNotOptimize(ParseCgiOutput(output, response));
         benchmark::DoNotOptimize(response.Body.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(output.size()));
+    // Only the header lines are parsed; the body is copied once as it stands.
+    // Counted in responses, with the body's size in the name of the case.
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParseCgiOutput)->Arg(1 << 10)->Arg(64 << 10);
+BENCHMARK(BM_ParseCgiOutput)->Arg(1 << 10)->Arg(64 << 10)->ArgName("body_bytes");
 
 void BM_MapRequestPath(benchmark::State &state)
 {
@@ -55,7 +57,6 @@ void BM_MapRequestPath(benchmark::State &state)
         benchmark::DoNotOptimize(mapping.Size);
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(target.size()));
 }
 BENCHMARK(BM_MapRequestPath);
 
@@ -73,7 +74,6 @@ void BM_ChildProcessRun(benchmark::State &state)
             state.SkipWithError("run failed");
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(0);
 }
 BENCHMARK(BM_ChildProcessRun)->UseRealTime();
 

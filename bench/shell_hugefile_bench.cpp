@@ -1,5 +1,5 @@
-// A 100 MB PHP file in a document window: first paint beside vim's load of
-// the same file in the same run, the window's open, peak resident memory with
+// A 100 MB PHP file in a document window inside a running program: the open
+// with its first paint, the window's open, peak resident memory with
 // the file open, Ctrl+End, Find Next and a typed character at the end right
 // after opening, and a save with a backup copy.
 //
@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -158,64 +156,29 @@ struct Window {
     std::unique_ptr<TEditorForm> form;
 };
 
-// vim's load of the file, the whole process: seconds and peak resident bytes
-// (through /usr/bin/time when there is one, else 0).
-bool VimLoad(double &seconds, std::int64_t &peakBytes)
-{
-    const QString vim = QStandardPaths::findExecutable(QStringLiteral("vim"));
-    if (vim.isEmpty())
-        return false;
-    const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
-    QStringList args{QStringLiteral("-u"), QStringLiteral("NONE"), QStringLiteral("-N"), QStringLiteral("-es"),
-                     QStringLiteral("-c"), QStringLiteral("q"), HugeFile()};
-    QProcess process;
-    if (!timer.isEmpty()) {
-        args.prepend(vim);
-        args.prepend(QStringLiteral("%M"));
-        args.prepend(QStringLiteral("-f"));
-    }
-    QElapsedTimer clock;
-    clock.start();
-    process.start(timer.isEmpty() ? vim : timer, args);
-    const bool finished = process.waitForFinished(-1);
-    seconds = double(clock.nsecsElapsed()) / 1e9;
-    peakBytes = 0;
-    if (!timer.isEmpty())
-        peakBytes = process.readAllStandardError().trimmed().split('\n').last().toLongLong() * 1024;
-    return finished && process.exitCode() == 0;
-}
-
-void BM_FirstPaintBesideVim(benchmark::State &state)
+// The open and the first paint inside a running program: a document window
+// made, the file read and the visible rows painted. The program's start, its
+// window on the screen and a peer's whole process are measured beside each
+// other by bench/e2e/run.sh (big100, big1g), not here.
+void BM_OpenAndFirstPaintInProcess(benchmark::State &state)
 {
     app();
     HugeFile();
-    double vimSeconds = 0, ownSeconds = 0;
-    std::int64_t vimPeak = 0;
     for (auto _ : state) {
-        double vim = 0;
-        if (!VimLoad(vim, vimPeak)) {
-            state.SkipWithError("vim is not installed");
-            return;
-        }
-        vimSeconds += vim;
         Window::Module();
         QElapsedTimer clock;
         clock.start();
         Window window(state.range(0) != 0);
         window.Open();
         window.Paint();
-        const double own = double(clock.nsecsElapsed()) / 1e9;
-        ownSeconds += own;
-        state.SetIterationTime(own);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming(); // closing the window is not part of opening it
+        window.form.reset();
+        state.ResumeTiming();
     }
-    const double n = double(state.iterations());
-    state.counters["vim_s"] = vimSeconds / n;
-    state.counters["first_paint_s"] = ownSeconds / n;
-    state.counters["ratio_to_vim"] = ownSeconds / vimSeconds;
-    state.counters["vim_peak_MiB"] = double(vimPeak) / (1 << 20);
-    state.SetBytesProcessed(std::int64_t(n * FileBytes()));
+    state.SetBytesProcessed(std::int64_t(double(state.iterations()) * FileBytes()));
 }
-BENCHMARK(BM_FirstPaintBesideVim)->Arg(0)->Arg(1)->ArgName("wrap")->UseManualTime()->Iterations(3)->Unit(
+BENCHMARK(BM_OpenAndFirstPaintInProcess)->Arg(0)->Arg(1)->ArgName("wrap")->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 
 void BM_OpenDocumentWindow(benchmark::State &state)

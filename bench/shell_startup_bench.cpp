@@ -1,7 +1,12 @@
-// Start-up of the main window: from creating it (with the editor data module)
-// until its first paint with one PHP file of 1 MB open (or the corpus's PHP
-// files, one window each). Offscreen platform unless QT_QPA_PLATFORM says
-// otherwise.
+// Start-up of the main window inside a process that is already running:
+// from creating it (with the editor data module) until its first paint with
+// one PHP file of 1 MB open (or the corpus's PHP files, one window each).
+// Offscreen platform unless QT_QPA_PLATFORM says otherwise.
+//
+// What this leaves out: the process start, the loading of the libraries, the
+// application object, the connection to the X server and the window manager's
+// part. The whole program from the command to painted pixels on an X server,
+// beside a peer, is bench/e2e/run.sh (case "start").
 
 #include "editor/CustomVeEdit.h"
 #include "settings/MessageBoxes.h"
@@ -104,6 +109,7 @@ void BM_StartToFirstPaint(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetLabel(qgetenv("QT_QPA_PLATFORM").toStdString() + ", in process: no process start, libraries or X connection");
 }
 BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -169,6 +169,7 @@ void BM_SyntaxCheck10kLines(benchmark::State &state)
         delete open->parentWidget();
     }
 }
-BENCHMARK(BM_SyntaxCheck10kLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+// Wall time: the check runs in another process, and this thread mostly waits.
+BENCHMARK(BM_SyntaxCheck10kLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 } // namespace

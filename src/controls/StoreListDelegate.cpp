@@ -1,4 +1,5 @@
 #include "controls/StoreListDelegate.h"
+#include "controls/ThemeIconCache.h"
 
 #include "platform/Paths.h"
 
@@ -17,7 +18,7 @@ QIcon ListIcon(const QString &name)
         if (QFileInfo::exists(path))
             shipped.addFile(path);
     }
-    return QIcon::fromTheme(name, shipped);
+    return CachedThemeIcon(name, shipped);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "ftpui/FtpPermissionForm.h"
+#include "controls/ThemeIconCache.h"
 #include "ftpui/TransferProgressForm.h"
 #include "ftp/FtpClient.h"
 #include "ftp/FtpError.h"
@@ -65,7 +66,7 @@ QIcon FileIcon(const QString &name, const QIcon &plainFile)
     const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (type.isDefault())
         return plainFile;
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plainFile));
+    return CachedThemeIcon(type.iconName(), CachedThemeIcon(type.genericIconName(), plainFile));
 }
 
 // The pictures of files, by everything after the first dot of the name; the
@@ -467,10 +468,9 @@ void TFtpBrowserFrame::FillList()
     RemoteView->setUpdatesEnabled(false);
     RemoteView->clear();
     m_totalSize = 0;
-    QFileIconProvider provider;
     auto icons = std::make_shared<TFileIcons>();
-    icons->Folder = provider.icon(QFileIconProvider::Folder);
-    icons->PlainFile = provider.icon(QFileIconProvider::File);
+    icons->Folder = FileListIcons().icon(QFileIconProvider::Folder);
+    icons->PlainFile = FileListIcons().icon(QFileIconProvider::File);
     // Made apart from the view and handed over at once: an item added to the
     // view one by one reports every field it gets.
     QList<QTreeWidgetItem *> items;

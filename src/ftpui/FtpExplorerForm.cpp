@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
 #include "ftpui/FtpBrowserFrame.h"
+#include "controls/ThemeIconCache.h"
 #include "workspace/AccountManager.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ const QString kNoAccount = QStringLiteral("-- None --");
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    const QIcon icon = CachedThemeIcon(QString::fromLatin1(name));
+    return icon.isNull() ? CachedStyleIcon(fallback) : icon;
 }
 
 } // namespace
@@ -81,9 +83,6 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
     layout->addWidget(ToolBar);
 
     Frame = new TFtpBrowserFrame(m_body);
-    // No keep-alive here: the explorer's connection stays idle between the
-    // user's own commands.
-    Frame->SetKeepAliveEnabled(false);
     layout->addWidget(Frame, 1);
     auto *popup = new QMenu(Frame->RemoteView);
     popup->addAction(acRefresh);

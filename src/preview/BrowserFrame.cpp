@@ -13,8 +13,10 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -35,6 +37,7 @@
 #include <QWebEngineView>
 
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -145,6 +148,25 @@ private:
     std::function<bool(const QUrl &)> m_ownSite;
     std::function<void(const QUrl &)> m_external;
 };
+
+QString TBrowserFrame::PrepareEngine()
+{
+    // The engine's sandbox ends the whole process when it finds itself run
+    // as root; there the engine runs without it, as other programs built on
+    // the same engine do. The setting is read when the engine first starts.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without its helper program the engine cannot draw a page, and it ends
+    // the process when it tries.
+    QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (helper.isEmpty())
+        helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    const QFileInfo helperInfo(helper);
+    if (!helperInfo.isFile() || !helperInfo.isExecutable())
+        return QStringLiteral("The browser engine cannot start: its helper program %1 is missing or cannot be run.")
+            .arg(helper);
+    return QString();
+}
 
 TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::make_unique<TPreviewMarker>())
 {

@@ -39,6 +39,10 @@ class TBrowserFrame : public QWidget
 {
 public:
     explicit TBrowserFrame(QWidget *parent = nullptr);
+    // Sets up what the browser engine needs before its first page (its
+    // sandbox off when the program runs as root, which the sandbox refuses)
+    // and says why it cannot start: empty when it can.
+    static QString PrepareEngine();
     ~TBrowserFrame() override; // the page goes before its profile
 
     // Opens address; with post (or postData), as a POST of a form

@@ -1,6 +1,7 @@
 #include "projects/ProjectExplorerForm.h"
 #include "controls/FilterCombo.h"
 #include "controls/ShellColumnsModel.h"
+#include "controls/ThemeIconCache.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
@@ -32,7 +33,8 @@ namespace {
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    const QIcon icon = CachedThemeIcon(QString::fromLatin1(name));
+    return icon.isNull() ? CachedStyleIcon(fallback) : icon;
 }
 
 } // namespace
@@ -86,6 +88,7 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     pathRow->addWidget(LocalPathButton);
     localLayout->addLayout(pathRow);
     LocalModel = new TShellColumnsModel(this);
+    LocalModel->setIconProvider(&FileListIcons());
     LocalModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     LocalModel->setNameFilterDisables(false);
     LocalView = new QTreeView(localPage);

@@ -12,6 +12,7 @@
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
+#include "controls/ThemeIconCache.h"
 
 #include <QAction>
 #include <QApplication>
@@ -285,9 +286,9 @@ QIcon ImageOf(const TActionImage &image)
 {
     const QIcon shipped = ShippedIcon(QString::fromLatin1(image.File));
     const QString theme = QString::fromLatin1(image.Theme);
-    if (theme.startsWith(QStringLiteral("vantora-")) || !QIcon::hasThemeIcon(theme))
+    if (theme.startsWith(QStringLiteral("vantora-")) || !HasCachedThemeIcon(theme))
         return shipped;
-    return QIcon::fromTheme(theme, shipped);
+    return CachedThemeIcon(theme, shipped);
 }
 
 } // namespace

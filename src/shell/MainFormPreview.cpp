@@ -10,6 +10,7 @@
 #include "controls/FillParent.h"
 #include "preview/ScriptParametersForm.h"
 #include "platform/Paths.h"
+#include "settings/MessageBoxes.h"
 #include "http/HttpModule.h"
 #include "http/PreviewUrl.h"
 #include "http/ServerStrings.h"
@@ -84,6 +85,13 @@ void TCustomMainForm::ExecInternalPreview()
     if (!address.isValid())
         return;
     if (!BrowserFrame) {
+        // Where the engine cannot start, the preview says so and the program
+        // goes on with its documents as they are.
+        const QString problem = TBrowserFrame::PrepareEngine();
+        if (!problem.isEmpty()) {
+            Error(problem);
+            return;
+        }
         BrowserFrame = new TBrowserFrame(this);
         new TFillParent(BrowserFrame, this);
         connect(BrowserFrame->CloseButton(), &QToolButton::clicked, this, [this] { BrowserFrameCloseButtonClick(); });

@@ -22,10 +22,12 @@
 #include "http/ServerStrings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -67,6 +69,18 @@ std::unique_ptr<THttpModule> CreateHttpModule()
     ActiveProject = ReadActiveProjectSettings(*SettingsIni, *ProjectsIni, Paths.ProjectPath);
     module->ActivateServer(ActiveProject.Mode == hsmInternal);
     return module;
+}
+
+// Paints a window that was just shown once the window system shows it (or a
+// second has passed), without waiting for the event loop.
+void PaintOnScreen(QWidget &form)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QWindow *window = form.windowHandle();
+    while (window && !window->isExposed() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents, 50);
+    form.repaint();
 }
 
 } // namespace
@@ -135,11 +149,14 @@ int RunProgram(int &argc, char **argv)
     };
     app.OnQueryEndSession = [form = mainForm.get()] { return form->QueryCloseDocuments(); };
 
+    // The window and its frame are on the screen before the files named on
+    // the command line are read: a large one takes seconds.
+    mainForm->showMaximized();
+    PaintOnScreen(*mainForm);
     for (const QString &argument : arguments)
         if (QFileInfo(argument).isFile())
             mainForm->LoadFile(QFileInfo(argument).absoluteFilePath(), false, 0);
 
-    mainForm->showMaximized();
     OfferCrashLog(crashLog);
 
     const QString screenshot = qEnvironmentVariable("VANTORA_SCREENSHOT");

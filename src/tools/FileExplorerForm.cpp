@@ -1,6 +1,7 @@
 #include "tools/FileExplorerForm.h"
 #include "controls/FilterCombo.h"
 #include "controls/ShellColumnsModel.h"
+#include "controls/ThemeIconCache.h"
 
 #include "platform/IniFile.h"
 #include "settings/Configuration.h"
@@ -62,6 +63,7 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
 
     // Folders only, from the root of the file system.
     TreeModel = new QFileSystemModel(this);
+    TreeModel->setIconProvider(&FileListIcons());
     TreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
     TreeModel->setRootPath(QStringLiteral("/"));
     LocalTreeView = new QTreeView(client);
@@ -74,6 +76,7 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
 
     // Files and folders of one folder; folders pass every filter.
     ListModel = new TShellColumnsModel(this);
+    ListModel->setIconProvider(&FileListIcons());
     ListModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     ListModel->setNameFilterDisables(false);
     LocalListView = new QTreeView(client);

@@ -47,11 +47,10 @@
 
 namespace {
 
-// Before the application object exists: the browser engine's sandbox cannot
-// run as root (as in CI), and without a GPU it draws in software.
+// Before the application object exists: without a GPU the browser engine
+// draws in software. Its sandbox, which refuses to run as root (as in CI), is
+// the program's own business: the preview turns it off there.
 [[maybe_unused]] const bool kEngineSetUp = [] {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -319,13 +318,16 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     QScrollArea *box = Frame()->ScrollBox();
     const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int ruler = TPixelRuler::kThickness;
+    // Sizes follow from layouts that run as events: the checks wait for them.
+    const auto browserHeight = [&] { return std::min(600, box->height() - scrollBar - ruler); };
     Frame()->SetPreviewSize(3); // 800 x 600
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); });
     EXPECT_EQ(Frame()->Browser()->width(), 800);
-    EXPECT_EQ(Frame()->Browser()->height(), std::min(600, box->height() - scrollBar - ruler));
+    EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     m_form->resize(1000, 400); // lower than 600: the box's height counts
-    QTest::qWait(50);
-    EXPECT_EQ(Frame()->Browser()->height(), std::min(600, box->height() - scrollBar - ruler));
+    QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); });
+    EXPECT_LT(box->height(), 400);
+    EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     // The rulers run along the browser's top and left edges, counting from its corner.
     const QRect browser = Frame()->Browser()->geometry();
     EXPECT_EQ(Frame()->HorizontalRuler()->geometry(), QRect(browser.left(), 0, browser.width(), ruler));
@@ -339,20 +341,64 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     Frame()->SizeMenu()->actions().front()->trigger(); // Fit To Window
     EXPECT_EQ(Frame()->PreviewHeight(), 0);
     m_form->resize(1000, 700);
-    QTest::qWait(300);
 
-    // The page as the window shows it.
-    const QImage shot = m_form->grab().toImage();
+    // The page as the window shows it, once the engine has sent its frame:
+    // something drawn inside the browser, not one flat colour.
+    QImage shot;
+    const auto colourCount = [&] {
+        shot = m_form->grab().toImage();
+        const QRect area = Frame()->Browser()->geometry().translated(
+            Frame()->Browser()->mapTo(m_form.get(), QPoint()) - Frame()->Browser()->pos());
+        QSet<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); y += 4)
+            for (int x = area.left(); x < area.right(); x += 4)
+                colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    QTest::qWaitFor([&] { return colourCount() > 2; }, 30000);
+    EXPECT_GT(colourCount(), 2);
     const QString path = qEnvironmentVariable("VANTORA_PREVIEW_SCREENSHOT", m_files.filePath("preview.png"));
     EXPECT_TRUE(shot.save(path));
-    // Something was drawn inside the browser: not one flat colour.
-    const QRect area = Frame()->Browser()->geometry().translated(Frame()->Browser()->mapTo(m_form.get(), QPoint()) -
-                                                                  Frame()->Browser()->pos());
-    QSet<QRgb> colours;
-    for (int y = area.top(); y < area.bottom(); y += 4)
-        for (int x = area.left(); x < area.right(); x += 4)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 2);
+}
+
+// Run as root (as in CI), the preview starts the engine without its sandbox,
+// which would otherwise end the whole program.
+TEST_F(PreviewTest, AsRootThePreviewRunsAndTheProgramGoesOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not run as root";
+    ASSERT_NE(Open("show.php"), nullptr);
+    ASSERT_TRUE(Preview());
+    EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+    EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Show GET"));
+    Frame()->CloseButton()->click();
+    EXPECT_FALSE(m_form->KioskMode());
+}
+
+// An engine that cannot start is said, and the documents stay as they are.
+TEST_F(PreviewTest, AnEngineThatCannotStartIsSaidAndTheProgramGoesOn)
+{
+    TEditorForm *document = Open("show.php");
+    ASSERT_NE(document, nullptr);
+    document->Editor->SetText(QStringLiteral("unsaved work"));
+    QString said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said = text;
+        return int(mrOk);
+    });
+    const QByteArray helper = qgetenv("QTWEBENGINEPROCESS_PATH");
+    qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(m_files.filePath("no-such-helper")));
+    m_form->acInternalPreview->trigger();
+    if (helper.isNull())
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    else
+        qputenv("QTWEBENGINEPROCESS_PATH", helper);
+    SetMessagePresenter(previous);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The browser engine cannot start"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("no-such-helper"))) << said.toStdString();
+    EXPECT_EQ(Frame(), nullptr);
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_TRUE(document->Editor->Text().startsWith(QStringLiteral("unsaved work")));
 }
 
 TEST_F(PreviewTest, ExternalPreviewCarriesGetParametersOnly)

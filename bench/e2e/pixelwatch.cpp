@@ -1,0 +1,265 @@
+// Times a program or a key press to the pixels it changes on an X server.
+//
+//   pixelwatch launch [options] -- command [arguments]
+//       Starts the command and watches the whole screen until it has been
+//       still for --settle-ms (changes of a caret alone do not count) or
+//       --timeout-s has passed. Prints, in seconds from the start:
+//         first_change   the first changed pixel (a window, even a blank one)
+//         first_frame    the first look that is more than one flat colour
+//         last_change    the last change larger than a caret: painted content
+//         longest_blank  the longest time the changed part was one flat colour
+//       and pid, the command's process (left running; the caller ends it).
+//   pixelwatch keys [options] keysym...
+//       Presses each key (through XTest) and times it to the first change of
+//       the screen wider than a caret. Prints each time and the median and
+//       the 90th percentile in milliseconds.
+//
+// Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys).
+//
+// The screen is read whole with MIT-SHM some hundred times a second; the
+// same reading serves both programs of a comparison, so its cost falls on
+// both alike. Built by bench/e2e/run.sh; no part of the program or its tests.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct ScreenReader {
+    Display *display = nullptr;
+    Window root = 0;
+    int width = 0, height = 0;
+    XImage *image = nullptr;
+    XShmSegmentInfo shm{};
+
+    bool Open()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display || !XShmQueryExtension(display))
+            return false;
+        const int screen = DefaultScreen(display);
+        root = RootWindow(display, screen);
+        width = DisplayWidth(display, screen);
+        height = DisplayHeight(display, screen);
+        image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                ZPixmap, nullptr, &shm, unsigned(width), unsigned(height));
+        shm.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
+        shm.shmaddr = image->data = static_cast<char *>(shmat(shm.shmid, nullptr, 0));
+        shm.readOnly = False;
+        XShmAttach(display, &shm);
+        XSync(display, False);
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        return image->bits_per_pixel == 32;
+    }
+    // The screen now, as 32-bit pixels.
+    void Grab(std::vector<std::uint32_t> &pixels)
+    {
+        XShmGetImage(display, root, image, 0, 0, AllPlanes);
+        pixels.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&pixels[std::size_t(y) * std::size_t(width)], image->data + std::size_t(y) * std::size_t(image->bytes_per_line),
+                        std::size_t(width) * 4);
+    }
+};
+
+// How two looks at the screen differ: how many pixels, over what box, and
+// how many colours (up to 4) that box has now.
+struct Difference {
+    std::size_t count = 0;
+    int left = 0, right = -1, top = 0, bottom = -1;
+    int colours = 0;
+    int Width() const { return right - left + 1; }
+    bool CaretOnly() const { return count == 0 || Width() <= 3; }
+};
+
+Difference Compare(const std::vector<std::uint32_t> &before, const std::vector<std::uint32_t> &now, int width)
+{
+    Difference d;
+    d.left = width;
+    const std::size_t size = now.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (before[i] == now[i])
+            continue;
+        const int x = int(i % std::size_t(width)), y = int(i / std::size_t(width));
+        if (d.count == 0)
+            d.top = y;
+        d.bottom = y;
+        d.left = std::min(d.left, x);
+        d.right = std::max(d.right, x);
+        ++d.count;
+    }
+    // The colours of the changed box as it is now: a window that is one flat
+    // colour has one, however its pixels compare with what was there before.
+    std::uint32_t seen[4];
+    for (int y = d.top; y <= d.bottom && d.colours < 4; ++y)
+        for (int x = d.left; x <= d.right && d.colours < 4; ++x) {
+            const std::uint32_t c = now[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFF;
+            if (std::find(seen, seen + d.colours, c) == seen + d.colours)
+                seen[d.colours++] = c;
+        }
+    return d;
+}
+
+struct Options {
+    int settleMs = 1500;
+    int timeoutS = 120;
+    int gapMs = 120;
+};
+
+int Launch(ScreenReader &screen, const Options &options, char **command)
+{
+    std::vector<std::uint32_t> baseline, previous, now;
+    screen.Grab(baseline);
+    previous = baseline;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // The watch's output is read to its end by the caller; the program
+        // outlives the watch and must not hold it open.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execvp(command[0], command);
+        _exit(127);
+    }
+    double firstChange = -1, firstFrame = -1, lastChange = -1, blankSince = -1, longestBlank = 0;
+    for (;;) {
+        screen.Grab(now);
+        const double t = Since(start);
+        const Difference fromStart = Compare(baseline, now, screen.width);
+        if (fromStart.count > 0) {
+            if (firstChange < 0)
+                firstChange = t;
+            const bool flat = fromStart.colours <= 1;
+            if (flat && blankSince < 0)
+                blankSince = t;
+            if (!flat && blankSince >= 0) {
+                longestBlank = std::max(longestBlank, t - blankSince);
+                blankSince = -1;
+            }
+            if (!flat && firstFrame < 0)
+                firstFrame = t;
+        }
+        const Difference step = Compare(previous, now, screen.width);
+        if (!step.CaretOnly())
+            lastChange = t;
+        previous.swap(now);
+        if (firstFrame >= 0 && lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs)
+            break;
+        if (t >= options.timeoutS) {
+            std::printf("timeout=1 ");
+            break;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::printf("exited=%d ", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            break;
+        }
+    }
+    if (blankSince >= 0)
+        longestBlank = std::max(longestBlank, Since(start) - blankSince);
+    std::printf("first_change=%.3f first_frame=%.3f last_change=%.3f longest_blank=%.3f pid=%d\n", firstChange,
+                firstFrame, lastChange, longestBlank, int(pid));
+    return 0;
+}
+
+int Keys(ScreenReader &screen, const Options &options, int count, char **keys)
+{
+    std::vector<std::uint32_t> before, now;
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const KeySym sym = XStringToKeysym(keys[i]);
+        const KeyCode code = XKeysymToKeycode(screen.display, sym);
+        if (sym == NoSymbol || code == 0) {
+            std::fprintf(stderr, "pixelwatch: no key %s\n", keys[i]);
+            return 2;
+        }
+        screen.Grab(before);
+        const Clock::time_point start = Clock::now();
+        XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
+        XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
+        XFlush(screen.display);
+        double took = -1;
+        while (Since(start) < options.timeoutS) {
+            screen.Grab(now);
+            if (!Compare(before, now, screen.width).CaretOnly()) {
+                took = Since(start);
+                break;
+            }
+        }
+        times.push_back(took * 1000);
+        std::printf("%.1f ", took * 1000);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.gapMs));
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("\nmedian_ms=%.1f p90_ms=%.1f n=%zu\n", sorted[sorted.size() / 2],
+                sorted[std::min(sorted.size() - 1, sorted.size() * 9 / 10)], sorted.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pixelwatch launch [options] -- command... | keys [options] keysym...\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    Options options;
+    int i = 2;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a.rfind("--", 0) != 0 || i + 1 >= argc)
+            break;
+        const int value = std::atoi(argv[++i]);
+        if (a == "--settle-ms")
+            options.settleMs = value;
+        else if (a == "--timeout-s")
+            options.timeoutS = value;
+        else if (a == "--gap-ms")
+            options.gapMs = value;
+    }
+    ScreenReader screen;
+    if (!screen.Open()) {
+        std::fprintf(stderr, "pixelwatch: no X display with MIT-SHM and 32-bit pixels\n");
+        return 2;
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "pixelwatch: nothing to run or press\n");
+        return 2;
+    }
+    if (mode == "launch")
+        return Launch(screen, options, argv + i);
+    if (mode == "keys")
+        return Keys(screen, options, argc - i, argv + i);
+    std::fprintf(stderr, "pixelwatch: unknown mode %s\n", mode.c_str());
+    return 2;
+}

@@ -1,0 +1,249 @@
+#!/bin/bash
+# The whole program from command or key to pixels, beside a peer in the same
+# run, on an X server of its own (Xvfb). Run by hand; no part of the tests or
+# of CI.
+#
+#   bench/e2e/run.sh [options] [case...]
+#     --build DIR     the build folder (build/test)
+#     --runs N        runs of each side (3), taken in turns
+#     --loaded        every case again with the machine loaded: one busy
+#                     process per core beside it
+#     --display N     the X display number (58)
+#   cases: big100 big1g start typing memory (all when none is named)
+#
+#   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
+#                   text painted, beside vim -u NONE in an xterm
+#   start           start with tcpdf.php to its text painted, beside Geany
+#   typing          key to screen, typing into tcpdf.php with word wrap on,
+#                   beside Geany
+#   memory          resident memory at rest without a file, beside Geany
+#
+# Each figure is the median of the runs; ratios are the program's figure
+# divided by the peer's from the same run. The times come from bench/e2e/
+# pixelwatch.cpp, which reads the screen whole some hundred times a second:
+#   window   first look of the program's window that is not one flat colour
+#   painted  the last change larger than a caret (the text in place)
+#   blank    the longest time a window was up but one flat colour
+# Geany, xterm, xdotool and the X tools are installed when missing; they are
+# no part of the program.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build="$source_dir/build/test"
+runs=3
+loaded=0
+display=58
+cases=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) build=$(cd "$2" && pwd); shift ;;
+    --runs) runs=$2; shift ;;
+    --loaded) loaded=1 ;;
+    --display) display=$2; shift ;;
+    -h | --help) sed -n '2,30p' "$0"; exit 0 ;;
+    *) cases+=("$1") ;;
+    esac
+    shift
+done
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory)
+
+program="$build/src/app/vantora"
+[ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
+
+need=()
+command -v Xvfb > /dev/null || need+=(xvfb)
+command -v xterm > /dev/null || need+=(xterm)
+command -v vim > /dev/null || need+=(vim)
+command -v geany > /dev/null || need+=(geany)
+command -v xdotool > /dev/null || need+=(xdotool)
+[ -f /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
+[ -f /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
+[ -f /usr/share/php/tcpdf/tcpdf.php ] || need+=(php-tcpdf)
+if [ ${#need[@]} -gt 0 ]; then
+    echo "installing ${need[*]}" >&2
+    apt-get install -y "${need[@]}" > /dev/null || { echo "run.sh: cannot install ${need[*]}" >&2; exit 2; }
+fi
+
+work=$(mktemp -d /tmp/vantora-e2e.XXXXXX)
+busy=()
+cleanup()
+{
+    for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+g++ -O2 -o "$work/pixelwatch" "$here/pixelwatch.cpp" -lX11 -lXext -lXtst || exit 2
+watch="$work/pixelwatch"
+
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+
+tcpdf=/usr/share/php/tcpdf/tcpdf.php
+
+# The big files: the corpus generator's 100 MB PHP file, and ten of it.
+big_files()
+{
+    [ -f "$work/big/generated.php" ] && return
+    "$build/bench/corpus-gen" "$work/big" 100 || exit 2
+    rm -f "$work/big/generated.txt"
+    for _ in $(seq 10); do cat "$work/big/generated.php"; done > "$work/big/generated1g.php"
+}
+
+# Ends a measured program (its whole process group) and waits until its
+# window has left the screen.
+finish()
+{
+    kill -TERM -- "-$1" 2> /dev/null
+    for _ in $(seq 50); do kill -0 -- "-$1" 2> /dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$1" 2> /dev/null
+    sleep 0.3
+}
+
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<< "$2"; }
+
+# Fresh settings for the program (and word wrap on when asked).
+vantora_env()
+{
+    local home
+    home=$(mktemp -d "$work/vantora.XXXXXX")
+    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
+    chmod 700 "$home/runtime"
+    [ "${1:-}" = wrap ] && printf '[Editor]\neoWordWrap=1\n' > "$home/config/Tallowmere/Vantora/settings.dat"
+    echo "env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data"
+}
+geany_env()
+{
+    local home
+    home=$(mktemp -d "$work/geany.XXXXXX")
+    [ "${1:-}" = wrap ] && printf '[geany]\nline_wrapping=true\n' > "$home/geany.conf"
+    echo "geany -c $home -i"
+}
+
+# One launch: prints "window painted blank" in seconds, or "- - -" when the
+# watch ran out of time. The watch ends once the screen has been still for
+# $settle ms: longer than a peer may show an empty window while it reads.
+settle=1500
+launch()
+{
+    local out pid
+    out=$("$watch" launch --settle-ms "$settle" --timeout-s 300 -- "$@")
+    pid=$(field pid "$out")
+    finish "$pid"
+    if [[ $out == *timeout=1* || $out == *exited=* ]]; then
+        echo "- - -"
+        echo "  ($* : $out)" >&2
+        return
+    fi
+    echo "$(field first_frame "$out") $(field last_change "$out") $(field longest_blank "$out")"
+}
+
+median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
+
+# Two programs on one file in turns; prints the medians and the ratios.
+compare_launch()
+{
+    local name=$1 file=$2 peer_name=$3 own peer
+    local -a ow op ob pw pp pb
+    for run in $(seq "$runs"); do
+        if [ $((run % 2)) -eq 1 ]; then
+            read -r a b c < <(launch $(vantora_env) "$program" "$file")
+            read -r d e f < <(launch $(peer_command "$peer_name" "$file"))
+        else
+            read -r d e f < <(launch $(peer_command "$peer_name" "$file"))
+            read -r a b c < <(launch $(vantora_env) "$program" "$file")
+        fi
+        ow+=("$a"); op+=("$b"); ob+=("$c"); pw+=("$d"); pp+=("$e"); pb+=("$f")
+    done
+    local mw mp mb qw qp qb
+    mw=$(printf '%s\n' "${ow[@]}" | median); mp=$(printf '%s\n' "${op[@]}" | median); mb=$(printf '%s\n' "${ob[@]}" | median)
+    qw=$(printf '%s\n' "${pw[@]}" | median); qp=$(printf '%s\n' "${pp[@]}" | median); qb=$(printf '%s\n' "${pb[@]}" | median)
+    printf '%-8s %-7s window %6s s  painted %6s s  blank %6s s | %-6s window %6s s  painted %6s s  blank %6s s | painted ratio %s\n' \
+        "$name" "$state" "$mw" "$mp" "$mb" "$peer_name" "$qw" "$qp" "$qb" "$(ratio "$mp" "$qp")"
+    echo "         runs: vantora painted ${op[*]}; $peer_name painted ${pp[*]}" >&2
+}
+
+peer_command()
+{
+    case "$1" in
+    vim) echo "xterm -geometry 200x62+0+0 -e vim -u NONE $2" ;;
+    geany) echo "$(geany_env) $2" ;;
+    esac
+}
+
+# Typing: each program opened on tcpdf.php with word wrap on, the pointer on
+# its text, then 40 letters typed at the top of the file.
+typing_side()
+{
+    local out pid keys=()
+    for _ in $(seq 40); do keys+=(x); done
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
+    pid=$(field pid "$out")
+    xdotool mousemove 700 400 click 1 > /dev/null 2>&1
+    sleep 1
+    "$watch" keys --gap-ms 150 "${keys[@]}" | tail -1
+    finish "$pid"
+}
+
+resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2> /dev/null || echo "-"; }
+
+# Memory at rest: started without a file, left alone for two seconds after
+# the screen has settled.
+memory_side()
+{
+    local out pid kb
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
+    pid=$(field pid "$out")
+    sleep 2
+    kb=$(resident_kb "$pid")
+    finish "$pid"
+    echo "$kb"
+}
+
+run_cases()
+{
+    for c in "${cases[@]}"; do
+        case "$c" in
+        big100) big_files; settle=8000 compare_launch big100 "$work/big/generated.php" vim ;;
+        big1g) big_files; settle=30000 compare_launch big1g "$work/big/generated1g.php" vim ;;
+        start) settle=3000 compare_launch start "$tcpdf" geany ;;
+        typing)
+            own=$(typing_side $(vantora_env wrap) "$program" "$tcpdf")
+            peer=$(typing_side $(geany_env wrap) "$tcpdf")
+            printf '%-8s %-7s vantora %s | geany %s | median ratio %s\n' typing "$state" "$own" "$peer" \
+                "$(ratio "$(field median_ms "$own")" "$(field median_ms "$peer")")"
+            ;;
+        memory)
+            local -a own=() peer=()
+            for _ in $(seq "$runs"); do
+                own+=("$(memory_side $(vantora_env) "$program")")
+                peer+=("$(memory_side $(geany_env))")
+            done
+            local o p
+            o=$(printf '%s\n' "${own[@]}" | median); p=$(printf '%s\n' "${peer[@]}" | median)
+            printf '%-8s %-7s vantora %s MiB | geany %s MiB | ratio %s\n' memory "$state" \
+                "$(awk -v k="$o" 'BEGIN {printf "%.1f", k / 1024}')" "$(awk -v k="$p" 'BEGIN {printf "%.1f", k / 1024}')" \
+                "$(ratio "$o" "$p")"
+            ;;
+        *) echo "run.sh: unknown case $c" >&2 ;;
+        esac
+    done
+}
+
+echo "# $(date -u +%FT%TZ) $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs"
+state=quiet
+run_cases
+if [ "$loaded" = 1 ]; then
+    for _ in $(seq "$(nproc)"); do
+        (while :; do :; done) &
+        busy+=($!)
+    done
+    state=loaded
+    run_cases
+    for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
+    busy=()
+fi

@@ -1,0 +1,161 @@
+#include "controls/ThemeIconCache.h"
+
+#include <QApplication>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QMutex>
+
+namespace {
+
+struct TThemeIcons {
+    QMutex Lock;
+    QString Theme;
+    QHash<QString, QIcon> Icons;
+    // The names of the picture files of the themes the toolkit looks in,
+    // each folder read once: a name found in none of them is no picture,
+    // and the toolkit is not asked to test every folder for it.
+    QSet<QString> Files;
+    bool FilesRead = false;
+    bool AskAlways = false;
+};
+
+// The themes the toolkit looks in: the current one, the ones it inherits
+// from (its index.theme says), and the fallback theme.
+QStringList SearchedThemes(const QStringList &roots)
+{
+    QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
+    for (qsizetype i = 0; i < themes.size(); ++i) {
+        for (const QString &root : roots) {
+            QFile index(root + QLatin1Char('/') + themes[i] + QStringLiteral("/index.theme"));
+            if (!index.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : index.readAll().split('\n'))
+                if (line.startsWith("Inherits="))
+                    for (const QByteArray &parent : line.mid(9).trimmed().split(','))
+                        if (!parent.trimmed().isEmpty() && !themes.contains(QString::fromUtf8(parent.trimmed())))
+                            themes.append(QString::fromUtf8(parent.trimmed()));
+            break;
+        }
+    }
+    themes.removeAll(QString());
+    return themes;
+}
+
+void AddFiles(TThemeIcons &cache, const QString &folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (files.hasNext()) {
+        files.next();
+        const QString name = files.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        cache.Files.insert(dot > 0 ? name.left(dot) : name);
+    }
+}
+
+void ReadIconFiles(TThemeIcons &cache)
+{
+    const QStringList roots = QIcon::themeSearchPaths();
+    for (const QString &root : roots)
+        if (root.startsWith(QLatin1Char(':')) && QFileInfo(root).isDir())
+            cache.AskAlways = true; // pictures built into the program: left to the toolkit
+    for (const QString &theme : SearchedThemes(roots))
+        for (const QString &root : roots)
+            if (!root.startsWith(QLatin1Char(':')))
+                AddFiles(cache, root + QLatin1Char('/') + theme);
+    for (const QString &folder : QIcon::fallbackSearchPaths())
+        AddFiles(cache, folder);
+    cache.FilesRead = true;
+}
+
+// Whether a theme may have a picture of name: the toolkit also takes the
+// name shortened at its dashes ("text-x-generic", "text-x", "text").
+bool MayHave(const TThemeIcons &cache, const QString &name)
+{
+    if (cache.AskAlways)
+        return true;
+    for (qsizetype end = name.size(); end > 0; end = name.lastIndexOf(QLatin1Char('-'), end - 1))
+        if (cache.Files.contains(name.left(end)))
+            return true;
+    return false;
+}
+
+TThemeIcons &Cache()
+{
+    static TThemeIcons cache;
+    return cache;
+}
+
+} // namespace
+
+QIcon CachedThemeIcon(const QString &name)
+{
+    if (name.isEmpty())
+        return QIcon();
+    TThemeIcons &cache = Cache();
+    const QString theme = QIcon::themeName();
+    QMutexLocker lock(&cache.Lock);
+    if (cache.Theme != theme) {
+        cache.Theme = theme;
+        cache.Icons.clear();
+    }
+    if (!cache.FilesRead)
+        ReadIconFiles(cache);
+    auto found = cache.Icons.constFind(name);
+    if (found == cache.Icons.constEnd())
+        found = cache.Icons.insert(name, MayHave(cache, name) ? QIcon::fromTheme(name) : QIcon());
+    return *found;
+}
+
+QIcon CachedThemeIcon(const QString &name, const QIcon &fallback)
+{
+    const QIcon icon = CachedThemeIcon(name);
+    return icon.isNull() ? fallback : icon;
+}
+
+bool HasCachedThemeIcon(const QString &name)
+{
+    const QIcon icon = CachedThemeIcon(name);
+    return !icon.isNull() && icon.name() == name;
+}
+
+QIcon TCachedFileIconProvider::icon(IconType type) const
+{
+    QMutexLocker lock(&m_lock);
+    auto found = m_types.constFind(int(type));
+    if (found == m_types.constEnd())
+        found = m_types.insert(int(type), QFileIconProvider::icon(type));
+    return *found;
+}
+
+QIcon TCachedFileIconProvider::icon(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return icon(info.isRoot() ? Drive : Folder);
+    const QMimeType type = m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    if (!type.isDefault()) {
+        const QIcon own = CachedThemeIcon(type.iconName(), CachedThemeIcon(type.genericIconName()));
+        if (!own.isNull())
+            return own;
+    }
+    return icon(File);
+}
+
+TCachedFileIconProvider &FileListIcons()
+{
+    static TCachedFileIconProvider provider;
+    return provider;
+}
+
+QIcon CachedStyleIcon(QStyle::StandardPixmap pixmap)
+{
+    static QMutex lock;
+    static QHash<int, QIcon> icons;
+    QMutexLocker locker(&lock);
+    auto found = icons.constFind(int(pixmap));
+    if (found == icons.constEnd())
+        found = icons.insert(int(pixmap), QApplication::style()->standardIcon(pixmap));
+    return *found;
+}
