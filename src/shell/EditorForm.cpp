@@ -142,6 +142,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     Editor->OnChange = [this](TVeEditCore *) { DoEditorChange(); };
     Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
         const bool all = changes & scAll;
+        if (all || (changes & scCaretY))
+            m_autoClosed.clear();
         if (all || (changes & (scCaretX | scCaretY)))
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
         if (all || (changes & scInsertMode))

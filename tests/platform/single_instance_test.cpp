@@ -145,7 +145,7 @@ TEST_F(SingleInstanceTest, EachDisplayAndLoginSessionHasItsOwnInstance)
         {{"DISPLAY=unix:41", "XDG_SESSION_ID=7"}, "handed-over"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RunOnce({"/srv/" + c.place.join(u'+') + ".php"}, QString(), c.place), c.expected)
+        EXPECT_EQ(RunOnce({"/srv/" + c.place.join(u'+') + ".php"}, QString(), c.place), QString::fromLatin1(c.expected))
             << c.place.join(u' ').toStdString();
     // Only the two starts on its own display reached the first instance.
     EXPECT_EQ(NextLine(first), "files: /srv/DISPLAY=:41.0+XDG_SESSION_ID=7.php");
