@@ -580,6 +580,10 @@ TEST_F(EditToolsTest, ReplaceDialogTabsFromTheSearchTextToTheReplacement)
         QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
         afterTab = w->focusWidget();
         replaceBox = dialog->cmbReplaceText;
+        if (!afterTab || (afterTab != replaceBox && afterTab->parentWidget() != replaceBox)) {
+            dialog->reject(); // typing on would go to whatever took the focus
+            return;
+        }
         QTest::keyClicks(w->focusWidget(), QStringLiteral("print"));
         QTest::keyClick(w->focusWidget(), Qt::Key_Return);
     });
