@@ -620,12 +620,12 @@ bool TVeEditCore::SelAvail() const
 
 void TVeEditCore::ClampToText(TBufferCoord &value, bool normalMode) const
 {
-    if (HasOption(eoScrollPastEol) && !WordWrap())
-        value.Char = std::clamp(value.Char, 1, fMaxScrollWidth + 1);
-    else
-        value.Char = std::max(value.Char, 1);
     const int count = fLines->GetCount();
     value.Line = std::clamp(value.Line, 1, std::max(1, count));
+    if (HasOption(eoScrollPastEol) && !WordWrap())
+        value.Char = int(std::clamp<std::int64_t>(value.Char, 1, PastEndLimit(value.Line)));
+    else
+        value.Char = std::max(value.Char, 1);
     if (normalMode) {
         const int limit = value.Line <= count ? int(fLines->GetView(value.Line - 1).size()) + 1 : 1;
         value.Char = std::min(value.Char, limit);

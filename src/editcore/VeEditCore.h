@@ -605,6 +605,17 @@ protected:
     bool CaretInLastRow() const;
     // The largest character index allowed on a line for the caret and the selection.
     void ClampToText(TBufferCoord &value, bool normalMode) const;
+    // The columns the horizontal scrolling covers when the caret may pass the
+    // line ends: MaxScrollWidth, or the widest line known and the column
+    // after it where that is wider, so that every column of every line is
+    // reached. Lines are measured as they change (a few at a time) and as
+    // the caret reaches them, never the whole of a large text at once.
+    int ScrollWidth() const;
+    void NoteLineWidth(std::int64_t columns);
+    void NoteLineWidths(int index, int count);
+    // The largest character index the caret and the selection reach on a
+    // line when they may pass its end.
+    std::int64_t PastEndLimit(int line) const;
     void InvalidateRowSpan(int firstRow, int lastRow, bool gutter);
 
     // ---- editing internals
@@ -765,6 +776,7 @@ protected:
     int fMouseWheelAccumulator = 0;
     TVeEditorOptions fOptions = VE_DEFAULT_OPTIONS;
     int fMaxScrollWidth = 1024;
+    int fWidestLine = 0; // the widest line seen since the text was loaded
     int fTabWidth = 8;
     int fRightEdge = 80;
     TColor fRightEdgeColor = clSilver;

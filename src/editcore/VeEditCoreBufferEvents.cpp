@@ -55,6 +55,7 @@ void TVeEditCore::ListCleared()
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
     ClearUndo();
+    fWidestLine = 0;
     fInvalidateRect = QRect();
     if (HandleAllocated())
         fView->ViewInvalidateRect(QRect(0, 0, std::max(1, fClientWidth), std::max(1, fClientHeight)));
@@ -99,6 +100,7 @@ void TVeEditCore::ListInserted(int index, int count)
     }
     InvalidateLines(index + 1, INT_MAX);
     InvalidateGutterLines(index + 1, INT_MAX);
+    NoteLineWidths(index, count);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {
         const int length = fLines->GetExpandedStringLength(index);
         if (length > fMaxScrollWidth)
@@ -118,6 +120,7 @@ void TVeEditCore::ListPutted(int index, int count)
     if (fHighlighter)
         last = std::max(last, ScanFrom(index) + 1);
     InvalidateLines(index + 1, last);
+    NoteLineWidths(index, count);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {
         const int length = fLines->GetExpandedStringLength(index);
         if (length > fMaxScrollWidth)

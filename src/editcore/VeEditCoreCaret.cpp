@@ -167,6 +167,8 @@ void TVeEditCore::SetCaretXYEx(bool callEnsureCursorPos, TBufferCoord value)
         if (!HasOption(eoScrollPastEol))
             maxX = 1;
     }
+    if (value.Char > maxX && !WordWrap() && HasOption(eoScrollPastEol))
+        maxX = PastEndLimit(value.Line);
     if (value.Char > maxX && !(HasOption(eoScrollPastEol) && HasOption(eoAutoSizeMaxScrollWidth)))
         value.Char = int(maxX);
     if (value.Char < 1)
@@ -312,6 +314,42 @@ void TVeEditCore::SetTopLine(int value)
     StatusChanged(scTopLine);
 }
 
+int TVeEditCore::ScrollWidth() const
+{
+    return fWidestLine < fMaxScrollWidth ? fMaxScrollWidth : std::min(fWidestLine, INT_MAX - 2) + 1;
+}
+
+void TVeEditCore::NoteLineWidth(std::int64_t columns)
+{
+    if (columns <= fWidestLine)
+        return;
+    const bool wider = columns >= fMaxScrollWidth;
+    fWidestLine = saturate(columns);
+    if (wider && HasOption(eoScrollPastEol))
+        UpdateScrollBars();
+}
+
+void TVeEditCore::NoteLineWidths(int index, int count)
+{
+    // A whole large text is not measured at once: its lines are when the
+    // caret reaches them.
+    constexpr int kMeasuredAtOnce = 4096;
+    if (count > kMeasuredAtOnce)
+        return;
+    const int end = std::min(index + count, fLines->GetCount());
+    for (int i = std::max(index, 0); i < end; ++i)
+        NoteLineWidth(fLines->GetExpandedStringLength(i));
+}
+
+std::int64_t TVeEditCore::PastEndLimit(int line) const
+{
+    std::int64_t limit = std::int64_t(ScrollWidth()) + 1;
+    // A line of zero-width marks holds more characters than columns.
+    if (line >= 1 && line <= fLines->GetCount())
+        limit = std::max<std::int64_t>(limit, fLines->GetView(line - 1).size() + 1);
+    return limit;
+}
+
 void TVeEditCore::SetLeftChar(int value)
 {
     if (WordWrap())
@@ -323,7 +361,7 @@ void TVeEditCore::SetLeftChar(int value)
     } else if (HasOption(eoAutoSizeMaxScrollWidth)) {
         maxValue = std::int64_t(INT_MAX) - fCharsInWindow;
     } else {
-        maxValue = std::int64_t(fMaxScrollWidth) - fCharsInWindow + 1;
+        maxValue = std::int64_t(ScrollWidth()) - fCharsInWindow + 1;
     }
     const std::int64_t v = std::max<std::int64_t>(1, std::min<std::int64_t>(value, maxValue));
     if (v == fLeftChar)
@@ -353,6 +391,10 @@ void TVeEditCore::EnsureCursorPosVisibleEx(bool forceToMiddle)
 {
     TVePaintLockScope lock(*this);
     const std::int64_t c = DisplayX();
+    // The text up to a caret within its line is as wide as the caret's column.
+    if (!WordWrap() && fCaretY >= 1 && fCaretY <= fLines->GetCount() &&
+        fCaretX <= fLines->GetView(fCaretY - 1).size() + 1)
+        NoteLineWidth(c - 1);
     if (c < fLeftChar)
         SetLeftChar(int(c));
     else if (c >= std::int64_t(fLeftChar) + fCharsInWindow)
@@ -386,7 +428,7 @@ TVeScrollBarInfo TVeEditCore::ComputeScrollBar(TScrollBarKind kind) const
         if (!((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !WordWrap()))
             return info;
         const std::int64_t maxValue =
-            HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
+            HasOption(eoScrollPastEol) ? ScrollWidth() : std::max(fLines->LengthOfLongestLine(), 1);
         SetBarRange(info, maxValue, fCharsInWindow, fLeftChar, hideShow);
         const bool atStart = fLeftChar <= 1;
         const bool atEnd = maxValue <= std::int64_t(fLeftChar) + fCharsInWindow - 1;
@@ -455,7 +497,7 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
         case scThumbPosition:
         case scThumbTrack: {
             const std::int64_t m =
-                HasOption(eoScrollPastEol) ? fMaxScrollWidth : std::max(fLines->LengthOfLongestLine(), 1);
+                HasOption(eoScrollPastEol) ? ScrollWidth() : std::max(fLines->LengthOfLongestLine(), 1);
             SetLeftChar(m > VE_MAX_SCROLL_POS ? saturate(mulDivRound(m, pos, VE_MAX_SCROLL_POS)) : pos);
             break;
         }
@@ -463,7 +505,7 @@ void TVeEditCore::HandleScroll(TScrollBarKind kind, TVeScrollCode code, int pos)
             SetLeftChar(1);
             break;
         case scBottom:
-            SetLeftChar(HasOption(eoScrollPastEol) ? fMaxScrollWidth - fCharsInWindow + 1
+            SetLeftChar(HasOption(eoScrollPastEol) ? ScrollWidth() - fCharsInWindow + 1
                                                    : fLines->LengthOfLongestLine());
             break;
         default: // the steps, and the end of a scroll

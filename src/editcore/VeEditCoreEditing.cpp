@@ -484,7 +484,9 @@ void TVeEditCore::DoTypeChar(QChar aChar)
     const int y = fCaretY;
     const TBufferCoord caret = CaretXY();
     if (inserting) {
-        if (!WordWrap() && !HasOption(eoAutoSizeMaxScrollWidth) && fCaretX > fMaxScrollWidth)
+        // Beyond every line's end and the scroll width nothing is typed.
+        if (!WordWrap() && !HasOption(eoAutoSizeMaxScrollWidth) && fCaretX > length + 1 &&
+            fCaretX >= PastEndLimit(fCaretY))
             return;
         const int at = std::min<int>(fCaretX - 1, int(t.size()));
         t.insert(at, aChar);

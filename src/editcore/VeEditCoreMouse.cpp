@@ -194,11 +194,11 @@ void TVeEditCore::DblClick(int x, int y)
 void TVeEditCore::SetWordBlock(TBufferCoord value)
 {
     const int count = fLines->GetCount();
+    value.Line = std::clamp(value.Line, 1, std::max(1, count));
     if (HasOption(eoScrollPastEol) && !WordWrap())
-        value.Char = std::clamp(value.Char, 1, fMaxScrollWidth + 1);
+        value.Char = int(std::clamp<std::int64_t>(value.Char, 1, PastEndLimit(value.Line)));
     else
         value.Char = std::max(value.Char, 1);
-    value.Line = std::clamp(value.Line, 1, std::max(1, count));
     const QStringView line = value.Line <= count ? fLines->GetView(value.Line - 1) : QStringView();
     const int length = int(line.size()) + 1; // with the terminating U+0000
     auto charAt = [&line](int i) { return i <= line.size() ? line[i - 1] : QChar(); };

@@ -152,6 +152,16 @@ void TCustomVeEdit::UpdateMouseCursor()
 void TCustomVeEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
+    if (event->replacementLength() > 0 && !ReadOnly() && CaretY() <= Lines()->GetCount()) {
+        // The input method takes back characters beside the caret (a dead key
+        // or a compose sequence typed as keys) and puts its commit in their place.
+        const int length = int(LineText().size());
+        const int from = std::clamp(CaretX() + event->replacementStart(), 1, length + 1);
+        const int to = std::clamp(from + event->replacementLength(), from, length + 1);
+        SetCaretAndSelection({to, CaretY()}, {from, CaretY()}, {to, CaretY()});
+        if (commit.isEmpty())
+            SetSelTextExternal(QString());
+    }
     if (!commit.isEmpty())
         CommandProcessor(ecImeStr, QChar(), commit);
     if (fPreedit != event->preeditString()) {

@@ -92,7 +92,7 @@ void TCustomVeEdit::ViewBeginDrag()
 {
     auto *data = new TVeEditDragData(this);
     const QString text = GetSelText();
-    data->setText(text);
+    data->setText(WithPlatformLineBreaks(text));
     data->setData(QString::fromLatin1(kVeEditBlockMimeType), MakeBlockData(ActiveSelectionMode(), text));
     auto *drag = new QDrag(this);
     drag->setMimeData(data);

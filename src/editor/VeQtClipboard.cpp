@@ -7,6 +7,15 @@
 
 const char *const kVeEditBlockMimeType = "application/x-qt-windows-mime;value=\"VeEdit Control Block Type\"";
 
+QString WithPlatformLineBreaks(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return result;
+}
+
 bool TVeQtClipboard::HasText() const
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -33,7 +42,7 @@ void TVeQtClipboard::SetText(const QString &text, const QByteArray &block)
     if (text.isEmpty())
         return;
     auto *data = new QMimeData;
-    data->setText(text);
+    data->setText(WithPlatformLineBreaks(text));
     if (!block.isEmpty())
         data->setData(QString::fromLatin1(kVeEditBlockMimeType), block);
     QGuiApplication::clipboard()->setMimeData(data);

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's clipboard on the system clipboard: Unicode text, and beside it
 // the editor's block format under a private MIME type that carries the
-// "VeEdit Control Block Type" bytes (the selection mode first).
+// "VeEdit Control Block Type" bytes (the selection mode first). Line breaks
+// go out as the platform writes them.
 
 #include "editcore/VeEditView.h"
 
@@ -12,6 +13,11 @@ class TCustomVeEdit;
 
 // The private MIME type of the block format.
 extern const char *const kVeEditBlockMimeType;
+
+// Text handed to other programs (clipboard, drag) with the platform's line
+// break: the editor joins selected lines with CR LF, other programs on this
+// system expect LF alone.
+QString WithPlatformLineBreaks(const QString &text);
 
 class TVeQtClipboard : public TVeEditClipboard
 {

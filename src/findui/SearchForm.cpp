@@ -209,7 +209,13 @@ TReplaceForm::TReplaceForm(TCustomVeEdit *editor, QWidget *parent) : TSearchForm
     label->setBuddy(cmbReplaceText);
     TextGrid->addWidget(label, 1, 0);
     TextGrid->addWidget(cmbReplaceText, 1, 1);
-    TextGrid->addWidget(MenuButton(this, ReplacePatternMenu), 1, 2);
+    QToolButton *replacePatternButton = MenuButton(this, ReplacePatternMenu);
+    TextGrid->addWidget(replacePatternButton, 1, 2);
+    // Tab goes from the text to search for to its replacement; the two small
+    // menu buttons come after the texts.
+    setTabOrder(cmbSearchText, cmbReplaceText);
+    setTabOrder(cmbReplaceText, PatternButton);
+    setTabOrder(PatternButton, replacePatternButton);
 }
 
 void TReplaceForm::DoReplaceRegex()

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,52 @@ bool IsPrivateFolder(const QString &path)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
+// An X display names the same screen with or without its screen number
+// (":1" and ":1.0"), and "unix:1" is ":1".
+QString DisplayOfX(QString display)
+{
+    const qsizetype colon = display.lastIndexOf(u':');
+    if (colon < 0)
+        return display;
+    const qsizetype dot = display.indexOf(u'.', colon);
+    if (dot >= 0)
+        display.truncate(dot);
+    if (display.startsWith(QStringLiteral("unix:")))
+        display.remove(0, 4);
+    return display;
+}
+
+// A part of a file name: kept as it is where it is short and plain, else a
+// digest of it (a display may be a long path with slashes).
+QString NamePart(const QString &value)
+{
+    QString plain = value;
+    plain.replace(u':', u'_');
+    const bool simple = plain.size() <= 24 && std::all_of(plain.begin(), plain.end(), [](QChar c) {
+                            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                                   c == u'_' || c == u'-' || c == u'.';
+                        });
+    if (simple)
+        return plain;
+    return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
 } // namespace
+
+QString TSingleInstance::SessionName()
+{
+    QString name = QString::fromUtf16(kInstanceName);
+    const QString session = qEnvironmentVariable("XDG_SESSION_ID");
+    if (!session.isEmpty())
+        name += QStringLiteral("-s") + NamePart(session);
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty())
+        name += QStringLiteral("-w") + NamePart(wayland);
+    const QString x = qEnvironmentVariable("DISPLAY");
+    if (!x.isEmpty())
+        name += QStringLiteral("-x") + NamePart(DisplayOfX(x));
+    return name;
+}
 
 TSingleInstance::TSingleInstance(const QString &name) : m_name(name), m_folder(RuntimeFolder()) {}
 

@@ -1,12 +1,15 @@
 #pragma once
-// One running program per user. The first start takes a lock file and
+// One running program per user session and display. The first start takes a lock file and
 // listens on a local socket, both in the user's runtime folder
 // ($XDG_RUNTIME_DIR). A later start finds the lock taken, connects, sends its
 // command-line file names made absolute, waits until the first instance has
 // received them, and ends; without file names the first instance is only
 // brought to the front. When the hand-over fails, the later start runs as a
 // first instance instead. A socket left behind by a program that died is
-// removed by the next first instance.
+// removed by the next first instance. The lock's and socket's name carries
+// the login session and the display, so that a start on another display (or
+// in another login of the same user) gets a window of its own there instead
+// of handing its files to a window nobody sees.
 //
 // Wire form of a hand-over: a 4-byte big-endian length, then the file names
 // in the file system's encoding, each followed by a zero byte. The first
@@ -33,7 +36,7 @@ class TSingleInstance
 public:
     enum TStartResult { srFirstInstance, srHandedOver };
 
-    explicit TSingleInstance(const QString &name = QString::fromUtf16(kInstanceName));
+    explicit TSingleInstance(const QString &name = SessionName());
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance &) = delete;
     TSingleInstance &operator=(const TSingleInstance &) = delete;
@@ -62,6 +65,12 @@ public:
     // folder of ours in the temporary folder (mode 0700, owned by the user);
     // empty when neither can be had.
     static QString RuntimeFolder();
+
+    // The name of this login session's and display's instance: the fixed
+    // name, followed by the session ($XDG_SESSION_ID) and the display
+    // ($WAYLAND_DISPLAY, $DISPLAY without its screen number) where they are
+    // set; the fixed name alone where none is.
+    static QString SessionName();
 
     static QByteArray EncodeMessage(const QStringList &files);
     // Decodes one complete message (length included); false for anything else.

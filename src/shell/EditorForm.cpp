@@ -147,6 +147,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     Editor->viewport()->installEventFilter(this);
     Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
         const bool all = changes & scAll;
+        if (all || (changes & scCaretY))
+            m_autoClosed.clear();
         if (all || (changes & (scCaretX | scCaretY))) {
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
             // So does moving the caret on from where Go To Line put it.

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class TVeEdit;
 class TVeCustomHighlighter;
@@ -188,6 +189,9 @@ private:
     void ActivateThis();
     // Brackets, quotes and the "{" block; false for any other character.
     bool CloseTypedBracket(QChar &key);
+    // Typing a closing character right before the one closed automatically
+    // for it moves over that one; true (and the key cleared) when it did.
+    bool StepOverClosing(QChar &key);
     // Moves to the first mark of the nearest other line with one, stepping
     // by step (1 or -1) and wrapping around.
     void GotoNearestBookmark(int step);
@@ -200,6 +204,14 @@ private:
     QDateTime m_lastWriteDateTime;
     bool m_closing = false;
     bool m_newDocument = false;
+    // Closing characters typed automatically on the caret line, innermost
+    // last; forgotten when the caret leaves the line.
+    struct TAutoClosed {
+        int Line;
+        qsizetype FromLineEnd;
+        QChar Closing;
+    };
+    std::vector<TAutoClosed> m_autoClosed;
     int m_transfers = 0;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;

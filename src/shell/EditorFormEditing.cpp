@@ -54,6 +54,8 @@ bool TEditorForm::CloseTypedBracket(QChar &key)
                                         {u'"', u'"', TEditorState::eoCloseDoubleQuote},
                                         {u'\'', u'\'', TEditorState::eoCloseSingleQuote},
                                         {u'[', u']', TEditorState::eoCloseSquareBracket}};
+    if (StepOverClosing(key))
+        return true;
     for (const TClosing &closing : kClosing) {
         if (key != closing.Open)
             continue;
@@ -63,6 +65,11 @@ bool TEditorForm::CloseTypedBracket(QChar &key)
         // opening one, which leaves the caret between the two.
         Editor->CommandProcessor(ecChar, QChar(closing.Close));
         Editor->CommandProcessor(ecLeft, QChar());
+        // Remembered by its distance from the line's end, which typing in
+        // front of it leaves alone.
+        const QString line = Editor->LineText();
+        if (Editor->CaretX() - 1 < line.size() && line[Editor->CaretX() - 1] == QChar(closing.Close))
+            m_autoClosed.push_back({Editor->CaretY(), line.size() - (Editor->CaretX() - 1), QChar(closing.Close)});
         return true;
     }
     if (key != u'{' || !StateOn(TEditorState::eoCloseBrace))
@@ -84,6 +91,27 @@ bool TEditorForm::CloseTypedBracket(QChar &key)
     Editor->EndUndoBlock();
     Editor->SetOptions(saved);
     return true;
+}
+
+bool TEditorForm::StepOverClosing(QChar &key)
+{
+    if (m_autoClosed.empty() || Editor->SelAvail())
+        return false;
+    const QString line = Editor->LineText();
+    const qsizetype at = Editor->CaretX() - 1;
+    if (at < 0 || at >= line.size() || line[at] != key)
+        return false;
+    for (auto it = m_autoClosed.rbegin(); it != m_autoClosed.rend(); ++it) {
+        if (it->Line != Editor->CaretY() || it->FromLineEnd != line.size() - at || it->Closing != key)
+            continue;
+        // The character typed is the one put there for it: the caret steps
+        // over it instead of typing a second one.
+        m_autoClosed.erase(std::next(it).base());
+        key = QChar();
+        Editor->CommandProcessor(ecRight, QChar());
+        return true;
+    }
+    return false;
 }
 
 void TEditorForm::DoEditorKeyDown(TVirtualKey &key, TShiftState shift)

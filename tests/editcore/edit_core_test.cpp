@@ -190,6 +190,51 @@ TEST(EditCoreCaret, ClampingFollowsTheOptionSet)
     EXPECT_EQ(empty.CaretY(), 1);
 }
 
+TEST(EditCoreScroll, EveryColumnOfALongLineIsReachedAndTyped)
+{
+    // A line three times as wide as the default scroll width: loaded with a
+    // small text, put into a text later, and in a text too large to be
+    // measured at once (found when the caret gets there).
+    const QString wide = QString(3000, u'x');
+    struct Case {
+        const char *Name;
+        int LineCount;
+        bool PutLater;
+    };
+    const Case cases[] = {{"loaded", 5, false}, {"put", 5, true}, {"large text", 6000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fixture f(0);
+        QStringList lines;
+        for (int i = 1; i <= c.LineCount; ++i)
+            lines << (i == 2 && !c.PutLater ? wide : QStringLiteral("line %1").arg(i));
+        f.edit.SetText(lines.join(QStringLiteral("\r\n")));
+        if (c.PutLater)
+            f.edit.Lines()->Put(1, wide);
+        f.edit.SetCaretXY({1, 2});
+        f.edit.CommandProcessor(ecLineEnd, QChar());
+        EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{3001, 2}));
+        EXPECT_EQ(f.edit.LeftChar(), 3001 - 46 + 1);
+        // The horizontal range covers the line and the caret after it.
+        EXPECT_GE(f.view.bars[sbHorizontal].Max, 3001);
+        // Typed at the end and in the middle: nothing is dropped.
+        f.edit.CommandProcessor(ecChar, u'y');
+        EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{3002, 2}));
+        f.edit.SetCaretXY({2500, 2});
+        EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{2500, 2}));
+        f.edit.CommandProcessor(ecChar, u'z');
+        const QString line = f.edit.Lines()->Get(1);
+        EXPECT_EQ(line.size(), 3002);
+        EXPECT_EQ(line.mid(2498, 3), QStringLiteral("xzx"));
+        EXPECT_TRUE(line.endsWith(QStringLiteral("xy")));
+        // Past the end of a short line the caret goes as far as the widest.
+        f.edit.SetCaretXY({2000, 1});
+        EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{2000, 1}));
+        f.edit.SetLeftChar(5000);
+        EXPECT_EQ(f.edit.LeftChar(), 3003 - 46 + 1);
+    }
+}
+
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)
 {
     Fixture f(1);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -81,6 +82,53 @@ TEST(EditInput, BoundKeysTypeNothingAndAltKeypadCodesTypeOnce)
     // The next character is typed as usual.
     QTest::keyClick(&w.edit, Qt::Key_Y);
     EXPECT_EQ(w.edit.Text(), QStringLiteral("abcx\u20ACy"));
+}
+
+// A key press as the X server delivers a character that no key of the layout
+// carries (an input tool maps it to a spare key code for the moment).
+void TypeUnmappedKey(QWidget *widget, int key, quint32 keysym, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 8, keysym, 0, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, 8, 0, 0, QString());
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST(EditInput, ComposedAndInputMethodTextArrivesOnceInOrder)
+{
+    Window w;
+    w.edit.SetText(QString());
+    QTest::keyClicks(&w.edit, QStringLiteral("a"));
+    // Composed through an input method: a preedit, then the commit.
+    {
+        QInputMethodEvent preedit(QStringLiteral("e"), {});
+        QApplication::sendEvent(&w.edit, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u00E9"));
+        QApplication::sendEvent(&w.edit, &commit);
+    }
+    QTest::keyClicks(&w.edit, QStringLiteral("b"));
+    // Keys that carry a character the layout has no key for.
+    TypeUnmappedKey(&w.edit, Qt::Key_Udiaeresis, 0xfc, QStringLiteral("\u00FC"));
+    TypeUnmappedKey(&w.edit, Qt::Key_Eacute, 0xe9, QStringLiteral("\u00E9"));
+    TypeUnmappedKey(&w.edit, 0, 0x20ac, QStringLiteral("\u20AC"));
+    TypeUnmappedKey(&w.edit, Qt::Key_Apostrophe, 0x27, QStringLiteral("'"));
+    // A dead key typed as a key, then taken back by the commit that composes it.
+    QTest::keyClicks(&w.edit, QStringLiteral("`"));
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u00E8"), -1, 1);
+        QApplication::sendEvent(&w.edit, &commit);
+    }
+    QTest::keyClicks(&w.edit, QStringLiteral("c"));
+    // Several characters in one commit, and one outside the basic plane.
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u00FC\u00DF\U0001F600"));
+        QApplication::sendEvent(&w.edit, &commit);
+    }
+    EXPECT_EQ(w.edit.Text(), QStringLiteral("a\u00E9b\u00FC\u00E9\u20AC'\u00E8c\u00FC\u00DF\U0001F600"));
+    EXPECT_EQ(w.edit.CaretX(), w.edit.Text().size() + 1);
 }
 
 TEST(EditInput, TabAndEnterFollowWantTabsAndWantReturns)
@@ -210,7 +258,8 @@ TEST(EditInput, ColumnBlockRoundTripsThroughTheSystemClipboard)
     w.edit.CopyToClipboard();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->text(), QStringLiteral("bc\r\n  \r\nfg"));
+    // Other programs get the platform's line break.
+    EXPECT_EQ(data->text(), QStringLiteral("bc\n  \nfg"));
     const QByteArray block = data->data(QString::fromLatin1(kVeEditBlockMimeType));
     ASSERT_FALSE(block.isEmpty());
     EXPECT_EQ(block, QByteArray("\x02" "bc\r\n  \r\nfg", 11) + QByteArray(1, '\0'));
@@ -232,6 +281,31 @@ TEST(EditInput, ColumnBlockRoundTripsThroughTheSystemClipboard)
     w.other.SetCaretXY({1, 1});
     w.other.PasteFromClipboard();
     EXPECT_EQ(w.other.Text(), QStringLiteral("X\r\nY12345\r\n12345\r\n12345"));
+}
+
+TEST(EditInput, CopiedAndDraggedLinesCarryThePlatformLineBreak)
+{
+    Window w;
+    // A file with CR LF breaks, one with LF: the clipboard gets LF either way.
+    for (const char *text : {"one\r\ntwo\r\nthree", "one\ntwo\nthree"}) {
+        w.edit.SetText(QString::fromLatin1(text));
+        w.edit.SelectAll();
+        w.edit.CopyToClipboard();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo\nthree")) << text;
+    }
+    // Line mode ends in a break; cut too.
+    w.edit.SetText(QStringLiteral("a\r\nb\r\nc"));
+    w.edit.SetSelectionMode(smLine);
+    w.edit.SetCaretAndSelection({1, 2}, {1, 1}, {1, 2});
+    w.edit.CutToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\nb\n"));
+    EXPECT_EQ(w.edit.Text(), QStringLiteral("c"));
+    // Pasted back, the lines are lines again, in the file's own break style.
+    w.edit.SetCaretXY({1, 1});
+    w.edit.PasteFromClipboard();
+    EXPECT_EQ(w.edit.Text(), QStringLiteral("a\r\nb\r\nc"));
+    EXPECT_FALSE(w.edit.Text().contains(QStringLiteral("\r\r")));
+    EXPECT_EQ(WithPlatformLineBreaks(QStringLiteral("x\r\ny\r\n")), QStringLiteral("x\ny\n"));
 }
 
 } // namespace

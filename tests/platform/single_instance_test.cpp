@@ -33,11 +33,18 @@ protected:
         }
     }
 
-    QProcess &Launch(const QStringList &arguments, const QString &timeouts = QString())
+    // The session and display come from `place` (variable=value pairs); the
+    // test's own are not passed on.
+    QProcess &Launch(const QStringList &arguments, const QString &timeouts = QString(),
+                     const QStringList &place = QStringList())
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID"})
+            env.remove(name);
+        for (const QString &pair : place)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         if (!timeouts.isEmpty())
             env.insert("VANTORA_HELPER_TIMEOUTS", timeouts);
         process->setProcessEnvironment(env);
@@ -62,9 +69,10 @@ protected:
     }
 
     // Runs a later start to its end and returns what it printed.
-    QString RunOnce(const QStringList &files, const QString &timeouts = QString())
+    QString RunOnce(const QStringList &files, const QString &timeouts = QString(),
+                    const QStringList &place = QStringList())
     {
-        QProcess &process = Launch(QStringList{"once"} + files, timeouts);
+        QProcess &process = Launch(QStringList{"once"} + files, timeouts, place);
         const QString line = NextLine(process);
         EXPECT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 0);
@@ -116,6 +124,43 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverFilesAndAnEmptyStartBringsToFront
 
     EXPECT_EQ(RunOnce({}), "handed-over");
     EXPECT_EQ(NextLine(first), "front");
+}
+
+TEST_F(SingleInstanceTest, EachDisplayAndLoginSessionHasItsOwnInstance)
+{
+    const QStringList here = {"DISPLAY=:41", "XDG_SESSION_ID=7"};
+    QProcess &first = Launch({"serve"}, QString(), here);
+    ASSERT_EQ(NextLine(first), "first");
+
+    struct Case {
+        QStringList place;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{"DISPLAY=:42", "XDG_SESSION_ID=7"}, "first"},          // another X display
+        {{"DISPLAY=:41", "XDG_SESSION_ID=8"}, "first"},          // another login
+        {{"DISPLAY=localhost:41", "XDG_SESSION_ID=7"}, "first"}, // a forwarded display
+        {{"WAYLAND_DISPLAY=wayland-1", "XDG_SESSION_ID=7"}, "first"},
+        {{"DISPLAY=:41.0", "XDG_SESSION_ID=7"}, "handed-over"}, // the same display, screen named
+        {{"DISPLAY=unix:41", "XDG_SESSION_ID=7"}, "handed-over"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RunOnce({"/srv/" + c.place.join(u'+') + ".php"}, QString(), c.place), QString::fromLatin1(c.expected))
+            << c.place.join(u' ').toStdString();
+    // Only the two starts on its own display reached the first instance.
+    EXPECT_EQ(NextLine(first), "files: /srv/DISPLAY=:41.0+XDG_SESSION_ID=7.php");
+    EXPECT_EQ(NextLine(first), "files: /srv/DISPLAY=unix:41+XDG_SESSION_ID=7.php");
+
+    // A display given as a long path still makes a usable name.
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":3");
+    const QString plain = TSingleInstance::SessionName();
+    qputenv("DISPLAY", "/private/tmp/com.example.launchd.AbCdEf0123/org.example:0");
+    const QString path = TSingleInstance::SessionName();
+    qputenv("DISPLAY", saved);
+    EXPECT_TRUE(plain.endsWith("-x_3")) << plain.toStdString();
+    EXPECT_FALSE(path.contains(u'/')) << path.toStdString();
+    EXPECT_LT(path.size(), plain.size() + 20);
 }
 
 TEST_F(SingleInstanceTest, GarbageOnTheSocketIsDroppedAndServingGoesOn)

@@ -214,6 +214,51 @@ TEST_F(EditToolsTest, TypedBracketsAndQuotesCloseWhenTheirSettingIsOn)
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("a"));
 }
 
+TEST_F(EditToolsTest, TypingTheClosingCharacterStepsOverTheOneClosedForIt)
+{
+    for (TEditorState state : {TEditorState::eoCloseParentheses, TEditorState::eoCloseDoubleQuote,
+                               TEditorState::eoCloseSingleQuote, TEditorState::eoCloseSquareBracket})
+        EditorConfiguration->SetStates(state, true);
+    TEditorForm *form = Document(QString());
+    struct Case {
+        const char *Before;
+        int Char; // where typing starts
+        const char *Typed;
+        const char *After;
+    };
+    const Case cases[] = {
+        {"", 1, "f(1);", "f(1);"},
+        {"", 1, "a[g(\"x\", 'y')];", "a[g(\"x\", 'y')];"},
+        {"", 1, "((x))", "((x))"},
+        {"", 1, "\"\"", "\"\""},
+        // A closing character the user typed before is typed again.
+        {"x)", 2, ")", "x))"},
+        // Closed on another line and come back: typed as it comes.
+        {"", 1, "(\r)", "(\r))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        form->Editor->SetText(QString::fromLatin1(c.Before));
+        form->Editor->SetCaretXY(BufferCoord(c.Char, 1));
+        Type(form, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(form->Editor->Text(), QString::fromLatin1(c.After).replace(u'\r', QStringLiteral("\r\n")));
+    }
+    // Away from the line and back: the closer is no longer the one just typed.
+    form->Editor->SetText(QStringLiteral("\r\nz"));
+    form->Editor->SetCaretXY(BufferCoord(1, 1));
+    Type(form, QStringLiteral("(x"));
+    form->Editor->SetCaretXY(BufferCoord(1, 2));
+    form->Editor->SetCaretXY(BufferCoord(3, 1));
+    Type(form, QStringLiteral(")"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("(x))"));
+    // With a selection the character replaces it.
+    form->Editor->SetText(QString());
+    Type(form, QStringLiteral("(ab"));
+    form->Editor->SetCaretAndSelection(BufferCoord(4, 1), BufferCoord(2, 1), BufferCoord(4, 1));
+    Type(form, QStringLiteral(")"));
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("())"));
+}
+
 TEST_F(EditToolsTest, BraceTypesABlockThatOneUndoTakesBack)
 {
     EditorConfiguration->SetStates(TEditorState::eoCloseBrace, true);
@@ -518,6 +563,37 @@ TEST_F(EditToolsTest, ReplaceAsksForEachMatchUntilYesToAll)
     // One undo per answered replacement at most; the first Undo changes something.
     form->Editor->Undo();
     EXPECT_NE(form->Editor->Lines()->Get(0), QStringLiteral("dög cat dög dög dög"));
+}
+
+TEST_F(EditToolsTest, ReplaceDialogTabsFromTheSearchTextToTheReplacement)
+{
+    TEditorForm *form = Document(QStringLiteral("echo 1; echo 2;"));
+    ModalScript script;
+    QWidget *afterTab = nullptr;
+    QWidget *replaceBox = nullptr;
+    script.Then([&](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        // Typed as a user does: text, Tab, text, Return.
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("echo"));
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        afterTab = w->focusWidget();
+        replaceBox = dialog->cmbReplaceText;
+        if (!afterTab || (afterTab != replaceBox && afterTab->parentWidget() != replaceBox)) {
+            dialog->reject(); // typing on would go to whatever took the focus
+            return;
+        }
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("print"));
+        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+    });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Yes to &All")); });
+    m_form->ExecReplace();
+    ASSERT_NE(afterTab, nullptr);
+    EXPECT_TRUE(afterTab == replaceBox || afterTab->parentWidget() == replaceBox)
+        << afterTab->metaObject()->className();
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("print 1; print 2;"));
 }
 
 TEST_F(EditToolsTest, ReplaceCancelKeepsWhatWasReplacedAndEqualTextsNeverAsk)
