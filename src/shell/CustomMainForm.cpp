@@ -429,6 +429,10 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!CloseCompareWindows()) {
+        event->ignore();
+        return;
+    }
     StoreScreenLayout();
     event->accept();
 }
