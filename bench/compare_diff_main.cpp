@@ -10,17 +10,21 @@
 #include "compare/Diff.h"
 #include "compare/LineIds.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool ReadWhole(const char *path, QByteArray &out)
+// The file's bytes, mapped (a file that cannot be mapped, such as a pipe, is
+// not taken).
+bool MapWhole(const char *path, QByteArray &out)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -31,34 +35,32 @@ bool ReadWhole(const char *path, QByteArray &out)
         ::close(fd);
         return false;
     }
-    out.resize(qsizetype(st.st_size));
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::read(fd, out.data() + done, std::size_t(out.size() - done));
-        if (got <= 0)
-            break;
-        done += got;
+    if (st.st_size == 0) {
+        ::close(fd);
+        out.clear();
+        return true;
     }
+    void *data = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
-    out.resize(done);
+    if (data == MAP_FAILED)
+        return false;
+    out = QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(st.st_size));
     return true;
 }
 
-// The lines without their breaks, as views into `text`.
+// The lines without their breaks, as views into `text`, in one pass.
 QList<QByteArray> SplitLines(const QByteArray &text)
 {
     QList<QByteArray> lines;
     const char *const data = text.constData();
     const qsizetype size = text.size();
-    qsizetype count = 0;
-    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(data + size - p)))); ++p)
-        ++count;
-    lines.reserve(count + 1);
+    // Room for lines of 8 bytes on average; pages never touched cost nothing.
+    lines.reserve(size / 8 + 16);
     qsizetype from = 0;
     while (from < size) {
         const void *newline = std::memchr(data + from, '\n', std::size_t(size - from));
         const qsizetype end = newline ? static_cast<const char *>(newline) - data : size;
-        lines.append(QByteArray::fromRawData(data + from, end - from));
+        lines.emplace_back(QByteArray::fromRawData(data + from, end - from));
         from = end + 1;
     }
     return lines;
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
     }
     QByteArray text1, text2;
     for (int i = 1; i <= 2; ++i)
-        if (!ReadWhole(argv[i], i == 1 ? text1 : text2)) {
+        if (!MapWhole(argv[i], i == 1 ? text1 : text2)) {
             std::fprintf(stderr, "compare-diff: %s: %s\n", argv[i], std::strerror(errno));
             return 2;
         }
