@@ -1,34 +1,48 @@
-// The difference engine on files of 100,000 and 200,000 lines with 1, 10, 30
-// and 50 % of the lines changed, and on two unrelated 50,000-line files. The
-// lines come from VANTORA_BENCH_CORPUS when it is set (real source files: point
-// it at a folder of library code), otherwise from generated PHP and prose.
+// The difference engine on files of 200,000 lines with 1, 10 and 30 % of the
+// lines changed, and on two unrelated 50,000-line files. The lines come from
+// VANTORA_BENCH_CORPUS when it is set (real source files: point it at a folder
+// of library code), otherwise from generated PHP and prose.
 //
-//   Engine     TDiff::Execute on ready line ids
-//   Files      read both files, split them into lines, give the ids, Execute
-//              (also with ignore-case and ignore-blanks)
-//   GnuDiff    the system's `diff` on the same files (and with --minimal),
-//              run as an outside program, for comparison; its counter
-//              "child_cpu_ms" is the CPU time the program itself used, which
-//              a busy machine disturbs less than the wall time
+//   Engine     TDiff::Execute on ready line ids, inside this process
+//   Files      inside this process: read both files, split them into lines,
+//              give the ids, Execute (also with ignore-case and ignore-blanks);
+//              no process start and no output, so it has no peer beside it
+//   Process    whole process against whole process: the engine as a program
+//              of its own (compare-diff: read, ids, Execute, the script
+//              written in diff's normal format) and the system's `diff` on the
+//              same files, one after the other in every iteration. The time is
+//              compare-diff's wall time; "diff_ms" is diff's, "x_diff" the
+//              ratio of the two, and "cpu_x_diff" the ratio of the CPU time
+//              (user and system) the two programs used, which a busy machine
+//              disturbs less than the wall time
+//   GnuDiffMinimal  `diff --minimal`, once, for the length of a shortest
+//              script and its time
 //
 // The counter "edits" is the number of lines added plus deleted; a shortest
-// script has as few as `diff --minimal` reports.
+// script has as few as `diff --minimal` reports ("minimal_edits").
 
 #include "BenchCorpus.h"
 #include "compare/Diff.h"
 #include "compare/LineIds.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -216,43 +230,115 @@ qint64 GnuEdits(const QByteArray &output)
     return edits;
 }
 
-// CPU time, user and system, of the child processes that have ended so far.
-double ChildCpuMs()
+struct TRun {
+    bool ok = false;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Runs a program to its end with its output going to `output` (the null
+// device when empty); its wall time and the CPU time it used.
+TRun RunProgram(const QString &program, const QStringList &arguments, const QString &output = QString())
 {
+    const QByteArray path = program.toLocal8Bit();
+    std::vector<QByteArray> args{path};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray target = output.isEmpty() ? QByteArray("/dev/null") : output.toLocal8Bit();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    TRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    // diff and compare-diff end with 0 (same) or 1 (different); 2 is trouble.
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) < 2;
+    return run;
 }
 
-void GnuDiff(benchmark::State &state, qsizetype lines, int percent, std::string kind, bool minimal)
+// The edits a program's normal-format output lists.
+qint64 ProgramEdits(const QString &program, const QStringList &arguments)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("diff"));
+    const QString output = benchcorpus::writeTemp(QByteArray(), QStringLiteral("diff-output.txt"));
+    if (!RunProgram(program, arguments, output).ok)
+        return -1;
+    return GnuEdits(ReadAll(output));
+}
+
+QString DiffProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("diff"));
+}
+
+void Process(benchmark::State &state, qsizetype lines, int percent, std::string kind)
+{
+    const QString ours = QStringLiteral(COMPARE_DIFF_PROGRAM);
+    const QString diff = DiffProgram();
+    if (diff.isEmpty() || !QFileInfo::exists(ours)) {
+        state.SkipWithError("no diff or no compare-diff program");
+        return;
+    }
+    const TCase &c = Case(lines, percent, kind);
+    const QStringList files{c.file1, c.file2};
+    double oursCpu = 0, diffWall = 0, diffCpu = 0, oursWall = 0;
+    for (auto _ : state) {
+        const TRun a = RunProgram(ours, files);
+        const TRun b = RunProgram(diff, files);
+        if (!a.ok || !b.ok) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+        state.SetIterationTime(a.wallMs / 1e3);
+        oursWall += a.wallMs;
+        oursCpu += a.cpuMs;
+        diffWall += b.wallMs;
+        diffCpu += b.cpuMs;
+    }
+    const double n = double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * c.bytes);
+    state.counters["diff_ms"] = diffWall / n;
+    state.counters["x_diff"] = oursWall / diffWall;
+    state.counters["cpu_ms"] = oursCpu / n;
+    state.counters["diff_cpu_ms"] = diffCpu / n;
+    state.counters["cpu_x_diff"] = oursCpu / diffCpu;
+    state.counters["edits"] = double(ProgramEdits(ours, files));
+    state.counters["diff_edits"] = double(ProgramEdits(diff, files));
+}
+
+void GnuDiffMinimal(benchmark::State &state, qsizetype lines, int percent, std::string kind)
+{
+    const QString program = DiffProgram();
     if (program.isEmpty()) {
         state.SkipWithError("no diff program");
         return;
     }
     const TCase &c = Case(lines, percent, kind);
-    QStringList arguments;
-    if (minimal)
-        arguments << QStringLiteral("--minimal");
-    arguments << c.file1 << c.file2;
-    const double cpuBefore = ChildCpuMs();
+    const QStringList arguments{QStringLiteral("--minimal"), c.file1, c.file2};
     for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        if (!process.waitForFinished(-1)) {
-            state.SkipWithError("diff did not run");
+        const TRun run = RunProgram(program, arguments);
+        if (!run.ok) {
+            state.SkipWithError("diff failed");
             return;
         }
+        state.SetIterationTime(run.wallMs / 1e3);
     }
-    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * c.bytes);
-    QProcess process; // once more, outside the timing, to count its edits
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    state.counters["edits"] = double(GnuEdits(process.readAllStandardOutput()));
+    state.counters["minimal_edits"] = double(ProgramEdits(program, arguments));
 }
 
 void Register(const std::string &suffix, qsizetype lines, int percent, const std::string &kind)
@@ -263,12 +349,12 @@ void Register(const std::string &suffix, qsizetype lines, int percent, const std
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("FilesIgnoreCaseBlanks/" + suffix).c_str(), Files, lines, percent, kind, true)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("GnuDiff/" + suffix).c_str(), GnuDiff, lines, percent, kind, false)
+    benchmark::RegisterBenchmark(("Process/" + suffix).c_str(), Process, lines, percent, kind)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("GnuDiffMinimal/" + suffix).c_str(), GnuDiff, lines, percent, kind, true)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark(("GnuDiffMinimal/" + suffix).c_str(), GnuDiffMinimal, lines, percent, kind)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Iterations(1);
 }
 
@@ -278,10 +364,8 @@ const bool kRegistered = [] {
                                                ? std::vector<std::string>{"php", "text"}
                                                : std::vector<std::string>{"corpus"};
     for (const std::string &kind : kinds) {
-        for (qsizetype lines : {100000, 200000}) {
-            for (int percent : {1, 10, 30, 50})
-                Register(std::to_string(lines) + "/" + std::to_string(percent) + "pct/" + kind, lines, percent, kind);
-        }
+        for (int percent : {1, 10, 30})
+            Register("200000/" + std::to_string(percent) + "pct/" + kind, 200000, percent, kind);
         Register("unrelated/" + kind, 50000, -1, kind);
     }
     return true;

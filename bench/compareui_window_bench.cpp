@@ -1,6 +1,7 @@
 // The compare window with two files of 200,000 lines, 1% of them changed: from
 // opening both files to the comparison painted on the screen; and one frame of
-// scrolling both panes by a page.
+// scrolling both panes by a page. The application object lives in main(), so
+// that it ends before the program's static objects do.
 
 #include "BenchCorpus.h"
 #include "compareui/CodeEdit.h"
@@ -12,17 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "compareui_window_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 struct TFiles {
     QString one, two;
@@ -51,7 +41,6 @@ const TFiles &Files()
 
 void BM_OpenCompareAndShow(benchmark::State &state)
 {
-    App();
     const TFiles &files = Files();
     for (auto _ : state) {
         auto *window = new TCompareMainForm;
@@ -78,7 +67,6 @@ BENCHMARK(BM_OpenCompareAndShow)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_ScrollOnePage(benchmark::State &state)
 {
-    App();
     const TFiles &files = Files();
     auto *window = new TCompareMainForm;
     TCompareMainForm &form = *window;
@@ -102,3 +90,17 @@ void BM_ScrollOnePage(benchmark::State &state)
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 TCodeEditCore::TCodeEditCore() : m_undo(*this)
 {
@@ -411,7 +412,7 @@ void TCodeEditCore::DeleteSelection()
     const int last = m_lines.Count() - 1;
     const bool pastEnd = maxOffset > m_lines.Offset(p2.y()) + m_lines.GetLineObj(p2.y()).Len;
     if (p1 == QPoint(0, 0) && p2.y() == last && (p2.x() == m_lines.GetLineObj(last).Len || pastEnd)) {
-        m_lines.Clear();
+        m_lines.ClearRows();
         item.SelMinAfter = 0;
         item.CaretAfter = QPoint(0, 0);
     } else {
@@ -466,7 +467,7 @@ void TCodeEditCore::SetSelection(const QString &Text)
     item.Kind = ukTextInserted;
     item.SelBefore = m_selCaret;
     item.CaretBefore = m_caret;
-    item.Linked = hadSelection && !m_undo.Replaying();
+    item.Linked = (hadSelection || std::exchange(m_linkNextInsert, false)) && !m_undo.Replaying();
     if (m_lines.Count() == 0) {
         m_lines.Add(QString());
         m_caret = QPoint(0, 0);
@@ -524,6 +525,25 @@ void TCodeEditCore::SetSelection(const QString &Text)
     m_undo.Add(item);
     CaretAndSelectionChanged();
     Invalidate();
+}
+
+bool TCodeEditCore::MoveSelection(qint64 Offset)
+{
+    const qint64 first = SelStart();
+    const qint64 last = first + SelLength();
+    if (ReadOnly || first == last || (Offset >= first && Offset <= last))
+        return false;
+    const QString text = GetSelection();
+    DeleteSelection();
+    const qint64 drop = Offset > last ? Offset - (last - first) : Offset;
+    SetCaretPtInternal(CharPtFromCharPos(drop), true);
+    m_linkNextInsert = true;
+    SetSelection(text);
+    m_linkNextInsert = false;
+    m_anchor = drop;
+    DoOnSelectionChange();
+    Invalidate();
+    return true;
 }
 
 void TCodeEditCore::ReplaceRowsRaw(int First, int OldCount, const std::vector<TUndoRow> &Rows)

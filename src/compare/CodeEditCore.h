@@ -52,6 +52,11 @@ public:
     void DeleteSelection();
     QString GetSelection() const;
     void SetSelection(const QString &Text);
+    // Moves the selected text to Offset (an offset of the text as it stands),
+    // as one undo step, and leaves it selected there. Nothing happens (false)
+    // when nothing is selected, the pane is read-only or Offset lies within
+    // the selection, ends included.
+    bool MoveSelection(qint64 Offset);
     // Replaces rows First..First+Old-1 by the given rows, as one undo step.
     void ReplaceRows(int First, int OldCount, const std::vector<TUndoRow> &Rows);
 
@@ -93,6 +98,8 @@ protected:
     int m_caretXMemory = 0;
     qint64 m_anchor = 0;
     qint64 m_selCaret = 0;
+    // The next inserted text is undone and redone with the step before it.
+    bool m_linkNextInsert = false;
     QPoint m_lastCaret{-1, -1};
     qint64 m_lastAnchor = -1, m_lastSelCaret = -1;
 };

@@ -1,6 +1,7 @@
 #include "compare/CompareLines.h"
 
 #include <algorithm>
+#include <utility>
 
 TLines::TLines() = default;
 
@@ -84,7 +85,10 @@ void TLines::Replace(int Index, const QString &S, const TLineObj &Obj)
 {
     TLineObj &obj = GetLineObj(Index);
     const qint32 oldLen = obj.Len;
+    // The hidden lines before a row belong to its place, not to its text.
+    std::vector<qint32> hidden = std::move(obj.Hidden);
     obj = Obj;
+    obj.Hidden = std::move(hidden);
     obj.Len = qint32(S.size());
     m_strings[Index] = S;
     if (obj.Modified)
@@ -97,7 +101,11 @@ void TLines::Replace(int Index, const QString &S, const TLineObj &Obj)
 
 void TLines::Delete(int Index)
 {
-    GetLineObj(Index);
+    std::vector<qint32> &hidden = GetLineObj(Index).Hidden;
+    if (!hidden.empty()) {
+        std::vector<qint32> &to = Index + 1 < Count() ? m_objs[std::size_t(Index + 1)].Hidden : HiddenAfter;
+        to.insert(to.begin(), hidden.begin(), hidden.end());
+    }
     m_strings.removeAt(Index);
     m_objs.erase(m_objs.begin() + Index);
     m_offsets.resize(m_objs.size());
@@ -106,8 +114,19 @@ void TLines::Delete(int Index)
     Changed();
 }
 
+void TLines::ClearRows()
+{
+    std::vector<qint32> hidden;
+    for (const TLineObj &obj : m_objs)
+        hidden.insert(hidden.end(), obj.Hidden.begin(), obj.Hidden.end());
+    hidden.insert(hidden.end(), HiddenAfter.begin(), HiddenAfter.end());
+    Clear();
+    HiddenAfter = std::move(hidden);
+}
+
 void TLines::Clear()
 {
+    HiddenAfter.clear();
     m_strings.clear();
     m_objs.clear();
     m_offsets.clear();

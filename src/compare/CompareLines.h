@@ -36,6 +36,9 @@ struct TLineObj {
     // before them.
     qint32 Position = 0;
     TLineBreak Break = lbCRLF;
+    // Lines of the file (0-based, in file order) that stand before this row
+    // but are not shown: the unchanged lines of a differences-only view.
+    std::vector<qint32> Hidden;
 };
 
 class ELinesError : public std::runtime_error
@@ -86,6 +89,12 @@ public:
     TLineBreak DefaultBreak = lbCRLF;
     // The longest line since the last Clear (60 after it).
     int MaxLineLen = 60;
+    // Lines of the file not shown after the last row. A deleted row hands the
+    // hidden lines before it to the row after it (or to these), so that no
+    // hidden line is lost by editing the rows around it.
+    std::vector<qint32> HiddenAfter;
+    // Removes every row but keeps all hidden lines, in order, in HiddenAfter.
+    void ClearRows();
 
     std::function<void()> OnChange;
     std::function<void()> OnCleared;

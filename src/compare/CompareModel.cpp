@@ -60,8 +60,14 @@ void TCompareModel::DisplayDiffs(TCodeEditCore &Pane1, TCodeEditCore &Pane2, boo
     l2.Clear();
     l1.DefaultBreak = f1.DefaultBreak;
     l2.DefaultBreak = f2.DefaultBreak;
-    const auto add = [](TLines &lines, const TCompareFile &file, int index, TRowKind kind, TColor color, int position) {
+    // In a differences-only view the unchanged lines are not shown; each row
+    // keeps the ones that stand before it, so that a save writes them all.
+    std::vector<qint32> hidden[2];
+    const auto add = [&hidden, &l1](TLines &lines, const TCompareFile &file, int index, TRowKind kind, TColor color,
+                                    int position) {
         TLineObj obj;
+        obj.Hidden = std::move(hidden[&lines == &l1 ? 0 : 1]);
+        hidden[&lines == &l1 ? 0 : 1].clear();
         obj.Kind = kind;
         obj.BackClr = color;
         if (index < 0) {
@@ -78,8 +84,10 @@ void TCompareModel::DisplayDiffs(TCodeEditCore &Pane1, TCodeEditCore &Pane2, boo
     int i1 = 0, i2 = 0;
     const auto unchangedUpTo = [&](int end1) {
         if (DiffsOnly) {
-            i2 += end1 - i1;
-            i1 = end1;
+            for (; i1 < end1; ++i1, ++i2) {
+                hidden[0].push_back(i1);
+                hidden[1].push_back(i2);
+            }
             return;
         }
         for (; i1 < end1; ++i1, ++i2) {
@@ -115,8 +123,9 @@ void TCompareModel::DisplayDiffs(TCodeEditCore &Pane1, TCodeEditCore &Pane2, boo
             break;
         }
     }
-    if (!DiffsOnly)
-        unchangedUpTo(int(f1.Lines.size()));
+    unchangedUpTo(int(f1.Lines.size()));
+    l1.HiddenAfter = std::move(hidden[0]);
+    l2.HiddenAfter = std::move(hidden[1]);
     l1.SetModified(false);
     l2.SetModified(false);
     l1.EndUpdate();
@@ -204,13 +213,22 @@ QByteArray TCompareModel::PaneBytes(const TCompareFile &Form, const TLines &Line
 {
     QStringList lines;
     std::vector<TLineBreak> breaks;
+    const auto addHidden = [&](const std::vector<qint32> &hidden) {
+        for (const qint32 index : hidden)
+            if (index >= 0 && index < Form.Lines.size()) {
+                lines.append(Form.Lines[index]);
+                breaks.push_back(Form.Breaks[std::size_t(index)]);
+            }
+    };
     for (int r = 0; r < Lines.Count(); ++r) {
         const TLineObj &obj = Lines.GetLineObj(r);
+        addHidden(obj.Hidden);
         if (obj.Filler)
             continue;
         lines.append(Lines.Get(r));
         breaks.push_back(obj.Break);
     }
+    addHidden(Lines.HiddenAfter);
     return EncodeCompareLines(Form, lines, breaks);
 }
 

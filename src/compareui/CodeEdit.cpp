@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -72,7 +73,9 @@ void TCodeEdit::SetFont(const QFont &Font)
     font.setFixedPitch(true);
     setFont(font);
     const QFontMetrics fm(font);
+    // Every character is drawn in a cell of this many whole pixels.
     m_charWidth = std::max(1, fm.horizontalAdvance(u'M'));
+    m_rawFont = QRawFont::fromFont(font);
     m_lineHeight = std::max(1, fm.height() + fm.leading());
     UpdateGutter();
     UpdateScrollBars();
@@ -203,7 +206,8 @@ void TCodeEdit::paintEvent(QPaintEvent *)
     const QColor highlightText = palette().highlightedText().color();
     const QString tabSpaces(TabSize, u' ');
     const int rows = client.height() / m_lineHeight + 1;
-    const QPoint caret = CaretPt();
+    const int visibleCols = (client.width() - m_gutterWidth - TextMargin) / m_charWidth + 2;
+    const QPoint caret = m_dragState == 2 ? m_dropPt : CaretPt();
     for (int i = 0; i <= rows && m_topOffset + i < m_lines.Count(); ++i) {
         const int line = m_topOffset + i;
         const TLineObj &obj = m_lines.GetLineObj(line);
@@ -227,23 +231,26 @@ void TCodeEdit::paintEvent(QPaintEvent *)
         const QRect row(m_gutterWidth + TextMargin, y, client.width(), m_lineHeight);
         const QColor back = VeQColor(obj.Modified ? ModifiedLineColor : obj.BackClr);
         p.fillRect(QRect(m_gutterWidth, y, client.width(), m_lineHeight), back);
+        // Only the columns in view are drawn.
         QString text = m_lines.Get(line);
         text.replace(u'\t', tabSpaces);
-        const int x0 = row.left() - m_charWidth * m_leftCol;
+        text = text.mid(m_leftCol, visibleCols);
+        const int xText = row.left();
         p.setClipRect(row);
         p.setPen(Qt::black);
-        p.drawText(x0, y + fm.ascent(), text);
+        DrawCells(p, text, xText, y + fm.ascent());
         const qint64 offset = m_lines.Offset(line);
         if (selMax > selMin && selMax > offset && selMin <= offset + obj.Len) {
-            const int a = DisplayColumn(line, int(std::max<qint64>(0, selMin - offset)));
+            // The selected columns, counted from the first one in view.
+            const int a = std::max(0, DisplayColumn(line, int(std::max<qint64>(0, selMin - offset))) - m_leftCol);
             const bool endsHere = selMax - offset <= obj.Len;
-            const int b = endsHere ? DisplayColumn(line, int(selMax - offset)) : 1 << 20;
-            const QRect sel(x0 + a * m_charWidth, y, std::min<qint64>(qint64(b - a) * m_charWidth, client.width()),
+            const int b = endsHere ? DisplayColumn(line, int(selMax - offset)) - m_leftCol : visibleCols + 1;
+            const QRect sel(xText + a * m_charWidth, y, endsHere ? std::max(0, b - a) * m_charWidth : client.width(),
                             m_lineHeight);
             p.setClipRect(sel.intersected(row));
             p.fillRect(sel, highlight);
             p.setPen(highlightText);
-            p.drawText(x0, y + fm.ascent(), text);
+            DrawCells(p, text, xText, y + fm.ascent());
         }
         p.setClipping(false);
         if (line == caret.y() && hasFocus() && !ReadOnly) {
@@ -252,6 +259,43 @@ void TCodeEdit::paintEvent(QPaintEvent *)
                 p.fillRect(QRect(cx, y + 1, 2, m_lineHeight - 2), Qt::black);
         }
     }
+}
+
+void TCodeEdit::DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline) const
+{
+    const qsizetype n = Text.size();
+    if (n == 0)
+        return;
+    QList<quint32> glyphs = m_rawFont.isValid() ? m_rawFont.glyphIndexesForString(Text) : QList<quint32>();
+    QList<quint32> runGlyphs;
+    QList<QPointF> positions;
+    runGlyphs.reserve(n);
+    positions.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (c == u' ')
+            continue;
+        const int x = X + int(i) * m_charWidth;
+        // One glyph a character: drawn in the run. Otherwise (a character the
+        // font lacks, or a pair of surrogates) the character is drawn on its
+        // own, with whatever font the painter falls back to, in its cell.
+        if (glyphs.size() == n && glyphs[i] != 0) {
+            runGlyphs.append(glyphs[i]);
+            positions.append(QPointF(x, Baseline));
+        } else if (c.isHighSurrogate() && i + 1 < n) {
+            Painter.drawText(QPoint(x, Baseline), Text.mid(i, 2));
+            ++i;
+        } else if (!c.isSurrogate()) {
+            Painter.drawText(QPoint(x, Baseline), QString(c));
+        }
+    }
+    if (runGlyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes(runGlyphs);
+    run.setPositions(positions);
+    Painter.drawGlyphRun(QPointF(0, 0), run);
 }
 
 void TCodeEdit::keyPressEvent(QKeyEvent *event)
@@ -264,9 +308,9 @@ void TCodeEdit::keyPressEvent(QKeyEvent *event)
     }
     // The keys that move the caret or delete go to the core as they are.
     static constexpr std::pair<int, TCodeEditKey> kCoreKeys[] = {
-        {Qt::Key_Left, ckLeft},         {Qt::Key_Right, ckRight},   {Qt::Key_Up, ckUp},
-        {Qt::Key_Down, ckDown},         {Qt::Key_Home, ckHome},     {Qt::Key_End, ckEnd},
-        {Qt::Key_PageUp, ckPageUp},     {Qt::Key_PageDown, ckPageDown}, {Qt::Key_Delete, ckDelete},
+        {Qt::Key_Left, ckLeft},     {Qt::Key_Right, ckRight},       {Qt::Key_Up, ckUp},
+        {Qt::Key_Down, ckDown},     {Qt::Key_Home, ckHome},         {Qt::Key_End, ckEnd},
+        {Qt::Key_PageUp, ckPageUp}, {Qt::Key_PageDown, ckPageDown}, {Qt::Key_Delete, ckDelete},
     };
     for (const auto &[qtKey, key] : kCoreKeys)
         if (event->key() == qtKey) {
@@ -328,17 +372,51 @@ void TCodeEdit::mousePressEvent(QMouseEvent *event)
 {
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && event->position().x() >= m_gutterWidth)
-        SetCaretPtInternal(CharPtFromClientPt(event->position().toPoint()), !(event->modifiers() & Qt::ShiftModifier));
+    if (event->button() == Qt::LeftButton && event->position().x() >= m_gutterWidth) {
+        const QPoint pt = CharPtFromClientPt(event->position().toPoint());
+        const qint64 offset = CharPosFromCharPt(pt);
+        // A press inside the selection picks it up to move it.
+        if (SelLength() > 0 && offset > SelStart() && offset < SelStart() + SelLength()) {
+            m_dragState = 2;
+            m_dropPt = pt;
+            viewport()->setCursor(Qt::DragMoveCursor);
+        } else {
+            m_dragState = 1;
+            SetCaretPtInternal(pt, !(event->modifiers() & Qt::ShiftModifier));
+        }
+    }
     viewport()->update();
 }
 
 void TCodeEdit::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::LeftButton) {
-        SetCaretPtInternal(CharPtFromClientPt(event->position().toPoint()), false);
+    if (event->buttons() != Qt::LeftButton || m_dragState == 0)
+        return;
+    const QPoint pt = CharPtFromClientPt(event->position().toPoint());
+    if (m_dragState == 2) {
+        // The selection stays; the caret shows where the text would go.
+        if (pt != m_dropPt) {
+            m_dropPt = pt;
+            viewport()->update();
+        }
+        return;
+    }
+    SetCaretPtInternal(pt, false);
+    EnsureCaretVisible();
+}
+
+void TCodeEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_dragState == 2) {
+        m_dragState = 0;
+        viewport()->setCursor(Qt::IBeamCursor);
+        if (!MoveSelection(CharPosFromCharPt(m_dropPt)))
+            SetCaretPtInternal(CaretPt(), false);
         EnsureCaretVisible();
     }
+    m_dragState = 0;
 }
 
 void TCodeEdit::mouseDoubleClickEvent(QMouseEvent *event)

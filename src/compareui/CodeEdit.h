@@ -8,6 +8,7 @@
 #include "compare/CodeEditCore.h"
 
 #include <QAbstractScrollArea>
+#include <QRawFont>
 #include <functional>
 
 class TCodeEdit : public QAbstractScrollArea, public TCodeEditCore
@@ -53,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -67,6 +69,10 @@ private:
     void UpdateGutter();
     void EnsureCaretVisible();
     int DisplayColumn(int Line, int Column) const;
+    // Draws Text one character to a cell of CharWidth pixels, its first
+    // character in the cell at X, so that what is painted stands exactly
+    // where the caret, the selection and the mouse put the columns.
+    void DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline) const;
 
     bool m_autoLineNum = true;
     int m_gutterWidth = 0;
@@ -75,4 +81,9 @@ private:
     int m_charWidth = 8;
     int m_lineHeight = 16;
     bool m_syncing = false;
+    QRawFont m_rawFont;
+    // 0 idle, 1 selecting with the mouse, 2 moving the selected text (the
+    // caret is then drawn at the drop point).
+    int m_dragState = 0;
+    QPoint m_dropPt;
 };

@@ -562,9 +562,9 @@ void TCompareMainForm::DisplayDiffs()
         for (qsizetype n = m_model.File[side].Lines.size(); n >= 10; n /= 10)
             ++digits;
         pane->SetGutterWidth((digits + 1) * pane->CharWidth());
-        // Only the hidden lines would be missing from a save in this view, so
-        // the panes are not edited there.
-        pane->ReadOnly = diffsOnly;
+        // The rows keep the unchanged lines hidden between them, so the panes
+        // are edited and saved in this view as in the full one.
+        pane->ReadOnly = false;
         pane->SetCaretPt(QPoint(0, 0));
     }
     m_overview->Rebuild();
@@ -672,8 +672,8 @@ int TCompareMainForm::GoToDiff(TCodeEdit *pane, bool next)
     if (!pane || !m_diffsShown)
         return -1;
     const int caretRow = pane->CaretPt().y();
-    const int row = next ? TCompareModel::NextDiff(pane->Lines(), caretRow)
-                         : TCompareModel::PrevDiff(pane->Lines(), caretRow);
+    const int row =
+        next ? TCompareModel::NextDiff(pane->Lines(), caretRow) : TCompareModel::PrevDiff(pane->Lines(), caretRow);
     if (row < 0) {
         QApplication::beep();
         return -1;
@@ -782,21 +782,28 @@ bool TCompareMainForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TCompareMainForm::closeEvent(QCloseEvent *event)
+bool TCompareMainForm::QueryClose()
 {
-    if (m_comparing) {
-        event->ignore();
-        return;
-    }
+    if (m_comparing)
+        return false;
     for (int side = 1; side <= 2; ++side) {
         TCodeEdit *pane = side == 1 ? CodeEdit1 : CodeEdit2;
         if (!pane->Lines().Modified())
             continue;
-        const int answer = Question(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
-        if (answer == mrYes && !SaveFile(side)) {
-            event->ignore();
-            return;
-        }
+        const int answer =
+            QuestionCancel(QStringLiteral("Save the changes to %1?").arg(m_model.File[side - 1].FileName));
+        if (answer == mrYes ? !SaveFile(side) : answer != mrNo)
+            return false;
+    }
+    m_closeAgreed = true;
+    return true;
+}
+
+void TCompareMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeAgreed && !QueryClose()) {
+        event->ignore();
+        return;
     }
     SaveOptionsToIni();
     event->accept();

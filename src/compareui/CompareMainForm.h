@@ -43,6 +43,10 @@ public:
     void SetDiffsOnly(bool Value);
     void SetSplitHorizontally(bool Value);
     void acNewCompareExecute();
+    // Asks about each edited pane: Yes saves it, No drops the edits, Cancel
+    // (or a failed save) keeps the window open and returns false. Once it
+    // returned true, closing the window asks nothing more.
+    bool QueryClose();
 
     bool DiffsShown() const { return m_diffsShown; }
     bool Comparing() const { return m_comparing; }
@@ -98,6 +102,7 @@ private:
     bool m_comparing = false;
     bool m_firstShow = true;
     bool m_syncing = false;
+    bool m_closeAgreed = false;
     int m_lastLine = -1;
     QWidget *m_pnlLeft = nullptr;
     QWidget *m_pnlRight = nullptr;

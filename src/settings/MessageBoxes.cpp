@@ -48,3 +48,8 @@ int Question(const QString &text, const QString &caption)
 {
     return Show(TMessageKind::mkQuestion, text, caption);
 }
+
+int QuestionCancel(const QString &text, const QString &caption)
+{
+    return Show(TMessageKind::mkQuestionCancel, text, caption);
+}

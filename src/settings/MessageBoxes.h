@@ -11,10 +11,10 @@
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion };
+enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion, mkQuestionCancel };
 
 // Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
-// question).
+// question, and mrCancel too for a question that offers it).
 using TMessagePresenter = std::function<int(TMessageKind kind, const QString &text, const QString &caption)>;
 
 // Installs a presenter and returns the one it replaces.
@@ -25,3 +25,5 @@ int Error(const QString &text, const QString &caption = QString::fromUtf16(kProd
 int Information(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // Yes and No; callers compare the result with mrYes.
 int Question(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+// Yes, No and Cancel; anything but mrYes or mrNo means Cancel.
+int QuestionCancel(const QString &text, const QString &caption = QString::fromUtf16(kProductName));

@@ -430,6 +430,10 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!CloseCompareWindows()) {
+        event->ignore();
+        return;
+    }
     StoreScreenLayout();
     event->accept();
 }

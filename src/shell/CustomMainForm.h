@@ -316,6 +316,9 @@ public:
     void ExecExFind();
     void ExecSearchResults();
     void ExecCompareFile();
+    // Asks every open compare window about its unsaved panes and closes them
+    // all; false, with every window left open, when the user cancels.
+    bool CloseCompareWindows();
     TSearchResultForm *SearchResultForm();
     // Projects and FTP (MainFormProjects.cpp).
     TProjectExplorerForm *ProjectExplorer = nullptr;

@@ -35,3 +35,14 @@ void TCustomMainForm::ExecCompareFile()
     form->setWindowFlag(Qt::Window);
     form->showMaximized();
 }
+
+bool TCustomMainForm::CloseCompareWindows()
+{
+    const QList<TCompareMainForm *> forms = findChildren<TCompareMainForm *>(Qt::FindDirectChildrenOnly);
+    for (TCompareMainForm *form : forms)
+        if (!form->QueryClose())
+            return false;
+    for (TCompareMainForm *form : forms)
+        form->close();
+    return true;
+}

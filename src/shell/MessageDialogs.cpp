@@ -25,6 +25,13 @@ void InstallMessageDialogs()
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             return box.exec() == QMessageBox::Yes ? int(mrYes) : int(mrNo);
+        case TMessageKind::mkQuestionCancel: {
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            const int answer = box.exec();
+            return answer == QMessageBox::Yes ? int(mrYes) : answer == QMessageBox::No ? int(mrNo) : int(mrCancel);
+        }
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();

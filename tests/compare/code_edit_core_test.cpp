@@ -186,6 +186,50 @@ TEST(CodeEditCoreTest, UndoStepsPairExplicitly)
     EXPECT_EQ(edit.Lines().Get(0), QStringLiteral("abc"));
 }
 
+TEST(CodeEditCoreTest, MovesTheSelectionAsOneUndoStep)
+{
+    struct TMoveCase {
+        const char *Name;
+        qint64 SelStart, SelLength, Drop;
+        QStringList After;
+        QString Selected;
+    };
+    const QStringList text{QStringLiteral("abc def ghi"), QStringLiteral("xyz")};
+    const TMoveCase cases[] = {
+        {"after itself: it ends where it was dropped", 4, 3, 11, {"abc  ghidef", "xyz"}, "def"},
+        {"before itself", 4, 3, 0, {"defabc  ghi", "xyz"}, "def"},
+        {"onto the next line", 4, 4, 15, {"abc ghi", "xydef z"}, "def "},
+        {"a line break with it", 8, 6, 0, {"ghi", "xabc def yz"}, "ghi\r\nx"},
+        {"inside itself: nothing", 4, 3, 5, {"abc def ghi", "xyz"}, "def"},
+        {"onto its own end: nothing", 4, 3, 7, {"abc def ghi", "xyz"}, "def"},
+    };
+    for (const TMoveCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCodeEditCore edit;
+        SetText(edit, text);
+        edit.SetSelStart(c.SelStart);
+        edit.SetSelLength(c.SelLength);
+        const bool moves = c.After != text;
+        EXPECT_EQ(edit.MoveSelection(c.Drop), moves);
+        EXPECT_EQ(edit.Lines().Strings(), c.After);
+        EXPECT_EQ(edit.GetSelection(), c.Selected);
+        if (!moves)
+            continue;
+        ASSERT_TRUE(edit.Undo());
+        EXPECT_EQ(edit.Lines().Strings(), text);
+        EXPECT_FALSE(edit.CanUndo());
+        ASSERT_TRUE(edit.Redo());
+        EXPECT_EQ(edit.Lines().Strings(), c.After);
+    }
+    TCodeEditCore readOnly;
+    SetText(readOnly, text);
+    readOnly.SetSelStart(4);
+    readOnly.SetSelLength(3);
+    readOnly.ReadOnly = true;
+    EXPECT_FALSE(readOnly.MoveSelection(0));
+    EXPECT_EQ(readOnly.Lines().Strings(), text);
+}
+
 TEST(CodeEditCoreTest, KeepsTheLastHundredStepsAndDropsRedoOnANewStep)
 {
     TCodeEditCore edit;

@@ -144,6 +144,38 @@ TEST_F(CompareModelTest, BlockCopyRevertsAddedLinesWithoutBlankLinesAndUndoesAsO
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("a\nz\nb\nc\n"));
 }
 
+TEST_F(CompareModelTest, DifferencesOnlyViewSavesTheHiddenLinesInTheirPlaces)
+{
+    // Hidden: k1 k2 before the first change, k3 between the two, k4 k5 after.
+    const QByteArray one = "k1\nk2\nold\nk3\ngone\nk4\nk5\n", two = "k1\nk2\nnew\nk3\nk4\nk5\n";
+    Load(one, two);
+    m_model.DisplayDiffs(m_p1, m_p2, true, m_colors);
+    ASSERT_EQ(m_p1.Lines().Count(), 2); // old|new, gone|filler
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), one);
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), two);
+
+    // Block copy, its undo, typing, and deleting shown rows keep every hidden
+    // line where it stood.
+    ASSERT_TRUE(TCompareModel::CopyBlock(m_p2, m_p1, 0));
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("k1\nk2\nnew\nk3\ngone\nk4\nk5\n"));
+    ASSERT_TRUE(TCompareModel::CopyBlock(m_p2, m_p1, 1));
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), two);
+    ASSERT_TRUE(m_p1.Undo());
+    m_p1.SetCaretPt(QPoint(0, 1));
+    m_p1.KeyPressWhileEditing(u'X');
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("k1\nk2\nnew\nk3\nXgone\nk4\nk5\n"));
+    m_p1.SelectAll();
+    m_p1.DeleteSelection();
+    EXPECT_EQ(m_p1.Lines().Count(), 0);
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("k1\nk2\nk3\nk4\nk5\n"));
+
+    // Deleting the last row hands its hidden lines on to the end.
+    m_model.DisplayDiffs(m_p1, m_p2, true, m_colors);
+    m_p1.Lines().Delete(1);
+    m_p1.Lines().Delete(0);
+    EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("k1\nk2\nk3\nk4\nk5\n"));
+}
+
 TEST_F(CompareModelTest, PanesSaveByteForByteInEveryEncodingAndLineBreak)
 {
     QByteArray utf16("\xFF\xFE", 2);

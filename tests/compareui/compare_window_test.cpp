@@ -1,6 +1,8 @@
 // The compare window on the offscreen platform: two files as aligned rows,
 // moving between differences, block copy by menu and keys with undo and redo,
-// saving a pane, the questions before edits are lost, and cancelling a compare.
+// saving a pane, the questions before edits are lost, and cancelling a compare;
+// the panes paint, hit and place the caret on one column grid and move
+// selected text by dragging it.
 
 #include "compareui/CodeEdit.h"
 #include "compareui/CompareMainForm.h"
@@ -8,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,8 +31,9 @@ class CompareWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousPresenter = SetMessagePresenter([this](TMessageKind, const QString &text, const QString &) {
+        m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             m_questions.append(text);
+            m_questionKinds.append(kind);
             return m_answer;
         });
         m_form = new TCompareMainForm;
@@ -75,6 +83,7 @@ protected:
     QPointer<TCompareMainForm> m_form;
     QString m_file1, m_file2, m_saveName;
     QStringList m_questions;
+    QList<TMessageKind> m_questionKinds;
     int m_answer = mrYes;
     TMessagePresenter m_previousPresenter;
 };
@@ -152,10 +161,11 @@ TEST_F(CompareWindowTest, CopiesBlocksByKeyUndoesThemAndSavesThePaneByteForByte)
     EXPECT_FALSE(m_form->mnuSaveFile1->isEnabled());
 }
 
-TEST_F(CompareWindowTest, DifferencesOnlyViewIsReadOnlyAndEditsAreNotLostUnasked)
+TEST_F(CompareWindowTest, DifferencesOnlyViewEditsAndSavesEveryLineAndEditsAreNotLostUnasked)
 {
-    ShowAndCompare("a\nb\nc\n", "a\nB\nc\n");
+    ShowAndCompare("a\nb\nc\nd\n", "a\nB\nc\nD\n");
     TCodeEdit *left = m_form->CodeEdit1;
+    TCodeEdit *right = m_form->CodeEdit2;
     left->setFocus();
     left->SetCaretPt(QPoint(0, 1));
     QTest::keyClicks(left, QStringLiteral("xy"));
@@ -172,24 +182,136 @@ TEST_F(CompareWindowTest, DifferencesOnlyViewIsReadOnlyAndEditsAreNotLostUnasked
     EXPECT_EQ(m_questions.size(), 2);
     EXPECT_EQ(left->Lines().Get(1), QStringLiteral("xyb"));
 
+    // Only the changed rows are shown; they are edited and block-copied
+    // there as in the full view, and a save writes the hidden lines too.
     m_answer = mrYes;
     m_form->mnuDiffsOnly->trigger();
-    ASSERT_EQ(left->Lines().Count(), 1);
-    QTest::keyClicks(left, QStringLiteral("zz"));
-    EXPECT_EQ(left->Lines().Get(0), QStringLiteral("b"));
-    EXPECT_FALSE(left->Lines().Modified());
-    EXPECT_FALSE(m_form->SaveFile(1, m_file1));
-    EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nb\nc\n"));
-
-    // Closing with an unsaved pane asks; No closes without saving.
-    m_form->mnuDiffsOnly->trigger();
+    // The two changes stand as one block of two rows.
+    ASSERT_EQ(left->Lines().Count(), 2);
+    right->setFocus();
+    right->SetCaretPt(QPoint(0, 1));
+    QTest::keyClick(right, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(left->Lines().Get(0), QStringLiteral("B"));
+    EXPECT_EQ(left->Lines().Get(1), QStringLiteral("D"));
+    left->setFocus();
     left->SetCaretPt(QPoint(0, 0));
+    QTest::keyClicks(left, QStringLiteral("zz"));
+    EXPECT_EQ(left->Lines().Get(0), QStringLiteral("zzB"));
+    EXPECT_TRUE(m_form->mnuSaveFile1->isEnabled());
+    ASSERT_TRUE(m_form->SaveFile(1, m_file1));
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nzzB\nc\nD\n"));
+}
+
+TEST_F(CompareWindowTest, ClosingWithAnEditedPaneOffersCancel)
+{
+    ShowAndCompare("a\nb\n", "a\nB\n");
+    TCodeEdit *left = m_form->CodeEdit1;
+    left->setFocus();
+    left->SetCaretPt(QPoint(0, 1));
     QTest::keyClicks(left, QStringLiteral("q"));
+    // Cancel keeps the window and its edit; No closes without saving.
+    m_answer = mrCancel;
+    EXPECT_FALSE(m_form->close());
+    ASSERT_EQ(m_questionKinds.size(), 1);
+    EXPECT_EQ(m_questionKinds[0], TMessageKind::mkQuestionCancel);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(left->Lines().Get(1), QStringLiteral("qb"));
     m_answer = mrNo;
-    const int asked = int(m_questions.size());
     EXPECT_TRUE(m_form->close());
-    EXPECT_EQ(m_questions.size(), asked + 1);
-    EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nb\nc\n"));
+    EXPECT_EQ(m_questionKinds.size(), 2);
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nb\n"));
+}
+
+TEST_F(CompareWindowTest, SelectedTextMovesByDraggingIt)
+{
+    ShowAndCompare("abc def ghi\nxyz\n", "abc def ghi\nxyz\nmore\n");
+    TCodeEdit *left = m_form->CodeEdit1;
+    left->setFocus();
+    left->SetSelStart(4);
+    left->SetSelLength(3);
+    const auto cell = [left](int column, int row) {
+        return QPoint(left->GutterWidth() + TCodeEdit::TextMargin + column * left->CharWidth() + left->CharWidth() / 2,
+                      TCodeEdit::TopMargin + row * left->LineHeight() + left->LineHeight() / 2);
+    };
+    const auto drag = [left](QPoint from, QPoint to) {
+        QWidget *view = left->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    };
+    // Pressed inside the selection and let go on the next line: the text
+    // moves there and stays selected.
+    drag(cell(5, 0), cell(1, 1));
+    EXPECT_EQ(left->Lines().Get(0), QStringLiteral("abc  ghi"));
+    EXPECT_EQ(left->Lines().Get(1), QStringLiteral("xdefyz"));
+    EXPECT_EQ(left->GetSelection(), QStringLiteral("def"));
+    EXPECT_TRUE(left->Lines().Modified());
+    // Let go inside itself: nothing moves.
+    drag(cell(2, 1), cell(3, 1));
+    EXPECT_EQ(left->Lines().Get(1), QStringLiteral("xdefyz"));
+    // One undo puts it back.
+    m_form->mnuUndo->trigger();
+    EXPECT_EQ(left->Lines().Get(0), QStringLiteral("abc def ghi"));
+    EXPECT_EQ(left->Lines().Get(1), QStringLiteral("xyz"));
+    // A press outside the selection only places the caret.
+    drag(cell(1, 0), cell(1, 0));
+    EXPECT_EQ(left->SelLength(), 0);
+    EXPECT_EQ(left->CaretPt(), QPoint(1, 0));
+}
+
+TEST(CodeEditPaintTest, ColumnsArePaintedWhereTheMousePutsThem)
+{
+    // A size whose natural advance is furthest from whole pixels: there a
+    // line drawn with the font's own advances drifts off the column grid.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    double worst = 0;
+    int pixels = 0;
+    for (int px = 9; px <= 30; ++px) {
+        font.setPixelSize(px);
+        const double advance = QFontMetricsF(font).horizontalAdvance(u'M');
+        const double drift = std::abs(advance - std::round(advance)) / advance;
+        if (drift > worst) {
+            worst = drift;
+            pixels = px;
+        }
+    }
+    font.setPixelSize(pixels);
+    constexpr int kColumn = 119;
+    if (worst * kColumn < 1.0)
+        GTEST_SKIP() << "the fixed font has whole-pixel advances at every size";
+    TCodeEdit pane;
+    pane.SetFont(font);
+    pane.resize((kColumn + 10) * (pane.CharWidth() + 2) + 100, 120);
+    pane.show();
+    pane.Lines().Add(QString(kColumn, u' ') + u'W');
+    pane.Lines().Add(QString(kColumn, u'\t').left(kColumn / 4) + u'W');
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QImage image = pane.viewport()->grab().toImage();
+        const int top = TCodeEdit::TopMargin + row * pane.LineHeight();
+        int first = -1, last = -1;
+        for (int x = pane.GutterWidth() + TCodeEdit::TextMargin; x < image.width(); ++x)
+            for (int y = top; y < top + pane.LineHeight(); ++y)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << "nothing painted";
+        const int expected = row == 0 ? kColumn : kColumn / 4;
+        EXPECT_EQ(pane.CharPtFromClientPt(QPoint((first + last) / 2, top + pane.LineHeight() / 2)),
+                  QPoint(expected, row));
+        // The caret for that column stands at the left of the painted glyph.
+        pane.SetCaretPt(QPoint(expected, row));
+        const int caretX = pane.GutterWidth() + TCodeEdit::TextMargin +
+                           (row == 0 ? kColumn : kColumn / 4 * pane.TabSize) * pane.CharWidth();
+        EXPECT_LE(caretX, first);
+        EXPECT_GT(caretX + pane.CharWidth(), last);
+    }
 }
 
 TEST_F(CompareWindowTest, ACompareCanBeCancelledAndHoldsOpenAndCloseMeanwhile)

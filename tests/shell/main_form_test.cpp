@@ -2,6 +2,8 @@
 // the key map, opening files, closing with unsaved documents, the status bar,
 // the full-window mode and the dock layout.
 
+#include "compareui/CodeEdit.h"
+#include "compareui/CompareMainForm.h"
 #include "print/PrintPreviewForm.h"
 #include "print/VeEditPrint.h"
 #include "shell/MainForm.h"
@@ -34,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -59,7 +62,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             m_messages.push_back({kind, text});
-            return kind == TMessageKind::mkQuestion ? m_questionAnswer : int(mrOk);
+            return kind == TMessageKind::mkQuestion || kind == TMessageKind::mkQuestionCancel ? m_questionAnswer
+                                                                                              : int(mrOk);
         });
         m_previousSaveQuestion = TEditorForm::SetSaveQuestion([this](const QString &text, const QString &) {
             m_saveQuestions.append(text);
@@ -481,6 +485,45 @@ TEST_F(MainFormTest, ASaveThatDidNotHappenKeepsTheDocumentAndTheProgram)
     m_saveAnswer = mrNo;
     EXPECT_TRUE(m_form->close());
     EXPECT_TRUE(QFileInfo::exists(UserFile(QStringLiteral("docking.dat"))));
+}
+
+TEST_F(MainFormTest, AnEditedCompareWindowCanCancelClosingTheProgram)
+{
+    CreateForm();
+    m_form->show();
+    const QString a = WriteFile(QStringLiteral("a.txt"), "a\nb\n");
+    const QString b = WriteFile(QStringLiteral("b.txt"), "a\nB\n");
+    m_form->ExecCompareFile();
+    QPointer<TCompareMainForm> compare = m_form->findChild<TCompareMainForm *>();
+    ASSERT_TRUE(compare);
+    compare->OnSelectFiles = [&](QString &one, QString &two) {
+        one = a;
+        two = b;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(compare->DiffsShown(), 5000);
+    compare->CodeEdit1->SetCaretPt(QPoint(0, 1));
+    compare->CodeEdit1->KeyPressWhileEditing(u'q');
+
+    // Cancel keeps the program, the compare window and its edit.
+    m_questionAnswer = mrCancel;
+    EXPECT_FALSE(m_form->close());
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages.back().Kind, TMessageKind::mkQuestionCancel);
+    EXPECT_TRUE(m_form->isVisible());
+    ASSERT_TRUE(compare);
+    EXPECT_TRUE(compare->isVisible());
+    EXPECT_EQ(compare->CodeEdit1->Lines().Get(1), QStringLiteral("qb"));
+
+    // No closes both without saving, and asks once.
+    m_questionAnswer = mrNo;
+    const std::size_t asked = m_messages.size();
+    EXPECT_TRUE(m_form->close());
+    EXPECT_EQ(m_messages.size(), asked + 1);
+    EXPECT_TRUE(!compare || !compare->isVisible());
+    QFile file(a);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("a\nb\n"));
 }
 
 TEST_F(MainFormTest, ClosingDuringAPreviewOnlyEndsThePreview)
