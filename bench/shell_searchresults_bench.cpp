@@ -59,7 +59,6 @@
 
 namespace {
 
-
 // A folder of PHP files: `files` files, each with `hits` lines holding the
 // word "needle" between lines without it.
 std::unique_ptr<QTemporaryDir> MakeTree(int files, int hits)
@@ -289,7 +288,8 @@ void WholePath(benchmark::State &state)
             ours.push_back(ms);
             state.SetIterationTime(ms / 1000);
 
-            const auto [rgMs, rgCount] = RunTool(rg, {QStringLiteral("-j1"), QStringLiteral("-F"), QStringLiteral("-n"), pattern, root}, out);
+            const auto [rgMs, rgCount] =
+                RunTool(rg, {QStringLiteral("-j1"), QStringLiteral("-F"), QStringLiteral("-n"), pattern, root}, out);
             rgTimes.push_back(rgMs);
             rgLines = rgCount;
             const auto [grepMs, grepCount] = RunTool(grep, {QStringLiteral("-rFn"), pattern, root}, out);

@@ -180,8 +180,8 @@ int PaintChunksIn(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkLi
                 if (columnWidths)
                     columnWidths->push_back(x - columnStart);
                 const TProposalColumn &current = columns[size_t(column)];
-                columnStart += current.Width >= 0 ? current.Width
-                                                  : canvas.TextWidth(QString(current.BiggestWord + u' '));
+                columnStart +=
+                    current.Width >= 0 ? current.Width : canvas.TextWidth(QString(current.BiggestWord + u' '));
                 x = columnStart;
                 ++column;
                 if (column < int(columns.size()))

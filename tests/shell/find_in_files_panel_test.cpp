@@ -106,8 +106,9 @@ protected:
         const TSearchResultModel &model = m_panel->Model();
         for (int i = 0; i < int(model.Rows().size()); ++i)
             if (model.IsFileRow(i))
-                rows.append(QDir(m_files.path())
-                                .relativeFilePath(model.Groups()[std::size_t(model.Rows()[std::size_t(i)].Group)].FileName));
+                rows.append(
+                    QDir(m_files.path())
+                        .relativeFilePath(model.Groups()[std::size_t(model.Rows()[std::size_t(i)].Group)].FileName));
         return rows;
     }
 
