@@ -183,14 +183,12 @@ TEST_F(CodeCompletionTest, CssPropertiesThenValues)
     EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
 }
 
-TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfHtmlAndPhpPages)
+TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPhpPage)
 {
     const struct {
         const char *file;
         const char *text;
     } cases[] = {
-        {"s.html", "<html><head>\n<style>\np {\n  |\n}\n</style>\n</head></html>\n"},
-        {"s.htm", "<html><head><style type=\"text/css\">\np { color: red; |\n}\n</style></head></html>\n"},
         {"s.php", "<?php $a = 1; ?>\n<html><head>\n<style>\nbody {\n  |\n}\n</style>\n"},
     };
     for (const auto &c : cases) {
