@@ -25,9 +25,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <climits>
-
 TEditorModule *EditorModule = nullptr;
 
 namespace {
@@ -265,18 +262,7 @@ TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
         return Classify(m_editor->Highlighter());
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;
-    // The language at the caret; past the end of a line (or on an empty one,
-    // say inside a style rule) that of the last character before it.
-    TBufferCoord at = m_editor->CaretXY();
-    for (; at.Line >= 1; --at.Line, at.Char = INT_MAX) {
-        const QString text = m_editor->Lines()->Get(at.Line - 1);
-        if (!text.isEmpty()) {
-            at.Char = std::clamp(at.Char, 1, int(text.size()));
-            break;
-        }
-    }
-    if (at.Line >= 1)
-        m_editor->GetHighlighterAttriAtRowCol(at, token, attribute);
+    m_editor->GetHighlighterAttriAtRowCol(m_editor->CaretXY(), token, attribute);
     const TScheme *scheme = multi->Schemes()->Items(multi->CurrentScheme());
     return Classify(scheme ? scheme->Highlighter() : multi->DefaultHighlighter());
 }
