@@ -16,8 +16,17 @@
 // the Expand All button on the finished list, "scroll_ms" one page down in it;
 // "insert_ms" and "reset_ms" are the longest the model and the list took over
 // one batch of rows and over one reset (the sort, Expand All).
+//
+// WholePath times Find in Files as the user meets it, from the command (the
+// dialog, filled by the benchmark) to the finished list painted, over a real
+// tree (VANTORA_BENCH_CORPUS, else /usr/include) for a case-sensitive text
+// (VANTORA_BENCH_PATTERN, else "mutex") in every file ("*.*", subfolders
+// too), and in the same iterations ripgrep on one thread (rg -j1 -F -n) and
+// grep -rFn over the same tree, their output written to a file. Its time is
+// the panel's median; "rg_ms", "grep_ms" are the tools' medians and
+// "x_rg", "x_grep" the panel's time over theirs; "lines" the matching lines
+// the panel lists, "rg_lines", "grep_lines" those the tools printed.
 
-#include "BenchApp.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
 #include "findui/ExFindForm.h"
@@ -34,7 +43,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QScrollBar>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,13 +55,9 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
-
-QApplication &app()
-{
-    return BenchApp<QApplication>();
-}
 
 // A folder of PHP files: `files` files, each with `hits` lines holding the
 // word "needle" between lines without it.
@@ -113,7 +121,6 @@ private:
 
 void Run(benchmark::State &state, int files, int hits)
 {
-    app();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const TMessagePresenter previous =
@@ -203,7 +210,138 @@ void Run(benchmark::State &state, int files, int hits)
     SetMessagePresenter(previous);
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One run of a reference tool, its output to a file: the wall time in ms and
+// the lines it printed.
+std::pair<double, qint64> RunTool(const QString &tool, const QStringList &args, const QString &out)
+{
+    QElapsedTimer clock;
+    QProcess process;
+    process.setStandardOutputFile(out, QIODevice::Truncate);
+    clock.start();
+    process.start(tool, args);
+    process.waitForFinished(-1);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    QFile output(out);
+    return {ms, output.open(QIODevice::ReadOnly) ? output.readAll().count('\n') : 0};
+}
+
+void WholePath(benchmark::State &state)
+{
+    const QString root = qEnvironmentVariableIsEmpty("VANTORA_BENCH_CORPUS")
+                             ? QStringLiteral("/usr/include")
+                             : qEnvironmentVariable("VANTORA_BENCH_CORPUS");
+    const QString pattern = qEnvironmentVariableIsEmpty("VANTORA_BENCH_PATTERN")
+                                ? QStringLiteral("mutex")
+                                : qEnvironmentVariable("VANTORA_BENCH_PATTERN");
+    const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    if (!QDir(root).exists() || rg.isEmpty() || grep.isEmpty()) {
+        state.SkipWithError("no tree to search, or rg or grep missing");
+        return;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const TMessagePresenter previous =
+        SetMessagePresenter([](TMessageKind, const QString &, const QString &) { return int(mrNo); });
+    const QString out = config.filePath(QStringLiteral("tool-output.txt"));
+    std::vector<double> ours, rgTimes, grepTimes;
+    qint64 rgLines = 0, grepLines = 0, lines = 0;
+    int files = 0;
+    {
+        auto form = std::make_unique<TMainForm>(ProgramFolder());
+        auto module = std::make_unique<TEditorModule>();
+        EditorModule = module.get();
+        module->DataModuleCreate();
+        form->resize(1000, 700);
+        form->show();
+        TSearchResultForm *panel = form->SearchResultForm();
+        panel->show();
+        bool finished = false;
+        panel->OnRunFinished = [&] { finished = true; };
+        panel->OnShowDialog = [&](TExFindForm &dialog) {
+            dialog.cmPattern->setCurrentText(pattern);
+            dialog.cmExtensions->setCurrentText(QStringLiteral("*.*"));
+            dialog.cmPath->setText(root);
+            dialog.ckbxSubDirs->setChecked(true);
+            dialog.ckbxNoCase->setChecked(true);
+            dialog.SetScope(scpDirectories);
+            return true;
+        };
+        QApplication::processEvents();
+        for (auto _ : state) {
+            finished = false;
+            QElapsedTimer clock;
+            clock.start();
+            form->acExFind->trigger();
+            while (!finished)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            panel->ResultList->repaint();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            ours.push_back(ms);
+            state.SetIterationTime(ms / 1000);
+
+            const auto [rgMs, rgCount] =
+                RunTool(rg, {QStringLiteral("-j1"), QStringLiteral("-F"), QStringLiteral("-n"), pattern, root}, out);
+            rgTimes.push_back(rgMs);
+            rgLines = rgCount;
+            const auto [grepMs, grepCount] = RunTool(grep, {QStringLiteral("-rFn"), pattern, root}, out);
+            grepTimes.push_back(grepMs);
+            grepLines = grepCount;
+        }
+        const TSearchResultModel &model = panel->Model();
+        files = model.FileCount();
+        lines = 0;
+        for (const TSearchResults &group : model.Groups()) {
+            QSet<qint32> seen;
+            for (const TSearchResult &item : group.Items)
+                seen.insert(item.LineNo);
+            lines += seen.size();
+        }
+        form.reset();
+        EditorModule = nullptr;
+    }
+    SetMessagePresenter(previous);
+    const double median = Median(ours);
+    state.counters["ms"] = median;
+    state.counters["rg_ms"] = Median(rgTimes);
+    state.counters["grep_ms"] = Median(grepTimes);
+    state.counters["x_rg"] = median / Median(rgTimes);
+    state.counters["x_grep"] = median / Median(grepTimes);
+    state.counters["files"] = files;
+    state.counters["lines"] = double(lines);
+    state.counters["rg_lines"] = double(rgLines);
+    state.counters["grep_lines"] = double(grepLines);
+}
+
 BENCHMARK_CAPTURE(Run, ManyFiles, 1000, 100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(Run, OneFile, 1, 100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(WholePath)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "vantora_bench";
+    char *appArgv[] = {name, nullptr};
+    // Made before the benchmarks and destroyed after them, while Qt's own
+    // state still stands (a static one would outlive it).
+    auto app = std::make_unique<QApplication>(appArgc, appArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.reset();
+    return 0;
+}

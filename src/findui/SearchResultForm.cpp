@@ -40,14 +40,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const auto &row = m_model.Rows()[std::size_t(index.row())];
-        const TSearchResults &group = m_model.Groups()[std::size_t(row.Group)];
         const QPalette &pal = option.palette;
         const QRect r = option.rect;
         const bool selected = option.state & QStyle::State_Selected;
         const QFontMetrics fm(option.font);
+        const int base = r.top() + fm.ascent() + 1;
         painter->save();
         painter->setFont(option.font);
-        if (row.Item < 0) {
+        const auto drawFileRow = [&](bool expanded, const QString &text, const QColor &color) {
             painter->fillRect(r, pal.button());
             painter->setPen(selected ? pal.dark().color() : pal.light().color());
             painter->drawLine(r.topLeft(), r.topRight());
@@ -55,22 +55,28 @@ public:
             painter->setPen(selected ? pal.light().color() : pal.dark().color());
             painter->drawLine(r.bottomLeft(), r.bottomRight());
             painter->setPen(pal.buttonText().color());
-            const int base = r.top() + fm.ascent() + 1;
-            if (!group.Skipped)
-                painter->drawText(r.left() + 3, base, group.Expanded ? QStringLiteral("-") : QStringLiteral("+"));
-            QString text = group.FileName;
-            if (group.Skipped) {
-                painter->setPen(Qt::darkRed);
-                text += QStringLiteral("  (skipped: ") + group.Error + u')';
-            }
+            painter->drawText(r.left() + 3, base, expanded ? QStringLiteral("-") : QStringLiteral("+"));
+            painter->setPen(color);
             painter->drawText(r.left() + fm.horizontalAdvance(u'+') + 8, base, text);
-            if (!group.Skipped) {
-                const QString count = kMatches + QString::number(group.Items.size());
-                const int w = fm.horizontalAdvance(QStringLiteral("sItemMatches00000")) + 10;
-                if (fm.horizontalAdvance(u'+') + fm.horizontalAdvance(text) + 7 <= r.width() - w) {
-                    painter->setPen(pal.buttonText().color());
-                    painter->drawText(r.right() - w, base, count);
-                }
+        };
+        if (row.Group == TSearchResultModel::kSkippedGroup) {
+            drawFileRow(m_model.SkippedExpanded(), m_model.SkippedText(), Qt::darkRed);
+            painter->restore();
+            return;
+        }
+        const TSearchResults &group = m_model.Groups()[std::size_t(row.Group)];
+        if (group.Skipped) {
+            // One skipped file, below the row of the skipped files: its path and why.
+            painter->fillRect(r, selected ? pal.highlight() : pal.base());
+            painter->setPen(selected ? pal.highlightedText().color() : QColor(Qt::darkRed));
+            painter->drawText(r.left() + 20, base, group.FileName + QStringLiteral("  (") + group.Error + u')');
+        } else if (row.Item < 0) {
+            drawFileRow(group.Expanded, group.FileName, pal.buttonText().color());
+            const QString count = kMatches + QString::number(group.Items.size());
+            const int w = fm.horizontalAdvance(QStringLiteral("sItemMatches00000")) + 10;
+            if (fm.horizontalAdvance(u'+') + fm.horizontalAdvance(group.FileName) + 7 <= r.width() - w) {
+                painter->setPen(pal.buttonText().color());
+                painter->drawText(r.right() - w, base, count);
             }
         } else {
             const TSearchResult &item = group.Items[row.Item];
@@ -78,7 +84,6 @@ public:
             const QColor fore = selected ? pal.highlightedText().color() : pal.text().color();
             painter->fillRect(r, back);
             painter->setPen(fore);
-            const int base = r.top() + fm.ascent() + 1;
             painter->drawText(r.left() + 10, base, QString::number(item.LineNo));
             // Leading blanks are not shown; the highlight follows.
             int k = 0;
@@ -117,13 +122,37 @@ int TSearchResultModel::rowCount(const QModelIndex &parent) const
 
 QVariant TSearchResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QVariant();
     const TRow &row = m_rows[std::size_t(index.row())];
+    if (row.Group == kSkippedGroup)
+        return role == Qt::DisplayRole ? QVariant(SkippedText()) : QVariant();
     const TSearchResults &group = m_groups[std::size_t(row.Group)];
+    if (role == Qt::ToolTipRole)
+        return group.Skipped ? QVariant(group.Error) : QVariant();
     if (row.Item < 0)
         return group.FileName;
     return QString::fromUtf8(group.Items[row.Item].Line);
+}
+
+bool TSearchResultModel::IsFileRow(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    const TRow &r = m_rows[std::size_t(row)];
+    return r.Group != kSkippedGroup && r.Item < 0 && !m_groups[std::size_t(r.Group)].Skipped;
+}
+
+QString TSearchResultModel::SkippedText() const
+{
+    return m_skipped == 1 ? QStringLiteral("1 file skipped (binary or not readable)")
+                          : QStringLiteral("%1 files skipped (binary or not readable)").arg(m_skipped);
+}
+
+int TSearchResultModel::SkippedRow() const
+{
+    const int below = m_skipped == 0 ? 0 : 1 + (m_skippedExpanded ? m_skipped : 0);
+    return int(m_rows.size()) - below;
 }
 
 void TSearchResultModel::Clear()
@@ -132,6 +161,8 @@ void TSearchResultModel::Clear()
     m_groups.clear();
     m_rows.clear();
     m_matches = 0;
+    m_skipped = 0;
+    m_skippedExpanded = false;
     endResetModel();
 }
 
@@ -139,13 +170,37 @@ void TSearchResultModel::Append(const QList<TSearchResults> &groups)
 {
     if (groups.isEmpty())
         return;
-    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + groups.size()) - 1);
+    // Files with matches go before the row of the skipped files, skipped ones below it.
+    std::vector<TRow> found;
+    std::vector<TRow> skipped;
     for (const TSearchResults &group : groups) {
-        m_rows.push_back(TRow{int(m_groups.size()), -1});
+        const int g = int(m_groups.size());
         m_groups.push_back(group);
         m_matches += int(group.Items.size());
+        (group.Skipped ? skipped : found).push_back(TRow{g, -1});
     }
-    endInsertRows();
+    if (!found.empty()) {
+        const int at = SkippedRow();
+        beginInsertRows(QModelIndex(), at, at + int(found.size()) - 1);
+        m_rows.insert(m_rows.begin() + at, found.begin(), found.end());
+        endInsertRows();
+    }
+    if (skipped.empty())
+        return;
+    const bool first = m_skipped == 0;
+    if (first) {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size()));
+        m_rows.push_back(TRow{kSkippedGroup, -1});
+        endInsertRows();
+    }
+    m_skipped += int(skipped.size());
+    if (m_skippedExpanded) {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + skipped.size()) - 1);
+        m_rows.insert(m_rows.end(), skipped.begin(), skipped.end());
+        endInsertRows();
+    }
+    const QModelIndex header = index(SkippedRow());
+    emit dataChanged(header, header);
 }
 
 void TSearchResultModel::Sort()
@@ -155,16 +210,46 @@ void TSearchResultModel::Sort()
         return QString::compare(a.FileName, b.FileName, Qt::CaseInsensitive) < 0;
     });
     m_rows.clear();
+    m_skippedExpanded = false;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         m_groups[i].Expanded = false;
-        m_rows.push_back(TRow{int(i), -1});
+        if (!m_groups[i].Skipped)
+            m_rows.push_back(TRow{int(i), -1});
     }
+    AppendSkippedRows();
     endResetModel();
+}
+
+void TSearchResultModel::SetSkippedExpanded(bool expanded)
+{
+    if (m_skipped == 0 || expanded == m_skippedExpanded)
+        return;
+    const int header = SkippedRow();
+    if (expanded) {
+        beginInsertRows(QModelIndex(), header + 1, header + m_skipped);
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            if (m_groups[g].Skipped)
+                m_rows.push_back(TRow{int(g), -1});
+        m_skippedExpanded = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), header + 1, header + m_skipped);
+        m_rows.resize(std::size_t(header + 1));
+        m_skippedExpanded = false;
+        endRemoveRows();
+    }
+    emit dataChanged(index(header), index(header));
 }
 
 void TSearchResultModel::ExpandContract(int row)
 {
-    if (row < 0 || row >= int(m_rows.size()) || m_rows[std::size_t(row)].Item >= 0)
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    if (m_rows[std::size_t(row)].Group == kSkippedGroup) {
+        SetSkippedExpanded(!m_skippedExpanded);
+        return;
+    }
+    if (!IsFileRow(row))
         return;
     TSearchResults &group = m_groups[std::size_t(m_rows[std::size_t(row)].Group)];
     const int n = int(group.Items.size());
@@ -190,14 +275,18 @@ void TSearchResultModel::ExpandContract(int row)
 
 void TSearchResultModel::ExpandAll()
 {
+    // Every file with matches opens; the skipped files stay as they are.
     beginResetModel();
     m_rows.clear();
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        if (m_groups[g].Skipped)
+            continue;
         m_rows.push_back(TRow{int(g), -1});
         m_groups[g].Expanded = !m_groups[g].Items.isEmpty();
         for (int i = 0; i < m_groups[g].Items.size(); ++i)
             m_rows.push_back(TRow{int(g), i});
     }
+    AppendSkippedRows();
     endResetModel();
 }
 
@@ -205,11 +294,25 @@ void TSearchResultModel::ContractAll()
 {
     beginResetModel();
     m_rows.clear();
+    m_skippedExpanded = false;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         m_groups[g].Expanded = false;
-        m_rows.push_back(TRow{int(g), -1});
+        if (!m_groups[g].Skipped)
+            m_rows.push_back(TRow{int(g), -1});
     }
+    AppendSkippedRows();
     endResetModel();
+}
+
+void TSearchResultModel::AppendSkippedRows()
+{
+    if (m_skipped == 0)
+        return;
+    m_rows.push_back(TRow{kSkippedGroup, -1});
+    if (m_skippedExpanded)
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            if (m_groups[g].Skipped)
+                m_rows.push_back(TRow{int(g), -1});
 }
 
 // ---- panel
@@ -365,8 +468,9 @@ void TSearchResultForm::RunFinished(bool)
 {
     ResultList->unsetCursor();
     m_model.Sort();
-    if (m_model.Rows().size() == 1) {
-        m_model.ExpandAll();
+    // Exactly one file with matches opens, whatever was skipped (its row comes first).
+    if (m_model.FileCount() == 1) {
+        m_model.ExpandContract(0);
         ResultList->setCurrentIndex(m_model.index(0));
     }
     if (OnRunFinished)
@@ -378,6 +482,11 @@ void TSearchResultForm::ActivateRow(int row)
     if (row < 0 || row >= int(m_model.Rows().size()))
         return;
     const auto r = m_model.Rows()[std::size_t(row)];
+    if (r.Group == TSearchResultModel::kSkippedGroup || m_model.Groups()[std::size_t(r.Group)].Skipped) {
+        if (!Running())
+            m_model.ExpandContract(row);
+        return;
+    }
     if (r.Item < 0) {
         if (!Running())
             m_model.ExpandContract(row);

@@ -16,14 +16,16 @@ class QListView;
 class TMainServices;
 class TExFindForm;
 
-// The rows of the results list: file rows and, below an open one, its matches.
+// The rows of the results list: file rows and, below an open one, its matches;
+// after them one row for all skipped files, which opens into one row each.
 class TSearchResultModel : public QAbstractListModel
 {
 public:
     struct TRow {
-        int Group;
-        int Item; // -1 for a file row
+        int Group; // kSkippedGroup for the row of the skipped files
+        int Item;  // -1 for a file row
     };
+    static constexpr int kSkippedGroup = -1;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -39,11 +41,26 @@ public:
     const std::vector<TSearchResults> &Groups() const { return m_groups; }
     const std::vector<TRow> &Rows() const { return m_rows; }
     int MatchCount() const { return m_matches; }
+    // Files with matches, and files skipped.
+    int FileCount() const { return int(m_groups.size()) - m_skipped; }
+    int SkippedCount() const { return m_skipped; }
+    bool SkippedExpanded() const { return m_skippedExpanded; }
+    // Whether a row is the file row of a file with matches.
+    bool IsFileRow(int row) const;
+    // The text of the row of the skipped files.
+    QString SkippedText() const;
 
 private:
+    // Where the row of the skipped files stands (the end when there is none).
+    int SkippedRow() const;
+    void SetSkippedExpanded(bool expanded);
+    void AppendSkippedRows();
+
     std::vector<TSearchResults> m_groups;
     std::vector<TRow> m_rows;
     int m_matches = 0;
+    int m_skipped = 0;
+    bool m_skippedExpanded = false;
 };
 
 class TSearchResultForm : public TDockableForm

@@ -137,8 +137,13 @@ QString StripFormatCommands(QStringView text)
     return result;
 }
 
-int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
-                const TProposalColumns &columns, const TFormatImages *images, bool invisible)
+namespace {
+
+// PaintChunks; with columnWidths, records the width of each column's text at
+// the \column{} that ends it.
+int PaintChunksIn(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
+                  const TProposalColumns &columns, const TFormatImages *images, bool invisible,
+                  std::vector<int> *columnWidths)
 {
     canvas.Save();
     int column = columns.empty() ? -1 : 0;
@@ -172,7 +177,11 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
         }
         case fcColumn:
             if (column >= 0) {
-                columnStart += canvas.TextWidth(QString(columns[size_t(column)].BiggestWord + u' '));
+                if (columnWidths)
+                    columnWidths->push_back(x - columnStart);
+                const TProposalColumn &current = columns[size_t(column)];
+                columnStart +=
+                    current.Width >= 0 ? current.Width : canvas.TextWidth(QString(current.BiggestWord + u' '));
                 x = columnStart;
                 ++column;
                 if (column < int(columns.size()))
@@ -200,6 +209,45 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
     }
     canvas.Restore();
     return x;
+}
+
+} // namespace
+
+int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
+                const TProposalColumns &columns, const TFormatImages *images, bool invisible)
+{
+    return PaintChunksIn(canvas, rect, chunks, columns, images, invisible, nullptr);
+}
+
+std::vector<int> FormattedColumnWidths(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
+                                       const TFormatImages *images)
+{
+    TFormatChunkList chunks;
+    ParseFormatChunks(text, chunks, TFormatCommands{fcColor});
+    std::vector<int> widths;
+    PaintChunksIn(canvas, QRect(0, 0, INT_MAX, INT_MAX), chunks, columns, images, true, &widths);
+    return widths;
+}
+
+TProposalColumns FitColumns(TFormatCanvas &canvas, const QStringList &entries, const TProposalColumns &columns,
+                            const TFormatImages *images)
+{
+    TProposalColumns fitted = columns;
+    std::vector<int> widest(columns.size(), -1);
+    for (const QString &entry : entries) {
+        const std::vector<int> widths = FormattedColumnWidths(canvas, entry, columns, images);
+        for (std::size_t i = 0; i < widths.size() && i < widest.size(); ++i)
+            widest[i] = std::max(widest[i], widths[i]);
+    }
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+        if (widest[i] < 0)
+            continue; // no entry ends this column: it keeps its width
+        canvas.Save();
+        canvas.SetFontStyle(fitted[i].DefaultFontStyle);
+        fitted[i].Width = widest[i] + canvas.TextWidth(u" ");
+        canvas.Restore();
+    }
+    return fitted;
 }
 
 int FormattedTextOut(TFormatCanvas &canvas, const QRect &rect, QStringView text, bool selected,

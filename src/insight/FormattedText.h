@@ -12,6 +12,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -55,6 +56,9 @@ struct TProposalColumn
 {
     QString BiggestWord = QStringLiteral("CONSTRUCTOR");
     TFontStyles DefaultFontStyle;
+    // The column's width in pixels when 0 or above (fitted to the entries by
+    // the caller); else the width of BiggestWord and a space.
+    int Width = -1;
 };
 using TProposalColumns = std::vector<TProposalColumn>;
 
@@ -95,6 +99,15 @@ int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList
 // Parses (colour commands dropped when selected) and paints.
 int FormattedTextOut(TFormatCanvas &canvas, const QRect &rect, QStringView text, bool selected,
                      const TProposalColumns &columns, const TFormatImages *images);
+// The width in pixels of the text of each column that a \column{} command ends,
+// as PaintChunks draws it (the image and style commands counted); colour
+// commands are dropped.
+std::vector<int> FormattedColumnWidths(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
+                                       const TFormatImages *images);
+// The columns with their widths fitted to the widest text of the entries'
+// columns and a space, so that no column's text reaches into the next one.
+TProposalColumns FitColumns(TFormatCanvas &canvas, const QStringList &entries, const TProposalColumns &columns,
+                            const TFormatImages *images);
 // Parses dropping the colour commands and measures the width in pixels.
 int FormattedTextWidth(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
                        const TFormatImages *images);

@@ -308,6 +308,15 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
         const int lines = VisibleLines();
         painter.save();
         painter.setClipRect(list);
+        // The columns fit the widest text of the entries in view.
+        TProposalColumns columns = Columns;
+        if (UsePrettyText && !columns.empty()) {
+            QStringList shown;
+            for (int i = 0; i < lines && first + i < AssignedCount(); ++i)
+                shown.append(AssignedText(first + i));
+            TQtFormatCanvas measure(nullptr, Font, Qt::black);
+            columns = FitColumns(measure, shown, Columns, Images);
+        }
         for (int i = 0; i < lines && first + i < AssignedCount(); ++i) {
             const int index = first + i;
             const QRect r(list.left(), list.top() + i * itemHeight, list.width(), itemHeight);
@@ -320,7 +329,7 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
             if (UsePrettyText) {
                 const int top = r.top() + (itemHeight - canvas.Height()) / 2;
                 FormattedTextOut(canvas, QRect(r.left() + Margin, top, r.width() - Margin, itemHeight), entry, selected,
-                                 Columns, Images);
+                                 columns, Images);
             } else {
                 canvas.TextOut(r.left() + Margin, r.top(), entry);
             }

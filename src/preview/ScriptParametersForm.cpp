@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TScriptParametersForm::TScriptParametersForm(TEditorForm &document, QWidget *parent)
     : QDialog(parent), m_document(document)
 {
@@ -73,7 +75,8 @@ TScriptParametersForm::TScriptParametersForm(TEditorForm &document, QWidget *par
         if (item->column() == 0)
             CheckUniqueName(item->row());
     });
-    resize(420, 300);
+    // Wide enough for the whole tool bar, whose buttons would otherwise hide in its overflow.
+    resize(std::max(420, sizeHint().width()), 300);
 }
 
 void TScriptParametersForm::CheckUniqueName(int row)

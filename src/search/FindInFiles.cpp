@@ -2,11 +2,15 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 QStringList SplitMasks(const QString &Masks)
 {
@@ -19,17 +23,31 @@ QStringList SplitMasks(const QString &Masks)
     return result;
 }
 
-bool MatchesMasks(const QString &FileName, const QStringList &Masks)
+TMaskMatcher::TMaskMatcher(const QStringList &Masks)
 {
     for (const QString &mask : Masks) {
-        if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
-            return true;
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                    QRegularExpression::CaseInsensitiveOption);
+        if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+            m_all = true;
+            continue;
+        }
+        m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(mask),
+                                QRegularExpression::CaseInsensitiveOption);
+    }
+}
+
+bool TMaskMatcher::Matches(const QString &FileName) const
+{
+    if (m_all)
+        return true;
+    for (const QRegularExpression &re : m_patterns)
         if (re.match(FileName).hasMatch())
             return true;
-    }
     return false;
+}
+
+bool MatchesMasks(const QString &FileName, const QStringList &Masks)
+{
+    return TMaskMatcher(Masks).Matches(FileName);
 }
 
 int CharColumnOfByte(const QByteArray &Line, int SPos)
@@ -53,7 +71,10 @@ TFindInFilesJob::TFindInFilesJob(TFindInFilesRequest Request) : m_request(std::m
             group.FileName = m_searcher.FileName();
             m_pending.append(group);
         }
-        m_pending.last().Items.append(TSearchResult{Line.toByteArray(), qint32(LineNo), qint32(SPos), qint32(EPos)});
+        // The matches of one line share its text: a long line with many matches is copied once.
+        QList<TSearchResult> &items = m_pending.last().Items;
+        QByteArray text = !items.isEmpty() && items.last().LineNo == LineNo ? items.last().Line : Line.toByteArray();
+        items.append(TSearchResult{std::move(text), qint32(LineNo), qint32(SPos), qint32(EPos)});
     };
 }
 
@@ -66,32 +87,52 @@ void TFindInFilesJob::Run()
         SearchFile(file);
     }
     if (!m_request.Directory.isEmpty() && !m_abort)
-        Walk(m_request.Directory, SplitMasks(m_request.Masks));
+        Walk(m_request.Directory, TMaskMatcher(SplitMasks(m_request.Masks)));
     Flush(true);
 }
 
-void TFindInFilesJob::Walk(const QString &Dir, const QStringList &Masks)
+void TFindInFilesJob::Walk(const QString &Dir, const TMaskMatcher &Masks)
 {
     const QString dir = Dir.endsWith(u'/') ? Dir : Dir + u'/';
-    if (m_request.Recurse) {
-        // Subfolders first, in listing order; links to folders are left alone.
-        QStringList folders;
-        QDirIterator sub(dir, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        while (sub.hasNext())
-            folders.append(sub.next());
-        folders.sort();
-        for (const QString &folder : folders) {
-            if (m_abort)
-                return;
-            Walk(folder, Masks);
+    // One listing of the folder gives both its subfolders and its files; the
+    // entry's type comes with it, so only links and unknown types cost a stat.
+    // Links to folders are left alone; every other entry that is no folder
+    // (a FIFO, a broken link) is listed as a file, which the matcher then skips.
+    QStringList folders, files;
+    DIR *listing = ::opendir(QFile::encodeName(dir).constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        bool file = !folder;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                folder = S_ISDIR(info.st_mode);
+                file = !folder;
+                if (S_ISLNK(info.st_mode) && ::fstatat(dirfd(listing), name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+                    file = false;
+            }
+        }
+        if (folder) {
+            if (m_request.Recurse)
+                folders.append(dir + QFile::decodeName(name));
+        } else if (file) {
+            const QString fileName = QFile::decodeName(name);
+            if (Masks.Matches(fileName))
+                files.append(dir + fileName);
         }
     }
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (MatchesMasks(it.fileName(), Masks))
-            files.append(it.filePath());
+    ::closedir(listing);
+    // Subfolders first, then the files, each in name order.
+    folders.sort();
+    for (const QString &folder : folders) {
+        if (m_abort)
+            return;
+        Walk(folder, Masks);
     }
     files.sort();
     for (const QString &file : files) {
@@ -104,6 +145,7 @@ void TFindInFilesJob::Walk(const QString &Dir, const QStringList &Masks)
 void TFindInFilesJob::SearchFile(const QString &FileName)
 {
     ++m_filesSearched;
+    const qsizetype before = m_pending.size();
     m_searcher.SetFileName(FileName);
     bool ok;
     const QString canonical = m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
@@ -112,7 +154,9 @@ void TFindInFilesJob::SearchFile(const QString &FileName)
         ok = m_searcher.ExecuteText(*edited);
     else
         ok = m_searcher.Execute();
-    if (!ok) {
+    // A search cut short (at a NUL byte, say) keeps what it found before: the
+    // file then stands with its matches, and is marked skipped only without any.
+    if (!ok && m_pending.size() == before) {
         TSearchResults skipped;
         skipped.FileName = FileName;
         skipped.Skipped = true;

@@ -1,7 +1,7 @@
 #pragma once
 // The Find in Files run: builds the list of files from the chosen scope, runs
 // the matcher on each of them off the user-interface thread and hands the
-// matches back in batches. Folders are walked with QDirIterator; masks are
+// matches back in batches. Folders are listed once each; masks are
 // matched without regard to case ("*.*" means every file); links to folders are
 // not followed, so a walk cannot loop. A file that cannot be read is skipped,
 // marked, and the run goes on. Documents open in the editor are searched in
@@ -13,12 +13,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The scopes of a search, in the dialog's order.
 enum TSearchScope { scpCurrentFile, scpOpenFiles, scpActiveProject, scpDirectories };
@@ -32,8 +34,9 @@ struct TSearchResult {
     qint32 EPos = 0;
 };
 
-// The matches of one file, in the order found. A skipped file has no matches
-// and says why in Error.
+// The matches of one file, in the order found. A skipped file (not readable,
+// or binary with no match before its first NUL byte) has no matches and says
+// why in Error.
 struct TSearchResults {
     QString FileName;
     QList<TSearchResult> Items;
@@ -57,6 +60,18 @@ struct TFindInFilesRequest {
 QStringList SplitMasks(const QString &Masks);
 // Whether a file name matches one of the masks, without regard to case.
 bool MatchesMasks(const QString &FileName, const QStringList &Masks);
+
+// The masks of a walk, turned into patterns once.
+class TMaskMatcher
+{
+public:
+    explicit TMaskMatcher(const QStringList &Masks);
+    bool Matches(const QString &FileName) const;
+
+private:
+    bool m_all = false;
+    std::vector<QRegularExpression> m_patterns;
+};
 // The character column (0-based) of byte SPos (1-based) in a reported line.
 int CharColumnOfByte(const QByteArray &Line, int SPos);
 
@@ -78,7 +93,7 @@ public:
     int BatchInterval = 100;
 
 private:
-    void Walk(const QString &Dir, const QStringList &Masks);
+    void Walk(const QString &Dir, const TMaskMatcher &Masks);
     void SearchFile(const QString &FileName);
     void Flush(bool force);
 

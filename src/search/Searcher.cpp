@@ -5,7 +5,6 @@
 #include "platform/Windows1252.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -182,8 +181,7 @@ public:
     }
 
     // Takes `n` new bytes written at Reserve's place. False when they hold a NUL
-    // byte: the lines before the one holding it have been searched, and the file
-    // is to be left.
+    // byte: the text before it has been searched, and the file is to be left.
     bool Commit(qsizetype n)
     {
         if (n <= 0)
@@ -211,6 +209,13 @@ public:
                 m_skipLF = true;
         }
         if (nul) {
+            // The text before the NUL ends its line, which is searched too; what
+            // follows is binary data and is not read.
+            if (limit > regionEnd) {
+                ++m_lineNo;
+                if (const char *first = Find(buf + regionEnd, buf + limit))
+                    ReportLine(buf + regionEnd, buf + limit, first);
+            }
             m_keep = 0;
             return false;
         }
@@ -349,7 +354,7 @@ bool TSearcher::Execute()
         return false;
     }
     m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
-    if (QFileInfo(m_fileName).suffix().toUpper() == QLatin1String("DFM"))
+    if (m_fileName.endsWith(QLatin1String(".dfm"), Qt::CaseInsensitive))
         return SearchForm(fd);
     unsigned char mark[2];
     if (::pread(fd, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))

@@ -69,8 +69,8 @@ public:
 
     // Searches the current file and raises OnFound for each match, in file order.
     // Returns false when the file was skipped or its search was cut short: it
-    // could not be read, or it holds a NUL byte (a binary file; the lines before
-    // the one holding it are searched). ErrorText then says why.
+    // could not be read, or it holds a NUL byte (a binary file; the text before
+    // the NUL is searched, the head of its line included). ErrorText then says why.
     // A file that starts with a UTF-16 byte-order mark is searched as its text
     // in UTF-8 (the mark left out).
     bool Execute();

@@ -103,10 +103,12 @@ protected:
     QStringList FileRows() const
     {
         QStringList rows;
-        for (const auto &row : m_panel->Model().Rows())
-            if (row.Item < 0)
+        const TSearchResultModel &model = m_panel->Model();
+        for (int i = 0; i < int(model.Rows().size()); ++i)
+            if (model.IsFileRow(i))
                 rows.append(
-                    QDir(m_files.path()).relativeFilePath(m_panel->Model().Groups()[std::size_t(row.Group)].FileName));
+                    QDir(m_files.path())
+                        .relativeFilePath(model.Groups()[std::size_t(model.Rows()[std::size_t(i)].Group)].FileName));
         return rows;
     }
 
@@ -157,6 +159,44 @@ TEST_F(FindInFilesPanelTest, ListsTheFilesAndOpensAMatchAtItsLineAndColumn)
         QApplication::processEvents();
         m_form->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/search-results.png"));
     }
+}
+
+TEST_F(FindInFilesPanelTest, SkippedFilesShareOneRowAndTheOnlyFileWithMatchesOpens)
+{
+    WriteFile(QStringLiteral("page.php"), "<?php\n$needle = 1;\n");
+    for (const char *name : {"a.gif", "b.png", "c.zip"})
+        WriteFile(QString::fromLatin1(name), QByteArray("GIF89a\0\0needle", 15));
+    // A match before the NUL byte lists the file with its match.
+    WriteFile(QStringLiteral("d.dat"), QByteArray("needle\0\1\2", 9));
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), false);
+    ASSERT_EQ(FileRows(), QStringList{"page.php"});
+    EXPECT_EQ(m_panel->Model().SkippedCount(), 0);
+
+    Search(QStringLiteral("needle"), QStringLiteral("*.php;*.gif;*.png;*.zip"), false);
+    const TSearchResultModel &model = m_panel->Model();
+    // The one file with matches is open and selected; the three skipped files are one closed row below it.
+    EXPECT_EQ(FileRows(), QStringList{"page.php"});
+    ASSERT_EQ(model.Rows().size(), 3u);
+    EXPECT_EQ(model.Rows()[1].Item, 0);
+    EXPECT_EQ(model.Rows()[2].Group, TSearchResultModel::kSkippedGroup);
+    EXPECT_EQ(model.data(model.index(2), Qt::DisplayRole).toString(),
+              QStringLiteral("3 files skipped (binary or not readable)"));
+    EXPECT_EQ(m_panel->ResultList->currentIndex().row(), 0);
+
+    // The skipped row opens into one row per file, with the reason as its tooltip, and closes again.
+    QTest::keyClick(m_panel->ResultList, Qt::Key_End);
+    QTest::keyClick(m_panel->ResultList, Qt::Key_Plus);
+    ASSERT_EQ(model.Rows().size(), 6u);
+    EXPECT_EQ(model.data(model.index(5), Qt::DisplayRole).toString(), m_files.filePath(QStringLiteral("c.zip")));
+    EXPECT_EQ(model.data(model.index(5), Qt::ToolTipRole).toString(), QString::fromLatin1(kBinaryFile));
+    m_panel->acContract->trigger();
+    EXPECT_EQ(model.Rows().size(), 2u);
+
+    // Two files with matches: neither opens by itself.
+    Search(QStringLiteral("needle"), QStringLiteral("*.*"), false);
+    EXPECT_EQ(FileRows(), (QStringList{"d.dat", "page.php"}));
+    EXPECT_EQ(model.SkippedCount(), 3);
+    EXPECT_EQ(model.Rows().size(), 3u);
 }
 
 TEST_F(FindInFilesPanelTest, EscStopsARunAndDocumentsWithoutALocalFileAreReported)

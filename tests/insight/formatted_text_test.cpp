@@ -91,6 +91,34 @@ TEST(FormattedText, MeasureFollowsStylesColumnsAndImages)
     EXPECT_EQ(FormattedTextWidth(canvas, u"\\hspace{-2000000000}\\hspace{-2000000000}", none, nullptr), INT_MIN);
 }
 
+TEST(FormattedText, FittedColumnsHoldTheWidestTextOfTheirEntries)
+{
+    FakeCanvas canvas;
+    FakeImages images;
+    // The type column is set for "superglobal" (12 characters with the space);
+    // a PHP 8 union type is wider.
+    const TProposalColumns columns{TProposalColumn{QStringLiteral("superglobal"), {}}};
+    const QStringList entries{QStringLiteral("\\image{0} int\\column{}\\style{+B} count"),
+                              QStringLiteral("\\image{0} string|int|false\\column{}\\style{+B} strpos"),
+                              QStringLiteral("no column")};
+    EXPECT_EQ(FormattedColumnWidths(canvas, entries[1], columns, &images), std::vector<int>{16 + 170});
+    EXPECT_TRUE(FormattedColumnWidths(canvas, entries[2], columns, &images).empty());
+    const TProposalColumns fitted = FitColumns(canvas, entries, columns, &images);
+    ASSERT_EQ(fitted.size(), 1u);
+    EXPECT_EQ(fitted[0].Width, 16 + 170 + 10);
+    // Every name then starts after the widest type, in one column.
+    for (const QString &entry : entries.mid(0, 2)) {
+        FakeCanvas paint;
+        FormattedTextOut(paint, QRect(0, 0, 1000, 20), entry, false, fitted, &images);
+        ASSERT_EQ(paint.Drawn.size(), 2);
+        EXPECT_TRUE(paint.Drawn[1].startsWith(QStringLiteral("196:"))) << paint.Drawn.join(u' ').toStdString();
+    }
+    // Without a fitted width the column keeps the width of its widest word.
+    FakeCanvas paint;
+    FormattedTextOut(paint, QRect(0, 0, 1000, 20), entries[1], false, columns, &images);
+    EXPECT_TRUE(paint.Drawn[1].startsWith(QStringLiteral("120:")));
+}
+
 TEST(FormattedText, PaintDrawsAndDropsColoursOfTheSelectedEntry)
 {
     FakeCanvas canvas;

@@ -11,7 +11,12 @@
 #include "insightui/VeCompletionProposal.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -178,6 +183,30 @@ TEST_F(CodeCompletionTest, CssPropertiesThenValues)
     EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
 }
 
+TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPhpPage)
+{
+    const struct {
+        const char *file;
+        const char *text;
+    } cases[] = {
+        {"s.php", "<?php $a = 1; ?>\n<html><head>\n<style>\nbody {\n  |\n}\n</style>\n"},
+    };
+    for (const auto &c : cases) {
+        TCustomVeEdit *edit = Edit(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        EXPECT_EQ(module->GetSyntaxSchemeAtCaretXY(), lkCss) << c.file;
+        QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(List()->isVisible()) << c.file;
+        QTest::keyClicks(edit, QStringLiteral("text-al"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(Line(edit, edit->CaretXY().Line).contains(QStringLiteral("text-align:"))) << c.file;
+        // The value list follows by itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000)) << c.file;
+        QTest::keyClicks(edit, QStringLiteral("cen"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(Line(edit, edit->CaretXY().Line).endsWith(QStringLiteral("text-align: center;"))) << c.file;
+    }
+}
+
 TEST_F(CodeCompletionTest, MalformedLibraryLeavesTheProviderEmptyWithAWarning)
 {
     WriteFile(QStringLiteral("php.xml"), "<php><group c='x'><functions>");
@@ -272,6 +301,39 @@ TEST_F(CodeCompletionTest, ResizingKeepsWholeLinesAndTheNextListOpensAtThatSize)
     QTest::keyClick(edit, Qt::Key_Escape);
 }
 
+TEST_F(CodeCompletionTest, TheTypeColumnFitsUnionTypes)
+{
+    // "array_search" returns "string|int|false", wider than the type column's
+    // set word: its dark type text must end before the blue function name.
+    TCustomVeEdit *edit = Edit(QStringLiteral("u.php"), QStringLiteral("<?php\n$i = array_s|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    ASSERT_TRUE(StripFormatCommands(List()->AssignedText(0)).contains(QStringLiteral("string|int|false")));
+    QTest::keyClick(edit, Qt::Key_End); // the selected entry drops its colours: select another one
+    const QImage image = List()->grab().toImage();
+    const auto blue = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100; };
+    const auto dark = [](QRgb c) {
+        return std::max({qRed(c), qGreen(c), qBlue(c)}) < 110 && std::abs(qBlue(c) - qRed(c)) < 30;
+    };
+    int lines = 0, overlaps = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 20; x < image.width(); ++x) // right of the pictures
+            if (blue(image.pixel(x, y))) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        ++lines;
+        for (int x = first; x <= last; ++x)
+            overlaps += dark(image.pixel(x, y));
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(overlaps, 0) << "type text drawn over the names";
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
 TEST_F(CodeCompletionTest, Screenshots)
 {
     const QString out = qEnvironmentVariable("VANTORA_SHOT_DIR");
@@ -314,4 +376,35 @@ TEST_F(CodeCompletionTest, ColourPlaceholderAsksForAColour)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("background-color: [color];")) << "cancelled: the placeholder stays";
+}
+
+TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)
+{
+    // The program's own dialog: chosen, the colour is inserted; cancelled, the placeholder stays.
+    const auto answer = [](bool accept) {
+        QTimer::singleShot(200, [accept] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    };
+    TCustomVeEdit *edit = Edit(QStringLiteral("r.css"), QStringLiteral("p { color: |\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    answer(true);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_EQ(Line(edit, 1).toLower(), QStringLiteral("p { color: #123456;"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("border-color: "));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    answer(false);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("border-color: [color];"));
 }

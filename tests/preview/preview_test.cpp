@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -450,6 +451,21 @@ TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
         dialog.reject();
     }
     EXPECT_EQ(document->RequestParameters.size(), 2);
+    {
+        // The dialog opens wide enough for every button of its tool bar.
+        TScriptParametersForm dialog(*document, m_form.get());
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto *toolBar = dialog.findChild<QToolBar *>();
+        ASSERT_NE(toolBar, nullptr);
+        for (QAction *action : {dialog.acAdd, dialog.acDelete, dialog.acDeleteAll}) {
+            QWidget *button = toolBar->widgetForAction(action);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+            EXPECT_LE(button->geometry().right(), toolBar->width()) << action->text().toStdString();
+        }
+        dialog.reject();
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -110,22 +112,29 @@ TEST(FindInFilesTest, WalksSubfoldersFirstSkipsAndMarksWhatCannotBeRead)
     WriteFile(root + "/sub/.hidden.php", "needle\n");
     WriteFile(root + "/sub/deeper/e.php", "one\nneedle\n");
     WriteFile(root + "/bin.php", QByteArray("no match\n\0\0\0", 12));
+    // A match before the first NUL byte lists the file with it, not as skipped.
+    WriteFile(root + "/half.php", QByteArray("one needle\0needle\n", 18));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.php").constData(), 0600), 0);
     // A link back up must not make the walk loop.
     ASSERT_TRUE(QFile::link(root, root + "/sub/loop"));
 
     const QList<TSearchResults> flat = RunJob(DirRequest(root, "needle", QStringLiteral("*.php"), false));
-    EXPECT_EQ(RelativeNames(flat, root), (QStringList{"a.php", "b.PHP"}));
+    EXPECT_EQ(RelativeNames(flat, root), (QStringList{"a.php", "b.PHP", "half.php"}));
 
     const QList<TSearchResults> deep = RunJob(DirRequest(root, "needle", QStringLiteral("*.php"), true));
     EXPECT_EQ(RelativeNames(deep, root),
-              (QStringList{"sub/deeper/e.php", "sub/.hidden.php", "sub/d.php", "a.php", "b.PHP"}));
+              (QStringList{"sub/deeper/e.php", "sub/.hidden.php", "sub/d.php", "a.php", "b.PHP", "half.php"}));
     const QStringList skipped = RelativeNames(deep, root, true);
     EXPECT_EQ(skipped, (QStringList{"bin.php", "pipe.php"}));
     for (const TSearchResults &group : deep)
         EXPECT_EQ(group.Skipped, !group.Error.isEmpty()) << group.FileName.toStdString();
     EXPECT_EQ(deep[0].Items.size(), 1);
     EXPECT_EQ(deep[0].Items[0].LineNo, 2);
+    const auto half = std::find_if(deep.begin(), deep.end(),
+                                   [](const TSearchResults &group) { return group.FileName.endsWith("half.php"); });
+    ASSERT_NE(half, deep.end());
+    ASSERT_EQ(half->Items.size(), 1);
+    EXPECT_EQ(half->Items[0].SPos, 5);
 }
 
 TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)

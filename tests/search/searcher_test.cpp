@@ -114,11 +114,16 @@ TEST_F(SearcherTest, ByteFixtures)
 
 TEST_F(SearcherTest, NulMarksABinaryFile)
 {
-    // Lines before the one holding the NUL are searched; the file is then left and reported.
-    TOutcome out = Search(QByteArray("ab\nc", 4) + QByteArray(1, '\0') + "ab\nab\n", "ab");
-    EXPECT_EQ(out.hits, Hits({{1, 1, 2, "ab"}}));
-    EXPECT_FALSE(out.complete);
-    EXPECT_EQ(out.error, kBinaryFile);
+    // The text before the NUL is searched, the head of its own line too (in
+    // whatever reads it arrives); the file is then left and reported.
+    const QByteArray bytes = QByteArray("ab\nc ab x", 10) + QByteArray(1, '\0') + "ab\nab\n";
+    for (int bufSize : {1, 4, 30000}) {
+        TOutcome out = Search(bytes, "ab", {}, bufSize);
+        EXPECT_EQ(out.hits, Hits({{1, 1, 2, "ab"}, {2, 3, 4, "c ab x"}})) << bufSize;
+        EXPECT_FALSE(out.complete) << bufSize;
+        EXPECT_EQ(out.error, kBinaryFile) << bufSize;
+    }
+    TOutcome out;
 
     // A UTF-16 file is binary from its first character on, whatever the buffer size.
     const QByteArray utf16("<\0?\0p\0h\0p\0\n\0", 12);
@@ -252,6 +257,8 @@ TOutcome Naive(const QByteArray &data, const QByteArray &pattern, TSearcherOptio
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char c = data[i];
         if (c == '\0') {
+            if (!line.isEmpty())
+                finish();
             out.complete = false;
             return out;
         }
