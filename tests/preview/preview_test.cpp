@@ -322,11 +322,12 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     // Sizes follow from layouts that run as events: the checks wait for them.
     const auto browserHeight = [&] { return std::min(600, box->height() - scrollBar - ruler); };
     Frame()->SetPreviewSize(3); // 800 x 600
-    QTest::qWaitFor([&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); });
+    (void)QTest::qWaitFor(
+        [&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); });
     EXPECT_EQ(Frame()->Browser()->width(), 800);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     m_form->resize(1000, 400); // lower than 600: the box's height counts
-    QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); });
+    (void)QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); });
     EXPECT_LT(box->height(), 400);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     // The rulers run along the browser's top and left edges, counting from its corner.
@@ -356,7 +357,7 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
                 colours.insert(shot.pixel(x, y));
         return colours.size();
     };
-    QTest::qWaitFor([&] { return colourCount() > 2; }, 30000);
+    (void)QTest::qWaitFor([&] { return colourCount() > 2; }, 30000);
     EXPECT_GT(colourCount(), 2);
     const QString path = qEnvironmentVariable("VANTORA_PREVIEW_SCREENSHOT", m_files.filePath("preview.png"));
     EXPECT_TRUE(shot.save(path));
