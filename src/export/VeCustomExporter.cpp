@@ -12,13 +12,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+constexpr bool IsSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 // UTF-8 of the units; a lone surrogate becomes U+FFFD. `before` and `after`
 // are the units next to the text in its line (0 at either end): a pair split
@@ -186,6 +196,35 @@ TColor TVeCustomExporter::ValidatedColor(TColor color, TColor fallback)
     return ColorToRGB(color == clNone ? fallback : color);
 }
 
+namespace {
+
+// Relative luminance of an RGB colour (sRGB channels made linear).
+double Luminance(TColor rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(rgb)) + 0.7152 * channel(GetGValue(rgb)) + 0.0722 * channel(GetBValue(rgb));
+}
+
+} // namespace
+
+double TVeCustomExporter::ContrastRatio(TColor a, TColor b)
+{
+    const double la = Luminance(ColorToRGB(a));
+    const double lb = Luminance(ColorToRGB(b));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor TVeCustomExporter::ShownForeground(const TVeHighlighterAttributes &attri) const
+{
+    const TColor fg = attri.Foreground();
+    if (fg == clNone || fUseBackground || attri.Background() == clNone)
+        return fg;
+    return ContrastRatio(fg, fColor) < kMinContrast ? clNone : fg;
+}
+
 void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
 {
     // The fallbacks are resolved once for as long as they stay (a system colour asks the platform).
@@ -197,7 +236,8 @@ void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
         fFallbacksResolved = true;
     }
     const TColor bg = attri->Background() == clNone ? fResolved[0] : ColorToRGB(attri->Background());
-    const TColor fg = attri->Foreground() == clNone ? fResolved[1] : ColorToRGB(attri->Foreground());
+    const TColor shown = ShownForeground(*attri);
+    const TColor fg = shown == clNone ? fResolved[1] : ColorToRGB(shown);
     const TFontStyles style = attri->Style();
     if (fFirstAttribute) {
         fFirstAttribute = false;
@@ -382,16 +422,17 @@ bool TVeCustomExporter::ExportAll(const QStringList &lines)
 
 bool TVeCustomExporter::ExportRange(const TUnicodeStrings &lines, TBufferCoord start, TBufferCoord stop)
 {
-    return DoExportRange(lines.GetCount(), [&lines](int i) { return lines.Get(i); }, start, stop);
+    return DoExportRange(
+        lines.GetCount(), [&lines](int i) { return lines.Get(i); }, start, stop);
 }
 
 bool TVeCustomExporter::ExportRange(const QStringList &lines, TBufferCoord start, TBufferCoord stop)
 {
-    return DoExportRange(int(lines.size()), [&lines](int i) { return lines.at(i); }, start, stop);
+    return DoExportRange(
+        int(lines.size()), [&lines](int i) { return lines.at(i); }, start, stop);
 }
 
-bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start,
-                                      TBufferCoord stop)
+bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start, TBufferCoord stop)
 {
     struct TExportingFlag {
         bool &Flag;
@@ -511,7 +552,10 @@ QString TVeCustomExporter::DecodeBuffer() const
     return QString();
 }
 
-QString TVeCustomExporter::BufferText() const { return DecodeBuffer(); }
+QString TVeCustomExporter::BufferText() const
+{
+    return DecodeBuffer();
+}
 
 void TVeCustomExporter::CopyToClipboard(TVeExportClipboard &clipboard)
 {

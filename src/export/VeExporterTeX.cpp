@@ -271,7 +271,7 @@ bool TVeExporterTeX::HasLook(const TVeHighlighterAttributes &attri) const
 {
     const TFontStyles style = attri.Style();
     return style.Contains(fsBold) || style.Contains(fsItalic) || style.Contains(fsUnderline) ||
-           (attri.Foreground() != clBlack && attri.Foreground() != clNone) ||
+           (ShownForeground(attri) != clBlack && ShownForeground(attri) != clNone) ||
            (UseBackground() && attri.Background() != clNone);
 }
 
@@ -292,8 +292,8 @@ QString TVeExporterTeX::AttriToCommand(const TVeHighlighterAttributes &attri, co
         open += QStringLiteral("\\uln{");
         ++braces;
     }
-    if (attri.Foreground() != clBlack && attri.Foreground() != clNone) {
-        open += QStringLiteral("\\textcolor[rgb]{%1}{").arg(ColorToTeX(attri.Foreground()));
+    if (const TColor fg = ShownForeground(attri); fg != clBlack && fg != clNone) {
+        open += QStringLiteral("\\textcolor[rgb]{%1}{").arg(ColorToTeX(fg));
         ++braces;
     }
     if (UseBackground() && attri.Background() != clNone) {

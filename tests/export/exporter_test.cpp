@@ -542,3 +542,35 @@ TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)
         EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("x.html"))), QByteArray("\xFE\xFF", 2) + before);
     }
 }
+
+// PHP's markers are white on red. Without backgrounds the page is white: the
+// marker text falls back to the text colour (HTML and TeX), and keeps its
+// white where the red background is written.
+TEST(ExporterColours, ForegroundThatWouldVanishWithoutItsBackgroundFallsBack)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    const QStringList lines{QStringLiteral("<?php echo 1; ?>")};
+    for (const bool background : {false, true}) {
+        TVeExporterHTML html;
+        html.SetHighlighter(multi.Highlighter);
+        html.SetExportAsText(true);
+        html.SetColor(clWhite);
+        html.SetUseBackground(background);
+        ASSERT_TRUE(html.ExportAll(lines));
+        const QString text = html.BufferText();
+        const QRegularExpressionMatch span =
+            QRegularExpression(QStringLiteral("<span class=\"([a-z0-9-]+)\">&lt;\\?php")).match(text);
+        ASSERT_TRUE(span.hasMatch()) << text.toStdString();
+        const QRegularExpressionMatch rule =
+            QRegularExpression(QStringLiteral("\\.") + span.captured(1) + QStringLiteral(" \\{([^}]*)\\}")).match(text);
+        ASSERT_TRUE(rule.hasMatch()) << text.toStdString();
+        EXPECT_EQ(rule.captured(1).contains(QStringLiteral("color: #FFFFFF")), background) << rule.captured(1).toStdString();
+        EXPECT_EQ(rule.captured(1).contains(QStringLiteral("background-color:")), background);
+
+        TVeExporterTeX tex;
+        tex.SetHighlighter(multi.Highlighter);
+        tex.SetUseBackground(background);
+        ASSERT_TRUE(tex.ExportAll(lines));
+        EXPECT_EQ(tex.BufferText().contains(QStringLiteral("\\textcolor[rgb]{1,1,1}")), background);
+    }
+}
