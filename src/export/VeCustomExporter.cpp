@@ -11,24 +11,15 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace {
 
-constexpr bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-constexpr bool IsSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // UTF-8 of the units; a lone surrogate becomes U+FFFD. `before` and `after`
 // are the units next to the text in its line (0 at either end): a pair split
@@ -422,17 +413,16 @@ bool TVeCustomExporter::ExportAll(const QStringList &lines)
 
 bool TVeCustomExporter::ExportRange(const TUnicodeStrings &lines, TBufferCoord start, TBufferCoord stop)
 {
-    return DoExportRange(
-        lines.GetCount(), [&lines](int i) { return lines.Get(i); }, start, stop);
+    return DoExportRange(lines.GetCount(), [&lines](int i) { return lines.Get(i); }, start, stop);
 }
 
 bool TVeCustomExporter::ExportRange(const QStringList &lines, TBufferCoord start, TBufferCoord stop)
 {
-    return DoExportRange(
-        int(lines.size()), [&lines](int i) { return lines.at(i); }, start, stop);
+    return DoExportRange(int(lines.size()), [&lines](int i) { return lines.at(i); }, start, stop);
 }
 
-bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start, TBufferCoord stop)
+bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start,
+                                      TBufferCoord stop)
 {
     struct TExportingFlag {
         bool &Flag;
@@ -552,10 +542,7 @@ QString TVeCustomExporter::DecodeBuffer() const
     return QString();
 }
 
-QString TVeCustomExporter::BufferText() const
-{
-    return DecodeBuffer();
-}
+QString TVeCustomExporter::BufferText() const { return DecodeBuffer(); }
 
 void TVeCustomExporter::CopyToClipboard(TVeExportClipboard &clipboard)
 {

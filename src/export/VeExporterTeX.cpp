@@ -96,10 +96,7 @@ QString TVeExporterTeX::ReplaceReservedChar(QChar ch) const
     return c < 0x80 && kEscapes[c] ? QString::fromLatin1(kEscapes[c]) : QString();
 }
 
-void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri)
-{
-    fAttri = attri;
-}
+void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri) { fAttri = attri; }
 
 QByteArrayView TVeExporterTeX::Command()
 {
