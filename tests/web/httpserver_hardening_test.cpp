@@ -303,6 +303,12 @@ TEST_F(HttpHardeningTest, CrossSiteRequestsRunNothing)
         {"POST", "Sec-Fetch-Site: cross-site\r\n", 403},
         {"GET", "Origin: http://evil.example\r\n", 403},
         {"GET", "Origin: null\r\n", 403},
+        // another port of this machine is another origin, though the same site
+        {"GET", "Sec-Fetch-Site: same-site\r\n", 403},
+        {"POST", "Sec-Fetch-Site: same-site\r\n", 403},
+        {"GET", "Referer: http://127.0.0.1:8080/page.html\r\n", 403},
+        {"POST", "Referer: http://evil.example/form.html\r\n", 403},
+        {"GET", "Referer: https://127.0.0.1/\r\n", 403},
         {"PUT", "", 405},
         {"DELETE", "", 405},
         {"OPTIONS", "", 405},
@@ -324,6 +330,12 @@ TEST_F(HttpHardeningTest, CrossSiteRequestsRunNothing)
                                           "Origin: http://127.0.0.1:" + std::to_string(m_port) + "\r\n"))
                   .Status,
               200);
+    for (const std::string path : {"/", "/page.php?a=1", ""})
+        EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/touch.php",
+                                              "Referer: http://127.0.0.1:" + std::to_string(m_port) + path + "\r\n"))
+                      .Status,
+                  200)
+            << path;
     EXPECT_TRUE(QFile::exists(ran));
 }
 
