@@ -537,14 +537,25 @@ void THttpModule::RunScript(const TPrepared &settings, const std::string &docume
         return connection.Write(data);
     };
     // A body that broke off or passed the limit answers for itself.
+    // Its status (400 for a malformed chunk, 413 past the limit) comes with
+    // the page of that status, not the script's error page.
     TCgiResponseStream guarded = stream;
-    guarded.Head = [&connection, &stream](TCgiResponse &response) {
-        if (connection.BodyStatus() == 413) {
-            response.Status = 413;
+    bool bodyRefused = false;
+    guarded.Head = [&connection, &stream, &bodyRefused](TCgiResponse &response) {
+        const int status = connection.BodyStatus();
+        if (status == 400 || status == 413) {
+            response.Status = status;
             response.ContentType = "text/html";
             response.Headers.clear();
+            bodyRefused = true;
         }
         return stream.Head(response);
+    };
+    guarded.Body = [&connection, &stream, &bodyRefused](std::string_view data) {
+        if (!bodyRefused)
+            return stream.Body(data);
+        bodyRefused = false; // the error page is one piece
+        return stream.Body(THttpConnection::ReasonPhrase(connection.BodyStatus()));
     };
     m_runner.Execute(settings.CgiPath, cgi, guarded, settings.RootWithSlash, std::string());
 }

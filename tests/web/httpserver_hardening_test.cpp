@@ -281,11 +281,17 @@ TEST_F(HttpHardeningTest, BodiesAreBoundedSizedOrChunked)
     EXPECT_EQ(small.Status, 200);
     EXPECT_EQ(small.Body, "4000");
     EXPECT_EQ(chunked(40, 64 * 1024).Status, 413); // 2.5 MiB
-    EXPECT_EQ(chunked(1, 2 << 20).Status, 413);   // one chunk over the limit
-    EXPECT_EQ(SendRawHttp(m_port, "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
-                                      "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
-                  .Status,
-              400);
+    const THttpReply over = chunked(1, 2 << 20); // one chunk over the limit
+    EXPECT_EQ(over.Status, 413);
+    EXPECT_EQ(over.Body, "Payload Too Large");
+    // A bad chunk size: 400 with the page that says so.
+    for (const char *body : {"zz\r\n", "5\r\nhello\r\n-1\r\n", "5;x\r\nhello\r\nfffffffffffffffffffff\r\n"}) {
+        const THttpReply bad = SendRawHttp(m_port, "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                       std::to_string(m_port) +
+                                                       "\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+        EXPECT_EQ(bad.Status, 400) << body;
+        EXPECT_EQ(bad.Body, "Bad Request") << body;
+    }
     EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
 }
 
