@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstring>
 
@@ -186,6 +187,35 @@ TColor TVeCustomExporter::ValidatedColor(TColor color, TColor fallback)
     return ColorToRGB(color == clNone ? fallback : color);
 }
 
+namespace {
+
+// Relative luminance of an RGB colour (sRGB channels made linear).
+double Luminance(TColor rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(rgb)) + 0.7152 * channel(GetGValue(rgb)) + 0.0722 * channel(GetBValue(rgb));
+}
+
+} // namespace
+
+double TVeCustomExporter::ContrastRatio(TColor a, TColor b)
+{
+    const double la = Luminance(ColorToRGB(a));
+    const double lb = Luminance(ColorToRGB(b));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor TVeCustomExporter::ShownForeground(const TVeHighlighterAttributes &attri) const
+{
+    const TColor fg = attri.Foreground();
+    if (fg == clNone || fUseBackground || attri.Background() == clNone)
+        return fg;
+    return ContrastRatio(fg, fColor) < kMinContrast ? clNone : fg;
+}
+
 void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
 {
     // The fallbacks are resolved once for as long as they stay (a system colour asks the platform).
@@ -197,7 +227,8 @@ void TVeCustomExporter::SetTokenAttribute(TVeHighlighterAttributes *attri)
         fFallbacksResolved = true;
     }
     const TColor bg = attri->Background() == clNone ? fResolved[0] : ColorToRGB(attri->Background());
-    const TColor fg = attri->Foreground() == clNone ? fResolved[1] : ColorToRGB(attri->Foreground());
+    const TColor shown = ShownForeground(*attri);
+    const TColor fg = shown == clNone ? fResolved[1] : ColorToRGB(shown);
     const TFontStyles style = attri->Style();
     if (fFirstAttribute) {
         fFirstAttribute = false;

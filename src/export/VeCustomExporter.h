@@ -160,6 +160,15 @@ protected:
 
     // A colour with clNone replaced by the fallback and system colours resolved.
     static TColor ValidatedColor(TColor color, TColor fallback);
+    // The contrast of two colours, from 1 (the same) to 21 (black and white).
+    static double ContrastRatio(TColor a, TColor b);
+    // Below this contrast with the page, text is as good as gone.
+    static constexpr double kMinContrast = 2.0;
+    // The attribute's foreground as the export writes it: clNone (the
+    // document's text colour) where the background is left out and the
+    // foreground chosen for it would vanish on the page (white marker text
+    // on a white page).
+    TColor ShownForeground(const TVeHighlighterAttributes &attri) const;
 
     // Room for at least `most` more bytes; returns where they go. Nothing is
     // written until Commit says up to where.

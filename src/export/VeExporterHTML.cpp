@@ -314,8 +314,8 @@ QString TVeExporterHTML::FullHeader()
         h += QLatin1Char('.') + MakeValidName(name) + QStringLiteral(" { ");
         if (UseBackground() && attri->Background() != clNone)
             h += QStringLiteral("background-color: ") + ColorToHTML(attri->Background()) + QStringLiteral("; ");
-        if (attri->Foreground() != clNone)
-            h += QStringLiteral("color: ") + ColorToHTML(attri->Foreground()) + QStringLiteral("; ");
+        if (const TColor fg = ShownForeground(*attri); fg != clNone)
+            h += QStringLiteral("color: ") + ColorToHTML(fg) + QStringLiteral("; ");
         const TFontStyles style = attri->Style();
         if (style.Contains(fsBold))
             h += QStringLiteral("font-weight: bold; ");

@@ -33,11 +33,49 @@ const std::array<const char *, 128> kEscapes = [] {
     t['~'] = "\\TLD ";
     t['\\'] = "\\BS ";
     t['^'] = "\\CIR ";
+    // Typed quotes, not the typographic ones the font has in their places.
+    t['\''] = "\\SQ ";
+    t['`'] = "\\GRV ";
     return t;
 }();
 
-// The longest escape of a unit ("\\SPC ").
+// The longest escape of a unit ("\\SPC "), and of a comma before a comma
+// (",{}": the empty group keeps the font from joining the two).
 constexpr qsizetype kMaxEscape = 5;
+
+// A4 width and one centimetre in TeX points; a character of the
+// monospaced font is 0.6 of its size wide.
+constexpr double kPaperWidthPt = 597.50787;
+constexpr double kCentimetrePt = 28.45274;
+constexpr double kCharWidthEm = 0.6;
+
+// The continuation mark that ends a row cut from a longer line.
+constexpr char kCut[] = "\\CNT\r\n";
+
+char *PutUtf8(char *out, char32_t u)
+{
+    if (u < 0x800) {
+        *out++ = char(0xC0 | (u >> 6));
+    } else if (u < 0x10000) {
+        *out++ = char(0xE0 | (u >> 12));
+        *out++ = char(0x80 | ((u >> 6) & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (u >> 18));
+        *out++ = char(0x80 | ((u >> 12) & 0x3F));
+        *out++ = char(0x80 | ((u >> 6) & 0x3F));
+    }
+    *out++ = char(0x80 | (u & 0x3F));
+    return out;
+}
+
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 QString Digits(double value, int precision)
 {
@@ -64,8 +102,14 @@ QByteArrayView TVeExporterTeX::Command()
 {
     if (fCommands.IsEmpty()) {
         const auto &names = AttributeNames();
+        // An attribute whose command changes nothing has its tokens written
+        // bare (most of them are blanks): the document is smaller and the
+        // export faster, and the PDF the same.
         for (auto it = names.begin(); it != names.end(); ++it)
-            fCommands.Insert(it.key(), (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1());
+            fCommands.Insert(it.key(),
+                             HasLook(*it.key())
+                                 ? (QLatin1Char('\\') + MakeValidName(it.value()) + QLatin1Char('{')).toLatin1()
+                                 : QByteArray(""));
     }
     const QByteArray *command = fCommands.Find(fAttri);
     return command ? QByteArrayView(*command) : QByteArrayView("{");
@@ -79,70 +123,129 @@ void TVeExporterTeX::OpenCommand()
 
 void TVeExporterTeX::FormatToken(QStringView token)
 {
+    const bool bare = Command().isEmpty();
     OpenCommand();
     AddData(token);
-    AddLiteral("}");
+    if (!bare)
+        AddLiteral("}");
 }
 
-bool TVeExporterTeX::PutTokenDirect(const char16_t *p, qsizetype n)
+int TVeExporterTeX::RowColumns() const
 {
-    if (Encoding() != seUTF8)
-        return false;
-    const QByteArrayView command = Command();
-    char *out = Reserve(command.size() + n * kMaxEscape + 1);
-    for (const char c : command)
-        *out++ = c;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            const char *escape = kEscapes[c];
-            if (!escape) {
-                *out++ = char(c);
-                continue;
-            }
-            for (; *escape; ++escape)
-                *out++ = *escape;
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return false; // a surrogate: the writer pairs it up
-        } else {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    *out++ = '}';
-    Commit(out);
-    return true;
+    const double textWidth = kPaperWidthPt - 2 * fMargin * kCentimetrePt;
+    const int size = Font().Size > 0 ? Font().Size : 10;
+    return std::max(8, int(textWidth / (kCharWidthEm * size)));
+}
+
+void TVeExporterTeX::StartExport()
+{
+    fCommands.Clear();
+    fColumn = 0;
+    fRowColumns = RowColumns();
+}
+
+void TVeExporterTeX::FormatNewLine()
+{
+    AddLiteral("\\\\\r\n");
+    fColumn = 0;
 }
 
 void TVeExporterTeX::FormatRawToken(QStringView token)
 {
     const char16_t *p = token.utf16();
     const qsizetype n = token.size();
-    if (PutTokenDirect(p, n))
-        return;
-    OpenCommand();
-    qsizetype run = 0;
+    // A pair split between two tokens is written whole with its first half.
+    const QStringView line = LineView();
+    const char16_t *lineBegin = line.utf16();
+    const bool inLine = lineBegin && p >= lineBegin && p + n <= lineBegin + line.size();
+    const char16_t before = inLine && p > lineBegin ? p[-1] : 0;
+    const char16_t after = inLine && p + n < lineBegin + line.size() ? p[n] : 0;
+
+    const QByteArrayView command = Command();
+    const char *commandBegin = command.data();
+    const char *commandEnd = commandBegin + command.size();
+    // Kept in locals: the stores through `out` could alias the members.
+    const int rowColumns = fRowColumns;
+    int column = fColumn;
+    const qsizetype cutSize = 1 + qsizetype(sizeof(kCut) - 1) + command.size();
+    // The most bytes `columns` columns can take, cuts included.
+    const auto room = [&](qsizetype columns) {
+        return columns * kMaxEscape + (columns / rowColumns + 1) * cutSize + 1;
+    };
+    // Ends the row in the middle of the source line: the command is closed,
+    // the continuation mark written and the command opened again.
+    const bool bare = command.isEmpty();
+    const auto cutRow = [&](char *out) {
+        if (!bare)
+            *out++ = '}';
+        for (const char *c = kCut; *c; ++c)
+            *out++ = *c;
+        for (const char *c = commandBegin; c != commandEnd; ++c)
+            *out++ = *c;
+        column = 0;
+        return out;
+    };
+
+    char *out = Reserve(command.size() + room(n));
+    for (const char *c = commandBegin; c != commandEnd; ++c)
+        *out++ = *c;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c >= 0x80 || !kEscapes[c])
+        if (c < 0x80) {
+            if (column >= rowColumns)
+                out = cutRow(out);
+            const char *escape = kEscapes[c];
+            if (!escape) {
+                ++column;
+                *out++ = char(c);
+                if (c == ',' && (i + 1 < n ? p[i + 1] : after) == ',') {
+                    *out++ = '{';
+                    *out++ = '}';
+                }
+            } else if (c == ' ') {
+                ++column;
+                *out++ = '~';
+            } else if (c != '\t') {
+                ++column;
+                for (; *escape; ++escape)
+                    *out++ = *escape;
+            } else {
+                // Blanks up to the next tab stop, a row end among them.
+                const int blanks = fTabWidth - column % fTabWidth;
+                Commit(out);
+                out = Reserve(room(blanks) + room(n - i));
+                for (int k = 0; k < blanks; ++k) {
+                    if (column >= rowColumns)
+                        out = cutRow(out);
+                    *out++ = '~';
+                    ++column;
+                }
+            }
             continue;
-        AddData(QStringView(p + run, i - run));
-        AddAscii(kEscapes[c]);
-        run = i + 1;
+        }
+        if (IsLow(c) && IsHigh(i > 0 ? p[i - 1] : before))
+            continue; // written with its first half
+        if (column >= rowColumns)
+            out = cutRow(out);
+        ++column;
+        if (IsHigh(c)) {
+            const char16_t next = i + 1 < n ? p[i + 1] : after;
+            out = PutUtf8(out, IsLow(next) ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (next - 0xDC00) : 0xFFFD);
+        } else {
+            out = PutUtf8(out, IsLow(c) ? 0xFFFD : c);
+        }
     }
-    AddData(QStringView(p + run, n - run));
-    AddLiteral("}");
+    if (!bare)
+        *out++ = '}';
+    Commit(out);
+    fColumn = column;
 }
 
 QString TVeExporterTeX::ColorToTeX(TColor color)
 {
     const TColor rgb = ColorToRGB(color);
-    return Digits(GetRValue(rgb) / 255.0, 2) + QLatin1Char(',') + Digits(GetGValue(rgb) / 255.0, 2) +
-           QLatin1Char(',') + Digits(GetBValue(rgb) / 255.0, 2);
+    return Digits(GetRValue(rgb) / 255.0, 2) + QLatin1Char(',') + Digits(GetGValue(rgb) / 255.0, 2) + QLatin1Char(',') +
+           Digits(GetBValue(rgb) / 255.0, 2);
 }
 
 QString TVeExporterTeX::MakeValidName(const QString &name)
@@ -159,6 +262,14 @@ QString TVeExporterTeX::MakeValidName(const QString &name)
             result += ch;
     }
     return result;
+}
+
+bool TVeExporterTeX::HasLook(const TVeHighlighterAttributes &attri) const
+{
+    const TFontStyles style = attri.Style();
+    return style.Contains(fsBold) || style.Contains(fsItalic) || style.Contains(fsUnderline) ||
+           (ShownForeground(attri) != clBlack && ShownForeground(attri) != clNone) ||
+           (UseBackground() && attri.Background() != clNone);
 }
 
 QString TVeExporterTeX::AttriToCommand(const TVeHighlighterAttributes &attri, const QString &uniqueName) const
@@ -178,8 +289,8 @@ QString TVeExporterTeX::AttriToCommand(const TVeHighlighterAttributes &attri, co
         open += QStringLiteral("\\uln{");
         ++braces;
     }
-    if (attri.Foreground() != clBlack && attri.Foreground() != clNone) {
-        open += QStringLiteral("\\textcolor[rgb]{%1}{").arg(ColorToTeX(attri.Foreground()));
+    if (const TColor fg = ShownForeground(attri); fg != clBlack && fg != clNone) {
+        open += QStringLiteral("\\textcolor[rgb]{%1}{").arg(ColorToTeX(fg));
         ++braces;
     }
     if (UseBackground() && attri.Background() != clNone) {
@@ -202,11 +313,14 @@ QString TVeExporterTeX::GetNewCommands() const
     s += QStringLiteral("\\newcommand\\CIR{\\mbox{\\char 94}}") + crlf;
     s += QStringLiteral("\\newcommand\\HYP{\\mbox{\\char 45}}") + crlf;
     s += QStringLiteral("\\newcommand\\QOT{\\mbox{\\char 34}}") + crlf;
+    s += QStringLiteral("\\newcommand\\SQ{\\textquotesingle}") + crlf;
+    s += QStringLiteral("\\newcommand\\GRV{\\textasciigrave}") + crlf;
+    s += QStringLiteral("\\newcommand\\CNT{\\rlap{\\textcolor[rgb]{0.5,0.5,0.5}{\\,$\\hookleftarrow$}}\\par}") + crlf;
+    s += QStringLiteral("\\newcommand\\NOGLYPH{\\makebox[0.6em]{\\fbox{\\tiny ?}}}") + crlf;
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
-    EnumUniqueAttributes([&](TVeHighlighterAttributes *attri, const QString &name) {
-        s += AttriToCommand(*attri, name) + crlf;
-    });
+    EnumUniqueAttributes(
+        [&](TVeHighlighterAttributes *attri, const QString &name) { s += AttriToCommand(*attri, name) + crlf; });
     return s;
 }
 
@@ -223,6 +337,13 @@ QString TVeExporterTeX::GetHeader()
         h += QStringLiteral("\\usepackage{times}") + crlf;
         h += QStringLiteral("\\usepackage{ulem}") + crlf;
         h += QStringLiteral("\\usepackage[utf8]{inputenc}") + crlf;
+        h += QStringLiteral("\\usepackage{textcomp}") + crlf;
+        // A character without a glyph in the document's fonts gets a mark of
+        // its own instead of stopping the build.
+        h += QStringLiteral("\\makeatletter") + crlf;
+        h += QStringLiteral("\\def\\UTFviii@undefined@err#1{\\NOGLYPH}") + crlf;
+        h += QStringLiteral("\\gdef\\TextSymbolUnavailable#1{\\NOGLYPH}") + crlf;
+        h += QStringLiteral("\\makeatother") + crlf;
         h += GetNewCommands() + crlf + crlf + crlf;
         h += QStringLiteral("\\title{") + ReplaceReservedChars(Title()) + QLatin1Char('}') + crlf;
         h += QStringLiteral("%% Generated by VeEdit TeX exporter") + crlf + crlf;
@@ -230,7 +351,14 @@ QString TVeExporterTeX::GetHeader()
         if (fPageStyleEmpty)
             h += crlf + QStringLiteral("\\pagestyle{empty}");
     }
-    h += QStringLiteral("\\begin{ttfamily}") + crlf + QStringLiteral("\\noindent") + crlf;
+    // One paragraph per row (TeX holds a paragraph in memory until it ends),
+    // in the font size the columns are counted for, rows without gaps.
+    const int size = Font().Size > 0 ? Font().Size : 10;
+    h += QStringLiteral("\\begin{ttfamily}") + crlf;
+    h += QStringLiteral("\\fontsize{%1}{%2}\\selectfont").arg(size).arg(Digits(size * 1.2, 4));
+    h += QStringLiteral("\\setlength{\\parindent}{0pt}\\setlength{\\parskip}{0pt}\\setlength{\\fboxsep}{0pt}");
+    h += QStringLiteral("\\def\\\\{\\strut\\par}\\let~\\SPC") + crlf;
+    h += QStringLiteral("\\noindent") + crlf;
     return h;
 }
 

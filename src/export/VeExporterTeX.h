@@ -2,11 +2,21 @@
 // TVeExporterTeX: a LaTeX document in UTF-8 (utf8 input encoding) with one
 // command per highlighter attribute; every token is wrapped in the command of
 // its attribute, and the characters TeX treats specially are escaped.
+//
+// The document is set in a monospaced font, one paragraph per source line, so
+// that a file of any length compiles. The exporter keeps the column itself:
+// tabs become blanks up to the next tab stop, and a line wider than the page
+// goes on in the next row behind a continuation mark. Quotes and the pairs a
+// font would join into one glyph are written so that the PDF shows the
+// characters typed; a character no font of the document has becomes a small
+// framed question mark.
 
 #include "export/ExportAttributeTexts.h"
 #include "export/VeCustomExporter.h"
 
 #include <QByteArray>
+
+#include <algorithm>
 
 class TVeExporterTeX : public TVeCustomExporter
 {
@@ -16,7 +26,11 @@ public:
     int Margin() const { return fMargin; }
     void SetMargin(int value) { fMargin = value; }
     int TabWidth() const { return fTabWidth; }
-    void SetTabWidth(int value) { fTabWidth = value; }
+    // The editor's tab width; below 1 counts as 1.
+    void SetTabWidth(int value) { fTabWidth = std::max(1, value); }
+    // The columns of a row of the page: the text width over the width of a
+    // character of the font at its size (at least 8).
+    int RowColumns() const;
     // Only the ttfamily block, without the document around it.
     bool CreateTeXFragment() const { return fCreateTeXFragment; }
     void SetCreateTeXFragment(bool value) { fCreateTeXFragment = value; }
@@ -42,20 +56,19 @@ protected:
     void FormatBeforeFirstAttribute(bool, bool, TFontStyles) override {}
     void FormatToken(QStringView token) override;
     void FormatRawToken(QStringView token) override;
-    void FormatNewLine() override { AddLiteral("\\\\\r\n"); }
+    void FormatNewLine() override;
     QString GetHeader() override;
     QString GetFooter() override;
     void SetTokenAttribute(TVeHighlighterAttributes *attri) override;
-    void StartExport() override { fCommands.Clear(); }
+    void StartExport() override;
 
 private:
     QString GetNewCommands() const;
+    // Whether the attribute's command does anything (style, colour, background).
+    bool HasLook(const TVeHighlighterAttributes &attri) const;
     // "\Name{" of the remembered attribute.
     QByteArrayView Command();
     void OpenCommand();
-    // Writes the command, the escaped token and the closing brace in one pass;
-    // false (nothing written) for a token with a surrogate.
-    bool PutTokenDirect(const char16_t *p, qsizetype n);
 
     int fMargin = 2;
     int fTabWidth = 2;
@@ -63,4 +76,7 @@ private:
     bool fPageStyleEmpty = false;
     TVeHighlighterAttributes *fAttri = nullptr;
     TExportAttributeTexts fCommands;
+    // The column of the next character in the row, and the row's width.
+    int fColumn = 0;
+    int fRowColumns = 80;
 };

@@ -18,6 +18,11 @@ inline bool IsIdent(int c)
 
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// The characters that start and go on in a variable's name inside a string
+// (bytes from 0x80 up count as letters there).
+inline bool IsLabelStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
+inline bool IsLabel(int c) { return IsLabelStart(c) || IsDigit(c); }
+
 inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 inline bool IsHeredocBlank(int c) { return c == ' ' || c == '\t'; }
@@ -393,7 +398,7 @@ void TVePHPSyn::StringProc()
         }
         if (quote == u'"' && c == '$' && !IsEscaped(Run)) {
             const int next = At(Run + 1);
-            if (next == '{' || IsIdent(next)) {
+            if (next == '{' || IsLabelStart(next)) {
                 if (Run - 1 >= fTokenPos && fLine[Run - 1] == '{')
                     --Run;
                 m_range = rsPhpVarExpansion;
@@ -430,48 +435,35 @@ void TVePHPSyn::VarExpansionProc()
     }
     if (At(Run) != '$')
         return; // nothing to expand here: the string goes on
+    // A name, then at most one offset in brackets (a name, a variable or a
+    // number) or one property; whatever follows is text again.
     ++Run;
-    while (IsIdent(At(Run)))
+    while (IsLabel(At(Run)))
         ++Run;
-    for (;;) {
-        if (At(Run) == '[') {
-            if (At(Run + 1) == '\'') {
-                int j = Run + 2;
-                while (!AtLineEnd(j) && fLine[j] != '\'')
-                    ++j;
-                if (At(j) == '\'' && At(j + 1) == ']') {
-                    Run = j + 2;
-                    continue;
-                }
-                break;
-            }
-            int i = Run;
-            int open = 0;
-            while (At(i) == '[') {
-                ++open;
+    const auto skipLabel = [this](int i) {
+        while (IsLabel(At(i)))
+            ++i;
+        return i;
+    };
+    if (At(Run) == '[') {
+        int i = Run + 1;
+        bool valid = true;
+        if (At(i) == '$' && IsLabelStart(At(i + 1))) {
+            i = skipLabel(i + 1);
+        } else if (IsLabelStart(At(i))) {
+            i = skipLabel(i);
+        } else {
+            if (At(i) == '-')
                 ++i;
-            }
-            const int identStart = i;
-            while (IsIdent(At(i)))
-                ++i;
-            if (i == identStart)
-                break;
-            while (open > 0 && At(i) == ']') {
-                --open;
-                ++i;
-            }
-            if (open != 0)
-                break;
-            Run = i;
-            continue;
+            valid = IsDigit(At(i));
+            i = skipLabel(i);
         }
-        if (At(Run) == '-' && At(Run + 1) == '>' && IsIdent(At(Run + 2))) {
-            Run += 2;
-            while (IsIdent(At(Run)))
-                ++Run;
-            continue;
-        }
-        break;
+        if (valid && At(i) == ']')
+            Run = i + 1;
+    } else if (At(Run) == '-' && At(Run + 1) == '>' && IsLabelStart(At(Run + 2))) {
+        Run = skipLabel(Run + 2);
+    } else if (At(Run) == '?' && At(Run + 1) == '-' && At(Run + 2) == '>' && IsLabelStart(At(Run + 3))) {
+        Run = skipLabel(Run + 3);
     }
 }
 

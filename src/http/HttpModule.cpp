@@ -359,9 +359,11 @@ int THttpModule::CheckRequest(const TPrepared &settings, const THttpRequestHead 
     const int port = m_port;
     if (hosts == 1 && !IsOwnAuthority(head.Header("Host"), port, settings.LocalHost))
         return 403;
-    // A request that a page of another site makes (a link, a form, an image)
-    // runs nothing here.
-    if (SameHeaderName(head.Header("Sec-Fetch-Site"), "cross-site"))
+    // A request that a page of another origin makes (a link, a form, an
+    // image) runs nothing here. "same-site" is another origin too: a site
+    // leaves out the port, so a page on another port of this machine says it.
+    const std::string fetchSite = head.Header("Sec-Fetch-Site");
+    if (SameHeaderName(fetchSite, "cross-site") || SameHeaderName(fetchSite, "same-site"))
         return 403;
     // A foreign Origin (a form or a script of another site, GET or POST). The
     // embedded browser's own POST (a preview with form parameters) comes
@@ -373,6 +375,15 @@ int THttpModule::CheckRequest(const TPrepared &settings, const THttpRequestHead 
             (origin.rfind("http://", 0) == 0 && IsOwnAuthority(std::string_view(origin).substr(7), port, settings.LocalHost)) ||
             (origin == "null" && head.Header("Sec-Fetch-Site") == "none");
         if (!own)
+            return 403;
+    } else if (head.HasHeader("Referer")) {
+        // Without an Origin the page that sent the request speaks through its
+        // address: one of another origin (scheme, host and port) is refused.
+        const std::string referer = head.Header("Referer");
+        if (referer.rfind("http://", 0) != 0)
+            return 403;
+        const std::string_view authority = std::string_view(referer).substr(7, referer.find_first_of("/?#", 7) - 7);
+        if (!IsOwnAuthority(authority, port, settings.LocalHost))
             return 403;
     }
     if (head.Method != "GET" && head.Method != "HEAD" && head.Method != "POST")
@@ -526,14 +537,25 @@ void THttpModule::RunScript(const TPrepared &settings, const std::string &docume
         return connection.Write(data);
     };
     // A body that broke off or passed the limit answers for itself.
+    // Its status (400 for a malformed chunk, 413 past the limit) comes with
+    // the page of that status, not the script's error page.
     TCgiResponseStream guarded = stream;
-    guarded.Head = [&connection, &stream](TCgiResponse &response) {
-        if (connection.BodyStatus() == 413) {
-            response.Status = 413;
+    bool bodyRefused = false;
+    guarded.Head = [&connection, &stream, &bodyRefused](TCgiResponse &response) {
+        const int status = connection.BodyStatus();
+        if (status == 400 || status == 413) {
+            response.Status = status;
             response.ContentType = "text/html";
             response.Headers.clear();
+            bodyRefused = true;
         }
         return stream.Head(response);
+    };
+    guarded.Body = [&connection, &stream, &bodyRefused](std::string_view data) {
+        if (!bodyRefused)
+            return stream.Body(data);
+        bodyRefused = false; // the error page is one piece
+        return stream.Body(THttpConnection::ReasonPhrase(connection.BodyStatus()));
     };
     m_runner.Execute(settings.CgiPath, cgi, guarded, settings.RootWithSlash, std::string());
 }

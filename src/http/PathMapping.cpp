@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <climits>
@@ -196,11 +197,18 @@ bool IsNeverServedPath(std::string_view path)
                 (dot != std::string_view::npos && dot + 1 < name.size() && name[dot + 1] == '~') ||
                 (name.size() >= 2 && name.front() == '#' && name.back() == '#'))
                 return true;
-            if (name.size() > 4 && dot == name.size() - 4) {
+            if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= 9) {
                 std::string extension(name.substr(dot + 1));
                 for (char &c : extension)
                     c = char(std::tolower(static_cast<unsigned char>(c)));
-                if (extension == "bak")
+                // Copies that editors, patch and merge tools, installers and
+                // people leave beside a file, and old script extensions that
+                // are not run: all of them hold the source as it stands.
+                static constexpr std::string_view kBackups[] = {
+                    "bak",  "bk",   "bkp",  "bac",  "backup", "copy", "old", "orig", "prev", "rej",
+                    "save", "sav",  "swp",  "swo",  "swn",    "swx",  "tmp", "temp", "dist", "kate-swp",
+                    "php4", "php5", "php7", "php8", "phps"};
+                if (std::find(std::begin(kBackups), std::end(kBackups), extension) != std::end(kBackups))
                     return true;
             }
         }

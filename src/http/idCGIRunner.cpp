@@ -4,13 +4,91 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
 #include <strings.h>
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// An unnamed temporary file for a request body of unknown length.
+class TSpool
+{
+public:
+    TSpool() = default;
+    TSpool(const TSpool &) = delete;
+    TSpool &operator=(const TSpool &) = delete;
+    ~TSpool()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+    bool Open(const std::string &folder)
+    {
+        std::string where = folder;
+        if (where.empty()) {
+            const char *tmp = std::getenv("TMPDIR");
+            where = tmp && *tmp ? tmp : "/tmp";
+        }
+        m_fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            // A file system without unnamed files: a named one, unlinked at once.
+            std::string name = where + "/vantora-body-XXXXXX";
+            m_fd = mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0)
+                unlink(name.c_str());
+        }
+        return m_fd >= 0;
+    }
+
+    bool Write(const char *data, std::size_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = write(m_fd, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            length -= std::size_t(n);
+            m_size += std::size_t(n);
+        }
+        return true;
+    }
+
+    std::size_t Size() const { return m_size; }
+
+    // Hands the spooled bytes to receiver block by block, from the start.
+    bool Replay(const std::function<bool(const char *, std::size_t)> &receiver) const
+    {
+        std::vector<char> block(64 * 1024);
+        for (off_t at = 0; std::size_t(at) < m_size;) {
+            const ssize_t n = pread(m_fd, block.data(), block.size(), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !receiver(block.data(), std::size_t(n)))
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    std::size_t m_size = 0;
+};
+
+} // namespace
 
 namespace {
 
@@ -283,23 +361,34 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     };
     const auto deadline = TChildProcess::DeadlineAfter(std::chrono::milliseconds(std::max(options.TimeOut, 0)));
 
-    // A body of unknown length (chunked) is collected first: the interpreter
-    // needs CONTENT_LENGTH before it starts.
-    std::string collected;
+    // A body of unknown length (chunked) is spooled to an unnamed file first:
+    // the interpreter needs CONTENT_LENGTH before it starts, and the body need
+    // not fit in memory. It then goes to the interpreter like a sized one.
     const bool streamBody = request.ReadBody && request.BodyLength.has_value();
+    TSpool spool;
     if (request.ReadBody && !streamBody) {
-        const bool complete = request.ReadBody([&collected](const char *data, std::size_t length) {
-            collected.append(data, length);
-            return true;
+        if (!spool.Open(options.SpoolFolder)) {
+            Log(request.Document + ": no room for the request body (" + std::strerror(errno) + ")");
+            return answer(500, options.ErrorMsg);
+        }
+        bool written = true;
+        const bool complete = request.ReadBody([&spool, &written](const char *data, std::size_t length) {
+            return written = spool.Write(data, length);
         });
+        if (!written) {
+            Log(request.Document + ": the request body could not be kept (" + std::strerror(errno) + ")");
+            return answer(500, options.ErrorMsg);
+        }
         if (!complete)
             return answer(400, options.ErrorMsg);
     }
-    const std::string &body = request.ReadBody ? collected : request.Body;
+    const std::string &body = request.Body;
     std::string contentLength;
     if (streamBody)
         contentLength = std::to_string(*request.BodyLength);
-    else if (request.ReadBody || !body.empty() || request.HasHeader("Content-Length"))
+    else if (request.ReadBody)
+        contentLength = std::to_string(spool.Size());
+    else if (!body.empty() || request.HasHeader("Content-Length"))
         contentLength = std::to_string(body.size());
 
     // Output is held until the header block is complete and kHeldOutput bytes
@@ -355,6 +444,10 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
             [&child, deadline](const char *data, std::size_t length) {
                 return child.WriteInput(std::string_view(data, length), deadline);
             });
+    } else if (request.ReadBody) {
+        spool.Replay([&child, deadline](const char *data, std::size_t length) {
+            return child.WriteInput(std::string_view(data, length), deadline);
+        });
     } else if (!body.empty()) {
         child.WriteInput(body, deadline);
     }

@@ -66,6 +66,9 @@ struct TCgiRunnerOptions {
     std::string PHPIniPath;
     std::size_t MaxOutput = 64u << 20;      // more standard output ends the run (500)
     std::size_t MaxErrorOutput = 64u << 10; // more error output is dropped
+    // Where a body of unknown length waits, as an unnamed file, until it is
+    // complete; empty: TMPDIR, else /tmp.
+    std::string SpoolFolder;
 };
 
 class TidCGIRunner

@@ -211,6 +211,7 @@ void TCustomMainForm::ExecExport()
     source.Font.Name = font.family();
     source.Font.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
     source.Font.Color = editor->FontColor();
+    source.TabWidth = editor->TabWidth();
     if (EditorModule)
         for (TVeCustomHighlighter *highlighter : EditorModule->Highlighters())
             source.Schemes.emplace_back(TEditorModule::ComponentName(highlighter), highlighter);

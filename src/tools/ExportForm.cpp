@@ -225,6 +225,7 @@ void TExportForm::DoExport()
         return;
     TVeCustomExporter &exporter = Exporter(TExportFormat(std::clamp(ExportFormat->currentIndex(), 0, int(efTeX))));
     exporter.SetFont(m_source.Font);
+    m_tex->SetTabWidth(m_source.TabWidth);
     exporter.SetHighlighter(m_source.Schemes[std::size_t(scheme)].second);
     exporter.SetExportAsText(true);
     if (!exporter.ExportAll(*m_source.Lines))

@@ -31,6 +31,7 @@ struct TExportSource {
     const TUnicodeStrings *Lines = nullptr;
     TVeCustomHighlighter *Highlighter = nullptr;
     TVeExportFont Font;
+    int TabWidth = 8;
     std::vector<std::pair<QString, TVeCustomHighlighter *>> Schemes;
 };
 

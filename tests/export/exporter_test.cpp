@@ -193,6 +193,7 @@ TEST(ExporterEscapes, ReservedCharacters)
         {tex, QStringLiteral("- \t\"~\\^"), QStringLiteral("\\HYP \\SPC \\TAB \\QOT \\TLD \\BS \\CIR ")},
         {tex, QStringLiteral("a\fb"), QStringLiteral("a\\SPC b")},
         {tex, QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("caf\u00e9\\SPC \u20ac")},
+        {tex, QStringLiteral("'`"), QStringLiteral("\\SQ \\GRV ")},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(c.Exporter.ReplaceReservedChars(c.In), c.Out) << c.In.toStdString();
@@ -296,23 +297,68 @@ protected:
 
 } // namespace
 
-// The one-pass token writers of RTF and TeX give the bytes of the plain path.
-TEST(ExporterDirect, RtfAndTexTokenLoopsGiveThePlainPathsBytes)
+// The one-pass token writer of RTF gives the bytes of the plain path.
+TEST(ExporterDirect, RtfTokenLoopGivesThePlainPathsBytes)
 {
     hlcheck::TFullPhpHtmlMulti multi;
     for (std::uint32_t seed = 1; seed <= 8; ++seed) {
         const QStringList lines = RandomLines(seed, false);
         TVeExporterRTF rtf;
         TPlainPath<TVeExporterRTF> plainRtf;
-        TVeExporterTeX tex;
-        TPlainPath<TVeExporterTeX> plainTex;
-        for (TVeCustomExporter *e : std::initializer_list<TVeCustomExporter *>{&rtf, &plainRtf, &tex, &plainTex}) {
+        for (TVeCustomExporter *e : std::initializer_list<TVeCustomExporter *>{&rtf, &plainRtf}) {
             e->SetHighlighter(multi.Highlighter);
             ASSERT_TRUE(e->ExportAll(lines));
         }
         EXPECT_EQ(rtf.Buffer(), plainRtf.Buffer()) << seed;
-        EXPECT_EQ(tex.Buffer(), plainTex.Buffer()) << seed;
     }
+}
+
+// The TeX body counts columns: a tab fills up to the next tab stop of the
+// editor's tab width, a line wider than a row goes on behind a continuation
+// mark (a line exactly one row wide has none), and the font never sees two
+// commas or a quote it would turn into typographic signs.
+TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
+{
+    TVeWordSyn syn;
+    TVeExporterTeX tex;
+    tex.SetHighlighter(&syn);
+    tex.SetTabWidth(4);
+    ASSERT_EQ(tex.RowColumns(), 80); // A4, 2 cm margins, 10 pt
+    const auto body = [&](const QString &line) {
+        EXPECT_TRUE(tex.ExportAll(QStringList{line}));
+        QString text = tex.BufferText();
+        text = text.mid(text.indexOf(QStringLiteral("\\noindent\r\n")) + 11);
+        text.chop(text.size() - text.indexOf(QStringLiteral("\\\\\r\n\r\n\\end{ttfamily}")));
+        return text.remove(QRegularExpression(QStringLiteral("\\\\WordA[A-Za-z]+\\{|\\}")));
+    };
+    const QString spc = QStringLiteral("~");
+    EXPECT_EQ(body(QStringLiteral("\tx")), spc.repeated(4) + QLatin1Char('x'));
+    EXPECT_EQ(body(QStringLiteral("ab\tc")), QStringLiteral("ab") + spc.repeated(2) + QLatin1Char('c'));
+    EXPECT_EQ(body(QStringLiteral("abcd\t\tc")), QStringLiteral("abcd") + spc.repeated(8) + QLatin1Char('c'));
+    EXPECT_EQ(body(QString(80, QLatin1Char('a'))), QString(80, QLatin1Char('a')));
+    EXPECT_EQ(body(QString(200, QLatin1Char('a'))), QString(80, QLatin1Char('a')) + QStringLiteral("\\CNT\r\n") +
+                                                        QString(80, QLatin1Char('a')) + QStringLiteral("\\CNT\r\n") +
+                                                        QString(40, QLatin1Char('a')));
+    EXPECT_EQ(body(QString(78, QLatin1Char('a')) + QStringLiteral("\tb")),
+              QString(78, QLatin1Char('a')) + spc.repeated(2) + QStringLiteral("\\CNT\r\n") + QLatin1Char('b'));
+    // A tab that crosses the end of a row goes on in the next.
+    tex.SetTabWidth(6);
+    EXPECT_EQ(body(QString(78, QLatin1Char('a')) + QStringLiteral("\tb")),
+              QString(78, QLatin1Char('a')) + spc.repeated(2) + QStringLiteral("\\CNT\r\n") + spc.repeated(4) +
+                  QLatin1Char('b'));
+    // A surrogate pair takes one column.
+    EXPECT_EQ(body(QString::fromUtf16(u"\U0001F600").repeated(81)),
+              QString::fromUtf16(u"\U0001F600").repeated(80) + QStringLiteral("\\CNT\r\n") +
+                  QString::fromUtf16(u"\U0001F600"));
+    body(QStringLiteral("\"',,,`\""));
+    EXPECT_TRUE(tex.BufferText().contains(QStringLiteral("{\\QOT \\SQ ,{},{},\\GRV \\QOT }")))
+        << tex.BufferText().toStdString();
+    tex.SetMargin(1);
+    EXPECT_EQ(tex.RowColumns(), 90);
+    TVeExportFont font;
+    font.Size = 12;
+    tex.SetFont(font);
+    EXPECT_EQ(tex.RowColumns(), 75);
 }
 
 // Every unit's RTF escape: \'xx up to U+00FF, above it \uN? with N signed.
@@ -494,5 +540,37 @@ TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)
         QTemporaryDir dir;
         html.SaveToFile(dir.filePath(QStringLiteral("x.html")));
         EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("x.html"))), QByteArray("\xFE\xFF", 2) + before);
+    }
+}
+
+// PHP's markers are white on red. Without backgrounds the page is white: the
+// marker text falls back to the text colour (HTML and TeX), and keeps its
+// white where the red background is written.
+TEST(ExporterColours, ForegroundThatWouldVanishWithoutItsBackgroundFallsBack)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    const QStringList lines{QStringLiteral("<?php echo 1; ?>")};
+    for (const bool background : {false, true}) {
+        TVeExporterHTML html;
+        html.SetHighlighter(multi.Highlighter);
+        html.SetExportAsText(true);
+        html.SetColor(clWhite);
+        html.SetUseBackground(background);
+        ASSERT_TRUE(html.ExportAll(lines));
+        const QString text = html.BufferText();
+        const QRegularExpressionMatch span =
+            QRegularExpression(QStringLiteral("<span class=\"([a-z0-9-]+)\">&lt;\\?php")).match(text);
+        ASSERT_TRUE(span.hasMatch()) << text.toStdString();
+        const QRegularExpressionMatch rule =
+            QRegularExpression(QStringLiteral("\\.") + span.captured(1) + QStringLiteral(" \\{([^}]*)\\}")).match(text);
+        ASSERT_TRUE(rule.hasMatch()) << text.toStdString();
+        EXPECT_EQ(rule.captured(1).contains(QStringLiteral("color: #FFFFFF")), background) << rule.captured(1).toStdString();
+        EXPECT_EQ(rule.captured(1).contains(QStringLiteral("background-color:")), background);
+
+        TVeExporterTeX tex;
+        tex.SetHighlighter(multi.Highlighter);
+        tex.SetUseBackground(background);
+        ASSERT_TRUE(tex.ExportAll(lines));
+        EXPECT_EQ(tex.BufferText().contains(QStringLiteral("\\textcolor[rgb]{1,1,1}")), background);
     }
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <set>
 
 namespace {
@@ -77,9 +80,12 @@ const DumpCase kDumpCases[] = {
     {rsPhpNormal, u"\"a {$o->p} b\"", u"str(\"a ) var({$o->p}) str( b\")", rsPhpNormal},
     {rsPhpNormal, u"\"${x}y\"", u"str(\") var(${x}) str(y\")", rsPhpNormal},
     {rsPhpNormal, u"\"\\$x $\"", u"str(\"\\$x $\")", rsPhpNormal},
-    {rsPhpNormal, u"\"$a[0]$a['k']$o->p->q\"", u"str(\") var($a[0]) var($a['k']) var($o->p->q) str(\")",
+    // one offset or one property belongs to the variable, what follows is text
+    {rsPhpNormal, u"\"$a[0]$a['k']$o->p->q\"", u"str(\") var($a[0]) var($a) str(['k']) var($o->p) str(->q\")",
      rsPhpNormal},
-    {rsPhpNormal, u"\"$a[$i] $a[x\"", u"str(\") var($a) str([) var($i) str(] ) var($a) str([x\")", rsPhpNormal},
+    {rsPhpNormal, u"\"$a[$i] $a[x\"", u"str(\") var($a[$i]) str( ) var($a) str([x\")", rsPhpNormal},
+    {rsPhpNormal, u"\"$1 $a[k][j] $a[-1] $o?->p\"", u"str(\"$1 ) var($a[k]) str([j] ) var($a[-1]) str( ) var($o?->p) str(\")",
+     rsPhpNormal},
     {rsPhpNormal, u"\"{$a['x']}\"", u"str(\") var({$a['x']}) str(\")", rsPhpNormal},
     {rsPhpNormal, u"'$x' 'a", u"str('$x') sp( ) str('a)", rsPhpSingleQuoted},
     {rsPhpNormal, u"echo \"", u"key(echo) sp( ) str(\")", rsPhpDoubleQuoted},
@@ -246,3 +252,73 @@ TEST(Php, RangeValues)
 }
 
 } // namespace
+
+namespace {
+
+// Runs of the line's double-quoted string as PHP's tokenizer reads it: "str"
+// for the quotes and the text (T_ENCAPSED_AND_WHITESPACE), "var" for every
+// token of an expansion; empty when php-cli cannot be run.
+std::string PhpStringRuns(const QString &line)
+{
+    QProcess php;
+    php.start(QStringLiteral("php"),
+              {QStringLiteral("-r"),
+               QStringLiteral("foreach (token_get_all(stream_get_contents(STDIN)) as $t) echo is_array($t) ? "
+                              "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")});
+    php.write(("<?php " + line + ";").toUtf8());
+    php.closeWriteChannel();
+    if (!php.waitForFinished(30000) || php.exitCode() != 0)
+        return {};
+    std::string runs, kind;
+    for (const QByteArray &row : php.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = row.split(' ');
+        if (parts.size() != 2 || parts[0] == "T_OPEN_TAG")
+            continue;
+        const QByteArray text = QByteArray::fromHex(parts[1]);
+        if (text == ";")
+            break;
+        const bool isText = text == "\"" || parts[0] == "T_ENCAPSED_AND_WHITESPACE" ||
+                            parts[0] == "T_CONSTANT_ENCAPSED_STRING"; // a string without expansions
+        const std::string next = isText ? "str" : "var";
+        if (next != kind)
+            runs += (runs.empty() ? "" : ") ") + next + "(";
+        runs += text.toStdString();
+        kind = next;
+    }
+    return runs + ")";
+}
+
+// The same runs as the highlighter colours them.
+std::string HighlighterStringRuns(const QString &line)
+{
+    TVePHPSyn php;
+    php.SetLine(line, 0);
+    std::string runs, kind;
+    for (; !php.GetEol(); php.Next()) {
+        const std::string next = php.GetTokenKind() == TVePHPSyn::tkVariable ? "var" : "str";
+        if (next != kind)
+            runs += (runs.empty() ? "" : ") ") + next + "(";
+        runs += php.GetToken().toStdString();
+        kind = next;
+    }
+    return runs + ")";
+}
+
+} // namespace
+
+// Variables inside double-quoted strings are coloured where PHP's own
+// tokenizer (php-cli, run as a black box) finds them: "$1" is text, an offset
+// ([name], [$name], [number]) or a property belongs to the variable, once.
+TEST(Php, StringExpansionsAsPhpReadsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        GTEST_SKIP() << "php-cli is not installed: the strings are not compared with PHP's tokenizer";
+    for (const char16_t *line : {u"\"$1 and $12x\"", u"\"$a[$k] $a[k] $a[0] $a[-1] $a[0x1F] $a[k1_]\"",
+                                 u"\"$a[k][j] $o->p->q $o?->p $a->1\"", u"\"$\u00e4[x] ${a} {$b[1]} \\$c $ d\"",
+                                 u"\"$a$b[$c]->d\""}) {
+        const QString text = QString::fromUtf16(line);
+        const std::string expected = PhpStringRuns(text);
+        ASSERT_NE(expected, ")") << "php-cli gave no tokens";
+        EXPECT_EQ(HighlighterStringRuns(text), expected);
+    }
+}

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace std::string_literals;
 
@@ -116,4 +119,57 @@ TEST(CgiRunner, StreamsTheBodyAndFiresEventsEvenOnFailure)
     EXPECT_EQ(before, 3);
     EXPECT_EQ(after, 3);
     EXPECT_EQ(runner.Processes().Count(), 0u);
+}
+
+namespace {
+
+// The bytes of the open files of this process that lie in the folder.
+std::size_t OpenBytesIn(const QString &folder)
+{
+    std::size_t bytes = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        struct stat info;
+        if (target.startsWith(folder + QLatin1Char('/')) && stat(fds.filePath(fd).toLocal8Bit().constData(), &info) == 0)
+            bytes += std::size_t(info.st_size);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A body of unknown length (chunked) goes to the spool folder as it arrives,
+// not into memory, and reaches the script whole with its length.
+TEST(CgiRunner, BodyOfUnknownLengthIsSpooledToDisk)
+{
+    QTemporaryDir dir;
+    QTemporaryDir spool;
+    const QString echo = Script(dir, "printf 'Content-Type: text/plain\\r\\n\\r\\n%s:' \"$CONTENT_LENGTH\"; exec cat\n");
+    TidCGIRunner runner;
+    TCgiRunnerOptions options = runner.Options();
+    options.SpoolFolder = spool.path().toStdString();
+    runner.SetOptions(options);
+
+    TCgiRequest request = SampleRequest();
+    std::string body(3 << 20, 'c');
+    for (std::size_t i = 0; i < body.size(); i += 4099)
+        body[i] = char('a' + i % 26);
+    std::size_t onDiskHalfWay = 0;
+    request.ReadBody = [&](const TCgiRequest::TBodyReceiver &receiver) {
+        for (std::size_t at = 0; at < body.size(); at += 256 << 10) {
+            if (at == body.size() / 2)
+                onDiskHalfWay = OpenBytesIn(spool.path());
+            if (!receiver(body.data() + at, std::min<std::size_t>(256 << 10, body.size() - at)))
+                return false;
+        }
+        return true;
+    };
+    TCgiResponse response;
+    runner.Execute(echo.toStdString(), request, response, dir.path().toStdString(), "");
+    EXPECT_EQ(onDiskHalfWay, body.size() / 2);
+    EXPECT_EQ(response.Status, 200);
+    EXPECT_TRUE(response.Body == std::to_string(body.size()) + ":" + body) << response.Body.substr(0, 40);
+    EXPECT_EQ(OpenBytesIn(spool.path()), 0u); // gone with the run
+    EXPECT_TRUE(QDir(spool.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }

@@ -281,11 +281,17 @@ TEST_F(HttpHardeningTest, BodiesAreBoundedSizedOrChunked)
     EXPECT_EQ(small.Status, 200);
     EXPECT_EQ(small.Body, "4000");
     EXPECT_EQ(chunked(40, 64 * 1024).Status, 413); // 2.5 MiB
-    EXPECT_EQ(chunked(1, 2 << 20).Status, 413);   // one chunk over the limit
-    EXPECT_EQ(SendRawHttp(m_port, "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
-                                      "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
-                  .Status,
-              400);
+    const THttpReply over = chunked(1, 2 << 20); // one chunk over the limit
+    EXPECT_EQ(over.Status, 413);
+    EXPECT_EQ(over.Body, "Payload Too Large");
+    // A bad chunk size: 400 with the page that says so.
+    for (const char *body : {"zz\r\n", "5\r\nhello\r\n-1\r\n", "5;x\r\nhello\r\nfffffffffffffffffffff\r\n"}) {
+        const THttpReply bad = SendRawHttp(m_port, "POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                       std::to_string(m_port) +
+                                                       "\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+        EXPECT_EQ(bad.Status, 400) << body;
+        EXPECT_EQ(bad.Body, "Bad Request") << body;
+    }
     EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
 }
 
@@ -303,6 +309,12 @@ TEST_F(HttpHardeningTest, CrossSiteRequestsRunNothing)
         {"POST", "Sec-Fetch-Site: cross-site\r\n", 403},
         {"GET", "Origin: http://evil.example\r\n", 403},
         {"GET", "Origin: null\r\n", 403},
+        // another port of this machine is another origin, though the same site
+        {"GET", "Sec-Fetch-Site: same-site\r\n", 403},
+        {"POST", "Sec-Fetch-Site: same-site\r\n", 403},
+        {"GET", "Referer: http://127.0.0.1:8080/page.html\r\n", 403},
+        {"POST", "Referer: http://evil.example/form.html\r\n", 403},
+        {"GET", "Referer: https://127.0.0.1/\r\n", 403},
         {"PUT", "", 405},
         {"DELETE", "", 405},
         {"OPTIONS", "", 405},
@@ -324,6 +336,12 @@ TEST_F(HttpHardeningTest, CrossSiteRequestsRunNothing)
                                           "Origin: http://127.0.0.1:" + std::to_string(m_port) + "\r\n"))
                   .Status,
               200);
+    for (const std::string path : {"/", "/page.php?a=1", ""})
+        EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/touch.php",
+                                              "Referer: http://127.0.0.1:" + std::to_string(m_port) + path + "\r\n"))
+                      .Status,
+                  200)
+            << path;
     EXPECT_TRUE(QFile::exists(ran));
 }
 

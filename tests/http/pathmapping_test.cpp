@@ -155,3 +155,20 @@ TEST(MimeTypes, ByExtensionWithoutRegardToCase)
     EXPECT_EQ(MimeTypeOf("x.unknown"), "application/octet-stream");
     EXPECT_EQ(MimeTypeOf("dir.d/README"), "application/octet-stream");
 }
+
+// Backups and editors' temporary copies hold a script's source: refused by
+// their common names, in any case; the program's own "~tmp~" copy and names
+// that merely contain such a word are served.
+TEST(PathMapping, BackupAndTemporaryCopiesAreNeverServed)
+{
+    for (const char *path : {"/config.php.bak", "/config.php.BAK", "/config.php.orig", "/config.php.save",
+                             "/config.php.old", "/config.php.rej", "/config.php.tmp", "/config.php.dist",
+                             "/config.php5", "/config.php.swp", "/config.php.swo", "/config.php.sav",
+                             "/config.php.copy", "/config.php.backup", "/config.php.bkp", "/config.php.temp",
+                             "/config.php.kate-swp", "/config.phps", "/config.php4", "/sub/config.inc.Orig",
+                             "/config.php~", "/config.~php", "/.config.php.swp", "/#config.php#"})
+        EXPECT_TRUE(IsNeverServedPath(path)) << path;
+    for (const char *path : {"/index.php", "/page~tmp~.php", "/old.php", "/backup/index.php", "/dist/app.js",
+                             "/a.old.php", "/notes.txt", "/style.css", "/tmp", "/save"})
+        EXPECT_FALSE(IsNeverServedPath(path)) << path;
+}
