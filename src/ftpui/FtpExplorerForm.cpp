@@ -83,6 +83,9 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
     layout->addWidget(ToolBar);
 
     Frame = new TFtpBrowserFrame(m_body);
+    // No keep-alive here: the explorer's connection stays idle between the
+    // user's own commands.
+    Frame->SetKeepAliveEnabled(false);
     layout->addWidget(Frame, 1);
     auto *popup = new QMenu(Frame->RemoteView);
     popup->addAction(acRefresh);
