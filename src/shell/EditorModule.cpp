@@ -23,6 +23,7 @@
 #include "shell/PhpHtmlScanCopy.h"
 #include "insightui/VeCompletionProposal.h"
 
+#include <algorithm>
 #include <QFileInfo>
 
 TEditorModule *EditorModule = nullptr;
@@ -253,13 +254,39 @@ TLanguageKind TEditorModule::Classify(const TVeCustomHighlighter *highlighter)
     return lkOther;
 }
 
+// A page coloured by the HTML highlighter alone holds style sheets too: the
+// caret is in one when the last "<style ...>" before it is not yet closed.
+bool TEditorModule::InsideStyleElement() const
+{
+    const TBufferCoord caret = m_editor->CaretXY();
+    const TVeEditStringList &lines = *m_editor->Lines();
+    constexpr int kLinesBack = 5000; // a style element longer than this is not looked for
+    const int last = std::min(caret.Line, lines.GetCount());
+    for (int line = last; line >= 1 && line > last - kLinesBack; --line) {
+        QString text = lines.Get(line - 1);
+        if (line == caret.Line)
+            text.truncate(std::max(0, caret.Char - 1));
+        const qsizetype close = text.lastIndexOf(QStringLiteral("</style"), -1, Qt::CaseInsensitive);
+        const qsizetype open = text.lastIndexOf(QStringLiteral("<style"), -1, Qt::CaseInsensitive);
+        if (close < 0 && open < 0)
+            continue;
+        if (close > open)
+            return false;
+        // The opening tag must be complete before the caret.
+        return text.indexOf(u'>', open) >= 0 || line < caret.Line;
+    }
+    return false;
+}
+
 TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
 {
     if (!m_editor || !m_editor->Highlighter())
         return lkOther;
     auto *multi = dynamic_cast<TVeMultiSyn *>(m_editor->Highlighter());
-    if (!multi)
-        return Classify(m_editor->Highlighter());
+    if (!multi) {
+        const TLanguageKind kind = Classify(m_editor->Highlighter());
+        return kind == lkHtml && InsideStyleElement() ? lkCss : kind;
+    }
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;
     m_editor->GetHighlighterAttriAtRowCol(m_editor->CaretXY(), token, attribute);

@@ -96,6 +96,8 @@ public:
     TCustomVeEdit *Editor() const;
     void SetEditor(TCustomVeEdit *editor);
     TLanguageKind GetSyntaxSchemeAtCaretXY() const;
+    // Whether the caret stands inside a <style> element of a plain HTML page.
+    bool InsideStyleElement() const;
 
     // Section "AutoCorrection" and the per-user "autocorrect.dat".
     void LoadAutoCorrection();

@@ -183,13 +183,15 @@ TEST_F(CodeCompletionTest, CssPropertiesThenValues)
     EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
 }
 
-TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPhpPage)
+TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPage)
 {
     const struct {
         const char *file;
         const char *text;
     } cases[] = {
         {"s.php", "<?php $a = 1; ?>\n<html><head>\n<style>\nbody {\n  |\n}\n</style>\n"},
+        {"s.html", "<html><head>\n<style type=\"text/css\">\nbody {\n  |\n}\n</style>\n"},
+        {"s.htm", "<html><head><STYLE>p { | }</STYLE></head></html>\n"},
     };
     for (const auto &c : cases) {
         TCustomVeEdit *edit = Edit(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
@@ -203,7 +205,12 @@ TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPhpPage)
         ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000)) << c.file;
         QTest::keyClicks(edit, QStringLiteral("cen"));
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(Line(edit, edit->CaretXY().Line).endsWith(QStringLiteral("text-align: center;"))) << c.file;
+        EXPECT_TRUE(Line(edit, edit->CaretXY().Line).contains(QStringLiteral("text-align: center;"))) << c.file;
+    }
+    // Before the style element's tag is complete and after it ends, the page is HTML.
+    for (const char *text : {"<html><style>p {}</style>\n<p>|</p>\n", "<html><style type=\"|\">\n"}) {
+        Edit(QStringLiteral("t.html"), QString::fromUtf8(text));
+        EXPECT_EQ(module->GetSyntaxSchemeAtCaretXY(), lkHtml) << text;
     }
 }
 
