@@ -50,7 +50,10 @@ function(vantora_area_library area)
   if(ARG_CREATES)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
-  vantora_precompile(vantora_${area} "${ARG_QT}")
+  list(LENGTH sources source_count)
+  if(source_count GREATER_EQUAL VANTORA_PCH_MIN_SOURCES)
+    vantora_precompile(vantora_${area} "${ARG_QT}")
+  endif()
 endfunction()
 
 # vantora_area_services(<area> HEADERS <names>... DEPS <targets>...)
@@ -74,6 +77,10 @@ endfunction()
 # Precompiled standard and Qt headers: most of a file's compile time here is
 # spent in them. VANTORA_PCH=OFF turns this off.
 option(VANTORA_PCH "Precompile the common headers" ON)
+# A precompiled header costs about as much as compiling a few sources: it pays
+# off only for targets that compile more of them (the tests' header is lighter).
+set(VANTORA_PCH_MIN_SOURCES 6)
+set(VANTORA_PCH_MIN_TESTS 3)
 function(vantora_precompile target components)
   if(NOT VANTORA_PCH)
     return()
@@ -121,8 +128,10 @@ function(vantora_area_tests area)
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The programs of an area share one precompiled header.
-    if(VANTORA_PCH)
+    # The programs of an area share one precompiled header, where there are
+    # enough of them.
+    list(LENGTH tests test_count)
+    if(VANTORA_PCH AND test_count GREATER_EQUAL VANTORA_PCH_MIN_TESTS)
       if(pch_owner STREQUAL "")
         target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <memory> <string> <vector>
                                   <QByteArray> <QString> <QStringList>)
