@@ -48,3 +48,8 @@ int Question(const QString &text, const QString &caption)
 {
     return Show(TMessageKind::mkQuestion, text, caption);
 }
+
+int QuestionDefaultNo(const QString &text, const QString &caption)
+{
+    return Show(TMessageKind::mkQuestionDefaultNo, text, caption);
+}

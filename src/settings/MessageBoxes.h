@@ -11,7 +11,14 @@
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion };
+// mkQuestionDefaultNo is a question whose answer Yes throws work away: No is
+// the button that Enter presses.
+enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion, mkQuestionDefaultNo };
+
+inline bool IsQuestion(TMessageKind kind)
+{
+    return kind == TMessageKind::mkQuestion || kind == TMessageKind::mkQuestionDefaultNo;
+}
 
 // Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
 // question).
@@ -25,3 +32,5 @@ int Error(const QString &text, const QString &caption = QString::fromUtf16(kProd
 int Information(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // Yes and No; callers compare the result with mrYes.
 int Question(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+// The same with No as the default button.
+int QuestionDefaultNo(const QString &text, const QString &caption = QString::fromUtf16(kProductName));

@@ -225,7 +225,16 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
             Fail(fileName, errno);
     }
     TDescriptorWriter out(fd);
-    const bool written = write(out);
+    bool written = false;
+    try {
+        written = write(out);
+    } catch (...) {
+        // The writer gave up because the system refused a write: the
+        // system's reason is the one to tell.
+        if (out.Error())
+            Fail(fileName, out.Error());
+        throw;
+    }
     if (out.Error())
         Fail(fileName, out.Error()); // a write refused by the system is no change of mind
     if (!written)
@@ -280,8 +289,8 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     int error = 0;
     bool written = false;
     std::exception_ptr thrown;
+    TDescriptorWriter out(fd);
     try {
-        TDescriptorWriter out(fd);
         written = write(out);
         if (out.Error()) {
             error = out.Error();
@@ -295,8 +304,11 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             error = errno;
         }
     } catch (...) {
-        thrown = std::current_exception();
-        error = EIO;
+        error = out.Error();
+        if (!error) {
+            thrown = std::current_exception();
+            error = EIO;
+        }
     }
     if (error == 0)
         return TOutcome::Saved; // the guard removes the copy

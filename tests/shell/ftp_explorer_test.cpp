@@ -68,7 +68,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             messages.append(text);
-            return kind == TMessageKind::mkQuestion ? questionAnswer : int(mrOk);
+            return IsQuestion(kind) ? questionAnswer : int(mrOk);
         });
         server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword);
         ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";

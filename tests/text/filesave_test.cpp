@@ -4,8 +4,10 @@
 // user nobody; a full disk is a small memory file system mounted in a child's
 // own mount namespace.
 #include "common/QtPrint.h"
+#include "text/VeEditStringList.h"
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
+#include "text/VeTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -278,7 +280,10 @@ TEST_F(FileSave, FullDiskKeepsTheOldFile)
         ::link(QFile::encodeName(linked).constData(), QFile::encodeName(disk + QStringLiteral("/other")).constData());
         for (const QString &name : {single, linked}) {
             try {
-                Save(name, big);
+                // Through the text writer, which gives up at the first refused write.
+                TVeEditStringList list;
+                list.SetTextStr(QString::fromLatin1(big));
+                SaveToFile(list, name, seUTF8, false);
                 result += name + QStringLiteral(": saved; ");
             } catch (const EFCreateError &error) {
                 if (!error.Message().contains(QStringLiteral("No space left on device")) ||
