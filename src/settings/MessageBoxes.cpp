@@ -53,3 +53,8 @@ int QuestionCancel(const QString &text, const QString &caption)
 {
     return Show(TMessageKind::mkQuestionCancel, text, caption);
 }
+
+int QuestionDefaultNo(const QString &text, const QString &caption)
+{
+    return Show(TMessageKind::mkQuestionDefaultNo, text, caption);
+}

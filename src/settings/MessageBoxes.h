@@ -11,7 +11,15 @@
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion, mkQuestionCancel };
+// mkQuestionDefaultNo is a question whose answer Yes throws work away: No is
+// the button that Enter presses. mkQuestionCancel offers Cancel beside Yes and No.
+enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion, mkQuestionCancel, mkQuestionDefaultNo };
+
+inline bool IsQuestion(TMessageKind kind)
+{
+    return kind == TMessageKind::mkQuestion || kind == TMessageKind::mkQuestionCancel ||
+           kind == TMessageKind::mkQuestionDefaultNo;
+}
 
 // Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
 // question, and mrCancel too for a question that offers it).
@@ -27,3 +35,5 @@ int Information(const QString &text, const QString &caption = QString::fromUtf16
 int Question(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // Yes, No and Cancel; anything but mrYes or mrNo means Cancel.
 int QuestionCancel(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+// The same with No as the default button.
+int QuestionDefaultNo(const QString &text, const QString &caption = QString::fromUtf16(kProductName));

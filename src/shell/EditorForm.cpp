@@ -12,6 +12,7 @@
 #include "shell/MdiTabControl.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
 #include "http/PreviewUrl.h"
 
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -300,7 +303,7 @@ void TEditorForm::SetEncoding(TVeEncoding value)
 {
     if (value == Encoding())
         return;
-    if (Encoding() == seAnsi && value != seAnsi)
+    if ((Encoding() == seAnsi && value != seAnsi) || value == seUTF16LE || value == seUTF16BE)
         Editor->Lines()->SetWithBOM(true);
     Editor->Lines()->SetEncoding(value);
     Editor->SetModified(true);
@@ -333,7 +336,28 @@ bool TEditorForm::IsModifiedExternally() const
 {
     if (!HasLocalFile())
         return false;
-    return GetLastWriteDateTime() != m_lastWriteDateTime;
+    if (GetLastWriteDateTime() != m_lastWriteDateTime)
+        return true;
+    // A file replaced within the same second, or written without a new time.
+    struct stat st {};
+    return m_lastWriteDateTime.isValid() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0 &&
+           (qint64(st.st_size) != m_diskSize || quint64(st.st_ino) != m_diskInode ||
+            qint64(st.st_mtim.tv_nsec) != m_diskTimeNs);
+}
+
+void TEditorForm::RememberDiskState()
+{
+    m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
+    struct stat st {};
+    if (m_lastWriteDateTime.isValid() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0) {
+        m_diskSize = st.st_size;
+        m_diskInode = st.st_ino;
+        m_diskTimeNs = st.st_mtim.tv_nsec;
+    } else {
+        m_diskSize = -1;
+        m_diskInode = 0;
+        m_diskTimeNs = 0;
+    }
 }
 
 // ---------------------------------------------------------------- loading
@@ -369,7 +393,7 @@ void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &posi
     Editor->Marks()->Clear();
     Editor->ClearUndo();
     Editor->SetModified(false);
-    m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
+    RememberDiskState();
     ChooseHighlighter(fileName);
     GotoLine(position);
     UpdateStatusBar();
@@ -391,7 +415,7 @@ void TEditorForm::DoLoadFile()
     Editor->SetModified(false);
     Editor->SetCaretXY(caret);
     DoEditorChange();
-    m_lastWriteDateTime = GetLastWriteDateTime();
+    RememberDiskState();
     UpdateStatusBar();
 }
 
@@ -450,7 +474,8 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
                   m_remoteFile.compare(remoteFile, Qt::CaseInsensitive) == 0;
     if (!matches)
         return false;
-    if (Editor->Modified() && Question(kReloadQuestion) == mrYes) {
+    // Opening a file again is no request to lose its edits: Enter keeps them.
+    if (Editor->Modified() && QuestionDefaultNo(kReloadQuestion) == mrYes) {
         if (IsLocalFile())
             DoLoadFile();
         else
@@ -504,7 +529,15 @@ bool TEditorForm::SaveToFile(const QString &fileName)
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;
-    ::SaveToFile(*Editor->Lines(), fileName, loss);
+    try {
+        ::SaveToFile(*Editor->Lines(), fileName, loss);
+    } catch (const EVeClassError &error) {
+        // A full disk, a refused permission, a folder gone: the user's to
+        // know, with the system's reason. The old file is whole and the text
+        // stays modified.
+        Error(error.Message());
+        return false;
+    }
     return true;
 }
 
@@ -524,7 +557,7 @@ bool TEditorForm::SaveToBytes(QByteArray &data)
 void TEditorForm::PostSaveFile()
 {
     if (IsLocalFile())
-        m_lastWriteDateTime = GetLastWriteDateTime();
+        RememberDiskState();
     Editor->SetModified(false);
     if (!EditorConfiguration || !EditorConfiguration->GetStates(TEditorState::eoUndoAfterSave))
         Editor->ClearUndo();
@@ -541,6 +574,16 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return DoSaveFileAs();
     if (!forceBackup)
         forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
+    // Another program's change, or a file marked read-only, is overwritten
+    // only when the user says so.
+    if (IsModifiedExternally() &&
+        QuestionDefaultNo(QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
+                                         "Do you want to overwrite it ?")
+                              .arg(m_localFile)) != mrYes)
+        return false;
+    if (IsReadOnlyFile(m_localFile) &&
+        QuestionDefaultNo(QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(m_localFile)) != mrYes)
+        return false;
     if (forceBackup)
         BackupFile();
     if (!SaveToFile(m_localFile))

@@ -180,6 +180,8 @@ protected:
 
 private:
     void UpdateCaption();
+    // Notes the local file's time, size and identity as loaded or saved.
+    void RememberDiskState();
     // Asks what to do with characters the encoding cannot carry; false when
     // the user cancelled.
     bool ConfirmEncoding(TVeLossPolicy &loss);
@@ -202,6 +204,9 @@ private:
     QString m_remoteFile;
     TFtpSession m_session;
     QDateTime m_lastWriteDateTime;
+    qint64 m_diskSize = -1;
+    quint64 m_diskInode = 0;
+    qint64 m_diskTimeNs = 0;
     bool m_closing = false;
     bool m_newDocument = false;
     // Closing characters typed automatically on the caret line, innermost

@@ -33,7 +33,8 @@ template <class T> T Setting(const QString &section, const QString &key, const T
 // or saved it.
 bool ChangedOnDisk(const TEditorForm &form)
 {
-    return form.LastWriteDateTime().isValid() && form.GetLastWriteDateTime() != form.LastWriteDateTime();
+    return form.LastWriteDateTime().isValid() &&
+           (form.GetLastWriteDateTime() != form.LastWriteDateTime() || form.IsModifiedExternally());
 }
 
 } // namespace

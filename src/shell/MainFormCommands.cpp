@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 
 namespace {
 
@@ -51,6 +52,32 @@ QStringList DialogFilters(const QString &filters)
     return result;
 }
 
+// The filter that shows a file of the name: the first whose first mask
+// matches it (the file's own type), else the first with any mask that does;
+// empty when none does.
+QString FilterOfName(const QStringList &filters, const QString &name)
+{
+    QString any;
+    for (const QString &filter : filters) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList masks = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < masks.size(); ++i) {
+            const QRegularExpression mask(QRegularExpression::wildcardToRegularExpression(masks[i]),
+                                          QRegularExpression::CaseInsensitiveOption);
+            if (!mask.match(name).hasMatch())
+                continue;
+            if (i == 0 && masks[i] != QStringLiteral("*") && masks[i] != QStringLiteral("*.*"))
+                return filter;
+            if (any.isEmpty())
+                any = filter;
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const QString &startFolder)
@@ -59,12 +86,20 @@ QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const Q
         return OnSaveFileDialog(proposedName, startFolder);
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("php"));
+    // A name typed without a type gets the proposed file's type (a proposal
+    // without one, such as README, gets none).
+    dialog.setDefaultSuffix(QFileInfo(proposedName).suffix());
     dialog.setDirectory(QFileInfo(startFolder).isDir() ? startFolder : QDir::currentPath());
-    dialog.selectFile(proposedName);
+    // The filters come first: choosing one in a save dialog gives the name in
+    // the name field the filter's type, which must not happen to the proposal.
     const QStringList filters = DialogFilters(m_filters);
-    if (!filters.isEmpty())
+    if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        const QString filter = FilterOfName(filters, proposedName);
+        if (!filter.isEmpty())
+            dialog.selectNameFilter(filter);
+    }
+    dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -249,8 +284,9 @@ void TCustomMainForm::UpdateEncodingMenus()
         return;
     for (QAction *action : {acEncodeUtf8, acEncodeUtf16le, acEncodeUtf16be, acEncodeAnsi})
         action->setChecked(action->data().toInt() == int(form->Encoding()));
-    acEncodeWithBOM->setEnabled(form->Encoding() != seAnsi);
-    acEncodeWithBOM->setChecked(form->WithBOM());
+    // Only UTF-8 has a choice: UTF-16 is always written with its mark.
+    acEncodeWithBOM->setEnabled(form->Encoding() == seUTF8);
+    acEncodeWithBOM->setChecked(form->StoredForm().WritesBOM());
 }
 
 void TCustomMainForm::UpdateFileFormatMenus()

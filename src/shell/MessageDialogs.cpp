@@ -22,8 +22,10 @@ void InstallMessageDialogs()
             box.setIcon(QMessageBox::Information);
             break;
         case TMessageKind::mkQuestion:
+        case TMessageKind::mkQuestionDefaultNo:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(kind == TMessageKind::mkQuestion ? QMessageBox::Yes : QMessageBox::No);
             return box.exec() == QMessageBox::Yes ? int(mrYes) : int(mrNo);
         case TMessageKind::mkQuestionCancel: {
             box.setIcon(QMessageBox::Question);

@@ -19,14 +19,15 @@ TUnicodeSaveFormat EncodingToSaveFormat(TVeEncoding encoding);
 
 struct TVeStoredForm {
     TVeEncoding Encoding = seUTF16LE;
-    // Whether a mark is written; ANSI text never carries one.
+    // Whether a mark is written. ANSI text never carries one, and UTF-16 text
+    // always does: without it the file would read back as 8-bit text.
     bool WithBOM = false;
     TVeEditFileFormat FileFormat = ffCRLF;
 
     TUnicodeSaveFormat SaveFormat() const { return EncodingToSaveFormat(Encoding); }
     void SetSaveFormat(TUnicodeSaveFormat format) { Encoding = SaveFormatToEncoding(format); }
     // The mark a save writes.
-    bool WritesBOM() const { return WithBOM && Encoding != seAnsi; }
+    bool WritesBOM() const { return Encoding == seUTF16LE || Encoding == seUTF16BE || (WithBOM && Encoding == seUTF8); }
 
     friend bool operator==(const TVeStoredForm &, const TVeStoredForm &) = default;
 };

@@ -2,11 +2,11 @@
 
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
 #include "text/VeTextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -181,14 +181,7 @@ void OpenForReading(QFile &file)
 
 bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    if (!write(file))
-        return false; // nothing committed: the old file stays
-    if (!file.commit())
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    return true;
+    return SaveFile(fileName, write);
 }
 
 TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM)

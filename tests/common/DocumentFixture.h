@@ -39,7 +39,7 @@ protected:
         oldPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             messages.append(text);
             kinds.push_back(kind);
-            if (kind != TMessageKind::mkQuestion)
+            if (!IsQuestion(kind))
                 return int(mrOk);
             if (answers.empty())
                 return int(mrNo);

@@ -63,7 +63,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("data"))));
         m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             Messages.push_back({kind, text});
-            if (kind != TMessageKind::mkQuestion)
+            if (!IsQuestion(kind))
                 return int(mrOk);
             if (Answers.empty())
                 return int(mrNo);

@@ -73,7 +73,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             messages.append(text);
-            return kind == TMessageKind::mkQuestion ? questionAnswer : int(mrOk);
+            return IsQuestion(kind) ? questionAnswer : int(mrOk);
         });
         form = std::make_unique<TMainForm>(ProgramFolder());
         module = std::make_unique<TEditorModule>();

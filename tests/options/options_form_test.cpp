@@ -176,7 +176,7 @@ protected:
         QDir().mkpath(UserFile(QString()));
         m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             m_messages.push_back({kind, text});
-            return kind == TMessageKind::mkQuestion ? m_questionAnswer : int(mrOk);
+            return IsQuestion(kind) ? m_questionAnswer : int(mrOk);
         });
     }
 

@@ -438,7 +438,7 @@ TEST(MessageBoxes, GoThroughThePresenter)
     const TMessagePresenter old =
         SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &caption) {
             shown.push_back({kind, text, caption});
-            return kind == TMessageKind::mkQuestion ? int(mrYes) : int(mrOk);
+            return IsQuestion(kind) ? int(mrYes) : int(mrOk);
         });
     EXPECT_EQ(Question(QString::fromUtf16(sSaveChanges).arg("a.php")), mrYes);
     EXPECT_EQ(Warning("w", "Other"), mrOk);

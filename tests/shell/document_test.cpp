@@ -5,6 +5,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "shell/FileReplace.h"
+#include "shell/MessageDialogs.h"
 #include "highlight/VeMultiSyn.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
@@ -12,8 +13,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTest>
+
+#include <cstdio>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,6 +111,37 @@ TEST_F(Document, EncodingSwitchesSetTheMarkAndTheModifiedFlag)
     EXPECT_EQ(host->panels[1], QStringLiteral("Unix (LF)"));
 }
 
+// A document switched to UTF-16 is written so that it reads back as UTF-16,
+// whatever mark it had before and even when the mark is switched off.
+TEST_F(Document, SwitchingToUtf16SavesAFileThatReadsBackAsUtf16)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        TVeEncoding to;
+        bool clearMark;
+    } cases[] = {
+        {"UTF-8 without mark to LE", "caf\xC3\xA9\n", seUTF16LE, false},
+        {"UTF-8 with mark to BE", "\xEF\xBB\xBF" "caf\xC3\xA9\n", seUTF16BE, false},
+        {"ANSI to LE, mark switched off", "caf\xE9\n", seUTF16LE, true},
+    };
+    for (const auto &c : cases) {
+        WriteFile(QStringLiteral("u.txt"), c.bytes);
+        TEditorForm *form = Open(QStringLiteral("u.txt"));
+        form->SetEncoding(c.to);
+        EXPECT_TRUE(form->WithBOM()) << c.what;
+        if (c.clearMark)
+            form->SetWithBOM(false);
+        ASSERT_TRUE(form->DoSaveFile()) << c.what;
+        const QByteArray saved = ReadFile(QStringLiteral("u.txt"));
+        EXPECT_TRUE(saved.startsWith(c.to == seUTF16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")))
+            << c.what << " " << saved.toHex().constData();
+        TEditorForm *again = Open(QStringLiteral("u.txt"));
+        EXPECT_EQ(again->Encoding(), c.to) << c.what;
+        EXPECT_EQ(again->Editor->Lines()->Get(0), QString::fromUtf8("caf\xC3\xA9")) << c.what;
+    }
+}
+
 TEST_F(Document, FailedLoadLeavesTheTextAndHighlighter)
 {
     WriteFile(QStringLiteral("index.PHP"), "<?php echo 1; ?>\n");
@@ -137,6 +177,119 @@ TEST_F(Document, ReloadAsksAndOutsideChangesAreSeen)
     EXPECT_FALSE(form->IsModifiedExternally());
     EXPECT_EQ(messages, QStringList({QStringLiteral("Reload File and Lose Changes ?"),
                                      QStringLiteral("Reload File and Lose Changes ?")}));
+}
+
+// Saving looks at the file first: another program's change (a new time, size
+// or file) and a read-only file are overwritten only after a Yes.
+TEST_F(Document, SavingAsksBeforeOverwritingAnotherProgramsChange)
+{
+    const struct {
+        const char *what;
+        QByteArray theirs;
+        bool replaceFile; // written as a new file renamed over the name
+    } cases[] = {
+        {"longer, time kept", "theirs, longer\n", false},
+        {"same size, new file, time kept", "THEIR\n", true},
+    };
+    for (const auto &c : cases) {
+        WriteFile(QStringLiteral("a.php"), "mine0\n");
+        TEditorForm *form = Open(QStringLiteral("a.php"));
+        Replace(form, QStringLiteral("edited"));
+        const QDateTime loaded = QFileInfo(Path(QStringLiteral("a.php"))).lastModified();
+        const QString target = Path(QStringLiteral("a.php"));
+        const QString written = c.replaceFile ? Path(QStringLiteral("b.tmp")) : target;
+        {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.theirs);
+            ASSERT_TRUE(file.setFileTime(loaded, QFileDevice::FileModificationTime));
+        }
+        if (c.replaceFile)
+            ASSERT_EQ(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()), 0);
+        messages.clear();
+        kinds.clear();
+        answers = {mrNo};
+        EXPECT_FALSE(form->DoSaveFile()) << c.what;
+        ASSERT_EQ(messages.size(), 1) << c.what;
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("changed by another program"))) << c.what;
+        EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo) << c.what;
+        EXPECT_EQ(ReadFile(QStringLiteral("a.php")), c.theirs) << c.what;
+        EXPECT_TRUE(form->Editor->Modified()) << c.what;
+        answers = {mrYes};
+        EXPECT_TRUE(form->DoSaveFile()) << c.what;
+        EXPECT_EQ(ReadFile(QStringLiteral("a.php")), "edited") << c.what;
+        // Saved: the next save has nothing to ask.
+        messages.clear();
+        Replace(form, QStringLiteral("again"));
+        EXPECT_TRUE(form->DoSaveFile()) << c.what;
+        EXPECT_TRUE(messages.isEmpty()) << c.what;
+    }
+}
+
+TEST_F(Document, AReadOnlyFileIsOverwrittenOnlyAfterAYes)
+{
+    WriteFile(QStringLiteral("ro.php"), "old");
+    const QByteArray path = QFile::encodeName(Path(QStringLiteral("ro.php")));
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    TEditorForm *form = Open(QStringLiteral("ro.php"));
+    Replace(form, QStringLiteral("new"));
+    answers = {mrNo};
+    EXPECT_FALSE(form->DoSaveFile());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], Path(QStringLiteral("ro.php")) + QStringLiteral(" is read-only.\nDo you want to overwrite it ?"));
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(ReadFile(QStringLiteral("ro.php")), "old");
+    answers = {mrYes};
+    EXPECT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("ro.php")), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u) << "still read-only";
+}
+
+// A save that the system refuses says so plainly, with the file and the
+// system's reason; nothing escapes to the error report, the old file is
+// whole and the document stays modified.
+TEST_F(Document, FailedSavesSayWhyAndKeepTheOldFile)
+{
+    // Path gone: Save As and Save A Copy into a folder that is no more.
+    WriteFile(QStringLiteral("a.php"), "old");
+    TEditorForm *form = Open(QStringLiteral("a.php"));
+    Replace(form, QStringLiteral("new"));
+    const QString gone = Path(QStringLiteral("gone/a.php"));
+    host->saveNames = {gone, gone};
+    bool saved = true, copied = true;
+    EXPECT_NO_THROW(saved = form->DoSaveFileAs());
+    EXPECT_NO_THROW(copied = form->SaveACopy());
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(copied);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(kinds[0], TMessageKind::mkError);
+    EXPECT_EQ(messages[0], QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(gone));
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->LocalFile(), Path(QStringLiteral("a.php")));
+
+    // A full disk: a small memory file system in a mount namespace of this
+    // process's own.
+    const QString disk = Path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=65536") != 0)
+        GTEST_SKIP() << "no file system of our own can be mounted here";
+    WriteFile(QStringLiteral("disk/page.php"), "the old page\n");
+    TEditorForm *page = Open(QStringLiteral("disk/page.php"));
+    Replace(page, QString(200000, u'x'));
+    messages.clear();
+    kinds.clear();
+    EXPECT_NO_THROW(saved = page->DoSaveFile());
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(kinds[0], TMessageKind::mkError);
+    EXPECT_EQ(messages[0], QStringLiteral("Cannot create file \"%1\". No space left on device").arg(Path(QStringLiteral("disk/page.php"))));
+    EXPECT_EQ(ReadFile(QStringLiteral("disk/page.php")), "the old page\n");
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.php")});
+    EXPECT_TRUE(page->Editor->Modified());
+    ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
 }
 
 TEST_F(Document, BackupNames)
@@ -385,6 +538,29 @@ TEST_F(Document, AlreadyOpenedTellsDocumentsApart)
     EXPECT_TRUE(local->AlreadyOpened(Path(QStringLiteral("a.php")), QString(), QUuid()));
     EXPECT_EQ(local->Editor->Text().trimmed(), QStringLiteral("1"));
     EXPECT_FALSE(local->Editor->Modified());
+}
+
+TEST_F(Document, OpeningAModifiedFileAgainKeepsTheEditsOnEnter)
+{
+    WriteFile(QStringLiteral("a.php"), "on disk\n");
+    TEditorForm *form = Open(QStringLiteral("a.php"));
+    Replace(form, QStringLiteral("typed"));
+    InstallMessageDialogs(); // the real question box; the fixture puts its own back
+    QString asked;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            timer.stop();
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    timer.start();
+    EXPECT_TRUE(form->AlreadyOpened(Path(QStringLiteral("a.php")), QString(), QUuid()));
+    EXPECT_EQ(asked, QStringLiteral("Reload File and Lose Changes ?"));
+    EXPECT_EQ(form->Editor->Text(), QStringLiteral("typed"));
+    EXPECT_TRUE(form->Editor->Modified());
 }
 
 TEST_F(Document, CloseQuestions)

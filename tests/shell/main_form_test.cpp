@@ -32,11 +32,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -62,8 +68,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             m_messages.push_back({kind, text});
-            return kind == TMessageKind::mkQuestion || kind == TMessageKind::mkQuestionCancel ? m_questionAnswer
-                                                                                              : int(mrOk);
+            return IsQuestion(kind) ? m_questionAnswer : int(mrOk);
         });
         m_previousSaveQuestion = TEditorForm::SetSaveQuestion([this](const QString &text, const QString &) {
             m_saveQuestions.append(text);
@@ -334,6 +339,65 @@ TEST_F(MainFormTest, NewDocumentsFromATemplateAreNumberedUntitled)
     const QString plain = WriteFile(QStringLiteral("templates/README"), "text\n");
     EXPECT_EQ(m_form->LoadFile(plain, true, 0)->LocalFile(), QStringLiteral("Untitled2"));
     EXPECT_EQ(m_form->DocumentWindows().size(), 3);
+}
+
+// The save dialog proposes the document's own name and type; Enter takes them.
+TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
+{
+    CreateForm();
+    m_form->SetFileFilters(m_module->Filters()); // as start-up hands them over
+    const struct {
+        const char *file;
+        bool copy;
+    } cases[] = {{"site/s.css", false}, {"site/app.js", true}, {"site/page.html", false}, {"site/README", false}};
+    for (const auto &c : cases) {
+        const QString path = WriteFile(QString::fromUtf8(c.file), "body {}\n");
+        TEditorForm *form = m_form->LoadFile(path);
+        ASSERT_NE(form, nullptr);
+        QString proposed, filter;
+        QFileDialog *seen = nullptr;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            // Saving over the file itself: the dialog asks to replace it.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == seen)
+                return;
+            seen = dialog;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed = name ? name->text() : QString();
+            filter = dialog->selectedNameFilter();
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            // Enter in the name field, once this tick is over (the question
+            // whether to replace the file waits in it).
+            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+        });
+        timer.start();
+        const QString name = QFileInfo(path).fileName();
+        const QString suffix = QFileInfo(path).suffix();
+        if (c.copy) {
+            EXPECT_TRUE(form->SaveACopy()) << c.file;
+            EXPECT_TRUE(proposed.endsWith(u'.' + suffix)) << c.file << " proposed " << proposed.toStdString();
+            const QStringList copies =
+                QDir(QFileInfo(path).path()).entryList({QStringLiteral("app-*.js")}, QDir::Files);
+            EXPECT_EQ(copies.size(), 1) << c.file;
+        } else {
+            form->Editor->SetModified(true);
+            EXPECT_TRUE(form->DoSaveFileAs()) << c.file;
+            EXPECT_EQ(proposed, name) << c.file;
+            EXPECT_EQ(form->LocalFile(), path) << c.file << " saved as " << form->LocalFile().toStdString();
+            EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({name + QStringLiteral(".*")}, QDir::Files),
+                      QStringList()) << c.file;
+        }
+        if (!suffix.isEmpty()) {
+            EXPECT_TRUE(filter.contains(QStringLiteral("*.") + suffix)) << c.file << " filter " << filter.toStdString();
+        }
+    }
 }
 
 TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)

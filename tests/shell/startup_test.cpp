@@ -171,7 +171,7 @@ TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpe
     bool waitingWhileAsked = false, shownWhileAsked = true;
     QProcess *first = nullptr;
     SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &) {
-        if (kind != TMessageKind::mkQuestion)
+        if (!IsQuestion(kind))
             return int(mrOk);
         questions.append(text);
         QMessageBox box(QMessageBox::Question, QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No);

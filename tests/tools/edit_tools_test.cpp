@@ -128,7 +128,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         m_previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             m_messages.append(text);
-            return kind == TMessageKind::mkQuestion ? m_questionAnswer : int(mrOk);
+            return IsQuestion(kind) ? m_questionAnswer : int(mrOk);
         });
         m_form = std::make_unique<TMainForm>(ProgramFolder());
         m_module = std::make_unique<TEditorModule>();

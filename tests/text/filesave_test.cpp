@@ -1,0 +1,358 @@
+// Saving files so that owner, group, permission bits, hard links and symbolic
+// links stay, and so that a failure or a crash leaves the old or the new text
+// whole. Cases that the superuser makes moot run in a child process as the
+// user nobody; a full disk is a small memory file system mounted in a child's
+// own mount namespace.
+#include "common/QtPrint.h"
+#include "text/VeEditStringList.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+#include "text/VeTextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+bool Save(const QString &name, const QByteArray &bytes)
+{
+    return SaveFile(name, [&](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+struct stat StatOf(const QString &name)
+{
+    struct stat st {
+    };
+    ::stat(QFile::encodeName(name).constData(), &st);
+    return st;
+}
+
+// Runs the check in a child process and returns what it reported: empty when
+// all was well, else what went wrong (or how the child ended).
+QString InChild(const std::function<QString()> &check)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        QString report;
+        try {
+            report = check();
+        } catch (const std::exception &error) {
+            report = QStringLiteral("raised: ") + QString::fromUtf8(error.what());
+        }
+        const QByteArray bytes = report.toUtf8();
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], bytes.constData(), size_t(bytes.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return QStringLiteral("child ended by signal %1").arg(WTERMSIG(status));
+    return QString::fromUtf8(report);
+}
+
+// Becomes the user nobody (in a child).
+QString BecomeNobody()
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+        return QStringLiteral("cannot become nobody");
+    return QString();
+}
+
+// Mounts a memory file system of `bytes` at the folder in a mount namespace
+// of the calling (child) process; empty when done.
+QString MountSmallDisk(const QString &folder, int bytes)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return QStringLiteral("skip: no mount namespace");
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("skip: cannot make mounts private");
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+        return QStringLiteral("skip: cannot mount");
+    return QString();
+}
+
+class FileSave : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_copies.isValid());
+        // Others (the user nobody) pass through the folders.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(m_copies.path()).constData(), 0777);
+        SetSaveCopyFolder(m_copies.path());
+    }
+    void TearDown() override { SetSaveCopyFolder(QString()); }
+
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    QStringList Copies() const { return QDir(m_copies.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_copies;
+};
+
+} // namespace
+
+// The method follows from what a new file could keep.
+TEST(FileSaveMethod, RenameOnlyWhereEverythingCanBeKept)
+{
+    const struct {
+        const char *what;
+        TVeSaveFacts facts;
+        TVeSaveMethod method;
+    } cases[] = {
+        {"new file", {false, 0, 0, 0, 1, true, false}, TVeSaveMethod::Rename},
+        {"own file", {true, 1000, 1000, 0100644, 1, true, true}, TVeSaveMethod::Rename},
+        {"read-only folder", {true, 1000, 1000, 0100644, 1, false, true}, TVeSaveMethod::InPlace},
+        {"hard links", {true, 1000, 1000, 0100644, 2, true, true}, TVeSaveMethod::InPlace},
+        {"owner or group out of reach", {true, 0, 33, 0100664, 1, true, false}, TVeSaveMethod::InPlace},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChooseSaveMethod(c.facts), c.method) << c.what;
+}
+
+TEST_F(FileSave, OwnerGroupModeAndLinksStay)
+{
+    const QString site = Path(QStringLiteral("site.php"));
+    WriteFile(site, "old");
+    ASSERT_EQ(::chown(QFile::encodeName(site).constData(), 12345, 54321), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(site).constData(), 0640), 0);
+    const ino_t inode = StatOf(site).st_ino;
+    ASSERT_TRUE(Save(site, "new"));
+    EXPECT_EQ(ReadFile(site), "new");
+    EXPECT_EQ(StatOf(site).st_uid, 12345u);
+    EXPECT_EQ(StatOf(site).st_gid, 54321u);
+    EXPECT_EQ(StatOf(site).st_mode & 07777, 0640u);
+    EXPECT_NE(StatOf(site).st_ino, inode) << "a single-named file is replaced whole";
+
+    const QString readOnly = Path(QStringLiteral("ro.php"));
+    WriteFile(readOnly, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    EXPECT_TRUE(IsReadOnlyFile(readOnly));
+    EXPECT_FALSE(IsReadOnlyFile(site));
+    ASSERT_TRUE(Save(readOnly, "new"));
+    EXPECT_EQ(StatOf(readOnly).st_mode & 07777, 0444u);
+
+    const QString linked = Path(QStringLiteral("a.php"));
+    const QString second = Path(QStringLiteral("b.php"));
+    WriteFile(linked, "old");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(second).constData()), 0);
+    ASSERT_TRUE(Save(linked, "new text"));
+    EXPECT_EQ(ReadFile(second), "new text");
+    EXPECT_EQ(StatOf(linked).st_ino, StatOf(second).st_ino);
+    EXPECT_EQ(StatOf(linked).st_nlink, 2u);
+    ASSERT_TRUE(Save(second, "x")); // shorter: the rest is cut
+    EXPECT_EQ(ReadFile(linked), "x");
+
+    const QString link = Path(QStringLiteral("link.php"));
+    ASSERT_TRUE(QFile::link(site, link));
+    ASSERT_TRUE(Save(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(site), "through the link");
+    EXPECT_EQ(StatOf(site).st_uid, 12345u);
+
+    const QString fresh = Path(QStringLiteral("new.php"));
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(Save(fresh, "made"));
+    ::umask(mask);
+    EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0644u);
+    EXPECT_TRUE(Copies().isEmpty());
+    EXPECT_EQ(Files(), QStringList({QStringLiteral("a.php"), QStringLiteral("b.php"), QStringLiteral("link.php"),
+                                    QStringLiteral("new.php"), QStringLiteral("ro.php"), QStringLiteral("site.php")}));
+}
+
+// What the superuser would get anyway, as an ordinary user.
+TEST_F(FileSave, AsAnOrdinaryUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to start as the superuser to become nobody";
+    const QString folder = Path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inLocked = folder + QStringLiteral("/page.php");
+    WriteFile(inLocked, "old");
+    ASSERT_EQ(::chown(QFile::encodeName(inLocked).constData(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    // A file of nobody's in group 33, which nobody is no member of.
+    const QString shared = Path(QStringLiteral("shared.php"));
+    WriteFile(shared, "old");
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), kNobody, 33), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0664), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    const QString other = Path(QStringLiteral("other.php")); // root's, read-only to others
+    WriteFile(other, "root's");
+
+    EXPECT_EQ(InChild([&] {
+                  QString report = BecomeNobody();
+                  if (!report.isEmpty())
+                      return report;
+                  if (ChooseSaveMethod(SaveFactsOf(inLocked)) != TVeSaveMethod::InPlace)
+                      report += QStringLiteral("locked folder: not in place; ");
+                  if (!Save(inLocked, "new"))
+                      report += QStringLiteral("locked folder: not saved; ");
+                  if (ChooseSaveMethod(SaveFactsOf(shared)) != TVeSaveMethod::InPlace)
+                      report += QStringLiteral("foreign group: not in place; ");
+                  if (!Save(shared, "new"))
+                      report += QStringLiteral("foreign group: not saved; ");
+                  if (!IsReadOnlyFile(other))
+                      report += QStringLiteral("root's file not read-only; ");
+                  try {
+                      Save(other, "mine");
+                      report += QStringLiteral("root's file saved; ");
+                  } catch (const EFCreateError &error) {
+                      if (!error.Message().contains(QStringLiteral("Permission denied")))
+                          report += error.Message();
+                  }
+                  return report;
+              }),
+              QString());
+    EXPECT_EQ(ReadFile(inLocked), "new");
+    EXPECT_EQ(ReadFile(shared), "new");
+    EXPECT_EQ(StatOf(shared).st_gid, 33u);
+    EXPECT_EQ(StatOf(shared).st_mode & 07777, 0664u);
+    EXPECT_EQ(ReadFile(other), "root's");
+    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A full disk: the save fails with the system's reason, by either method, and
+// the old file is whole.
+TEST_F(FileSave, FullDiskKeepsTheOldFile)
+{
+    const QString disk = Path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const QByteArray old(20000, 'o');
+    const QByteArray big(400000, 'n');
+    const QString report = InChild([&] {
+        QString result = MountSmallDisk(disk, 64 * 1024);
+        if (!result.isEmpty())
+            return result;
+        const QString single = disk + QStringLiteral("/single.php");
+        const QString linked = disk + QStringLiteral("/linked.php");
+        for (const QString &name : {single, linked}) {
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(old) != old.size())
+                return QStringLiteral("cannot write ") + name;
+        }
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(disk + QStringLiteral("/other")).constData());
+        for (const QString &name : {single, linked}) {
+            try {
+                // Through the text writer, which gives up at the first refused write.
+                TVeEditStringList list;
+                list.SetTextStr(QString::fromLatin1(big));
+                SaveToFile(list, name, seUTF8, false);
+                result += name + QStringLiteral(": saved; ");
+            } catch (const EFCreateError &error) {
+                if (!error.Message().contains(QStringLiteral("No space left on device")) ||
+                    !error.Message().contains(name))
+                    result += error.Message() + QStringLiteral("; ");
+            }
+            if (ReadFile(name) != old)
+                result += name + QStringLiteral(": old text lost; ");
+        }
+        if (QDir(disk).entryList(QDir::Files | QDir::Hidden).size() != 3)
+            result += QStringLiteral("left behind: ") + QDir(disk).entryList(QDir::Files | QDir::Hidden).join(u' ');
+        return result;
+    });
+    if (report.startsWith(QStringLiteral("skip:")))
+        GTEST_SKIP() << report.toStdString();
+    EXPECT_EQ(report, QString());
+    EXPECT_TRUE(Copies().isEmpty()) << "the copy goes once the old file is back";
+}
+
+// A program that stops in the middle of a save leaves the old text whole: in
+// the file itself, or in the copy of a file written in place.
+TEST_F(FileSave, ACrashMidWayLeavesTheOldTextWhole)
+{
+    const QByteArray old(300000, 'o');
+    const QString single = Path(QStringLiteral("single.php"));
+    const QString linked = Path(QStringLiteral("linked.php"));
+    WriteFile(single, old);
+    WriteFile(linked, old);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path(QStringLiteral("other"))).constData()), 0);
+    for (const QString &name : {single, linked}) {
+        const QString report = InChild([&] {
+            SaveFile(name, [](QIODevice &out) {
+                const QByteArray half(200000, 'n');
+                out.write(half);
+                ::kill(::getpid(), SIGKILL); // the crash, after the first bytes reached the file
+                return true;
+            });
+            return QStringLiteral("lived on");
+        });
+        EXPECT_EQ(report, QStringLiteral("child ended by signal 9"));
+    }
+    EXPECT_EQ(ReadFile(single), old) << "the new file was not renamed in";
+    const QStringList copies = Copies();
+    ASSERT_EQ(copies.size(), 1) << "the copy of the file written in place";
+    EXPECT_TRUE(copies[0].startsWith(QStringLiteral("linked.php.")));
+    EXPECT_EQ(ReadFile(QDir(m_copies.path()).filePath(copies[0])), old);
+    EXPECT_NE(ReadFile(linked), old) << "written in place: the new bytes had begun";
+}
+
+// A write that gives up, or raises, leaves everything as it was.
+TEST_F(FileSave, AWriteThatGivesUpChangesNothing)
+{
+    const QString single = Path(QStringLiteral("single.php"));
+    const QString linked = Path(QStringLiteral("linked.php"));
+    WriteFile(single, "old");
+    WriteFile(linked, "old");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path(QStringLiteral("other"))).constData()), 0);
+    for (const QString &name : {single, linked}) {
+        EXPECT_FALSE(SaveFile(name, [](QIODevice &) { return false; }));
+        EXPECT_THROW(SaveFile(name,
+                              [](QIODevice &out) -> bool {
+                                  out.write(QByteArray(100000, 'n'));
+                                  throw EVeEncoding(QStringLiteral("cannot"));
+                              }),
+                     EVeEncoding);
+        EXPECT_EQ(ReadFile(name), "old");
+    }
+    EXPECT_TRUE(Copies().isEmpty());
+    EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
+}
