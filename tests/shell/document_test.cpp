@@ -204,8 +204,9 @@ TEST_F(Document, SavingAsksBeforeOverwritingAnotherProgramsChange)
             file.write(c.theirs);
             ASSERT_TRUE(file.setFileTime(loaded, QFileDevice::FileModificationTime));
         }
-        if (c.replaceFile)
+        if (c.replaceFile) {
             ASSERT_EQ(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()), 0);
+        }
         messages.clear();
         kinds.clear();
         answers = {mrNo};
