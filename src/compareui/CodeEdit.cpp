@@ -472,7 +472,9 @@ void TCodeEdit::dropEvent(QDropEvent *event)
 
 void TCodeEdit::CopyToClipboard()
 {
-    const QString text = GetSelection();
+    // Lines reach other programs with the platform's line break.
+    QString text = GetSelection();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }

@@ -145,6 +145,12 @@ TEST_F(CompareWindowTest, CopiesBlocksByKeyUndoesThemAndSavesThePaneByteForByte)
     m_form->CopyBlockLeft1Click();
     EXPECT_EQ(left->Lines().Get(1), QStringLiteral("new line"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    // Copied lines carry LF, and paste back as the lines they were.
+    right->SetCaretPt(QPoint(0, 1));
+    QTest::keyClick(right, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(right, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(right, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("new line\nkeep too\n"));
 
     // Undo and redo on the left pane, block by block.
     left->setFocus();
