@@ -203,6 +203,16 @@ TEditorForm::~TEditorForm()
 {
     if (EditorModule && EditorModule->Editor() == Editor)
         EditorModule->SetEditor(nullptr);
+    // The editor goes with this window's children, after this object's own
+    // members and, when the host is closing, after the host's: what it reports
+    // while it is taken down must reach neither.
+    Editor->viewport()->removeEventFilter(this);
+    Editor->OnChange = nullptr;
+    Editor->OnStatusChange = nullptr;
+    Editor->OnSpecialLineColors = nullptr;
+    Editor->OnKeyPress = nullptr;
+    Editor->OnPaintTransient = nullptr;
+    Editor->OnReplaceText = nullptr;
 }
 
 void TEditorForm::LoadEditorOptions()
