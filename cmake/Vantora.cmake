@@ -24,6 +24,32 @@ if(VANTORA_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# vantora_moc_when_needed(<target>)
+# Automoc runs only for targets whose sources (or the headers of the same name
+# beside them) declare meta-objects. Elsewhere its generated file is an empty
+# source that still costs a compile with the precompiled header, once per
+# test and benchmark program.
+function(vantora_moc_when_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    get_filename_component(dir ${source} DIRECTORY)
+    get_filename_component(stem ${source} NAME_WE)
+    foreach(file IN ITEMS ${source} ${dir}/${stem}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*moc[^\"]*\"" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # vantora_area_library(<area> [QT <components>...] [DEPS <targets>...] [CREATES <targets>...])
 # One library per src folder, named vantora_<area>, from every .cpp in the folder.
 # CREATES names the rooms above this one whose windows it makes (the main
@@ -50,6 +76,7 @@ function(vantora_area_library area)
   if(ARG_CREATES)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
+  vantora_moc_when_needed(vantora_${area})
   list(LENGTH sources source_count)
   if(source_count GREATER_EQUAL VANTORA_PCH_MIN_SOURCES)
     vantora_precompile(vantora_${area} "${ARG_QT}")
@@ -122,6 +149,7 @@ function(vantora_area_tests area)
   endforeach()
   set(pch_owner "")
   foreach(target IN LISTS targets)
+    vantora_moc_when_needed(${target})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE

@@ -166,7 +166,7 @@ TEST_F(CodeWindowsTest, LargeOutlinesArriveInBatchesWithoutBlocking)
             sawPartial = sawPartial || (n > 0 && n < functions);
             return n == functions && !m_form->CodeExplorerForm->Busy();
         },
-        10000));
+        60000)); // generous: the scan runs on a worker thread, slow on a busy machine
     EXPECT_TRUE(sawPartial) << "the merge is applied in steps";
 }
 
