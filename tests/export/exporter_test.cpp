@@ -361,6 +361,88 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(tex.RowColumns(), 75);
 }
 
+// The TeX body of random lines (long ones, tabs, pairs and lone halves,
+// commas, escapes) through the PHP highlighter, row ends and tab stops
+// included, against a unit-by-unit model of the rows; the command each token
+// is wrapped in is taken out.
+TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
+{
+    static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',', u',',   u'-',   u'\\',  u'{', u'}',
+                                      u'"', u'<', u'/', u'*',  0xE9, 0x20AC, 0xD83D, 0xDE00, 0x01};
+    hlcheck::TFullPhpHtmlMulti multi;
+    TVeExporterTeX tex;
+    tex.SetHighlighter(multi.Highlighter);
+    std::mt19937 rng(11);
+    const QString cut = QStringLiteral("\\CNT\r\n");
+    for (const int fontSize : {10, 90}) {
+        TVeExportFont font;
+        font.Size = fontSize;
+        tex.SetFont(font);
+        const int rowColumns = tex.RowColumns();
+        for (const int tabWidth : {1, 4, 7}) {
+            tex.SetTabWidth(tabWidth);
+            QStringList lines;
+            QString expected;
+            for (int l = 0; l < 80; ++l) {
+                static const int kLengths[] = {0, 1, 7, 8, 9, 79, 80, 81, 160, 333};
+                QString line;
+                const int length = kLengths[rng() % std::size(kLengths)];
+                while (line.size() < length)
+                    line +=
+                        rng() % 4 == 0 ? QStringLiteral("<?php ") : QString(QChar(kUnits[rng() % std::size(kUnits)]));
+                lines << line;
+                int column = 0;
+                const auto put = [&](const QString &text) {
+                    if (column >= rowColumns) {
+                        expected += cut;
+                        column = 0;
+                    }
+                    expected += text;
+                    ++column;
+                };
+                const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+                const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+                for (qsizetype i = 0; i < line.size(); ++i) {
+                    const char16_t c = line[i].unicode();
+                    const char16_t next = i + 1 < line.size() ? line[i + 1].unicode() : 0;
+                    if (isLow(c) && i > 0 && isHigh(line[i - 1].unicode()))
+                        continue;
+                    if (c == '\t') {
+                        if (column >= rowColumns) {
+                            expected += cut;
+                            column = 0;
+                        }
+                        for (int k = tabWidth - column % tabWidth; k > 0; --k)
+                            put(QStringLiteral("~"));
+                    } else if (c == ' ') {
+                        put(QStringLiteral("~"));
+                    } else if (c == ',') {
+                        put(next == ',' ? QStringLiteral(",{}") : QStringLiteral(","));
+                    } else if (isHigh(c) && isLow(next)) {
+                        put(line.mid(i, 2));
+                    } else if (isHigh(c) || isLow(c)) {
+                        put(QString(QChar(0xFFFD)));
+                    } else {
+                        const QString escape = tex.ReplaceReservedChar(QChar(c));
+                        put(escape.isEmpty() ? QString(QChar(c)) : escape);
+                    }
+                }
+                expected += QStringLiteral("\\\\\r\n");
+            }
+            ASSERT_TRUE(tex.ExportAll(lines));
+            QString body = tex.BufferText();
+            body = body.mid(body.indexOf(QStringLiteral("\\noindent\r\n")) + 11);
+            body.truncate(body.lastIndexOf(QStringLiteral("\r\n\\end{ttfamily}")));
+            // A command opens with "\Name{" (an escape ends with a blank) and
+            // closes with a brace that is neither escaped nor the empty group
+            // between two commas.
+            body.remove(QRegularExpression(QStringLiteral("\\\\[A-Za-z]+\\{")));
+            body.remove(QRegularExpression(QStringLiteral("(?<!\\\\)(?<!,\\{)\\}")));
+            ASSERT_EQ(body.toStdString(), expected.toStdString()) << fontSize << " " << tabWidth;
+        }
+    }
+}
+
 // Every unit's RTF escape: \'xx up to U+00FF, above it \uN? with N signed.
 TEST(ExporterDirect, RtfEscapesEveryUnit)
 {
