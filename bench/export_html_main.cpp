@@ -8,11 +8,13 @@
 
 #include "../tests/highlight/support/FullPhpHtmlMulti.h"
 #include "export/VeExporterHTML.h"
+#include "text/VeError.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char **argv)
 {
@@ -20,30 +22,37 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: export_html_file <input.php> <output.html>\n");
         return 2;
     }
-    QFile input(QFile::decodeName(argv[1]));
-    if (!input.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "export_html_file: cannot read %s\n", argv[1]);
-        return 1;
+    QString text;
+    {
+        QFile input(QFile::decodeName(argv[1]));
+        if (!input.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "export_html_file: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        text = QString::fromUtf8(input.readAll());
     }
-    QStringList lines = QString::fromUtf8(input.readAll()).split(QLatin1Char('\n'));
-    input.close();
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
+    // The lines are views into the decoded text: no copy of each line.
+    QStringList lines;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        if (end < 0)
+            end = text.size();
+        if (end > from && text[end - 1] == QLatin1Char('\r'))
+            --end;
+        lines << QString::fromRawData(text.constData() + from, end - from);
+        from = next;
+    }
     hlcheck::TFullPhpHtmlMulti setup;
     TVeExporterHTML html;
     html.SetExportAsText(true);
     html.SetHighlighter(setup.Highlighter);
     html.SetTitle(QFile::decodeName(argv[1]));
-    if (!html.ExportAll(lines))
-        return 1;
-    lines = QStringList(); // the text is no longer needed while the page is written
     try {
-        html.SaveToFile(QFile::decodeName(argv[2]));
-    } catch (...) {
-        std::fprintf(stderr, "export_html_file: cannot write %s\n", argv[2]);
+        if (!html.ExportAllToFile(lines, QFile::decodeName(argv[2])))
+            return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "export_html_file: %s\n", e.what());
         return 1;
     }
     return 0;

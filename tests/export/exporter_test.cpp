@@ -18,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace exporttest;
 
@@ -598,6 +601,95 @@ TEST(ExporterFiles, AFailedSaveLeavesNoFileAndTheOldOneIntact)
     html.SaveToFile(target);
     EXPECT_EQ(ReadFile(target), html.Buffer().toByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
+}
+
+// An export straight into a file, written in pieces, gives the bytes of the
+// export held in memory (header, byte-order mark, body across many pieces,
+// footer) for every format; the buffer is left empty, and nothing to export
+// writes no file.
+TEST(ExporterFiles, ExportIntoAFileGivesTheBytesOfTheExportInMemory)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    QStringList lines;
+    for (std::uint32_t seed = 1; lines.size() < 40000; ++seed)
+        lines += RandomLines(seed, true);
+    struct TCase {
+        std::function<std::unique_ptr<TVeCustomExporter>()> Make;
+        TVeEncoding Encoding;
+        bool InPieces; // RTF's header lists the colours the body used
+    };
+    const TCase cases[] = {
+        {[] { return std::make_unique<TVeExporterHTML>(); }, seUTF8, true},
+        {[] { return std::make_unique<TVeExporterHTML>(); }, seUTF16BE, true},
+        {[] { return std::make_unique<TVeExporterTeX>(); }, seUTF8, true},
+        {[] { return std::make_unique<TVeExporterRTF>(); }, seUTF8, false},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out"));
+    for (const TCase &c : cases) {
+        std::unique_ptr<TVeCustomExporter> exporter = c.Make();
+        exporter->SetEncoding(c.Encoding);
+        exporter->SetHighlighter(multi.Highlighter);
+        ASSERT_TRUE(exporter->ExportAll(lines));
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(exporter->SaveToStream(expected));
+        ASSERT_GT(expected.data().size(), 4 << 20) << exporter->GetFormatName().toStdString();
+        ASSERT_TRUE(exporter->ExportAllToFile(lines, target));
+        const QByteArray written = ReadFile(target);
+        EXPECT_TRUE(written == expected.data())
+            << exporter->GetFormatName().toStdString() << " " << int(c.Encoding) << " " << written.size();
+        EXPECT_EQ(exporter->GetBufferSize(), 0);
+        if (c.InPieces) {
+            EXPECT_LT(exporter->GetBufferCapacity(), expected.data().size() / 4);
+        }
+    }
+    const QString nothing = dir.filePath(QStringLiteral("nothing"));
+    TVeExporterHTML html;
+    html.SetHighlighter(multi.Highlighter);
+    EXPECT_FALSE(html.ExportAllToFile(QStringList{}, nothing));
+    EXPECT_FALSE(QFileInfo::exists(nothing));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out")});
+}
+
+// A write the system refuses half way (the file size limit) raises an error
+// that names the file, leaves the old file as it was, and no piece of the
+// new one beside it.
+TEST(ExporterFiles, AWriteRefusedHalfWayKeepsTheOldFileAndLeavesNoHalfFile)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    QStringList lines;
+    for (std::uint32_t seed = 1; lines.size() < 20000; ++seed)
+        lines += RandomLines(seed, false);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("page.html"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.html"));
+    const QByteArray old(1000, 'o');
+    WriteFile(target, old);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const QString &name : {target, fresh}) {
+        TVeExporterHTML html;
+        html.SetHighlighter(multi.Highlighter);
+        try {
+            html.ExportAllToFile(lines, name);
+            ADD_FAILURE() << "no error for " << name.toStdString();
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QFileInfo(name).fileName())) << e.what();
+        }
+        EXPECT_EQ(html.GetBufferSize(), 0);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
 }
 
 TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)
