@@ -2,10 +2,10 @@
 // side under the same load (run with --benchmark_repetitions and
 // --benchmark_enable_random_interleaving on a shared machine).
 
-#include "export_bench_common.h"
 #include "export/VeExporterHTML.h"
 #include "export/VeExporterRTF.h"
 #include "export/VeExporterTeX.h"
+#include "export_bench_common.h"
 
 #include <memory>
 
