@@ -6,6 +6,7 @@
 #include "text/UnicodeStrings.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
 
 #include <QSaveFile>
@@ -16,6 +17,10 @@
 #include <cstring>
 
 namespace {
+
+// The piece an export into a file is written in: small enough to stay in
+// the processor's cache between the writer and the system's copy.
+constexpr qsizetype kStreamPiece = 256 * 1024;
 
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -288,8 +293,26 @@ QByteArray TVeCustomExporter::EncodeString(QStringView text) const
     return out;
 }
 
+void TVeCustomExporter::Flush()
+{
+    const qsizetype n = fSize - fStart;
+    if (n > 0 && fStream->write(fBuffer.constData() + fStart, n) != n)
+        throw EWriteError(FileCreateMessage(fStreamName, fStream->errorString()));
+    fStart = 0;
+    fSize = 0;
+}
+
 void TVeCustomExporter::Grow(qsizetype most)
 {
+    if (fStream) {
+        // The piece so far goes to the file; the buffer grows only for a
+        // token longer than a piece.
+        Flush();
+        if (fBuffer.size() >= most)
+            return;
+        fBuffer.resize(most);
+        return;
+    }
     // The array's size is the room; fSize the bytes written. It grows by half
     // (the memory an export holds stays within twice its output, a growth step
     // within three times).
@@ -446,12 +469,24 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     fSize = 0;
     fNamesOf = nullptr;
     StartExport();
-    // The header is built after the body (it may use what the body collected);
-    // room for it is left in front, so that the body is not moved to make way.
     fStart = 0;
-    const qsizetype headerRoom = StringSize(GetHeader()) + 4096;
-    Reserve(headerRoom + std::max<qsizetype>(4096, 128 * qsizetype(stop.Line - start.Line)) * charSize);
-    Commit(fBuffer.constData() + headerRoom);
+    qsizetype headerRoom = 0;
+    if (fStream) {
+        // Into a file: the header first, then the body in pieces.
+        Reserve(kStreamPiece);
+        if (UseBom()) {
+            const QByteArray bom = ByteOrderMark(fEncoding);
+            Commit(std::copy(bom.cbegin(), bom.cend(), Reserve(bom.size())));
+        }
+        AddData(GetHeader());
+    } else {
+        // The header is built after the body (it may use what the body
+        // collected); room for it is left in front, so that the body is not
+        // moved to make way.
+        headerRoom = StringSize(GetHeader()) + 4096;
+        Reserve(headerRoom + std::max<qsizetype>(4096, 128 * qsizetype(stop.Line - start.Line)) * charSize);
+        Commit(fBuffer.constData() + headerRoom);
+    }
     fHighlighter->ResetRange();
     fFirstAttribute = true;
     fLastAttri = nullptr;
@@ -485,6 +520,10 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
     if (!fFirstAttribute)
         FormatAfterLastAttribute();
     AddData(GetFooter());
+    if (fStream) {
+        Flush();
+        return true;
+    }
     const QByteArray header = EncodeString(GetHeader());
     if (header.size() <= headerRoom) {
         fStart = headerRoom - header.size();
@@ -494,6 +533,50 @@ bool TVeCustomExporter::DoExportRange(int lineCount, const TLineGetter &line, TB
         fSize = fBuffer.size();
     }
     return true;
+}
+
+bool TVeCustomExporter::ExportAllToFile(const TUnicodeStrings &lines, const QString &fileName)
+{
+    return StreamToFile(fileName, [&] { return ExportAll(lines); });
+}
+
+bool TVeCustomExporter::ExportAllToFile(const QStringList &lines, const QString &fileName)
+{
+    return StreamToFile(fileName, [&] { return ExportAll(lines); });
+}
+
+bool TVeCustomExporter::StreamToFile(const QString &fileName, const std::function<bool()> &exportAll)
+{
+    // Whatever happens, the buffer is empty afterwards.
+    struct TStreaming {
+        TVeCustomExporter &Exporter;
+        ~TStreaming()
+        {
+            Exporter.fStream = nullptr;
+            Exporter.fLine = QStringView();
+            Exporter.fStart = 0;
+            Exporter.fSize = 0;
+        }
+    } streaming{*this};
+    if (HeaderNeedsBody()) {
+        if (!exportAll())
+            return false;
+        // A refused write leaves its reason with the device, which the save reports.
+        const bool saved = SaveFile(fileName, [this](QIODevice &out) {
+            SaveToStream(out);
+            return true;
+        });
+        fBuffer = QByteArray();
+        return saved;
+    }
+    // An array left by an export held in memory is not kept on for the pieces.
+    if (fBuffer.size() > 2 * kStreamPiece)
+        fBuffer = QByteArray();
+    fStreamName = fileName;
+    return SaveFile(fileName, [&](QIODevice &out) {
+        fStream = &out;
+        return exportAll();
+    });
 }
 
 bool TVeCustomExporter::SaveToStream(QIODevice &stream)

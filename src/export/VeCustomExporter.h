@@ -69,6 +69,17 @@ public:
     bool ExportRange(const TUnicodeStrings &lines, TBufferCoord start, TBufferCoord stop);
     bool ExportRange(const QStringList &lines, TBufferCoord start, TBufferCoord stop);
 
+    // Exports the whole text straight into a file, written in pieces as the
+    // export goes: the memory an export holds stays small whatever its size.
+    // The file is saved as the program saves a document: a new file renamed
+    // into place (or the old one written over with its bytes kept until the
+    // new ones are complete), never a half file under the name. Raises
+    // EFCreateError or EWriteError when the file cannot be written. False (and
+    // no file written) when there is nothing to export. The buffer is empty
+    // afterwards.
+    bool ExportAllToFile(const TUnicodeStrings &lines, const QString &fileName);
+    bool ExportAllToFile(const QStringList &lines, const QString &fileName);
+
     // Writes the byte-order mark (when UseBom) and the buffer to a temporary
     // file beside the target and renames it into place; the target is never
     // left half written. Raises EFCreateError or EWriteError.
@@ -133,6 +144,9 @@ protected:
     virtual QString GetHeader() = 0;
     virtual QString GetFooter() = 0;
     virtual void SetTokenAttribute(TVeHighlighterAttributes *attri);
+    // Whether the header is made from what the body collected (a colour
+    // table): the body is then held in memory until the end of an export.
+    virtual bool HeaderNeedsBody() const { return false; }
     // Called when an export starts, after the buffer was emptied: state kept
     // for one export (colour table, name caches) starts afresh.
     virtual void StartExport() {}
@@ -194,6 +208,9 @@ private:
     bool DoExportRange(int lineCount, const TLineGetter &line, TBufferCoord start, TBufferCoord stop);
     void CopyWhitespaceBackground();
     void Grow(qsizetype most);
+    // Writes the buffer to the file being exported to and empties it.
+    void Flush();
+    bool StreamToFile(const QString &fileName, const std::function<bool()> &exportAll);
     QString DecodeBuffer() const;
 
     // The export is fBuffer[fStart, fSize): the body is written behind room
@@ -202,6 +219,9 @@ private:
     qsizetype fStart = 0;
     qsizetype fSize = 0;
     QStringView fLine;
+    // While an export goes straight into a file: where the pieces go.
+    QIODevice *fStream = nullptr;
+    QString fStreamName;
     bool fFirstAttribute = true;
     // The attribute of the last token formatted (the same again changes nothing).
     const TVeHighlighterAttributes *fLastAttri = nullptr;

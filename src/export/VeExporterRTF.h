@@ -34,6 +34,8 @@ protected:
     QString GetHeader() override;
     QString GetFooter() override { return QStringLiteral("}"); }
     void StartExport() override;
+    // The colour table lists the colours the body used.
+    bool HeaderNeedsBody() const override { return true; }
 
 private:
     void AddControlWord(const char *word, int number = -1);

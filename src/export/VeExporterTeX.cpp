@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,41 @@ const std::array<const char *, 128> kEscapes = [] {
 // The longest escape of a unit ("\\SPC "), and of a comma before a comma
 // (",{}": the empty group keeps the font from joining the two).
 constexpr qsizetype kMaxEscape = 5;
+
+// What an ASCII unit becomes in the body: its bytes (stored in full, so that
+// eight can be copied at once), how many of them count, and whether the unit
+// needs more than its bytes (a comma looks at the unit after it, a tab fills
+// up to a tab stop).
+enum TTexUnitKind : unsigned char { tuPlain, tuComma, tuTab };
+struct TTexUnit {
+    char Text[8];
+    unsigned char Length;
+    TTexUnitKind Kind;
+};
+
+const std::array<TTexUnit, 128> kUnits = [] {
+    std::array<TTexUnit, 128> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) {
+        TTexUnit &u = t[c];
+        if (const char *escape = kEscapes[c]) {
+            u.Length = static_cast<unsigned char>(std::char_traits<char>::length(escape));
+            std::memcpy(u.Text, escape, u.Length);
+        } else {
+            u.Text[0] = char(c);
+            u.Length = 1;
+        }
+    }
+    // A blank is the active tilde, which the body makes the same as \SPC.
+    t[' '].Text[0] = '~';
+    t[' '].Length = 1;
+    t[','].Kind = tuComma;
+    t['\t'].Length = 0;
+    t['\t'].Kind = tuTab;
+    return t;
+}();
+
+// Writing a unit copies eight bytes: room beyond the longest escape.
+constexpr qsizetype kUnitSlack = 8;
 
 // A4 width and one centimetre in TeX points; a character of the
 // monospaced font is 0.6 of its size wide.
@@ -96,7 +133,11 @@ QString TVeExporterTeX::ReplaceReservedChar(QChar ch) const
     return c < 0x80 && kEscapes[c] ? QString::fromLatin1(kEscapes[c]) : QString();
 }
 
-void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri) { fAttri = attri; }
+void TVeExporterTeX::SetTokenAttribute(TVeHighlighterAttributes *attri)
+{
+    fAttri = attri;
+    fCommand = Command();
+}
 
 QByteArrayView TVeExporterTeX::Command()
 {
@@ -161,16 +202,17 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
     const char16_t before = inLine && p > lineBegin ? p[-1] : 0;
     const char16_t after = inLine && p + n < lineBegin + line.size() ? p[n] : 0;
 
-    const QByteArrayView command = Command();
+    const QByteArrayView command = fCommand;
     const char *commandBegin = command.data();
     const char *commandEnd = commandBegin + command.size();
     // Kept in locals: the stores through `out` could alias the members.
     const int rowColumns = fRowColumns;
     int column = fColumn;
     const qsizetype cutSize = 1 + qsizetype(sizeof(kCut) - 1) + command.size();
-    // The most bytes `columns` columns can take, cuts included.
+    // The most bytes `columns` columns can take, cuts included (a row is at
+    // least 8 columns wide).
     const auto room = [&](qsizetype columns) {
-        return columns * kMaxEscape + (columns / rowColumns + 1) * cutSize + 1;
+        return columns * kMaxEscape + (columns / 8 + 1) * cutSize + kUnitSlack;
     };
     // Ends the row in the middle of the source line: the command is closed,
     // the continuation mark written and the command opened again.
@@ -185,55 +227,73 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
         column = 0;
         return out;
     };
+    const auto next = [&](qsizetype i) { return i + 1 < n ? p[i + 1] : after; };
 
     char *out = Reserve(command.size() + room(n));
     for (const char *c = commandBegin; c != commandEnd; ++c)
         *out++ = *c;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            if (column >= rowColumns)
-                out = cutRow(out);
-            const char *escape = kEscapes[c];
-            if (!escape) {
-                ++column;
-                *out++ = char(c);
-                if (c == ',' && (i + 1 < n ? p[i + 1] : after) == ',') {
+    qsizetype i = 0;
+    while (i < n) {
+        // Every unit but a tab takes at most one column: the units up to the
+        // end of the row need no look at the column.
+        const qsizetype stretch = i + std::min<qsizetype>(n - i, std::max(0, rowColumns - column));
+        const qsizetype stretchStart = i;
+        qsizetype joined = 0; // second halves of pairs, which take no column
+        for (; i < stretch; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                const TTexUnit &unit = kUnits[c];
+                std::memcpy(out, unit.Text, sizeof unit.Text);
+                out += unit.Length;
+                if (unit.Kind == tuPlain)
+                    continue;
+                if (unit.Kind == tuTab)
+                    break;
+                if (next(i) == ',') {
                     *out++ = '{';
                     *out++ = '}';
                 }
-            } else if (c == ' ') {
-                ++column;
-                *out++ = '~';
-            } else if (c != '\t') {
-                ++column;
-                for (; *escape; ++escape)
-                    *out++ = *escape;
-            } else {
-                // Blanks up to the next tab stop, a row end among them.
-                const int blanks = fTabWidth - column % fTabWidth;
-                Commit(out);
-                out = Reserve(room(blanks) + room(n - i));
-                for (int k = 0; k < blanks; ++k) {
-                    if (column >= rowColumns)
-                        out = cutRow(out);
-                    *out++ = '~';
-                    ++column;
-                }
+                continue;
             }
+            if (IsLow(c) && IsHigh(i > 0 ? p[i - 1] : before)) {
+                ++joined; // written with its first half
+            } else if (IsHigh(c)) {
+                const char16_t low = next(i);
+                out = PutUtf8(out, IsLow(low) ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD);
+            } else {
+                out = PutUtf8(out, IsLow(c) ? 0xFFFD : c);
+            }
+        }
+        column += int(i - stretchStart - joined);
+        if (i == n)
+            break;
+        const char16_t c = p[i];
+        if (c == '\t') {
+            // Blanks up to the next tab stop, a row end among them; a tab at
+            // the end of a full row starts the next.
+            Commit(out);
+            out = Reserve(cutSize + room(fTabWidth) + room(n - i));
+            if (column >= rowColumns)
+                out = cutRow(out);
+            const int blanks = fTabWidth - column % fTabWidth;
+            for (int k = 0; k < blanks; ++k) {
+                if (column >= rowColumns)
+                    out = cutRow(out);
+                *out++ = '~';
+                ++column;
+            }
+            ++i;
             continue;
         }
-        if (IsLow(c) && IsHigh(i > 0 ? p[i - 1] : before))
-            continue; // written with its first half
+        // The second half of a pair stays with the first; any other unit
+        // goes on in the next row once this one is full (the stretch ends
+        // early by the pairs in it).
+        if (IsLow(c) && IsHigh(i > 0 ? p[i - 1] : before)) {
+            ++i;
+            continue;
+        }
         if (column >= rowColumns)
             out = cutRow(out);
-        ++column;
-        if (IsHigh(c)) {
-            const char16_t next = i + 1 < n ? p[i + 1] : after;
-            out = PutUtf8(out, IsLow(next) ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (next - 0xDC00) : 0xFFFD);
-        } else {
-            out = PutUtf8(out, IsLow(c) ? 0xFFFD : c);
-        }
     }
     if (!bare)
         *out++ = '}';

@@ -76,6 +76,8 @@ private:
     bool fPageStyleEmpty = false;
     TVeHighlighterAttributes *fAttri = nullptr;
     TExportAttributeTexts fCommands;
+    // The command of fAttri, looked up when the attribute changes.
+    QByteArrayView fCommand;
     // The column of the next character in the row, and the row's width.
     int fColumn = 0;
     int fRowColumns = 80;

@@ -228,11 +228,25 @@ void TExportForm::DoExport()
     m_tex->SetTabWidth(m_source.TabWidth);
     exporter.SetHighlighter(m_source.Schemes[std::size_t(scheme)].second);
     exporter.SetExportAsText(true);
+    const bool toFile = ExportToFile->isChecked();
+    if (toFile && fileName.isEmpty())
+        return;
+    // Into the file only: straight into it in pieces, without the whole
+    // export in memory.
+    if (toFile && !ExportToClipboard->isChecked()) {
+        try {
+            if (exporter.ExportAllToFile(*m_source.Lines, fileName))
+                accept();
+        } catch (const EVeError &e) {
+            Error(e.Message());
+        } catch (const EVeClassError &e) {
+            Error(e.Message());
+        }
+        return;
+    }
     if (!exporter.ExportAll(*m_source.Lines))
         return; // nothing to export
-    if (ExportToFile->isChecked()) {
-        if (fileName.isEmpty())
-            return;
+    if (toFile) {
         try {
             exporter.SaveToFile(fileName);
         } catch (const EVeError &e) {

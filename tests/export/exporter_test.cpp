@@ -18,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace exporttest;
 
@@ -361,6 +364,88 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(tex.RowColumns(), 75);
 }
 
+// The TeX body of random lines (long ones, tabs, pairs and lone halves,
+// commas, escapes) through the PHP highlighter, row ends and tab stops
+// included, against a unit-by-unit model of the rows; the command each token
+// is wrapped in is taken out.
+TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
+{
+    static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',', u',',   u'-',   u'\\',  u'{', u'}',
+                                      u'"', u'<', u'/', u'*',  0xE9, 0x20AC, 0xD83D, 0xDE00, 0x01};
+    hlcheck::TFullPhpHtmlMulti multi;
+    TVeExporterTeX tex;
+    tex.SetHighlighter(multi.Highlighter);
+    std::mt19937 rng(11);
+    const QString cut = QStringLiteral("\\CNT\r\n");
+    for (const int fontSize : {10, 90}) {
+        TVeExportFont font;
+        font.Size = fontSize;
+        tex.SetFont(font);
+        const int rowColumns = tex.RowColumns();
+        for (const int tabWidth : {1, 4, 7}) {
+            tex.SetTabWidth(tabWidth);
+            QStringList lines;
+            QString expected;
+            for (int l = 0; l < 80; ++l) {
+                static const int kLengths[] = {0, 1, 7, 8, 9, 79, 80, 81, 160, 333};
+                QString line;
+                const int length = kLengths[rng() % std::size(kLengths)];
+                while (line.size() < length)
+                    line +=
+                        rng() % 4 == 0 ? QStringLiteral("<?php ") : QString(QChar(kUnits[rng() % std::size(kUnits)]));
+                lines << line;
+                int column = 0;
+                const auto put = [&](const QString &text) {
+                    if (column >= rowColumns) {
+                        expected += cut;
+                        column = 0;
+                    }
+                    expected += text;
+                    ++column;
+                };
+                const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+                const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+                for (qsizetype i = 0; i < line.size(); ++i) {
+                    const char16_t c = line[i].unicode();
+                    const char16_t next = i + 1 < line.size() ? line[i + 1].unicode() : 0;
+                    if (isLow(c) && i > 0 && isHigh(line[i - 1].unicode()))
+                        continue;
+                    if (c == '\t') {
+                        if (column >= rowColumns) {
+                            expected += cut;
+                            column = 0;
+                        }
+                        for (int k = tabWidth - column % tabWidth; k > 0; --k)
+                            put(QStringLiteral("~"));
+                    } else if (c == ' ') {
+                        put(QStringLiteral("~"));
+                    } else if (c == ',') {
+                        put(next == ',' ? QStringLiteral(",{}") : QStringLiteral(","));
+                    } else if (isHigh(c) && isLow(next)) {
+                        put(line.mid(i, 2));
+                    } else if (isHigh(c) || isLow(c)) {
+                        put(QString(QChar(0xFFFD)));
+                    } else {
+                        const QString escape = tex.ReplaceReservedChar(QChar(c));
+                        put(escape.isEmpty() ? QString(QChar(c)) : escape);
+                    }
+                }
+                expected += QStringLiteral("\\\\\r\n");
+            }
+            ASSERT_TRUE(tex.ExportAll(lines));
+            QString body = tex.BufferText();
+            body = body.mid(body.indexOf(QStringLiteral("\\noindent\r\n")) + 11);
+            body.truncate(body.lastIndexOf(QStringLiteral("\r\n\\end{ttfamily}")));
+            // A command opens with "\Name{" (an escape ends with a blank) and
+            // closes with a brace that is neither escaped nor the empty group
+            // between two commas.
+            body.remove(QRegularExpression(QStringLiteral("\\\\[A-Za-z]+\\{")));
+            body.remove(QRegularExpression(QStringLiteral("(?<!\\\\)(?<!,\\{)\\}")));
+            ASSERT_EQ(body.toStdString(), expected.toStdString()) << fontSize << " " << tabWidth;
+        }
+    }
+}
+
 // Every unit's RTF escape: \'xx up to U+00FF, above it \uN? with N signed.
 TEST(ExporterDirect, RtfEscapesEveryUnit)
 {
@@ -516,6 +601,95 @@ TEST(ExporterFiles, AFailedSaveLeavesNoFileAndTheOldOneIntact)
     html.SaveToFile(target);
     EXPECT_EQ(ReadFile(target), html.Buffer().toByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
+}
+
+// An export straight into a file, written in pieces, gives the bytes of the
+// export held in memory (header, byte-order mark, body across many pieces,
+// footer) for every format; the buffer is left empty, and nothing to export
+// writes no file.
+TEST(ExporterFiles, ExportIntoAFileGivesTheBytesOfTheExportInMemory)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    QStringList lines;
+    for (std::uint32_t seed = 1; lines.size() < 40000; ++seed)
+        lines += RandomLines(seed, true);
+    struct TCase {
+        std::function<std::unique_ptr<TVeCustomExporter>()> Make;
+        TVeEncoding Encoding;
+        bool InPieces; // RTF's header lists the colours the body used
+    };
+    const TCase cases[] = {
+        {[] { return std::make_unique<TVeExporterHTML>(); }, seUTF8, true},
+        {[] { return std::make_unique<TVeExporterHTML>(); }, seUTF16BE, true},
+        {[] { return std::make_unique<TVeExporterTeX>(); }, seUTF8, true},
+        {[] { return std::make_unique<TVeExporterRTF>(); }, seUTF8, false},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out"));
+    for (const TCase &c : cases) {
+        std::unique_ptr<TVeCustomExporter> exporter = c.Make();
+        exporter->SetEncoding(c.Encoding);
+        exporter->SetHighlighter(multi.Highlighter);
+        ASSERT_TRUE(exporter->ExportAll(lines));
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(exporter->SaveToStream(expected));
+        ASSERT_GT(expected.data().size(), 4 << 20) << exporter->GetFormatName().toStdString();
+        ASSERT_TRUE(exporter->ExportAllToFile(lines, target));
+        const QByteArray written = ReadFile(target);
+        EXPECT_TRUE(written == expected.data())
+            << exporter->GetFormatName().toStdString() << " " << int(c.Encoding) << " " << written.size();
+        EXPECT_EQ(exporter->GetBufferSize(), 0);
+        if (c.InPieces) {
+            EXPECT_LT(exporter->GetBufferCapacity(), expected.data().size() / 4);
+        }
+    }
+    const QString nothing = dir.filePath(QStringLiteral("nothing"));
+    TVeExporterHTML html;
+    html.SetHighlighter(multi.Highlighter);
+    EXPECT_FALSE(html.ExportAllToFile(QStringList{}, nothing));
+    EXPECT_FALSE(QFileInfo::exists(nothing));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out")});
+}
+
+// A write the system refuses half way (the file size limit) raises an error
+// that names the file, leaves the old file as it was, and no piece of the
+// new one beside it.
+TEST(ExporterFiles, AWriteRefusedHalfWayKeepsTheOldFileAndLeavesNoHalfFile)
+{
+    hlcheck::TFullPhpHtmlMulti multi;
+    QStringList lines;
+    for (std::uint32_t seed = 1; lines.size() < 20000; ++seed)
+        lines += RandomLines(seed, false);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("page.html"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.html"));
+    const QByteArray old(1000, 'o');
+    WriteFile(target, old);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const QString &name : {target, fresh}) {
+        TVeExporterHTML html;
+        html.SetHighlighter(multi.Highlighter);
+        try {
+            html.ExportAllToFile(lines, name);
+            ADD_FAILURE() << "no error for " << name.toStdString();
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QFileInfo(name).fileName())) << e.what();
+        }
+        EXPECT_EQ(html.GetBufferSize(), 0);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
 }
 
 TEST(ExporterClipboard, CopyLeavesTheBufferAsItWas)

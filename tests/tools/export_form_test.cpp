@@ -86,7 +86,15 @@ TEST_F(ExportFormTest, ExportsTheDocumentToTheFile)
     const QByteArray rtf = Read(Dir.filePath(QStringLiteral("report.rtf")));
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
     EXPECT_TRUE(rtf.contains("caf\\'e9"));
-    EXPECT_EQ(rtf, form.Exporter(TExportForm::efRTF).Buffer().toByteArray());
+    TVeCustomExporter &rtfExporter = form.Exporter(TExportForm::efRTF);
+    ASSERT_TRUE(rtfExporter.ExportAll(Lines));
+    EXPECT_EQ(rtf, rtfExporter.Buffer().toByteArray());
+    // HTML goes into the file in pieces: the same bytes as the export held in memory.
+    form.ExportFormat->setCurrentIndex(TExportForm::efHTML);
+    form.ExportButton->click();
+    TVeCustomExporter &htmlExporter = form.Exporter(TExportForm::efHTML);
+    ASSERT_TRUE(htmlExporter.ExportAll(Lines));
+    EXPECT_EQ(Read(Dir.filePath(QStringLiteral("report.html"))), htmlExporter.Buffer().toByteArray());
     EXPECT_TRUE(Messages.empty());
 }
 
