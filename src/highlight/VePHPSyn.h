@@ -15,9 +15,9 @@ enum TVePHPRangeState : std::uint8_t {
     rsPhpDoubleQuoted = 2,
     rsPhpComment = 3,
     rsPhpVarExpansion = 4,
-    rsPhpHeredoc = 5,              // a heredoc: variables expand as in "..."
-    rsPhpNowdoc = 6,               // a nowdoc (<<<'ID'): plain text to its label
-    rsPhpHeredocVarExpansion = 7,  // a variable inside a heredoc comes next
+    rsPhpHeredoc = 5,             // a heredoc: variables expand as in "..."
+    rsPhpNowdoc = 6,              // a nowdoc (<<<'ID'): plain text to its label
+    rsPhpHeredocVarExpansion = 7, // a variable inside a heredoc comes next
 };
 
 // The states that carry a heredoc label's length and checksum in the range.

@@ -102,8 +102,8 @@ const DumpCase kDumpCases[] = {
     {rsPhpNormal, u"<<<A rest", u"sym(<<) sym(<) ident(A) sp( ) ident(rest)", rsPhpNormal},
     {rsPhpNormal, u"<<<\"ID\";", u"sym(<<) sym(<) str(\"ID\") sym(;)", rsPhpNormal},
     // heredoc text expands variables like "..."; nowdoc text does not
-    {rsPhpHeredoc, u"a \"$b\" {$c[1]} ${d} \\$e $1", u"str(a \") var($b) str(\" ) var({$c[1]}) str( ) var(${d}) "
-                                                        u"str( \\$e $1)", rsPhpHeredoc},
+    {rsPhpHeredoc, u"a \"$b\" {$c[1]} ${d} \\$e $1",
+     u"str(a \") var($b) str(\" ) var({$c[1]}) str( ) var(${d}) str( \\$e $1)", rsPhpHeredoc},
     {rsPhpHeredoc, u"$a[$k]$a[k] {$a", u"var($a[$k]) var($a[k]) str( ) var({$a)", rsPhpHeredoc},
     {rsPhpNowdoc, u"a $b {$c}", u"str(a $b {$c})", rsPhpNowdoc},
     {rsPhpHeredocVarExpansion, u"", u"", rsPhpHeredoc},
