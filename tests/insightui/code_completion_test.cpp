@@ -350,6 +350,7 @@ TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
     TCustomVeEdit *edit = Edit(QStringLiteral("w.php"), QStringLiteral("<?php\n$v = arr|\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List()->isVisible());
+    QTest::qWait(200); // the provider's own list is in: these entries take its place
     QString longType;
     while (longType.size() < 200)
         longType += QStringLiteral("SomeLongClassName%1|").arg(longType.size());
@@ -368,25 +369,29 @@ TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
     const auto dark = [](QRgb c) {
         return std::max({qRed(c), qGreen(c), qBlue(c)}) < 110 && std::abs(qBlue(c) - qRed(c)) < 30;
     };
-    // The rows that show a blue name, by their middle line; no type text over a name.
-    std::vector<int> rows;
-    int overlaps = 0, bandStart = -1;
-    for (int y = 0; y <= image.height(); ++y) {
+    // The rows that show a blue name (lines of blue a few pixels apart, as
+    // under a descender, belong to one), by their middle line; no type text over a name.
+    std::vector<std::pair<int, int>> bands;
+    int overlaps = 0;
+    for (int y = 0; y < image.height(); ++y) {
         int first = -1, last = -1;
-        for (int x = 20; y < image.height() && x < image.width(); ++x)
+        for (int x = 20; x < image.width(); ++x)
             if (blue(image.pixel(x, y))) {
                 first = first < 0 ? x : first;
                 last = x;
             }
-        if (first >= 0 && bandStart < 0)
-            bandStart = y;
-        if (first < 0 && bandStart >= 0) {
-            rows.push_back((bandStart + y - 1) / 2);
-            bandStart = -1;
-        }
-        for (int x = first; first >= 0 && x <= last; ++x)
+        if (first < 0)
+            continue;
+        if (!bands.empty() && y - bands.back().second <= 3)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+        for (int x = first; x <= last; ++x)
             overlaps += dark(image.pixel(x, y));
     }
+    std::vector<int> rows;
+    for (const auto &[top, bottom] : bands)
+        rows.push_back((top + bottom) / 2);
     ASSERT_EQ(rows.size(), 2u) << "the long entry's name is out of view";
     EXPECT_EQ(overlaps, 0) << "type text drawn over the names";
 
