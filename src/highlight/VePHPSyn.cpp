@@ -372,6 +372,8 @@ void TVePHPSyn::HeredocProc()
         return;
     }
     for (; !AtLineEnd(Run); ++Run) {
+        if (fLine[Run] != '$')
+            continue;
         const int expansion = ExpansionAt(Run, fTokenPos);
         if (expansion >= 0) {
             Run = expansion;
@@ -433,7 +435,7 @@ void TVePHPSyn::StringProc()
             m_range = rsPhpNormal;
             return;
         }
-        if (quote == u'"') {
+        if (quote == u'"' && c == '$') {
             const int expansion = ExpansionAt(Run, fTokenPos);
             if (expansion >= 0) {
                 Run = expansion;
