@@ -83,7 +83,7 @@ void TCustomVeEdit::PaintGutter(QPainter &painter, const QRect &clip, int firstR
     const bool gradient = fGutter->Gradient();
     if (gradient)
         VeDrawGradient(painter, fGutter->GradientStartColor(), fGutter->GradientEndColor(), fGutter->GradientSteps(),
-                       QRect(0, 0, g, ClientHeight()), false);
+                       QRect(0, 0, g, ClientHeight()), false, clip);
     if (fGutter->ShowLineNumbers()) {
         const QFont font = fGutter->UseFontStyle() ? fGutter->Font() : fFont;
         const QFontMetrics metrics(font);

@@ -84,7 +84,7 @@ QString TVePHPSyn::GetSampleSource() const
 TVeRange TVePHPSyn::GetRange() const
 {
     TVeRange value = m_range;
-    if (m_range == rsPhpHeredoc)
+    if (IsPhpHeredocState(m_range))
         value |= (TVeRange(m_heredocLength) << 8) | (TVeRange(m_heredocChecksum) << 16);
     return value;
 }
@@ -93,8 +93,8 @@ void TVePHPSyn::SetRange(TVeRange value)
 {
     const unsigned state = unsigned(value & 0xFF);
     // A state this language never produces is taken as code.
-    m_range = state <= rsPhpHeredoc ? TVePHPRangeState(state) : rsPhpNormal;
-    if (m_range == rsPhpHeredoc) {
+    m_range = state <= rsPhpHeredocVarExpansion ? TVePHPRangeState(state) : rsPhpNormal;
+    if (IsPhpHeredocState(m_range)) {
         m_heredocLength = std::uint8_t((value >> 8) & 0xFF);
         m_heredocChecksum = std::uint16_t((value >> 16) & 0xFFFF);
     } else {
@@ -126,9 +126,11 @@ void TVePHPSyn::ScanToken()
             BlockCommentProc(Run);
         break;
     case rsPhpVarExpansion:
+    case rsPhpHeredocVarExpansion:
         VarExpansionProc();
         break;
     case rsPhpHeredoc:
+    case rsPhpNowdoc:
         HeredocProc();
         break;
     default:
@@ -303,19 +305,22 @@ void TVePHPSyn::BlockCommentProc(int from)
 
 std::uint16_t TVePHPSyn::Checksum(int start, int length) const
 {
-    // The identifier's code units in memory order, two bytes each (low byte first).
+    // The label's code units as written (PHP tells "EOT" from "eot") in memory
+    // order, two bytes each (low byte first).
+    const char16_t *units = reinterpret_cast<const char16_t *>(LineText().utf16());
     unsigned char bytes[2 * 255];
     for (int i = 0; i < length; ++i) {
-        const char16_t c = fLine[start + i];
+        const char16_t c = units[start + i];
         bytes[2 * i] = static_cast<unsigned char>(c & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(c >> 8);
     }
     return CalcFCS(bytes, 2 * length);
 }
 
-// "<<<ID", "<<< ID", "<<<\"ID\"" (heredoc) and "<<<'ID'" (nowdoc) open a string
-// that ends at a line holding the label, indented or not, and anything but a
-// name character after it.
+// "<<<ID", "<<< ID", "<<<\"ID\"" (heredoc) and "<<<'ID'" (nowdoc) at the end of
+// a line open a string that ends at a line holding the label, indented or not,
+// and anything but a name character after it. With more on the line "<<<" is
+// no heredoc: "<<" and "<" are symbols.
 void TVePHPSyn::LessProc()
 {
     if (At(Run + 1) == '<' && At(Run + 2) == '<') {
@@ -326,16 +331,16 @@ void TVePHPSyn::LessProc()
         if (quote)
             ++start;
         int end = start;
-        while (end < fLineLen && IsIdent(fLine[end]))
+        while (end < fLineLen && IsLabel(fLine[end]))
             ++end;
         const bool closed = !quote || At(end) == quote;
-        if (end > start && closed && !IsDigit(fLine[start])) {
+        if (end > start && closed && !IsDigit(fLine[start]) && AtLineEnd(quote ? end + 1 : end)) {
             if (end - start > 255) {
                 fTokenId = tkUnknown;
                 Run += 3;
                 return;
             }
-            m_range = rsPhpHeredoc;
+            m_range = quote == '\'' ? rsPhpNowdoc : rsPhpHeredoc;
             m_heredocLength = std::uint8_t(end - start);
             m_heredocChecksum = Checksum(start, end - start);
             fTokenId = tkString;
@@ -349,6 +354,8 @@ void TVePHPSyn::LessProc()
         SetToken(tkSymbol, At(Run + 1) == '=' ? 2 : 1);
 }
 
+// A heredoc's text, with variables as in a double-quoted string; a nowdoc's
+// text is plain. The label's line ends either.
 void TVePHPSyn::HeredocProc()
 {
     if (AtLineEnd(Run)) {
@@ -356,21 +363,53 @@ void TVePHPSyn::HeredocProc()
         return;
     }
     fTokenId = tkString;
-    if (Run == 0) {
-        int start = 0;
-        while (IsHeredocBlank(At(start)))
-            ++start;
-        int end = start;
-        while (end < fLineLen && IsIdent(fLine[end]))
-            ++end;
-        if (end - start == m_heredocLength && m_heredocLength > 0 &&
-            Checksum(start, end - start) == m_heredocChecksum) {
-            m_range = rsPhpNormal;
-            Run = end;
+    if (Run == 0 && AtHeredocEnd()) {
+        m_range = rsPhpNormal;
+        return;
+    }
+    if (m_range == rsPhpNowdoc) {
+        ToLineEnd();
+        return;
+    }
+    for (; !AtLineEnd(Run); ++Run) {
+        if (fLine[Run] != '$')
+            continue;
+        const int expansion = ExpansionAt(Run, fTokenPos);
+        if (expansion >= 0) {
+            Run = expansion;
+            m_range = rsPhpHeredocVarExpansion;
             return;
         }
     }
-    ToLineEnd();
+}
+
+// The line's start holds the label (after blanks) and no name character
+// follows it: Run moves past the label.
+bool TVePHPSyn::AtHeredocEnd()
+{
+    int start = 0;
+    while (IsHeredocBlank(At(start)))
+        ++start;
+    int end = start;
+    while (end < fLineLen && IsLabel(fLine[end]))
+        ++end;
+    if (end - start != m_heredocLength || m_heredocLength == 0 || Checksum(start, end - start) != m_heredocChecksum)
+        return false;
+    Run = end;
+    return true;
+}
+
+// Where the expansion that an unescaped "$" at index starts begins (at an
+// unescaped "{" just before it, not before tokenStart), or -1 when the "$" is text.
+int TVePHPSyn::ExpansionAt(int index, int tokenStart) const
+{
+    if (fLine[index] != '$' || IsEscaped(index))
+        return -1;
+    const int next = At(index + 1);
+    if (next != '{' && !IsLabelStart(next))
+        return -1;
+    const bool braced = index - 1 >= tokenStart && fLine[index - 1] == '{' && !IsEscaped(index - 1);
+    return braced ? index - 1 : index;
 }
 
 bool TVePHPSyn::IsEscaped(int index) const
@@ -396,11 +435,10 @@ void TVePHPSyn::StringProc()
             m_range = rsPhpNormal;
             return;
         }
-        if (quote == u'"' && c == '$' && !IsEscaped(Run)) {
-            const int next = At(Run + 1);
-            if (next == '{' || IsLabelStart(next)) {
-                if (Run - 1 >= fTokenPos && fLine[Run - 1] == '{')
-                    --Run;
+        if (quote == u'"' && c == '$') {
+            const int expansion = ExpansionAt(Run, fTokenPos);
+            if (expansion >= 0) {
+                Run = expansion;
                 m_range = rsPhpVarExpansion;
                 return;
             }
@@ -411,7 +449,7 @@ void TVePHPSyn::StringProc()
 
 void TVePHPSyn::VarExpansionProc()
 {
-    m_range = rsPhpDoubleQuoted;
+    m_range = m_range == rsPhpHeredocVarExpansion ? rsPhpHeredoc : rsPhpDoubleQuoted;
     fTokenId = tkVariable;
     int brace = -1;
     if (At(Run) == '{' && At(Run + 1) == '$')
@@ -644,7 +682,8 @@ bool TVePHPSyn::SkimLine(const QString &text)
             state = SkimCode(s, n, after);
         break;
     }
-    case rsPhpHeredoc: {
+    case rsPhpHeredoc:
+    case rsPhpNowdoc: {
         // The label's line ends the heredoc: a line that starts with a name of
         // another length cannot be it; one of the same length is compared by the scan.
         int start = 0;
@@ -656,10 +695,11 @@ bool TVePHPSyn::SkimLine(const QString &text)
         if ((end < n && s[end] >= 0x80) || end - start == m_heredocLength)
             break;
         if (std::none_of(s, s + n, EndsTokens))
-            state = rsPhpHeredoc;
+            state = m_range;
         break;
     }
     case rsPhpVarExpansion:
+    case rsPhpHeredocVarExpansion:
         break;
     }
     if (state == kSkimUnknown)

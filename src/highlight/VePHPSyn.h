@@ -15,8 +15,16 @@ enum TVePHPRangeState : std::uint8_t {
     rsPhpDoubleQuoted = 2,
     rsPhpComment = 3,
     rsPhpVarExpansion = 4,
-    rsPhpHeredoc = 5,
+    rsPhpHeredoc = 5,             // a heredoc: variables expand as in "..."
+    rsPhpNowdoc = 6,              // a nowdoc (<<<'ID'): plain text to its label
+    rsPhpHeredocVarExpansion = 7, // a variable inside a heredoc comes next
 };
+
+// The states that carry a heredoc label's length and checksum in the range.
+constexpr bool IsPhpHeredocState(unsigned state)
+{
+    return state == rsPhpHeredoc || state == rsPhpNowdoc || state == rsPhpHeredocVarExpansion;
+}
 
 class TVePHPSyn : public TVeCodeHighlighter
 {
@@ -41,7 +49,8 @@ public:
     const char *ClassName() const override { return StaticClassName; }
 
     QString GetSampleSource() const override;
-    // Bits 0-7 the state; in a heredoc bits 8-15 the identifier length and bits 16-31 its checksum.
+    // Bits 0-7 the state; in a heredoc or nowdoc bits 8-15 the label's length
+    // and bits 16-31 its checksum (over the label as written: labels are case-sensitive).
     TVeRange GetRange() const override;
     void SetRange(TVeRange value) override;
     void ResetRange() override;
@@ -76,6 +85,8 @@ private:
     void BlockCommentProc(int from);
     void LessProc();
     void HeredocProc();
+    bool AtHeredocEnd();
+    int ExpansionAt(int index, int tokenStart) const;
     void StringProc();
     void VarExpansionProc();
     bool IsEscaped(int index) const;

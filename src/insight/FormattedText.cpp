@@ -139,8 +139,30 @@ QString StripFormatCommands(QStringView text)
 
 namespace {
 
+// The widest start of text that fits into room with an ellipsis after it
+// (a surrogate pair is never split), or an empty string when not even the
+// ellipsis fits.
+QString ElideToFit(TFormatCanvas &canvas, const QString &text, int room)
+{
+    const QString ellipsis(QChar(0x2026));
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (canvas.TextWidth(QString(text.left(mid) + ellipsis)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && text[lo - 1].isHighSurrogate())
+        --lo;
+    const QString shown = text.left(lo) + ellipsis;
+    return canvas.TextWidth(shown) <= room ? shown : QString();
+}
+
 // PaintChunks; with columnWidths, records the width of each column's text at
-// the \column{} that ends it.
+// the \column{} that ends it (then nothing is elided). Otherwise the text of a
+// column with a set width ends a space before the next column: what does not
+// fit is cut with an ellipsis.
 int PaintChunksIn(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
                   const TProposalColumns &columns, const TFormatImages *images, bool invisible,
                   std::vector<int> *columnWidths)
@@ -152,15 +174,50 @@ int PaintChunksIn(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkLi
     int columnStart = rect.left();
     int x = rect.left();
     const long long right = rect.left() + (long long)rect.width() - 1;
+    // Where the current column's text must end, and whether it has been cut there.
+    long long limit = LLONG_MAX;
+    bool cut = false;
+    const auto setLimit = [&] {
+        limit = LLONG_MAX;
+        cut = false;
+        if (!columnWidths && column >= 0 && columns[size_t(column)].Width >= 0)
+            limit = columnStart + (long long)columns[size_t(column)].Width - canvas.TextWidth(u" ");
+    };
+    setLimit();
+    // Cuts the column at x: an ellipsis where it fits.
+    const auto cutHere = [&] {
+        cut = true;
+        const QString ellipsis = ElideToFit(canvas, QString(), int(std::clamp(limit - x, 0LL, (long long)INT_MAX)));
+        if (!ellipsis.isEmpty()) {
+            if (!invisible)
+                canvas.TextOut(x, rect.top(), ellipsis);
+            Advance(x, canvas.TextWidth(ellipsis));
+        }
+    };
     for (const TFormatChunk &chunk : chunks) {
         bool stop = false;
         switch (chunk.Command) {
-        case fcNoCommand:
-            if (!invisible)
-                canvas.TextOut(x, rect.top(), chunk.Str);
-            Advance(x, canvas.TextWidth(chunk.Str));
+        case fcNoCommand: {
+            if (cut)
+                break;
+            const int width = canvas.TextWidth(chunk.Str);
+            if (x + (long long)width > limit) {
+                cut = true;
+                const QString shown =
+                    ElideToFit(canvas, chunk.Str, int(std::clamp(limit - x, 0LL, (long long)INT_MAX)));
+                if (!shown.isEmpty()) {
+                    if (!invisible)
+                        canvas.TextOut(x, rect.top(), shown);
+                    Advance(x, canvas.TextWidth(shown));
+                }
+            } else {
+                if (!invisible)
+                    canvas.TextOut(x, rect.top(), chunk.Str);
+                Advance(x, width);
+            }
             stop = x > right;
             break;
+        }
         case fcColor:
             if (!invisible)
                 canvas.SetFontColor(TColor(chunk.Data));
@@ -188,16 +245,27 @@ int PaintChunksIn(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkLi
                     canvas.SetFontStyle(columns[size_t(column)].DefaultFontStyle);
                 else
                     column = INT_MIN;
+                setLimit();
             }
             break;
         case fcHSpace:
+            if (cut)
+                break;
+            if (x + (long long)chunk.Data > limit) {
+                cutHere();
+                break;
+            }
             Advance(x, chunk.Data);
             stop = x > right;
             break;
         case fcImage:
             // Without an image list there is nothing to draw or to leave room for.
-            if (!images)
+            if (!images || cut)
                 break;
+            if (x + (long long)images->ImageWidth() > limit) {
+                cutHere();
+                break;
+            }
             if (!invisible)
                 images->DrawImage(canvas, x, rect.top(), chunk.Data);
             Advance(x, images->ImageWidth());
@@ -230,7 +298,7 @@ std::vector<int> FormattedColumnWidths(TFormatCanvas &canvas, QStringView text, 
 }
 
 TProposalColumns FitColumns(TFormatCanvas &canvas, const QStringList &entries, const TProposalColumns &columns,
-                            const TFormatImages *images)
+                            const TFormatImages *images, int maxWidth)
 {
     TProposalColumns fitted = columns;
     std::vector<int> widest(columns.size(), -1);
@@ -244,10 +312,27 @@ TProposalColumns FitColumns(TFormatCanvas &canvas, const QStringList &entries, c
             continue; // no entry ends this column: it keeps its width
         canvas.Save();
         canvas.SetFontStyle(fitted[i].DefaultFontStyle);
-        fitted[i].Width = widest[i] + canvas.TextWidth(u" ");
+        fitted[i].Width = std::min(widest[i] + canvas.TextWidth(u" "), std::max(maxWidth, 0));
         canvas.Restore();
     }
     return fitted;
+}
+
+bool FormattedTextIsCut(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
+                        const TFormatImages *images)
+{
+    const std::vector<int> widths = FormattedColumnWidths(canvas, text, columns, images);
+    for (std::size_t i = 0; i < widths.size() && i < columns.size(); ++i) {
+        if (columns[i].Width < 0)
+            continue;
+        canvas.Save();
+        canvas.SetFontStyle(columns[i].DefaultFontStyle);
+        const int room = columns[i].Width - canvas.TextWidth(u" ");
+        canvas.Restore();
+        if (widths[i] > room)
+            return true;
+    }
+    return false;
 }
 
 int FormattedTextOut(TFormatCanvas &canvas, const QRect &rect, QStringView text, bool selected,

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -93,7 +94,8 @@ void ParseFormatChunks(QStringView text, TFormatChunkList &chunks, TFormatComman
 QString StripFormatCommands(QStringView text);
 // Draws (or with invisible only measures) the chunks from rect's left edge on
 // its top line; returns the x after the last chunk. An \image without an image
-// list is skipped.
+// list is skipped. The text of a column with a set width ends a space before
+// the next column: what does not fit is cut with "…".
 int PaintChunks(TFormatCanvas &canvas, const QRect &rect, const TFormatChunkList &chunks,
                 const TProposalColumns &columns, const TFormatImages *images, bool invisible);
 // Parses (colour commands dropped when selected) and paints.
@@ -105,9 +107,13 @@ int FormattedTextOut(TFormatCanvas &canvas, const QRect &rect, QStringView text,
 std::vector<int> FormattedColumnWidths(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
                                        const TFormatImages *images);
 // The columns with their widths fitted to the widest text of the entries'
-// columns and a space, so that no column's text reaches into the next one.
+// columns and a space, so that no column's text reaches into the next one;
+// no wider than maxWidth (the text of a wider column is then cut with "…").
 TProposalColumns FitColumns(TFormatCanvas &canvas, const QStringList &entries, const TProposalColumns &columns,
-                            const TFormatImages *images);
+                            const TFormatImages *images, int maxWidth = INT_MAX);
+// Whether painting the text with these columns cuts a column's text short.
+bool FormattedTextIsCut(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
+                        const TFormatImages *images);
 // Parses dropping the colour commands and measures the width in pixels.
 int FormattedTextWidth(TFormatCanvas &canvas, QStringView text, const TProposalColumns &columns,
                        const TFormatImages *images);

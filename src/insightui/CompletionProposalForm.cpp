@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -32,6 +33,8 @@ TVeBaseCompletionProposalForm::TVeBaseCompletionProposalForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("CompletionProposalForm"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The window never becomes active: its tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     Font.setPixelSize(12);
@@ -286,6 +289,52 @@ int TVeBaseCompletionProposalForm::MeasureWidth(const QString &line) const
     return FormattedTextWidth(canvas, line, {}, Images);
 }
 
+TProposalColumns TVeBaseCompletionProposalForm::ColumnsInView() const
+{
+    if (!UsePrettyText || Columns.empty())
+        return Columns;
+    // The columns fit the widest text of the entries in view, but a very wide
+    // one (a long union type) takes at most half the list: the names stay in
+    // view and the cut text shows whole in a tooltip.
+    const int first = m_scrollBar->value();
+    QStringList shown;
+    for (int i = 0; i < VisibleLines() && first + i < AssignedCount(); ++i)
+        shown.append(AssignedText(first + i));
+    TQtFormatCanvas measure(nullptr, Font, Qt::black);
+    return FitColumns(measure, shown, Columns, Images, (ListRect().width() - Margin) / 2);
+}
+
+QString TVeBaseCompletionProposalForm::ToolTipAt(const QPoint &pos) const
+{
+    const QRect list = ListRect();
+    if (m_kind != ctCode || !UsePrettyText || !list.contains(pos))
+        return {};
+    const int index = m_scrollBar->value() + (pos.y() - list.top()) / std::max(1, EffectiveItemHeight());
+    if (index < 0 || index >= AssignedCount())
+        return {};
+    const QString entry = AssignedText(index);
+    TQtFormatCanvas measure(nullptr, Font, Qt::black);
+    if (!FormattedTextIsCut(measure, entry, ColumnsInView(), Images))
+        return {};
+    return StripFormatCommands(entry).simplified();
+}
+
+bool TVeBaseCompletionProposalForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = ToolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -308,15 +357,7 @@ void TVeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
         const int lines = VisibleLines();
         painter.save();
         painter.setClipRect(list);
-        // The columns fit the widest text of the entries in view.
-        TProposalColumns columns = Columns;
-        if (UsePrettyText && !columns.empty()) {
-            QStringList shown;
-            for (int i = 0; i < lines && first + i < AssignedCount(); ++i)
-                shown.append(AssignedText(first + i));
-            TQtFormatCanvas measure(nullptr, Font, Qt::black);
-            columns = FitColumns(measure, shown, Columns, Images);
-        }
+        const TProposalColumns columns = ColumnsInView();
         for (int i = 0; i < lines && first + i < AssignedCount(); ++i) {
             const int index = first + i;
             const QRect r(list.left(), list.top() + i * itemHeight, list.width(), itemHeight);

@@ -86,6 +86,9 @@ public:
     int HeightForLines(int lines) const;
     // The widest formatted line of a hint or parameter box.
     int MeasureWidth(const QString &line) const;
+    // The whole text of the ctCode entry at a point of the window when its
+    // columns cut it short (what the tooltip shows there), else empty.
+    QString ToolTipAt(const QPoint &pos) const;
 
     // Key-down from the editor while a ctCode list shows; true when the key
     // is used up (the editor must not process it).
@@ -102,6 +105,7 @@ public:
     std::function<void(int width, int lines)> OnStoreSize;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -115,6 +119,8 @@ private:
     bool Matches(const QString &text) const;
     QString CompareText(int itemIndex) const;
     void Refilter();
+    // The columns as painted: fitted to the entries in view.
+    TProposalColumns ColumnsInView() const;
     void UpdateScrollBar();
     // The sizing-frame edges under a point of the window (none: 0).
     Qt::Edges EdgesAt(const QPoint &p) const;

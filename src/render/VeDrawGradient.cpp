@@ -7,7 +7,7 @@
 #include <algorithm>
 
 void VeDrawGradient(QPainter &painter, TColor startColor, TColor endColor, int steps, const QRect &rect,
-                    bool horizontal)
+                    bool horizontal, const QRect &visible)
 {
     steps = std::clamp(steps, 2, 256);
     const TColor start = ColorToRGB(startColor);
@@ -24,6 +24,8 @@ void VeDrawGradient(QPainter &painter, TColor startColor, TColor endColor, int s
                            (b0 + MulDiv(i, db, steps - 1)) & 0xFF);
         const QRect band = horizontal ? QRect(rect.left() + from, rect.top(), to - from, rect.height())
                                       : QRect(rect.left(), rect.top() + from, rect.width(), to - from);
+        if (visible.isValid() && !visible.intersects(band))
+            continue;
         painter.fillRect(band, color);
     }
 }

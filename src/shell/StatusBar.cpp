@@ -35,8 +35,12 @@ TMainStatusBar::TMainStatusBar(QWidget *parent) : QStatusBar(parent)
     for (int i = 0; i < kPanelCount; ++i) {
         const bool last = i == kPanelCount - 1;
         m_panels[i] = NewPanel(panels, last ? Qt::AlignLeft : Qt::AlignHCenter);
-        if (!last)
-            m_panels[i]->setFixedWidth(kPanelWidths[i]);
+        // A panel of fixed size takes new text without asking the window to
+        // lay itself out again (the caret's panel changes with every key).
+        if (!last) {
+            m_panels[i]->ensurePolished();
+            m_panels[i]->setFixedSize(kPanelWidths[i], m_panels[i]->sizeHint().height());
+        }
         layout->addWidget(m_panels[i], last ? 1 : 0);
     }
     m_simpleLabel = NewPanel(m_stack, Qt::AlignLeft);

@@ -210,7 +210,18 @@ TEST(MultiSyn, HeredocSurvivesTheLineInTheSlotForm)
     s.multi.SetRange(range);
     EXPECT_EQ(s.Dump(QStringLiteral("EOTX ?> still")), QStringLiteral("p.str(EOTX ?> still)"));
     s.multi.SetRange(range);
-    EXPECT_EQ(s.Dump(QStringLiteral("eot;")), QStringLiteral("p.str(eot) p.sym(;)"));
+    EXPECT_EQ(s.Dump(QStringLiteral("EOT;")), QStringLiteral("p.str(EOT) p.sym(;)"));
+
+    // A nowdoc keeps its kind: its text shows no variables.
+    s.multi.ResetRange();
+    s.Dump(QStringLiteral("<?php $s = <<<'EOT'"));
+    const TVeRange nowdoc = s.multi.GetRange();
+    EXPECT_EQ((nowdoc >> 24) & 0xF, TVeRange(rsPhpNowdoc));
+    s.multi.ResetRange();
+    s.multi.SetRange(nowdoc);
+    EXPECT_EQ(s.Dump(QStringLiteral("$a ?>")), QStringLiteral("p.str($a ?>)"));
+    s.multi.SetRange(range);
+    EXPECT_EQ(s.Dump(QStringLiteral("$a ?>")), QStringLiteral("p.var($a) p.str( ?>)"));
 }
 
 TEST(MultiSyn, ForeignRangeValuesAreClampedToTheDefaultHighlighter)

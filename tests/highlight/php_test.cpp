@@ -94,12 +94,19 @@ const DumpCase kDumpCases[] = {
     {rsPhpDoubleQuoted, u"a\u0000\""sv, u"str(a\\0\")", rsPhpNormal},
     {rsPhpVarExpansion, u"", u"", rsPhpDoubleQuoted},
     {rsPhpVarExpansion, u"x\"", u"str(x\")", rsPhpNormal},
-    // heredoc starts
+    // heredoc and nowdoc starts: the label ends the line
     {rsPhpNormal, u"$s = <<<EOT", u"var($s) sp( ) sym(=) sp( ) str(<<<EOT)", rsPhpHeredoc},
-    {rsPhpNormal, u"<<<A rest", u"str(<<<A) str( rest)", rsPhpHeredoc},
-    {rsPhpNormal, u"<<< x <<", u"str(<<< x) str( <<)", rsPhpHeredoc},
-    {rsPhpNormal, u"f(<<<'ID'", u"ident(f) sym(() str(<<<'ID')", rsPhpHeredoc},
-    {rsPhpNormal, u"<<<\"ID\";", u"str(<<<\"ID\") str(;)", rsPhpHeredoc},
+    {rsPhpNormal, u"<<< x", u"str(<<< x)", rsPhpHeredoc},
+    {rsPhpNormal, u"<<<\"ID\"", u"str(<<<\"ID\")", rsPhpHeredoc},
+    {rsPhpNormal, u"f(<<<'ID'", u"ident(f) sym(() str(<<<'ID')", rsPhpNowdoc},
+    {rsPhpNormal, u"<<<A rest", u"sym(<<) sym(<) ident(A) sp( ) ident(rest)", rsPhpNormal},
+    {rsPhpNormal, u"<<<\"ID\";", u"sym(<<) sym(<) str(\"ID\") sym(;)", rsPhpNormal},
+    // heredoc text expands variables like "..."; nowdoc text does not
+    {rsPhpHeredoc, u"a \"$b\" {$c[1]} ${d} \\$e $1",
+     u"str(a \") var($b) str(\" ) var({$c[1]}) str( ) var(${d}) str( \\$e $1)", rsPhpHeredoc},
+    {rsPhpHeredoc, u"$a[$k]$a[k] {$a", u"var($a[$k]) var($a[k]) str( ) var({$a)", rsPhpHeredoc},
+    {rsPhpNowdoc, u"a $b {$c}", u"str(a $b {$c})", rsPhpNowdoc},
+    {rsPhpHeredocVarExpansion, u"", u"", rsPhpHeredoc},
     {rsPhpNormal, u"<<<'ID x", u"sym(<<) sym(<) str('ID x)", rsPhpSingleQuoted},
     {rsPhpNormal, u"<<<1", u"sym(<<) sym(<) num(1)", rsPhpNormal},
 };
@@ -118,8 +125,9 @@ TEST(Php, HeredocEndsAtItsIdentifierIndentedOrFollowedByPunctuation)
 {
     TVePHPSyn php;
     php.ResetRange();
-    EXPECT_EQ(ScanLines(php, {"<<<EOT", "text $x ?>", "EOTX;", "EO", "eot;"}),
-              QStringLiteral("str(<<<EOT) | str(text $x ?>) | str(EOTX;) | str(EO) | str(eot) sym(;)"));
+    EXPECT_EQ(ScanLines(php, {"<<<EOT", "text $x ?>", "EOTX;", "EO", "eot;", "EOT;"}),
+              QStringLiteral("str(<<<EOT) | str(text ) var($x) str( ?>) | str(EOTX;) | str(EO) | str(eot;) | "
+                             "str(EOT) sym(;)"));
     EXPECT_EQ(php.RangeState(), rsPhpNormal);
 
     // A closing label may be indented and followed by "," or ")".
@@ -129,7 +137,8 @@ TEST(Php, HeredocEndsAtItsIdentifierIndentedOrFollowedByPunctuation)
     EXPECT_EQ(php.RangeState(), rsPhpNormal);
 
     php.ResetRange();
-    EXPECT_EQ(ScanLines(php, {"<<<Abc", "", "ABC", "x"}), QStringLiteral("str(<<<Abc) |  | str(ABC) | ident(x)"));
+    EXPECT_EQ(ScanLines(php, {"<<<Abc", "", "ABC", "Abc", "x"}),
+              QStringLiteral("str(<<<Abc) |  | str(ABC) | str(Abc) | ident(x)"));
 }
 
 TEST(Php, HeredocRangeCarriesLengthAndChecksum)
@@ -137,7 +146,7 @@ TEST(Php, HeredocRangeCarriesLengthAndChecksum)
     TVePHPSyn php;
     php.ResetRange();
     hlcheck::DumpLine(php, QStringLiteral("<<<EOT"), kKinds);
-    const QString id = QStringLiteral("eot");
+    const QString id = QStringLiteral("EOT"); // as written: labels are case-sensitive
     const TVeRange expected =
         rsPhpHeredoc | (TVeRange(3) << 8) | (TVeRange(CalcFCS(id.utf16(), 2 * id.size())) << 16);
     EXPECT_EQ(php.GetRange(), expected);
@@ -320,5 +329,112 @@ TEST(Php, StringExpansionsAsPhpReadsThem)
         const std::string expected = PhpStringRuns(text);
         ASSERT_NE(expected, ")") << "php-cli gave no tokens";
         EXPECT_EQ(HighlighterStringRuns(text), expected);
+    }
+}
+
+namespace {
+
+// One class per unit of the source as PHP's tokenizer reads it: 's' for string
+// text (quotes, heredoc and nowdoc starts, text and end labels), 'v' for a
+// variable in code and every token of an expansion inside a string, 'c' for
+// the rest; line breaks stay. Empty when php-cli cannot be run. ASCII only.
+std::string PhpClasses(const std::string &source)
+{
+    QProcess php;
+    php.start(QStringLiteral("php"),
+              {QStringLiteral("-r"),
+               QStringLiteral("foreach (token_get_all(stream_get_contents(STDIN)) as $t) echo is_array($t) ? "
+                              "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")});
+    const std::string prefix = "<?php\n";
+    php.write(QByteArray::fromStdString(prefix + source));
+    php.closeWriteChannel();
+    if (!php.waitForFinished(30000) || php.exitCode() != 0)
+        return {};
+    std::string classes;
+    bool inString = false;
+    for (const QByteArray &row : php.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = row.split(' ');
+        if (parts.size() != 2)
+            continue;
+        const QByteArray &name = parts[0];
+        const QByteArray text = QByteArray::fromHex(parts[1]);
+        char cls = 'c';
+        if (name == "T_START_HEREDOC" || name == "T_END_HEREDOC" || name == "T_ENCAPSED_AND_WHITESPACE" ||
+            (!inString && name == "T_CONSTANT_ENCAPSED_STRING") || text == "\"") {
+            cls = 's';
+            if (name == "T_START_HEREDOC" || name == "T_END_HEREDOC" || (name == "CHAR" && text == "\""))
+                inString = !inString;
+        } else if (inString || name == "T_VARIABLE") {
+            cls = 'v';
+        }
+        classes.append(std::size_t(text.size()), cls);
+    }
+    if (classes.size() != prefix.size() + source.size())
+        return {};
+    classes.erase(0, prefix.size());
+    for (std::size_t i = 0; i < source.size(); ++i)
+        if (source[i] == '\n')
+            classes[i] = '\n';
+    return classes;
+}
+
+// The line's classes as the highlighter colours it from the range it starts in.
+std::string HighlighterClasses(TVePHPSyn &php, const QString &line)
+{
+    std::string classes;
+    for (php.SetLine(line, 0); !php.GetEol(); php.Next()) {
+        const int kind = php.GetTokenKind();
+        const char cls = kind == TVePHPSyn::tkString ? 's' : kind == TVePHPSyn::tkVariable ? 'v' : 'c';
+        classes.append(std::size_t(php.GetToken().size()), cls);
+    }
+    return classes;
+}
+
+} // namespace
+
+// Heredocs expand variables like double-quoted strings, nowdocs do not, and
+// the label ends them where PHP's tokenizer (php-cli, a black box) ends them:
+// at a line's start, indented or not, before anything but a name character,
+// in the case it was written in. Every line coloured again on its own from
+// the range kept after the line above (as the editor does after an edit in
+// the middle) comes out the same and ends in the same range.
+TEST(Php, HeredocsAsPhpReadsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        GTEST_SKIP() << "php-cli is not installed: heredocs are not compared with PHP's tokenizer";
+    const char *sources[] = {
+        "f(<<<EOT\n  a $b[$k] $b[k] {$c->d} ${e} \\$f $1 \"$g\"\n eot\n  EOTX\n\n  EOT, 1);\n$h = 'x';",
+        "$s = <<<'EOT'\n$a {$b} ${c} \\$d\nEOT;\n$d = \"$e\";",
+        "$s = <<<\"X\"\n$a->b->c $a?->b $a[0][1] {$a['k']}\n\\{$a} \\\\{$b}\n\tX\n. \"$y\";",
+        "$s = <<<A rest;\n$b = <<<B\nB;\n$c = <<< C\n$x\n    C;",
+        "$s = [<<<EOT\n$a\nEOT, <<<'EOT'\n$a\nEOT];\n/* <<<EOT */ $z;",
+    };
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        const std::string expected = PhpClasses(source);
+        ASSERT_FALSE(expected.empty()) << "php-cli gave no tokens";
+        const QStringList lines = QString::fromLatin1(source).split(QLatin1Char('\n'));
+        std::vector<std::string> expectedLines;
+        for (std::size_t from = 0;;) {
+            const std::size_t nl = expected.find('\n', from);
+            expectedLines.push_back(expected.substr(from, nl == std::string::npos ? nl : nl - from));
+            if (nl == std::string::npos)
+                break;
+            from = nl + 1;
+        }
+        ASSERT_EQ(expectedLines.size(), std::size_t(lines.size()));
+        TVePHPSyn php;
+        php.ResetRange();
+        std::vector<TVeRange> ranges{php.GetRange()};
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(HighlighterClasses(php, lines[i]), expectedLines[size_t(i)]) << "line " << i;
+            ranges.push_back(php.GetRange());
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            TVePHPSyn again;
+            again.SetRange(ranges[size_t(i)]);
+            EXPECT_EQ(HighlighterClasses(again, lines[i]), expectedLines[size_t(i)]) << "again, line " << i;
+            EXPECT_EQ(again.GetRange(), ranges[size_t(i) + 1]) << "again, line " << i;
+        }
     }
 }

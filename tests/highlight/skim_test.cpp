@@ -100,6 +100,8 @@ const SkimCase kCases[] = {
     {u"$t = <<<EOT", u"EOX;", false},
     {u"$t = <<<EOT", u"EOTS", true},
     {u"$t = <<<EOT", u"EO\u212A", false},
+    {u"$t = <<<'EOT'", u"  $nowdoc {$text}", true},
+    {u"$t = <<<'EOT'", u"EOT, 1);", false},
 };
 
 class SkimPhpLine : public ::testing::TestWithParam<SkimCase>

@@ -119,6 +119,42 @@ TEST(FormattedText, FittedColumnsHoldTheWidestTextOfTheirEntries)
     EXPECT_TRUE(paint.Drawn[1].startsWith(QStringLiteral("120:")));
 }
 
+// A column capped below its widest text cuts that text with "…" a space
+// before the next column, whose text still starts where the column ends.
+TEST(FormattedText, CappedColumnCutsItsTextWithAnEllipsis)
+{
+    FakeCanvas canvas;
+    FakeImages images;
+    const QString longType(200, QLatin1Char('t'));
+    const QStringList entries{QStringLiteral("\\image{0} ") + longType + QStringLiteral("\\column{}\\style{+B} name"),
+                              QStringLiteral("\\image{0} int\\column{}\\style{+B} count")};
+    const TProposalColumns columns{TProposalColumn{QStringLiteral("superglobal"), {}}};
+    const TProposalColumns capped = FitColumns(canvas, entries, columns, &images, 200);
+    ASSERT_EQ(capped.size(), 1u);
+    EXPECT_EQ(capped[0].Width, 200);
+    EXPECT_EQ(FitColumns(canvas, entries, columns, &images, 5000)[0].Width, 16 + 2010 + 10) << "no cap below the text";
+
+    // 200 - a space = 190 pixels: the picture, " tttttttttttttttt" (170) and "…" (10).
+    FakeCanvas paint;
+    FormattedTextOut(paint, QRect(0, 0, 1000, 20), entries[0], false, capped, &images);
+    EXPECT_EQ(paint.Drawn, (QStringList{QStringLiteral("16:") + QString(u' ') + QString(15, QLatin1Char('t')) +
+                                            QChar(0x2026),
+                                        QStringLiteral("200: name")}));
+    EXPECT_TRUE(FormattedTextIsCut(canvas, entries[0], capped, &images));
+    EXPECT_FALSE(FormattedTextIsCut(canvas, entries[1], capped, &images));
+    EXPECT_FALSE(FormattedTextIsCut(canvas, entries[0], columns, &images)) << "a column of no set width cuts nothing";
+
+    // A short entry is drawn whole; a column too narrow for the picture shows only "…".
+    FakeCanvas whole;
+    FormattedTextOut(whole, QRect(0, 0, 1000, 20), entries[1], false, capped, &images);
+    EXPECT_EQ(whole.Drawn, (QStringList{QStringLiteral("16: int"), QStringLiteral("200: count")}));
+    FakeCanvas narrow;
+    FakeImages drawn;
+    FormattedTextOut(narrow, QRect(0, 0, 1000, 20), entries[0], false, {TProposalColumn{{}, {}, 22}}, &drawn);
+    EXPECT_TRUE(drawn.Drawn.isEmpty());
+    EXPECT_EQ(narrow.Drawn, (QStringList{QStringLiteral("0:") + QChar(0x2026), QStringLiteral("22: name")}));
+}
+
 TEST(FormattedText, PaintDrawsAndDropsColoursOfTheSelectedEntry)
 {
     FakeCanvas canvas;

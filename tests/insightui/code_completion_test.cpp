@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -338,6 +339,71 @@ TEST_F(CodeCompletionTest, TheTypeColumnFitsUnionTypes)
     }
     EXPECT_GT(lines, 0);
     EXPECT_EQ(overlaps, 0) << "type text drawn over the names";
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
+TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
+{
+    // A 200-character union type must not push the names out of view: the
+    // type column takes at most half the list, its text ends in "…", and the
+    // whole entry shows as a tooltip over it.
+    TCustomVeEdit *edit = Edit(QStringLiteral("w.php"), QStringLiteral("<?php\n$v = arr|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    QTest::qWait(200); // the provider's own list is in: these entries take its place
+    QString longType;
+    while (longType.size() < 200)
+        longType += QStringLiteral("SomeLongClassName%1|").arg(longType.size());
+    longType.chop(1);
+    const auto entry = [](const QString &type, const QString &name) {
+        return QStringLiteral("\\image{0} %1\\column{}\\color{clBlue}\\style{+B} %2\\style{-B}\\color{0}(...)")
+            .arg(type, name);
+    };
+    List()->InsertList = {QStringLiteral("arr_long"), QStringLiteral("arr_short"), QStringLiteral("arr_last")};
+    List()->SetItemList({entry(longType, QStringLiteral("arr_long")), entry(QStringLiteral("int"), QStringLiteral("arr_short")),
+                         entry(QStringLiteral("int"), QStringLiteral("arr_last"))});
+    ASSERT_EQ(List()->AssignedCount(), 3);
+    QTest::keyClick(edit, Qt::Key_End); // the selected entry drops its colours: select the last one
+    const QImage image = List()->grab().toImage();
+    const auto blue = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100; };
+    const auto dark = [](QRgb c) {
+        return std::max({qRed(c), qGreen(c), qBlue(c)}) < 110 && std::abs(qBlue(c) - qRed(c)) < 30;
+    };
+    // The rows that show a blue name (lines of blue a few pixels apart, as
+    // under a descender, belong to one), by their middle line; no type text over a name.
+    std::vector<std::pair<int, int>> bands;
+    int overlaps = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 20; x < image.width(); ++x)
+            if (blue(image.pixel(x, y))) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        if (!bands.empty() && y - bands.back().second <= 3)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+        for (int x = first; x <= last; ++x)
+            overlaps += dark(image.pixel(x, y));
+    }
+    std::vector<int> rows;
+    for (const auto &[top, bottom] : bands)
+        rows.push_back((top + bottom) / 2);
+    ASSERT_EQ(rows.size(), 2u) << "the long entry's name is out of view";
+    EXPECT_EQ(overlaps, 0) << "type text drawn over the names";
+
+    const QPoint overLong(List()->width() / 4, rows[0]);
+    const QString whole = longType + QStringLiteral(" arr_long(...)");
+    EXPECT_EQ(List()->ToolTipAt(overLong), whole);
+    EXPECT_EQ(List()->ToolTipAt(QPoint(List()->width() / 4, rows[1])), QString()) << "a short type is not cut";
+    QHelpEvent help(QEvent::ToolTip, overLong, List()->mapToGlobal(overLong));
+    QApplication::sendEvent(List(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), whole);
+    QToolTip::hideText();
     QTest::keyClick(edit, Qt::Key_Escape);
 }
 

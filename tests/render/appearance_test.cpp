@@ -272,4 +272,16 @@ TEST(Gradient, BandsAndColours)
     EXPECT_EQ(tall.pixelColor(0, 20), QColor(Qt::black)) << "outside the rectangle";
     EXPECT_EQ(tall.pixelColor(2, 9), QColor(Qt::black)) << "above the rectangle";
     EXPECT_EQ(VeQColor(clWindow), QColor(Qt::white));
+
+    // Only the bands that reach into the visible part are drawn (a paint of
+    // a few rows of a tall gutter): four of 20 pixels, the second one seen.
+    QImage part = filled(5, 100, Qt::green);
+    {
+        QPainter painter(&part);
+        VeDrawGradient(painter, clBlack, RGBColor(0, 0, 255), 4, QRect(1, 10, 3, 80), false, QRect(0, 35, 5, 10));
+    }
+    EXPECT_EQ(part.pixelColor(2, 30), QColor(0, 0, 85)) << "the band in view, whole";
+    EXPECT_EQ(part.pixelColor(2, 49), QColor(0, 0, 85));
+    EXPECT_EQ(part.pixelColor(2, 29), QColor(Qt::green)) << "a band above the visible part";
+    EXPECT_EQ(part.pixelColor(2, 50), QColor(Qt::green)) << "a band below it";
 }
