@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum TColumn { colName, colSize, colDate, colPermissions, colType };
@@ -96,28 +98,22 @@ QString DateText(const QDateTime &date)
     return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-// One listed entry. What a listing of many thousands of files would spend
-// most of its time on, the type text and the picture of a file, is looked up
-// only when the view asks for it (for the rows it shows, or when sorting by
-// type). Folders and links come before files; then the sort column decides.
+// One listed entry. A listing may hold many thousands of them, and the view
+// asks for the texts of the rows it shows only: so an item keeps the entry's
+// fields and makes the texts of size, date, permissions and type when asked.
+// The name alone is stored as the item's text, since renaming in place edits
+// it. Folders and links come before files; then the sort column decides.
 class TRemoteItem : public QTreeWidgetItem
 {
 public:
     TRemoteItem(const TFtpListEntry &entry, std::shared_ptr<TFileIcons> icons)
         : m_name(QString::fromStdString(entry.FileName)), m_upperName(m_name.toUpper()), m_kind(entry.ItemType),
-          m_size(entry.Size), m_date(entry.ModifiedDate), m_icons(std::move(icons))
+          m_size(entry.Size), m_date(entry.ModifiedDate),
+          m_permissions(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions),
+          m_link(entry.LinkedItemName), m_icons(std::move(icons))
     {
         setText(colName, m_name);
         setFlags(flags() | Qt::ItemIsEditable);
-        setText(colDate, DateText(m_date));
-        setText(colPermissions,
-                QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions));
-        if (m_kind == ditFile)
-            setText(colSize, QString::number(m_size));
-        else if (m_kind == ditSymbolicLink)
-            setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
-        else
-            setText(colType, TypeName(m_name, ditDirectory));
     }
 
     QVariant data(int column, int role) const override
@@ -139,40 +135,65 @@ public:
             default:
                 break;
             }
-        } else if (column == colType && role == Qt::DisplayRole && m_kind == ditFile) {
-            if (m_typeName.isNull())
-                m_typeName = TypeName(m_name, ditFile);
-            return m_typeName;
+        } else if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return ColumnText(column);
         }
         return QTreeWidgetItem::data(column, role);
     }
 
-    bool operator<(const QTreeWidgetItem &base) const override
+    // Folders and links first, then by the column (colName and the columns
+    // without a text of their own by the upper-case text).
+    static bool Less(const TRemoteItem &left, const TRemoteItem &right, int column)
     {
-        const auto &other = static_cast<const TRemoteItem &>(base);
-        const bool thisFile = m_kind == ditFile;
-        const bool otherFile = other.m_kind == ditFile;
-        if (thisFile != otherFile)
-            return !thisFile;
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const bool leftFile = left.m_kind == ditFile;
+        const bool rightFile = right.m_kind == ditFile;
+        if (leftFile != rightFile)
+            return !leftFile;
         switch (column) {
         case colName:
-            return m_upperName < other.m_upperName;
+            return left.m_upperName < right.m_upperName;
         case colSize:
-            return m_size < other.m_size;
+            return left.m_size < right.m_size;
         case colDate:
-            return m_date < other.m_date;
+            return left.m_date < right.m_date;
         default:
-            return text(column).toUpper() < other.text(column).toUpper();
+            return left.text(column).toUpper() < right.text(column).toUpper();
         }
     }
 
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return Less(*this, static_cast<const TRemoteItem &>(other), treeWidget() ? treeWidget()->sortColumn() : 0);
+    }
+
 private:
+    QString ColumnText(int column) const
+    {
+        switch (column) {
+        case colSize:
+            return m_kind == ditFile ? QString::number(m_size) : QString();
+        case colDate:
+            return DateText(m_date);
+        case colPermissions:
+            return QString::fromStdString(m_permissions);
+        case colType:
+            if (m_kind == ditSymbolicLink)
+                return QStringLiteral("-> %1").arg(QString::fromStdString(m_link));
+            if (m_typeName.isNull())
+                m_typeName = TypeName(m_name, m_kind);
+            return m_typeName;
+        default:
+            return QString();
+        }
+    }
+
     QString m_name; // as listed (rename compares with it)
     QString m_upperName;
     TFtpItemType m_kind;
     qint64 m_size;
     QDateTime m_date;
+    std::string m_permissions; // the nine letters
+    std::string m_link;        // a link's target
     std::shared_ptr<TFileIcons> m_icons;
     mutable QString m_typeName;
 };
@@ -431,14 +452,14 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     const bool ok = RunJob([&](TFtpClient &client) {
         folder = client.RetrieveCurrentDir();
         try {
-            client.List(spec);
+            client.ListEntries(spec);
         } catch (const EFtpError &error) {
             if (spec.empty() || !client.Connected() || error.ReplyCode() < 400)
                 throw;
             refusal = error.Message();
-            client.List();
+            client.ListEntries();
         }
-        listing = client.DirectoryListing();
+        listing = client.TakeDirectoryListing();
     });
     m_busy = false;
     if (!ok)
@@ -471,17 +492,25 @@ void TFtpBrowserFrame::FillList()
     auto icons = std::make_shared<TFileIcons>();
     icons->Folder = FileListIcons().icon(QFileIconProvider::Folder);
     icons->PlainFile = FileListIcons().icon(QFileIconProvider::File);
-    // Made apart from the view and handed over at once: an item added to the
-    // view one by one reports every field it gets.
-    QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(m_entries.size()));
+    // Made and sorted apart from the view and handed over at once: an item
+    // added to the view one by one reports every field it gets, and the view's
+    // own sort moves every row of the model once more.
+    std::vector<TRemoteItem *> sorted;
+    sorted.reserve(m_entries.size());
     for (const TFtpListEntry &entry : m_entries) {
         if (entry.ItemType == ditFile)
             m_totalSize += entry.Size;
-        items.append(new TRemoteItem(entry, icons));
+        sorted.push_back(new TRemoteItem(entry, icons));
     }
-    RemoteView->addTopLevelItems(items);
-    RemoteView->sortItems(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    const int by = m_sortColumn;
+    if (m_ascending)
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [by](const TRemoteItem *a, const TRemoteItem *b) { return TRemoteItem::Less(*a, *b, by); });
+    else
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [by](const TRemoteItem *a, const TRemoteItem *b) { return TRemoteItem::Less(*b, *a, by); });
+    RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(sorted.begin(), sorted.end()));
     for (int column = 0; column < RemoteView->columnCount(); ++column)
         RemoteView->resizeColumnToContents(column);
     RemoteView->setUpdatesEnabled(true);

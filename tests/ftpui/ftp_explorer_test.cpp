@@ -41,6 +41,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -566,3 +569,44 @@ TEST_F(FtpExplorerTest, TheListShowsEachColumnOfAnEntry)
 }
 
 } // namespace
+
+TEST_F(FtpExplorerTest, AListedAgainKeepsTheOrderChosenByAColumn)
+{
+    // Sizes, dates and names each give another order; folders stay first
+    // when ascending and last when descending.
+    Put("a.txt", QByteArray(10, 'a'));
+    Put("C.css", QByteArray(20, 'c'));
+    Put("b.php", QByteArray(30, 'b'));
+    Put("sub/inner.txt", "i");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &[name, daysAgo] : {std::pair{"b.php", 30}, {"C.css", 20}, {"a.txt", 10}}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addDays(-daysAgo), QFileDevice::FileModificationTime));
+    }
+    Connect();
+    const QStringList byName{"sub", "a.txt", "b.php", "C.css"};
+    ASSERT_EQ(ListedNames(), byName);
+
+    const auto reversed = [](QStringList names) {
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
+    const QStringList bySize{"sub", "a.txt", "C.css", "b.php"};
+    const QStringList byDate{"sub", "b.php", "C.css", "a.txt"};
+    // Each click turns the order round; the first one sorts descending.
+    const struct {
+        int Column;
+        QStringList Expected;
+    } clicks[] = {
+        {0, reversed(byName)}, {0, byName}, {1, reversed(bySize)}, {1, bySize}, {2, reversed(byDate)}, {2, byDate},
+    };
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.Column);
+        frame->RemoteView->header()->sectionClicked(click.Column);
+        EXPECT_EQ(ListedNames(), click.Expected);
+        frame->Refresh();
+        EXPECT_EQ(ListedNames(), click.Expected) << "listed again";
+        EXPECT_EQ(frame->RemoteView->header()->sortIndicatorSection(), click.Column);
+    }
+}
