@@ -502,6 +502,7 @@ void TFtpClient::RunList(const std::string &specifier, bool details, std::string
     const std::string command = std::string(details ? "LIST" : "NLST") + (specifier.empty() ? "" : " " + specifier);
     // Parsed while it arrives: a long listing is read while the server is still busy making it.
     TFtpListingReader reader;
+    reader.OnEntry = OnListEntry;
     Transfer(
         command,
         [&](const char *data, std::size_t length) {

@@ -114,6 +114,9 @@ public:
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;
     std::function<void()> OnAfterClientLogin;
+    // Each entry of a detailed listing as soon as it is parsed, while the rest
+    // still arrives (the whole listing is in DirectoryListing once List ends).
+    std::function<void(const TFtpListEntry &entry)> OnListEntry;
 
     // Connects and logs in. Throws EFtpError (the connection is then closed).
     void Connect();

@@ -410,10 +410,13 @@ void TFtpListingReader::ParseLine(std::string_view line)
     TYearRule rule(m_year, m_limitDate, m_limitTime);
     TFtpListEntry entry;
     bool refused = false;
-    if (::ParseLine(line, rule, entry, &refused))
+    if (::ParseLine(line, rule, entry, &refused)) {
+        if (OnEntry)
+            OnEntry(entry);
         m_listing.Entries.push_back(std::move(entry));
-    else if (refused)
+    } else if (refused) {
         m_listing.Refused.emplace_back(line);
+    }
 }
 
 void TFtpListingReader::Feed(std::string_view data)

@@ -610,3 +610,29 @@ TEST_F(FtpExplorerTest, AListedAgainKeepsTheOrderChosenByAColumn)
         EXPECT_EQ(frame->RemoteView->header()->sortIndicatorSection(), click.Column);
     }
 }
+
+TEST_F(FtpExplorerTest, TheColumnsFitTheWidestTextsOfALongListing)
+{
+    // The widest name, size, type and permissions all sort after the first
+    // thousand rows.
+    for (int i = 0; i < 1100; ++i)
+        Put(QStringLiteral("a%1.php").arg(i, 4, 10, QLatin1Char('0')), "x");
+    const QString wideName = QStringLiteral("z-a-name-far-wider-than-all-the-others-in-this-folder.php");
+    Put(wideName, "x");
+    const QString wideType = QStringLiteral("zz.zzqwertyuiop");
+    Put(wideType, QByteArray(1234567, 'x'));
+    Connect();
+    ASSERT_EQ(frame->ItemCount(), 1102);
+    const QTreeWidgetItem *wide = frame->FindItem(wideName);
+    const QTreeWidgetItem *big = frame->FindItem(wideType);
+    ASSERT_TRUE(wide && big);
+    QTreeWidget &view = *frame->RemoteView;
+    const auto fits = [&view](const QTreeWidgetItem *item, int column) {
+        const int row = view.indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item));
+        const int needed = view.sizeHintForIndex(view.model()->index(row, column)).width();
+        return view.header()->sectionSize(column) >= needed;
+    };
+    EXPECT_TRUE(fits(wide, 0));
+    EXPECT_TRUE(fits(big, 1));
+    EXPECT_TRUE(fits(big, 4)); // "ZZQWERTYUIOP File"
+}
