@@ -587,13 +587,24 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 return;
             QMetaObject::invokeMethod(
                 this,
-                [made, icons, attempt, rows = std::move(batch)]() mutable {
+                [this, made, icons, attempt, rows = std::move(batch)]() mutable {
                     if (made->Attempt != attempt) {
                         made->Items.clear();
                         made->Attempt = attempt;
                     }
+                    // Kept in the order of the view, a batch merged in at a
+                    // time, so that little sorting is left for the end.
+                    auto &items = made->Items;
+                    const auto start = std::ptrdiff_t(items.size());
                     for (TRemoteRow &row : rows)
-                        made->Items.push_back(std::make_unique<TRemoteItem>(std::move(row), icons));
+                        items.push_back(std::make_unique<TRemoteItem>(std::move(row), icons));
+                    const auto before = RowOrder();
+                    const auto less = [&before](const std::unique_ptr<TRemoteItem> &a,
+                                                const std::unique_ptr<TRemoteItem> &b) {
+                        return before(a.get(), b.get());
+                    };
+                    std::stable_sort(items.begin() + start, items.end(), less);
+                    std::inplace_merge(items.begin(), items.begin() + start, items.end(), less);
                 },
                 Qt::QueuedConnection);
             batch = std::vector<TRemoteRow>();
@@ -653,6 +664,17 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     return true;
 }
 
+std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> TFtpBrowserFrame::RowOrder() const
+{
+    const int by = m_sortColumn;
+    const bool ascending = m_ascending;
+    return [by, ascending](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        const auto &left = static_cast<const TRemoteItem &>(*a);
+        const auto &right = static_cast<const TRemoteItem &>(*b);
+        return ascending ? TRemoteItem::Less(left, right, by) : TRemoteItem::Less(right, left, by);
+    };
+}
+
 bool TFtpBrowserFrame::Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask)
 {
     return entry.FileName != "." && entry.FileName != ".." && (!applyMask || FtpMaskMatches(mask, entry.FileName));
@@ -669,16 +691,11 @@ void TFtpBrowserFrame::FillList(std::vector<QTreeWidgetItem *> items)
             m_totalSize += entry.Size;
     // Sorted apart from the view and handed over at once: an item added to
     // the view one by one reports every field it gets, and the view's own sort
-    // moves every row of the model once more.
-    const int by = m_sortColumn;
-    const auto less = [by](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return TRemoteItem::Less(static_cast<const TRemoteItem &>(*a), static_cast<const TRemoteItem &>(*b), by);
-    };
-    if (m_ascending)
-        std::stable_sort(items.begin(), items.end(), less);
-    else
-        std::stable_sort(items.begin(), items.end(),
-                         [&less](const QTreeWidgetItem *a, const QTreeWidgetItem *b) { return less(b, a); });
+    // moves every row of the model once more. Rows made while the listing
+    // arrived come sorted already.
+    const auto before = RowOrder();
+    if (!std::is_sorted(items.begin(), items.end(), before))
+        std::stable_sort(items.begin(), items.end(), before);
     RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(items.begin(), items.end()));
     SizeColumns(*RemoteView, items);

@@ -145,6 +145,9 @@ private:
     // Whether a listed entry is shown: not "." or "..", and matching the mask
     // when the mask is applied here.
     static bool Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask);
+    // Whether a row comes before another in the view's order (folders and
+    // links first, then by the sort column).
+    std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> RowOrder() const;
     // Shows the items (made for m_entries, in any order), taking them over.
     void FillList(std::vector<QTreeWidgetItem *> items);
     void ItemActivated(QTreeWidgetItem *item);

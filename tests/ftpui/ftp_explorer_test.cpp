@@ -611,18 +611,22 @@ TEST_F(FtpExplorerTest, AListedAgainKeepsTheOrderChosenByAColumn)
     }
 }
 
-TEST_F(FtpExplorerTest, TheColumnsFitTheWidestTextsOfALongListing)
+TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
 {
-    // The widest name, size, type and permissions all sort after the first
-    // thousand rows.
-    for (int i = 0; i < 1100; ++i)
+    // More rows than come over in one piece; the widest name, size and type
+    // all sort after the first thousand rows.
+    for (int i = 0; i < 2500; ++i)
         Put(QStringLiteral("a%1.php").arg(i, 4, 10, QLatin1Char('0')), "x");
     const QString wideName = QStringLiteral("z-a-name-far-wider-than-all-the-others-in-this-folder.php");
     Put(wideName, "x");
     const QString wideType = QStringLiteral("zz.zzqwertyuiop");
     Put(wideType, QByteArray(1234567, 'x'));
     Connect();
-    ASSERT_EQ(frame->ItemCount(), 1102);
+    ASSERT_EQ(frame->ItemCount(), 2502);
+    QStringList sorted = ListedNames();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+    EXPECT_EQ(ListedNames(), sorted);
     const QTreeWidgetItem *wide = frame->FindItem(wideName);
     const QTreeWidgetItem *big = frame->FindItem(wideType);
     ASSERT_TRUE(wide && big);
