@@ -16,7 +16,8 @@
 // BM_ExplorerList50k refreshes a folder of 50,000 files as the user does
 // (the check of the connection, CWD, PWD, LIST, the parse and the filled,
 // sorted list view); BM_CurlList50k fetches the same listing with curl
-// (connect, log-in, LIST) into /dev/null.
+// (connect, log-in, LIST) into /dev/null. BM_ExplorerConnectList50kBesideCurl
+// takes both in turns, each with its own connection and log-in.
 
 #include "BenchApp.h"
 #include "EventLoopGapMeter.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,73 @@ void BM_CurlList50k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kFtpBenchManyEntries);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Like with like, taken in turns so that the machine's load drifts over both
+// alike: the explorer opens a new connection, logs in, changes to the folder
+// of 50,000 files and lists it (PWD, LIST, the parse and the filled, sorted
+// list view, whose previous 50,000 rows it clears first); curl opens a new
+// connection, logs in and fetches the same listing into /dev/null (it starts
+// a process too, but neither parses nor shows anything). The iteration time is
+// the explorer's; the counters give the medians of both and of their ratio.
+void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
+{
+    if (!FtpBenchServer().MakeManyFolder()) {
+        state.SkipWithError("the folder of many files could not be made");
+        return;
+    }
+    auto frame = ConnectedFrame(state);
+    if (!frame)
+        return;
+    const QString folder = QStringLiteral("/many");
+    frame->ChangeDir(folder);
+    if (frame->ItemCount() != kFtpBenchManyEntries) {
+        state.SkipWithError("the folder was not listed");
+        return;
+    }
+    std::vector<double> explorerMs;
+    std::vector<double> curlMs;
+    std::vector<double> ratios;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        // The connection is closed, the list of the last turn still filled.
+        frame->Worker().Run([](TFtpClient &client) { client.Quit(); });
+        double explorer = 0;
+        double curl = 0;
+        const bool curlFirst = state.iterations() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            clock.start();
+            if ((turn == 0) == curlFirst) {
+                if (RunCurl({"-o", "/dev/null", FtpBenchServer().Url("many/")}) != 0) {
+                    state.SkipWithError("curl failed");
+                    return;
+                }
+                curl = double(clock.nsecsElapsed()) / 1e6;
+            } else {
+                if (!frame->Connect(folder) || frame->ItemCount() != kFtpBenchManyEntries) {
+                    state.SkipWithError("the folder was not listed");
+                    return;
+                }
+                explorer = double(clock.nsecsElapsed()) / 1e6;
+            }
+        }
+        state.SetIterationTime(explorer / 1e3);
+        explorerMs.push_back(explorer);
+        curlMs.push_back(curl);
+        ratios.push_back(explorer / curl);
+    }
+    state.SetItemsProcessed(state.iterations() * kFtpBenchManyEntries);
+    state.counters["explorer_ms"] = Median(explorerMs);
+    state.counters["curl_ms"] = Median(curlMs);
+    state.counters["explorer_per_curl"] = Median(ratios);
+    state.counters["worst_ratio"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 void BM_IdleEventLoop(benchmark::State &state)
 {
     App();
@@ -249,3 +318,4 @@ BENCHMARK(BM_ExplorerSaveAs)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 BENCHMARK(BM_CurlUploadFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExplorerList50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlList50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ExplorerConnectList50kBesideCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -495,32 +495,44 @@ std::int64_t TFtpClient::Transfer(const std::string &command, const TSink &sink,
     return count;
 }
 
-std::vector<std::string> TFtpClient::List(const std::string &specifier, bool details)
+void TFtpClient::RunList(const std::string &specifier, bool details, std::string *text)
 {
     RequireConnection();
     SetTransferType(ftASCII);
-    std::string text;
     const std::string command = std::string(details ? "LIST" : "NLST") + (specifier.empty() ? "" : " " + specifier);
     // Parsed while it arrives: a long listing is read while the server is still busy making it.
     TFtpListingReader reader;
+    reader.OnEntry = OnListEntry;
     Transfer(
         command,
         [&](const char *data, std::size_t length) {
-            text.append(data, length);
+            if (text)
+                text->append(data, length);
             if (details)
                 reader.Feed(std::string_view(data, length));
         },
         {}, -1);
-    std::vector<std::string> lines;
-    for (std::string_view line : SplitListingLines(text))
-        lines.emplace_back(line);
     if (details) {
         m_listing = reader.Finish();
         if (!m_listing.Refused.empty())
             LogStatus("Skipped " + std::to_string(m_listing.Refused.size()) +
                       " listed name(s) holding \"/\", \"\\\" or control characters.");
     }
+}
+
+std::vector<std::string> TFtpClient::List(const std::string &specifier, bool details)
+{
+    std::string text;
+    RunList(specifier, details, &text);
+    std::vector<std::string> lines;
+    for (std::string_view line : SplitListingLines(text))
+        lines.emplace_back(line);
     return lines;
+}
+
+void TFtpClient::ListEntries(const std::string &specifier)
+{
+    RunList(specifier, true, nullptr);
 }
 
 std::int64_t TFtpClient::Get(const std::string &name, QIODevice &dest)

@@ -57,6 +57,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -113,6 +114,9 @@ public:
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;
     std::function<void()> OnAfterClientLogin;
+    // Each entry of a detailed listing as soon as it is parsed, while the rest
+    // still arrives (the whole listing is in DirectoryListing once List ends).
+    std::function<void(const TFtpListEntry &entry)> OnListEntry;
 
     // Connects and logs in. Throws EFtpError (the connection is then closed).
     void Connect();
@@ -139,7 +143,11 @@ public:
     // LIST (details) or NLST with an optional specifier, in ASCII type; the
     // lines as received. A detailed listing is also parsed into DirectoryListing.
     std::vector<std::string> List(const std::string &specifier = std::string(), bool details = true);
+    // LIST as above, parsed into DirectoryListing only: the lines are not kept.
+    void ListEntries(const std::string &specifier = std::string());
     const TFtpListing &DirectoryListing() const { return m_listing; }
+    // Hands the last parsed listing over, leaving DirectoryListing empty.
+    TFtpListing TakeDirectoryListing() { return std::exchange(m_listing, TFtpListing()); }
 
     // RETR into dest (written from its current position) / STOR from source
     // (read to its end), in binary type. Get returns the number of bytes
@@ -192,6 +200,8 @@ private:
     // Returns the number of bytes moved.
     std::int64_t Transfer(const std::string &command, const TSink &sink, const TSource &source, std::int64_t expected);
     TFtpSocket OpenPassive();
+    // LIST or NLST; the received text goes to text when it is given.
+    void RunList(const std::string &specifier, bool details, std::string *text);
 
     TFtpSocket m_control;
     std::string m_buffer; // received but not yet read control bytes

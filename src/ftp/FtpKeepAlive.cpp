@@ -30,7 +30,7 @@ void TFtpKeepAlive::Send(TFtpClient &client, int choice)
         return;
     switch (choice) {
     case 0:
-        client.List(); // the result is not wanted
+        client.ListEntries(); // the result is not wanted
         break;
     case 1:
         client.RetrieveCurrentDir();

@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -24,11 +25,23 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::vector<TToken> Tokenize(std::string_view line, std::size_t maxTokens)
+// The first blank-separated words of a line; a listing line needs no more
+// than a dozen, and they are kept in place (no allocation per line).
+struct TTokens {
+    static constexpr std::size_t kCapacity = 12;
+    std::array<TToken, kCapacity> Items;
+    std::size_t Count = 0;
+
+    std::size_t size() const { return Count; }
+    const TToken &operator[](std::size_t index) const { return Items[index]; }
+};
+
+TTokens Tokenize(std::string_view line, std::size_t maxTokens)
 {
-    std::vector<TToken> tokens;
+    TTokens tokens;
+    maxTokens = std::min(maxTokens, TTokens::kCapacity);
     std::size_t pos = 0;
-    while (pos < line.size() && tokens.size() < maxTokens) {
+    while (pos < line.size() && tokens.Count < maxTokens) {
         while (pos < line.size() && IsBlank(line[pos]))
             ++pos;
         if (pos >= line.size())
@@ -36,7 +49,7 @@ std::vector<TToken> Tokenize(std::string_view line, std::size_t maxTokens)
         const std::size_t begin = pos;
         while (pos < line.size() && !IsBlank(line[pos]))
             ++pos;
-        tokens.push_back({line.substr(begin, pos - begin), begin, pos});
+        tokens.Items[tokens.Count++] = {line.substr(begin, pos - begin), begin, pos};
     }
     return tokens;
 }
@@ -160,7 +173,7 @@ QDateTime ServerTime(const QDate &date, const QTime &time)
 
 bool ParseUnixLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused)
 {
-    const std::vector<TToken> tokens = Tokenize(line, 12);
+    const TTokens tokens = Tokenize(line, 12);
     if (tokens.size() < 6 || !IsUnixMode(tokens[0].Text))
         return false;
     // The date is the first "size month day time-or-year" run after the owner.
@@ -239,7 +252,7 @@ std::optional<QDate> ToDosDate(std::string_view text)
 }
 
 // "09:15PM", "09:15 PM" or "21:15"; consumes the separate "AM"/"PM" token.
-std::optional<QTime> ToDosTime(const std::vector<TToken> &tokens, std::size_t &index)
+std::optional<QTime> ToDosTime(const TTokens &tokens, std::size_t &index)
 {
     std::string_view text = tokens[index].Text;
     std::string_view suffix;
@@ -273,7 +286,7 @@ std::optional<QTime> ToDosTime(const std::vector<TToken> &tokens, std::size_t &i
 
 bool ParseDosLine(std::string_view line, TFtpListEntry &entry, bool *nameRefused)
 {
-    const std::vector<TToken> tokens = Tokenize(line, 5);
+    const TTokens tokens = Tokenize(line, 5);
     if (tokens.size() < 4)
         return false;
     const std::optional<QDate> date = ToDosDate(tokens[0].Text);
@@ -397,10 +410,13 @@ void TFtpListingReader::ParseLine(std::string_view line)
     TYearRule rule(m_year, m_limitDate, m_limitTime);
     TFtpListEntry entry;
     bool refused = false;
-    if (::ParseLine(line, rule, entry, &refused))
+    if (::ParseLine(line, rule, entry, &refused)) {
+        if (OnEntry)
+            OnEntry(entry);
         m_listing.Entries.push_back(std::move(entry));
-    else if (refused)
+    } else if (refused) {
         m_listing.Refused.emplace_back(line);
+    }
 }
 
 void TFtpListingReader::Feed(std::string_view data)

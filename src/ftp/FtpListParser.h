@@ -22,6 +22,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ class TFtpListingReader
 public:
     explicit TFtpListingReader(const QDateTime &now = QDateTime::currentDateTime());
     void Feed(std::string_view data);
+    // Each entry as soon as it is parsed, before it joins the listing.
+    std::function<void(const TFtpListEntry &entry)> OnEntry;
     // Parses what follows the last line break and hands over the listing.
     TFtpListing Finish();
 

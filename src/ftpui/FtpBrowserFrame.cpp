@@ -32,6 +32,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+
 namespace {
 
 enum TColumn { colName, colSize, colDate, colPermissions, colType };
@@ -96,28 +101,39 @@ QString DateText(const QDateTime &date)
     return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-// One listed entry. What a listing of many thousands of files would spend
-// most of its time on, the type text and the picture of a file, is looked up
-// only when the view asks for it (for the rows it shows, or when sorting by
-// type). Folders and links come before files; then the sort column decides.
+// What the list shows of an entry, taken on the worker thread while the
+// listing arrives.
+struct TRemoteRow {
+    std::string Name;
+    TFtpItemType Kind = ditFile;
+    std::int64_t Size = 0;
+    QDateTime Date;
+    std::string Permissions; // the nine letters
+    std::string Link;        // a link's target
+
+    explicit TRemoteRow(const TFtpListEntry &entry)
+        : Name(entry.FileName), Kind(entry.ItemType), Size(entry.Size), Date(entry.ModifiedDate),
+          Permissions(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions),
+          Link(entry.LinkedItemName)
+    {
+    }
+};
+
+// One listed entry. A listing may hold many thousands of them, and the view
+// asks for the texts of the rows it shows only: so an item keeps the entry's
+// fields and makes the texts of size, date, permissions and type when asked.
+// The name alone is stored as the item's text, since renaming in place edits
+// it. Folders and links come before files; then the sort column decides.
 class TRemoteItem : public QTreeWidgetItem
 {
 public:
-    TRemoteItem(const TFtpListEntry &entry, std::shared_ptr<TFileIcons> icons)
-        : m_name(QString::fromStdString(entry.FileName)), m_upperName(m_name.toUpper()), m_kind(entry.ItemType),
-          m_size(entry.Size), m_date(entry.ModifiedDate), m_icons(std::move(icons))
+    TRemoteItem(TRemoteRow &&row, std::shared_ptr<TFileIcons> icons)
+        : m_name(QString::fromStdString(row.Name)), m_upperName(m_name.toUpper()), m_kind(row.Kind), m_size(row.Size),
+          m_date(row.Date), m_permissions(std::move(row.Permissions)), m_link(std::move(row.Link)),
+          m_icons(std::move(icons))
     {
         setText(colName, m_name);
         setFlags(flags() | Qt::ItemIsEditable);
-        setText(colDate, DateText(m_date));
-        setText(colPermissions,
-                QString::fromStdString(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions));
-        if (m_kind == ditFile)
-            setText(colSize, QString::number(m_size));
-        else if (m_kind == ditSymbolicLink)
-            setText(colType, QStringLiteral("-> %1").arg(QString::fromStdString(entry.LinkedItemName)));
-        else
-            setText(colType, TypeName(m_name, ditDirectory));
     }
 
     QVariant data(int column, int role) const override
@@ -139,42 +155,170 @@ public:
             default:
                 break;
             }
-        } else if (column == colType && role == Qt::DisplayRole && m_kind == ditFile) {
-            if (m_typeName.isNull())
-                m_typeName = TypeName(m_name, ditFile);
-            return m_typeName;
+        } else if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return ColumnText(column);
         }
         return QTreeWidgetItem::data(column, role);
     }
 
-    bool operator<(const QTreeWidgetItem &base) const override
+    // Folders and links first, then by the column (colName and the columns
+    // without a text of their own by the upper-case text).
+    static bool Less(const TRemoteItem &left, const TRemoteItem &right, int column)
     {
-        const auto &other = static_cast<const TRemoteItem &>(base);
-        const bool thisFile = m_kind == ditFile;
-        const bool otherFile = other.m_kind == ditFile;
-        if (thisFile != otherFile)
-            return !thisFile;
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const bool leftFile = left.m_kind == ditFile;
+        const bool rightFile = right.m_kind == ditFile;
+        if (leftFile != rightFile)
+            return !leftFile;
         switch (column) {
         case colName:
-            return m_upperName < other.m_upperName;
+            return left.m_upperName < right.m_upperName;
         case colSize:
-            return m_size < other.m_size;
+            return left.m_size < right.m_size;
         case colDate:
-            return m_date < other.m_date;
+            return left.m_date < right.m_date;
         default:
-            return text(column).toUpper() < other.text(column).toUpper();
+            return left.text(column).toUpper() < right.text(column).toUpper();
         }
     }
 
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return Less(*this, static_cast<const TRemoteItem &>(other), treeWidget() ? treeWidget()->sortColumn() : 0);
+    }
+
+    const QString &Name() const { return m_name; }
+    TFtpItemType Kind() const { return m_kind; }
+    qint64 Size() const { return m_size; }
+    const std::string &Permissions() const { return m_permissions; }
+    const std::string &Link() const { return m_link; }
+
 private:
+    QString ColumnText(int column) const
+    {
+        switch (column) {
+        case colSize:
+            return m_kind == ditFile ? QString::number(m_size) : QString();
+        case colDate:
+            return DateText(m_date);
+        case colPermissions:
+            return QString::fromStdString(m_permissions);
+        case colType:
+            if (m_kind == ditSymbolicLink)
+                return QStringLiteral("-> %1").arg(QString::fromStdString(m_link));
+            if (m_typeName.isNull())
+                m_typeName = TypeName(m_name, m_kind);
+            return m_typeName;
+        default:
+            return QString();
+        }
+    }
+
     QString m_name; // as listed (rename compares with it)
     QString m_upperName;
     TFtpItemType m_kind;
     qint64 m_size;
     QDateTime m_date;
+    std::string m_permissions; // the nine letters
+    std::string m_link;        // a link's target
     std::shared_ptr<TFileIcons> m_icons;
     mutable QString m_typeName;
+};
+
+std::shared_ptr<TFileIcons> NewFileIcons()
+{
+    auto icons = std::make_shared<TFileIcons>();
+    icons->Folder = FileListIcons().icon(QFileIconProvider::Folder);
+    icons->PlainFile = FileListIcons().icon(QFileIconProvider::File);
+    return icons;
+}
+
+// The rows of the view (in its order) that may hold the widest text of a
+// column: the first ones, the longest names, sizes and link targets, and a row
+// of each permission string and of each extension.
+std::vector<std::size_t> WidestCandidates(const std::vector<QTreeWidgetItem *> &rows, int column)
+{
+    constexpr std::size_t kFirst = 64;
+    constexpr std::size_t kLongest = 16;
+    constexpr std::size_t kDistinct = 64;
+    const auto item = [&rows](std::size_t row) -> const TRemoteItem & {
+        return static_cast<const TRemoteItem &>(*rows[row]);
+    };
+    std::vector<std::size_t> chosen;
+    for (std::size_t row = 0; row < rows.size() && row < kFirst; ++row)
+        chosen.push_back(row);
+    if (rows.size() <= kFirst)
+        return chosen;
+    const auto longest = [&](auto key) {
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        const std::size_t count = std::min(kLongest, order.size());
+        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(),
+                          [&key](std::size_t a, std::size_t b) { return key(a) > key(b); });
+        chosen.insert(chosen.end(), order.begin(), order.begin() + std::ptrdiff_t(count));
+    };
+    switch (column) {
+    case colName:
+        longest([&](std::size_t row) { return item(row).Name().size(); });
+        break;
+    case colSize:
+        longest([&](std::size_t row) { return item(row).Kind() == ditFile ? item(row).Size() : -1; });
+        break;
+    case colPermissions: {
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t row = 0; row < rows.size() && seen.size() < kDistinct; ++row)
+            if (seen.insert(item(row).Permissions()).second)
+                chosen.push_back(row);
+        break;
+    }
+    case colType: {
+        longest([&](std::size_t row) { return item(row).Kind() == ditSymbolicLink ? item(row).Link().size() : 0; });
+        const auto folder = std::find_if(rows.begin(), rows.end(), [&](const QTreeWidgetItem *row) {
+            return static_cast<const TRemoteItem *>(row)->Kind() == ditDirectory;
+        });
+        if (folder != rows.end())
+            chosen.push_back(std::size_t(folder - rows.begin()));
+        std::unordered_set<std::u16string_view> seen;
+        for (std::size_t row = 0; row < rows.size() && seen.size() < kDistinct; ++row) {
+            if (item(row).Kind() != ditFile)
+                continue;
+            const QString &name = item(row).Name();
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot);
+            if (seen.insert(std::u16string_view(extension.utf16(), std::size_t(extension.size()))).second)
+                chosen.push_back(row);
+        }
+        break;
+    }
+    default: // the dates all have one form
+        break;
+    }
+    return chosen;
+}
+
+// Each column as wide as its widest text (or its caption), measured by the
+// view's own delegate on the candidate rows alone.
+void SizeColumns(QTreeWidget &view, const std::vector<QTreeWidgetItem *> &rows)
+{
+    QHeaderView &header = *view.header();
+    for (int column = 0; column < view.columnCount(); ++column) {
+        int width = header.isHidden() ? 0 : header.sectionSizeHint(column);
+        for (const std::size_t row : WidestCandidates(rows, column))
+            width = std::max(width, view.sizeHintForIndex(view.model()->index(int(row), column)).width());
+        header.resizeSection(column, width);
+    }
+}
+
+// The items of a listing made so far, and the LIST they come from (a filter
+// the server refuses makes a second one).
+struct TListedItems {
+    int Attempt = 0;
+    std::vector<std::unique_ptr<TRemoteItem>> Items;
+};
+
+// Clears the client's entry hook at the end of a job, however it ends.
+struct TListEntryHook {
+    TFtpClient &Client;
+    ~TListEntryHook() { Client.OnListEntry = nullptr; }
 };
 
 QString JoinRemote(const QString &folder, const QString &name)
@@ -428,17 +572,64 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     TFtpListing listing;
     const std::string spec = specifier.toStdString();
     QString refusal; // the server's answer to a specifier it cannot apply
+    // The rows of the list are made here while the server still sends the
+    // listing: the worker hands the parsed entries over in batches.
+    const auto icons = NewFileIcons();
+    const auto made = std::make_shared<TListedItems>();
+    int lastAttempt = 0;
     const bool ok = RunJob([&](TFtpClient &client) {
         folder = client.RetrieveCurrentDir();
+        constexpr std::size_t kBatch = 2048;
+        int attempt = 1;
+        std::vector<TRemoteRow> batch;
+        const auto handOver = [&] {
+            if (batch.empty())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, made, icons, attempt, rows = std::move(batch)]() mutable {
+                    if (made->Attempt != attempt) {
+                        made->Items.clear();
+                        made->Attempt = attempt;
+                    }
+                    // Kept in the order of the view, a batch merged in at a
+                    // time, so that little sorting is left for the end.
+                    auto &items = made->Items;
+                    const auto start = std::ptrdiff_t(items.size());
+                    for (TRemoteRow &row : rows)
+                        items.push_back(std::make_unique<TRemoteItem>(std::move(row), icons));
+                    const auto before = RowOrder();
+                    const auto less = [&before](const std::unique_ptr<TRemoteItem> &a,
+                                                const std::unique_ptr<TRemoteItem> &b) {
+                        return before(a.get(), b.get());
+                    };
+                    std::stable_sort(items.begin() + start, items.end(), less);
+                    std::inplace_merge(items.begin(), items.begin() + start, items.end(), less);
+                },
+                Qt::QueuedConnection);
+            batch = std::vector<TRemoteRow>();
+        };
+        const TListEntryHook hook{client};
+        client.OnListEntry = [&](const TFtpListEntry &entry) {
+            if (!Listed(entry, spec, !refusal.isEmpty()))
+                return;
+            batch.emplace_back(entry);
+            if (batch.size() >= kBatch)
+                handOver();
+        };
         try {
-            client.List(spec);
+            client.ListEntries(spec);
         } catch (const EFtpError &error) {
             if (spec.empty() || !client.Connected() || error.ReplyCode() < 400)
                 throw;
             refusal = error.Message();
-            client.List();
+            batch.clear();
+            ++attempt;
+            client.ListEntries();
         }
-        listing = client.DirectoryListing();
+        handOver();
+        lastAttempt = attempt;
+        listing = client.TakeDirectoryListing();
     });
     m_busy = false;
     if (!ok)
@@ -451,39 +642,63 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     m_folder = QString::fromStdString(folder);
     m_entries.clear();
     for (TFtpListEntry &entry : listing.Entries)
-        if (entry.FileName != "." && entry.FileName != ".." &&
-            (refusal.isEmpty() || FtpMaskMatches(spec, entry.FileName)))
+        if (Listed(entry, spec, !refusal.isEmpty()))
             m_entries.push_back(std::move(entry));
     for (const std::string &line : listing.Refused)
         Log(QStringLiteral("STATUS:> Entry refused (unsafe name): %1").arg(QString::fromStdString(line)));
-    FillList();
+    // Every batch came before the end of the job; should the rows not match
+    // the entries all the same, they are made afresh.
+    std::vector<QTreeWidgetItem *> items;
+    items.reserve(m_entries.size());
+    if (made->Attempt == lastAttempt && made->Items.size() == m_entries.size()) {
+        for (std::unique_ptr<TRemoteItem> &item : made->Items)
+            items.push_back(item.release());
+    } else {
+        for (const TFtpListEntry &entry : m_entries)
+            items.push_back(new TRemoteItem(TRemoteRow(entry), icons));
+    }
+    made->Items.clear();
+    FillList(std::move(items));
     if (OnListed)
         OnListed();
     return true;
 }
 
-void TFtpBrowserFrame::FillList()
+std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> TFtpBrowserFrame::RowOrder() const
+{
+    const int by = m_sortColumn;
+    const bool ascending = m_ascending;
+    return [by, ascending](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        const auto &left = static_cast<const TRemoteItem &>(*a);
+        const auto &right = static_cast<const TRemoteItem &>(*b);
+        return ascending ? TRemoteItem::Less(left, right, by) : TRemoteItem::Less(right, left, by);
+    };
+}
+
+bool TFtpBrowserFrame::Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask)
+{
+    return entry.FileName != "." && entry.FileName != ".." && (!applyMask || FtpMaskMatches(mask, entry.FileName));
+}
+
+void TFtpBrowserFrame::FillList(std::vector<QTreeWidgetItem *> items)
 {
     m_filling = true;
     RemoteView->setUpdatesEnabled(false);
     RemoteView->clear();
     m_totalSize = 0;
-    auto icons = std::make_shared<TFileIcons>();
-    icons->Folder = FileListIcons().icon(QFileIconProvider::Folder);
-    icons->PlainFile = FileListIcons().icon(QFileIconProvider::File);
-    // Made apart from the view and handed over at once: an item added to the
-    // view one by one reports every field it gets.
-    QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(m_entries.size()));
-    for (const TFtpListEntry &entry : m_entries) {
+    for (const TFtpListEntry &entry : m_entries)
         if (entry.ItemType == ditFile)
             m_totalSize += entry.Size;
-        items.append(new TRemoteItem(entry, icons));
-    }
-    RemoteView->addTopLevelItems(items);
-    RemoteView->sortItems(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    for (int column = 0; column < RemoteView->columnCount(); ++column)
-        RemoteView->resizeColumnToContents(column);
+    // Sorted apart from the view and handed over at once: an item added to
+    // the view one by one reports every field it gets, and the view's own sort
+    // moves every row of the model once more. Rows made while the listing
+    // arrived come sorted already.
+    const auto before = RowOrder();
+    if (!std::is_sorted(items.begin(), items.end(), before))
+        std::stable_sort(items.begin(), items.end(), before);
+    RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(items.begin(), items.end()));
+    SizeColumns(*RemoteView, items);
     RemoteView->setUpdatesEnabled(true);
     m_filling = false;
 }

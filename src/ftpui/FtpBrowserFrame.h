@@ -142,7 +142,14 @@ private:
     void ConnectionMayHaveChanged();
     // Asks the user (on this thread) before an upload writes a file over in place.
     TAllowDirectWrite AskDirectWrite();
-    void FillList();
+    // Whether a listed entry is shown: not "." or "..", and matching the mask
+    // when the mask is applied here.
+    static bool Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask);
+    // Whether a row comes before another in the view's order (folders and
+    // links first, then by the sort column).
+    std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> RowOrder() const;
+    // Shows the items (made for m_entries, in any order), taking them over.
+    void FillList(std::vector<QTreeWidgetItem *> items);
     void ItemActivated(QTreeWidgetItem *item);
     void ItemEdited(QTreeWidgetItem *item, int column);
     void SortBy(int column);

@@ -176,11 +176,16 @@ TEST(FtpListParser, AListingReadInPiecesGivesTheSameEntries)
     for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(41), text.size()}) {
         SCOPED_TRACE(piece);
         TFtpListingReader reader(kNow);
+        std::vector<std::string> handed; // each entry as its line became whole
+        reader.OnEntry = [&handed](const TFtpListEntry &entry) { handed.push_back(entry.FileName); };
         for (std::size_t at = 0; at < text.size(); at += piece)
             reader.Feed(std::string_view(text).substr(at, piece));
+        EXPECT_EQ(handed.size(), 3u) << "the last line has no line break yet";
         const TFtpListing read = reader.Finish();
         ASSERT_EQ(read.Entries.size(), whole.Entries.size());
+        ASSERT_EQ(handed.size(), whole.Entries.size());
         for (std::size_t i = 0; i < read.Entries.size(); ++i) {
+            EXPECT_EQ(handed[i], whole.Entries[i].FileName);
             EXPECT_EQ(read.Entries[i].Text, whole.Entries[i].Text);
             EXPECT_EQ(read.Entries[i].ModifiedDate, whole.Entries[i].ModifiedDate);
         }

@@ -41,6 +41,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -566,3 +569,74 @@ TEST_F(FtpExplorerTest, TheListShowsEachColumnOfAnEntry)
 }
 
 } // namespace
+
+TEST_F(FtpExplorerTest, AListedAgainKeepsTheOrderChosenByAColumn)
+{
+    // Sizes, dates and names each give another order; folders stay first
+    // when ascending and last when descending.
+    Put("a.txt", QByteArray(10, 'a'));
+    Put("C.css", QByteArray(20, 'c'));
+    Put("b.php", QByteArray(30, 'b'));
+    Put("sub/inner.txt", "i");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &[name, daysAgo] : {std::pair{"b.php", 30}, {"C.css", 20}, {"a.txt", 10}}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addDays(-daysAgo), QFileDevice::FileModificationTime));
+    }
+    Connect();
+    const QStringList byName{"sub", "a.txt", "b.php", "C.css"};
+    ASSERT_EQ(ListedNames(), byName);
+
+    const auto reversed = [](QStringList names) {
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
+    const QStringList bySize{"sub", "a.txt", "C.css", "b.php"};
+    const QStringList byDate{"sub", "b.php", "C.css", "a.txt"};
+    // Each click turns the order round; the first one sorts descending.
+    const struct {
+        int Column;
+        QStringList Expected;
+    } clicks[] = {
+        {0, reversed(byName)}, {0, byName}, {1, reversed(bySize)}, {1, bySize}, {2, reversed(byDate)}, {2, byDate},
+    };
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.Column);
+        frame->RemoteView->header()->sectionClicked(click.Column);
+        EXPECT_EQ(ListedNames(), click.Expected);
+        frame->Refresh();
+        EXPECT_EQ(ListedNames(), click.Expected) << "listed again";
+        EXPECT_EQ(frame->RemoteView->header()->sortIndicatorSection(), click.Column);
+    }
+}
+
+TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
+{
+    // More rows than come over in one piece; the widest name, size and type
+    // all sort after the first thousand rows.
+    for (int i = 0; i < 2500; ++i)
+        Put(QStringLiteral("a%1.php").arg(i, 4, 10, QLatin1Char('0')), "x");
+    const QString wideName = QStringLiteral("z-a-name-far-wider-than-all-the-others-in-this-folder.php");
+    Put(wideName, "x");
+    const QString wideType = QStringLiteral("zz.zzqwertyuiop");
+    Put(wideType, QByteArray(1234567, 'x'));
+    Connect();
+    ASSERT_EQ(frame->ItemCount(), 2502);
+    QStringList sorted = ListedNames();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+    EXPECT_EQ(ListedNames(), sorted);
+    const QTreeWidgetItem *wide = frame->FindItem(wideName);
+    const QTreeWidgetItem *big = frame->FindItem(wideType);
+    ASSERT_TRUE(wide && big);
+    QTreeWidget &view = *frame->RemoteView;
+    const auto fits = [&view](const QTreeWidgetItem *item, int column) {
+        const int row = view.indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item));
+        const int needed = view.sizeHintForIndex(view.model()->index(row, column)).width();
+        return view.header()->sectionSize(column) >= needed;
+    };
+    EXPECT_TRUE(fits(wide, 0));
+    EXPECT_TRUE(fits(big, 1));
+    EXPECT_TRUE(fits(big, 4)); // "ZZQWERTYUIOP File"
+}
