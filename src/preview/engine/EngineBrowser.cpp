@@ -215,4 +215,4 @@ public:
     }
 };
 
-#include "PreviewEngine.moc"
+#include "EngineBrowser.moc"
