@@ -55,11 +55,12 @@ void EnsureApplication()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Before the application object: no sandbox as root, software drawing.
+    // The engine's graphics context is left to the first preview, as in the
+    // program.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     new TVantoraApplication(argc, argv);
     SetMessagePresenter([](TMessageKind, const QString &, const QString &) { return int(mrNo); });
     TEditorForm::SetSaveQuestion([](const QString &, const QString &) { return int(mrNo); });

@@ -2,13 +2,18 @@
 
 #include <QApplication>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QMutex>
+#include <QSet>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
+
+// Themes keep their pictures two or three folders down.
+constexpr int kMaxThemeDepth = 8;
 
 struct TThemeIcons {
     QMutex Lock;
@@ -44,15 +49,40 @@ QStringList SearchedThemes(const QStringList &roots)
     return themes;
 }
 
-void AddFiles(TThemeIcons &cache, const QString &folder)
+// Every picture file below folder, by its name without extension. Read with
+// the system's folder calls, which tell a folder from a file as they list
+// them: the toolkit's iterator asks about each entry again and resolves its
+// path, several times slower on a theme of some hundred folders, read while
+// the program starts. Hidden entries are skipped; the depth bounds a folder
+// link that leads back up.
+void AddFiles(TThemeIcons &cache, const QString &folder, int depth = 0)
 {
-    QDirIterator files(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (files.hasNext()) {
-        files.next();
-        const QString name = files.fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        cache.Files.insert(dot > 0 ? name.left(dot) : name);
+    const QByteArray path = QFile::encodeName(folder);
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            const QByteArray target = path + '/' + name;
+            if (::stat(target.constData(), &info) != 0)
+                continue; // a dangling link
+            isDir = S_ISDIR(info.st_mode);
+        }
+        const QString entryName = QFile::decodeName(name);
+        if (isDir) {
+            if (depth < kMaxThemeDepth)
+                AddFiles(cache, folder + QLatin1Char('/') + entryName, depth + 1);
+            continue;
+        }
+        const qsizetype dot = entryName.lastIndexOf(QLatin1Char('.'));
+        cache.Files.insert(dot > 0 ? entryName.left(dot) : entryName);
     }
+    ::closedir(dir);
 }
 
 void ReadIconFiles(TThemeIcons &cache)

@@ -1,5 +1,7 @@
 #include "preview/BrowserFrame.h"
 #include "preview/PixelRuler.h"
+#include "preview/PreviewBrowser.h"
+#include "preview/PreviewEngine.h"
 
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -28,16 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineHttpRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
-#include <mutex>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -62,113 +54,14 @@ QString OriginOf(const QUrl &url)
 
 } // namespace
 
-// Marks each main-frame request to the built-in server with a number, so
-// that the server keeps what it sends for it. Called on the browser's
-// request thread.
-class TPreviewMarker : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            return;
-        {
-            std::lock_guard lock(m_lock);
-            if (m_origin.isEmpty() || OriginOf(info.requestUrl()) != m_origin)
-                return;
-        }
-        const std::uint64_t mark = ++m_next;
-        m_last = mark;
-        info.setHttpHeader(QByteArray(kPreviewRequestHeader), QByteArray::number(qulonglong(mark)));
-    }
-
-    void SetOrigin(const QString &origin)
-    {
-        std::lock_guard lock(m_lock);
-        m_origin = origin;
-    }
-    QString Origin() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_origin;
-    }
-    std::uint64_t Last() const { return m_last; }
-
-private:
-    mutable std::mutex m_lock;
-    QString m_origin;
-    std::atomic<std::uint64_t> m_next{0};
-    std::atomic<std::uint64_t> m_last{0};
-};
-
-// The preview's page: links to other sites leave the preview for the
-// system's browser, and so do pages that a link wants in a new window.
-class TPreviewPage : public QWebEnginePage
-{
-public:
-    TPreviewPage(QWebEngineProfile *profile, QObject *parent, std::function<bool(const QUrl &)> ownSite,
-                 std::function<void(const QUrl &)> external)
-        : QWebEnginePage(profile, parent), m_ownSite(std::move(ownSite)), m_external(std::move(external))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked && isMainFrame && !m_ownSite(url)) {
-            m_external(url);
-            Refused = true;
-            return false;
-        }
-        return true;
-    }
-
-public:
-    // A navigation was turned away: its load ends as failed, though the page
-    // shown has not changed.
-    bool Refused = false;
-
-protected:
-
-    QWebEnginePage *createWindow(WebWindowType) override
-    {
-        // A page that only catches where the new window would go.
-        auto *catcher = new TPreviewPage(profile(), this, [](const QUrl &) { return false; }, m_external);
-        QObject::connect(catcher, &QWebEnginePage::urlChanged, catcher, [catcher, this](const QUrl &url) {
-            if (m_ownSite(url))
-                setUrl(url);
-            else
-                m_external(url);
-            catcher->deleteLater();
-        });
-        return catcher;
-    }
-
-private:
-    std::function<bool(const QUrl &)> m_ownSite;
-    std::function<void(const QUrl &)> m_external;
-};
-
 QString TBrowserFrame::PrepareEngine()
 {
-    // The engine's sandbox ends the whole process when it finds itself run
-    // as root; there the engine runs without it, as other programs built on
-    // the same engine do. The setting is read when the engine first starts.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Without its helper program the engine cannot draw a page, and it ends
-    // the process when it tries.
-    QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
-    if (helper.isEmpty())
-        helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
-    const QFileInfo helperInfo(helper);
-    if (!helperInfo.isFile() || !helperInfo.isExecutable())
-        return QStringLiteral("The browser engine cannot start: its helper program %1 is missing or cannot be run.")
-            .arg(helper);
-    return QString();
+    QString problem;
+    TPreviewEngine::Load(problem);
+    return problem;
 }
 
-TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::make_unique<TPreviewMarker>())
+TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
@@ -283,11 +176,11 @@ TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::m
     connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
     // The navigation buttons act on the page shown, when there is one.
-    const std::pair<QToolButton *, void (QWebEngineView::*)()> steps[] = {
-        {m_backward, &QWebEngineView::back},
-        {m_forward, &QWebEngineView::forward},
-        {m_stop, &QWebEngineView::stop},
-        {m_refresh, &QWebEngineView::reload},
+    const std::pair<QToolButton *, void (IPreviewBrowser::*)()> steps[] = {
+        {m_backward, &IPreviewBrowser::Back},
+        {m_forward, &IPreviewBrowser::Forward},
+        {m_stop, &IPreviewBrowser::Stop},
+        {m_refresh, &IPreviewBrowser::Reload},
     };
     for (const auto &[button, step] : steps)
         connect(button, &QToolButton::clicked, this, [this, step] {
@@ -305,49 +198,52 @@ TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent), m_marker(std::m
 
 TBrowserFrame::~TBrowserFrame()
 {
-    // The page must go before its profile, and the view's own page with it.
+    // The browser goes before the parts it reports to.
     if (m_browser)
-        m_browser->setPage(nullptr);
-    delete m_page;
-    delete m_browser;
-    delete m_profile;
+        delete m_browser->View();
 }
 
-void TBrowserFrame::CreateBrowser()
+QWidget *TBrowserFrame::Browser() const
+{
+    return m_browser ? m_browser->View() : nullptr;
+}
+
+bool TBrowserFrame::CreateBrowser()
 {
     if (m_browser)
-        return;
-    // No storage name: off the record, nothing written to disk.
-    m_profile = new QWebEngineProfile(static_cast<QObject *>(nullptr));
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setUrlRequestInterceptor(m_marker.get());
-    m_page = new TPreviewPage(
-        m_profile, nullptr, [this](const QUrl &url) { return IsOwnSite(url); },
-        [this](const QUrl &url) {
-            if (OnExternalLink)
-                OnExternalLink(url);
-        });
-    m_browser = new QWebEngineView(m_browserHolder);
-    m_browser->setPage(m_page);
-    static_cast<QGridLayout *>(m_browserHolder->layout())->addWidget(m_browser, 1, 1);
+        return true;
+    QString problem;
+    IPreviewBrowserFactory *engine = TPreviewEngine::Load(problem);
+    if (!engine) {
+        m_status->setText(problem);
+        return false;
+    }
+    m_browser = engine->CreateBrowser(m_browserHolder, QByteArray(kPreviewRequestHeader));
+    m_browser->SetMarkedOrigin(m_origin);
+    m_browser->IsOwnSite = [this](const QUrl &url) { return IsOwnSite(url); };
+    m_browser->OnExternalLink = [this](const QUrl &url) {
+        if (OnExternalLink)
+            OnExternalLink(url);
+    };
+    static_cast<QGridLayout *>(m_browserHolder->layout())->addWidget(m_browser->View(), 1, 1);
 
-    connect(m_page, &QWebEnginePage::titleChanged, m_title, &QLabel::setText);
-    connect(m_page, &QWebEnginePage::linkHovered, m_status, &QLabel::setText);
-    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    m_browser->OnTitleChanged = [this](const QString &title) { m_title->setText(title); };
+    m_browser->OnLinkHovered = [this](const QString &link) { m_status->setText(link); };
+    m_browser->OnUrlChanged = [this](const QUrl &url) {
         const QString text = url.toString();
         if (QString::compare(m_urlEdit->text(), text, Qt::CaseInsensitive) != 0)
             m_urlEdit->setText(text);
         UpdateButtons();
-    });
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+    };
+    m_browser->OnLoadStarted = [this] {
         m_loading = true;
-        m_status->setText(QStringLiteral("Opening page ") + m_page->requestedUrl().toString() + QStringLiteral("..."));
+        m_status->setText(QStringLiteral("Opening page ") + m_browser->RequestedUrl().toString() +
+                          QStringLiteral("..."));
         UpdateButtons();
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    };
+    m_browser->OnLoadFinished = [this](bool ok, bool refused) {
         m_loading = false;
-        if (std::exchange(m_page->Refused, false) && !ok) {
+        if (refused && !ok) {
             m_status->setText(QStringLiteral("Done"));
             UpdateButtons();
             return;
@@ -355,13 +251,16 @@ void TBrowserFrame::CreateBrowser()
         m_status->setText(ok ? QStringLiteral("Done") : QStringLiteral("The page could not be loaded"));
         UpdateButtons();
         ShowSource(ok);
-    });
+    };
     PlaceBrowser();
+    return true;
 }
 
 void TBrowserFrame::SetServerOrigin(const QString &origin)
 {
-    m_marker->SetOrigin(origin);
+    m_origin = origin;
+    if (m_browser)
+        m_browser->SetMarkedOrigin(origin);
 }
 
 bool TBrowserFrame::IsOwnSite(const QUrl &url) const
@@ -369,29 +268,23 @@ bool TBrowserFrame::IsOwnSite(const QUrl &url) const
     if (url.isLocalFile() || url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data"))
         return true;
     const QString origin = OriginOf(url);
-    return origin == OriginOf(m_home) || origin == m_marker->Origin();
+    return origin == OriginOf(m_home) || origin == m_origin;
 }
 
 void TBrowserFrame::Navigate(const QUrl &address, const QByteArray &postData, bool post)
 {
-    CreateBrowser();
     m_home = address;
     m_urlEdit->setText(address.toString());
-    QWebEngineHttpRequest request(address);
-    if (post || !postData.isEmpty()) {
-        request.setMethod(QWebEngineHttpRequest::Post);
-        request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
-        request.setPostData(postData);
-    }
-    m_browser->load(request);
+    if (!CreateBrowser())
+        return;
+    m_browser->Load(address, postData, post);
 }
 
 void TBrowserFrame::CloseButtonClick()
 {
     if (!m_browser)
         return;
-    m_browser->stop();
-    m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
+    m_browser->Blank();
     m_source->SetText(QString());
     m_sourceNote->hide();
     m_tabBar->setCurrentIndex(0);
@@ -399,9 +292,8 @@ void TBrowserFrame::CloseButtonClick()
 
 void TBrowserFrame::UpdateButtons()
 {
-    QWebEngineHistory *history = m_browser ? m_browser->history() : nullptr;
-    m_backward->setEnabled(history && history->canGoBack());
-    m_forward->setEnabled(history && history->canGoForward());
+    m_backward->setEnabled(m_browser && m_browser->CanGoBack());
+    m_forward->setEnabled(m_browser && m_browser->CanGoForward());
     m_stop->setEnabled(m_loading);
     m_refresh->setEnabled(m_browser != nullptr);
 }
@@ -455,10 +347,10 @@ void TBrowserFrame::SetSourceText(const QByteArray &bytes, const QString &note)
 
 void TBrowserFrame::ShowSource(bool ok)
 {
-    const QUrl url = m_page->url();
+    const QUrl url = m_browser->Url();
     TPreviewCapture capture;
-    if (HttpModule && m_marker->Last() && HttpModule->PreviewCapture(m_marker->Last(), capture) &&
-        OriginOf(url) == m_marker->Origin()) {
+    if (HttpModule && m_browser->LastMark() && HttpModule->PreviewCapture(m_browser->LastMark(), capture) &&
+        OriginOf(url) == m_browser->MarkedOrigin()) {
         SetSourceText(QByteArray::fromStdString(capture.Body),
                       capture.Truncated ? QStringLiteral("Only the first part of the page is shown.") : QString());
     } else if (url.scheme() == QLatin1String("about")) {
@@ -470,7 +362,7 @@ void TBrowserFrame::ShowSource(bool ok)
     } else {
         // Another server: its bytes never pass through us, so the page as the browser holds it.
         QPointer<TBrowserFrame> self(this);
-        m_page->toHtml([self, ok](const QString &html) {
+        m_browser->ToHtml([self, ok](const QString &html) {
             if (!self)
                 return;
             self->SetSourceText(html.toUtf8(),

@@ -1,8 +1,9 @@
 #pragma once
 // The preview pane: a page in the embedded browser with navigation buttons,
 // an address box, fixed preview sizes, and a read-only view of the page's
-// source. The browser (an off-the-record profile without HTTP cache) is
-// created the first time a page is shown; closing the pane loads a blank page.
+// source. The browser (an off-the-record profile without HTTP cache, from the
+// engine's module) is created the first time a page is shown; closing the
+// pane loads a blank page.
 //
 // The source view shows the bytes that the built-in server sent for the
 // page's own request: the pane marks each main-frame request to that server,
@@ -15,10 +16,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <memory>
 
 class QActionGroup;
 class QLabel;
@@ -29,21 +27,18 @@ class TPixelRuler;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
-class QWebEngineProfile;
-class QWebEngineView;
-class TPreviewPage;
-class TPreviewMarker;
+class IPreviewBrowser;
 class TVeEdit;
 
 class TBrowserFrame : public QWidget
 {
 public:
     explicit TBrowserFrame(QWidget *parent = nullptr);
-    // Sets up what the browser engine needs before its first page (its
-    // sandbox off when the program runs as root, which the sandbox refuses)
-    // and says why it cannot start: empty when it can.
+    // Loads the browser engine's module and sets up what the engine needs
+    // before its first page (its sandbox off when the program runs as root,
+    // which the sandbox refuses); says why it cannot start: empty when it can.
     static QString PrepareEngine();
-    ~TBrowserFrame() override; // the page goes before its profile
+    ~TBrowserFrame() override;
 
     // Opens address; with post (or postData), as a POST of a form
     // ("application/x-www-form-urlencoded") with postData as its body.
@@ -56,7 +51,8 @@ public:
     void SetServerOrigin(const QString &origin);
 
     // Parts the main window and the tests reach.
-    QWebEngineView *Browser() const { return m_browser; }
+    // The browser's view (null before the first page).
+    QWidget *Browser() const;
     QToolButton *CloseButton() const { return m_closeButton; }
     QToolButton *BackwardButton() const { return m_backward; }
     QToolButton *ForwardButton() const { return m_forward; }
@@ -86,7 +82,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void CreateBrowser();
+    bool CreateBrowser();
     void UpdateButtons();
     void PlaceBrowser();
     void ShowSource(bool ok);
@@ -113,10 +109,8 @@ private:
     QTabBar *m_tabBar = nullptr;
     QLabel *m_status = nullptr;
 
-    QWebEngineProfile *m_profile = nullptr;
-    TPreviewPage *m_page = nullptr;
-    QWebEngineView *m_browser = nullptr;
-    std::unique_ptr<TPreviewMarker> m_marker;
+    IPreviewBrowser *m_browser = nullptr; // owned by its view, a child of the pane
+    QString m_origin; // marked before the browser exists
     int m_previewWidth = 0;
     int m_previewHeight = 0; // the chosen height; 0: fit to window
     bool m_loading = false;

@@ -185,6 +185,7 @@ protected:
     }
 
     TBrowserFrame *Frame() const { return m_form->BrowserFrame; }
+    QWebEngineView *View() const { return qobject_cast<QWebEngineView *>(Frame()->Browser()); }
     QString SourceText() const { return Frame()->Editor()->Text(); }
 
     QTemporaryDir m_config;
@@ -212,7 +213,7 @@ TEST_F(PreviewTest, GetPreviewWithParametersShowsThePageItsSourceTitleAndStatus)
     EXPECT_FALSE(m_form->menuBar()->isVisible());
 
     const QString expected = QStringLiteral("name=J\u00fcrgen & Co;x=\u20ac;");
-    EXPECT_TRUE(PageText(Frame()->Browser()->page()).contains(expected)) << PageText(Frame()->Browser()->page()).toStdString();
+    EXPECT_TRUE(PageText(View()->page()).contains(expected)) << PageText(View()->page()).toStdString();
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Show GET"));
     EXPECT_EQ(Frame()->StatusText()->text(), QStringLiteral("Done"));
     EXPECT_TRUE(Frame()->URLEdit()->text().contains(QStringLiteral("/show.php?name=J")));
@@ -241,7 +242,7 @@ TEST_F(PreviewTest, PostPreviewSendsTheFormBodyAsTyped)
     document->RequestMethod = rmPost;
     document->RequestParameters = {QStringLiteral("a=1"), QStringLiteral("b=x y")};
     ASSERT_TRUE(Preview());
-    const QString text = PageText(Frame()->Browser()->page());
+    const QString text = PageText(View()->page());
     EXPECT_TRUE(text.contains(QStringLiteral("a=1;b=x y;"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("raw:9"))) << text.toStdString(); // "a=1&b=x+y", no NUL
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Show POST"));
@@ -260,14 +261,14 @@ TEST_F(PreviewTest, HistoryLinksAndOtherSites)
     EXPECT_FALSE(Frame()->BackwardButton()->isEnabled());
 
     // A link to another site goes to the system's browser; the preview stays.
-    ClickElement(Frame()->Browser(), QStringLiteral("away"));
+    ClickElement(View(), QStringLiteral("away"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, 10000));
     EXPECT_EQ(catcher.Urls.front(), QUrl(QStringLiteral("http://example.invalid/x")));
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
 
     // A link on the site stays in the preview, with its own source.
     m_loaded = 0;
-    ClickElement(Frame()->Browser(), QStringLiteral("next"));
+    ClickElement(View(), QStringLiteral("next"));
     ASSERT_TRUE(WaitForLoad());
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page B"));
     EXPECT_TRUE(SourceText().contains(QStringLiteral("this is B")));
@@ -303,7 +304,7 @@ TEST_F(PreviewTest, AnUnsavedDocumentIsPreviewedThroughACopyRemovedOnClose)
     document->Editor->SetSelText(QStringLiteral("<?php echo '<title>Unsaved</title>', 'typed ', 6 * 7;\n"));
     ASSERT_TRUE(document->Editor->Modified());
     ASSERT_TRUE(Preview());
-    EXPECT_TRUE(PageText(Frame()->Browser()->page()).contains(QStringLiteral("typed 42")));
+    EXPECT_TRUE(PageText(View()->page()).contains(QStringLiteral("typed 42")));
     const QString copy = m_form->PreviewTemporaryFile;
     EXPECT_TRUE(copy.endsWith(QStringLiteral("edit~tmp~.php"))) << copy.toStdString();
     EXPECT_TRUE(QFile::exists(copy));
