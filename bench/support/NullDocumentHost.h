@@ -21,6 +21,7 @@ public:
     QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
     bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
     bool UploadFile(const QUuid &, const QString &, const QByteArray &) override { return false; }
+    void DocumentLoadFailed(QWidget *, const QString &) override {}
 
     bool WordWrap = false;
 };

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -328,7 +329,7 @@ bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, 
 {
     m_fileTabs->AddTab(form);
     try {
-        form->LoadFromFile(fileName, position);
+        form->BeginLoadFromFile(fileName, position);
     } catch (const std::exception &error) {
         // A window for a file that could not be read would save an empty
         // text over it: it goes again, and the reason is shown.
@@ -351,6 +352,20 @@ void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
     form->hide();
     delete (window ? window : static_cast<QWidget *>(form));
     UpdateUserInterface(dcClosed);
+}
+
+void TCustomMainForm::DocumentLoadFailed(QWidget *document, const QString &message)
+{
+    // After the document's own call has returned: the window goes, as one
+    // whose file could not be opened, and the reason is shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer<QWidget>(document), message] {
+            if (auto *form = dynamic_cast<TEditorForm *>(window.data()))
+                CloseDocumentWindow(form);
+            Error(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void TCustomMainForm::UpdateEditorConfigurations()

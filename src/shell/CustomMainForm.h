@@ -132,6 +132,7 @@ public:
     QString AccountHostName(const QUuid &session) const override;
     bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) override;
     bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) override;
+    void DocumentLoadFailed(QWidget *document, const QString &message) override;
 
     // The file dialogs; tests replace them. Each returns the chosen names,
     // none when cancelled.

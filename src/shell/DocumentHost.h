@@ -62,4 +62,9 @@ public:
     virtual QString AccountHostName(const QUuid &session) const = 0;
     virtual bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) = 0;
     virtual bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) = 0;
+
+    // A file read in the background into a document could not be read: the
+    // document is empty and cannot be saved; the host takes it away (later,
+    // not from within this call) and shows the message.
+    virtual void DocumentLoadFailed(QWidget *document, const QString &message) = 0;
 };

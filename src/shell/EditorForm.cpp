@@ -11,6 +11,7 @@
 #include "shell/FileReplace.h"
 #include "shell/MdiTabControl.h"
 #include "text/VeAnsiCodec.h"
+#include "text/VeBackgroundRead.h"
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
@@ -20,13 +21,17 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace {
 
@@ -96,6 +101,19 @@ void ApplyDefaultEncoding(TVeEditStringList &lines)
         lines.SetEncoding(TVeEncoding(encoding - 1));
 }
 
+qint64 &BackgroundLoadSize()
+{
+    static qint64 size = qint64(4) << 20;
+    return size;
+}
+
+// Files being read before a window asked for them.
+std::vector<std::unique_ptr<TVeBackgroundRead>> &PreReads()
+{
+    static std::vector<std::unique_ptr<TVeBackgroundRead>> reads;
+    return reads;
+}
+
 // Counts a running transfer for the time of a scope.
 class TTransferCount
 {
@@ -116,6 +134,41 @@ TEditorForm::TSaveQuestion TEditorForm::SetSaveQuestion(TSaveQuestion question)
     TSaveQuestion old = SaveQuestion();
     SaveQuestion() = question ? std::move(question) : TSaveQuestion(DefaultSaveQuestion);
     return old;
+}
+
+qint64 TEditorForm::SetBackgroundLoadSize(qint64 bytes)
+{
+    return std::exchange(BackgroundLoadSize(), bytes);
+}
+
+void TEditorForm::PreRead(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile() || info.size() < BackgroundLoadSize())
+        return;
+    const QString name = CanonicalName(fileName);
+    for (const auto &read : PreReads())
+        if (read->FileName() == name)
+            return;
+    PreReads().push_back(std::make_unique<TVeBackgroundRead>(name));
+}
+
+void TEditorForm::DropPreReads()
+{
+    PreReads().clear();
+}
+
+std::unique_ptr<TVeBackgroundRead> TEditorForm::TakePreRead(const QString &fileName)
+{
+    std::vector<std::unique_ptr<TVeBackgroundRead>> &reads = PreReads();
+    const QString name = CanonicalName(fileName);
+    for (auto it = reads.begin(); it != reads.end(); ++it)
+        if ((*it)->FileName() == name) {
+            std::unique_ptr<TVeBackgroundRead> read = std::move(*it);
+            reads.erase(it);
+            return read;
+        }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- creation
@@ -201,6 +254,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
 
 TEditorForm::~TEditorForm()
 {
+    // A read still running stops; its thread is gone before the editor is.
+    m_read.reset();
     if (EditorModule && EditorModule->Editor() == Editor)
         EditorModule->SetEditor(nullptr);
     // The editor goes with this window's children, after this object's own
@@ -311,7 +366,7 @@ const TVeStoredForm &TEditorForm::StoredForm() const
 
 void TEditorForm::SetEncoding(TVeEncoding value)
 {
-    if (value == Encoding())
+    if (value == Encoding() || !TextComplete())
         return;
     if ((Encoding() == seAnsi && value != seAnsi) || value == seUTF16LE || value == seUTF16BE)
         Editor->Lines()->SetWithBOM(true);
@@ -327,7 +382,7 @@ void TEditorForm::SetWithBOM(bool value)
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
 {
-    if (value == GetLineEndings())
+    if (value == GetLineEndings() || !TextComplete())
         return;
     Editor->Lines()->SetFileFormat(value);
     Editor->SetModified(true);
@@ -378,6 +433,11 @@ void TEditorForm::LoadFromFileIn(const QString &fileName)
     // The buffer is replaced only once the whole file was read; it keeps the
     // encoding and mark it found.
     ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
+    ApplyLoadSettings();
+}
+
+void TEditorForm::ApplyLoadSettings()
+{
     const int lineEnding = ReadSetting(kGeneral, QStringLiteral("LineEnding"), 0);
     if (lineEnding >= 1 && lineEnding <= 4 && Editor->Lines()->FileFormat() != TVeEditFileFormat(lineEnding - 1))
         Editor->Lines()->SetFileFormat(TVeEditFileFormat(lineEnding - 1));
@@ -397,16 +457,101 @@ void TEditorForm::LoadFromFile(const QString &fileName, const TBufferCoord &posi
         Editor->SetHighlighter(old);
         throw;
     }
+    RememberDiskState();
+    LoadFinished(fileName, position);
+}
+
+void TEditorForm::LoadFinished(const QString &fileName, const TBufferCoord &position)
+{
     Editor->SetWordWrap(m_host.WordWrapChecked());
     for (int i = 0; i < 10; ++i)
         Editor->ClearBookMark(i);
     Editor->Marks()->Clear();
     Editor->ClearUndo();
     Editor->SetModified(false);
-    RememberDiskState();
     ChooseHighlighter(fileName);
     GotoLine(position);
     UpdateStatusBar();
+}
+
+void TEditorForm::BeginLoadFromFile(const QString &fileName, const TBufferCoord &position)
+{
+    m_read.reset();
+    if (QFileInfo(fileName).size() < BackgroundLoadSize()) {
+        LoadFromFile(fileName, position);
+        return;
+    }
+    // Until the text is in, the window is empty and cannot be edited, so that
+    // nothing typed could be lost or mixed with the text; a save is refused.
+    Editor->SetHighlighter(nullptr);
+    Editor->Lines()->Clear();
+    Editor->ClearUndo();
+    Editor->SetModified(false);
+    Editor->SetReadOnly(true);
+    m_loadFailed = false;
+    m_readName = fileName;
+    m_readPosition = position;
+    // The file as it is now: a change while it is read counts as another
+    // program's.
+    RememberDiskState();
+    if (!m_loadingLabel) {
+        m_loadingLabel = new QLabel(Editor->viewport());
+        m_loadingLabel->setMargin(8);
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setInterval(100);
+        QObject::connect(m_progressTimer, &QTimer::timeout, this, [this] { ShowLoadProgress(); });
+    }
+    m_read = TakePreRead(fileName);
+    if (!m_read)
+        m_read = std::make_unique<TVeBackgroundRead>(fileName);
+    m_read->SetDone([this] {
+        // On the reading thread: the window hears of it through its event
+        // loop (a window closed meanwhile has waited for this thread).
+        QMetaObject::invokeMethod(
+            this, [this] { BackgroundReadEnded(); }, Qt::QueuedConnection);
+    });
+    m_progressTimer->start();
+    ShowLoadProgress();
+    m_loadingLabel->show();
+    UpdateStatusBar();
+}
+
+void TEditorForm::ShowLoadProgress()
+{
+    if (!m_read)
+        return;
+    const int percent = m_read->Percent();
+    m_loadingLabel->setText(QStringLiteral("Loading... %1%").arg(percent));
+    m_loadingLabel->adjustSize();
+    UpdateStatusPanel(6, QStringLiteral("Loading %1... %2%").arg(ExtractFileNameEx(m_readName)).arg(percent));
+}
+
+void TEditorForm::BackgroundReadEnded()
+{
+    // A read replaced or cancelled since leaves no news for this window.
+    if (!m_read || !m_read->Finished())
+        return;
+    const std::unique_ptr<TVeBackgroundRead> read = std::move(m_read);
+    m_progressTimer->stop();
+    m_loadingLabel->hide();
+    UpdateStatusPanel(6, QString());
+    try {
+        TVeTextRead text = read->Take();
+        text.Apply(*Editor->Lines());
+    } catch (const std::exception &error) {
+        // The window stays empty and read-only and refuses to save: it never
+        // held the file. The host takes it away and says why.
+        m_loadFailed = true;
+        QString message = QString::fromUtf8(error.what());
+        if (!dynamic_cast<const EFOpenError *>(&error))
+            message =
+                QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(m_readName).absoluteFilePath(), message);
+        m_host.DocumentLoadFailed(this, message);
+        return;
+    }
+    Editor->SetReadOnly(false);
+    ApplyLoadSettings();
+    LoadFinished(m_readName, m_readPosition);
 }
 
 void TEditorForm::ChooseHighlighter(const QString &fileName)
@@ -416,6 +561,8 @@ void TEditorForm::ChooseHighlighter(const QString &fileName)
 
 void TEditorForm::DoLoadFile()
 {
+    if (!TextComplete())
+        return;
     const TBufferCoord caret = Editor->CaretXY();
     LoadFromFileIn(m_localFile);
     for (int i = 0; i < 10; ++i)
@@ -431,6 +578,8 @@ void TEditorForm::DoLoadFile()
 
 bool TEditorForm::DoDownloadFile()
 {
+    if (Loading())
+        return false;
     QByteArray data;
     bool done;
     {
@@ -536,6 +685,8 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
 
 bool TEditorForm::SaveToFile(const QString &fileName)
 {
+    if (!TextComplete())
+        return false;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;
@@ -553,6 +704,8 @@ bool TEditorForm::SaveToFile(const QString &fileName)
 
 bool TEditorForm::SaveToBytes(QByteArray &data)
 {
+    if (!TextComplete())
+        return false;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;
@@ -696,6 +849,8 @@ QString TEditorForm::TemporaryFileName(const QString &fileName)
 
 QString TEditorForm::SaveToTemporaryFile(const QString &folder)
 {
+    if (!TextComplete())
+        return QString();
     const bool local = HasLocalFile();
     if (local && !Editor->Modified())
         return m_localFile;
@@ -741,6 +896,11 @@ QByteArray TEditorForm::GetPostData() const
 
 void TEditorForm::GotoLine(const TBufferCoord &position)
 {
+    // A jump asked for while the text loads is where the load ends up.
+    if (Loading()) {
+        m_readPosition = position;
+        return;
+    }
     Editor->SetTopLine(position.Line - Editor->VisibleRows() / 3);
     Editor->SetCaretXY(position);
     if (MatchedLine > 0)

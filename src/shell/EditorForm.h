@@ -24,10 +24,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class TVeBackgroundRead;
 class TVeEdit;
 class TVeCustomHighlighter;
+class QLabel;
+class QTimer;
 class QCloseEvent;
 class QPainter;
 
@@ -95,6 +99,27 @@ public:
     // the text as it was when the file cannot be read.
     void LoadFromFile(const QString &fileName, const TBufferCoord &position);
     void LoadFromFileIn(const QString &fileName);
+    // LoadFromFile for the main window: a large file is read on a thread of
+    // its own while the window shows that it is loading (the editor empty and
+    // read-only, the progress in the status bar) and stays usable; the text
+    // arrives through the event loop. A failure of such a read reaches the
+    // host (DocumentLoadFailed) and leaves the window empty, read-only and
+    // unable to save. A small file loads at once, as LoadFromFile.
+    void BeginLoadFromFile(const QString &fileName, const TBufferCoord &position);
+    // Whether a file is still being read into this window.
+    bool Loading() const { return m_read != nullptr; }
+    // Whether the text is what the window should hold: not still loading,
+    // and no load into it failed. Saves and reloads are refused otherwise.
+    bool TextComplete() const { return !m_read && !m_loadFailed; }
+    // Files from this size on are read in the background (4 MiB unless set;
+    // a small file paints sooner read at once). Returns the old size.
+    static qint64 SetBackgroundLoadSize(qint64 bytes);
+    // Starts reading a large file before any window is there for it (the
+    // files named on the command line, while the main window is built); the
+    // window that loads it later takes the read over. DropPreReads cancels
+    // those that no window took.
+    static void PreRead(const QString &fileName);
+    static void DropPreReads();
     void DoLoadFile();
     // Returns whether the download succeeded (the text was replaced).
     bool DoDownloadFile();
@@ -180,6 +205,14 @@ protected:
 
 private:
     void UpdateCaption();
+    // The settings that override a loaded file's line breaks and encoding.
+    void ApplyLoadSettings();
+    // What a load does once the text is in: marks, undo, highlighter, caret.
+    void LoadFinished(const QString &fileName, const TBufferCoord &position);
+    // The background read ended: its text goes in, or its failure out.
+    void BackgroundReadEnded();
+    void ShowLoadProgress();
+    static std::unique_ptr<TVeBackgroundRead> TakePreRead(const QString &fileName);
     // Notes the local file's time, size and identity as loaded or saved.
     void RememberDiskState();
     // Asks what to do with characters the encoding cannot carry; false when
@@ -220,4 +253,11 @@ private:
     int m_transfers = 0;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;
+    // A background read and what it is for.
+    std::unique_ptr<TVeBackgroundRead> m_read;
+    QString m_readName;
+    TBufferCoord m_readPosition;
+    bool m_loadFailed = false;
+    QTimer *m_progressTimer = nullptr;
+    QLabel *m_loadingLabel = nullptr;
 };

@@ -102,7 +102,8 @@ void TCustomMainForm::ApplicationActivate()
         forms.append(form);
     for (const QPointer<TEditorForm> &form : forms) {
         if (!form || !form->LastWriteDateTime().isValid() || !form->IsLocalFile() ||
-            !QFileInfo(form->LocalFile()).isFile() || !form->IsModifiedExternally() || form->TransferRunning())
+            !QFileInfo(form->LocalFile()).isFile() || !form->TextComplete() || !form->IsModifiedExternally() ||
+            form->TransferRunning())
             continue;
         // Unsaved edits are never dropped without asking.
         const bool edited = form->Editor->Modified();

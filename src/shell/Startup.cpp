@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -100,6 +101,12 @@ QString ProgramFolder()
 
 int RunProgram(int &argc, char **argv)
 {
+    // Large files named on the command line are read from the start, while
+    // the toolkit and the window come up; a start that hands its files over
+    // to a running copy drops them again.
+    for (int i = 1; i < argc; ++i)
+        TEditorForm::PreRead(QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath());
+
     TVantoraApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
@@ -107,14 +114,17 @@ int RunProgram(int &argc, char **argv)
     // display name would be appended to every window title a second time.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.contains(QStringLiteral("--version"))) {
+        TEditorForm::DropPreReads();
         QTextStream(stdout) << "Vantora " << QStringLiteral(VANTORA_VERSION) << '\n';
         return 0;
     }
 
     // A later start hands its files over and ends.
     TSingleInstance instance;
-    if (instance.Start(arguments, QDir::currentPath()) == TSingleInstance::srHandedOver)
+    if (instance.Start(arguments, QDir::currentPath()) == TSingleInstance::srHandedOver) {
+        TEditorForm::DropPreReads();
         return 0;
+    }
 
     InitializeHandler();
     InstallMessageDialogs();
@@ -122,8 +132,10 @@ int RunProgram(int &argc, char **argv)
     InstallCrashHandlers(crashLog, ApplicationTitle());
 
     auto mainForm = std::make_unique<TMainForm>(ProgramFolder());
-    if (mainForm->TerminateRequested())
+    if (mainForm->TerminateRequested()) {
+        TEditorForm::DropPreReads();
         return 1;
+    }
     auto editorModule = std::make_unique<TEditorModule>();
     EditorModule = editorModule.get();
     editorModule->OnFiltersChanged = [form = mainForm.get()](const QString &filters) {
@@ -156,6 +168,8 @@ int RunProgram(int &argc, char **argv)
     for (const QString &argument : arguments)
         if (QFileInfo(argument).isFile())
             mainForm->LoadFile(QFileInfo(argument).absoluteFilePath(), false, 0);
+    // A read that no window took (the file was refused) holds memory for nothing.
+    TEditorForm::DropPreReads();
 
     OfferCrashLog(crashLog);
 
@@ -174,6 +188,7 @@ int RunProgram(int &argc, char **argv)
     instance.OnFilesReceived = nullptr;
     mainForm->hide();
     mainForm->CloseDocumentWindows();
+    TEditorForm::DropPreReads();
     HttpModule = nullptr;
     httpModule.reset(); // stops the server
     EditorModule = nullptr;

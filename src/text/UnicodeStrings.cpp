@@ -16,7 +16,7 @@ namespace {
 class TStringTextLoad : public TUnicodeTextLoad
 {
 public:
-    explicit TStringTextLoad(TUnicodeStrings &list) : fList(list) {}
+    explicit TStringTextLoad(TUnicodeStrings &list) : fList(&list) {}
 
     char16_t *Reserve(qsizetype units) override
     {
@@ -38,11 +38,17 @@ public:
     void Finish() override
     {
         fText.truncate(fUsed);
-        fList.SetTextStr(fText);
+        fList->SetTextStr(fText);
+    }
+
+    void FinishInto(TUnicodeStrings &list) override
+    {
+        fList = &list;
+        Finish();
     }
 
 private:
-    TUnicodeStrings &fList;
+    TUnicodeStrings *fList;
     QString fText;
     qsizetype fUsed = 0;
 };

@@ -25,6 +25,9 @@ class TUnicodeTextLoad : public TUnicodeTextSink
 {
 public:
     virtual void Finish() = 0;
+    // Finish into that list instead: for a text read before its list was
+    // there (the line buffer's loads go only into a line buffer).
+    virtual void FinishInto(TUnicodeStrings &list) = 0;
 };
 
 class TUnicodeStrings

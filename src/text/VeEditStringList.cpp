@@ -106,7 +106,7 @@ struct TVeEditStringList::TText {
 class TVeEditStringList::TLineLoad : public TUnicodeTextLoad
 {
 public:
-    explicit TLineLoad(TVeEditStringList &list) : fList(list) {}
+    explicit TLineLoad(TVeEditStringList *list) : fList(list) {}
 
     ~TLineLoad() override = default;
 
@@ -184,9 +184,17 @@ public:
             fLinesBuffer.Resize(std::size_t(fCount) * sizeof(std::uint32_t));
         }
         fLines = nullptr;
-        fList.ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fRecords), std::move(fBlocks),
-                         std::move(fBases), format);
+        if (!fList)
+            throw EVeError(QStringLiteral("A text was loaded for no line buffer"));
+        fList->ReplaceAll(std::move(fLinesBuffer), fCount, fLineCapacity, std::move(fRecords), std::move(fBlocks),
+                          std::move(fBases), format);
         fBlocks.clear();
+    }
+
+    void FinishInto(TUnicodeStrings &list) override
+    {
+        fList = dynamic_cast<TVeEditStringList *>(&list);
+        Finish();
     }
 
 private:
@@ -298,7 +306,7 @@ private:
         ++fBlocks.back().lines;
     }
 
-    TVeEditStringList &fList;
+    TVeEditStringList *fList;
     std::vector<TBlock> fBlocks;
     bool fUtf8 = false;
     qsizetype fCapacity = 0;  // of the current (last) block
@@ -1020,7 +1028,7 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
 void TVeEditStringList::SetTextStr(const QString &text)
 {
     TUnicodeUpdateScope update(*this);
-    TLineLoad load(*this);
+    TLineLoad load(this);
     if (!text.isEmpty()) {
         char16_t *to = load.Reserve(text.size());
         std::memcpy(to, text.utf16(), std::size_t(text.size()) * 2);
@@ -1029,7 +1037,15 @@ void TVeEditStringList::SetTextStr(const QString &text)
     load.Finish();
 }
 
-std::unique_ptr<TUnicodeTextLoad> TVeEditStringList::BeginTextLoad() { return std::make_unique<TLineLoad>(*this); }
+std::unique_ptr<TUnicodeTextLoad> TVeEditStringList::BeginTextLoad()
+{
+    return std::make_unique<TLineLoad>(this);
+}
+
+std::unique_ptr<TUnicodeTextLoad> TVeEditStringList::NewTextLoad()
+{
+    return std::make_unique<TLineLoad>(nullptr);
+}
 
 void TVeEditStringList::LoadFromStream(QIODevice &stream)
 {

@@ -90,6 +90,8 @@ public:
     void ForEachTextPiece(const TVePieceSink &put) const override;
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
+    // A load for a line buffer that is not there yet (FinishInto names it).
+    static std::unique_ptr<TUnicodeTextLoad> NewTextLoad();
 
     // The text as loaded, for a reader on another thread; null once the
     // lines changed since the load (or when nothing was loaded).

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <optional>
@@ -49,6 +50,21 @@ qsizetype Utf8SafeEnd(const unsigned char *bytes, qsizetype size)
     return size;
 }
 
+// How many bytes at the start are ASCII, eight at a time.
+qsizetype AsciiPrefix(const unsigned char *bytes, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (i < size && bytes[i] < 0x80)
+        ++i;
+    return i;
+}
+
 inline char16_t Swap(char16_t u) { return char16_t((u << 8) | (u >> 8)); }
 
 // No unpaired surrogate.
@@ -82,10 +98,15 @@ bool DecodeUtf8(QIODevice &in, TUnicodeTextSink &sink)
             return true;
         const qsizetype end = n == 0 ? total : Utf8SafeEnd(bytes.data(), total);
         const QByteArrayView valid(reinterpret_cast<const char *>(bytes.data()), end);
-        // The text is kept as the bytes it came in; decoding here only checks them.
-        decoder.appendToBuffer(reinterpret_cast<QChar *>(check.data()), valid);
-        if (decoder.hasError())
-            return false;
+        // The text is kept as the bytes it came in; decoding here only checks
+        // them, from the first byte that is not ASCII on (a character starts
+        // there; the decoder keeps no state between pieces).
+        const qsizetype ascii = AsciiPrefix(bytes.data(), end);
+        if (ascii < end) {
+            decoder.appendToBuffer(reinterpret_cast<QChar *>(check.data()), valid.sliced(ascii));
+            if (decoder.hasError())
+                return false;
+        }
         sink.AppendUtf8(valid);
         carry = total - end;
         std::memmove(bytes.data(), bytes.data() + end, std::size_t(carry));

@@ -71,6 +71,47 @@ void WriteText(const TVeTextPieces &pieces, QIODevice &stream, TVeEncoding encod
     EncodeToDevice(stream, pieces, encoding, ansi.get());
 }
 
+// Passes a decoded text on and tells the progress of the reading after each
+// piece.
+class TProgressSink : public TUnicodeTextSink
+{
+public:
+    TProgressSink(TUnicodeTextSink &to, QIODevice &in, qint64 start, const TVeReadProgress &progress)
+        : fTo(to), fIn(in), fStart(start), fTotal(in.isSequential() ? -1 : in.size() - start), fProgress(progress)
+    {
+    }
+    char16_t *Reserve(qsizetype units) override { return fTo.Reserve(units); }
+    void Commit(qsizetype units) override
+    {
+        fTo.Commit(units);
+        Tell();
+    }
+    void AppendUtf8(QByteArrayView bytes) override
+    {
+        fTo.AppendUtf8(bytes);
+        Tell();
+    }
+    void SizeHint(qint64 bytes) override { fTo.SizeHint(bytes); }
+
+private:
+    void Tell()
+    {
+        if (fProgress)
+            fProgress(fIn.pos() - fStart, fTotal);
+    }
+
+    TUnicodeTextSink &fTo;
+    QIODevice &fIn;
+    qint64 fStart;
+    qint64 fTotal;
+    const TVeReadProgress &fProgress;
+};
+
+TVeTextLoadFactory LoadsOf(TUnicodeStrings &list)
+{
+    return [&list] { return list.BeginTextLoad(); };
+}
+
 } // namespace
 
 bool IsUTF8(QIODevice &stream, bool &withBOM)
@@ -109,43 +150,77 @@ TVeEncoding GetEncoding(QIODevice &stream, bool &withBOM)
     return seAnsi;
 }
 
-TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM)
+void TVeTextRead::Apply(TUnicodeStrings &list)
+{
+    TUnicodeUpdateScope update(list);
+    if (Load)
+        Load->FinishInto(list);
+    Load.reset();
+    list.SetEncoding(Encoding);
+    list.SetWithBOM(WithBOM);
+}
+
+TVeTextRead ReadTextStream(const TVeTextLoadFactory &newLoad, QIODevice &stream, const TVeReadProgress &progress)
 {
     TVeRandomAccess access(stream);
+    bool withBOM = false;
     const TVeEncoding encoding = GetEncoding(access.Device(), withBOM);
-    return LoadFromStream(list, access.Device(), encoding, withBOM);
+    return ReadTextStream(newLoad, access.Device(), encoding, TVeOddLength::Refuse, progress);
+}
+
+TVeTextRead ReadTextStream(const TVeTextLoadFactory &newLoad, QIODevice &stream, TVeEncoding encoding, TVeOddLength odd,
+                           const TVeReadProgress &progress)
+{
+    TVeRandomAccess access(stream);
+    QIODevice &in = access.Device();
+    const qint64 start = in.pos();
+    TVeTextRead read;
+    read.Encoding = encoding;
+    const char *mark = encoding == seUTF8 ? "\xEF\xBB\xBF" : encoding == seUTF16LE ? "\xFF\xFE"
+                                                         : encoding == seUTF16BE ? "\xFE\xFF" : nullptr;
+    if (mark && in.peek(qsizetype(qstrlen(mark))) == mark) {
+        in.skip(qstrlen(mark));
+        read.WithBOM = true;
+    }
+    const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
+    read.Load = newLoad();
+    TProgressSink sink(*read.Load, in, start, progress);
+    if (!DecodeDevice(in, encoding, sink, odd, ansi.get())) {
+        // Not UTF-8 after all, or UTF-16 with an odd byte at the end: every
+        // byte, the mark included, is read as ANSI, so a save gives it back.
+        read.Encoding = seAnsi;
+        read.WithBOM = false;
+        if (!in.seek(start))
+            throw EReadError(QStringLiteral("Stream read error"));
+        read.Load = newLoad();
+        TProgressSink again(*read.Load, in, start, progress);
+        DecodeDevice(in, seAnsi, again, TVeOddLength::Drop, ansi.get());
+    }
+    return read;
+}
+
+TVeTextRead ReadTextFile(const TVeTextLoadFactory &newLoad, const QString &fileName, const TVeReadProgress &progress)
+{
+    QFile file(fileName);
+    OpenForReading(file);
+    return ReadTextStream(newLoad, file, progress);
+}
+
+TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM)
+{
+    TVeTextRead read = ReadTextStream(LoadsOf(list), stream);
+    read.Apply(list);
+    withBOM = read.WithBOM;
+    return read.Encoding;
 }
 
 TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM,
                            TVeOddLength odd)
 {
-    TVeRandomAccess access(stream);
-    QIODevice &in = access.Device();
-    TUnicodeUpdateScope update(list);
-    const qint64 start = in.pos();
-    withBOM = false;
-    const char *mark = encoding == seUTF8 ? "\xEF\xBB\xBF" : encoding == seUTF16LE ? "\xFF\xFE"
-                                                         : encoding == seUTF16BE ? "\xFE\xFF" : nullptr;
-    if (mark && in.peek(qsizetype(qstrlen(mark))) == mark) {
-        in.skip(qstrlen(mark));
-        withBOM = true;
-    }
-    const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
-    std::unique_ptr<TUnicodeTextLoad> load = list.BeginTextLoad();
-    if (!DecodeDevice(in, encoding, *load, odd, ansi.get())) {
-        // Not UTF-8 after all, or UTF-16 with an odd byte at the end: every
-        // byte, the mark included, is read as ANSI, so a save gives it back.
-        encoding = seAnsi;
-        withBOM = false;
-        if (!in.seek(start))
-            throw EReadError(QStringLiteral("Stream read error"));
-        load = list.BeginTextLoad();
-        DecodeDevice(in, encoding, *load, TVeOddLength::Drop, ansi.get());
-    }
-    load->Finish();
-    list.SetEncoding(encoding);
-    list.SetWithBOM(withBOM);
-    return encoding;
+    TVeTextRead read = ReadTextStream(LoadsOf(list), stream, encoding, odd);
+    read.Apply(list);
+    withBOM = read.WithBOM;
+    return read.Encoding;
 }
 
 void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
@@ -186,9 +261,10 @@ bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)
 
 TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM)
 {
-    QFile file(fileName);
-    OpenForReading(file);
-    return LoadFromStream(list, file, withBOM);
+    TVeTextRead read = ReadTextFile(LoadsOf(list), fileName);
+    read.Apply(list);
+    withBOM = read.WithBOM;
+    return read.Encoding;
 }
 
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,

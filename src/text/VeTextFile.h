@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Bytes looked at to decide whether a file is UTF-8.
 inline constexpr qsizetype kUtf8ProbeSize = 16384;
@@ -38,6 +39,34 @@ TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withB
 // encoding and the mark in the list's stored form.
 TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM,
                            TVeOddLength odd = TVeOddLength::Refuse);
+
+// A text read and decoded for a list but kept apart from it until Apply, so
+// that the reading may run on another thread while the list is in use (a
+// list's text load touches the list only when it finishes).
+struct TVeTextRead {
+    std::unique_ptr<TUnicodeTextLoad> Load;
+    TVeEncoding Encoding = seUTF8;
+    bool WithBOM = false;
+    // Replaces the list's strings, encoding and mark by what was read.
+    void Apply(TUnicodeStrings &list);
+};
+
+// Told how many bytes of how many were read, between pieces of a read; it may
+// raise to stop the reading.
+using TVeReadProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Makes the load a text is read into (a list's BeginTextLoad, or a load for a
+// list to come).
+using TVeTextLoadFactory = std::function<std::unique_ptr<TUnicodeTextLoad>()>;
+
+// LoadFromStream in two steps: the reading and decoding of the rest of the
+// stream, then TVeTextRead::Apply.
+TVeTextRead ReadTextStream(const TVeTextLoadFactory &newLoad, QIODevice &stream, const TVeReadProgress &progress = {});
+TVeTextRead ReadTextStream(const TVeTextLoadFactory &newLoad, QIODevice &stream, TVeEncoding encoding,
+                           TVeOddLength odd = TVeOddLength::Refuse, const TVeReadProgress &progress = {});
+// The same for a file; raises EFOpenError when it cannot be opened.
+TVeTextRead ReadTextFile(const TVeTextLoadFactory &newLoad, const QString &fileName,
+                         const TVeReadProgress &progress = {});
 
 // Writes the list's text (the line buffer's in its file form). Raises
 // EVeEncoding before writing anything when the encoding cannot carry the text

@@ -24,7 +24,12 @@ public:
     {
         documents += change == dcOpened ? 1 : change == dcClosed ? -1 : 0;
     }
-    void UpdateStatusPanel(int index, const QString &text) override { panels[index] = text; }
+    void UpdateStatusPanel(int index, const QString &text) override
+    {
+        panels[index] = text;
+        if (index == 6 && !text.isEmpty())
+            progress.append(text);
+    }
     bool WordWrapChecked() const override { return false; }
     QMenu *TextEditorPopup() const override { return nullptr; }
     QMdiArea *MdiArea() const override { return const_cast<QMdiArea *>(&area); }
@@ -58,6 +63,12 @@ public:
         return true;
     }
 
+    void DocumentLoadFailed(QWidget *document, const QString &message) override
+    {
+        loadFailures.append(message);
+        failedDocuments.append(document);
+    }
+
     // A new document window in its own child window with a tab, as the main
     // window makes it.
     TEditorForm *NewForm(const QString &localFile)
@@ -79,4 +90,7 @@ public:
     QString projectPath;
     std::map<std::pair<QUuid, QString>, QByteArray> server;
     bool failTransfers = false;
+    QStringList progress; // what panel 6 showed, in order
+    QStringList loadFailures;
+    QList<QWidget *> failedDocuments;
 };
