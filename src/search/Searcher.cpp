@@ -212,7 +212,8 @@ public:
 
     // Takes `n` new bytes written at Reserve's place. False when they hold a NUL
     // byte: the text before it has been searched, and the file is to be left.
-    bool Commit(qsizetype n)
+    // `last` says no bytes follow: lines then need counting only up to a match.
+    bool Commit(qsizetype n, bool last = false)
     {
         if (n <= 0)
             return true;
@@ -230,6 +231,12 @@ public:
         }
         const char *nul = static_cast<const char *>(std::memchr(buf + fresh, 0, std::size_t(end - fresh)));
         const qsizetype limit = nul ? nul - buf : end;
+        // The pattern holds no break, so it is in some line exactly when it is
+        // in the bytes at all: the end of a file without it costs no counting.
+        if (last && !Find(buf + start, buf + limit)) {
+            m_keep = 0;
+            return !nul;
+        }
         const bool cr = std::memchr(buf + fresh, '\r', std::size_t(limit - fresh)) != nullptr;
         qsizetype regionEnd = start;
         if (const char *last = FindLastBreak(buf + fresh, buf + limit, cr)) {
@@ -469,7 +476,7 @@ bool TSearcher::SearchStream(int fd, const QByteArray &head, qint64 size)
                 return SearchUtf16(fd, b0 == 0xFE, QByteArray(data, n));
         }
         done += n;
-        if (!m_scanner->Commit(n)) {
+        if (!m_scanner->Commit(n, size > 0 && done >= size)) {
             m_error = kBinaryFile;
             return false;
         }
