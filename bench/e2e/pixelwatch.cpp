@@ -266,7 +266,9 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pixelwatch launch [options] -- command... | keys [options] keysym... | settle [options] keysym\n");
+        std::fprintf(
+            stderr,
+            "usage: pixelwatch launch [options] -- command... | keys [options] keysym... | settle [options] keysym\n");
         return 2;
     }
     const std::string mode = argv[1];

@@ -88,7 +88,8 @@ const char *FindPattern(const char *p, qsizetype n, const char *pattern, qsizety
     }
 #endif
     for (; i <= last; ++i)
-        if (p[i] == pattern[0] && p[i + m - 1] == pattern[m - 1] && std::memcmp(p + i + 1, pattern + 1, std::size_t(m - 2)) == 0)
+        if (p[i] == pattern[0] && p[i + m - 1] == pattern[m - 1] &&
+            std::memcmp(p + i + 1, pattern + 1, std::size_t(m - 2)) == 0)
             return p + i;
     return nullptr;
 }
