@@ -213,8 +213,8 @@ public:
 
     // Takes `n` new bytes written at Reserve's place. False when they hold a NUL
     // byte: the text before it has been searched, and the file is to be left.
-    // `last` says no bytes follow: lines then need counting only up to a match.
-    bool Commit(qsizetype n, bool last = false)
+    // `atEnd` says no bytes follow: lines then need counting only up to a match.
+    bool Commit(qsizetype n, bool atEnd = false)
     {
         if (n <= 0)
             return true;
@@ -234,7 +234,7 @@ public:
         const qsizetype limit = nul ? nul - buf : end;
         // The pattern holds no break, so it is in some line exactly when it is
         // in the bytes at all: the end of a file without it costs no counting.
-        if (last && !Find(buf + start, buf + limit)) {
+        if (atEnd && !Find(buf + start, buf + limit)) {
             m_keep = 0;
             return !nul;
         }
@@ -486,7 +486,7 @@ bool TSearcher::SearchStream(int fd, const QByteArray &head, qint64 size)
     return true;
 }
 
-bool TSearcher::SearchForm(int fd, qint64 size)
+bool TSearcher::SearchForm(int fd, qint64 fileSize)
 {
     // The first bytes tell a binary form from one saved as text, which is searched as stored.
     QByteArray head(4, Qt::Uninitialized);
@@ -503,7 +503,7 @@ bool TSearcher::SearchForm(int fd, qint64 size)
     }
     head.truncate(got);
     if (!IsBinaryFormResource(head))
-        return SearchStream(fd, head, size);
+        return SearchStream(fd, head, fileSize);
 
     qint64 headPos = 0;
     const TFormRead read = [&](char *data, qint64 size) -> qint64 {

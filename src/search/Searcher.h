@@ -91,7 +91,7 @@ private:
 
     // `size` is the file's size when opened (0 when it says nothing).
     bool SearchStream(int fd, const QByteArray &head, qint64 size);
-    bool SearchForm(int fd, qint64 size);
+    bool SearchForm(int fd, qint64 fileSize);
     // `bytes` are those read so far, from the file's start.
     bool SearchUtf16(int fd, bool bigEndian, QByteArray bytes);
     bool ExecuteTextScan(QByteArrayView Text);
