@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -264,8 +265,15 @@ void WholePath(benchmark::State &state)
         form->show();
         TSearchResultForm *panel = form->SearchResultForm();
         panel->show();
+        // The run is awaited in an event loop that sleeps between events, as
+        // the program's own does (processEvents with a time limit never sleeps,
+        // and its spinning would take a processor from the search).
         bool finished = false;
-        panel->OnRunFinished = [&] { finished = true; };
+        QEventLoop loop;
+        panel->OnRunFinished = [&] {
+            finished = true;
+            loop.quit();
+        };
         panel->OnShowDialog = [&](TExFindForm &dialog) {
             dialog.cmPattern->setCurrentText(pattern);
             dialog.cmExtensions->setCurrentText(QStringLiteral("*.*"));
@@ -281,8 +289,8 @@ void WholePath(benchmark::State &state)
             QElapsedTimer clock;
             clock.start();
             form->acExFind->trigger();
-            while (!finished)
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (!finished)
+                loop.exec();
             panel->ResultList->repaint();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             ours.push_back(ms);

@@ -13,6 +13,9 @@
 //       Presses each key (through XTest) and times it to the first change of
 //       the screen wider than a caret. Prints each time and the median and
 //       the 90th percentile in milliseconds.
+//   pixelwatch settle [options] keysym
+//       Presses the key and watches the screen until it has been still for
+//       --settle-ms. Prints first_change and last_change in seconds.
 //
 // Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys).
 //
@@ -220,12 +223,52 @@ int Keys(ScreenReader &screen, const Options &options, int count, char **keys)
     return 0;
 }
 
+// One key, then the screen watched until it has been still for --settle-ms:
+// the time to the first change and to the last change larger than a caret
+// (a run that fills a list piece by piece, to its last piece painted).
+int Settle(ScreenReader &screen, const Options &options, const char *key)
+{
+    const KeySym sym = XStringToKeysym(key);
+    const KeyCode code = XKeysymToKeycode(screen.display, sym);
+    if (sym == NoSymbol || code == 0) {
+        std::fprintf(stderr, "pixelwatch: no key %s\n", key);
+        return 2;
+    }
+    std::vector<std::uint32_t> previous, now;
+    screen.Grab(previous);
+    const Clock::time_point start = Clock::now();
+    XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
+    XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
+    XFlush(screen.display);
+    double firstChange = -1, lastChange = -1;
+    for (;;) {
+        screen.Grab(now);
+        const double t = Since(start);
+        if (!Compare(previous, now, screen.width).CaretOnly()) {
+            if (firstChange < 0)
+                firstChange = t;
+            lastChange = t;
+        }
+        previous.swap(now);
+        if (lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs)
+            break;
+        if (t >= options.timeoutS) {
+            std::printf("timeout=1 ");
+            break;
+        }
+    }
+    std::printf("first_change=%.3f last_change=%.3f\n", firstChange, lastChange);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pixelwatch launch [options] -- command... | keys [options] keysym...\n");
+        std::fprintf(
+            stderr,
+            "usage: pixelwatch launch [options] -- command... | keys [options] keysym... | settle [options] keysym\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -260,6 +303,8 @@ int main(int argc, char **argv)
         return Launch(screen, options, argv + i);
     if (mode == "keys")
         return Keys(screen, options, argc - i, argv + i);
+    if (mode == "settle")
+        return Settle(screen, options, argv[i]);
     std::fprintf(stderr, "pixelwatch: unknown mode %s\n", mode.c_str());
     return 2;
 }

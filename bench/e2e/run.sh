@@ -9,7 +9,7 @@
 #     --loaded        every case again with the machine loaded: one busy
 #                     process per core beside it
 #     --display N     the X display number (58)
-#   cases: big100 big1g start typing memory (all when none is named)
+#   cases: big100 big1g start typing memory findfiles (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
@@ -17,6 +17,10 @@
 #   typing          key to screen, typing into tcpdf.php with word wrap on,
 #                   beside Geany
 #   memory          resident memory at rest without a file, beside Geany
+#   findfiles       Find in Files for "mutex" (case-sensitive, subfolders, all
+#                   files) over /usr/include, from Return in the filled dialog
+#                   to the last result painted, beside rg -j1 -F -n and
+#                   grep -rFn (their output to a file) in turns
 #
 # Each figure is the median of the runs; ratios are the program's figure
 # divided by the peer's from the same run. The times come from bench/e2e/
@@ -45,13 +49,14 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory findfiles)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
 
 need=()
 command -v Xvfb > /dev/null || need+=(xvfb)
+command -v rg > /dev/null || need+=(ripgrep)
 command -v xterm > /dev/null || need+=(xterm)
 command -v vim > /dev/null || need+=(vim)
 command -v geany > /dev/null || need+=(geany)
@@ -204,6 +209,49 @@ memory_side()
     echo "$kb"
 }
 
+# Find in Files: the program started with the dialog's folder and masks
+# stored, the dialog opened from the Search menu and filled (the places are
+# those of a fresh layout on this screen), then Return timed to the last
+# change of the screen. Prints the seconds, or "-".
+findfiles_side()
+{
+    local home out pid
+    home=$(mktemp -d "$work/vantora.XXXXXX")
+    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
+    chmod 700 "$home/runtime"
+    printf '[Find]\nPath=/usr/include\nFilter=*.*\n' > "$home/config/Tallowmere/Vantora/settings.dat"
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- env XDG_CONFIG_HOME="$home/config" \
+        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program")
+    pid=$(field pid "$out")
+    xdotool mousemove 98 8 click 1 > /dev/null 2>&1 # the Search menu
+    sleep 0.6
+    xdotool mousemove 140 118 click 1 > /dev/null 2>&1 # Find in Files...
+    sleep 1
+    xdotool type --delay 20 mutex > /dev/null 2>&1
+    xdotool mousemove 369 348 click 1 > /dev/null 2>&1 # Case Sensitive
+    sleep 0.2
+    xdotool mousemove 369 400 click 1 > /dev/null 2>&1 # Recurse in subdirectories
+    sleep 0.2
+    xdotool mousemove 1300 900 > /dev/null 2>&1
+    sleep 0.5
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 Return)
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "-"
+        return
+    fi
+    field last_change "$out"
+}
+
+tool_seconds()
+{
+    local start end
+    start=$(date +%s.%N)
+    "$@" > "$work/tool-output.txt"
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}'
+}
+
 run_cases()
 {
     for c in "${cases[@]}"; do
@@ -228,6 +276,20 @@ run_cases()
             printf '%-8s %-7s vantora %s MiB | geany %s MiB | ratio %s\n' memory "$state" \
                 "$(awk -v k="$o" 'BEGIN {printf "%.1f", k / 1024}')" "$(awk -v k="$p" 'BEGIN {printf "%.1f", k / 1024}')" \
                 "$(ratio "$o" "$p")"
+            ;;
+        findfiles)
+            local -a own=() rgs=() greps=()
+            for _ in $(seq "$runs"); do
+                own+=("$(findfiles_side)")
+                rgs+=("$(tool_seconds rg -j1 -F -n mutex /usr/include)")
+                greps+=("$(tool_seconds grep -rFn mutex /usr/include)")
+            done
+            local o r g
+            o=$(printf '%s\n' "${own[@]}" | median); r=$(printf '%s\n' "${rgs[@]}" | median)
+            g=$(printf '%s\n' "${greps[@]}" | median)
+            printf '%-8s %-7s vantora %6s s | rg -j1 %6s s | grep %6s s | ratio rg %s grep %s\n' findfiles "$state" \
+                "$o" "$r" "$g" "$(ratio "$o" "$r")" "$(ratio "$o" "$g")"
+            echo "         runs: vantora ${own[*]}; rg ${rgs[*]}; grep ${greps[*]}" >&2
             ;;
         *) echo "run.sh: unknown case $c" >&2 ;;
         esac

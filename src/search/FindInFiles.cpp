@@ -8,9 +8,12 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QStringList SplitMasks(const QString &Masks)
 {
@@ -63,7 +66,8 @@ int CharColumnOfByte(const QByteArray &Line, int SPos)
 TFindInFilesJob::TFindInFilesJob(TFindInFilesRequest Request) : m_request(std::move(Request))
 {
     m_searcher.Options = m_request.Options;
-    m_searcher.SetBufSize(30000);
+    // Most source files come in one read; larger ones in few.
+    m_searcher.SetBufSize(256 * 1024);
     m_searcher.SetPattern(m_request.Pattern);
     m_searcher.OnFound = [this](TSearcher *, qint64 LineNo, QByteArrayView Line, qint64 SPos, qint64 EPos) {
         if (m_pending.isEmpty() || m_pending.last().FileName != m_searcher.FileName() || m_pending.last().Skipped) {
@@ -94,12 +98,18 @@ void TFindInFilesJob::Run()
 void TFindInFilesJob::Walk(const QString &Dir, const TMaskMatcher &Masks)
 {
     const QString dir = Dir.endsWith(u'/') ? Dir : Dir + u'/';
+    const QByteArray encodedDir = QFile::encodeName(dir);
     // One listing of the folder gives both its subfolders and its files; the
     // entry's type comes with it, so only links and unknown types cost a stat.
     // Links to folders are left alone; every other entry that is no folder
     // (a FIFO, a broken link) is listed as a file, which the matcher then skips.
-    QStringList folders, files;
-    DIR *listing = ::opendir(QFile::encodeName(dir).constData());
+    struct TEntry {
+        QString Path;
+        QByteArray Name; // as stored, to open it within the folder
+    };
+    QStringList folders;
+    std::vector<TEntry> files;
+    DIR *listing = ::opendir(encodedDir.constData());
     if (!listing)
         return;
     while (const dirent *entry = ::readdir(listing)) {
@@ -123,7 +133,7 @@ void TFindInFilesJob::Walk(const QString &Dir, const TMaskMatcher &Masks)
         } else if (file) {
             const QString fileName = QFile::decodeName(name);
             if (Masks.Matches(fileName))
-                files.append(dir + fileName);
+                files.push_back(TEntry{dir + fileName, QByteArray(name)});
         }
     }
     ::closedir(listing);
@@ -134,15 +144,28 @@ void TFindInFilesJob::Walk(const QString &Dir, const TMaskMatcher &Masks)
             return;
         Walk(folder, Masks);
     }
-    files.sort();
-    for (const QString &file : files) {
+    if (files.empty())
+        return;
+    std::sort(files.begin(), files.end(), [](const TEntry &a, const TEntry &b) { return a.Path < b.Path; });
+    // The files are opened within the folder, held open for them (not across
+    // the subfolders, so a deep tree does not hold a descriptor per level).
+    int folderFd;
+    do {
+        folderFd = ::open(encodedDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (folderFd < 0 && errno == EINTR);
+    for (const TEntry &file : files) {
         if (m_abort)
-            return;
-        SearchFile(file);
+            break;
+        if (folderFd >= 0)
+            SearchFile(file.Path, folderFd, file.Name);
+        else
+            SearchFile(file.Path);
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
 }
 
-void TFindInFilesJob::SearchFile(const QString &FileName)
+void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QByteArray &Name)
 {
     ++m_filesSearched;
     const qsizetype before = m_pending.size();
@@ -152,6 +175,8 @@ void TFindInFilesJob::SearchFile(const QString &FileName)
     const auto edited = m_request.EditedTexts.constFind(canonical);
     if (!canonical.isEmpty() && edited != m_request.EditedTexts.constEnd())
         ok = m_searcher.ExecuteText(*edited);
+    else if (FolderFd >= 0)
+        ok = m_searcher.ExecuteAt(FolderFd, Name);
     else
         ok = m_searcher.Execute();
     // A search cut short (at a NUL byte, say) keeps what it found before: the

@@ -94,7 +94,8 @@ public:
 
 private:
     void Walk(const QString &Dir, const TMaskMatcher &Masks);
-    void SearchFile(const QString &FileName);
+    // With FolderFd, the file is opened as Name within that folder.
+    void SearchFile(const QString &FileName, int FolderFd = -1, const QByteArray &Name = QByteArray());
     void Flush(bool force);
 
     TFindInFilesRequest m_request;

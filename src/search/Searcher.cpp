@@ -63,6 +63,37 @@ qint64 CountByte(const char *p, qsizetype n, char c)
     return count;
 }
 
+// The first place of a pattern of at least 2 bytes in [p, p + n). Sixteen places
+// are tried at once on the pattern's first and last byte; only where both agree
+// are the bytes between compared.
+const char *FindPattern(const char *p, qsizetype n, const char *pattern, qsizetype m)
+{
+    if (n < m)
+        return nullptr;
+    const qsizetype last = n - m; // the last place the pattern can start
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(pattern[0]);
+    const __m128i final = _mm_set1_epi8(pattern[m - 1]);
+    for (; i + 16 <= last + 1; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + m - 1));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+        while (hits) {
+            const qsizetype at = i + __builtin_ctz(hits);
+            if (std::memcmp(p + at + 1, pattern + 1, std::size_t(m - 2)) == 0)
+                return p + at;
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (p[i] == pattern[0] && p[i + m - 1] == pattern[m - 1] &&
+            std::memcmp(p + i + 1, pattern + 1, std::size_t(m - 2)) == 0)
+            return p + i;
+    return nullptr;
+}
+
 // Line breaks are LF, CR and CR LF. `cr` says whether the bytes may hold a CR at all.
 const char *FindBreak(const char *p, const char *e, bool cr)
 {
@@ -182,7 +213,8 @@ public:
 
     // Takes `n` new bytes written at Reserve's place. False when they hold a NUL
     // byte: the text before it has been searched, and the file is to be left.
-    bool Commit(qsizetype n)
+    // `atEnd` says no bytes follow: lines then need counting only up to a match.
+    bool Commit(qsizetype n, bool atEnd = false)
     {
         if (n <= 0)
             return true;
@@ -200,6 +232,12 @@ public:
         }
         const char *nul = static_cast<const char *>(std::memchr(buf + fresh, 0, std::size_t(end - fresh)));
         const qsizetype limit = nul ? nul - buf : end;
+        // The pattern holds no break, so it is in some line exactly when it is
+        // in the bytes at all: the end of a file without it costs no counting.
+        if (atEnd && !Find(buf + start, buf + limit)) {
+            m_keep = 0;
+            return !nul;
+        }
         const bool cr = std::memchr(buf + fresh, '\r', std::size_t(limit - fresh)) != nullptr;
         qsizetype regionEnd = start;
         if (const char *last = FindLastBreak(buf + fresh, buf + limit, cr)) {
@@ -244,8 +282,7 @@ private:
             return nullptr;
         if (m_patternLength == 1)
             return static_cast<const char *>(std::memchr(from, m_pattern[0], std::size_t(to - from)));
-        return static_cast<const char *>(
-            memmem(from, std::size_t(to - from), m_pattern, std::size_t(m_patternLength)));
+        return FindPattern(from, to - from, m_pattern, m_patternLength);
     }
 
     // [s, e) holds whole lines, the last one ending with its break.
@@ -330,14 +367,18 @@ void TSearcher::SetPattern(const QByteArray &Text)
 
 bool TSearcher::Execute()
 {
+    return ExecuteAt(AT_FDCWD, QFile::encodeName(m_fileName));
+}
+
+bool TSearcher::ExecuteAt(int DirFd, const QByteArray &Name)
+{
     m_error.clear();
     if (m_fileName.isEmpty())
         return true;
-    const QByteArray path = QFile::encodeName(m_fileName);
     // Not blocking: a FIFO or a device must not hold the search up; only regular files are read.
     int fd;
     do {
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::openat(DirFd, Name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_error = ReadError(m_fileName, std::generic_category().message(errno));
@@ -355,16 +396,12 @@ bool TSearcher::Execute()
     }
     m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
     if (m_fileName.endsWith(QLatin1String(".dfm"), Qt::CaseInsensitive))
-        return SearchForm(fd);
-    unsigned char mark[2];
-    if (::pread(fd, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))
-        return SearchUtf16(fd, mark[0] == 0xFE);
-    return SearchStream(fd, QByteArray());
+        return SearchForm(fd, info.st_size);
+    return SearchStream(fd, QByteArray(), info.st_size);
 }
 
-bool TSearcher::SearchUtf16(int fd, bool bigEndian)
+bool TSearcher::SearchUtf16(int fd, bool bigEndian, QByteArray bytes)
 {
-    QByteArray bytes;
     char chunk[65536];
     for (;;) {
         const qint64 n = ReadSome(fd, chunk, sizeof chunk);
@@ -404,8 +441,9 @@ bool TSearcher::ExecuteTextScan(QByteArrayView Text)
     return true;
 }
 
-bool TSearcher::SearchStream(int fd, const QByteArray &head)
+bool TSearcher::SearchStream(int fd, const QByteArray &head, qint64 size)
 {
+    qint64 done = head.size();
     if (!head.isEmpty()) {
         std::memcpy(m_scanner->Reserve(head.size()), head.constData(), std::size_t(head.size()));
         if (!m_scanner->Commit(head.size())) {
@@ -413,15 +451,33 @@ bool TSearcher::SearchStream(int fd, const QByteArray &head)
             return false;
         }
     }
-    for (;;) {
-        const qint64 n = ReadSome(fd, m_scanner->Reserve(m_bufSize), m_bufSize);
+    // A file read up to the size it had when opened is done: the read that
+    // would say so is saved. A size of 0 says nothing (files of the kernel's
+    // own), so such a file is read to its end.
+    while (size <= 0 || done < size) {
+        const bool start = done == 0 && head.isEmpty();
+        // The first read takes at least the two bytes of a byte-order mark.
+        const qint64 want = start ? std::max(m_bufSize, 2) : m_bufSize;
+        char *data = m_scanner->Reserve(want);
+        qint64 n = ReadSome(fd, data, want);
+        if (start && n == 1) {
+            const qint64 more = ReadSome(fd, data + 1, want - 1);
+            n = more < 0 ? more : n + more;
+        }
         if (n < 0) {
             m_error = ReadError(m_fileName, std::generic_category().message(errno));
             return false;
         }
         if (n == 0)
             break;
-        if (!m_scanner->Commit(n)) {
+        // A byte-order mark of UTF-16 at the start: the file is searched as its text in UTF-8.
+        if (start && n >= 2) {
+            const auto b0 = static_cast<unsigned char>(data[0]), b1 = static_cast<unsigned char>(data[1]);
+            if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))
+                return SearchUtf16(fd, b0 == 0xFE, QByteArray(data, n));
+        }
+        done += n;
+        if (!m_scanner->Commit(n, size > 0 && done >= size)) {
             m_error = kBinaryFile;
             return false;
         }
@@ -430,7 +486,7 @@ bool TSearcher::SearchStream(int fd, const QByteArray &head)
     return true;
 }
 
-bool TSearcher::SearchForm(int fd)
+bool TSearcher::SearchForm(int fd, qint64 fileSize)
 {
     // The first bytes tell a binary form from one saved as text, which is searched as stored.
     QByteArray head(4, Qt::Uninitialized);
@@ -447,7 +503,7 @@ bool TSearcher::SearchForm(int fd)
     }
     head.truncate(got);
     if (!IsBinaryFormResource(head))
-        return SearchStream(fd, head);
+        return SearchStream(fd, head, fileSize);
 
     qint64 headPos = 0;
     const TFormRead read = [&](char *data, qint64 size) -> qint64 {

@@ -74,6 +74,10 @@ public:
     // A file that starts with a UTF-16 byte-order mark is searched as its text
     // in UTF-8 (the mark left out).
     bool Execute();
+    // The same for the current file found as Name in the open folder DirFd
+    // (FileName still names it in messages): a walk saves the lookup of the
+    // whole path for every file.
+    bool ExecuteAt(int DirFd, const QByteArray &Name);
     // Searches the given bytes as the text of the current file (a document's
     // text as edited, say), without reading the file.
     bool ExecuteText(QByteArrayView Text);
@@ -85,9 +89,11 @@ public:
 private:
     class TLineScanner;
 
-    bool SearchStream(int fd, const QByteArray &head);
-    bool SearchForm(int fd);
-    bool SearchUtf16(int fd, bool bigEndian);
+    // `size` is the file's size when opened (0 when it says nothing).
+    bool SearchStream(int fd, const QByteArray &head, qint64 size);
+    bool SearchForm(int fd, qint64 fileSize);
+    // `bytes` are those read so far, from the file's start.
+    bool SearchUtf16(int fd, bool bigEndian, QByteArray bytes);
     bool ExecuteTextScan(QByteArrayView Text);
 
     QString m_fileName;

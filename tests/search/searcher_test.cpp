@@ -135,6 +135,42 @@ TEST_F(SearcherTest, NulMarksABinaryFile)
     }
 }
 
+TEST_F(SearcherTest, MatchesAtEveryPlaceOfALongLine)
+{
+    // The pattern at each place of a line longer than the matcher's strides,
+    // behind a near miss that starts like it.
+    for (const QByteArray &pattern : {QByteArray("ab"), QByteArray("a-b"), QByteArray("abcdefghijklmnopq")}) {
+        QByteArray decoy = pattern;
+        decoy[1] = '#';
+        for (int at = 0; at + pattern.size() <= 48; ++at) {
+            QByteArray line(48, '.');
+            line.replace(at, pattern.size(), pattern);
+            if (at >= decoy.size() + 1)
+                line.replace(0, decoy.size(), decoy);
+            const TOutcome out = Search(line + "\n", pattern, seoCaseSensitive);
+            EXPECT_EQ(out.hits, Hits({{1, at + 1, at + pattern.size(), line}})) << pattern.constData() << " at " << at;
+        }
+    }
+}
+
+TEST_F(SearcherTest, Utf16FilesAreSearchedAsTextWhateverTheReadSize)
+{
+    const QString text = QStringLiteral("first\nsecond needle\n");
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? high : low);
+            bytes.append(bigEndian ? low : high);
+        }
+        for (int bufSize : {1, 3, 30000}) {
+            const TOutcome out = Search(bytes, "needle", {}, bufSize);
+            EXPECT_EQ(out.hits, Hits({{2, 8, 13, "second needle"}})) << bigEndian << " " << bufSize;
+            EXPECT_TRUE(out.complete) << bigEndian << " " << bufSize;
+        }
+    }
+}
+
 TEST_F(SearcherTest, PatternLength)
 {
     TSearcher searcher;
