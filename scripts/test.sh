@@ -33,9 +33,9 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-3}"
 TIMEOUT_EACH="${VANTORA_FUZZ_TIMEOUT:-5}"
-# Half the cores run fuzz targets side by side (each one is single-threaded and
-# may take up to 2 GB under AddressSanitizer).
-FUZZ_JOBS=$(( JOBS / 2 > 0 ? JOBS / 2 : 1 ))
+# Half the cores, and at least two, run fuzz targets side by side (each one is
+# single-threaded and may take up to 2 GB under AddressSanitizer).
+FUZZ_JOBS=$(( JOBS / 2 > 2 ? JOBS / 2 : 2 ))
 fuzz_one() {
   local target="$1" name corpus artifacts
   name="$(basename "$target")"
