@@ -112,6 +112,14 @@ TVeTextLoadFactory LoadsOf(TUnicodeStrings &list)
     return [&list] { return list.BeginTextLoad(); };
 }
 
+// The one-step loads: the text read goes straight into the list.
+TVeEncoding ApplyRead(TUnicodeStrings &list, TVeTextRead &read, bool &withBOM)
+{
+    read.Apply(list);
+    withBOM = read.WithBOM;
+    return read.Encoding;
+}
+
 } // namespace
 
 bool IsUTF8(QIODevice &stream, bool &withBOM)
@@ -209,18 +217,14 @@ TVeTextRead ReadTextFile(const TVeTextLoadFactory &newLoad, const QString &fileN
 TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, bool &withBOM)
 {
     TVeTextRead read = ReadTextStream(LoadsOf(list), stream);
-    read.Apply(list);
-    withBOM = read.WithBOM;
-    return read.Encoding;
+    return ApplyRead(list, read, withBOM);
 }
 
 TVeEncoding LoadFromStream(TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool &withBOM,
                            TVeOddLength odd)
 {
     TVeTextRead read = ReadTextStream(LoadsOf(list), stream, encoding, odd);
-    read.Apply(list);
-    withBOM = read.WithBOM;
-    return read.Encoding;
+    return ApplyRead(list, read, withBOM);
 }
 
 void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
@@ -262,9 +266,7 @@ bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)
 TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &withBOM)
 {
     TVeTextRead read = ReadTextFile(LoadsOf(list), fileName);
-    read.Apply(list);
-    withBOM = read.WithBOM;
-    return read.Encoding;
+    return ApplyRead(list, read, withBOM);
 }
 
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
