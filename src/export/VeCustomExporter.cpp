@@ -9,7 +9,6 @@
 #include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -561,13 +560,9 @@ bool TVeCustomExporter::StreamToFile(const QString &fileName, const std::functio
     if (HeaderNeedsBody()) {
         if (!exportAll())
             return false;
-        // A refused write leaves its reason with the device, which the save reports.
-        const bool saved = SaveFile(fileName, [this](QIODevice &out) {
-            SaveToStream(out);
-            return true;
-        });
+        SaveToFile(fileName);
         fBuffer = QByteArray();
-        return saved;
+        return true;
     }
     // An array left by an export held in memory is not kept on for the pieces.
     if (fBuffer.size() > 2 * kStreamPiece)
@@ -591,16 +586,13 @@ bool TVeCustomExporter::SaveToStream(QIODevice &stream)
 
 void TVeCustomExporter::SaveToFile(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    if (!SaveToStream(file)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EWriteError(FileCreateMessage(fileName, reason));
-    }
-    if (!file.commit())
-        throw EWriteError(FileCreateMessage(fileName, file.errorString()));
+    // Saved the way documents are: owner, mode and links kept, never half
+    // written. A refused write leaves its reason with the device, which the
+    // save reports.
+    SaveFile(fileName, [this](QIODevice &out) {
+        SaveToStream(out);
+        return true;
+    });
 }
 
 QString TVeCustomExporter::DecodeBuffer() const
