@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <future>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,6 +16,13 @@ namespace {
 
 // Themes keep their pictures two or three folders down.
 constexpr int kMaxThemeDepth = 8;
+
+// Where the toolkit looks for pictures; asked of it on the main thread.
+struct TThemePlaces {
+    QStringList Roots;
+    QStringList Themes;
+    QStringList FallbackFolders;
+};
 
 struct TThemeIcons {
     QMutex Lock;
@@ -25,13 +34,21 @@ struct TThemeIcons {
     QSet<QString> Files;
     bool FilesRead = false;
     bool AskAlways = false;
+    // The names being read on a thread of their own, from the start.
+    std::future<QSet<QString>> Reading;
 };
+
+TThemePlaces CurrentPlaces()
+{
+    return {QIcon::themeSearchPaths(),
+            {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")},
+            QIcon::fallbackSearchPaths()};
+}
 
 // The themes the toolkit looks in: the current one, the ones it inherits
 // from (its index.theme says), and the fallback theme.
-QStringList SearchedThemes(const QStringList &roots)
+QStringList SearchedThemes(const QStringList &roots, QStringList themes)
 {
-    QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
     for (qsizetype i = 0; i < themes.size(); ++i) {
         for (const QString &root : roots) {
             QFile index(root + QLatin1Char('/') + themes[i] + QStringLiteral("/index.theme"));
@@ -55,7 +72,7 @@ QStringList SearchedThemes(const QStringList &roots)
 // path, several times slower on a theme of some hundred folders, read while
 // the program starts. Hidden entries are skipped; the depth bounds a folder
 // link that leads back up.
-void AddFiles(TThemeIcons &cache, const QString &folder, int depth = 0)
+void AddFiles(QSet<QString> &files, const QString &folder, int depth = 0)
 {
     const QByteArray path = QFile::encodeName(folder);
     DIR *dir = ::opendir(path.constData());
@@ -76,28 +93,34 @@ void AddFiles(TThemeIcons &cache, const QString &folder, int depth = 0)
         const QString entryName = QFile::decodeName(name);
         if (isDir) {
             if (depth < kMaxThemeDepth)
-                AddFiles(cache, folder + QLatin1Char('/') + entryName, depth + 1);
+                AddFiles(files, folder + QLatin1Char('/') + entryName, depth + 1);
             continue;
         }
         const qsizetype dot = entryName.lastIndexOf(QLatin1Char('.'));
-        cache.Files.insert(dot > 0 ? entryName.left(dot) : entryName);
+        files.insert(dot > 0 ? entryName.left(dot) : entryName);
     }
     ::closedir(dir);
 }
 
-void ReadIconFiles(TThemeIcons &cache)
+// Pictures built into the program are left to the toolkit.
+bool HasBuiltInRoot(const QStringList &roots)
 {
-    const QStringList roots = QIcon::themeSearchPaths();
     for (const QString &root : roots)
         if (root.startsWith(QLatin1Char(':')) && QFileInfo(root).isDir())
-            cache.AskAlways = true; // pictures built into the program: left to the toolkit
-    for (const QString &theme : SearchedThemes(roots))
-        for (const QString &root : roots)
+            return true;
+    return false;
+}
+
+QSet<QString> ReadIconFiles(const TThemePlaces &places)
+{
+    QSet<QString> files;
+    for (const QString &theme : SearchedThemes(places.Roots, places.Themes))
+        for (const QString &root : places.Roots)
             if (!root.startsWith(QLatin1Char(':')))
-                AddFiles(cache, root + QLatin1Char('/') + theme);
-    for (const QString &folder : QIcon::fallbackSearchPaths())
-        AddFiles(cache, folder);
-    cache.FilesRead = true;
+                AddFiles(files, root + QLatin1Char('/') + theme);
+    for (const QString &folder : places.FallbackFolders)
+        AddFiles(files, folder);
+    return files;
 }
 
 // Whether a theme may have a picture of name: the toolkit also takes the
@@ -131,8 +154,11 @@ QIcon CachedThemeIcon(const QString &name)
         cache.Theme = theme;
         cache.Icons.clear();
     }
-    if (!cache.FilesRead)
-        ReadIconFiles(cache);
+    if (!cache.FilesRead) {
+        cache.AskAlways = HasBuiltInRoot(QIcon::themeSearchPaths());
+        cache.Files = cache.Reading.valid() ? cache.Reading.get() : ReadIconFiles(CurrentPlaces());
+        cache.FilesRead = true;
+    }
     auto found = cache.Icons.constFind(name);
     if (found == cache.Icons.constEnd())
         found = cache.Icons.insert(name, MayHave(cache, name) ? QIcon::fromTheme(name) : QIcon());
@@ -143,6 +169,14 @@ QIcon CachedThemeIcon(const QString &name, const QIcon &fallback)
 {
     const QIcon icon = CachedThemeIcon(name);
     return icon.isNull() ? fallback : icon;
+}
+
+void StartReadingThemeIcons()
+{
+    TThemeIcons &cache = Cache();
+    QMutexLocker lock(&cache.Lock);
+    if (!cache.FilesRead && !cache.Reading.valid())
+        cache.Reading = std::async(std::launch::async, ReadIconFiles, CurrentPlaces());
 }
 
 bool HasCachedThemeIcon(const QString &name)
@@ -171,6 +205,20 @@ QIcon TCachedFileIconProvider::icon(const QFileInfo &info) const
             return own;
     }
     return icon(File);
+}
+
+QString TCachedFileIconProvider::type(const QFileInfo &info) const
+{
+    if (!info.isFile())
+        return QFileIconProvider::type(info);
+    const QMimeType type = m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    if (type.isDefault())
+        return QFileIconProvider::type(info); // the contents tell
+    QMutexLocker lock(&m_lock);
+    auto found = m_typeNames.constFind(type.name());
+    if (found == m_typeNames.constEnd())
+        found = m_typeNames.insert(type.name(), type.comment().isEmpty() ? type.name() : type.comment());
+    return *found;
 }
 
 TCachedFileIconProvider &FileListIcons()

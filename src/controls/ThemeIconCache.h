@@ -17,6 +17,9 @@ QIcon CachedThemeIcon(const QString &name);
 QIcon CachedThemeIcon(const QString &name, const QIcon &fallback);
 // The style's standard picture, asked for once.
 QIcon CachedStyleIcon(QStyle::StandardPixmap pixmap);
+// Starts reading the names of the theme's pictures on a thread of their own,
+// so that they are there when the first window asks for its pictures.
+void StartReadingThemeIcons();
 // Whether the theme has a picture of that very name (not of a shorter one).
 bool HasCachedThemeIcon(const QString &name);
 
@@ -28,10 +31,14 @@ class TCachedFileIconProvider : public QFileIconProvider
 public:
     QIcon icon(IconType type) const override;
     QIcon icon(const QFileInfo &info) const override;
+    // A file's type as the list's Type column shows it, told by its name
+    // where the name tells it.
+    QString type(const QFileInfo &info) const override;
 
 private:
     mutable QMutex m_lock;
     mutable QHash<int, QIcon> m_types;
+    mutable QHash<QString, QString> m_typeNames;
     QMimeDatabase m_mimeTypes;
 };
 

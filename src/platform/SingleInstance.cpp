@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/ProcessLock.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -164,13 +164,12 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
         files.append(QDir::cleanPath(base.absoluteFilePath(argument)));
     const QByteArray message = EncodeMessage(files);
 
-    m_lock = std::make_unique<QLockFile>(LockFilePath());
-    // The lock lives as long as the program; only a dead holder makes it stale.
-    m_lock->setStaleLockTime(0);
+    // The lock lives as long as the program; a holder that dies lets go of it.
+    m_lock = std::make_unique<TProcessLock>(LockFilePath());
 
     const QDeadlineTimer deadline(m_connectTimeout);
     for (;;) {
-        if (m_lock->tryLock(0)) {
+        if (m_lock->TryLock()) {
             Listen();
             return srFirstInstance;
         }
@@ -187,7 +186,7 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
         QThread::msleep(20);
     }
     qWarning("Vantora: the running instance did not take the files; starting another one");
-    if (m_lock->tryLock(0))
+    if (m_lock->TryLock())
         Listen();
     return srFirstInstance;
 }

@@ -26,7 +26,7 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
+class TProcessLock;
 
 // The fixed name of the program's lock and socket.
 inline constexpr const char16_t *kInstanceName = u"Vantora-{735B7FFC-E9BE-4410-A719-BBBAFB321C18}";
@@ -87,6 +87,6 @@ private:
     QString m_folder;
     int m_connectTimeout = 3000;
     int m_acknowledgeTimeout = 10000;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<TProcessLock> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -1,13 +1,14 @@
 #include "projects/ProjectExplorerForm.h"
 #include "controls/FilterCombo.h"
+#include "controls/LazyIcon.h"
 #include "controls/ShellColumnsModel.h"
 #include "controls/ThemeIconCache.h"
 
+#include "ftpui/FtpBrowserFrame.h"
+#include "http/HttpModule.h"
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
-#include "ftpui/FtpBrowserFrame.h"
-#include "http/HttpModule.h"
 #include "workspace/ProjectManager.h"
 
 #include <QAction>
@@ -33,8 +34,10 @@ namespace {
 
 QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    const QIcon icon = CachedThemeIcon(QString::fromLatin1(name));
-    return icon.isNull() ? CachedStyleIcon(fallback) : icon;
+    return LazyIcon([name, fallback] {
+        const QIcon icon = CachedThemeIcon(QString::fromLatin1(name));
+        return icon.isNull() ? CachedStyleIcon(fallback) : icon;
+    });
 }
 
 } // namespace
@@ -220,8 +223,9 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
     case hsmThirdParty: {
         // The internal server serves the project's folder, a third-party one its own.
         const bool internal = mode == hsmInternal;
-        const QString path = internal ? m_projects.ReadString(section, kProjectLocalPath, QString())
-                                      : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        const QString path = internal
+                                 ? m_projects.ReadString(section, kProjectLocalPath, QString())
+                                 : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
         LocalPathChange(path.isEmpty() ? m_projectPath : path);
         if (HttpModule)
             HttpModule->ActivateServer(internal);

@@ -129,7 +129,7 @@ void TEditorModule::DataModuleCreate()
     LoadHighlighters();
     UpdateFilters();
     SetHereDocHL();
-    CreateCodeInsight(Paths.DataPath);
+    StartCodeInsight(Paths.DataPath);
 }
 
 QString TEditorModule::ComponentName(const TVeCustomHighlighter *highlighter)

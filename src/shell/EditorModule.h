@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     // Reads the code-library files of dataPath; a file that cannot be read
     // leaves its provider empty and is reported through OnWarning.
     void CreateCodeInsight(const QString &dataPath);
+    // The same, with the files read on a thread of their own while the
+    // program starts: the providers are there when first asked for.
+    void StartCodeInsight(const QString &dataPath);
     std::function<void(const QString &message)> OnWarning;
     // Asks for a colour for a "[color]" placeholder; false when cancelled.
     std::function<bool(TColor &color)> OnPickColor;
@@ -150,6 +154,15 @@ private:
     std::function<void(TVeEditCore *sender, QChar &key)> m_savedKeyPress;
     bool m_completionAccepted = false;
     QPointer<QObject> m_editorEvents;
+    // The code libraries being read by StartCodeInsight.
+    struct TCodeLibraries;
+    std::future<std::shared_ptr<TCodeLibraries>> m_readingLibraries;
+    // Reads the code-library files; safe on any thread.
+    static std::shared_ptr<TCodeLibraries> ReadCodeLibraries(const QString &dataPath);
+    void SetUpProposals();
+    void TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries);
+    // Waits for the libraries being read, if any.
+    void WaitForCodeLibraries();
     void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };
 

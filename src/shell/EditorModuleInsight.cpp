@@ -5,15 +5,16 @@
 
 #include "editor/CustomVeEdit.h"
 #include "insight/CodeInsight.h"
-#include "platform/Functions.h"
-#include "settings/Configuration.h"
 #include "insightui/CompletionProposalForm.h"
 #include "insightui/QtFormatCanvas.h"
 #include "insightui/VeCompletionProposal.h"
+#include "platform/Functions.h"
+#include "settings/Configuration.h"
 
 #include <QColorDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -49,16 +50,61 @@ private:
 
 } // namespace
 
+struct TEditorModule::TCodeLibraries {
+    std::unique_ptr<TCodeInsightForPhp> Php;
+    std::unique_ptr<TCodeInsightForHtml> Html;
+    std::unique_ptr<TCodeInsightForCss> Css;
+};
+
+std::shared_ptr<TEditorModule::TCodeLibraries> TEditorModule::ReadCodeLibraries(const QString &dataPath)
+{
+    auto libraries = std::make_shared<TEditorModule::TCodeLibraries>();
+    libraries->Php = std::make_unique<TCodeInsightForPhp>(dataPath + QStringLiteral("php.xml"));
+    libraries->Html = std::make_unique<TCodeInsightForHtml>(dataPath + QStringLiteral("html.xml"),
+                                                            dataPath + QStringLiteral("htmlentity.dat"));
+    libraries->Css = std::make_unique<TCodeInsightForCss>(dataPath + QStringLiteral("css.xml"));
+    return libraries;
+}
+
+namespace {
+
+// The libraries are taken over at the latest this long after the start, so
+// that a library that could not be read is reported without waiting for the
+// first completion.
+constexpr int kTakeLibrariesAfter = 1000;
+
+} // namespace
+
 void TEditorModule::CreateCodeInsight(const QString &dataPath)
 {
-    PhpInsight = std::make_unique<TCodeInsightForPhp>(dataPath + QStringLiteral("php.xml"));
+    WaitForCodeLibraries();
+    TakeCodeLibraries(ReadCodeLibraries(dataPath));
+    SetUpProposals();
+}
+
+void TEditorModule::StartCodeInsight(const QString &dataPath)
+{
+    WaitForCodeLibraries();
+    m_readingLibraries = std::async(std::launch::async, ReadCodeLibraries, dataPath);
+    SetUpProposals();
+    QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });
+}
+
+void TEditorModule::WaitForCodeLibraries()
+{
+    if (m_readingLibraries.valid())
+        TakeCodeLibraries(m_readingLibraries.get());
+}
+
+void TEditorModule::TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries)
+{
+    PhpInsight = std::move(libraries->Php);
     PhpInsight->Options = CurrentOptions;
-    HtmlInsight = std::make_unique<TCodeInsightForHtml>(dataPath + QStringLiteral("html.xml"),
-                                                        dataPath + QStringLiteral("htmlentity.dat"));
-    CssInsight = std::make_unique<TCodeInsightForCss>(dataPath + QStringLiteral("css.xml"));
-    for (const TCodeInsight *provider : {static_cast<TCodeInsight *>(PhpInsight.get()),
-                                         static_cast<TCodeInsight *>(HtmlInsight.get()),
-                                         static_cast<TCodeInsight *>(CssInsight.get())}) {
+    HtmlInsight = std::move(libraries->Html);
+    CssInsight = std::move(libraries->Css);
+    for (const TCodeInsight *provider :
+         {static_cast<TCodeInsight *>(PhpInsight.get()), static_cast<TCodeInsight *>(HtmlInsight.get()),
+          static_cast<TCodeInsight *>(CssInsight.get())}) {
         if (provider->LoadError().isEmpty())
             continue;
         const QString message = QStringLiteral("Code library not loaded: %1").arg(provider->LoadError());
@@ -67,17 +113,20 @@ void TEditorModule::CreateCodeInsight(const QString &dataPath)
         else
             qWarning("%s", qPrintable(message));
     }
+}
 
-    const int delay = Configuration ? Configuration->Read(QStringLiteral("CodeInsight"), QStringLiteral("Delay"),
-                                                          kDefaultDelay)
-                                    : kDefaultDelay;
+void TEditorModule::SetUpProposals()
+{
+    const int delay = Configuration
+                          ? Configuration->Read(QStringLiteral("CodeInsight"), QStringLiteral("Delay"), kDefaultDelay)
+                          : kDefaultDelay;
     if (!ParameterProposal) {
         ParameterProposal = new TVeCompletionProposal(this);
         ParameterProposal->setObjectName(QStringLiteral("ParameterProposal"));
         ParameterProposal->DefaultType = ctParams;
-        ParameterProposal->SetOptions(CompletionOptions({scoCaseSensitive, scoLimitToMatchedText, scoUseBuiltInTimer,
-                                                         scoEndCharCompletion, scoCompleteWithTab,
-                                                         scoCompleteWithEnter}));
+        ParameterProposal->SetOptions(
+            CompletionOptions({scoCaseSensitive, scoLimitToMatchedText, scoUseBuiltInTimer, scoEndCharCompletion,
+                               scoCompleteWithTab, scoCompleteWithEnter}));
         ParameterProposal->TriggerChars = QStringLiteral("(");
         ParameterProposal->EndOfTokenChr = QStringLiteral("()[].");
         ParameterProposal->ShortCutKey = VK_SPACE;
@@ -87,6 +136,7 @@ void TEditorModule::CreateCodeInsight(const QString &dataPath)
         ParameterProposal->Form()->Font.setFamily(QStringLiteral("Verdana"));
         ParameterProposal->OnExecute = [this](TVeCompletionType kind, TVeCompletionProposal *sender, QString &input,
                                               int &x, int &y, bool &can) {
+            WaitForCodeLibraries();
             if (PhpInsight)
                 PhpInsight->ParameterHint(kind, *sender, input, x, y, can);
             else
@@ -98,9 +148,9 @@ void TEditorModule::CreateCodeInsight(const QString &dataPath)
         CompletionProposal->setObjectName(QStringLiteral("CompletionProposal"));
         CompletionProposal->DefaultType = ctCode;
         // Word-break characters of the editor are not considered: only the end-of-token set.
-        CompletionProposal->SetOptions(CompletionOptions({scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText,
-                                                          scoUseBuiltInTimer, scoEndCharCompletion,
-                                                          scoCompleteWithTab, scoCompleteWithEnter}));
+        CompletionProposal->SetOptions(
+            CompletionOptions({scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText, scoUseBuiltInTimer,
+                               scoEndCharCompletion, scoCompleteWithTab, scoCompleteWithEnter}));
         CompletionProposal->TriggerChars = QStringLiteral("<&");
         CompletionProposal->EndOfTokenChr = QStringLiteral(" (>%/=;");
         CompletionProposal->ShortCutKey = VK_SPACE;
@@ -158,6 +208,7 @@ void TEditorModule::HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEdito
 void TEditorModule::CompletionProposalExecute(int kind, TVeCompletionProposal *sender, QString &currentInput, int &x,
                                               int &y, bool &canExecute)
 {
+    WaitForCodeLibraries();
     const TCodeInsightOptions options = CurrentOptions();
     TCodeInsight *provider = nullptr;
     switch (GetSyntaxSchemeAtCaretXY()) {
@@ -227,7 +278,10 @@ void TEditorModule::CompletionProposalAfterCodeCompletion(const QString &value)
 
 void TEditorModule::DoEditorKeyPress(QChar &key)
 {
-    if (key != u'>' || !m_editor || !HtmlInsight)
+    if (key != u'>' || !m_editor)
+        return;
+    WaitForCodeLibraries();
+    if (!HtmlInsight)
         return;
     const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
     if (language != lkHtml && language != lkXml)
@@ -276,8 +330,8 @@ void TEditorModule::DoEditorKeyUp(int qtKey)
             int line = 0, column = 0;
             QString tag;
             const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
-            if ((language == lkHtml && ExtractTagName(*m_editor, line, column, tag))
-                || (language == lkCss && ExtractSelectorName(*m_editor, line, column)))
+            if ((language == lkHtml && ExtractTagName(*m_editor, line, column, tag)) ||
+                (language == lkCss && ExtractSelectorName(*m_editor, line, column)))
                 CompletionProposal->ActivateTimer();
         }
         m_completionAccepted = false;

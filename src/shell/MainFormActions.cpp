@@ -12,6 +12,7 @@
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
+#include "controls/LazyIcon.h"
 #include "controls/ThemeIconCache.h"
 
 #include <QAction>
@@ -282,13 +283,19 @@ QIcon ShippedIcon(const QString &file)
 }
 
 // Names of our own pictures are not asked of the theme.
-QIcon ImageOf(const TActionImage &image)
+QIcon MakeImage(const TActionImage &image)
 {
     const QIcon shipped = ShippedIcon(QString::fromLatin1(image.File));
     const QString theme = QString::fromLatin1(image.Theme);
     if (theme.startsWith(QStringLiteral("vantora-")) || !HasCachedThemeIcon(theme))
         return shipped;
     return CachedThemeIcon(theme, shipped);
+}
+
+// Pictures are read when first shown: most of them wait in menus.
+QIcon ImageOf(const TActionImage &image)
+{
+    return LazyIcon([image] { return MakeImage(image); });
 }
 
 } // namespace

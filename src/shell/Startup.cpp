@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "controls/ThemeIconCache.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/VePHPSyn.h"
 #include "platform/CrashLog.h"
@@ -126,6 +127,7 @@ int RunProgram(int &argc, char **argv)
         return 0;
     }
 
+    StartReadingThemeIcons();
     InitializeHandler();
     InstallMessageDialogs();
     const QString crashLog = UserFolderPath() + QString::fromUtf16(kCrashLogFileName);

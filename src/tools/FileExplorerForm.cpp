@@ -65,11 +65,9 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
     TreeModel = new QFileSystemModel(this);
     TreeModel->setIconProvider(&FileListIcons());
     TreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    TreeModel->setRootPath(QStringLiteral("/"));
     LocalTreeView = new QTreeView(client);
     LocalTreeView->setObjectName(QStringLiteral("LocalTreeView"));
     LocalTreeView->setModel(TreeModel);
-    LocalTreeView->setRootIndex(TreeModel->index(QStringLiteral("/")));
     for (int column = 1; column < TreeModel->columnCount(); ++column)
         LocalTreeView->hideColumn(column);
     LocalTreeView->setHeaderHidden(true);
@@ -135,7 +133,9 @@ TFileExplorerForm::TFileExplorerForm(QWidget *parent)
     QString folder = SettingsIni ? SettingsIni->ReadString(kApplication, kLastPath, QString()) : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    SetFolder(folder);
+    // The folders are read when the window is first shown (or asked for
+    // another folder): a hidden window reads nothing while the program starts.
+    m_folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     // The context menus start on, with the action checked.
     ExecContextMenu();
 }
@@ -157,11 +157,28 @@ void TFileExplorerForm::FilterEdit_OnChange()
     ListModel->setNameFilters(NameFilterMasks(CurrentMasks()));
 }
 
+void TFileExplorerForm::showEvent(QShowEvent *event)
+{
+    TDockableForm::showEvent(event);
+    if (!m_listing)
+        SetFolder(m_folder);
+}
+
+void TFileExplorerForm::StartListing()
+{
+    if (m_listing)
+        return;
+    m_listing = true;
+    TreeModel->setRootPath(QStringLiteral("/"));
+    LocalTreeView->setRootIndex(TreeModel->index(QStringLiteral("/")));
+}
+
 void TFileExplorerForm::SetFolder(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (!QFileInfo(clean).isDir())
         return;
+    StartListing();
     m_folder = clean;
     LocalListView->setRootIndex(ListModel->setRootPath(clean));
     const QModelIndex inTree = TreeModel->index(clean);

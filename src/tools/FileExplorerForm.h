@@ -69,8 +69,14 @@ public:
     // Asks for the new name of an entry; empty: cancelled. Tests replace it.
     std::function<QString(const QString &oldName)> OnAskNewName;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Reads the folder tree from the root, once.
+    void StartListing();
     void ShowContextMenu(QAbstractItemView *view, const QPoint &at);
     QString PathOf(const QModelIndex &index) const;
     QString m_folder;
+    bool m_listing = false;
 };

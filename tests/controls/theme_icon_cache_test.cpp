@@ -61,6 +61,8 @@ TEST(ThemeIconCacheTest, FindsThePicturesOfTheThemeAndItsParentsOnly)
     QIcon::setThemeSearchPaths({root.path()});
     QIcon::setFallbackSearchPaths({});
     QIcon::setThemeName(QStringLiteral("own"));
+    // The names are read on a thread of their own, as when the program starts.
+    StartReadingThemeIcons();
 
     const struct {
         const char *Name;

@@ -5,12 +5,12 @@
 #include "common/MainFormFixture.h"
 
 #include "editor/CustomVeEdit.h"
+#include "http/ConsoleRun.h"
+#include "shell/MdiTabControl.h"
 #include "tools/CreditsForm.h"
 #include "tools/FileExplorerForm.h"
 #include "tools/LogForm.h"
-#include "shell/MdiTabControl.h"
 #include "tools/OutputForm.h"
-#include "http/ConsoleRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,9 +281,8 @@ TEST_F(ToolWindowsTest, ServerLogsWindow)
 
 TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
 {
-    for (const char *name : {"a.php", "b.PHP", "c.ph", "d.txt", "Makefile", ".hidden.php"})
+    for (const char *name : {"a.php", "b.PHP", "c.ph", "d.txt", "Makefile", ".hidden.php", "sub.ph/inner.php"})
         WriteFile(QStringLiteral("site/") + QLatin1String(name), "<?php\n");
-    QDir().mkpath(FilesPath() + QStringLiteral("/site/sub.ph"));
     const QString site = FilesPath() + QStringLiteral("/site");
     CreateForm();
     TFileExplorerForm &explorer = *Form->FileExplorerForm;
@@ -310,7 +309,8 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     const auto cell = [&](const QModelIndex &index, int column) {
         return explorer.ListModel->data(index.siblingAtColumn(column)).toString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, 5000)) << cell(text, 4).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, 5000))
+        << cell(text, 4).toStdString();
     EXPECT_EQ(cell(text, 7), site);
     EXPECT_FALSE(cell(text, 5).isEmpty()) << "accessed";
     EXPECT_EQ(cell(explorer.ListModel->index(site + QStringLiteral("/sub.ph")), 4).left(1), QStringLiteral("d"));
@@ -326,10 +326,16 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     EXPECT_EQ(explorer.Folder(), site + QStringLiteral("/sub.ph"));
     EXPECT_EQ(Form->DocumentWindows().size(), 1u);
 
-    // The folder shown comes back with the next start.
+    // The folder shown comes back with the next start, listed once the window shows.
     DestroyForm();
     CreateForm();
     EXPECT_EQ(Form->FileExplorerForm->Folder(), site + QStringLiteral("/sub.ph"));
+    Form->show();
+    Form->acFileExplorer->trigger();
+    ASSERT_TRUE(Form->FileExplorerForm->isVisible());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return VisibleNames(*Form->FileExplorerForm) == QStringList{"inner.php"}; }, 5000))
+        << VisibleNames(*Form->FileExplorerForm).join(u' ').toStdString();
 }
 
 TEST_F(ToolWindowsTest, FileExplorerContextMenu)
