@@ -1,11 +1,12 @@
 #include "shell/EditorForm.h"
 
-#include "editor/CustomVeEdit.h"
 #include "editcore/VeEditKbdHandler.h"
+#include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
+#include "http/PreviewUrl.h"
+#include "platform/Functions.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
-#include "platform/Functions.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
 #include "shell/FileReplace.h"
@@ -15,7 +16,6 @@
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
-#include "http/PreviewUrl.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -53,8 +53,7 @@ TEditorForm::TSaveQuestion &SaveQuestion()
 }
 
 // A setting, or its default while there are no settings.
-template <class T>
-T ReadSetting(const QString &section, const QString &key, const T &defaultValue)
+template <class T> T ReadSetting(const QString &section, const QString &key, const T &defaultValue)
 {
     return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
 }
@@ -107,10 +106,17 @@ qint64 &BackgroundLoadSize()
     return size;
 }
 
-// Files being read before a window asked for them.
-std::vector<std::unique_ptr<TVeBackgroundRead>> &PreReads()
+// A file being read before a window asked for it, and the file as it was
+// when the read began.
+struct TPreRead {
+    QDateTime Modified;
+    qint64 Size = 0;
+    std::unique_ptr<TVeBackgroundRead> Read;
+};
+
+std::vector<TPreRead> &PreReads()
 {
-    static std::vector<std::unique_ptr<TVeBackgroundRead>> reads;
+    static std::vector<TPreRead> reads;
     return reads;
 }
 
@@ -143,14 +149,16 @@ qint64 TEditorForm::SetBackgroundLoadSize(qint64 bytes)
 
 void TEditorForm::PreRead(const QString &fileName)
 {
+    // A thread a file: a long list of names reads the rest as they are loaded.
+    constexpr size_t kMaxPreReads = 8;
     const QFileInfo info(fileName);
-    if (!info.isFile() || info.size() < BackgroundLoadSize())
+    if (!info.isFile() || PreReads().size() >= kMaxPreReads)
         return;
     const QString name = CanonicalName(fileName);
-    for (const auto &read : PreReads())
-        if (read->FileName() == name)
+    for (const TPreRead &read : PreReads())
+        if (read.Read->FileName() == name)
             return;
-    PreReads().push_back(std::make_unique<TVeBackgroundRead>(name));
+    PreReads().push_back({info.lastModified(), info.size(), std::make_unique<TVeBackgroundRead>(name)});
 }
 
 void TEditorForm::DropPreReads()
@@ -160,13 +168,16 @@ void TEditorForm::DropPreReads()
 
 std::unique_ptr<TVeBackgroundRead> TEditorForm::TakePreRead(const QString &fileName)
 {
-    std::vector<std::unique_ptr<TVeBackgroundRead>> &reads = PreReads();
+    std::vector<TPreRead> &reads = PreReads();
     const QString name = CanonicalName(fileName);
     for (auto it = reads.begin(); it != reads.end(); ++it)
-        if ((*it)->FileName() == name) {
-            std::unique_ptr<TVeBackgroundRead> read = std::move(*it);
+        if (it->Read->FileName() == name) {
+            std::unique_ptr<TVeBackgroundRead> read = std::move(it->Read);
+            const QFileInfo now(name);
+            const bool unchanged = now.lastModified() == it->Modified && now.size() == it->Size;
             reads.erase(it);
-            return read;
+            // A file written to since the read began is read again.
+            return unchanged ? std::move(read) : nullptr;
         }
     return nullptr;
 }
@@ -236,8 +247,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     };
     Editor->KbdHandler()->AddKeyDownHandler(TVeKeyDownHandler(
         this, [this](QObject *, TVirtualKey &key, TShiftState shift) { DoEditorKeyDown(key, shift); }));
-    Editor->OnReplaceText = [this](TVeEditCore *, const QString &search, const QString &replace, int line,
-                                   int column, TVeReplaceAction &action) {
+    Editor->OnReplaceText = [this](TVeEditCore *, const QString &search, const QString &replace, int line, int column,
+                                   TVeReplaceAction &action) {
         action = DoEditorReplaceText(search, replace, line, column);
     };
 
@@ -404,7 +415,8 @@ bool TEditorForm::IsModifiedExternally() const
     if (GetLastWriteDateTime() != m_lastWriteDateTime)
         return true;
     // A file replaced within the same second, or written without a new time.
-    struct stat st {};
+    struct stat st {
+    };
     return m_lastWriteDateTime.isValid() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0 &&
            (qint64(st.st_size) != m_diskSize || quint64(st.st_ino) != m_diskInode ||
             qint64(st.st_mtim.tv_nsec) != m_diskTimeNs);
@@ -413,7 +425,8 @@ bool TEditorForm::IsModifiedExternally() const
 void TEditorForm::RememberDiskState()
 {
     m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
-    struct stat st {};
+    struct stat st {
+    };
     if (m_lastWriteDateTime.isValid() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0) {
         m_diskSize = st.st_size;
         m_diskInode = st.st_ino;
@@ -429,10 +442,24 @@ void TEditorForm::RememberDiskState()
 
 void TEditorForm::LoadFromFileIn(const QString &fileName)
 {
-    bool withBOM = false;
-    // The buffer is replaced only once the whole file was read; it keeps the
-    // encoding and mark it found.
-    ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
+    // A file read ahead (named on the command line) is taken as it was read;
+    // where that read failed, the file is read again here, and a failure
+    // here says why as any other does.
+    bool taken = false;
+    if (const std::unique_ptr<TVeBackgroundRead> read = TakePreRead(fileName)) {
+        try {
+            TVeTextRead text = read->Take();
+            text.Apply(*Editor->Lines());
+            taken = true;
+        } catch (const std::exception &) {
+        }
+    }
+    if (!taken) {
+        bool withBOM = false;
+        // The buffer is replaced only once the whole file was read; it keeps
+        // the encoding and mark it found.
+        ::LoadFromFile(*Editor->Lines(), fileName, withBOM);
+    }
     ApplyLoadSettings();
 }
 
@@ -655,11 +682,11 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
         const QString caption = QString::fromUtf16(kProductName);
         const QString lost = LossyEncodingMessage(Encoding());
         if (Encoding() == seAnsi) {
-            const int answer = SaveQuestion()(
-                QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
-                               "Cancel: do not save.")
-                    .arg(lost, EncodingName(seAnsi)),
-                caption);
+            const int answer =
+                SaveQuestion()(QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
+                                              "Cancel: do not save.")
+                                   .arg(lost, EncodingName(seAnsi)),
+                               caption);
             if (answer == mrYes) {
                 // No mark: PHP would send it before any header.
                 lines.SetEncoding(seUTF8);
@@ -757,8 +784,7 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
 
 bool TEditorForm::DoSaveFileAs()
 {
-    const QString folder =
-        HasLocalFile() ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
+    const QString folder = HasLocalFile() ? QFileInfo(m_localFile).absolutePath() : m_host.ProjectExplorerLocalPath();
     const QString name = m_host.PromptSaveFileName(ExtractFileNameEx(m_localFile), folder);
     if (name.isEmpty() || !SaveToFile(name))
         return false;

@@ -3,24 +3,24 @@
 #include "controls/ThemeIconCache.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/VePHPSyn.h"
+#include "http/HttpModule.h"
+#include "http/PreviewUrl.h"
+#include "http/ServerStrings.h"
 #include "platform/CrashLog.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolder.h"
+#include "projects/ProjectExplorerForm.h"
 #include "settings/Configuration.h"
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/ExceptionForm.h"
-#include "tools/FileExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
-#include "tools/OutputForm.h"
-#include "projects/ProjectExplorerForm.h"
 #include "shell/VantoraApplication.h"
-#include "http/HttpModule.h"
-#include "http/PreviewUrl.h"
-#include "http/ServerStrings.h"
+#include "tools/FileExplorerForm.h"
+#include "tools/OutputForm.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +34,10 @@
 #include <memory>
 
 namespace {
+
+// How long the files named on the command line may keep the main window
+// from showing.
+constexpr qint64 kLoadBeforeShowing = 100;
 
 bool IsInside(const QString &path, const QString &folder)
 {
@@ -50,8 +54,8 @@ QString PhpFilter()
     return filter.mid(filter.lastIndexOf(QLatin1Char('|')) + 1);
 }
 
-// The built-in server's module: its settings, and the server started when
-// the active project is previewed through it.
+// The built-in server's module and its settings; its server is started
+// (for a project previewed through it) once the main window is up.
 std::unique_ptr<THttpModule> CreateHttpModule()
 {
     // Without an interpreter of its own the program takes the one the system
@@ -69,20 +73,19 @@ std::unique_ptr<THttpModule> CreateHttpModule()
                                LocalUrlHost(ActiveProject.LocalURL)};
     };
     ActiveProject = ReadActiveProjectSettings(*SettingsIni, *ProjectsIni, Paths.ProjectPath);
-    module->ActivateServer(ActiveProject.Mode == hsmInternal);
     return module;
 }
 
-// Paints a window that was just shown once the window system shows it (or a
-// second has passed), without waiting for the event loop.
-void PaintOnScreen(QWidget &form)
+// Waits until the window system shows a window just shown (or a second has
+// passed), without waiting for the event loop: the toolkit paints the window
+// as it is shown.
+void WaitUntilShown(QWidget &form)
 {
     QElapsedTimer clock;
     clock.start();
     const QWindow *window = form.windowHandle();
     while (window && !window->isExposed() && clock.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents, 50);
-    form.repaint();
 }
 
 } // namespace
@@ -163,13 +166,27 @@ int RunProgram(int &argc, char **argv)
     };
     app.OnQueryEndSession = [form = mainForm.get()] { return form->QueryCloseDocuments(); };
 
-    // The window and its frame are on the screen before the files named on
-    // the command line are read: a large one takes seconds.
+    // The files named on the command line are in their windows when the main
+    // window first paints, so that it paints once: small ones were read while
+    // it was built, large ones go on loading in the background. After a
+    // while, the window shows first and the rest of a long list loads behind
+    // it.
+    QElapsedTimer loading;
+    loading.start();
+    qsizetype next = 0;
+    const auto loadNext = [&] {
+        const QFileInfo argument(arguments[next++]);
+        if (argument.isFile())
+            mainForm->LoadFile(argument.absoluteFilePath(), false, 0);
+    };
+    while (next < arguments.size() && loading.elapsed() < kLoadBeforeShowing)
+        loadNext();
     mainForm->showMaximized();
-    PaintOnScreen(*mainForm);
-    for (const QString &argument : arguments)
-        if (QFileInfo(argument).isFile())
-            mainForm->LoadFile(QFileInfo(argument).absoluteFilePath(), false, 0);
+    WaitUntilShown(*mainForm);
+    while (next < arguments.size())
+        loadNext();
+    // The built-in server of the active project starts once the window is up.
+    httpModule->ActivateServer(ActiveProject.Mode == hsmInternal);
     // A read that no window took (the file was refused) holds memory for nothing.
     TEditorForm::DropPreReads();
 

@@ -185,3 +185,41 @@ TEST_F(BackgroundLoad, AFailedReadLeavesAnEmptyWindowThatCannotSave)
         QStringLiteral("Cannot open file \"%1\".").arg(Path(QStringLiteral("missing.php")))))
         << qPrintable(host->loadFailures[1]);
 }
+
+TEST_F(BackgroundLoad, AFileReadAheadIsTakenAsReadUnlessItChangedMeanwhile)
+{
+    // Small files named at start are read ahead too, and loaded at once.
+    WriteFile(QStringLiteral("same.php"), "<?php echo 'a';\r\n");
+    WriteFile(QStringLiteral("changed.php"), "<?php echo 'a';\r\n");
+    const QString same = Path(QStringLiteral("same.php"));
+    const QString changed = Path(QStringLiteral("changed.php"));
+    const QDateTime then = QFileInfo(same).lastModified().addSecs(-60);
+    for (const QString &file : {same, changed}) {
+        QFile stamp(file);
+        ASSERT_TRUE(stamp.open(QIODevice::ReadWrite) && stamp.setFileTime(then, QFileDevice::FileModificationTime));
+    }
+    TEditorForm::PreRead(same);
+    TEditorForm::PreRead(changed);
+    QTest::qWait(300); // both reads are over
+
+    // Written to since the read began: read again.
+    WriteFile(QStringLiteral("changed.php"), "<?php echo 'b';\n");
+    // Of the same size and date as when read (what no check of the disk can
+    // tell apart): the read is what the window shows.
+    WriteFile(QStringLiteral("same.php"), "<?php echo 'b';\r\n");
+    QFile stamp(same);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite) && stamp.setFileTime(then, QFileDevice::FileModificationTime));
+    stamp.close();
+
+    TEditorForm *changedForm = Begin(changed);
+    ASSERT_FALSE(changedForm->Loading());
+    EXPECT_EQ(changedForm->Editor->Lines()->Get(0), QStringLiteral("<?php echo 'b';"));
+    EXPECT_EQ(host->panels[1], QStringLiteral("Unix (LF)"));
+    TEditorForm *sameForm = Begin(same);
+    ASSERT_FALSE(sameForm->Loading());
+    EXPECT_EQ(sameForm->Editor->Lines()->Get(0), QStringLiteral("<?php echo 'a';"));
+    EXPECT_EQ(host->panels[1], QStringLiteral("Win (CR+LF)"));
+    EXPECT_TRUE(sameForm->TextComplete());
+    EXPECT_TRUE(host->loadFailures.isEmpty());
+    TEditorForm::DropPreReads();
+}
