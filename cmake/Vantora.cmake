@@ -105,9 +105,39 @@ endfunction()
 # spent in them. VANTORA_PCH=OFF turns this off.
 option(VANTORA_PCH "Precompile the common headers" ON)
 # A precompiled header costs about as much as compiling a few sources: it pays
-# off only for targets that compile more of them (the tests' header is lighter).
+# off only for libraries that compile more of them.
 set(VANTORA_PCH_MIN_SOURCES 6)
-set(VANTORA_PCH_MIN_TESTS 3)
+
+# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...)
+# Lets <target> use the precompiled header of <owner>, a target made on first
+# use that only compiles the header, so that one header serves every target of
+# a kind instead of one per folder. The owner takes its definitions from the
+# LINK targets only (the Qt core and the test or benchmark library, which every
+# user links as well: a definition the header was built with must be present,
+# with the same value, where it is used) and the include folders of the
+# INCLUDE_FROM targets without their definitions.
+function(vantora_shared_pch target owner)
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS" ${ARGN})
+  if(NOT VANTORA_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${owner})
+    set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Compiles the shared precompiled header only.\n")
+    endif()
+    add_library(${owner} OBJECT ${source})
+    set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS})
+    target_link_libraries(${owner} PRIVATE ${ARG_LINK})
+    foreach(other IN LISTS ARG_INCLUDE_FROM)
+      target_include_directories(${owner} SYSTEM PRIVATE $<TARGET_PROPERTY:${other},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(${owner} PRIVATE ${ARG_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 function(vantora_precompile target components)
   if(NOT VANTORA_PCH)
     return()
@@ -116,8 +146,32 @@ function(vantora_precompile target components)
               <QStringList> <QStringView>)
   if("Widgets" IN_LIST components)
     list(APPEND headers <QPainter> <QWidget>)
+    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers})
+  else()
+    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers})
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# The test programs share one precompiled header, those of the areas with
+# windows one with the widget basics as well. The mocking library's header, the
+# heaviest, is not in it: a test that mocks includes it itself.
+function(vantora_test_precompile target area)
+  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h>)
+endfunction()
+
+# The same for the benchmark programs, with the benchmark library's header.
+function(vantora_bench_precompile target area)
+  vantora_program_precompile(${target} ${area} bench benchmark::benchmark <benchmark/benchmark.h>)
+endfunction()
+
+function(vantora_program_precompile target area kind library header)
+  set(headers ${header} <memory> <string> <vector> <QByteArray> <QString> <QStringList>)
+  if(area IN_LIST VANTORA_WIDGET_AREAS)
+    vantora_shared_pch(${target} vantora_widget_${kind}_pch LINK Qt6::Core ${library} INCLUDE_FROM Qt6::Gui Qt6::Widgets
+                       HEADERS ${headers} <QApplication> <QWidget>)
+  else()
+    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers})
+  endif()
 endfunction()
 
 # vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
@@ -147,7 +201,6 @@ function(vantora_area_tests area)
       LABELS ${area}
       TIMEOUT 600)
   endforeach()
-  set(pch_owner "")
   foreach(target IN LISTS targets)
     vantora_moc_when_needed(${target})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
@@ -156,17 +209,6 @@ function(vantora_area_tests area)
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The programs of an area share one precompiled header, where there are
-    # enough of them.
-    list(LENGTH tests test_count)
-    if(VANTORA_PCH AND test_count GREATER_EQUAL VANTORA_PCH_MIN_TESTS)
-      if(pch_owner STREQUAL "")
-        target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <memory> <string> <vector>
-                                  <QByteArray> <QString> <QStringList>)
-        set(pch_owner ${target})
-      else()
-        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-      endif()
-    endif()
+    vantora_test_precompile(${target} ${area})
   endforeach()
 endfunction()
