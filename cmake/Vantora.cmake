@@ -50,6 +50,17 @@ function(vantora_moc_when_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# Unity builds: a library's sources are compiled eight to a unit, which saves
+# most of the time spent in the headers they share. It is for whole builds
+# (scripts/test.sh turns it on); left off, an edit recompiles one source only.
+# The areas listed keep one unit per source: their sources have local names in
+# common, or a file-wide using-directive.
+option(VANTORA_UNITY "Compile the libraries' sources in batches" OFF)
+set(VANTORA_SEPARATE_AREAS editcore export ftp highlight http settings text)
+# Sources compiled on their own in any case: a class of the library with a
+# member of a file-local type is only allowed in the main file of a unit.
+set(VANTORA_SEPARATE_SOURCES platform/IniFile.cpp)
+
 # vantora_area_library(<area> [QT <components>...] [DEPS <targets>...] [CREATES <targets>...])
 # One library per src folder, named vantora_<area>, from every .cpp in the folder.
 # CREATES names the rooms above this one whose windows it makes (the main
@@ -77,6 +88,14 @@ function(vantora_area_library area)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
   vantora_moc_when_needed(vantora_${area})
+  if(VANTORA_UNITY AND NOT area IN_LIST VANTORA_SEPARATE_AREAS)
+    set_target_properties(vantora_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source IN LISTS VANTORA_SEPARATE_SOURCES)
+      if(source MATCHES "^${area}/")
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/src/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   list(LENGTH sources source_count)
   if(source_count GREATER_EQUAL VANTORA_PCH_MIN_SOURCES)
     vantora_precompile(vantora_${area} "${ARG_QT}")
