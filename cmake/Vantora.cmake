@@ -50,6 +50,17 @@ function(vantora_moc_when_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# Unity builds: a library's sources are compiled eight to a unit, which saves
+# most of the time spent in the headers they share. It is for whole builds
+# (scripts/test.sh turns it on); left off, an edit recompiles one source only.
+# The areas listed keep one unit per source: their sources have local names in
+# common, or a file-wide using-directive.
+option(VANTORA_UNITY "Compile the libraries' sources in batches" OFF)
+set(VANTORA_SEPARATE_AREAS editcore export ftp highlight http settings text)
+# Sources compiled on their own in any case: a class of the library with a
+# member of a file-local type is only allowed in the main file of a unit.
+set(VANTORA_SEPARATE_SOURCES platform/IniFile.cpp)
+
 # vantora_area_library(<area> [QT <components>...] [DEPS <targets>...] [CREATES <targets>...])
 # One library per src folder, named vantora_<area>, from every .cpp in the folder.
 # CREATES names the rooms above this one whose windows it makes (the main
@@ -77,6 +88,14 @@ function(vantora_area_library area)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
   vantora_moc_when_needed(vantora_${area})
+  if(VANTORA_UNITY AND NOT area IN_LIST VANTORA_SEPARATE_AREAS)
+    set_target_properties(vantora_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source IN LISTS VANTORA_SEPARATE_SOURCES)
+      if(source MATCHES "^${area}/")
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/src/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   list(LENGTH sources source_count)
   if(source_count GREATER_EQUAL VANTORA_PCH_MIN_SOURCES)
     vantora_precompile(vantora_${area} "${ARG_QT}")
@@ -105,9 +124,39 @@ endfunction()
 # spent in them. VANTORA_PCH=OFF turns this off.
 option(VANTORA_PCH "Precompile the common headers" ON)
 # A precompiled header costs about as much as compiling a few sources: it pays
-# off only for targets that compile more of them (the tests' header is lighter).
+# off only for libraries that compile more of them.
 set(VANTORA_PCH_MIN_SOURCES 6)
-set(VANTORA_PCH_MIN_TESTS 3)
+
+# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...)
+# Lets <target> use the precompiled header of <owner>, a target made on first
+# use that only compiles the header, so that one header serves every target of
+# a kind instead of one per folder. The owner takes its definitions from the
+# LINK targets only (the Qt core and the test or benchmark library, which every
+# user links as well: a definition the header was built with must be present,
+# with the same value, where it is used) and the include folders of the
+# INCLUDE_FROM targets without their definitions.
+function(vantora_shared_pch target owner)
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS" ${ARGN})
+  if(NOT VANTORA_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${owner})
+    set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Compiles the shared precompiled header only.\n")
+    endif()
+    add_library(${owner} OBJECT ${source})
+    set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS})
+    target_link_libraries(${owner} PRIVATE ${ARG_LINK})
+    foreach(other IN LISTS ARG_INCLUDE_FROM)
+      target_include_directories(${owner} SYSTEM PRIVATE $<TARGET_PROPERTY:${other},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(${owner} PRIVATE ${ARG_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 function(vantora_precompile target components)
   if(NOT VANTORA_PCH)
     return()
@@ -116,8 +165,32 @@ function(vantora_precompile target components)
               <QStringList> <QStringView>)
   if("Widgets" IN_LIST components)
     list(APPEND headers <QPainter> <QWidget>)
+    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers})
+  else()
+    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers})
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# The test programs share one precompiled header, those of the areas with
+# windows one with the widget basics as well. The mocking library's header, the
+# heaviest, is not in it: a test that mocks includes it itself.
+function(vantora_test_precompile target area)
+  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h>)
+endfunction()
+
+# The same for the benchmark programs, with the benchmark library's header.
+function(vantora_bench_precompile target area)
+  vantora_program_precompile(${target} ${area} bench benchmark::benchmark <benchmark/benchmark.h>)
+endfunction()
+
+function(vantora_program_precompile target area kind library header)
+  set(headers ${header} <memory> <string> <vector> <QByteArray> <QString> <QStringList>)
+  if(area IN_LIST VANTORA_WIDGET_AREAS)
+    vantora_shared_pch(${target} vantora_widget_${kind}_pch LINK Qt6::Core ${library} INCLUDE_FROM Qt6::Gui Qt6::Widgets
+                       HEADERS ${headers} <QApplication> <QWidget>)
+  else()
+    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers})
+  endif()
 endfunction()
 
 # vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
@@ -147,7 +220,6 @@ function(vantora_area_tests area)
       LABELS ${area}
       TIMEOUT 600)
   endforeach()
-  set(pch_owner "")
   foreach(target IN LISTS targets)
     vantora_moc_when_needed(${target})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
@@ -156,17 +228,6 @@ function(vantora_area_tests area)
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The programs of an area share one precompiled header, where there are
-    # enough of them.
-    list(LENGTH tests test_count)
-    if(VANTORA_PCH AND test_count GREATER_EQUAL VANTORA_PCH_MIN_TESTS)
-      if(pch_owner STREQUAL "")
-        target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <memory> <string> <vector>
-                                  <QByteArray> <QString> <QStringList>)
-        set(pch_owner ${target})
-      else()
-        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-      endif()
-    endif()
+    vantora_test_precompile(${target} ${area})
   endforeach()
 endfunction()

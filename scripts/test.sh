@@ -15,7 +15,7 @@ JOBS="${VANTORA_JOBS:-$(nproc)}"
 echo "== full build and tests"
 # Line tables are enough debug information for test failures, and cheaper to build.
 cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVANTORA_WIDGETS=ON -DVANTORA_TESTS=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVANTORA_WIDGETS=ON -DVANTORA_TESTS=ON -DVANTORA_UNITY=ON
 cmake --build "$ROOT/build/test" -j "$JOBS"
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 
@@ -26,7 +26,7 @@ echo "== sanitizers and fuzz targets (libraries without Qt Widgets, clang)"
 # UndefinedBehaviorSanitizer, and the fuzz targets are built with libFuzzer.
 CXX=clang++ CC=clang cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF
+  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF -DVANTORA_UNITY=ON
 cmake --build "$ROOT/build/fuzz" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
