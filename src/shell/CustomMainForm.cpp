@@ -5,24 +5,24 @@
 
 #include "shell/CustomMainForm.h"
 
+#include "controls/WaitCursor.h"
 #include "editor/CustomVeEdit.h"
+#include "ftp/FtpTransfer.h"
+#include "ftpui/TransferProgressForm.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/UserFolder.h"
 #include "print/PrintPreviewForm.h"
 #include "print/PrintSettings.h"
 #include "print/VeEditPrint.h"
+#include "projects/ProjectExplorerForm.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
-#include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
-#include "platform/Paths.h"
-#include "platform/UserFolder.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
-#include "projects/ProjectExplorerForm.h"
 #include "shell/StatusBar.h"
-#include "ftpui/TransferProgressForm.h"
-#include "controls/WaitCursor.h"
-#include "ftp/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
@@ -173,11 +173,10 @@ void TCustomMainForm::FormCreate(const QString &programFolder)
     setAcceptDrops(true);
 
     m_formCreated = true;
-    EditorConfiguration = new TEditorConfiguration(Paths.UserPath + QString::fromUtf16(kSettingsFileName),
-                                                   [](const QString &face) {
-                                                       return QFontDatabase::families().contains(face,
-                                                                                                 Qt::CaseInsensitive);
-                                                   });
+    EditorConfiguration =
+        new TEditorConfiguration(Paths.UserPath + QString::fromUtf16(kSettingsFileName), [](const QString &face) {
+            return QFontDatabase::families().contains(face, Qt::CaseInsensitive);
+        });
     Configuration = new TConfiguration(Paths.UserPath, programFolder);
     AccountManager = new TAccountManager(Paths.UserPath + QStringLiteral("accounts.dat"));
     ProjectManager = new TProjectManager(Paths.UserPath + QStringLiteral("projects.dat"));
@@ -332,10 +331,17 @@ bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, 
         form->BeginLoadFromFile(fileName, position);
     } catch (const std::exception &error) {
         // A window for a file that could not be read would save an empty
-        // text over it: it goes again, and the reason is shown.
+        // text over it: it goes again, and the reason is shown; over the
+        // main window, so not before it is there (a file named on the
+        // command line is loaded before it shows).
         m_mdiArea->setUpdatesEnabled(true);
         CloseDocumentWindow(form);
-        Error(QString::fromUtf8(error.what()));
+        const QString message = TEditorForm::LoadFailure(fileName, error);
+        if (isVisible())
+            Error(message);
+        else
+            QMetaObject::invokeMethod(
+                this, [message] { Error(message); }, Qt::QueuedConnection);
         return false;
     }
     m_mdiArea->setUpdatesEnabled(true);

@@ -569,16 +569,20 @@ void TEditorForm::BackgroundReadEnded()
         // The window stays empty and read-only and refuses to save: it never
         // held the file. The host takes it away and says why.
         m_loadFailed = true;
-        QString message = QString::fromUtf8(error.what());
-        if (!dynamic_cast<const EFOpenError *>(&error))
-            message =
-                QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(m_readName).absoluteFilePath(), message);
-        m_host.DocumentLoadFailed(this, message);
+        m_host.DocumentLoadFailed(this, LoadFailure(m_readName, error));
         return;
     }
     Editor->SetReadOnly(false);
     ApplyLoadSettings();
     LoadFinished(m_readName, m_readPosition);
+}
+
+QString TEditorForm::LoadFailure(const QString &fileName, const std::exception &error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    if (dynamic_cast<const EFOpenError *>(&error))
+        return message;
+    return QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), message);
 }
 
 void TEditorForm::ChooseHighlighter(const QString &fileName)

@@ -23,6 +23,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     // host (DocumentLoadFailed) and leaves the window empty, read-only and
     // unable to save. A small file loads at once, as LoadFromFile.
     void BeginLoadFromFile(const QString &fileName, const TBufferCoord &position);
+    // What a failed load of fileName says: a file that could not be opened
+    // in the open error's own words, any other failure after the file's name.
+    static QString LoadFailure(const QString &fileName, const std::exception &error);
     // Whether a file is still being read into this window.
     bool Loading() const { return m_read != nullptr; }
     // Whether the text is what the window should hold: not still loading,

@@ -10,19 +10,19 @@
 
 #include "editcore/VeEditorCommand.h"
 #include "editor/CustomVeEdit.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
-#include "platform/IniFile.h"
 #include "settings/MessageBoxes.h"
-#include "platform/Paths.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
-#include "tools/FileExplorerForm.h"
 #include "shell/MdiTabControl.h"
-#include "tools/OutputForm.h"
-#include "shell/StatusBar.h"
 #include "shell/Startup.h"
+#include "shell/StatusBar.h"
+#include "tools/FileExplorerForm.h"
+#include "tools/OutputForm.h"
 
 #include "common/QtPrint.h"
 
@@ -35,18 +35,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -112,7 +112,10 @@ protected:
         return QFileInfo(path).canonicalFilePath();
     }
 
-    QString UserFile(const QString &name) const { return m_config.filePath(QStringLiteral("Tallowmere/Vantora/") + name); }
+    QString UserFile(const QString &name) const
+    {
+        return m_config.filePath(QStringLiteral("Tallowmere/Vantora/") + name);
+    }
 
     QTemporaryDir m_config;
     QTemporaryDir m_files;
@@ -194,16 +197,14 @@ TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
     const QString a = WriteFile(QStringLiteral("a.php"), "<?php echo 1; ?>\n");
     const QString b = WriteFile(QStringLiteral("b.php"), "<?php echo 2; ?>\n");
     const std::vector<QAction *> documentActions = {
-        m_form->acChangeSyntax, m_form->acClose,     m_form->acCloseAll,   m_form->acSaveAs,   m_form->acSaveAll,
-        m_form->acFind,         m_form->acGoto,      m_form->acPaste,      m_form->acSelectAll, m_form->acWordWrap,
-        m_form->acWndNext,      m_form->acPrint,     m_form->acToggleBookmark, m_form->acFormatUnix,
-        m_form->acEncodeUtf8};
+        m_form->acChangeSyntax, m_form->acClose, m_form->acCloseAll,       m_form->acSaveAs,     m_form->acSaveAll,
+        m_form->acFind,         m_form->acGoto,  m_form->acPaste,          m_form->acSelectAll,  m_form->acWordWrap,
+        m_form->acWndNext,      m_form->acPrint, m_form->acToggleBookmark, m_form->acFormatUnix, m_form->acEncodeUtf8};
     // With no document these are off too; with one, its state decides.
-    const std::vector<QAction *> stateActions = {m_form->acCopy, m_form->acCut,  m_form->acSave,
-                                                 m_form->acUndo, m_form->acRedo, m_form->acIndent,
-                                                 m_form->acReload};
-    const std::vector<QAction *> alwaysEnabled = {m_form->acCloseOther, m_form->acNewFile, m_form->acOpenFile,
-                                                  m_form->acExit, m_form->acFullScreen, m_form->acCompareFile};
+    const std::vector<QAction *> stateActions = {m_form->acCopy, m_form->acCut,    m_form->acSave,  m_form->acUndo,
+                                                 m_form->acRedo, m_form->acIndent, m_form->acReload};
+    const std::vector<QAction *> alwaysEnabled = {m_form->acCloseOther, m_form->acNewFile,    m_form->acOpenFile,
+                                                  m_form->acExit,       m_form->acFullScreen, m_form->acCompareFile};
 
     auto expectState = [&](int count) {
         SCOPED_TRACE(count);
@@ -391,8 +392,8 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
             EXPECT_TRUE(form->DoSaveFileAs()) << c.file;
             EXPECT_EQ(proposed, name) << c.file;
             EXPECT_EQ(form->LocalFile(), path) << c.file << " saved as " << form->LocalFile().toStdString();
-            EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({name + QStringLiteral(".*")}, QDir::Files),
-                      QStringList()) << c.file;
+            EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({name + QStringLiteral(".*")}, QDir::Files), QStringList())
+                << c.file;
         }
         if (!suffix.isEmpty()) {
             EXPECT_TRUE(filter.contains(QStringLiteral("*.") + suffix)) << c.file << " filter " << filter.toStdString();
@@ -509,6 +510,28 @@ TEST_F(MainFormTest, AMissingFileOrAFolderIsNotFound)
     EXPECT_TRUE(m_messages.empty());
     ASSERT_EQ(m_form->DocumentWindows().size(), 1);
     EXPECT_EQ(m_form->DocumentWindows().constFirst()->LocalFile(), a);
+}
+
+TEST_F(MainFormTest, AFileThatCannotBeReadIsNamedOverTheMainWindowOnceItIsThere)
+{
+    // Opens, and fails at the first read (EIO); small enough to be read at once.
+    const QString failing = QStringLiteral("/proc/self/mem");
+    const QString expected = QStringLiteral("Cannot read file \"%1\". ").arg(QFileInfo(failing).canonicalFilePath());
+    CreateForm();
+    // Files named on the command line are loaded before the window shows.
+    EXPECT_EQ(m_form->LoadFile(failing), nullptr);
+    EXPECT_TRUE(m_messages.empty()) << "no message box without its window";
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_messages.empty(); }, 5000));
+    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
+    EXPECT_TRUE(m_messages[0].Text.startsWith(expected)) << m_messages[0].Text.toStdString();
+    EXPECT_EQ(m_form->DocumentCount(), 0);
+
+    // Over a window that is there, at once.
+    m_messages.clear();
+    EXPECT_EQ(m_form->LoadFile(failing), nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].Text.startsWith(expected)) << m_messages[0].Text.toStdString();
 }
 
 TEST_F(MainFormTest, ASaveThatDidNotHappenKeepsTheDocumentAndTheProgram)
