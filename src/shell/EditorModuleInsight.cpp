@@ -77,14 +77,13 @@ constexpr int kTakeLibrariesAfter = 1000;
 
 void TEditorModule::CreateCodeInsight(const QString &dataPath)
 {
-    WaitForCodeLibraries();
+    m_readingLibraries = {}; // a read still running is waited for and dropped
     TakeCodeLibraries(ReadCodeLibraries(dataPath));
     SetUpProposals();
 }
 
 void TEditorModule::StartCodeInsight(const QString &dataPath)
 {
-    WaitForCodeLibraries();
     m_readingLibraries = std::async(std::launch::async, ReadCodeLibraries, dataPath);
     SetUpProposals();
     QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });

@@ -160,8 +160,11 @@ void TFileExplorerForm::FilterEdit_OnChange()
 void TFileExplorerForm::showEvent(QShowEvent *event)
 {
     TDockableForm::showEvent(event);
-    if (!m_listing)
-        SetFolder(m_folder);
+    if (m_listing)
+        return;
+    // The tree is read even where the remembered folder has gone meanwhile.
+    StartListing();
+    SetFolder(m_folder);
 }
 
 void TFileExplorerForm::StartListing()
