@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 RUN_PACKAGES=(php-cgi php-cli fonts-dejavu-core)
-TEST_PACKAGES=(clang libclang-rt-14-dev python3-pyftpdlib xvfb xauth poppler-utils libxml2-utils w3c-sgml-lib php-tcpdf
+TEST_PACKAGES=(clang libclang-rt-14-dev python3-pyftpdlib xvfb xauth xdotool poppler-utils libxml2-utils w3c-sgml-lib php-tcpdf
   texlive-latex-base texlive-latex-recommended texlive-plain-generic texlive-fonts-recommended)
 
 case "${1:-build}" in

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -105,6 +106,13 @@ QString ProgramFolder()
 
 int RunProgram(int &argc, char **argv)
 {
+    // The toolkit takes the first thread that asks for its thread data as its
+    // main thread. The reads below open files through the toolkit on threads of
+    // their own, before the application object exists: this thread asks first,
+    // so that it stays the main one (a reader taken for it leaves every modal
+    // dialog deaf to keys and clicks).
+    QThread::currentThread();
+
     // Large files named on the command line are read from the start, while
     // the toolkit and the window come up; a start that hands its files over
     // to a running copy drops them again.

@@ -1,0 +1,222 @@
+// The real program started with files on the command line, on an X server of
+// its own, while every core of the machine is busy: the toolkit never warns
+// that the application object was made outside the main thread, and the
+// question that closing with a changed document asks answers a key (Return
+// saves the change and the program ends).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int kStarts = 20;
+const QByteArray kText = "<?php echo 'start';\n";
+
+// Runs a tool to its end and returns what it printed (empty when it failed).
+QByteArray Run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+class StartWithFilesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        s_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
+            return;
+        // The server writes its display number when it is ready for clients.
+        s_server = new QProcess;
+        s_server->start(s_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp")});
+        const QDeadlineTimer deadline(60000);
+        while (!s_server->canReadLine() && s_server->state() != QProcess::NotRunning && !deadline.hasExpired())
+            s_server->waitForReadyRead(100);
+        const QByteArray number = s_server->readLine().trimmed();
+        if (!number.isEmpty())
+            s_display = QStringLiteral(":") + QString::fromLatin1(number);
+        // Every core busy, as on a loaded machine.
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            auto *burner = new QProcess;
+            burner->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            s_burners.push_back(burner);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (QProcess *burner : s_burners) {
+            burner->kill();
+            burner->waitForFinished(5000);
+            delete burner;
+        }
+        s_burners.clear();
+        if (s_server) {
+            s_server->terminate();
+            if (!s_server->waitForFinished(5000))
+                s_server->kill();
+            delete s_server;
+            s_server = nullptr;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
+            GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/deps.sh test installs them)";
+        ASSERT_FALSE(s_display.isEmpty()) << "the X server did not start";
+    }
+
+    QProcessEnvironment Environment(const QString &home) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("DISPLAY"), s_display);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        return environment;
+    }
+
+    // The program's windows that are on the screen.
+    QStringList Windows(qint64 pid, const QProcessEnvironment &environment) const
+    {
+        const QByteArray found =
+            Run(s_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                            QString::number(pid)},
+                environment);
+        return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Waits for a window of the program that is not among the known ones.
+    QString WaitForNewWindow(QProcess &program, const QStringList &known, const QProcessEnvironment &environment)
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            for (const QString &window : Windows(program.processId(), environment))
+                if (!known.contains(window))
+                    return window;
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    void Key(const QString &window, const QString &key, const QProcessEnvironment &environment)
+    {
+        Run(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
+        Run(s_xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, key}, environment);
+    }
+
+    // One start with the given number of files: a key typed into the active
+    // document, then an end asked for; the question about the change is
+    // answered with Return.
+    void StartAndAnswer(int fileCount, int round)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 files, start %2").arg(fileCount).arg(round + 1).toStdString());
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList files;
+        for (int i = 0; i < fileCount; ++i) {
+            files.append(home.filePath(QStringLiteral("file%1.php").arg(i)));
+            QFile file(files.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(kText);
+        }
+        const QProcessEnvironment environment = Environment(home.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VANTORA_PROGRAM), files);
+        ASSERT_TRUE(program.waitForStarted(60000));
+
+        const QString mainWindow = WaitForNewWindow(program, {}, environment);
+        ASSERT_FALSE(mainWindow.isEmpty()) << "no window came up: " << program.readAllStandardError().toStdString();
+        // The main window shows before the rest of its windows are in place;
+        // the key goes in once the program has settled.
+        QThread::msleep(500);
+        Key(mainWindow, QStringLiteral("x"), environment);
+
+        // The end is asked for until the question about the change shows.
+        QString question;
+        const QDeadlineTimer deadline(120000);
+        while (question.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            ::kill(pid_t(program.processId()), SIGTERM);
+            const QDeadlineTimer shortWait(3000);
+            while (question.isEmpty() && !shortWait.hasExpired() && program.state() == QProcess::Running) {
+                for (const QString &window : Windows(program.processId(), environment))
+                    if (window != mainWindow)
+                        question = window;
+                QThread::msleep(100);
+            }
+        }
+        ASSERT_FALSE(question.isEmpty()) << "the typed key changed no document, or no question came";
+        Key(question, QStringLiteral("Return"), environment);
+
+        const bool ended = program.waitForFinished(120000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_TRUE(ended) << "the question did not answer the key";
+        EXPECT_FALSE(errors.contains("not created in the main() thread")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("moveToThread")) << errors.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        // The change reached one file, the one shown: the key, then the text.
+        int changed = 0;
+        for (const QString &name : files) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (bytes != kText) {
+                ++changed;
+                EXPECT_EQ(bytes, "x" + kText);
+            }
+        }
+        EXPECT_EQ(changed, 1);
+    }
+
+    static inline QString s_xvfb;
+    static inline QString s_xdotool;
+    static inline QString s_display;
+    static inline QProcess *s_server = nullptr;
+    static inline std::vector<QProcess *> s_burners;
+};
+
+TEST_F(StartWithFilesTest, OneFileEveryStartAnswersTheQuestion)
+{
+    for (int round = 0; round < kStarts && !HasFailure(); ++round)
+        StartAndAnswer(1, round);
+}
+
+TEST_F(StartWithFilesTest, EightFilesEveryStartAnswersTheQuestion)
+{
+    for (int round = 0; round < kStarts && !HasFailure(); ++round)
+        StartAndAnswer(8, round);
+}
+
+} // namespace
