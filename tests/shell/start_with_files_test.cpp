@@ -26,7 +26,7 @@ constexpr int kStarts = 20;
 const QByteArray kText = "<?php echo 'start';\n";
 
 // Runs a tool to its end and returns what it printed (empty when it failed).
-QByteArray Run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+QByteArray RunTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -45,11 +45,14 @@ protected:
         s_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
             return;
-        // The server writes its display number when it is ready for clients.
+        // The server writes its display number when it is ready for clients. It
+        // stays as it is when its last client leaves (as a desktop's does):
+        // a reset while the next start connects would leave that start without
+        // a window.
         s_server = new QProcess;
         s_server->start(s_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                  QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")});
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
         const QDeadlineTimer deadline(60000);
         while (!s_server->canReadLine() && s_server->state() != QProcess::NotRunning && !deadline.hasExpired())
             s_server->waitForReadyRead(100);
@@ -104,7 +107,7 @@ protected:
     QStringList Windows(qint64 pid, const QProcessEnvironment &environment) const
     {
         const QByteArray found =
-            Run(s_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            RunTool(s_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                             QString::number(pid)},
                 environment);
         return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -125,8 +128,8 @@ protected:
 
     void Key(const QString &window, const QString &key, const QProcessEnvironment &environment)
     {
-        Run(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
-        Run(s_xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, key}, environment);
+        RunTool(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
+        RunTool(s_xdotool, {QStringLiteral("key"), key}, environment);
     }
 
     // One start with the given number of files: a key typed into the active
@@ -173,7 +176,8 @@ protected:
                 QThread::msleep(100);
             }
         }
-        ASSERT_FALSE(question.isEmpty()) << "the typed key changed no document, or no question came";
+        ASSERT_FALSE(question.isEmpty()) << "the typed key changed no document, or no question came: "
+                                         << program.readAllStandardError().toStdString();
         Key(question, QStringLiteral("Return"), environment);
 
         const bool ended = program.waitForFinished(120000);
