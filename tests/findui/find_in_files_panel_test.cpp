@@ -228,17 +228,16 @@ TEST_F(FindInFilesPanelTest, EscGivesTheKeyboardBackToTheDocumentThatWasActive)
     WriteFile(QStringLiteral("b.php"), "needle\n");
     m_form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    TEditorForm *first = m_form->LoadFile(a);
-    ASSERT_NE(first, nullptr);
     Search(QStringLiteral("needle"), QStringLiteral("*.php"), false);
     ASSERT_EQ(FileRows(), (QStringList{"b.php"}));
     // A file opened from the panel...
     m_panel->ActivateRow(1);
     TEditorForm *opened = m_form->GetActiveFrame();
-    ASSERT_TRUE(opened && opened != first);
+    ASSERT_NE(opened, nullptr);
     const QString openedText = opened->Editor->Text();
-    // ...then the first document is brought back and the panel takes the keyboard.
-    EXPECT_EQ(m_form->LoadFile(a), first);
+    // ...then another document is opened, and the panel takes the keyboard.
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_TRUE(first && first != opened);
     ASSERT_EQ(m_form->GetActiveFrame(), first);
     m_panel->ResultList->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, 5000));

@@ -133,7 +133,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     QTest::keyClick(focus, Qt::Key_Space);
     QTest::keyClick(focus, Qt::Key_Backspace);
     QTest::qWait(200);
-    EXPECT_EQ(document->Editor->Text(), text);
+    EXPECT_EQ(document->Editor->Text().toStdString(), text.toStdString());
     form->BrowserFrame->CloseButton()->click();
     EXPECT_FALSE(form->KioskMode());
     // Closed, the preview hands the keyboard back to the document.
