@@ -437,8 +437,8 @@ bool TCompareMainForm::ConfirmDiscard(TCodeEdit *Pane)
 {
     if (!Pane->Lines().Modified())
         return true;
-    return Question(QStringLiteral("The changes in %1 are not saved.\nDiscard them?")
-                        .arg(m_model.File[Pane == CodeEdit1 ? 0 : 1].FileName)) == mrYes;
+    return QuestionDefaultNo(QStringLiteral("The changes in %1 are not saved.\nDiscard them?")
+                                 .arg(m_model.File[Pane == CodeEdit1 ? 0 : 1].FileName)) == mrYes;
 }
 
 bool TCompareMainForm::DoOpenFile(const QString &FileName, bool IsLeft)
@@ -508,7 +508,8 @@ bool TCompareMainForm::mnuCompareClick()
     if (m_comparing || m_model.File[0].Lines.isEmpty() || m_model.File[1].Lines.isEmpty())
         return false;
     if ((CodeEdit1->Lines().Modified() || CodeEdit2->Lines().Modified()) &&
-        Question(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) != mrYes)
+        QuestionDefaultNo(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) !=
+            mrYes)
         return false;
     CodeEdit1->SetColor(clWindow);
     CodeEdit2->SetColor(clWindow);
@@ -577,7 +578,8 @@ void TCompareMainForm::SetDiffsOnly(bool Value)
     if (!m_diffsShown)
         return;
     if ((CodeEdit1->Lines().Modified() || CodeEdit2->Lines().Modified()) &&
-        Question(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) != mrYes) {
+        QuestionDefaultNo(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) !=
+            mrYes) {
         mnuDiffsOnly->setChecked(!Value);
         return;
     }

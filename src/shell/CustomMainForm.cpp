@@ -708,12 +708,15 @@ bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFi
 
 bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
 {
-    // Asked from the transfer's thread, which waits for the answer.
-    const TAllowDirectWrite allowDirect = [this](const std::string &name) {
+    // Asked from the transfer's thread, which waits for the answer; the
+    // timed save asks nothing and leaves such a file alone.
+    const bool unasked = m_backupRunning;
+    const TAllowDirectWrite allowDirect = [this, unasked](const std::string &name) {
         bool yes = false;
-        QMetaObject::invokeMethod(
-            this, [&] { yes = Question(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
-            Qt::BlockingQueuedConnection);
+        if (!unasked)
+            QMetaObject::invokeMethod(
+                this, [&] { yes = QuestionDefaultNo(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
+                Qt::BlockingQueuedConnection);
         return yes;
     };
     return RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),

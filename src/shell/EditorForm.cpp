@@ -422,8 +422,33 @@ bool TEditorForm::IsModifiedExternally() const
             qint64(st.st_mtim.tv_nsec) != m_diskTimeNs);
 }
 
+TEditorForm::TDiskStamp TEditorForm::ReadDiskStamp() const
+{
+    TDiskStamp stamp;
+    struct stat st {
+    };
+    if (HasLocalFile() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0) {
+        stamp.Time = GetLastWriteDateTime();
+        stamp.Size = st.st_size;
+        stamp.Inode = st.st_ino;
+        stamp.TimeNs = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+void TEditorForm::DeclineDiskChange()
+{
+    m_declinedDisk = ReadDiskStamp();
+}
+
+bool TEditorForm::DiskChangeDeclined() const
+{
+    return m_declinedDisk.Time.isValid() && ReadDiskStamp() == m_declinedDisk;
+}
+
 void TEditorForm::RememberDiskState()
 {
+    m_declinedDisk = TDiskStamp();
     m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
     struct stat st {
     };
@@ -635,11 +660,15 @@ bool TEditorForm::DoDownloadFile()
 
 void TEditorForm::DoReloadFile()
 {
+    // The edits the reload would lose are kept on Enter.
+    const auto ask = [this] {
+        return Editor->Modified() ? QuestionDefaultNo(kReloadQuestion) : Question(kReloadQuestion);
+    };
     if (!IsLocalFile()) {
-        if (Question(kReloadQuestion) == mrYes)
+        if (ask() == mrYes)
             DoDownloadFile();
     } else if (HasLocalFile()) {
-        if (Question(kReloadQuestion) == mrYes)
+        if (ask() == mrYes)
             DoLoadFile();
     }
 }
@@ -683,6 +712,8 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
     loss = TVeLossPolicy::Refuse;
     TVeEditStringList &lines = *Editor->Lines();
     if (!CanSaveInEncoding(lines, Encoding())) {
+        if (m_unasked)
+            return false;
         const QString caption = QString::fromUtf16(kProductName);
         const QString lost = LossyEncodingMessage(Encoding());
         if (Encoding() == seAnsi) {
@@ -771,12 +802,14 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
     // Another program's change, or a file marked read-only, is overwritten
     // only when the user says so.
     if (IsModifiedExternally() &&
-        QuestionDefaultNo(QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
-                                         "Do you want to overwrite it ?")
-                              .arg(m_localFile)) != mrYes)
+        (m_unasked ||
+         QuestionDefaultNo(QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
+                                          "Do you want to overwrite it ?")
+                               .arg(m_localFile)) != mrYes))
         return false;
     if (IsReadOnlyFile(m_localFile) &&
-        QuestionDefaultNo(QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(m_localFile)) != mrYes)
+        (m_unasked || QuestionDefaultNo(
+                          QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(m_localFile)) != mrYes))
         return false;
     if (forceBackup)
         BackupFile();
@@ -784,6 +817,38 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return false;
     PostSaveFile();
     return true;
+}
+
+QString TEditorForm::SaveUnasked()
+{
+    if (!Editor->Modified() || TransferRunning())
+        return QString();
+    const QString name = IsLocalFile() ? m_localFile : m_remoteFile;
+    if (!TextComplete())
+        return QStringLiteral("%1 is still loading").arg(name);
+    if (IsLocalFile()) {
+        // A new document would need a name, which is a question.
+        if (m_newDocument)
+            return QStringLiteral("%1 has no file yet").arg(name);
+        if (!HasLocalFile())
+            return QStringLiteral("%1 is no longer on disk").arg(name);
+        if (IsModifiedExternally())
+            return QStringLiteral("%1 has been changed by another program").arg(name);
+        if (IsReadOnlyFile(m_localFile))
+            return QStringLiteral("%1 is read-only").arg(name);
+    }
+    if (!CanSaveInEncoding(*Editor->Lines(), Encoding()))
+        return QStringLiteral("%1 holds characters that its encoding cannot carry").arg(name);
+    m_unasked = true;
+    bool saved = false;
+    try {
+        saved = IsLocalFile() ? DoSaveFile(true) : DoUploadFile();
+    } catch (...) {
+        m_unasked = false;
+        throw;
+    }
+    m_unasked = false;
+    return saved ? QString() : QStringLiteral("%1 was not saved").arg(name);
 }
 
 bool TEditorForm::DoSaveFileAs()

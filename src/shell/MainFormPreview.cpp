@@ -2,6 +2,7 @@
 // active project's server (or opened as a file) in the browser pane, which
 // covers the whole window until it is closed, or in the system's browser;
 // and the script parameters dialog that says what the previews send.
+#include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
 #include "shell/ActiveProject.h"
 #include "preview/BrowserFrame.h"
@@ -110,6 +111,13 @@ void TCustomMainForm::ExecInternalPreview()
         BrowserFrame->Navigate(address, frame->GetPostData(), true);
     else
         BrowserFrame->Navigate(WithRequestParameters(address, frame->RequestParameters));
+    // The documents lie hidden under the preview: keys typed now (Space and
+    // BackSpace, as in a browser) must not reach them.
+    centralWidget()->setEnabled(false);
+    if (QWidget *browser = BrowserFrame->Browser())
+        browser->setFocus(Qt::OtherFocusReason);
+    else
+        BrowserFrame->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomMainForm::ExecExternalPreview()
@@ -138,6 +146,9 @@ void TCustomMainForm::BrowserFrameCloseButtonClick()
         PreviewTemporaryFile.clear();
     }
     SetKioskMode(false);
+    centralWidget()->setEnabled(true);
+    if (TEditorForm *frame = GetActiveFrame())
+        frame->Editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomMainForm::ExecScriptParameters()

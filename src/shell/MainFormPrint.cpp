@@ -91,13 +91,21 @@ void TCustomMainForm::ExecPrintPreview()
 {
     if (!GetActiveEditor() || TPrintPreviewForm::Current())
         return;
-    SetKioskMode(true);
     PreparePrint(true);
     TVeEditPrint &print = CodePrint();
     const TVePrintFont font = PrintFontOf(GetActiveEditor()->Font());
     print.Header.SetDefaultFont(font);
     print.Footer.SetDefaultFont(font);
     print.PrinterInfo().UpdatePrinter();
+    // Pages that cannot be laid out (stored margins that leave no room for
+    // text) are said as File > Print says them, before the window changes.
+    try {
+        print.GetPageCount();
+    } catch (const EVeError &e) {
+        Error(e.Message());
+        return;
+    }
+    SetKioskMode(true);
     auto *preview = new TPrintPreviewForm(&print, this);
     new TFillParent(preview, this);
     preview->OnCloseRequest = [this] { SetKioskMode(false); };

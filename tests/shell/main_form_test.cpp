@@ -823,3 +823,25 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
     EXPECT_FALSE(m_form->KioskMode());
     EXPECT_EQ(m_form->DocumentWindows().size(), 1);
 }
+
+TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAsItWas)
+{
+    // Stored by a page setup that let them through: top and bottom together
+    // taller than an A4 sheet.
+    CreateForm();
+    SettingsIni->WriteInteger(QStringLiteral("Print"), QStringLiteral("MUnit"), 0);
+    SettingsIni->WriteFloat(QStringLiteral("Print"), QStringLiteral("MTop"), 200);
+    SettingsIni->WriteFloat(QStringLiteral("Print"), QStringLiteral("MBottom"), 150);
+    DestroyForm();
+    CreateForm();
+    ASSERT_NE(m_form->LoadFile(WriteFile(QStringLiteral("a.php"), "<?php\necho 1;\n")), nullptr);
+    m_form->show();
+    m_form->acPrintPreview->trigger();
+    EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
+    EXPECT_EQ(m_messages[0].Text, QStringLiteral("The margins leave no room for the text."));
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_TRUE(m_form->menuBar()->isVisible());
+    EXPECT_TRUE(m_form->ToolBar->isVisible());
+}
