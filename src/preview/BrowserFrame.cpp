@@ -83,6 +83,12 @@ void TBrowserFrame::ShowEngineStarting()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TBrowserFrame::ShowServerNote(const QString &note)
+{
+    m_serverNote = note;
+    m_status->setText(note);
+}
+
 TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -263,6 +269,7 @@ bool TBrowserFrame::CreateBrowser()
     };
     m_browser->OnLoadStarted = [this] {
         m_loading = true;
+        m_serverNote.clear();
         m_status->setText(QStringLiteral("Opening page ") + m_browser->RequestedUrl().toString() +
                           QStringLiteral("..."));
         UpdateButtons();
@@ -274,7 +281,9 @@ bool TBrowserFrame::CreateBrowser()
             UpdateButtons();
             return;
         }
-        m_status->setText(ok ? QStringLiteral("Done") : QStringLiteral("The page could not be loaded"));
+        m_status->setText(!m_serverNote.isEmpty() ? m_serverNote
+                          : ok                    ? QStringLiteral("Done")
+                                                  : QStringLiteral("The page could not be loaded"));
         UpdateButtons();
         ShowSource(ok);
     };

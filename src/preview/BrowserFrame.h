@@ -46,6 +46,9 @@ public:
     void ShowEngineStarting();
     // The word in the page's place until the browser is there (null after).
     QLabel *StartingNote() const { return m_startingNote; }
+    // A message of the server about the page being shown (the interpreter's
+    // error): said in the status bar, also once the page has loaded.
+    void ShowServerNote(const QString &note);
 
     // Opens address; with post (or postData), as a POST of a form
     // ("application/x-www-form-urlencoded") with postData as its body.
@@ -113,6 +116,7 @@ private:
     TPixelRuler *m_verticalRuler = nullptr;
     QLabel *m_sourceNote = nullptr;
     QLabel *m_startingNote = nullptr;
+    QString m_serverNote;
     TVeEdit *m_source = nullptr;
     QTabBar *m_tabBar = nullptr;
     QLabel *m_status = nullptr;

@@ -12,6 +12,7 @@
 #include "shell/EditorForm.h"
 #include "tools/FileExplorerForm.h"
 #include "http/HttpModule.h"
+#include "preview/BrowserFrame.h"
 #include "tools/LogForm.h"
 #include "shell/MdiTabControl.h"
 #include "tools/OutputForm.h"
@@ -115,6 +116,11 @@ void TCustomMainForm::ShowServerMessage(const QString &message)
         ShowToolWindow(OutputForm);
         return;
     }
+    // The preview covers the window: its status bar says it, the Output
+    // window shows all of it once the preview ends.
+    if (BrowserFrame && BrowserFrame->isVisible())
+        BrowserFrame->ShowServerNote(message.section(u'\n', 0, 0) +
+                                     QStringLiteral(" (the Output window shows it when the preview closes)"));
     const auto found = std::find(m_dockableForms.begin(), m_dockableForms.end(), OutputForm);
     const qsizetype at = found - m_dockableForms.begin();
     if (found != m_dockableForms.end() && at < m_kioskDockVisible.size())

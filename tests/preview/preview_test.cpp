@@ -18,6 +18,7 @@
 #include "shell/Startup.h"
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
+#include "tools/OutputForm.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -470,6 +472,29 @@ TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
         }
         dialog.reject();
     }
+}
+
+// A script's fatal error during a preview: the pane's status bar says it, the
+// Output window shows all of it once the preview closes.
+TEST_F(PreviewTest, AScriptsErrorIsSaidDuringThePreview)
+{
+    Write("fatal.php", "<?php echo '<title>Orders</title>';\nload_orders();\n");
+    m_form->TakeServerMessages(*m_http);
+    ASSERT_NE(Open("fatal.php"), nullptr);
+    m_form->acInternalPreview->trigger();
+    ASSERT_NE(Frame(), nullptr);
+    const QString error = QStringLiteral("GET /fatal.php: PHP Fatal error:  Uncaught Error: Call to undefined "
+                                         "function load_orders()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->BrowserFrame->StatusText()->text().isEmpty() &&
+                                             Frame()->TitlePanel()->text() == QStringLiteral("Orders") &&
+                                             Frame()->StatusText()->text().startsWith(error); },
+                                30000))
+        << Frame()->StatusText()->text().toStdString();
+    EXPECT_FALSE(m_form->OutputForm->isVisible());
+    Frame()->CloseButton()->click();
+    EXPECT_TRUE(m_form->OutputForm->isVisible());
+    EXPECT_TRUE(m_form->OutputForm->MessageListBox->count() > 0 &&
+                m_form->OutputForm->MessageListBox->item(0)->text().startsWith(error));
 }
 
 // A file outside the project's document root would meet "Access denied":
