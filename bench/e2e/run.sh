@@ -269,12 +269,13 @@ preview_side()
     pid=$(field pid "$out")
     xdotool mousemove 800 500 click 1 > /dev/null 2>&1 # the document has the keys
     sleep 0.5
-    first=$("$watch" settle --settle-ms 2000 --timeout-s 120 F9)
+    # Still for a long while: the screen does not change while the engine loads.
+    first=$("$watch" settle --settle-ms 8000 --timeout-s 120 F9)
     xdotool mousemove 1575 12 click 1 > /dev/null 2>&1 # Close
     sleep 1
     xdotool mousemove 800 500 click 1 > /dev/null 2>&1
     sleep 0.5
-    second=$("$watch" settle --settle-ms 2000 --timeout-s 120 F9)
+    second=$("$watch" settle --settle-ms 8000 --timeout-s 120 F9)
     finish "$pid"
     echo "$(field first_change "$first") $(field last_change "$first") $(field last_change "$second")"
 }
