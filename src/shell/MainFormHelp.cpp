@@ -147,9 +147,8 @@ QString TCustomMainForm::LaunchDesktopOpener(const QUrl &url, const QString &wha
                          const QString why = status == QProcess::CrashExit
                                                  ? QStringLiteral("the browser ended abnormally")
                                                  : QStringLiteral("the browser failed to start (exit code %1)").arg(code);
-                         Warning(QStringLiteral("%1 cannot be opened: %2%3.\n%4")
-                                     .arg(what, why, output.isEmpty() ? QString() : QStringLiteral(":\n") + output,
-                                          instead));
+                         Warning(QStringLiteral("%1 cannot be opened: %2.\n%3%4")
+                                     .arg(what, why, output.isEmpty() ? QString() : output + u'\n', instead));
                      });
     process->start();
     if (!process->waitForStarted(5000)) {
