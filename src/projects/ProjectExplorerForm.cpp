@@ -212,20 +212,16 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
 {
     m_project = project;
     WriteActiveProject(m_settings, project);
-    const QString section = GUIDToString(project);
-    int mode = m_projects.ReadInteger(section, kProjectHttpServer, hsmInternal);
-    if (mode < hsmInternal || mode > hsmNone)
-        mode = hsmInternal;
-    ActiveProject.Id = project;
-    ActiveProject.Mode = THttpServerMode(mode);
+    // Everything the previews and the server use comes from the project as
+    // stored now: its addresses and paths apply at once.
+    ActiveProject = ReadActiveProjectSettings(m_settings, m_projects, m_projectPath);
+    const THttpServerMode mode = ActiveProject.Mode;
     switch (mode) {
     case hsmInternal:
     case hsmThirdParty: {
         // The internal server serves the project's folder, a third-party one its own.
         const bool internal = mode == hsmInternal;
-        const QString path = internal
-                                 ? m_projects.ReadString(section, kProjectLocalPath, QString())
-                                 : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        const QString path = ActiveProject.LocalPath;
         LocalPathChange(path.isEmpty() ? m_projectPath : path);
         if (HttpModule)
             HttpModule->ActivateServer(internal);

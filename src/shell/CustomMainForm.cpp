@@ -599,7 +599,10 @@ void TCustomMainForm::LoadScreenLayout()
 
 void TCustomMainForm::BrowseWeb(const QString &address)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    OpenDesktopUrl(url, QStringLiteral("The web page %1").arg(url.toString()),
+                   QStringLiteral("Open it in a web browser, or make a browser the desktop's default for web pages "
+                                  "(xdg-settings set default-web-browser NAME.desktop)."));
 }
 
 // ---- status bar and hints

@@ -37,6 +37,7 @@ class TCustomVeEdit;
 class TDockableForm;
 class TEditorForm;
 class TFileExplorerForm;
+class THttpModule;
 class TLogForm;
 class TMainStatusBar;
 class TOutputForm;
@@ -289,8 +290,12 @@ public:
     // Opens url with the desktop's program for it; otherwise tells the user
     // that what cannot be opened, why, and what to do instead.
     bool OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead);
-    // Replaces MissingDesktopProgram (tests that take the addresses
-    // themselves).
+    // Starts the desktop's opener for url and watches it for a while: when it
+    // (or the browser it runs) fails, the user is told, with its error
+    // output. Returns why it could not be started, empty when it started.
+    QString LaunchDesktopOpener(const QUrl &url, const QString &what, const QString &instead);
+    // Replaces MissingDesktopProgram and the opener: addresses go through
+    // QDesktopServices (tests that take the addresses themselves).
     std::function<QString(const QUrl &url)> OnCheckDesktopProgram;
     // The file a syntax check or console run works on (the document itself,
     // or a "~tmp~" copy of its unsaved text).
@@ -298,6 +303,13 @@ public:
     // Opens the file an output message names and puts the caret on its line.
     void GotoMessagePlace(const TMessageLocation &place);
     bool SyntaxCheckRunning() const;
+    // A message of the built-in server (the interpreter's error output for a
+    // request, a port it could not bind): added to the Output window, which
+    // shows, or shows once a full-window preview ends.
+    void ShowServerMessage(const QString &message);
+    // Takes the server's messages (they come on its connection threads) to
+    // ShowServerMessage on the window's own thread.
+    void TakeServerMessages(THttpModule &module);
     void DoScheduledBackup();
     void ApplicationActivate();
     // Starts a program that outlives us (the console run); tests replace it.

@@ -5,6 +5,7 @@
 #include "highlight/VePHPSyn.h"
 #include "http/HttpModule.h"
 #include "http/PreviewUrl.h"
+#include "http/ServerLog.h"
 #include "http/ServerStrings.h"
 #include "platform/CrashLog.h"
 #include "platform/Paths.h"
@@ -68,6 +69,9 @@ std::unique_ptr<THttpModule> CreateHttpModule()
     }
     auto module = std::make_unique<THttpModule>(Paths.DataPath);
     module->DataModuleCreate(*SettingsIni, ProgramFolder());
+    // Each request and what went wrong with it (the interpreter's error
+    // output included) are kept where the server log window finds them.
+    module->SetLogFiles(BuiltInServerLogPath(true), BuiltInServerLogPath(false));
     module->SettingsSource = [] {
         return TServerSettings{GetDocumentPath(ActiveProject, Paths.ProjectPath),
                                THttpModule::ReadIndexFiles(*SettingsIni), Environment.CgiPath, PhpFilter(),
@@ -164,6 +168,7 @@ int RunProgram(int &argc, char **argv)
     editorModule->DataModuleCreate();
     std::unique_ptr<THttpModule> httpModule = CreateHttpModule();
     HttpModule = httpModule.get();
+    mainForm->TakeServerMessages(*httpModule);
 
     instance.OnFilesReceived = [form = mainForm.get()](const QStringList &files) { form->HandOverFiles(files); };
     // A request to end the program ends a full-window preview first (closing

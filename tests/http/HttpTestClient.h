@@ -4,6 +4,7 @@
 // the reply until the server closes the connection, or until a reply of
 // announced length is complete on a connection the server keeps open.
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@ struct THttpReply {
     std::multimap<std::string, std::string> Headers; // names in lower case
     std::string Body;
     std::string Raw;
+    bool Reset = false; // the server reset the connection (a response that broke off)
 
     std::string Header(const std::string &name) const
     {
@@ -128,6 +130,7 @@ public:
             }
         }
         THttpReply reply = ParseHttpReply(m_pending.substr(0, length));
+        reply.Reset = m_reset;
         m_pending.erase(0, length);
         return reply;
     }
@@ -148,6 +151,7 @@ private:
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             m_closed = true;
+            m_reset = n < 0 && errno == ECONNRESET;
             return false;
         }
         m_pending.append(buffer, std::size_t(n));
@@ -157,6 +161,7 @@ private:
     int m_fd = -1;
     bool m_connected = false;
     bool m_closed = false;
+    bool m_reset = false;
     std::string m_pending;
 };
 

@@ -23,6 +23,7 @@
 #include "controls/StoreListDelegate.h"
 #include "ftp/FtpTransfer.h"
 #include "http/HttpModule.h"
+#include "http/PreviewUrl.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 #include "workspace/ProjectManager.h"
@@ -289,12 +290,25 @@ TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
     dialog.edRemotePath->setText("/www/");
     dialog.edRemoteURL->setText("https://Example.org/Shop/");
     dialog.cmbxFTPAccount->setCurrentIndex(dialog.cmbxFTPAccount->findText("Live site"));
+    // The built-in server serves the root at the top of a plain address: a
+    // path (or "https") would make every preview fail, so Apply says why.
+    for (const QString &url : {QStringLiteral("http://127.0.0.1/MySite"), QStringLiteral("https://127.0.0.1")}) {
+        messages.clear();
+        dialog.edLocalURL->setText(url);
+        EXPECT_FALSE(dialog.DoApply()) << url.toStdString();
+        EXPECT_TRUE(IsMarkedInvalid(dialog.edLocalURL));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(url.startsWith("https") ? "\"http://\"" : "\"/MySite\""))
+            << messages[0].toStdString();
+        EXPECT_TRUE(projects->ReadSections().isEmpty());
+    }
+    dialog.edLocalURL->setText("http://MyShop.test/");
     ASSERT_TRUE(dialog.DoApply());
     ASSERT_FALSE(activated.isNull()); // a new identifier, made active
     const QString section = GUIDToString(activated);
     EXPECT_EQ(projects->ReadString(section, "ProjectName", ""), "Shop");
     EXPECT_EQ(projects->ReadString(section, "LocalPath", ""), siteRoot);
-    EXPECT_EQ(projects->ReadString(section, "LocalURL", ""), "http://127.0.0.1/MySite"); // case kept
+    EXPECT_EQ(projects->ReadString(section, "LocalURL", ""), "http://MyShop.test/"); // case kept
     EXPECT_EQ(projects->ReadString(section, "RemoteURL", ""), "https://Example.org/Shop/");
     EXPECT_EQ(projects->ReadString(section, "FTPAccount", ""), GUIDToString(account));
     EXPECT_EQ(projects->ReadInteger(section, "HttpServer", -1), int(hsmInternal));
@@ -436,7 +450,8 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     THttpModule module(ProgramFolder() + "data/");
     module.SetDefaultPort(28000 + int(QCoreApplication::applicationPid() % 1000));
     module.SettingsSource = [this] {
-        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php", QString()};
+        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php",
+                               LocalUrlHost(ActiveProject.LocalURL)};
     };
     HttpModule = &module;
     ActiveProject = TActiveProject();
@@ -487,6 +502,27 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
         explorer.SetActiveProject(internal);
         EXPECT_TRUE(module.Active());
         EXPECT_EQ(explorer.GetDocumentPath(), projectPath);
+
+        // What the project options change applies at once: the addresses
+        // and paths that previews use, on Apply and on every switch.
+        TProjectOptionsForm options(*projects, *accounts, *settings, projectPath);
+        options.OnActivate = [&](const QUuid &id) { explorer.SetActiveProject(id); };
+        options.SetSelProject(internal);
+        options.edProjectName->setText("Shop");
+        options.edLocalPath->setText(rootA);
+        options.edLocalURL->setText("http://127.0.0.2");
+        options.edRemoteURL->setText("http://www.example.org/shop/");
+        options.edRemotePath->setText("/www/shop/");
+        ASSERT_TRUE(options.DoApply());
+        EXPECT_EQ(ActiveProject.LocalURL, "http://127.0.0.2");
+        EXPECT_EQ(ActiveProject.RemoteURL, "http://www.example.org/shop/");
+        EXPECT_EQ(ActiveProject.RemotePath, "/www/shop/");
+        EXPECT_EQ(module.ServerSettings().LocalHost, "127.0.0.2");
+        EXPECT_EQ(HttpGet(module.DefaultPort(), "/page.txt").Body, "served from a");
+        explorer.SetActiveProject(none);
+        EXPECT_EQ(ActiveProject.RemotePath, "/public_html/");
+        explorer.SetActiveProject(internal);
+        EXPECT_EQ(ActiveProject.RemotePath, "/www/shop/");
 
         // "Connect to FTP" without an account opens the project options.
         int optionsShown = 0;
