@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -126,6 +127,20 @@ protected:
         return {};
     }
 
+    // Waits until the window's caption ends with the given text.
+    bool WaitForCaption(QProcess &program, const QString &window, const QString &ending,
+                        const QProcessEnvironment &environment)
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            const QByteArray caption = RunTool(s_xdotool, {QStringLiteral("getwindowname"), window}, environment);
+            if (QString::fromUtf8(caption).trimmed().endsWith(ending))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
     void Key(const QString &window, const QString &key, const QProcessEnvironment &environment)
     {
         RunTool(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
@@ -158,26 +173,19 @@ protected:
 
         const QString mainWindow = WaitForNewWindow(program, {}, environment);
         ASSERT_FALSE(mainWindow.isEmpty()) << "no window came up: " << program.readAllStandardError().toStdString();
-        // The main window shows before the rest of its windows are in place;
-        // the key goes in once the program has settled.
-        QThread::msleep(500);
+        // The caption names the last file once every file is in its window;
+        // the key goes to it, and the caption marks it changed.
+        const QString last = QFileInfo(files.last()).fileName();
+        ASSERT_TRUE(WaitForCaption(program, mainWindow, last + u']', environment))
+            << "the last file never became the active document";
         Key(mainWindow, QStringLiteral("x"), environment);
+        ASSERT_TRUE(WaitForCaption(program, mainWindow, last + QStringLiteral("*]"), environment))
+            << "the typed key reached no document: " << program.readAllStandardError().toStdString();
 
-        // The end is asked for until the question about the change shows.
-        QString question;
-        const QDeadlineTimer deadline(120000);
-        while (question.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
-            ::kill(pid_t(program.processId()), SIGTERM);
-            const QDeadlineTimer shortWait(3000);
-            while (question.isEmpty() && !shortWait.hasExpired() && program.state() == QProcess::Running) {
-                for (const QString &window : Windows(program.processId(), environment))
-                    if (window != mainWindow)
-                        question = window;
-                QThread::msleep(100);
-            }
-        }
-        ASSERT_FALSE(question.isEmpty()) << "the typed key changed no document, or no question came: "
-                                         << program.readAllStandardError().toStdString();
+        // Asked to end, the program asks about the change.
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const QString question = WaitForNewWindow(program, {mainWindow}, environment);
+        ASSERT_FALSE(question.isEmpty()) << "no question came: " << program.readAllStandardError().toStdString();
         Key(question, QStringLiteral("Return"), environment);
 
         const bool ended = program.waitForFinished(120000);
@@ -190,18 +198,12 @@ protected:
         EXPECT_FALSE(errors.contains("not created in the main() thread")) << errors.toStdString();
         EXPECT_FALSE(errors.contains("moveToThread")) << errors.toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        // The change reached one file, the one shown: the key, then the text.
-        int changed = 0;
+        // The change reached the last file, and only that one.
         for (const QString &name : files) {
             QFile file(name);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            if (bytes != kText) {
-                ++changed;
-                EXPECT_EQ(bytes, "x" + kText);
-            }
+            EXPECT_EQ(file.readAll(), name == files.last() ? "x" + kText : kText) << name.toStdString();
         }
-        EXPECT_EQ(changed, 1);
     }
 
     static inline QString s_xvfb;
