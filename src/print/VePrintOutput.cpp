@@ -1,5 +1,7 @@
 #include "print/VePrintOutput.h"
 
+#include "print/VeEditPrinterInfo.h"
+
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -7,6 +9,28 @@
 
 TVePdfOutput::TVePdfOutput(const QString &fileName, int resolution) : m_fileName(fileName), m_resolution(resolution)
 {
+}
+
+std::unique_ptr<TVePdfOutput> TVePdfOutput::WithoutPrinter(const QString &fileName)
+{
+    TVeEditPrinterInfo sheet;
+    sheet.FillDefault();
+    auto output = std::make_unique<TVePdfOutput>(fileName, sheet.GetXPixPrInch());
+    output->m_withoutPrinter = true;
+    return output;
+}
+
+void TVePrintOutput::ReadGeometry(TVeEditPrinterInfo &info)
+{
+    info.UpdateFrom(Device());
+}
+
+void TVePdfOutput::ReadGeometry(TVeEditPrinterInfo &info)
+{
+    if (m_withoutPrinter)
+        info.FillDefault();
+    else
+        TVePrintOutput::ReadGeometry(info);
 }
 
 TVePdfOutput::~TVePdfOutput()
@@ -28,6 +52,15 @@ bool TVePdfOutput::Begin(const QString &jobTitle)
     m_writer = std::make_unique<QPdfWriter>(m_file.get());
     m_writer->setResolution(m_resolution);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
+    if (m_withoutPrinter) {
+        // The painter starts at the printable area, as on a printer.
+        TVeEditPrinterInfo sheet;
+        sheet.FillDefault();
+        const double mm = 25.4 / m_resolution;
+        m_writer->setPageMargins(QMarginsF(sheet.GetLeftGutter() * mm, sheet.GetTopGutter() * mm,
+                                           sheet.GetRightGutter() * mm, sheet.GetBottomGutter() * mm),
+                                 QPageLayout::Millimeter);
+    }
     m_writer->setTitle(jobTitle);
     m_writer->setCreator(QStringLiteral("Vantora"));
     return true;

@@ -10,6 +10,7 @@
 
 class QPagedPaintDevice;
 class QPdfWriter;
+class TVeEditPrinterInfo;
 class QPrinter;
 class QSaveFile;
 
@@ -24,6 +25,9 @@ public:
     // Completes the job; false with ErrorString() set when the output could not be written.
     virtual bool End() = 0;
     virtual void Abort() = 0;
+    // The page geometry the job is laid out in, once the job has begun: by
+    // default that of the device.
+    virtual void ReadGeometry(TVeEditPrinterInfo &info);
     QString ErrorString() const { return m_error; }
 
 protected:
@@ -34,16 +38,23 @@ class TVePdfOutput : public TVePrintOutput
 {
 public:
     TVePdfOutput(const QString &fileName, int resolution = 300);
+    // What printing writes where no printer is installed: the A4 sheet at 300
+    // dots per inch that the printer geometry assumes without a printer
+    // (TVeEditPrinterInfo::FillDefault), its unprintable strips as margins,
+    // so that the pages break where the preview shows them.
+    static std::unique_ptr<TVePdfOutput> WithoutPrinter(const QString &fileName);
     ~TVePdfOutput() override;
     bool Begin(const QString &jobTitle) override;
     QPagedPaintDevice &Device() override;
     bool NewSheet() override;
     bool End() override;
     void Abort() override;
+    void ReadGeometry(TVeEditPrinterInfo &info) override;
 
 private:
     QString m_fileName;
     int m_resolution;
+    bool m_withoutPrinter = false;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };

@@ -233,8 +233,14 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
         ActiveProject.LocalPath.clear();
         break;
     }
-    if (Frame->Connected())
-        Frame->Disconnect(); // the remote view belongs to the project that was active
+    if (Frame->Connected()) {
+        // The remote view belongs to the project that was active: the
+        // connection ends, as "Connect to FTP" ends it, and the log says why.
+        Frame->Disconnect();
+        Frame->Log(QStringLiteral("STATUS:> Disconnected: another project is active. "
+                                  "Connect to FTP shows its remote folder."));
+        ShowLocalView();
+    }
     DoUpdateUI();
 }
 

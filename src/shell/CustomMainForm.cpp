@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -527,6 +528,20 @@ void TCustomMainForm::AddDockableForm(TDockableForm *form, Qt::DockWidgetArea ar
         PlaceByDefault(form);
 }
 
+void TCustomMainForm::AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area)
+{
+    AddDockableForm(form, area);
+    if (!restoreDockWidget(form))
+        form->hide();
+}
+
+void TCustomMainForm::ShowToolWindow(QDockWidget *form)
+{
+    form->show();
+    // Raising a docked window selects its tab where it shares its place.
+    form->raise();
+}
+
 void TCustomMainForm::PlaceByDefault(TDockableForm *form)
 {
     // The windows of one edge share it as tabs, each with the edge's whole
@@ -566,6 +581,16 @@ QSize TCustomMainForm::DefaultDockSize(const QSize &window)
     return QSize(std::max(280, window.width() / 5), std::max(200, window.height() / 4));
 }
 
+bool TCustomMainForm::LayoutHolds(const QByteArray &state, const QString &objectName)
+{
+    // The layout names each window by its object name, as a data stream
+    // writes a string (its length, then UTF-16).
+    QByteArray name;
+    QDataStream stream(&name, QIODevice::WriteOnly);
+    stream << objectName;
+    return state.contains(name);
+}
+
 void TCustomMainForm::StoreScreenLayout()
 {
     if (Paths.UserPath.isEmpty())
@@ -585,9 +610,18 @@ void TCustomMainForm::LoadScreenLayout()
     QFile file(name);
     if (Paths.DataPath.isEmpty() && Paths.UserPath.isEmpty())
         return;
+    const QByteArray state = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The windows made on demand that the layout holds are made first, so
+    // that they come back where and as they were.
+    if (LayoutHolds(state, QStringLiteral("CodeExplorer")))
+        CreateCodeExplorer();
+    if (LayoutHolds(state, QStringLiteral("LibraryForm")))
+        CreateLibraryForm();
+    if (LayoutHolds(state, QStringLiteral("SearchResultForm")))
+        SearchResultForm();
     // Without a layout, or with one that cannot be read, the windows take
     // their default places.
-    if (file.open(QIODevice::ReadOnly) && restoreState(file.readAll(), kDockLayoutVersion))
+    if (!state.isEmpty() && restoreState(state, kDockLayoutVersion))
         return;
     m_defaultDockLayout = true;
     for (TDockableForm *form : m_dockableForms)

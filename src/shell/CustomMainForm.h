@@ -100,10 +100,21 @@ public:
 
     void StoreScreenLayout();
     void LoadScreenLayout();
+    // Whether a stored dock layout holds the window of that object name.
+    static bool LayoutHolds(const QByteArray &state, const QString &objectName);
     void BrowseWeb(const QString &address);
 
     // The tool windows that dock (their layout is stored in "docking.dat").
     void AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    // A tool window made on demand, after the layout was read: it takes the
+    // place the layout keeps for it, else it starts hidden.
+    void AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    // Shows a docked tool window where it was last docked and brings its tab
+    // to the front, also when it is a tab behind another.
+    static void ShowToolWindow(QDockWidget *form);
+    // The windows made on demand, made now where they are not yet.
+    class TCodeExplorerForm *CreateCodeExplorer();
+    class TLibraryForm *CreateLibraryForm();
     // The room a docked window gets at first in a window of the given size
     // when no layout was stored: width at the sides, height at the bottom.
     static QSize DefaultDockSize(const QSize &window);

@@ -52,13 +52,6 @@ bool SameFile(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && CanonicalOrClean(a) == CanonicalOrClean(b);
 }
 
-// Shows a docked tool window where it was last docked and brings its tab up.
-void ShowToolWindow(QDockWidget *form)
-{
-    form->show();
-    form->raise();
-}
-
 // Without the interpreter, says so and opens the environment options where it
 // is set.
 bool InterpreterReady(QAction *environmentOptions)

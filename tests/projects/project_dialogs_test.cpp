@@ -5,6 +5,7 @@
 // switching the built-in server's mode and document root.
 
 #include "http/HttpTestClient.h"
+#include "common/PyFtpServer.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
@@ -533,6 +534,49 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     }
     module.ActivateServer(false);
     HttpModule = nullptr;
+}
+
+// A project switch ends the connection of the remote view: the explorer goes
+// back to the local view, and the transfer log says why the list is empty.
+TEST_F(ProjectDialogsTest, AProjectSwitchEndsTheRemoteViewWithAWord)
+{
+    const QString served = Folder("served");
+    QFile page(served + "/index.php");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<?php echo 1;");
+    page.close();
+    TPyFtpServer server(served.toStdString(), "site", "secret");
+    ASSERT_GT(server.Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+    TIniFile *previousAccounts = AccountsIni;
+    AccountsIni = accounts.get();
+    const QUuid account = CreateGUID();
+    TAccountRecord record;
+    record.Name = "Loopback";
+    record.Host = "127.0.0.1";
+    record.User = "site";
+    record.Pass = "secret";
+    record.Port = server.Port();
+    WriteAccount(*accounts, account, record);
+
+    const QUuid remote = CreateGUID(), other = CreateGUID();
+    for (const QUuid &project : {remote, other})
+        projects->WriteInteger(GUIDToString(project), "HttpServer", hsmNone);
+    projects->WriteString(GUIDToString(remote), kProjectFTPAccount, GUIDToString(account));
+    {
+        TProjectExplorerForm explorer(*projects, *settings, projectPath);
+        explorer.SetActiveProject(remote);
+        explorer.acFTPconnect->trigger();
+        ASSERT_TRUE(explorer.Frame->Connected()) << explorer.Frame->LogLines().join('\n').toStdString();
+        EXPECT_TRUE(explorer.RemoteViewShown());
+        EXPECT_NE(explorer.Frame->FindItem("index.php"), nullptr);
+
+        explorer.SetActiveProject(other);
+        EXPECT_FALSE(explorer.Frame->Connected());
+        EXPECT_FALSE(explorer.RemoteViewShown()) << "an empty remote view left in front";
+        EXPECT_EQ(explorer.Frame->LogLines().join('\n').count("another project is active"), 1)
+            << explorer.Frame->LogLines().join('\n').toStdString();
+    }
+    AccountsIni = previousAccounts;
 }
 
 TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)

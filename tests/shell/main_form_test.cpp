@@ -23,6 +23,9 @@
 #include "shell/StatusBar.h"
 #include "tools/FileExplorerForm.h"
 #include "tools/OutputForm.h"
+#include "insightui/CodeExplorerForm.h"
+#include "insightui/LibraryForm.h"
+#include "projects/ProjectExplorerForm.h"
 
 #include "common/QtPrint.h"
 
@@ -724,6 +727,68 @@ TEST_F(MainFormTest, TheDockLayoutIsStoredAndRestored)
     EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::LeftDockWidgetArea);
 }
 
+// The code explorer and the code library are made when first asked for; a
+// layout that holds them brings them back at the next start, docked where
+// they were and as wide. Their commands bring them to the front, also when
+// they are a tab behind another window.
+TEST_F(MainFormTest, CodeWindowsComeBackAfterARestartAndTheirKeysBringThemToTheFront)
+{
+    CreateForm();
+    m_form->resize(1200, 800);
+    m_form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(m_form->CodeExplorerForm, nullptr) << "made on demand";
+    m_form->acCodeExplorer->trigger();
+    m_form->acCodeLibrary->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(m_form->CodeExplorerForm, nullptr);
+    ASSERT_NE(m_form->LibraryForm, nullptr);
+    // Shown last, the library is in front; the explorer is a tab behind it.
+    EXPECT_TRUE(m_form->LibraryForm->isVisible());
+    EXPECT_TRUE(m_form->tabifiedDockWidgets(m_form->LibraryForm).contains(m_form->CodeExplorerForm));
+    EXPECT_TRUE(m_form->CodeExplorerForm->visibleRegion().isEmpty());
+
+    // Ctrl+Alt+D and Ctrl+Alt+B bring their window up, and leave it up.
+    for (int press = 0; press < 2; ++press) {
+        m_form->acCodeExplorer->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(m_form->CodeExplorerForm->isHidden()) << press;
+        EXPECT_FALSE(m_form->CodeExplorerForm->visibleRegion().isEmpty()) << press;
+        EXPECT_TRUE(m_form->LibraryForm->visibleRegion().isEmpty()) << press;
+    }
+    for (int press = 0; press < 2; ++press) {
+        m_form->acCodeLibrary->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(m_form->LibraryForm->visibleRegion().isEmpty()) << press;
+    }
+    // The same door for the project explorer.
+    m_form->acProjectExplorer->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_form->ProjectExplorer->visibleRegion().isEmpty());
+    m_form->acCodeLibrary->trigger();
+    QApplication::processEvents();
+
+    const int width = m_form->LibraryForm->width();
+    m_form->close();
+    QApplication::processEvents();
+    DestroyForm();
+
+    CreateForm();
+    m_form->resize(1200, 800);
+    m_form->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(m_form->CodeExplorerForm, nullptr) << "not restored";
+    ASSERT_NE(m_form->LibraryForm, nullptr) << "not restored";
+    EXPECT_EQ(m_form->dockWidgetArea(m_form->CodeExplorerForm), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_form->dockWidgetArea(m_form->LibraryForm), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(m_form->CodeExplorerForm->isHidden());
+    EXPECT_TRUE(m_form->LibraryForm->isVisible()) << "the tab in front stays in front";
+    // Never narrower than it was (the tab bar may ask for a little more room).
+    EXPECT_GE(m_form->LibraryForm->width(), width - 10);
+}
+
 TEST_F(MainFormTest, WithoutAStoredLayoutTheToolWindowsGetRoom)
 {
     CreateForm();
@@ -816,12 +881,22 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
         EXPECT_EQ(shot.pixelColor(corner * shot.devicePixelRatio()), window) << bar->metaObject()->className();
     }
 
+    // Ctrl+P prints from the preview: the preview's command, not a second
+    // one of the main window beside it.
+    int printed = 0;
+    preview->OnPrint = [&printed] { ++printed; };
+    preview->activateWindow();
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 1);
+
     // Closing the main window in full-window mode ends only the preview.
     m_form->close();
     QApplication::processEvents();
     EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
     EXPECT_FALSE(m_form->KioskMode());
     EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(m_form->acPrint->isEnabled());
 }
 
 TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAsItWas)
