@@ -794,19 +794,39 @@ TEST_F(EditToolsTest, TagCaseIsOneUndoableStepAndKeepsUnicode)
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
     EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("<br/>ĳ</p>"));
     EXPECT_EQ(form->Editor->Lines()->GetCount(), 2);
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(4, 2));
+    EXPECT_FALSE(form->Editor->SelAvail());
 
-    // Bookmarks stay on their lines.
+    // Bookmarks stay on their lines, and so do the caret and the selection,
+    // through the conversion and its undo.
     form->Editor->SetCaretXY(BufferCoord(3, 1));
     form->ToggleBookmark();
+    form->Editor->SetCaretAndSelection(BufferCoord(6, 2), BufferCoord(2, 2), BufferCoord(6, 2));
     TTagCaseForm::ConvertDocument(form, false);
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<P CLASS=\"Ä\">Grüße <B>fett</B>"));
-    ASSERT_EQ(form->Editor->Marks()->Count(), 1);
-    EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
-    EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
-    EXPECT_TRUE(form->LineHasBookmark(1));
-    EXPECT_FALSE(form->LineHasBookmark(2));
+    EXPECT_EQ(form->Editor->GetSelText(), QStringLiteral("BR/>"));
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_EQ(form->Editor->Marks()->Count(), 1);
+        EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
+        EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
+        EXPECT_TRUE(form->LineHasBookmark(1));
+        EXPECT_FALSE(form->LineHasBookmark(2));
+        EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(6, 2));
+        EXPECT_EQ(form->Editor->BlockBegin(), BufferCoord(2, 2));
+        EXPECT_EQ(form->Editor->BlockEnd(), BufferCoord(6, 2));
+        if (step == 0)
+            form->Editor->Undo();
+    }
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
+    EXPECT_EQ(form->Editor->GetSelText(), QStringLiteral("br/>"));
     form->RemoveBookmarks();
-    form->Editor->Undo();
+
+    // PHP in the page is code: only the tags around it change.
+    form->Editor->SetText(QStringLiteral("<?php for ($i = 0; $i<MAX; $i++) echo <<<HTML\n<B>$i</B>\nHTML;\n?>\n<B>x</B>"));
+    TTagCaseForm::ConvertDocument(form, true);
+    EXPECT_EQ(form->Editor->Text(),
+              QStringLiteral("<?php for ($i = 0; $i<MAX; $i++) echo <<<HTML\r\n<B>$i</B>\r\nHTML;\r\n?>\r\n<b>x</b>"));
+    form->Editor->SetText(QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>\n<br/>ĳ</p>"));
 
     // Read-only: the command does not even open.
     form->Editor->SetReadOnly(true);
