@@ -304,6 +304,51 @@ TEST_F(EditToolsTest, BraceTypesABlockThatOneUndoTakesBack)
     EXPECT_EQ(editor->Lines()->GetCount(), 1);
 }
 
+// With every closing option on, as shipped: what is typed on one line is
+// what the line holds, and a blank before "{" stays, trimmed blanks or not.
+TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
+{
+    for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
+                               TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
+                               TEditorState::eoCloseSquareBracket})
+        EditorConfiguration->SetStates(state, true);
+    TEditorForm *form = Document(QString());
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetTabWidth(4);
+    struct Case {
+        const char *Before; // the caret at its end
+        const char *Typed;
+        const char *After;
+        const char *Trimmed = nullptr; // where trimmed blanks make a difference
+    };
+    const Case cases[] = {
+        {"<?php ", "function hi($n) { return \"Hi $n\"; }", "<?php function hi($n) { return \"Hi $n\"; }"},
+        {"", "a { color: red; }", "a { color: red; }"},
+        {"", "a { }", "a { }"},
+        {"  ", "$f = function($x) { return $x * 2; };", "  $f = function($x) { return $x * 2; };"},
+        {"", "try { f(); } catch (E $e) {}", "try { f(); } catch (E $e) {}"},
+        {"", "if ($a) {", "if ($a) {\r\n    \r\n}", "if ($a) {\r\n\r\n}"},
+        {"    ", "if ($a) {x", "    if ($a) {\r\n        x\r\n    }"},
+        // Left the block's line: the "}" is typed where the caret is.
+        {"", "if ($a) {\r}", "if ($a) {\r\n    \r\n    }\r\n}", "if ($a) {\r\n\r\n}\r\n}"},
+    };
+    for (TVeEditorOptions trim : {TVeEditorOptions(eoTrimTrailingSpaces), TVeEditorOptions(0)}) {
+        editor->SetOptions((editor->Options() & ~eoTrimTrailingSpaces) | eoTabsToSpaces | trim);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.Typed) + (trim ? " trimmed" : ""));
+            editor->SetText(QString::fromLatin1(c.Before));
+            editor->SetCaretXY(BufferCoord(int(strlen(c.Before)) + 1, 1));
+            Type(form, QString::fromLatin1(c.Typed));
+            EXPECT_EQ(editor->Text(), QString::fromLatin1(trim && c.Trimmed ? c.Trimmed : c.After));
+        }
+    }
+    // The one-line block is one undo step away from the open block.
+    editor->SetText(QString());
+    Type(form, QStringLiteral("f() { x; }"));
+    editor->Undo();
+    EXPECT_EQ(editor->Text(), QStringLiteral("f() {\r\n     x; \r\n}"));
+}
+
 TEST_F(EditToolsTest, ShiftEnterInsertsABreakTagThenBreaksTheLine)
 {
     TEditorForm *form = Document(QStringLiteral("onetwo"));
