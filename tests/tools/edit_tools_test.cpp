@@ -502,6 +502,35 @@ TEST_F(EditToolsTest, FindDialogSearchesWithItsOptionsAndFindNextGoesOn)
     EXPECT_EQ(m_messages.size(), 2);
 }
 
+// The boxes offer the history in their lists; what is typed stays as typed.
+TEST_F(EditToolsTest, FindAndReplaceBoxesKeepWhatIsTyped)
+{
+    Configuration->SetSearchText(QStringLiteral("echo 45;"));
+    Configuration->SetReplaceText(QStringLiteral("print 45;"));
+    TEditorForm *form = Document(QStringLiteral("x;\necho 4;\necho 45;"));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        EXPECT_GE(dialog->cmbSearchText->findText(QStringLiteral("echo 45;")), 0);
+        EXPECT_GE(dialog->cmbReplaceText->findText(QStringLiteral("print 45;")), 0);
+        dialog->cmbSearchText->setEditText(QString());
+        dialog->cmbReplaceText->setEditText(QString());
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        QTest::keyClicks(dialog->cmbSearchText->lineEdit(), QStringLiteral("echo 4"));
+        QTest::keyClicks(dialog->cmbReplaceText->lineEdit(), QStringLiteral("print 4"));
+        EXPECT_EQ(dialog->cmbSearchText->currentText(), QStringLiteral("echo 4"));
+        EXPECT_EQ(dialog->cmbReplaceText->currentText(), QStringLiteral("print 4"));
+        QTest::keyClick(dialog->cmbReplaceText->lineEdit(), Qt::Key_Return);
+    });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Yes to &All")); });
+    m_form->ExecReplace();
+    EXPECT_EQ(Configuration->SearchText(), QStringLiteral("echo 4"));
+    EXPECT_EQ(Configuration->ReplaceText(), QStringLiteral("print 4"));
+    EXPECT_EQ(form->Editor->Text(), QStringLiteral("x;\r\nprint 4;\r\nprint 45;"));
+}
+
 TEST_F(EditToolsTest, FindNextAndPreviousStepThroughMatches)
 {
     TEditorForm *form = Document(QStringLiteral("a x a\nx a"));
