@@ -462,6 +462,11 @@ public:
     // Replaces the selection as one undo step.
     void SetSelText(const QString &value) { SetSelTextExternal(value); }
     void SetSelTextExternal(const QString &value);
+    // Gives the lines new text where they differ, as one undo step; the line
+    // count must stay. Lines, marks, the caret, the selection and the view
+    // stay where they are, and undo gives the caret and selection back as
+    // they were. Returns whether anything changed.
+    bool ReplaceLinesInPlace(const QStringList &lines);
     // Replaces the selection (or inserts at the caret) in the active mode; a
     // column insertion records its own pieces.
     void SetSelTextPrimitive(const QString &value);

@@ -216,6 +216,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         const bool all = changes & scAll;
         if (all || (changes & scCaretY))
             m_autoClosed.clear();
+        if (m_openBlock && (all || Editor->CaretY() != m_openBlock->BraceLine + 1))
+            m_openBlock.reset();
         if (all || (changes & (scCaretX | scCaretY))) {
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
             // So does moving the caret on from where Go To Line put it.

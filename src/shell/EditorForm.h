@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TVeBackgroundRead;
@@ -249,6 +250,9 @@ private:
     // Typing a closing character right before the one closed automatically
     // for it moves over that one; true (and the key cleared) when it did.
     bool StepOverClosing(QChar &key);
+    // Typing "}" while the block that "{" opened is untouched but for text
+    // typed on its empty line: the block closes on the brace's line, as typed.
+    bool TakeBackOpenBlock();
     // Moves to the first mark of the nearest other line with one, stepping
     // by step (1 or -1) and wrapping around.
     void GotoNearestBookmark(int step);
@@ -278,6 +282,15 @@ private:
         QChar Closing;
     };
     std::vector<TAutoClosed> m_autoClosed;
+    // The block that "{" opened, as it stood when it went in; forgotten when
+    // the caret leaves its empty line.
+    struct TOpenBlock {
+        int BraceLine;
+        QString BraceText, MiddleText, CloserText;
+        int CloserIndent;
+        int LineCount;
+    };
+    std::optional<TOpenBlock> m_openBlock;
     int m_transfers = 0;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;

@@ -106,9 +106,11 @@ TEST_F(Document, EncodingSwitchesSetTheMarkAndTheModifiedFlag)
     ASSERT_TRUE(form->DoSaveFile());
     EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xE4x")) << "no mark in ANSI";
 
-    form->SetLineEndings(ffLF);
-    EXPECT_TRUE(form->Editor->Modified());
+    // A file without a line break breaks lines as this platform does, until switched.
     EXPECT_EQ(host->panels[1], QStringLiteral("Unix (LF)"));
+    form->SetLineEndings(ffCRLF);
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->panels[1], QStringLiteral("Win (CR+LF)"));
 }
 
 // A document switched to UTF-16 is written so that it reads back as UTF-16,
