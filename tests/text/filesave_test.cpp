@@ -545,6 +545,67 @@ TEST_F(FileSave, ACopyFolderThatFailsIsNamed)
     EXPECT_EQ(ReadFile(linked), QByteArray(200000, 'o'));
 }
 
+bool SaveCopy(const QString &name, const QString &original, const QByteArray &bytes)
+{
+    return SaveCopyFile(name, original, [&](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+// A copy of a file (a backup) is never more readable than the file.
+TEST_F(FileSave, ACopyLooksLikeItsOriginal)
+{
+    const QString secret = Path(QStringLiteral("secret.php"));
+    WriteFile(secret, "password");
+    const QByteArray path = QFile::encodeName(secret);
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 12345, 54321), 0);
+    }
+    const bool attributes = ::setxattr(path.constData(), "user.origin", "upload", 6, 0) == 0;
+
+    const QString fresh = Path(QStringLiteral("secret.~php"));
+    const QString stale = Path(QStringLiteral("stale.~php"));
+    WriteFile(stale, "older");
+    ::chmod(QFile::encodeName(stale).constData(), 0644);
+    const QString planted = Path(QStringLiteral("planted.~php"));
+    const QString victim = Path(QStringLiteral("victim"));
+    WriteFile(victim, "keep");
+    ASSERT_TRUE(QFile::link(victim, planted));
+    for (const QString &copy : {fresh, stale, planted}) {
+        SCOPED_TRACE(copy.toStdString());
+        ASSERT_TRUE(SaveCopy(copy, secret, "password"));
+        EXPECT_EQ(ReadFile(copy), "password");
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
+        if (root) {
+            EXPECT_EQ(StatOf(copy).st_uid, 12345u);
+            EXPECT_EQ(StatOf(copy).st_gid, 54321u);
+        }
+        if (attributes) {
+            EXPECT_EQ(Attribute(copy, "user.origin"), "upload");
+        }
+    }
+    EXPECT_EQ(ReadFile(victim), "keep");
+
+    // A copy made by someone who cannot give it the owner is theirs alone.
+    if (!root)
+        return;
+    const QString shared = Path(QStringLiteral("shared.php"));
+    WriteFile(shared, "group readable");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    const QString copy = Path(QStringLiteral("shared.~php"));
+    EXPECT_EQ(InChild([&] {
+                  const QString report = BecomeNobody();
+                  if (!report.isEmpty())
+                      return report;
+                  return SaveCopy(copy, shared, "group readable") ? QString() : QStringLiteral("not saved");
+              }),
+              QString());
+    EXPECT_EQ(StatOf(copy).st_uid, kNobody);
+    EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
+}
+
 // A write that gives up, or raises, leaves everything as it was.
 TEST_F(FileSave, AWriteThatGivesUpChangesNothing)
 {
