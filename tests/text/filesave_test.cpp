@@ -151,6 +151,7 @@ TEST(FileSaveMethod, RenameOnlyWhereEverythingCanBeKept)
         {"read-only folder", {true, 1000, 1000, 0100644, 1, false, true}, TVeSaveMethod::InPlace},
         {"hard links", {true, 1000, 1000, 0100644, 2, true, true}, TVeSaveMethod::InPlace},
         {"owner or group out of reach", {true, 0, 33, 0100664, 1, true, false}, TVeSaveMethod::InPlace},
+        {"mounted at its name", {true, 1000, 1000, 0100644, 1, true, true, true}, TVeSaveMethod::InPlace},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ChooseSaveMethod(c.facts), c.method) << c.what;
