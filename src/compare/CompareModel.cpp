@@ -232,6 +232,14 @@ QByteArray TCompareModel::PaneBytes(const TCompareFile &Form, const TLines &Line
     return EncodeCompareLines(Form, lines, breaks);
 }
 
+bool TCompareModel::PaneFits(const TCompareFile &Form, const TLines &Lines)
+{
+    for (int r = 0; r < Lines.Count(); ++r)
+        if (!Lines.GetLineObj(r).Filler && !CompareTextFits(Form.Encoding, Lines.Get(r)))
+            return false;
+    return true;
+}
+
 QStringList TCompareModel::Report(const TLines &Lines1, const TLines &Lines2, const QDateTime &Now) const
 {
     const QLocale locale = QLocale::system();

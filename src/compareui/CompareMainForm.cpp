@@ -6,6 +6,9 @@
 #include "settings/Configuration.h"
 #include "settings/IniFileEx.h"
 #include "settings/MessageBoxes.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+#include "text/VeTextFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -698,6 +701,25 @@ void TCompareMainForm::CopyBlockLeft1Click()
         TCompareModel::CopyBlock(*CodeEdit2, *CodeEdit1, CodeEdit2->CaretPt().y());
 }
 
+namespace {
+
+// Writes the bytes through the program's one save path; says why when it
+// cannot, and the old file is then whole.
+bool WriteThroughSavePath(const QString &FileName, const std::function<QByteArray()> &Bytes)
+{
+    try {
+        return SaveFile(FileName, [&Bytes](QIODevice &out) {
+            const QByteArray bytes = Bytes();
+            return out.write(bytes) == bytes.size();
+        });
+    } catch (const EVeClassError &error) {
+        Error(error.Message());
+    }
+    return false;
+}
+
+} // namespace
+
 bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
 {
     TCodeEdit *pane = Pane == 1 ? CodeEdit1 : CodeEdit2;
@@ -710,11 +732,28 @@ bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
                               : QFileDialog::getSaveFileName(this, QString(), form.FileName);
     if (name.isEmpty())
         return false;
-    QString error;
-    if (!WriteFileAtomic(name, TCompareModel::PaneBytes(form, pane->Lines()), &error)) {
-        Error(QStringLiteral("Unable to write file \"%1\": %2").arg(name, error));
+    // The questions a document window asks before the same save.
+    const QFileInfo target(name);
+    if (target.absoluteFilePath() == form.FileName && target.exists() && target.lastModified() != form.Age &&
+        QuestionDefaultNo(OverwriteChangedQuestion(name)) != mrYes)
         return false;
+    if (IsReadOnlyFile(name) && QuestionDefaultNo(OverwriteReadOnlyQuestion(name)) != mrYes)
+        return false;
+    TCompareFile saved = form;
+    if (!TCompareModel::PaneFits(form, pane->Lines())) {
+        const bool ansi = form.Encoding == ceAnsi;
+        const int answer = QuestionCancel(ansi ? LossySaveQuestion(seAnsi, QStringLiteral("ANSI (windows-1252)"))
+                                               : LossySaveQuestion(seUTF8));
+        if (ansi && answer == mrYes) {
+            // No mark: PHP would send it before any header.
+            saved.Encoding = ceUtf8;
+            saved.WithBOM = false;
+        } else if (answer != (ansi ? mrNo : mrYes)) {
+            return false;
+        }
     }
+    if (!WriteThroughSavePath(name, [&] { return TCompareModel::PaneBytes(saved, pane->Lines()); }))
+        return false;
     pane->Lines().SetModified(false);
     ToggleCodeEditModified(Pane == 1, false);
     DoOpenFile(name, Pane == 1);
@@ -724,12 +763,8 @@ bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
 bool TCompareMainForm::SaveReport(const QString &FileName)
 {
     const QStringList lines = m_model.Report(CodeEdit1->Lines(), CodeEdit2->Lines(), QDateTime::currentDateTime());
-    QString error;
-    if (!WriteFileAtomic(FileName, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error)) {
-        Error(QStringLiteral("Unable to write file \"%1\": %2").arg(FileName, error));
-        return false;
-    }
-    return true;
+    return WriteThroughSavePath(FileName,
+                                [&] { return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(); });
 }
 
 void TCompareMainForm::SetSplitHorizontally(bool Value)

@@ -1,11 +1,16 @@
 #include "print/VePrintOutput.h"
 
 #include "print/VeEditPrinterInfo.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 TVePdfOutput::TVePdfOutput(const QString &fileName, int resolution) : m_fileName(fileName), m_resolution(resolution)
 {
@@ -41,14 +46,16 @@ TVePdfOutput::~TVePdfOutput()
 
 bool TVePdfOutput::Begin(const QString &jobTitle)
 {
-    m_file = std::make_unique<QSaveFile>(m_fileName);
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        m_error = m_file->errorString();
-        m_file.reset();
-        // A device is still needed for the caller's bookkeeping.
-        m_writer = std::make_unique<QPdfWriter>(QString());
+    // A folder that takes no file fails the job before it is laid out.
+    const QFileInfo target(m_fileName);
+    if (!target.absoluteDir().exists()) {
+        m_error = QStringLiteral("The folder \"%1\" does not exist.").arg(target.absolutePath());
+        m_writer = std::make_unique<QPdfWriter>(QString()); // a device is still needed for the caller's bookkeeping
         return false;
     }
+    m_bytes.clear();
+    m_file = std::make_unique<QBuffer>(&m_bytes);
+    m_file->open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(m_file.get());
     m_writer->setResolution(m_resolution);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
@@ -79,20 +86,23 @@ bool TVePdfOutput::End()
 {
     if (!m_file)
         return false;
-    m_writer.reset(); // flushes the document into the file
-    const bool ok = m_file->commit();
-    if (!ok)
-        m_error = m_file->errorString();
+    m_writer.reset(); // flushes the document into the buffer
     m_file.reset();
+    bool ok = false;
+    try {
+        ok = SaveFile(m_fileName, [this](QIODevice &out) { return out.write(m_bytes) == m_bytes.size(); });
+    } catch (const EVeClassError &error) {
+        m_error = error.Message();
+    }
+    m_bytes.clear();
     return ok;
 }
 
 void TVePdfOutput::Abort()
 {
     m_writer.reset();
-    if (m_file)
-        m_file->cancelWriting();
     m_file.reset();
+    m_bytes.clear();
 }
 
 bool TVePrinterOutput::Begin(const QString &jobTitle)

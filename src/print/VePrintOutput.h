@@ -1,9 +1,11 @@
 #pragma once
 // Where a print job goes: a paged device with the four operations of a
-// spooler (begin, new sheet, end, abort). The PDF output writes to a
-// temporary file that takes the target's name only when the job ends, so an
-// aborted or failed job leaves no partial file.
+// spooler (begin, new sheet, end, abort). The PDF output gathers the document
+// and saves it through the program's save path when the job ends, so an
+// aborted or failed job leaves no partial file and a file written over keeps
+// its owner, mode and links.
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -12,7 +14,7 @@ class QPagedPaintDevice;
 class QPdfWriter;
 class TVeEditPrinterInfo;
 class QPrinter;
-class QSaveFile;
+class QBuffer;
 
 class TVePrintOutput
 {
@@ -55,7 +57,8 @@ private:
     QString m_fileName;
     int m_resolution;
     bool m_withoutPrinter = false;
-    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_bytes;
+    std::unique_ptr<QBuffer> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 

@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -381,8 +382,13 @@ void TEditorForm::SetEncoding(TVeEncoding value)
 {
     if (value == Encoding() || !TextComplete())
         return;
-    if ((Encoding() == seAnsi && value != seAnsi) || value == seUTF16LE || value == seUTF16BE)
+    // UTF-16 is written with its mark; a switch to UTF-8 writes none until the
+    // user asks for one, as a new document: PHP would send the mark before
+    // any header.
+    if (value == seUTF16LE || value == seUTF16BE)
         Editor->Lines()->SetWithBOM(true);
+    else if (value == seUTF8)
+        Editor->Lines()->SetWithBOM(false);
     Editor->Lines()->SetEncoding(value);
     Editor->SetModified(true);
     UpdateStatusBar();
@@ -390,7 +396,15 @@ void TEditorForm::SetEncoding(TVeEncoding value)
 
 void TEditorForm::SetWithBOM(bool value)
 {
+    if (value == WithBOM() || !TextComplete())
+        return;
+    const bool wrote = StoredForm().WritesBOM();
     Editor->Lines()->SetWithBOM(value);
+    // A mark added or dropped is a change the user can save.
+    if (StoredForm().WritesBOM() != wrote) {
+        Editor->SetModified(true);
+        UpdateStatusBar();
+    }
 }
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
@@ -717,13 +731,8 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
         if (m_unasked)
             return false;
         const QString caption = QString::fromUtf16(kProductName);
-        const QString lost = LossyEncodingMessage(Encoding());
         if (Encoding() == seAnsi) {
-            const int answer =
-                SaveQuestion()(QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
-                                              "Cancel: do not save.")
-                                   .arg(lost, EncodingName(seAnsi)),
-                               caption);
+            const int answer = SaveQuestion()(LossySaveQuestion(seAnsi), caption);
             if (answer == mrYes) {
                 // No mark: PHP would send it before any header.
                 lines.SetEncoding(seUTF8);
@@ -736,9 +745,7 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
             }
         } else {
             // Unpaired surrogates, which no UTF-8 text can hold.
-            const int answer = SaveQuestion()(
-                QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost),
-                caption);
+            const int answer = SaveQuestion()(LossySaveQuestion(Encoding()), caption);
             if (answer != mrYes)
                 return false;
             loss = TVeLossPolicy::Allow;
@@ -803,15 +810,9 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
     // Another program's change, or a file marked read-only, is overwritten
     // only when the user says so.
-    if (IsModifiedExternally() &&
-        (m_unasked ||
-         QuestionDefaultNo(QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
-                                          "Do you want to overwrite it ?")
-                               .arg(m_localFile)) != mrYes))
+    if (IsModifiedExternally() && (m_unasked || QuestionDefaultNo(OverwriteChangedQuestion(m_localFile)) != mrYes))
         return false;
-    if (IsReadOnlyFile(m_localFile) &&
-        (m_unasked || QuestionDefaultNo(
-                          QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(m_localFile)) != mrYes))
+    if (IsReadOnlyFile(m_localFile) && (m_unasked || QuestionDefaultNo(OverwriteReadOnlyQuestion(m_localFile)) != mrYes))
         return false;
     if (forceBackup)
         BackupFile();
@@ -898,18 +899,33 @@ QString TEditorForm::BackupFileName(const QString &folder, const QString &localF
     return QStringLiteral("%1%2.~%3").arg(path, base, extension);
 }
 
+QString TEditorForm::SharedBackupFileName(const QString &folder, const QString &localFile)
+{
+    // Files of one name from different folders each keep their own backup:
+    // the name carries a mark of the file's folder.
+    const QFileInfo info(localFile);
+    const QByteArray mark = QCryptographicHash::hash(QFile::encodeName(info.absolutePath()), QCryptographicHash::Md5)
+                                .toHex()
+                                .left(8);
+    const QString name = info.fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot);
+    return BackupFileName(folder, QStringLiteral("%1-%2%3").arg(base, QString::fromLatin1(mark), rest));
+}
+
 void TEditorForm::BackupFile()
 {
-    QString folder;
+    QString backup;
     if (ReadSetting(kBackup, QStringLiteral("UseBackupPath"), false)) {
-        folder = ReadSetting(kBackup, QStringLiteral("LocalBackupPath"), QString());
+        QString folder = ReadSetting(kBackup, QStringLiteral("LocalBackupPath"), QString());
         if (folder.isEmpty())
             folder = QDir::tempPath();
         QDir().mkpath(folder);
+        backup = SharedBackupFileName(folder, m_localFile);
     } else {
-        folder = QFileInfo(m_localFile).absolutePath();
+        backup = BackupFileName(QFileInfo(m_localFile).absolutePath(), m_localFile);
     }
-    const QString backup = BackupFileName(folder, m_localFile);
     try {
         ReplaceFileWithCopy(m_localFile, backup);
     } catch (const std::exception &error) {

@@ -165,6 +165,8 @@ public:
 
     // Names used by the above.
     static QString BackupFileName(const QString &folder, const QString &localFile);
+    // The name in the shared backup folder: marked with the file's folder.
+    static QString SharedBackupFileName(const QString &folder, const QString &localFile);
     static QString CopyFileName(const QString &localFile, const QDateTime &time);
     static QString TemporaryFileName(const QString &fileName);
 

@@ -19,6 +19,7 @@
 #include "shell/ExceptionForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
+#include "shell/UnfinishedSaves.h"
 #include "shell/VantoraApplication.h"
 #include "tools/FileExplorerForm.h"
 #include "tools/OutputForm.h"
@@ -204,6 +205,7 @@ int RunProgram(int &argc, char **argv)
     TEditorForm::DropPreReads();
 
     OfferCrashLog(crashLog);
+    OfferUnfinishedSaves();
 
     const QString screenshot = qEnvironmentVariable("VANTORA_SCREENSHOT");
     if (!screenshot.isEmpty())

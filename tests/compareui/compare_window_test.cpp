@@ -7,10 +7,15 @@
 #include "compareui/CodeEdit.h"
 #include "compareui/CompareMainForm.h"
 #include "settings/MessageBoxes.h"
+#include "text/VeFileSave.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 #include <QAction>
 #include <QApplication>
@@ -206,6 +211,89 @@ TEST_F(CompareWindowTest, DifferencesOnlyViewEditsAndSavesEveryLineAndEditsAreNo
     EXPECT_TRUE(m_form->mnuSaveFile1->isEnabled());
     ASSERT_TRUE(m_form->SaveFile(1, m_file1));
     EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nzzB\nc\nD\n"));
+}
+
+// A pane saves through the program's save path: the file keeps its owner,
+// mode and links, and the save asks first, as a document window does, about
+// another program's change and characters the file's code page cannot hold.
+TEST_F(CompareWindowTest, SavingKeepsTheFileAndAsksAsTheEditorDoes)
+{
+    SetSaveCopyFolder(m_dir.filePath(QStringLiteral("copies")));
+    ShowAndCompare("caf\xE9\nb\n", "caf\xE9\nB\n");
+    const QByteArray path = QFile::encodeName(m_file1);
+    const QByteArray second = QFile::encodeName(m_dir.filePath(QStringLiteral("one-link.php")));
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(::link(path.constData(), second.constData()), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 12345, 54321), 0);
+    }
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    TCodeEdit *left = m_form->CodeEdit1;
+    const auto edit = [&](const QString &keys) {
+        left->setFocus();
+        left->SetCaretPt(QPoint(0, 1));
+        QTest::keyClicks(left, keys);
+    };
+
+    edit(QStringLiteral("q"));
+    ASSERT_TRUE(m_form->SaveFile(1));
+    EXPECT_TRUE(m_questions.isEmpty()) << m_questions.join(u'\n').toStdString();
+    struct stat after {
+    };
+    ASSERT_EQ(::stat(path.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 12345u);
+        EXPECT_EQ(after.st_gid, 54321u);
+    }
+    EXPECT_EQ(ReadFile(QFile::decodeName(second)), QByteArray("caf\xE9\nqb\n"));
+
+    // Another program writes the file after the compare loaded it.
+    edit(QStringLiteral("r"));
+    WriteFile(QStringLiteral("one.php"), "theirs\n");
+    const utimbuf later{after.st_atime + 10, after.st_mtime + 10};
+    ASSERT_EQ(::utime(path.constData(), &later), 0);
+    m_answer = mrNo;
+    EXPECT_FALSE(m_form->SaveFile(1));
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions[0].contains(QStringLiteral("has been changed by another program")));
+    EXPECT_EQ(m_questionKinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("theirs\n"));
+    m_answer = mrYes;
+    ASSERT_TRUE(m_form->SaveFile(1));
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("caf\xE9\nrqb\n"));
+
+    // A character windows-1252 cannot hold: Cancel keeps the file, No writes
+    // "?", Yes writes UTF-8 without a mark.
+    const struct {
+        int answer;
+        bool saved;
+        QByteArray bytes;
+    } cases[] = {
+        {mrCancel, false, "caf\xE9\nrqb\n"},
+        {mrNo, true, "caf\xE9\n??rqb\n"},
+        {mrYes, true, "caf\xC3\xA9\n\xC5\x82??rqb\n"},
+    };
+    for (const auto &c : cases) {
+        m_questions.clear();
+        m_questionKinds.clear();
+        left->setFocus();
+        left->SetCaretPt(QPoint(0, 1));
+        left->KeyPressWhileEditing(QChar(0x0142)); // a key the test's keyboard has not
+        m_answer = c.answer;
+        EXPECT_EQ(m_form->SaveFile(1), c.saved) << c.answer;
+        ASSERT_EQ(m_questions.size(), 1) << c.answer;
+        EXPECT_TRUE(m_questions[0].contains(QStringLiteral("cannot be saved in ANSI (windows-1252)")))
+            << m_questions[0].toStdString();
+        EXPECT_EQ(m_questionKinds[0], TMessageKind::mkQuestionCancel);
+        EXPECT_EQ(ReadFile(m_file1), c.bytes) << c.answer;
+    }
+    SetSaveCopyFolder(QString());
 }
 
 TEST_F(CompareWindowTest, ClosingWithAnEditedPaneOffersCancel)
