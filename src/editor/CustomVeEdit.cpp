@@ -199,7 +199,12 @@ void TCustomVeEdit::SetHighlighter(TVeCustomHighlighter *value)
     TVeCustomHighlighter *old = Highlighter();
     if (old == value)
         return;
-    const ::TNotifyEvent hook(this, 1, [this](TVePersistent *) { HighlighterAttrChanged(false); });
+    // A change the highlighter itself sends (its word lists, a dialect) may
+    // change every line's range: those are rescanned. An attribute's change
+    // (a colour, a style) only repaints.
+    const ::TNotifyEvent hook(this, 1, [this](TVePersistent *sender) {
+        HighlighterAttrChanged(dynamic_cast<TVeCustomHighlighter *>(sender) != nullptr);
+    });
     if (old) {
         old->UnhookAttrChangeEvent(hook);
         QObject::disconnect(fHighlighterDestroyed);

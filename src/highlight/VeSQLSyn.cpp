@@ -105,7 +105,8 @@ void TVeSQLSyn::InitializeKeywordLists()
             // comparison does not: the first one stands.
         }
     }
-    DefHighlightChange(nullptr);
+    // The words decide the tokens and so the ranges: the editors rescan.
+    DefHighlightChange(this);
 }
 
 void TVeSQLSyn::DoAddKeyword(const QString &keyword, int kind)
