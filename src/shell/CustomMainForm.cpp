@@ -125,8 +125,12 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
     CreateMenus();
     CreateToolBar();
     m_fileTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_fileTabs, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { TabPopup->popup(m_fileTabs->mapToGlobal(at)); });
+    connect(m_fileTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // The pop-up acts on the document whose tab was clicked: it becomes the active one.
+        if (const int index = m_fileTabs->tabAt(at); index >= 0)
+            m_fileTabs->setCurrentIndex(index);
+        TabPopup->popup(m_fileTabs->mapToGlobal(at));
+    });
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         if (window)
@@ -220,6 +224,14 @@ void TCustomMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // A document maximized before the window first showed (one named on
+        // the command line) has not put its name in the caption yet: the
+        // child window does so when its title is set while it is shown.
+        if (QMdiSubWindow *window = m_mdiArea->activeSubWindow(); window && window->isMaximized()) {
+            const QString title = window->windowTitle();
+            window->setWindowTitle(QString());
+            window->setWindowTitle(title);
+        }
         FormShow();
     }
 }

@@ -401,6 +401,34 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
     }
 }
 
+TEST_F(MainFormTest, TheCaptionNamesAFileOpenedBeforeTheWindowShowsAndTheTabPopUpActsOnItsTab)
+{
+    // As at a start with a file: the document is there before the window shows.
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("site/a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("site/b.php"), "<?php\n");
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_NE(first, nullptr);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    EXPECT_EQ(m_form->windowTitle(), QStringLiteral("Vantora 2010 - [%1]").arg(a));
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(m_form->windowTitle(), QStringLiteral("Vantora 2010 - [%1]").arg(b));
+
+    // A right click on the first tab: the pop-up's Close closes that document.
+    TMdiTabControl *tabs = m_form->FileTabs();
+    const QPoint onFirst = tabs->tabRect(tabs->IndexOfForm(first)).center();
+    emit tabs->customContextMenuRequested(onFirst);
+    EXPECT_EQ(m_form->GetActiveFrame(), first);
+    EXPECT_TRUE(m_form->TabPopup->isVisible());
+    m_form->TabPopup->hide();
+    m_form->acClose->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_form->DocumentWindows().first(), second);
+}
+
 TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)
 {
     CreateForm();
