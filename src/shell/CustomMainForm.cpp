@@ -136,7 +136,9 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
         if (window)
             if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
                 form->FormActivate();
+        UpdateMainCaption();
     });
+    connect(this, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
 }
 
 TCustomMainForm::~TCustomMainForm()
@@ -224,14 +226,9 @@ void TCustomMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // A document maximized before the window first showed (one named on
-        // the command line) has not put its name in the caption yet: the
-        // child window does so when its title is set while it is shown.
-        if (QMdiSubWindow *window = m_mdiArea->activeSubWindow(); window && window->isMaximized()) {
-            const QString title = window->windowTitle();
-            window->setWindowTitle(QString());
-            window->setWindowTitle(title);
-        }
+        // Documents opened before the window first showed (named on the
+        // command line) have not named themselves in the caption yet.
+        UpdateMainCaption();
         FormShow();
     }
 }
@@ -249,6 +246,20 @@ void TCustomMainForm::FormShow()
 }
 
 // ---- documents
+
+void TCustomMainForm::UpdateMainCaption()
+{
+    // The program's name, and the active document's in brackets while it
+    // fills the area. The child windows put their own names in as they are
+    // maximized, on a caption that may already hold another's, and not while
+    // the main window is hidden: this corrects them, every time.
+    QString caption = QString::fromUtf16(kApplicationTitle);
+    if (QMdiSubWindow *window = m_mdiArea->currentSubWindow();
+        window && window->isMaximized() && !window->windowTitle().isEmpty())
+        caption += QStringLiteral(" - [%1]").arg(window->windowTitle());
+    if (caption != windowTitle())
+        setWindowTitle(caption);
+}
 
 TEditorForm *TCustomMainForm::GetActiveFrame() const
 {
@@ -282,6 +293,8 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     if (QMenu *systemMenu = window->systemMenu())
         for (QAction *action : systemMenu->actions())
             action->setShortcuts({});
+    connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
+    connect(window, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateMainCaption(); });
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     return form;
