@@ -123,7 +123,7 @@ void TVeRubySyn::SetSecondKeyWords(const TUnicodeStrings &value)
         for (int i = 0; i < value.Count(); ++i)
             m_secondKeys.Add(VeWideUpperCase(value.Get(i)));
     }
-    DefHighlightChange(this);
+    DefHighlightChange(nullptr);
 }
 
 void TVeRubySyn::SetSecondKeyWords(const QStringList &value)

@@ -105,8 +105,7 @@ void TVeSQLSyn::InitializeKeywordLists()
             // comparison does not: the first one stands.
         }
     }
-    // The words decide the tokens and so the ranges: the editors rescan.
-    DefHighlightChange(this);
+    DefHighlightChange(nullptr);
 }
 
 void TVeSQLSyn::DoAddKeyword(const QString &keyword, int kind)
