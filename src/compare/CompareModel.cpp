@@ -198,6 +198,8 @@ bool TCompareModel::CopyBlock(const TCodeEditCore &From, TCodeEditCore &To, int 
         row.Obj.Filler = from.Filler;
         if (!from.Filler)
             row.Text = src.Get(r);
+        else
+            row.Obj.LineNo = 0; // a filler is no line of the file: it shows no number
         row.Obj.Len = qint32(row.Text.size());
         rows.push_back(row);
     }

@@ -126,14 +126,20 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
     CreateMenus();
     CreateToolBar();
     m_fileTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_fileTabs, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { TabPopup->popup(m_fileTabs->mapToGlobal(at)); });
+    connect(m_fileTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // The pop-up acts on the document whose tab was clicked: it becomes the active one.
+        if (const int index = m_fileTabs->tabAt(at); index >= 0)
+            m_fileTabs->setCurrentIndex(index);
+        TabPopup->popup(m_fileTabs->mapToGlobal(at));
+    });
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         if (window)
             if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
                 form->FormActivate();
+        UpdateMainCaption();
     });
+    connect(this, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
 }
 
 TCustomMainForm::~TCustomMainForm()
@@ -221,6 +227,9 @@ void TCustomMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Documents opened before the window first showed (named on the
+        // command line) have not named themselves in the caption yet.
+        UpdateMainCaption();
         FormShow();
     }
 }
@@ -238,6 +247,20 @@ void TCustomMainForm::FormShow()
 }
 
 // ---- documents
+
+void TCustomMainForm::UpdateMainCaption()
+{
+    // The program's name, and the active document's in brackets while it
+    // fills the area. The child windows put their own names in as they are
+    // maximized, on a caption that may already hold another's, and not while
+    // the main window is hidden: this corrects them, every time.
+    QString caption = QString::fromUtf16(kApplicationTitle);
+    if (QMdiSubWindow *window = m_mdiArea->currentSubWindow();
+        window && window->isMaximized() && !window->windowTitle().isEmpty())
+        caption += QStringLiteral(" - [%1]").arg(window->windowTitle());
+    if (caption != windowTitle())
+        setWindowTitle(caption);
+}
 
 TEditorForm *TCustomMainForm::GetActiveFrame() const
 {
@@ -271,6 +294,8 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     if (QMenu *systemMenu = window->systemMenu())
         for (QAction *action : systemMenu->actions())
             action->setShortcuts({});
+    connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
+    connect(window, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateMainCaption(); });
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     return form;

@@ -116,6 +116,10 @@ TEST_F(CompareModelTest, BlockCopyRevertsAddedLinesWithoutBlankLinesAndUndoesAsO
     EXPECT_EQ(m_p2.Lines().Count(), m_p1.Lines().Count());
     EXPECT_TRUE(m_p2.Lines().Modified());
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), QByteArray("a\nb\nC\n"));
+    // The rows that are fillers now show no line number, as saving drops them.
+    EXPECT_EQ(m_p2.Lines().GetLineObj(1).LineNo, 0);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(2).LineNo, 0);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(3).LineNo, 4);
     // The modified row copied over too.
     ASSERT_TRUE(TCompareModel::CopyBlock(m_p1, m_p2, 4));
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), one);
@@ -127,6 +131,7 @@ TEST_F(CompareModelTest, BlockCopyRevertsAddedLinesWithoutBlankLinesAndUndoesAsO
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), two);
     EXPECT_EQ(m_p2.Lines().GetLineObj(1).Kind, rkAdded);
     EXPECT_EQ(m_p2.Lines().GetLineObj(1).BackClr, m_colors.Add);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(1).LineNo, 2);
     EXPECT_FALSE(m_p2.CanUndo());
     ASSERT_TRUE(m_p2.Redo());
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), QByteArray("a\nb\nC\n"));

@@ -408,6 +408,76 @@ TEST(CodeEditPaintTest, ColumnsArePaintedWhereTheMousePutsThem)
     }
 }
 
+TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
+{
+    TCodeEdit pane;
+    pane.resize(600, 120);
+    pane.show();
+    const int cell = pane.CharWidth();
+    const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
+    const int middle = TCodeEdit::TopMargin + pane.LineHeight() / 2;
+    // A tab of four cells: a click in its first half puts the caret before
+    // it, in its second half after it; a one-cell character takes the click
+    // before it wherever it falls.
+    pane.Lines().Add(QStringLiteral("\tx"));
+    struct Case {
+        int x;
+        int column;
+    };
+    const Case cases[] = {
+        {left + 1, 0},
+        {left + cell * 2 - 1, 0},
+        {left + cell * 2 + 1, 1},
+        {left + cell * 4 - 1, 1},
+        {left + cell * 4 + cell - 1, 1},
+        {left + cell * 5 + 1, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pane.CharPtFromClientPt(QPoint(c.x, middle)), QPoint(c.column, 0)) << c.x;
+}
+
+TEST(CodeEditPaintTest, AWideGlyphTakesItsCellsAndTheNextCharacterStandsAfterThem)
+{
+    TCodeEdit pane;
+    pane.resize(600, 120);
+    pane.show();
+    const int cell = pane.CharWidth();
+    const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
+    const int middle = TCodeEdit::TopMargin + pane.LineHeight() / 2;
+    // The first of these whose glyph is wider than a cell here (a CJK
+    // character where a font has it): it takes as many cells as the editor
+    // gives it, its width in cells rounded up.
+    QChar wide;
+    int cells = 0;
+    const QFontMetrics fm(pane.font());
+    for (const QChar c : QStringView(u"\u4E2D\u3042\u0915\u01C4"))
+        if (fm.horizontalAdvance(c) > cell + cell / 4) {
+            wide = c;
+            cells = (fm.horizontalAdvance(c) + cell - 1) / cell;
+            break;
+        }
+    if (wide.isNull())
+        GTEST_SKIP() << "no font here has a glyph wider than a cell";
+    pane.Lines().Add(QString(wide) + u'W');
+    const QImage image = pane.viewport()->grab().toImage();
+    const auto inkIn = [&](int from, int to) {
+        int ink = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = TCodeEdit::TopMargin; y < TCodeEdit::TopMargin + pane.LineHeight(); ++y)
+                ink += qGray(image.pixel(x, y)) < 100;
+        return ink;
+    };
+    // The wide glyph in its cells, the W in the one after them.
+    EXPECT_GT(inkIn(left, left + cells * cell), 0);
+    EXPECT_GT(inkIn(left + cells * cell, left + (cells + 1) * cell), 0);
+    EXPECT_EQ(inkIn(left + (cells + 1) * cell, left + (cells + 3) * cell), 0);
+    // Clicks: the nearer side of the wide glyph; on the W, before it.
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + 1, middle)), QPoint(0, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + cells * cell - 1, middle)), QPoint(1, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + cells * cell + cell / 2, middle)), QPoint(1, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + (cells + 1) * cell + 1, middle)), QPoint(2, 0));
+}
+
 TEST_F(CompareWindowTest, ACompareCanBeCancelledAndHoldsOpenAndCloseMeanwhile)
 {
     QByteArray one, two;

@@ -404,6 +404,46 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
     }
 }
 
+TEST_F(MainFormTest, TheCaptionNamesTheActiveDocumentFromTheStartAndTheTabPopUpActsOnItsTab)
+{
+    // As at a start with files: the documents are there before the window shows.
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("site/a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("site/b.php"), "<?php\n");
+    const QString c = WriteFile(QStringLiteral("site/c.php"), "<?php\n");
+    TEditorForm *first = m_form->LoadFile(a);
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const auto caption = [](const QString &document) { return QStringLiteral("Vantora 2010 - [%1]").arg(document); };
+    EXPECT_EQ(m_form->windowTitle(), caption(b));
+    // Opened later, edited, activated: one name, the active document's.
+    TEditorForm *third = m_form->LoadFile(c);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(m_form->windowTitle(), caption(c));
+    third->Editor->CommandProcessor(ecChar, u'x');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->windowTitle(), caption(c + u'*'));
+    m_form->FileTabs()->setCurrentIndex(m_form->FileTabs()->IndexOfForm(first));
+    EXPECT_EQ(m_form->windowTitle(), caption(a));
+
+    // A right click on the second tab: the pop-up's Close closes that document.
+    TMdiTabControl *tabs = m_form->FileTabs();
+    emit tabs->customContextMenuRequested(tabs->tabRect(tabs->IndexOfForm(second)).center());
+    EXPECT_EQ(m_form->GetActiveFrame(), second);
+    EXPECT_EQ(m_form->windowTitle(), caption(b));
+    EXPECT_TRUE(m_form->TabPopup->isVisible());
+    m_form->TabPopup->hide();
+    m_form->acClose->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->DocumentWindows(), (QList<TEditorForm *>{first, third}));
+    EXPECT_TRUE(m_form->windowTitle() == caption(a) || m_form->windowTitle() == caption(c + u'*'))
+        << m_form->windowTitle().toStdString();
+    EXPECT_EQ(m_form->windowTitle(), caption(m_form->GetActiveFrame()->Caption()));
+}
+
 TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)
 {
     CreateForm();
