@@ -43,9 +43,12 @@ void FoldAscii(char *to, const char *from, qsizetype n)
 
 void FoldAscii(char *p, qsizetype n) { FoldAscii(p, p, n); }
 
+} // namespace
+
 // Whether bytes are well-formed UTF-8, fed piece by piece in file order (a
 // character may span two pieces): what decides whether the editor opens a
-// file as UTF-8 or in the 8-bit code page.
+// file as UTF-8 or in the 8-bit code page. (Not file-local: the searcher's
+// line scanner holds one.)
 class TUtf8Check
 {
 public:
@@ -103,6 +106,8 @@ private:
     int m_need = 0;
     unsigned char m_low = 0x80, m_high = 0xBF;
 };
+
+namespace {
 
 bool IsAscii(QByteArrayView bytes)
 {

@@ -202,9 +202,11 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
     // nothing but a mark reaches beyond the 80th column.
     EXPECT_EQ(build.Text.count(QLatin1Char('>')), 300 + 8 + 2 + 1) << build.Text.toStdString();
     EXPECT_EQ(build.Text.count(kMarkText), 3);
-    for (const TWord &word : words)
-        if (!word.Text.contains(kMarkText))
+    for (const TWord &word : words) {
+        if (!word.Text.contains(kMarkText)) {
             EXPECT_LE(word.Right, left + 80 * column + 0.5) << word.Text.toStdString();
+        }
+    }
 
     // Latin, Cyrillic and Greek letters read back as typed.
     for (int i : {7, 8, 9})
