@@ -10,6 +10,7 @@
 #                     process per core beside it
 #     --display N     the X display number (58)
 #     --keys N        letters typed in each typing run (40)
+#     --big DIR       where the big files are made, and kept (a fresh folder)
 #   cases: big100 big1g ctrlend save start typing nowrap memory findfiles
 #          (all when none is named)
 #
@@ -53,6 +54,7 @@ while [ $# -gt 0 ]; do
     --loaded) loaded=1 ;;
     --display) display=$2; shift ;;
     --keys) keycount=$2; shift ;;
+    --big) big=$2; shift ;;
     -h | --help) sed -n '2,30p' "$0"; exit 0 ;;
     *) cases+=("$1") ;;
     esac
@@ -103,14 +105,15 @@ for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 holder=$!
 
 tcpdf=/usr/share/php/tcpdf/tcpdf.php
+big=${big:-$work/big}
 
 # The big files: the corpus generator's 100 MB PHP file, and ten of it.
 big_files()
 {
-    [ -f "$work/big/generated.php" ] && return
-    "$build/bench/corpus-gen" "$work/big" 100 || exit 2
-    rm -f "$work/big/generated.txt"
-    for _ in $(seq 10); do cat "$work/big/generated.php"; done > "$work/big/generated1g.php"
+    [ -f "$big/generated1g.php" ] && return
+    "$build/bench/corpus-gen" "$big" 100 || exit 2
+    rm -f "$big/generated.txt"
+    for _ in $(seq 10); do cat "$big/generated.php"; done > "$big/generated1g.php"
 }
 
 # Ends a measured program (its whole process group) and waits until its
@@ -218,6 +221,14 @@ key_side()
     shift 2
     out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
     pid=$(field pid "$out")
+    # A file still loading shows its progress: the screen has to stay still
+    # for a while after a key that does nothing before the file counts as
+    # loaded (vim shows nothing while it reads: its long wait covers that).
+    if [ "${settled_load:-}" = 1 ]; then
+        for _ in $(seq 300); do
+            [[ $("$watch" settle --settle-ms 700 --timeout-s 2 Shift_L) == *first_change=-1* ]] && break
+        done
+    fi
     if [ -n "${prelude:-}" ]; then
         xdotool $prelude > /dev/null 2>&1
         sleep 1.5
@@ -234,11 +245,11 @@ key_side()
 # A key in the program and in the peer, in turns; prints the medians.
 compare_key()
 {
-    local name=$1 own_key=$2 peer_key=$3 wait_ms=$4 file=$5 own_prelude=$6 peer_prelude=$7
+    local name=$1 own_key=$2 peer_key=$3 file=$4 own_prelude=$5 peer_prelude=$6
     local -a of ol pf pl
     for run in $(seq "$runs"); do
-        read -r a b < <(prelude=$own_prelude key_side "$own_key" "$wait_ms" $(vantora_env) "$program" "$file")
-        read -r c d < <(prelude=$peer_prelude key_side "$peer_key" "$wait_ms" $(peer_command vim "$file"))
+        read -r a b < <(settled_load=1 prelude=$own_prelude key_side "$own_key" 700 $(vantora_env) "$program" "$file")
+        read -r c d < <(prelude=$peer_prelude key_side "$peer_key" 30000 $(peer_command vim "$file"))
         of+=("$a"); ol+=("$b"); pf+=("$c"); pl+=("$d")
     done
     local mf ml qf ql
@@ -311,20 +322,20 @@ run_cases()
 {
     for c in "${cases[@]}"; do
         case "$c" in
-        big100) big_files; settle=8000 compare_launch big100 "$work/big/generated.php" vim ;;
-        big1g) big_files; settle=30000 compare_launch big1g "$work/big/generated1g.php" vim ;;
+        big100) big_files; settle=8000 compare_launch big100 "$big/generated.php" vim ;;
+        big1g) big_files; settle=30000 compare_launch big1g "$big/generated1g.php" vim ;;
         start) settle=3000 compare_launch start "$tcpdf" geany ;;
         ctrlend)
             # Right after the file is on the screen: its colouring is still
             # being worked out.
             big_files
-            compare_key ctrlend ctrl+End shift+g 700 "$work/big/generated1g.php" "" ""
+            compare_key ctrlend ctrl+End shift+g "$big/generated1g.php" "" ""
             ;;
         save)
             # A letter typed at the top first, so that there is something to save.
             big_files
-            cp "$work/big/generated.php" "$work/big/save.php"
-            compare_key save ctrl+s Return 1500 "$work/big/save.php" "mousemove 700 400 click 1 key x" "type :w"
+            cp "$big/generated.php" "$big/save.php"
+            compare_key save ctrl+s Return "$big/save.php" "mousemove 700 400 click 1 key x" "type :w"
             ;;
         typing | nowrap)
             local wrap=wrap
