@@ -24,7 +24,9 @@
 // A key is a keysym, with modifiers before it joined by "+" (ctrl+End,
 // ctrl+s, shift+ctrl+Home).
 //
-// Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys).
+// Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys),
+// --until-still 1 (settle: also ends once nothing at all has changed for
+// --settle-ms).
 //
 // The screen is read whole with MIT-SHM some hundred times a second; the
 // same reading serves both programs of a comparison, so its cost falls on
@@ -172,6 +174,7 @@ struct Options {
     int settleMs = 1500;
     int timeoutS = 120;
     int gapMs = 120;
+    bool untilStill = false; // settle: a screen that does not change at all ends the watch too
 };
 
 int Launch(ScreenReader &screen, const Options &options, char **command)
@@ -286,6 +289,8 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
         previous.swap(now);
         if (lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs)
             break;
+        if (options.untilStill && lastChange < 0 && t * 1000 >= options.settleMs)
+            break;
         if (t >= options.timeoutS) {
             std::printf("timeout=1 ");
             break;
@@ -323,6 +328,8 @@ int main(int argc, char **argv)
             options.timeoutS = value;
         else if (a == "--gap-ms")
             options.gapMs = value;
+        else if (a == "--until-still")
+            options.untilStill = value != 0;
     }
     ScreenReader screen;
     if (!screen.Open()) {

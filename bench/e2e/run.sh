@@ -226,7 +226,7 @@ key_side()
     # loaded (vim shows nothing while it reads: its long wait covers that).
     if [ "${settled_load:-}" = 1 ]; then
         for _ in $(seq 300); do
-            [[ $("$watch" settle --settle-ms 700 --timeout-s 2 Shift_L) == *first_change=-1* ]] && break
+            [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
         done
     fi
     if [ -n "${prelude:-}" ]; then
