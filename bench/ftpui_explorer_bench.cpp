@@ -17,7 +17,8 @@
 // (the check of the connection, CWD, PWD, LIST, the parse and the filled,
 // sorted list view); BM_CurlList50k fetches the same listing with curl
 // (connect, log-in, LIST) into /dev/null. BM_ExplorerConnectList50kBesideCurl
-// takes both in turns, each with its own connection and log-in.
+// takes both in turns, each with its own connection and log-in, the frame on
+// the screen; first_rows_ms is the explorer's time to its first rows in view.
 
 #include "BenchApp.h"
 #include "EventLoopGapMeter.h"
@@ -32,6 +33,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -256,9 +258,18 @@ void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
         return;
     }
     std::vector<double> explorerMs;
+    std::vector<double> firstRowsMs;
     std::vector<double> curlMs;
     std::vector<double> ratios;
     QElapsedTimer clock;
+    // On the screen, as the user has it: the rows are painted as they come.
+    frame->show();
+    double firstRows = -1;
+    const QMetaObject::Connection watch = QObject::connect(
+        frame->RemoteView->model(), &QAbstractItemModel::rowsInserted, frame.get(), [&] {
+            if (firstRows < 0)
+                firstRows = double(clock.nsecsElapsed()) / 1e6;
+        });
     for (auto _ : state) {
         // The connection is closed, the list of the last turn still filled.
         frame->Worker().Run([](TFtpClient &client) { client.Quit(); });
@@ -274,6 +285,7 @@ void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
                 }
                 curl = double(clock.nsecsElapsed()) / 1e6;
             } else {
+                firstRows = -1;
                 if (!frame->Connect(folder) || frame->ItemCount() != kFtpBenchManyEntries) {
                     state.SkipWithError("the folder was not listed");
                     return;
@@ -283,11 +295,14 @@ void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
         }
         state.SetIterationTime(explorer / 1e3);
         explorerMs.push_back(explorer);
+        firstRowsMs.push_back(firstRows);
         curlMs.push_back(curl);
         ratios.push_back(explorer / curl);
     }
     state.SetItemsProcessed(state.iterations() * kFtpBenchManyEntries);
+    QObject::disconnect(watch);
     state.counters["explorer_ms"] = Median(explorerMs);
+    state.counters["first_rows_ms"] = Median(firstRowsMs);
     state.counters["curl_ms"] = Median(curlMs);
     state.counters["explorer_per_curl"] = Median(ratios);
     state.counters["worst_ratio"] = *std::max_element(ratios.begin(), ratios.end());

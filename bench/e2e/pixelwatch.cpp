@@ -16,8 +16,17 @@
 //   pixelwatch settle [options] keysym
 //       Presses the key and watches the screen until it has been still for
 //       --settle-ms. Prints first_change and last_change in seconds.
+//   pixelwatch hold
+//       Stays connected to the X server until it is ended: the lasting client
+//       a desktop has, without which the server resets whenever its last
+//       client leaves (and each program then starts on a fresh server).
 //
-// Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys).
+// A key is a keysym, with modifiers before it joined by "+" (ctrl+End,
+// ctrl+s, shift+ctrl+Home).
+//
+// Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys),
+// --until-still 1 (settle: also ends once nothing at all has changed for
+// --settle-ms).
 //
 // The screen is read whole with MIT-SHM some hundred times a second; the
 // same reading serves both programs of a comparison, so its cost falls on
@@ -124,10 +133,48 @@ Difference Compare(const std::vector<std::uint32_t> &before, const std::vector<s
     return d;
 }
 
+// A key with its modifiers ("ctrl+End"): the key codes, modifiers first.
+bool KeyCodes(Display *display, const std::string &key, std::vector<KeyCode> &codes)
+{
+    codes.clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t plus = key.find('+', from);
+        // A lone "+" or one at the end is the key itself.
+        std::string part = plus == std::string::npos || plus + 1 == key.size() ? key.substr(from) : key.substr(from, plus - from);
+        if (part == "ctrl")
+            part = "Control_L";
+        else if (part == "shift")
+            part = "Shift_L";
+        else if (part == "alt")
+            part = "Alt_L";
+        const KeySym sym = XStringToKeysym(part.c_str());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+        if (code == 0) {
+            std::fprintf(stderr, "pixelwatch: no key %s\n", part.c_str());
+            return false;
+        }
+        codes.push_back(code);
+        if (plus == std::string::npos || plus + 1 == key.size())
+            return true;
+        from = plus + 1;
+    }
+}
+
+void Press(Display *display, const std::vector<KeyCode> &codes)
+{
+    for (const KeyCode code : codes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto i = codes.rbegin(); i != codes.rend(); ++i)
+        XTestFakeKeyEvent(display, *i, False, CurrentTime);
+    XFlush(display);
+}
+
 struct Options {
     int settleMs = 1500;
     int timeoutS = 120;
     int gapMs = 120;
+    bool untilStill = false; // settle: a screen that does not change at all ends the watch too
 };
 
 int Launch(ScreenReader &screen, const Options &options, char **command)
@@ -192,17 +239,12 @@ int Keys(ScreenReader &screen, const Options &options, int count, char **keys)
     std::vector<std::uint32_t> before, now;
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
-        const KeySym sym = XStringToKeysym(keys[i]);
-        const KeyCode code = XKeysymToKeycode(screen.display, sym);
-        if (sym == NoSymbol || code == 0) {
-            std::fprintf(stderr, "pixelwatch: no key %s\n", keys[i]);
+        std::vector<KeyCode> codes;
+        if (!KeyCodes(screen.display, keys[i], codes))
             return 2;
-        }
         screen.Grab(before);
         const Clock::time_point start = Clock::now();
-        XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
-        XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
-        XFlush(screen.display);
+        Press(screen.display, codes);
         double took = -1;
         while (Since(start) < options.timeoutS) {
             screen.Grab(now);
@@ -228,18 +270,13 @@ int Keys(ScreenReader &screen, const Options &options, int count, char **keys)
 // (a run that fills a list piece by piece, to its last piece painted).
 int Settle(ScreenReader &screen, const Options &options, const char *key)
 {
-    const KeySym sym = XStringToKeysym(key);
-    const KeyCode code = XKeysymToKeycode(screen.display, sym);
-    if (sym == NoSymbol || code == 0) {
-        std::fprintf(stderr, "pixelwatch: no key %s\n", key);
+    std::vector<KeyCode> codes;
+    if (!KeyCodes(screen.display, key, codes))
         return 2;
-    }
     std::vector<std::uint32_t> previous, now;
     screen.Grab(previous);
     const Clock::time_point start = Clock::now();
-    XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
-    XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
-    XFlush(screen.display);
+    Press(screen.display, codes);
     double firstChange = -1, lastChange = -1;
     for (;;) {
         screen.Grab(now);
@@ -251,6 +288,8 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
         }
         previous.swap(now);
         if (lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs)
+            break;
+        if (options.untilStill && lastChange < 0 && t * 1000 >= options.settleMs)
             break;
         if (t >= options.timeoutS) {
             std::printf("timeout=1 ");
@@ -268,7 +307,7 @@ int main(int argc, char **argv)
     if (argc < 2) {
         std::fprintf(
             stderr,
-            "usage: pixelwatch launch [options] -- command... | keys [options] keysym... | settle [options] keysym\n");
+            "usage: pixelwatch launch [options] -- command... | keys [options] key... | settle [options] key | hold\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -289,11 +328,17 @@ int main(int argc, char **argv)
             options.timeoutS = value;
         else if (a == "--gap-ms")
             options.gapMs = value;
+        else if (a == "--until-still")
+            options.untilStill = value != 0;
     }
     ScreenReader screen;
     if (!screen.Open()) {
         std::fprintf(stderr, "pixelwatch: no X display with MIT-SHM and 32-bit pixels\n");
         return 2;
+    }
+    if (mode == "hold") {
+        for (;;)
+            pause();
     }
     if (i >= argc) {
         std::fprintf(stderr, "pixelwatch: nothing to run or press\n");

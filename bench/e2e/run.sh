@@ -9,14 +9,21 @@
 #     --loaded        every case again with the machine loaded: one busy
 #                     process per core beside it
 #     --display N     the X display number (58)
-#   cases: big100 big1g start typing memory findfiles preview (all when none
-#          is named)
+#     --keys N        letters typed in each typing run (40)
+#     --big DIR       where the big files are made, and kept (a fresh folder)
+#   cases: big100 big1g ctrlend save start typing nowrap memory findfiles
+#          preview (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
 #   start           start with tcpdf.php to its text painted, beside Geany
+#   ctrlend         the 1 GB file opened and, once it is on the screen,
+#                   Ctrl+End to the end painted, beside vim's G
+#   save            the 100 MB file changed, then Ctrl+S to the first change
+#                   of the screen and to the last, beside vim's :w
 #   typing          key to screen, typing into tcpdf.php with word wrap on,
 #                   beside Geany
+#   nowrap          the same with word wrap off (--keys N letters, 40)
 #   memory          resident memory at rest without a file, beside Geany
 #   findfiles       Find in Files for "mutex" (case-sensitive, subfolders, all
 #                   files) over /usr/include, from Return in the filled dialog
@@ -43,6 +50,7 @@ build="$source_dir/build/test"
 runs=3
 loaded=0
 display=58
+keycount=40
 cases=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -50,12 +58,14 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --loaded) loaded=1 ;;
     --display) display=$2; shift ;;
+    --keys) keycount=$2; shift ;;
+    --big) big=$2; shift ;;
     -h | --help) sed -n '2,30p' "$0"; exit 0 ;;
     *) cases+=("$1") ;;
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory findfiles preview)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend save start typing nowrap memory findfiles preview)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -80,6 +90,7 @@ busy=()
 cleanup()
 {
     for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
+    [ -n "${holder:-}" ] && kill "$holder" 2> /dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2> /dev/null
     rm -rf "$work"
 }
@@ -92,16 +103,22 @@ Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+# A client that stays for the whole run, as a desktop has: without one the
+# server resets each time a measured program leaves, and every program then
+# starts on a fresh server (Geany, for one, probes OpenGL again on each).
+"$watch" hold &
+holder=$!
 
 tcpdf=/usr/share/php/tcpdf/tcpdf.php
+big=${big:-$work/big}
 
 # The big files: the corpus generator's 100 MB PHP file, and ten of it.
 big_files()
 {
-    [ -f "$work/big/generated.php" ] && return
-    "$build/bench/corpus-gen" "$work/big" 100 || exit 2
-    rm -f "$work/big/generated.txt"
-    for _ in $(seq 10); do cat "$work/big/generated.php"; done > "$work/big/generated1g.php"
+    [ -f "$big/generated1g.php" ] && return
+    "$build/bench/corpus-gen" "$big" 100 || exit 2
+    rm -f "$big/generated.txt"
+    for _ in $(seq 10); do cat "$big/generated.php"; done > "$big/generated1g.php"
 }
 
 # Ends a measured program (its whole process group) and waits until its
@@ -186,18 +203,66 @@ peer_command()
     esac
 }
 
-# Typing: each program opened on tcpdf.php with word wrap on, the pointer on
-# its text, then 40 letters typed at the top of the file.
+# Typing: each program opened on tcpdf.php (with word wrap on when asked),
+# the pointer on its text, then $keycount letters typed at the top of the file.
 typing_side()
 {
     local out pid keys=()
-    for _ in $(seq 40); do keys+=(x); done
+    for _ in $(seq "$keycount"); do keys+=(x); done
     out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
     pid=$(field pid "$out")
     xdotool mousemove 700 400 click 1 > /dev/null 2>&1
     sleep 1
     "$watch" keys --gap-ms 150 "${keys[@]}" | tail -1
     finish "$pid"
+}
+
+# A key pressed once the program shows its file: prints the seconds to the
+# first change of the screen and to the last, or "- -". Before the key,
+# $prelude (xdotool arguments) is run, and the screen given time to settle.
+key_side()
+{
+    local key=$1 wait_ms=$2 out pid
+    shift 2
+    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
+    pid=$(field pid "$out")
+    # A file still loading shows its progress: the screen has to stay still
+    # for a while after a key that does nothing before the file counts as
+    # loaded (vim shows nothing while it reads: its long wait covers that).
+    if [ "${settled_load:-}" = 1 ]; then
+        for _ in $(seq 300); do
+            [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+        done
+    fi
+    if [ -n "${prelude:-}" ]; then
+        xdotool $prelude > /dev/null 2>&1
+        sleep 1.5
+    fi
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 "$key")
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "- -"
+        return
+    fi
+    echo "$(field first_change "$out") $(field last_change "$out")"
+}
+
+# A key in the program and in the peer, in turns; prints the medians.
+compare_key()
+{
+    local name=$1 own_key=$2 peer_key=$3 file=$4 own_prelude=$5 peer_prelude=$6
+    local -a of ol pf pl
+    for run in $(seq "$runs"); do
+        read -r a b < <(settled_load=1 prelude=$own_prelude key_side "$own_key" 700 $(vantora_env) "$program" "$file")
+        read -r c d < <(prelude=$peer_prelude key_side "$peer_key" 30000 $(peer_command vim "$file"))
+        of+=("$a"); ol+=("$b"); pf+=("$c"); pl+=("$d")
+    done
+    local mf ml qf ql
+    mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
+    qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
+    printf '%-8s %-7s first %6s s  last %6s s | vim first %6s s  last %6s s | first ratio %s\n' \
+        "$name" "$state" "$mf" "$ml" "$qf" "$ql" "$(ratio "$mf" "$qf")"
+    echo "         runs: vantora first ${of[*]} last ${ol[*]}; vim first ${pf[*]} last ${pl[*]}" >&2
 }
 
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2> /dev/null || echo "-"; }
@@ -293,13 +358,27 @@ run_cases()
 {
     for c in "${cases[@]}"; do
         case "$c" in
-        big100) big_files; settle=8000 compare_launch big100 "$work/big/generated.php" vim ;;
-        big1g) big_files; settle=30000 compare_launch big1g "$work/big/generated1g.php" vim ;;
+        big100) big_files; settle=8000 compare_launch big100 "$big/generated.php" vim ;;
+        big1g) big_files; settle=30000 compare_launch big1g "$big/generated1g.php" vim ;;
         start) settle=3000 compare_launch start "$tcpdf" geany ;;
-        typing)
-            own=$(typing_side $(vantora_env wrap) "$program" "$tcpdf")
-            peer=$(typing_side $(geany_env wrap) "$tcpdf")
-            printf '%-8s %-7s vantora %s | geany %s | median ratio %s\n' typing "$state" "$own" "$peer" \
+        ctrlend)
+            # Right after the file is on the screen: its colouring is still
+            # being worked out.
+            big_files
+            compare_key ctrlend ctrl+End shift+g "$big/generated1g.php" "" ""
+            ;;
+        save)
+            # A letter typed at the top first, so that there is something to save.
+            big_files
+            cp "$big/generated.php" "$big/save.php"
+            compare_key save ctrl+s Return "$big/save.php" "mousemove 700 400 click 1 key x" "type :w"
+            ;;
+        typing | nowrap)
+            local wrap=wrap
+            [ "$c" = nowrap ] && wrap=
+            own=$(typing_side $(vantora_env $wrap) "$program" "$tcpdf")
+            peer=$(typing_side $(geany_env $wrap) "$tcpdf")
+            printf '%-8s %-7s vantora %s | geany %s | median ratio %s\n' "$c" "$state" "$own" "$peer" \
                 "$(ratio "$(field median_ms "$own")" "$(field median_ms "$peer")")"
             ;;
         memory)

@@ -341,6 +341,13 @@ public:
     // Scans so that at least the first lineCount lines hold valid ranges:
     // painting, attribute lookups and jumps call it for what they need.
     void EnsureRangesScanned(int lineCount);
+    // What painting the 1-based lines firstLine..lastLine starts each line
+    // from. False: the stored ranges, scanned now where they were not yet.
+    // True while the threads are still far from those lines: `states` holds
+    // the state before each line from firstLine on, scanned from a restart
+    // point a little above it in the likeliest state, and the text is
+    // repainted once the real ranges are in.
+    bool PaintStartStates(int firstLine, int lastLine, std::vector<TVeRange> &states);
     // One slice of idle-time scanning, of about budgetMs milliseconds (at
     // least one line); true while lines remain.
     bool ScanRangesSlice(int budgetMs);
@@ -811,6 +818,11 @@ protected:
     int fWorkerValidTo = 0; // lines from here on changed since the worker's snapshot
     std::uint64_t fWorkerStamp = 0;
     int fRangeScanThreads = 0;
+    // Lines painted from provisional states end here (0: none); the text is
+    // repainted once the scan has passed it.
+    int fProvisionalTo = 0;
+    // Repaints what was painted from provisional states, once the scan has passed it.
+    void RepaintProvisional();
     // Starts the threads over the text as loaded, when a copy of the
     // highlighter can be had and the text is long.
     void StartRangeWorker();

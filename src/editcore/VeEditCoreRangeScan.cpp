@@ -34,6 +34,9 @@ constexpr int kLinesPerClockLook = 64;
 constexpr int kScanItselfLines = 20000;
 // How often idle time takes the threads' ranges.
 constexpr int kAdoptIntervalMs = 10;
+// How far above the first painted line a provisional scan starts: enough
+// for the states of a few statements and tags to settle.
+constexpr int kRestartLead = 300;
 
 TVeEditCore::THighlighterCopier &Copier()
 {
@@ -146,6 +149,52 @@ void TVeEditCore::EnsureRangesScanned(int lineCount)
     ScheduleRangeScan(); // what is left, and rows still to wrap, follow in idle time
 }
 
+bool TVeEditCore::PaintStartStates(int firstLine, int lastLine, std::vector<TVeRange> &states)
+{
+    states.clear();
+    const int needed = std::min(lastLine, fLines->GetCount());
+    if (fHighlighter && fScannedTo < needed)
+        AdoptWorkerRanges(needed, false);
+    if (!fHighlighter || fScannedTo >= needed || !fRangeWorker || needed - fScannedTo <= kScanItselfLines) {
+        EnsureRangesScanned(lastLine);
+        return false;
+    }
+    // A line's state follows from the one before and its text alone: from a
+    // known state the scan is exact; from the guess it mostly meets the real
+    // states within a few lines.
+    const int first = std::clamp(firstLine - 1, 0, needed);
+    int line = first;
+    TVeRange start = 0;
+    if (first > fScannedTo) {
+        line = std::max(first - kRestartLead, fScannedTo);
+        start = line == fScannedTo && line > 0 ? fLines->GetRange(line - 1) : fRangeWorker->Guess();
+    } else if (first > 0) {
+        start = fLines->GetRange(first - 1);
+    }
+    if (line == 0)
+        fHighlighter->ResetRange();
+    else
+        fHighlighter->SetRange(start);
+    states.reserve(std::size_t(needed - first));
+    TLineScratch text;
+    for (; line < needed; ++line) {
+        if (line >= first)
+            states.push_back(fHighlighter->GetRange());
+        RangeAfterLine(*fHighlighter, text.Line(*fLines, line), line);
+    }
+    fProvisionalTo = std::max(fProvisionalTo, needed);
+    ScheduleRangeScan();
+    return true;
+}
+
+void TVeEditCore::RepaintProvisional()
+{
+    if (fProvisionalTo > 0 && fScannedTo >= std::min(fProvisionalTo, fLines->GetCount())) {
+        fProvisionalTo = 0;
+        InvalidateAll();
+    }
+}
+
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
 {
     AdoptWorkerRanges(INT_MAX, false);
@@ -242,6 +291,7 @@ void TVeEditCore::ScheduleRangeScan()
             } else if (WidthsPending()) {
                 MeasureWidthsSlice(kSliceMs);
             }
+            RepaintProvisional();
             if (!IdleWorkPending())
                 fRangeScanTimer->stop();
             else

@@ -45,6 +45,8 @@ public:
     // Lines [0, Confirmed()) hold the ranges of a full scan.
     int Confirmed() const { return fConfirmed.load(std::memory_order_acquire); }
     bool Failed() const { return fFailed.load(std::memory_order_acquire); }
+    // The state the pieces are first scanned from: the likeliest one at any line.
+    TVeRange Guess() const { return fGuess; }
     // Whether every thread has ended (done, failed or stopped).
     bool Finished() const;
     // Waits until Confirmed() reaches lineCount, or the work ends.

@@ -272,10 +272,11 @@ void TCustomVeEdit::ViewSetScrollBar(TScrollBarKind kind, const TVeScrollBarInfo
 {
     QScrollBar *bar = kind == sbHorizontal ? horizontalScrollBar() : verticalScrollBar();
     fUpdatingScrollBars = true;
+    // Setting a policy lays the scroll area out anew, even the same one.
     const Qt::ScrollBarPolicy policy = info.Visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    if (kind == sbHorizontal)
+    if (kind == sbHorizontal && horizontalScrollBarPolicy() != policy)
         setHorizontalScrollBarPolicy(policy);
-    else
+    else if (kind == sbVertical && verticalScrollBarPolicy() != policy)
         setVerticalScrollBarPolicy(policy);
     const int page = std::max(0, info.Page);
     const int top = std::max(info.Min, info.Max - std::max(page, 1) + 1);

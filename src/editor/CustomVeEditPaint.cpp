@@ -305,8 +305,14 @@ void TCustomVeEdit::PaintTextLines(QPainter &painter, QRect clip, int firstRow, 
 
     const int firstLine = RowToLine(firstRow);
     const int lastLine = RowToLine(lastRow);
-    // The painter starts each line from the range stored for the one before.
-    EnsureRangesScanned(lastLine);
+    // The painter starts each line from the range stored for the one before,
+    // or, where the colouring has not got that far, from states worked out
+    // for this paint (corrected by a repaint once the colouring is there).
+    std::vector<TVeRange> states;
+    if (PaintStartStates(firstLine, lastLine, states)) {
+        view.StartStates = &states;
+        view.StatesFrom = firstLine - 1;
+    }
     const TBufferCoord bb = BlockBegin();
     const TBufferCoord be = BlockEnd();
     TVePaintSelection &selection = view.Selection;

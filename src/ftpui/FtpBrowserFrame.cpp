@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 #include <unordered_set>
@@ -312,7 +313,9 @@ void SizeColumns(QTreeWidget &view, const std::vector<QTreeWidgetItem *> &rows)
 // the server refuses makes a second one).
 struct TListedItems {
     int Attempt = 0;
-    std::vector<std::unique_ptr<TRemoteItem>> Items;
+    std::vector<std::unique_ptr<TRemoteItem>> Items; // made, not in the view yet
+    int Shown = 0;     // rows of this listing in the view
+    bool Done = false; // the listing has ended: later batches are not shown
 };
 
 // Clears the client's entry hook at the end of a job, however it ends.
@@ -576,6 +579,39 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     // listing: the worker hands the parsed entries over in batches.
     const auto icons = NewFileIcons();
     const auto made = std::make_shared<TListedItems>();
+    // The rows shown (taken out of the view) and the ones made since, in order.
+    const auto merge = [this](TListedItems &rows) {
+        QList<QTreeWidgetItem *> shown;
+        if (rows.Shown > 0)
+            shown = RemoteView->invisibleRootItem()->takeChildren();
+        rows.Shown = 0;
+        std::vector<QTreeWidgetItem *> merged;
+        merged.reserve(std::size_t(shown.size()) + rows.Items.size());
+        std::vector<QTreeWidgetItem *> arrived;
+        arrived.reserve(rows.Items.size());
+        for (std::unique_ptr<TRemoteItem> &item : rows.Items)
+            arrived.push_back(item.release());
+        rows.Items.clear();
+        // Ties keep the order of arrival: the rows shown came first.
+        std::merge(shown.begin(), shown.end(), arrived.begin(), arrived.end(), std::back_inserter(merged), RowOrder());
+        return merged;
+    };
+    // The rows made so far go into the view merged into the ones it shows:
+    // the first piece at once, then each time as many more have come as it
+    // shows, so that every row moves into the view only a few times.
+    const auto show = [this, merge](TListedItems &rows) {
+        m_filling = true;
+        const bool first = rows.Shown == 0;
+        const std::vector<QTreeWidgetItem *> merged = merge(rows);
+        if (first)
+            RemoteView->clear(); // what was listed before
+        RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(merged.begin(), merged.end()));
+        if (first)
+            SizeColumns(*RemoteView, merged);
+        rows.Shown = int(merged.size());
+        m_filling = false;
+    };
     int lastAttempt = 0;
     const bool ok = RunJob([&](TFtpClient &client) {
         folder = client.RetrieveCurrentDir();
@@ -587,9 +623,12 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 return;
             QMetaObject::invokeMethod(
                 this,
-                [this, made, icons, attempt, rows = std::move(batch)]() mutable {
+                [this, made, icons, show, attempt, rows = std::move(batch)]() mutable {
+                    if (made->Done)
+                        return;
                     if (made->Attempt != attempt) {
                         made->Items.clear();
+                        made->Shown = 0; // the rows of the refused listing go with the next ones shown
                         made->Attempt = attempt;
                     }
                     // Kept in the order of the view, a batch merged in at a
@@ -605,6 +644,8 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                     };
                     std::stable_sort(items.begin() + start, items.end(), less);
                     std::inplace_merge(items.begin(), items.begin() + start, items.end(), less);
+                    if (made->Shown == 0 || items.size() >= std::size_t(made->Shown))
+                        show(*made);
                 },
                 Qt::QueuedConnection);
             batch = std::vector<TRemoteRow>();
@@ -632,8 +673,19 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
         listing = client.TakeDirectoryListing();
     });
     m_busy = false;
-    if (!ok)
+    made->Done = true;
+    if (!ok) {
+        // Rows of the listing that broke off are not left in view: the folder
+        // listed before comes back.
+        if (made->Shown > 0) {
+            std::vector<QTreeWidgetItem *> items;
+            items.reserve(m_entries.size());
+            for (const TFtpListEntry &entry : m_entries)
+                items.push_back(new TRemoteItem(TRemoteRow(entry), icons));
+            FillList(std::move(items));
+        }
         return false;
+    }
     if (!refusal.isEmpty()) {
         Log(QStringLiteral("EXCEPTION:> ") + refusal);
         Log(QStringLiteral("STATUS:> The server cannot apply the filter %1; it is applied to the listing here.")
@@ -650,9 +702,8 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     // the entries all the same, they are made afresh.
     std::vector<QTreeWidgetItem *> items;
     items.reserve(m_entries.size());
-    if (made->Attempt == lastAttempt && made->Items.size() == m_entries.size()) {
-        for (std::unique_ptr<TRemoteItem> &item : made->Items)
-            items.push_back(item.release());
+    if (made->Attempt == lastAttempt && std::size_t(made->Shown) + made->Items.size() == m_entries.size()) {
+        items = merge(*made);
     } else {
         for (const TFtpListEntry &entry : m_entries)
             items.push_back(new TRemoteItem(TRemoteRow(entry), icons));

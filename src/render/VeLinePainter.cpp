@@ -299,7 +299,10 @@ void TVeLinePainter::PaintLine(int line, int firstRow, int lastRow)
     TVeCustomHighlighter *h = m_view.Highlighter;
     TVeHighlighterAttributes *lastAttr = nullptr;
     if (h && h->Enabled()) {
-        if (index == 0 || index > count)
+        const std::vector<TVeRange> *states = m_view.StartStates;
+        if (states && index >= m_view.StatesFrom && index - m_view.StatesFrom < int(states->size()))
+            h->SetRange((*states)[std::size_t(index - m_view.StatesFrom)]);
+        else if (index == 0 || index > count)
             h->ResetRange();
         else
             h->SetRange(m_view.Lines->GetRange(index - 1));

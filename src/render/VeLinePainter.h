@@ -52,6 +52,11 @@ struct TVeLinePaintView {
     const TVeEditStringList *Lines = nullptr;
     const TVeLineRows *Rows = nullptr;           // none: one row per line
     TVeCustomHighlighter *Highlighter = nullptr; // none: the line colours
+    // The states the lines from StatesFrom (0-based) on start in, where they
+    // are not those stored with the lines yet: worked out for the paint from
+    // a nearby restart point while the colouring has not reached them.
+    const std::vector<TVeRange> *StartStates = nullptr;
+    int StatesFrom = 0;
     int TabWidth = 8;
 
     // The grid: the x of column 1 and the y of row TopRow.

@@ -708,6 +708,12 @@ void TCustomMainForm::UpdateStatusPanel(int index, const QString &text)
     StatusBar->SetPanelText(index, text);
 }
 
+void TCustomMainForm::ShowStatusNow(const QString &text)
+{
+    StatusBar->SetPanelText(6, text);
+    StatusBar->repaint();
+}
+
 bool TCustomMainForm::WordWrapChecked() const
 {
     return acWordWrap->isChecked();

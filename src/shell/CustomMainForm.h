@@ -135,6 +135,7 @@ public:
 
     // TDocumentHost
     void UpdateStatusPanel(int index, const QString &text) override;
+    void ShowStatusNow(const QString &text) override;
     bool WordWrapChecked() const override;
     QMenu *TextEditorPopup() const override { return m_textEditorPopup; }
     QMdiArea *MdiArea() const override { return m_mdiArea; }

@@ -40,6 +40,9 @@ public:
     // Writes one panel of the status bar (0 position, 1 line breaks,
     // 2 encoding, 3 insert mode, 4 modified, 5 highlighter).
     virtual void UpdateStatusPanel(int index, const QString &text) = 0;
+    // Writes the status bar's message panel (6) and has it on the screen at
+    // once: before work that keeps this thread busy for a while.
+    virtual void ShowStatusNow(const QString &text) { UpdateStatusPanel(6, text); }
     // The checked state of the Word Wrap action.
     virtual bool WordWrapChecked() const = 0;
     // The editor's pop-up menu shared by every document (may be null).

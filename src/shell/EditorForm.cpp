@@ -758,18 +758,26 @@ bool TEditorForm::SaveToFile(const QString &fileName)
 {
     if (!TextComplete())
         return false;
+    // A large text takes a while to check and write: the status bar says
+    // so on the screen before, and what came of it after.
+    const QString name = ExtractFileNameEx(fileName);
+    m_host.ShowStatusNow(QStringLiteral("Saving %1...").arg(name));
     TVeLossPolicy loss;
-    if (!ConfirmEncoding(loss))
+    if (!ConfirmEncoding(loss)) {
+        m_host.UpdateStatusPanel(6, QString());
         return false;
+    }
     try {
         ::SaveToFile(*Editor->Lines(), fileName, loss);
     } catch (const EVeClassError &error) {
         // A full disk, a refused permission, a folder gone: the user's to
         // know, with the system's reason. The old file is whole and the text
         // stays modified.
+        m_host.UpdateStatusPanel(6, QStringLiteral("%1 was not saved").arg(name));
         Error(error.Message());
         return false;
     }
+    m_host.UpdateStatusPanel(6, QStringLiteral("Saved %1").arg(name));
     return true;
 }
 

@@ -180,6 +180,10 @@ void TEditorForm::DoEditorPaintTransient(QPainter &canvas, TTransientType transi
     const TBufferCoord caret = Editor->CaretXY();
     if (caret.Char > Editor->LineText().size() + 1)
         return;
+    // Where the colouring has not got to yet the text shows provisional
+    // colours: the match waits for the repaint that follows the real ones.
+    if (Editor->RangeWorkerRunning() && Editor->RangesScannedTo() < caret.Line)
+        return;
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;
     if (!Editor->GetHighlighterAttriAtRowCol(caret, token, attribute) || !attribute)

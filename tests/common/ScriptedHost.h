@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 class ScriptedHost : public TDocumentHost
@@ -29,6 +30,12 @@ public:
         panels[index] = text;
         if (index == 6 && !text.isEmpty())
             progress.append(text);
+    }
+    void ShowStatusNow(const QString &text) override
+    {
+        if (whenShownNow)
+            whenShownNow(text);
+        UpdateStatusPanel(6, text);
     }
     bool WordWrapChecked() const override { return false; }
     QMenu *TextEditorPopup() const override { return nullptr; }
@@ -91,6 +98,7 @@ public:
     std::map<std::pair<QUuid, QString>, QByteArray> server;
     bool failTransfers = false;
     QStringList progress; // what panel 6 showed, in order
+    std::function<void(const QString &)> whenShownNow; // told of each message shown at once
     QStringList loadFailures;
     QList<QWidget *> failedDocuments;
 };

@@ -17,7 +17,11 @@
 #include <QPainter>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -237,13 +241,50 @@ TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
 
 // A highlighter of its own for each scanning thread, as the program's editor
 // data module makes them.
+// Holds the scanning threads back until it is opened (or half a minute has
+// passed, so that an editor that waits for them fails instead of hanging);
+// the test's own thread always passes.
+class TGate
+{
+public:
+    void Pass()
+    {
+        if (std::this_thread::get_id() == fOwner)
+            return;
+        std::unique_lock<std::mutex> lock(fMutex);
+        if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
+            fOpen = true;
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fOpen = true;
+        }
+        fChanged.notify_all();
+    }
+    ~TGate() { Open(); }
+
+private:
+    const std::thread::id fOwner = std::this_thread::get_id();
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    bool fOpen = false;
+};
+
 class TScanCopy final : public TVeEditHighlighter
 {
 public:
+    explicit TScanCopy(TGate *gate = nullptr) : fGate(gate) {}
     void ResetRange() override { H().ResetRange(); }
     void SetRange(TVeRange range) override { H().SetRange(range); }
     TVeRange GetRange() const override { return H().GetRange(); }
-    void SetLine(const QString &text, int lineIndex) override { H().SetLine(text, lineIndex); }
+    void SetLine(const QString &text, int lineIndex) override
+    {
+        if (fGate)
+            fGate->Pass();
+        H().SetLine(text, lineIndex);
+    }
     bool GetEol() const override { return H().GetEol(); }
     void Next() override { H().Next(); }
     void NextToEol() override { H().NextToEol(); }
@@ -259,14 +300,16 @@ public:
 private:
     TVeEditHighlighter &H() const { return *fHl.Highlighter; }
     hlcheck::TFullPhpHtmlMulti fHl;
+    TGate *fGate = nullptr;
 };
 
-// Installs the copier for the test's highlighter; copies of no other.
+// Installs the copier for the test's highlighter; copies of no other. With a
+// gate, the copies scan once it is open.
 struct CopierScope {
-    explicit CopierScope(const TVeEditHighlighter *original)
+    explicit CopierScope(const TVeEditHighlighter *original, TGate *gate = nullptr)
     {
-        TVeEditCore::SetHighlighterCopier([original](const TVeEditHighlighter &source) {
-            return &source == original ? std::make_unique<TScanCopy>() : std::unique_ptr<TScanCopy>();
+        TVeEditCore::SetHighlighterCopier([original, gate](const TVeEditHighlighter &source) {
+            return &source == original ? std::make_unique<TScanCopy>(gate) : std::unique_ptr<TScanCopy>();
         });
     }
     ~CopierScope() { TVeEditCore::SetHighlighterCopier(nullptr); }
@@ -335,6 +378,87 @@ TEST(RangeScan, EditsWhileThreadsScanLeaveTheRangesOfAFullScan)
         lazy.EnsureRangesScanned(INT_MAX);
         EXPECT_EQ(Ranges(lazy), Ranges(eager)) << "seed " << seed;
     }
+}
+
+// An editor that notes the largest area it was asked to repaint.
+class TNotingEdit : public TVeEdit
+{
+public:
+    void InvalidateRect(const QRect &rect) override
+    {
+        if (rect.width() * rect.height() > Largest.width() * Largest.height())
+            Largest = rect;
+        TVeEdit::InvalidateRect(rect);
+    }
+    QRect Largest;
+};
+
+QImage Image(TCustomVeEdit &edit)
+{
+    QImage image(edit.viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    edit.PaintClient(painter, image.rect());
+    return image;
+}
+
+TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceTheyArrive)
+{
+    // PHP code, long enough for the end to lie far beyond what the editor
+    // scans itself, and a comment from near the end on: from the likeliest
+    // state (code) the end looks like code; it is a comment.
+    QStringList lines{QStringLiteral("<?php")};
+    for (int i = 0; i < 30000; ++i)
+        lines << QStringLiteral("$a%1 = f($b, 'x'); // note").arg(i);
+    lines << QStringLiteral("/* a comment to the end");
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
+    const QString text = lines.join(u'\n');
+    hlcheck::TFullPhpHtmlMulti hl;
+    TGate gate;
+    CopierScope copier(hl.Highlighter, &gate);
+    TNotingEdit lazy;
+    TVeEdit eager;
+    for (TVeEdit *edit : std::initializer_list<TVeEdit *>{&lazy, &eager}) {
+        edit->resize(400, 200);
+        LoadUtf8(*edit, text);
+    }
+    lazy.SetLazyScanLines(0);
+    lazy.SetRangeScanThreads(1);
+    eager.SetLazyScanLines(INT_MAX);
+    lazy.SetHighlighter(hl.Highlighter);
+    ASSERT_TRUE(lazy.RangeWorkerRunning());
+    eager.SetHighlighter(hl.Highlighter);
+    QCoreApplication::processEvents(); // both laid out alike
+    lazy.CommandProcessor(ecEditorBottom, QChar());
+    eager.CommandProcessor(ecEditorBottom, QChar());
+    const QImage real = Image(eager);
+    ASSERT_EQ(lazy.viewport()->size(), eager.viewport()->size());
+
+    // The threads are held: the paint cannot have waited for them.
+    const QImage first = Image(lazy);
+    const int count = lazy.Lines()->GetCount();
+    ASSERT_LT(lazy.RangesScannedTo(), count - 20000);
+    ASSERT_NE(first, real) << "the end is shown in provisional colours";
+    // Its text is there all the same, in several colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            colours.insert(first.pixel(x, y));
+    EXPECT_GE(colours.size(), 4u);
+
+    lazy.Largest = QRect();
+    gate.Open();
+    QElapsedTimer clock;
+    clock.start();
+    while ((lazy.RangesScannedTo() < count || lazy.Largest.isEmpty()) && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(lazy.RangesScannedTo(), count);
+    // Once the real ranges are in, the whole text is repainted in them.
+    EXPECT_GE(lazy.Largest.height(), lazy.viewport()->height());
+    EXPECT_EQ(Image(lazy), real);
+    EXPECT_EQ(Ranges(lazy), Ranges(eager));
 }
 
 } // namespace

@@ -643,11 +643,25 @@ TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
     Put(wideName, "x");
     const QString wideType = QStringLiteral("zz.zzqwertyuiop");
     Put(wideType, QByteArray(1234567, 'x'));
+    const auto upperLess = [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); };
+    // The rows show as they come, in order each time.
+    std::vector<int> shown;
+    bool inOrder = true;
+    const QMetaObject::Connection watch =
+        QObject::connect(frame->RemoteView->model(), &QAbstractItemModel::rowsInserted, frame, [&] {
+            shown.push_back(frame->RemoteView->topLevelItemCount());
+            const QStringList names = ListedNames();
+            inOrder = inOrder && std::is_sorted(names.begin(), names.end(), upperLess);
+        });
     Connect();
+    QObject::disconnect(watch);
     ASSERT_EQ(frame->ItemCount(), 2502);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LT(shown.front(), 2502) << "the first rows are shown before the whole listing is in";
+    EXPECT_EQ(shown.back(), 2502);
+    EXPECT_TRUE(inOrder);
     QStringList sorted = ListedNames();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+    std::stable_sort(sorted.begin(), sorted.end(), upperLess);
     EXPECT_EQ(ListedNames(), sorted);
     const QTreeWidgetItem *wide = frame->FindItem(wideName);
     const QTreeWidgetItem *big = frame->FindItem(wideType);

@@ -311,6 +311,33 @@ TEST_F(Document, FailedSavesSayWhyAndKeepTheOldFile)
     ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
 }
 
+TEST_F(Document, TheStatusBarSaysASaveIsUnderWayBeforeTheWriteAndHowItEnded)
+{
+    WriteFile(QStringLiteral("a.php"), "old");
+    TEditorForm *form = Open(QStringLiteral("a.php"));
+    Replace(form, QStringLiteral("new"));
+    QStringList shown;
+    QByteArray onDisk;
+    host->whenShownNow = [&](const QString &text) {
+        shown.append(text);
+        onDisk = ReadFile(QStringLiteral("a.php"));
+    };
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Saving a.php...")});
+    EXPECT_EQ(onDisk, "old") << "on the screen before the file is written";
+    EXPECT_EQ(ReadFile(QStringLiteral("a.php")), "new");
+    EXPECT_EQ(host->panels[6], QStringLiteral("Saved a.php"));
+
+    // A save that fails never says it saved.
+    host->whenShownNow = nullptr;
+    host->saveNames = {Path(QStringLiteral("gone/b.php"))};
+    Replace(form, QStringLiteral("newer"));
+    EXPECT_FALSE(form->DoSaveFileAs());
+    EXPECT_EQ(host->panels[6], QStringLiteral("b.php was not saved"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(kinds[0], TMessageKind::mkError);
+}
+
 TEST_F(Document, BackupNames)
 {
     const struct {
