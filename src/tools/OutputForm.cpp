@@ -34,17 +34,11 @@ void TOutputForm::DisplayMessages(const QStringList &lines)
 {
     MessageListBox->setUpdatesEnabled(false);
     MessageListBox->clear();
-    for (const QString &line : lines) {
-        if (line.isEmpty())
-            continue;
-        const int image = GuessImageIndex(line);
-        auto *item = new QListWidgetItem(Image(image), line, MessageListBox);
-        item->setData(Qt::UserRole, image);
-    }
+    AddMessages(lines);
     MessageListBox->setUpdatesEnabled(true);
 }
 
-void TOutputForm::AppendMessages(const QStringList &lines)
+void TOutputForm::AddMessages(const QStringList &lines)
 {
     for (const QString &line : lines) {
         if (line.isEmpty())
@@ -53,6 +47,11 @@ void TOutputForm::AppendMessages(const QStringList &lines)
         auto *item = new QListWidgetItem(Image(image), line, MessageListBox);
         item->setData(Qt::UserRole, image);
     }
+}
+
+void TOutputForm::AppendMessages(const QStringList &lines)
+{
+    AddMessages(lines);
     while (MessageListBox->count() > kMaxMessages)
         delete MessageListBox->takeItem(0);
     if (MessageListBox->count() > 0)

@@ -38,4 +38,6 @@ public:
 
 private:
     static const QIcon &Image(int index);
+    // Adds the non-empty lines at the end, each with its picture.
+    void AddMessages(const QStringList &lines);
 };
