@@ -29,6 +29,10 @@ TTemplateForm::TTemplateForm(const QStringList &folders, QWidget *parent)
         item->setToolTip(info.absoluteFilePath());
     }
     TemplateList->sortItems();
+    // The first template is chosen from the start, so that Open (or Enter)
+    // opens it.
+    if (TemplateList->count() > 0)
+        TemplateList->setCurrentRow(0);
     connect(TemplateList, &QListWidget::itemDoubleClicked, this, [this] { DoLoadTemplate(false); });
 
     auto *buttons = new QDialogButtonBox(this);

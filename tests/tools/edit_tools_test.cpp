@@ -997,6 +997,19 @@ TEST_F(EditToolsTest, SaveAsTemplateWritesTheUsersFolderAndNewListsBothFolders)
     EXPECT_TRUE(opened->LocalFile().startsWith(QStringLiteral("Untitled")));
     EXPECT_EQ(opened->Editor->Lines()->Get(0), QStringLiteral("<?php // Grüße"));
 
+    // Open straight away opens the first template, the one shown chosen.
+    QString first;
+    script.Then([&first](QWidget *w) {
+        auto *dialog = As<TTemplateForm>(w);
+        ASSERT_GT(dialog->TemplateList->count(), 0);
+        first = dialog->TemplateList->item(0)->text();
+        Click(w, QStringLiteral("&Open"));
+    });
+    m_form->ExecNewFile();
+    ASSERT_EQ(m_form->DocumentWindows().size(), before + 2) << "Open with the first template shown opened nothing";
+    EXPECT_EQ(first, QStringLiteral("PHP Page"));
+    EXPECT_TRUE(m_form->GetActiveFrame()->IsNewDocument());
+
     // A template that vanished is a warning, not an error report.
     m_messages.clear();
     EXPECT_EQ(m_form->OpenTemplate(userFolder + QStringLiteral("gone.php")), nullptr);
