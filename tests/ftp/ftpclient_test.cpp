@@ -3,6 +3,7 @@
 // arguments, time-outs and cancel.
 
 #include "FakeFtpServer.h"
+#include "common/Patience.h"
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpError.h"
@@ -44,7 +45,7 @@ protected:
         client.Port = server.Port();
         client.Username = "alice";
         client.Password = "s3cret-pw";
-        client.IdleTimeout = 5000;
+        client.IdleTimeout = kPatienceMs;
         client.OnLog = [this](const std::string &line) { log.push_back(line); };
     }
 

@@ -82,7 +82,7 @@ void ClickElement(QWebEngineView *view, const QString &id)
             centre = result;
             done = true;
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kPatienceMs));
     const QVariantList xy = centre.toList();
     ASSERT_EQ(xy.size(), 2);
     QWidget *target = view->focusProxy() ? view->focusProxy() : view;
@@ -97,7 +97,7 @@ QString PageText(QWebEnginePage *page)
         text = result;
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kPatienceMs));
     return text;
 }
 
@@ -176,12 +176,12 @@ protected:
         if (!Frame())
             return false;
         Frame()->OnLoadFinished = [this](bool ok) { m_loaded = ok ? 1 : -1; };
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
     }
     bool WaitForLoad()
     {
         m_loaded = 0;
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
     }
 
     TBrowserFrame *Frame() const { return m_form->BrowserFrame; }
@@ -262,7 +262,7 @@ TEST_F(PreviewTest, HistoryLinksAndOtherSites)
 
     // A link to another site goes to the system's browser; the preview stays.
     ClickElement(View(), QStringLiteral("away"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, kPatienceMs));
     EXPECT_EQ(catcher.Urls.front(), QUrl(QStringLiteral("http://example.invalid/x")));
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
 
@@ -324,11 +324,13 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     const auto browserHeight = [&] { return std::min(600, box->height() - scrollBar - ruler); };
     Frame()->SetPreviewSize(3); // 800 x 600
     (void)QTest::qWaitFor(
-        [&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); });
+        [&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); },
+        kPatienceMs);
     EXPECT_EQ(Frame()->Browser()->width(), 800);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     m_form->resize(1000, 400); // lower than 600: the box's height counts
-    (void)QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); });
+    (void)QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); },
+                          kPatienceMs);
     EXPECT_LT(box->height(), 400);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     // The rulers run along the browser's top and left edges, counting from its corner.
@@ -358,7 +360,7 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
                 colours.insert(shot.pixel(x, y));
         return colours.size();
     };
-    (void)QTest::qWaitFor([&] { return colourCount() > 2; }, 30000);
+    (void)QTest::qWaitFor([&] { return colourCount() > 2; }, kPatienceMs);
     EXPECT_GT(colourCount(), 2);
     const QString path = qEnvironmentVariable("VANTORA_PREVIEW_SCREENSHOT", m_files.filePath("preview.png"));
     EXPECT_TRUE(shot.save(path));
@@ -473,3 +475,4 @@ TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
 } // namespace
 
 #include "preview_test.moc"
+#include "common/Patience.h"

@@ -5,6 +5,7 @@
 #include "common/DocumentFixture.h"
 
 #include "text/VeError.h"
+#include "common/Patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,7 +50,7 @@ protected:
 
     static bool WaitLoaded(TEditorForm *form)
     {
-        return QTest::qWaitFor([form] { return !form->Loading(); }, 30000);
+        return QTest::qWaitFor([form] { return !form->Loading(); }, kPatienceMs);
     }
 
     qint64 oldSize = 0;

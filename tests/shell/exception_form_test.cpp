@@ -6,6 +6,7 @@
 #include "platform/VeError.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,7 @@ TEST(ExceptionForm, ACrashLogIsOfferedOnceAtTheNextStart)
 
     QProcess child;
     child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {"crash-segv", path});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     QString summary, details;

@@ -12,6 +12,7 @@
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(PreviewModuleTest, TheProgramDoesNotLinkTheEngine)
 {
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VANTORA_PROGRAM)});
-    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_TRUE(readelf.waitForFinished(kPatienceMs));
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.toStdString();
     EXPECT_FALSE(needed.contains("WebEngine")) << needed.toStdString();
@@ -111,7 +112,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     ASSERT_NE(form->BrowserFrame, nullptr);
     int loaded = 0;
     form->BrowserFrame->OnLoadFinished = [&](bool ok) { loaded = ok ? 1 : -1; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != 0; }, kPatienceMs));
     EXPECT_EQ(loaded, 1);
     EXPECT_TRUE(TPreviewEngine::Loaded());
     EXPECT_TRUE(EngineMapped());

@@ -67,7 +67,7 @@ protected:
     QStringList RunSyntaxCheck()
     {
         Form->acSyntaxCheck->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->SyntaxCheckRunning(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->SyntaxCheckRunning(); }, kPatienceMs));
         QStringList lines;
         for (int i = 0; i < Form->OutputForm->MessageListBox->count(); ++i)
             lines.append(Form->OutputForm->MessageListBox->item(i)->text());
@@ -289,7 +289,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     explorer.SetFilterText(QStringLiteral("PHP Files|*.php;*.inc|Short|*.ph|All Formats|*.*"));
     explorer.SetFolder(site);
     const auto shows = [&](const QStringList &expected) {
-        return QTest::qWaitFor([&] { return VisibleNames(explorer) == expected; }, 5000);
+        return QTest::qWaitFor([&] { return VisibleNames(explorer) == expected; }, kPatienceMs);
     };
     EXPECT_TRUE(shows({".hidden.php", "a.php", "b.PHP", "sub.ph"})) << VisibleNames(explorer).join(u' ').toStdString();
     explorer.FilterEdit->setCurrentIndex(1);
@@ -309,7 +309,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     const auto cell = [&](const QModelIndex &index, int column) {
         return explorer.ListModel->data(index.siblingAtColumn(column)).toString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, kPatienceMs))
         << cell(text, 4).toStdString();
     EXPECT_EQ(cell(text, 7), site);
     EXPECT_FALSE(cell(text, 5).isEmpty()) << "accessed";
@@ -334,7 +334,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     Form->acFileExplorer->trigger();
     ASSERT_TRUE(Form->FileExplorerForm->isVisible());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return VisibleNames(*Form->FileExplorerForm) == QStringList{"inner.php"}; }, 5000))
+        QTest::qWaitFor([&] { return VisibleNames(*Form->FileExplorerForm) == QStringList{"inner.php"}; }, kPatienceMs))
         << VisibleNames(*Form->FileExplorerForm).join(u' ').toStdString();
 }
 
@@ -349,7 +349,7 @@ TEST_F(ToolWindowsTest, FileExplorerContextMenu)
     Form->acFileExplorer->trigger();
     ASSERT_TRUE(explorer.isVisible());
     explorer.SetFolder(site);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleNames(explorer).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleNames(explorer).size() == 2; }, kPatienceMs));
 
     // Our own menu on an entry, and the action that turns it off and on.
     EXPECT_TRUE(explorer.acContextMenu->isChecked());
@@ -578,3 +578,4 @@ TEST_F(ToolWindowsTest, AboutBox)
 } // namespace
 
 #include "tool_windows_test.moc"
+#include "common/Patience.h"
