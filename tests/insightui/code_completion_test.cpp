@@ -351,7 +351,9 @@ TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
     TCustomVeEdit *edit = Edit(QStringLiteral("w.php"), QStringLiteral("<?php\n$v = arr|\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List()->isVisible());
-    QTest::qWait(200); // the provider's own list is in: these entries take its place
+    // The provider's own list is in (no refill is pending): these entries take its place.
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module->CompletionProposal->TimerActive(); }, kPatienceMs));
     QString longType;
     while (longType.size() < 200)
         longType += QStringLiteral("SomeLongClassName%1|").arg(longType.size());

@@ -52,7 +52,7 @@ TExceptionInfo CaughtInfo()
     return info;
 }
 
-bool WaitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
+bool WaitUntil(const std::function<bool()> &condition, int milliseconds = kPatienceMs)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
@@ -99,7 +99,7 @@ public:
 private:
     std::function<void(TExceptionForm &)> m_inspect;
     QTimer m_timer;
-    QDeadlineTimer m_deadline{15000};
+    QDeadlineTimer m_deadline{kPatienceMs};
 };
 
 // Records the plain message boxes.
