@@ -286,7 +286,7 @@ TEST_F(FtpClientTest, IdleTimeOutEndsASilentServerAndAStalledTransfer)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(client.Connect(), EFtpTimeout);
     EXPECT_FALSE(client.Connected());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience / 2); // not the fixture's time-out
 
     server.SendGreeting = true;
     server.FileData = std::string(100000, 'x');
