@@ -183,13 +183,15 @@ TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
     // of a script, one reads no more than the start of a large response.
     const auto holds = 2 * kPatience;
     auto module = Start(4, QStringLiteral("127.1"), int(2 * holds.count()));
+    // The trickler's one header line grows by a byte at a time, far from any
+    // limit of the head's lines or their length.
     TRawClient trickler(m_port);
-    ASSERT_TRUE(trickler.Send("GET /hello.php HTTP/1.1\r\n"));
+    ASSERT_TRUE(trickler.Send("GET /hello.php HTTP/1.1\r\nX-Slow: "));
     std::atomic<bool> trickling{true};
     std::thread trickle([&] {
         const auto until = std::chrono::steady_clock::now() + holds;
-        for (int i = 0; trickling && std::chrono::steady_clock::now() < until; ++i) {
-            trickler.Send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+        while (trickling && std::chrono::steady_clock::now() < until) {
+            trickler.Send("s");
             std::this_thread::sleep_for(100ms);
         }
     });
