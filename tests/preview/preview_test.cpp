@@ -18,6 +18,7 @@
 #include "shell/Startup.h"
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -475,4 +476,3 @@ TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
 } // namespace
 
 #include "preview_test.moc"
-#include "common/Patience.h"

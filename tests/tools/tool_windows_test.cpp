@@ -11,6 +11,7 @@
 #include "tools/FileExplorerForm.h"
 #include "tools/LogForm.h"
 #include "tools/OutputForm.h"
+#include "common/Patience.h"
 
 #include <QAction>
 #include <QApplication>
@@ -578,4 +579,3 @@ TEST_F(ToolWindowsTest, AboutBox)
 } // namespace
 
 #include "tool_windows_test.moc"
-#include "common/Patience.h"
