@@ -1,9 +1,10 @@
 // Searches any bytes, written to a real file, with any options, pattern and read
 // size, and checks every reported match against the file's content: the line
-// really holds the pattern there, line numbers only grow, and a search that ends
-// early says why.
+// really holds the pattern there (in UTF-8, or in the 8-bit code page), line
+// numbers only grow, and a search that ends early says why.
 
 #include "search/Searcher.h"
+#include "text/VeAnsiCodec.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -40,15 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     searcher.Options = options;
     searcher.SetBufSize(bufSize);
     searcher.SetPattern(pattern);
-    QByteArray folded = pattern;
-    if (!(options & seoCaseSensitive))
-        for (char &c : folded)
-            c = char(ASCIILoCase(uchar(c)));
+    const auto fold = [options](QByteArray bytes) {
+        if (!(options & seoCaseSensitive))
+            for (char &c : bytes)
+                c = char(ASCIILoCase(uchar(c)));
+        return bytes;
+    };
+    // A file that is not UTF-8 may hold the pattern in the 8-bit code page.
+    const QByteArray folded = fold(pattern);
+    const QByteArray foldedAnsi = fold(AnsiCodec()->Encode(QString::fromUtf8(pattern)));
     qint64 lastLine = 0;
     searcher.OnFound = [&](TSearcher *, qint64 lineNo, QByteArrayView line, qint64 spos, qint64 epos) {
-        if (lineNo < lastLine || lineNo < 1 || spos < 1 || epos != spos + folded.size() - 1 || epos > line.size())
+        if (lineNo < lastLine || lineNo < 1 || spos < 1 || epos < spos || epos > line.size())
             std::abort();
-        if (line.sliced(spos - 1, folded.size()) != QByteArrayView(folded))
+        // The line is reported as stored; the match is the pattern folded.
+        const QByteArray match = fold(line.sliced(spos - 1, epos - spos + 1).toByteArray());
+        if (match != folded && match != foldedAnsi)
             std::abort();
         for (const char c : line)
             if (c == '\n' || c == '\r' || c == '\0')

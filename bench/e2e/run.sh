@@ -9,7 +9,8 @@
 #     --loaded        every case again with the machine loaded: one busy
 #                     process per core beside it
 #     --display N     the X display number (58)
-#   cases: big100 big1g start typing memory findfiles (all when none is named)
+#   cases: big100 big1g start typing memory findfiles preview (all when none
+#          is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
@@ -21,6 +22,11 @@
 #                   files) over /usr/include, from Return in the filled dialog
 #                   to the last result painted, beside rg -j1 -F -n and
 #                   grep -rFn (their output to a file) in turns
+#   preview         F9 on a page of a project served by the built-in server:
+#                   from the key to the page painted, the first preview (the
+#                   browser engine starting) beside the second one in the same
+#                   run; "first shown" is when the pane first changed the
+#                   screen (it says that the engine is starting)
 #
 # Each figure is the median of the runs; ratios are the program's figure
 # divided by the peer's from the same run. The times come from bench/e2e/
@@ -49,7 +55,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory findfiles)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g start typing memory findfiles preview)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -243,6 +249,37 @@ findfiles_side()
     field last_change "$out"
 }
 
+# The preview: the program started on a page of a project of its own (the
+# built-in server), F9 timed to the page painted, the pane closed (its Close
+# button, top right of a maximized window), F9 timed again.
+preview_side()
+{
+    local home out pid first second
+    home=$(mktemp -d "$work/vantora.XXXXXX")
+    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime" "$home/site"
+    chmod 700 "$home/runtime"
+    printf '<?php echo "<title>Preview</title><h1>", str_repeat("Preview page ", 200), "</h1>";\n' \
+        > "$home/site/page.php"
+    local id="{6c1a0b52-3f9d-4e21-9a55-0d2b7c4e8f10}"
+    printf '[Application]\nProject=%s\n' "$id" > "$home/config/Tallowmere/Vantora/settings.dat"
+    printf '[%s]\nProjectName=Bench\nHttpServer=0\nLocalPath=%s\nLocalURL=http://127.0.0.1\n' "$id" \
+        "$home/site" > "$home/config/Tallowmere/Vantora/projects.dat"
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- env XDG_CONFIG_HOME="$home/config" \
+        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program" "$home/site/page.php")
+    pid=$(field pid "$out")
+    xdotool mousemove 800 500 click 1 > /dev/null 2>&1 # the document has the keys
+    sleep 0.5
+    # Still for a long while: the screen does not change while the engine loads.
+    first=$("$watch" settle --settle-ms 8000 --timeout-s 120 F9)
+    xdotool mousemove 1575 12 click 1 > /dev/null 2>&1 # Close
+    sleep 1
+    xdotool mousemove 800 500 click 1 > /dev/null 2>&1
+    sleep 0.5
+    second=$("$watch" settle --settle-ms 8000 --timeout-s 120 F9)
+    finish "$pid"
+    echo "$(field first_change "$first") $(field last_change "$first") $(field last_change "$second")"
+}
+
 tool_seconds()
 {
     local start end
@@ -290,6 +327,19 @@ run_cases()
             printf '%-8s %-7s vantora %6s s | rg -j1 %6s s | grep %6s s | ratio rg %s grep %s\n' findfiles "$state" \
                 "$o" "$r" "$g" "$(ratio "$o" "$r")" "$(ratio "$o" "$g")"
             echo "         runs: vantora ${own[*]}; rg ${rgs[*]}; grep ${greps[*]}" >&2
+            ;;
+        preview)
+            local -a shown=() firsts=() seconds=()
+            for _ in $(seq "$runs"); do
+                read -r a b c < <(preview_side)
+                shown+=("$a"); firsts+=("$b"); seconds+=("$c")
+            done
+            local s f n
+            s=$(printf '%s\n' "${shown[@]}" | median); f=$(printf '%s\n' "${firsts[@]}" | median)
+            n=$(printf '%s\n' "${seconds[@]}" | median)
+            printf '%-8s %-7s first preview: shown %6s s  page %6s s | second preview: page %6s s | ratio %s\n' \
+                preview "$state" "$s" "$f" "$n" "$(ratio "$f" "$n")"
+            echo "         runs: first ${firsts[*]}; second ${seconds[*]}" >&2
             ;;
         *) echo "run.sh: unknown case $c" >&2 ;;
         esac

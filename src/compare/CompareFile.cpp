@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <array>
 
@@ -209,13 +208,25 @@ QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines
     return bytes;
 }
 
-bool WriteFileAtomic(const QString &FileName, const QByteArray &Bytes, QString *Error)
+bool CompareTextFits(TCompareEncoding Encoding, QStringView Text)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.commit()) {
-        if (Error)
-            *Error = file.errorString();
-        return false;
+    switch (Encoding) {
+    case ceAnsi:
+        for (const QChar c : Text)
+            if (c.unicode() >= 0x80 && EncodeAnsi(QString(c)) == "?")
+                return false;
+        return true;
+    case ceUtf8:
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+                ++i;
+            else if (Text[i].isSurrogate())
+                return false;
+        }
+        return true;
+    case ceUtf16LE:
+    case ceUtf16BE:
+        break;
     }
     return true;
 }

@@ -41,6 +41,7 @@ bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error
 QByteArray EncodeCompareLines(const TCompareFile &Form, const QStringList &Lines,
                               const std::vector<TLineBreak> &Breaks);
 
-// Writes the bytes through a temporary file that replaces the old one only when
-// complete; false with the reason in Error.
-bool WriteFileAtomic(const QString &FileName, const QByteArray &Bytes, QString *Error = nullptr);
+// True when the encoding holds every character of the text: the ANSI code
+// page windows-1252 has no room for most, UTF-8 none for an unpaired
+// surrogate.
+bool CompareTextFits(TCompareEncoding Encoding, QStringView Text);

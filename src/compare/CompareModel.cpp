@@ -198,6 +198,8 @@ bool TCompareModel::CopyBlock(const TCodeEditCore &From, TCodeEditCore &To, int 
         row.Obj.Filler = from.Filler;
         if (!from.Filler)
             row.Text = src.Get(r);
+        else
+            row.Obj.LineNo = 0; // a filler is no line of the file: it shows no number
         row.Obj.Len = qint32(row.Text.size());
         rows.push_back(row);
     }
@@ -230,6 +232,14 @@ QByteArray TCompareModel::PaneBytes(const TCompareFile &Form, const TLines &Line
     }
     addHidden(Lines.HiddenAfter);
     return EncodeCompareLines(Form, lines, breaks);
+}
+
+bool TCompareModel::PaneFits(const TCompareFile &Form, const TLines &Lines)
+{
+    for (int r = 0; r < Lines.Count(); ++r)
+        if (!Lines.GetLineObj(r).Filler && !CompareTextFits(Form.Encoding, Lines.Get(r)))
+            return false;
+    return true;
 }
 
 QStringList TCompareModel::Report(const TLines &Lines1, const TLines &Lines2, const QDateTime &Now) const

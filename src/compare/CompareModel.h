@@ -52,6 +52,9 @@ public:
     // The lines a pane's file is saved with: the rows that are lines of the
     // file (fillers left out unless edited), with their breaks.
     static QByteArray PaneBytes(const TCompareFile &Form, const TLines &Lines);
+    // False when the file's encoding cannot hold every character of the
+    // pane's lines (the lines the compare did not show come from the file).
+    static bool PaneFits(const TCompareFile &Form, const TLines &Lines);
 
     // The difference report of the rows shown, dated Now.
     QStringList Report(const TLines &Lines1, const TLines &Lines2, const QDateTime &Now) const;

@@ -1,5 +1,6 @@
 #include "compareui/CodeEdit.h"
 
+#include "render/TextDrawer.h"
 #include "render/VeQtColor.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
     resize(200, 80);
 }
 
+TCodeEdit::~TCodeEdit() = default;
+
 void TCodeEdit::SetColor(TColor C)
 {
     if (C == m_lines.Color)
@@ -76,6 +79,7 @@ void TCodeEdit::SetFont(const QFont &Font)
     // Every character is drawn in a cell of this many whole pixels.
     m_charWidth = std::max(1, fm.horizontalAdvance(u'M'));
     m_rawFont = QRawFont::fromFont(font);
+    m_cells = std::make_unique<TheTextDrawer>(TFontStyles(), font);
     m_lineHeight = std::max(1, fm.height() + fm.leading());
     UpdateGutter();
     UpdateScrollBars();
@@ -137,11 +141,12 @@ void TCodeEdit::SetTopOffset(int Line)
 void TCodeEdit::EnsureCaretVisible()
 {
     const QPoint caret = CaretPt();
+    const int column = DisplayColumn(caret.y(), caret.x());
     const int visibleCols = std::max(1, (viewport()->width() - m_gutterWidth - TextMargin) / m_charWidth - 1);
-    if (caret.x() < m_leftCol)
-        horizontalScrollBar()->setValue(std::max(0, caret.x()));
-    else if (caret.x() > m_leftCol + visibleCols)
-        horizontalScrollBar()->setValue(std::max(0, caret.x() - visibleCols));
+    if (column < m_leftCol)
+        horizontalScrollBar()->setValue(std::max(0, column));
+    else if (column > m_leftCol + visibleCols)
+        horizontalScrollBar()->setValue(std::max(0, column - visibleCols));
     if (caret.y() < m_topOffset)
         verticalScrollBar()->setValue(std::max(0, caret.y()));
     else if (caret.y() > m_topOffset + VisibleLines)
@@ -155,15 +160,31 @@ void TCodeEdit::resizeEvent(QResizeEvent *event)
     UpdateScrollBars();
 }
 
+int TCodeEdit::CellsAt(const QString &Text, int Index) const
+{
+    const QChar c = Text[Index];
+    if (c == u'\t')
+        return TabSize;
+    if (c.isLowSurrogate() && Index > 0 && Text[Index - 1].isHighSurrogate())
+        return 0;
+    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text[Index + 1].isLowSurrogate())
+        return m_cells ? std::max(2, m_cells->SupplementaryCharCells(QChar::surrogateToUcs4(c, Text[Index + 1]))) : 2;
+    if (c.isSurrogate() || !m_cells)
+        return 1;
+    // A character without width of its own still takes its cell here.
+    return std::max(1, m_cells->CharCells(c.unicode()));
+}
+
 int TCodeEdit::DisplayColumn(int Line, int Column) const
 {
     if (Line < 0 || Line >= m_lines.Count())
         return Column;
     const QString &s = m_lines.Get(Line);
-    int tabs = 0;
-    for (int i = 0; i < std::min<int>(Column, int(s.size())); ++i)
-        tabs += s[i] == u'\t';
-    return Column + tabs * (TabSize - 1);
+    const int chars = std::min<int>(Column, int(s.size()));
+    int cells = 0;
+    for (int i = 0; i < chars; ++i)
+        cells += CellsAt(s, i);
+    return cells + (Column - chars);
 }
 
 QPoint TCodeEdit::CharPtFromClientPt(QPoint Pt) const
@@ -173,14 +194,19 @@ QPoint TCodeEdit::CharPtFromClientPt(QPoint Pt) const
     const int line = std::max(0, (Pt.y() - TopMargin) / m_lineHeight + m_topOffset);
     if (line >= m_lines.Count())
         return QPoint(int(m_lines.GetLineObj(m_lines.Count() - 1).Len), m_lines.Count() - 1);
-    int display = std::max(0, (Pt.x() - m_gutterWidth - TextMargin) / m_charWidth + m_leftCol);
+    // Pixels from the start of the line.
+    const qint64 x = qint64(Pt.x()) - m_gutterWidth - TextMargin + qint64(m_leftCol) * m_charWidth;
     const QString &s = m_lines.Get(line);
-    int column = 0, at = 0;
+    int column = 0;
+    qint64 at = 0; // the first pixel of the character at `column`
     while (column < s.size()) {
-        const int w = s[column] == u'\t' ? TabSize : 1;
-        if (at + w > display)
+        const int w = CellsAt(s, column);
+        // A click on a one-cell character goes before it; on a wider one (a
+        // tab, a wide glyph) before or after it, whichever side is nearer.
+        const qint64 split = w > 1 ? at + qint64(w) * m_charWidth / 2 : at + m_charWidth;
+        if (w > 0 && x < split)
             break;
-        at += w;
+        at += qint64(w) * m_charWidth;
         ++column;
     }
     return QPoint(column, line);
@@ -204,7 +230,6 @@ void TCodeEdit::paintEvent(QPaintEvent *)
     const qint64 selMin = SelStart(), selMax = SelStart() + SelLength();
     const QColor highlight = hasFocus() ? palette().highlight().color() : VeQColor(TColor(0xC0C0C0));
     const QColor highlightText = palette().highlightedText().color();
-    const QString tabSpaces(TabSize, u' ');
     const int rows = client.height() / m_lineHeight + 1;
     const int visibleCols = (client.width() - m_gutterWidth - TextMargin) / m_charWidth + 2;
     const QPoint caret = m_dragState == 2 ? m_dropPt : CaretPt();
@@ -232,13 +257,11 @@ void TCodeEdit::paintEvent(QPaintEvent *)
         const QColor back = VeQColor(obj.Modified ? ModifiedLineColor : obj.BackClr);
         p.fillRect(QRect(m_gutterWidth, y, client.width(), m_lineHeight), back);
         // Only the columns in view are drawn.
-        QString text = m_lines.Get(line);
-        text.replace(u'\t', tabSpaces);
-        text = text.mid(m_leftCol, visibleCols);
+        const QString &text = m_lines.Get(line);
         const int xText = row.left();
         p.setClipRect(row);
         p.setPen(Qt::black);
-        DrawCells(p, text, xText, y + fm.ascent());
+        DrawCells(p, text, xText, y + fm.ascent(), m_leftCol, visibleCols);
         const qint64 offset = m_lines.Offset(line);
         if (selMax > selMin && selMax > offset && selMin <= offset + obj.Len) {
             // The selected columns, counted from the first one in view.
@@ -250,7 +273,7 @@ void TCodeEdit::paintEvent(QPaintEvent *)
             p.setClipRect(sel.intersected(row));
             p.fillRect(sel, highlight);
             p.setPen(highlightText);
-            DrawCells(p, text, xText, y + fm.ascent());
+            DrawCells(p, text, xText, y + fm.ascent(), m_leftCol, visibleCols);
         }
         p.setClipping(false);
         if (line == caret.y() && hasFocus() && !ReadOnly) {
@@ -261,7 +284,7 @@ void TCodeEdit::paintEvent(QPaintEvent *)
     }
 }
 
-void TCodeEdit::DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline) const
+void TCodeEdit::DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline, int FirstCell, int Cells) const
 {
     const qsizetype n = Text.size();
     if (n == 0)
@@ -269,22 +292,22 @@ void TCodeEdit::DrawCells(QPainter &Painter, const QString &Text, int X, int Bas
     QList<quint32> glyphs = m_rawFont.isValid() ? m_rawFont.glyphIndexesForString(Text) : QList<quint32>();
     QList<quint32> runGlyphs;
     QList<QPointF> positions;
-    runGlyphs.reserve(n);
-    positions.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
+    const qint64 lastCell = qint64(FirstCell) + Cells;
+    qint64 cell = 0; // the first cell of the character at i
+    for (qsizetype i = 0; i < n && cell < lastCell; cell += CellsAt(Text, int(i)), ++i) {
         const QChar c = Text[i];
-        if (c == u' ')
+        const int w = CellsAt(Text, int(i));
+        if (c == u' ' || c == u'\t' || w == 0 || cell + w <= FirstCell)
             continue;
-        const int x = X + int(i) * m_charWidth;
+        const int x = X + int(cell - FirstCell) * m_charWidth;
         // One glyph a character: drawn in the run. Otherwise (a character the
         // font lacks, or a pair of surrogates) the character is drawn on its
-        // own, with whatever font the painter falls back to, in its cell.
+        // own, with whatever font the painter falls back to, in its cells.
         if (glyphs.size() == n && glyphs[i] != 0) {
             runGlyphs.append(glyphs[i]);
             positions.append(QPointF(x, Baseline));
         } else if (c.isHighSurrogate() && i + 1 < n) {
             Painter.drawText(QPoint(x, Baseline), Text.mid(i, 2));
-            ++i;
         } else if (!c.isSurrogate()) {
             Painter.drawText(QPoint(x, Baseline), QString(c));
         }

@@ -10,11 +10,15 @@
 #include <QAbstractScrollArea>
 #include <QRawFont>
 #include <functional>
+#include <memory>
+
+class TheTextDrawer;
 
 class TCodeEdit : public QAbstractScrollArea, public TCodeEditCore
 {
 public:
     explicit TCodeEdit(QWidget *parent = nullptr);
+    ~TCodeEdit() override;
 
     TColor Color() const { return m_lines.Color; }
     void SetColor(TColor C);
@@ -68,11 +72,17 @@ private:
     void UpdateScrollBars();
     void UpdateGutter();
     void EnsureCaretVisible();
+    // The cells the character at Index of Text takes: a tab TabSize, a wide
+    // glyph (by the font, as in the editor) two, the second half of a
+    // surrogate pair none, every other character one.
+    int CellsAt(const QString &Text, int Index) const;
+    // The display column (0-based, in cells) of a caret column of a line.
     int DisplayColumn(int Line, int Column) const;
-    // Draws Text one character to a cell of CharWidth pixels, its first
-    // character in the cell at X, so that what is painted stands exactly
-    // where the caret, the selection and the mouse put the columns.
-    void DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline) const;
+    // Draws Text with each character in its cells of CharWidth pixels, the
+    // cell FirstCell at X, the cells up to FirstCell + Cells only, so that
+    // what is painted stands exactly where the caret, the selection and the
+    // mouse put the columns.
+    void DrawCells(QPainter &Painter, const QString &Text, int X, int Baseline, int FirstCell, int Cells) const;
 
     bool m_autoLineNum = true;
     int m_gutterWidth = 0;
@@ -82,6 +92,7 @@ private:
     int m_lineHeight = 16;
     bool m_syncing = false;
     QRawFont m_rawFont;
+    std::unique_ptr<TheTextDrawer> m_cells; // the cells of the characters in the font
     // 0 idle, 1 selecting with the mouse, 2 moving the selected text (the
     // caret is then drawn at the drop point).
     int m_dragState = 0;

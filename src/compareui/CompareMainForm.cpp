@@ -6,6 +6,9 @@
 #include "settings/Configuration.h"
 #include "settings/IniFileEx.h"
 #include "settings/MessageBoxes.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+#include "text/VeTextFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -437,8 +440,8 @@ bool TCompareMainForm::ConfirmDiscard(TCodeEdit *Pane)
 {
     if (!Pane->Lines().Modified())
         return true;
-    return Question(QStringLiteral("The changes in %1 are not saved.\nDiscard them?")
-                        .arg(m_model.File[Pane == CodeEdit1 ? 0 : 1].FileName)) == mrYes;
+    return QuestionDefaultNo(QStringLiteral("The changes in %1 are not saved.\nDiscard them?")
+                                 .arg(m_model.File[Pane == CodeEdit1 ? 0 : 1].FileName)) == mrYes;
 }
 
 bool TCompareMainForm::DoOpenFile(const QString &FileName, bool IsLeft)
@@ -508,7 +511,8 @@ bool TCompareMainForm::mnuCompareClick()
     if (m_comparing || m_model.File[0].Lines.isEmpty() || m_model.File[1].Lines.isEmpty())
         return false;
     if ((CodeEdit1->Lines().Modified() || CodeEdit2->Lines().Modified()) &&
-        Question(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) != mrYes)
+        QuestionDefaultNo(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) !=
+            mrYes)
         return false;
     CodeEdit1->SetColor(clWindow);
     CodeEdit2->SetColor(clWindow);
@@ -577,7 +581,8 @@ void TCompareMainForm::SetDiffsOnly(bool Value)
     if (!m_diffsShown)
         return;
     if ((CodeEdit1->Lines().Modified() || CodeEdit2->Lines().Modified()) &&
-        Question(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) != mrYes) {
+        QuestionDefaultNo(QStringLiteral("Changes will be lost if you proceed with this compare.\nContinue? ...")) !=
+            mrYes) {
         mnuDiffsOnly->setChecked(!Value);
         return;
     }
@@ -696,6 +701,25 @@ void TCompareMainForm::CopyBlockLeft1Click()
         TCompareModel::CopyBlock(*CodeEdit2, *CodeEdit1, CodeEdit2->CaretPt().y());
 }
 
+namespace {
+
+// Writes the bytes through the program's one save path; says why when it
+// cannot, and the old file is then whole.
+bool WriteThroughSavePath(const QString &FileName, const std::function<QByteArray()> &Bytes)
+{
+    try {
+        return SaveFile(FileName, [&Bytes](QIODevice &out) {
+            const QByteArray bytes = Bytes();
+            return out.write(bytes) == bytes.size();
+        });
+    } catch (const EVeClassError &error) {
+        Error(error.Message());
+    }
+    return false;
+}
+
+} // namespace
+
 bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
 {
     TCodeEdit *pane = Pane == 1 ? CodeEdit1 : CodeEdit2;
@@ -708,11 +732,28 @@ bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
                               : QFileDialog::getSaveFileName(this, QString(), form.FileName);
     if (name.isEmpty())
         return false;
-    QString error;
-    if (!WriteFileAtomic(name, TCompareModel::PaneBytes(form, pane->Lines()), &error)) {
-        Error(QStringLiteral("Unable to write file \"%1\": %2").arg(name, error));
+    // The questions a document window asks before the same save.
+    const QFileInfo target(name);
+    if (target.absoluteFilePath() == form.FileName && target.exists() && target.lastModified() != form.Age &&
+        QuestionDefaultNo(OverwriteChangedQuestion(name)) != mrYes)
         return false;
+    if (IsReadOnlyFile(name) && QuestionDefaultNo(OverwriteReadOnlyQuestion(name)) != mrYes)
+        return false;
+    TCompareFile saved = form;
+    if (!TCompareModel::PaneFits(form, pane->Lines())) {
+        const bool ansi = form.Encoding == ceAnsi;
+        const int answer = QuestionCancel(ansi ? LossySaveQuestion(seAnsi, QStringLiteral("ANSI (windows-1252)"))
+                                               : LossySaveQuestion(seUTF8));
+        if (ansi && answer == mrYes) {
+            // No mark: PHP would send it before any header.
+            saved.Encoding = ceUtf8;
+            saved.WithBOM = false;
+        } else if (answer != (ansi ? mrNo : mrYes)) {
+            return false;
+        }
     }
+    if (!WriteThroughSavePath(name, [&] { return TCompareModel::PaneBytes(saved, pane->Lines()); }))
+        return false;
     pane->Lines().SetModified(false);
     ToggleCodeEditModified(Pane == 1, false);
     DoOpenFile(name, Pane == 1);
@@ -722,12 +763,8 @@ bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
 bool TCompareMainForm::SaveReport(const QString &FileName)
 {
     const QStringList lines = m_model.Report(CodeEdit1->Lines(), CodeEdit2->Lines(), QDateTime::currentDateTime());
-    QString error;
-    if (!WriteFileAtomic(FileName, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error)) {
-        Error(QStringLiteral("Unable to write file \"%1\": %2").arg(FileName, error));
-        return false;
-    }
-    return true;
+    return WriteThroughSavePath(FileName,
+                                [&] { return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(); });
 }
 
 void TCompareMainForm::SetSplitHorizontally(bool Value)

@@ -344,6 +344,9 @@ public:
     // One slice of idle-time scanning, of about budgetMs milliseconds (at
     // least one line); true while lines remain.
     bool ScanRangesSlice(int budgetMs);
+    // One slice of idle-time measuring of line widths for the horizontal
+    // scrolling; true while lines remain.
+    bool MeasureWidthsSlice(int budgetMs);
     // A text of at least this many lines is scanned lazily: a new highlighter
     // or a loaded text scans only what is shown, the rest follows in idle
     // time slices; a rescan after an edit stops some way below the visible
@@ -462,6 +465,11 @@ public:
     // Replaces the selection as one undo step.
     void SetSelText(const QString &value) { SetSelTextExternal(value); }
     void SetSelTextExternal(const QString &value);
+    // Gives the lines new text where they differ, as one undo step; the line
+    // count must stay. Lines, marks, the caret, the selection and the view
+    // stay where they are, and undo gives the caret and selection back as
+    // they were. Returns whether anything changed.
+    bool ReplaceLinesInPlace(const QStringList &lines);
     // Replaces the selection (or inserts at the caret) in the active mode; a
     // column insertion records its own pieces.
     void SetSelTextPrimitive(const QString &value);
@@ -609,10 +617,15 @@ protected:
     // line ends: MaxScrollWidth, or the widest line known and the column
     // after it where that is wider, so that every column of every line is
     // reached. Lines are measured as they change (a few at a time) and as
-    // the caret reaches them, never the whole of a large text at once.
+    // the caret reaches them; many lines at once (a loaded text) are
+    // measured in idle-time slices.
     int ScrollWidth() const;
     void NoteLineWidth(std::int64_t columns);
     void NoteLineWidths(int index, int count);
+    // The lines [fWidthsFrom, fWidthsTo) wait to be measured.
+    bool WidthsPending() const { return fWidthsFrom < fWidthsTo; }
+    void WidthsInserted(int index, int count);
+    void WidthsDeleted(int index, int count);
     // The largest character index the caret and the selection reach on a
     // line when they may pass its end.
     std::int64_t PastEndLimit(int line) const;
@@ -777,6 +790,7 @@ protected:
     TVeEditorOptions fOptions = VE_DEFAULT_OPTIONS;
     int fMaxScrollWidth = 1024;
     int fWidestLine = 0; // the widest line seen since the text was loaded
+    int fWidthsFrom = 0, fWidthsTo = 0; // lines still to measure
     int fTabWidth = 8;
     int fRightEdge = 80;
     TColor fRightEdgeColor = clSilver;

@@ -56,6 +56,7 @@ void TVeEditCore::ListCleared()
         fWordWrapPlugin->Reset();
     ClearUndo();
     fWidestLine = 0;
+    fWidthsFrom = fWidthsTo = 0;
     fInvalidateRect = QRect();
     if (HandleAllocated())
         fView->ViewInvalidateRect(QRect(0, 0, std::max(1, fClientWidth), std::max(1, fClientHeight)));
@@ -76,6 +77,7 @@ void TVeEditCore::ListDeleted(int index, int count)
     if (CaretY() > lastLine)
         SetCaretXY(TBufferCoord{CaretX(), lastLine});
     RangesDeleted(index, count);
+    WidthsDeleted(index, count);
     if (fHighlighter && fLines->GetCount() > 0)
         ScanFrom(index);
     InvalidateLines(index + 1, INT_MAX);
@@ -87,6 +89,7 @@ void TVeEditCore::ListInserted(int index, int count)
     DropLayout();
     WorkerTextChanged(index);
     RangesInserted(index, count);
+    WidthsInserted(index, count);
     if (index == 0 && count == fLines->GetCount() && LazyScanning())
         StartRangeWorker(); // a whole text loaded: threads scan it from now on
     // The rows first: the scan shows the lines it changes, which asks rows of them.

@@ -8,6 +8,8 @@
 #include "text/VeEditStrConst.h"
 #include "editcore/VeWordWrapPlugin.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -331,14 +333,65 @@ void TVeEditCore::NoteLineWidth(std::int64_t columns)
 
 void TVeEditCore::NoteLineWidths(int index, int count)
 {
-    // A whole large text is not measured at once: its lines are when the
-    // caret reaches them.
+    // A whole large text is not measured at once: idle time does it.
     constexpr int kMeasuredAtOnce = 4096;
-    if (count > kMeasuredAtOnce)
-        return;
     const int end = std::min(index + count, fLines->GetCount());
-    for (int i = std::max(index, 0); i < end; ++i)
-        NoteLineWidth(fLines->GetExpandedStringLength(i));
+    index = std::max(index, 0);
+    if (index >= end)
+        return;
+    if (end - index > kMeasuredAtOnce) {
+        fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, index) : index;
+        fWidthsTo = std::max(fWidthsTo, end);
+        ScheduleRangeScan();
+        return;
+    }
+    int widest = 0;
+    for (int i = index; i < end; ++i)
+        widest = std::max(widest, fLines->GetExpandedStringLength(i));
+    NoteLineWidth(widest);
+}
+
+void TVeEditCore::WidthsInserted(int index, int count)
+{
+    // The lines waiting move down with the inserted ones (measured by
+    // NoteLineWidths).
+    if (!WidthsPending())
+        return;
+    if (index <= fWidthsFrom)
+        fWidthsFrom += count;
+    if (index < fWidthsTo)
+        fWidthsTo += count;
+}
+
+void TVeEditCore::WidthsDeleted(int index, int count)
+{
+    const auto after = [index, count](int line) {
+        return line <= index ? line : (line >= index + count ? line - count : index);
+    };
+    fWidthsFrom = after(fWidthsFrom);
+    fWidthsTo = std::min(after(fWidthsTo), fLines->GetCount());
+    if (!WidthsPending())
+        fWidthsFrom = fWidthsTo = 0;
+}
+
+bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
+{
+    fWidthsTo = std::min(fWidthsTo, fLines->GetCount());
+    if (!WidthsPending())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    int widest = 0;
+    while (fWidthsFrom < fWidthsTo) {
+        widest = std::max(widest, fLines->GetExpandedStringLength(fWidthsFrom));
+        ++fWidthsFrom;
+        if (fWidthsFrom % 256 == 0 && clock.elapsed() >= budgetMs)
+            break;
+    }
+    if (!WidthsPending())
+        fWidthsFrom = fWidthsTo = 0;
+    NoteLineWidth(widest);
+    return WidthsPending();
 }
 
 std::int64_t TVeEditCore::PastEndLimit(int line) const

@@ -105,6 +105,64 @@ void TVeEditCore::DoCaseChange(TVeEditorCommand cmd)
     SetSelTextExternal(changed);
 }
 
+bool TVeEditCore::ReplaceLinesInPlace(const QStringList &lines)
+{
+    const int count = fLines->GetCount();
+    if (ReadOnly() || lines.size() != count)
+        return false;
+    const bool hadSelection = SelAvail();
+    const TBufferCoord oldAnchor = fBlockBegin;
+    const TBufferCoord oldEnd = fBlockEnd;
+    const TBufferCoord oldCaret = CaretXY();
+    const TVeSelectionMode oldMode = fActiveSelectionMode;
+    const int topLine = fTopLine;
+    const int leftChar = fLeftChar;
+    bool changed = false;
+    TVePaintLockScope lock(*this);
+    {
+        TVeUndoBlockScope block(*fUndoList);
+        for (int i = 0; i < count; ++i) {
+            const QString &now = lines[i];
+            qsizetype oldLength = 0, head = 0, tail = 0;
+            {
+                const QStringView old = fLines->GetView(i);
+                if (old == QStringView(now))
+                    continue;
+                oldLength = old.size();
+                while (head < old.size() && head < now.size() && old[head] == now[head])
+                    ++head;
+                while (tail < old.size() - head && tail < now.size() - head &&
+                       old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+                    ++tail;
+            }
+            if (!changed) {
+                // Replayed last on undo: the caret, then the selection, as before.
+                fUndoList->AddChange(crSelection, hadSelection ? oldAnchor : oldCaret,
+                                     hadSelection ? oldEnd : oldCaret, QString(), oldMode);
+                fUndoList->AddChange(crCaret, oldCaret, oldCaret, QString(), oldMode);
+                changed = true;
+            }
+            const TBufferCoord from{int(head) + 1, i + 1};
+            const TBufferCoord to{int(oldLength - tail) + 1, i + 1};
+            fActiveSelectionMode = smNormal;
+            SetCaretAndSelection(to, from, to);
+            SetSelTextExternal(now.mid(head, now.size() - head - tail));
+        }
+    }
+    if (!changed)
+        return false;
+    SetCaretXY(oldCaret);
+    if (hadSelection) {
+        fBlockBegin = oldAnchor;
+        fBlockEnd = oldEnd;
+        InvalidateSelection();
+    }
+    fActiveSelectionMode = oldMode;
+    SetTopLine(topLine);
+    SetLeftChar(leftChar);
+    return true;
+}
+
 TBufferCoord TVeEditCore::GetMatchingBracketEx(const TBufferCoord &aPoint)
 {
     const TBufferCoord none{0, 0};

@@ -341,6 +341,14 @@ void TVeEditCore::ExecuteCommand(TVeEditorCommand command, QChar aChar, const TV
         MoveCaretVert(1, select);
         updateNow();
         break;
+    case ecWordLeft:
+    case ecSelWordLeft:
+        MoveCaretAndSelection(CaretXY(), PrevWordPos(), select);
+        break;
+    case ecWordRight:
+    case ecSelWordRight:
+        MoveCaretAndSelection(CaretXY(), NextWordPos(), select);
+        break;
     case ecLineStart:
     case ecSelLineStart:
         DoHomeKey(select);

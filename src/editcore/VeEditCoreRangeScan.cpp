@@ -219,7 +219,7 @@ void TVeEditCore::WorkerTextChanged(int index)
 
 bool TVeEditCore::IdleWorkPending() const
 {
-    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending());
+    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || WidthsPending();
 }
 
 void TVeEditCore::ScheduleRangeScan()
@@ -232,10 +232,15 @@ void TVeEditCore::ScheduleRangeScan()
         QObject::connect(fRangeScanTimer.get(), &QTimer::timeout, [this] {
             if (RangesPending()) {
                 ScanRangesSlice(kSliceMs);
+                // While threads scan, this thread measures the lines meanwhile.
+                if (fRangeWorker)
+                    MeasureWidthsSlice(kSliceMs);
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
                 // The rows of lines below the wrapped ones: only the row count grows.
                 fWordWrapPlugin->WrapSlice();
                 UpdateScrollBars();
+            } else if (WidthsPending()) {
+                MeasureWidthsSlice(kSliceMs);
             }
             if (!IdleWorkPending())
                 fRangeScanTimer->stop();

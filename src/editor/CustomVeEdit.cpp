@@ -9,6 +9,7 @@
 #include "editor/VeQtClipboard.h"
 #include "editor/VeSearchProgress.h"
 #include "highlight/VeCustomHighlighter.h"
+#include "highlight/VeHighlighterAttributes.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -199,7 +200,12 @@ void TCustomVeEdit::SetHighlighter(TVeCustomHighlighter *value)
     TVeCustomHighlighter *old = Highlighter();
     if (old == value)
         return;
-    const ::TNotifyEvent hook(this, 1, [this](TVePersistent *) { HighlighterAttrChanged(false); });
+    // An attribute's change (a colour, a style) only repaints. Any other
+    // (the highlighter's word lists or dialect, a scheme of the multi-language
+    // highlighter) may change every line's range: those are rescanned.
+    const ::TNotifyEvent hook(this, 1, [this](TVePersistent *sender) {
+        HighlighterAttrChanged(dynamic_cast<TVeHighlighterAttributes *>(sender) == nullptr);
+    });
     if (old) {
         old->UnhookAttrChangeEvent(hook);
         QObject::disconnect(fHighlighterDestroyed);

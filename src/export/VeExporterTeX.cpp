@@ -18,9 +18,10 @@ const std::array<const char *, 128> kEscapes = [] {
     for (int c = 0; c < 0x20; ++c)
         t[std::size_t(c)] = "\\SPC ";
     t[0x7F] = "\\SPC ";
-    t['<'] = "$<$";
-    t['>'] = "$>$";
-    t['@'] = "$@$";
+    // The text glyphs of the typewriter font (a math one is wider), as
+    // commands, so that "<<" and ">>" do not become guillemets.
+    t['<'] = "\\LT ";
+    t['>'] = "\\GT ";
     t['%'] = "\\%";
     t['&'] = "\\&";
     t['$'] = "\\$";
@@ -41,9 +42,10 @@ const std::array<const char *, 128> kEscapes = [] {
     return t;
 }();
 
-// The longest escape of a unit ("\\SPC "), and of a comma before a comma
-// (",{}": the empty group keeps the font from joining the two).
-constexpr qsizetype kMaxEscape = 5;
+// The most bytes one unit becomes: a character outside ASCII in its column
+// box ("\\CH{" and its three bytes of UTF-8 and "}"; a pair of units takes
+// four bytes in one box); the escapes of ASCII units are shorter.
+constexpr qsizetype kMaxEscape = 8;
 
 // What an ASCII unit becomes in the body: its bytes (stored in full, so that
 // eight can be copied at once), how many of them count, and whether the unit
@@ -88,6 +90,17 @@ constexpr double kCharWidthEm = 0.6;
 
 // The continuation mark that ends a row cut from a longer line.
 constexpr char kCut[] = "\\CNT\r\n";
+
+// The box that holds a character outside ASCII in one column, in the fonts
+// of its script.
+const char *BoxOf(char32_t u)
+{
+    if (u >= 0x0400 && u <= 0x052F)
+        return "\\CY{";
+    if ((u >= 0x0370 && u <= 0x03FF) || (u >= 0x1F00 && u <= 0x1FFF))
+        return "\\GR{";
+    return "\\CH{";
+}
 
 char *PutUtf8(char *out, char32_t u)
 {
@@ -257,12 +270,19 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
             }
             if (IsLow(c) && IsHigh(i > 0 ? p[i - 1] : before)) {
                 ++joined; // written with its first half
-            } else if (IsHigh(c)) {
-                const char16_t low = next(i);
-                out = PutUtf8(out, IsLow(low) ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD);
-            } else {
-                out = PutUtf8(out, IsLow(c) ? 0xFFFD : c);
+                continue;
             }
+            char32_t u = c;
+            if (IsHigh(c)) {
+                const char16_t low = next(i);
+                u = IsLow(low) ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD;
+            } else if (IsLow(c)) {
+                u = 0xFFFD;
+            }
+            // Every character takes one column, whatever its glyph's width.
+            std::memcpy(out, BoxOf(u), 4);
+            out = PutUtf8(out + 4, u);
+            *out++ = '}';
         }
         column += int(i - stretchStart - joined);
         if (i == n)
@@ -373,10 +393,19 @@ QString TVeExporterTeX::GetNewCommands() const
     s += QStringLiteral("\\newcommand\\CIR{\\mbox{\\char 94}}") + crlf;
     s += QStringLiteral("\\newcommand\\HYP{\\mbox{\\char 45}}") + crlf;
     s += QStringLiteral("\\newcommand\\QOT{\\mbox{\\char 34}}") + crlf;
-    s += QStringLiteral("\\newcommand\\SQ{\\textquotesingle}") + crlf;
-    s += QStringLiteral("\\newcommand\\GRV{\\textasciigrave}") + crlf;
+    s += QStringLiteral("\\newcommand\\SQ{\\makebox[0.6em]{\\textquotesingle}}") + crlf;
+    s += QStringLiteral("\\newcommand\\GRV{\\makebox[0.6em]{\\textasciigrave}}") + crlf;
+    s += QStringLiteral("\\newcommand\\LT{\\mbox{\\textless}}") + crlf;
+    s += QStringLiteral("\\newcommand\\GT{\\mbox{\\textgreater}}") + crlf;
     s += QStringLiteral("\\newcommand\\CNT{\\rlap{\\textcolor[rgb]{0.5,0.5,0.5}{\\,$\\hookleftarrow$}}\\par}") + crlf;
     s += QStringLiteral("\\newcommand\\NOGLYPH{\\makebox[0.6em]{\\fbox{\\tiny ?}}}") + crlf;
+    // A character outside ASCII in a box one column wide: a wider glyph (a
+    // CJK one, say) is narrowed to it. Cyrillic and Greek letters come from
+    // the typewriter fonts of their encodings where TeX has them.
+    s += QStringLiteral("\\newcommand\\CH[1]{\\sbox0{#1}\\ifdim\\wd0>0.6em\\resizebox{0.6em}{\\height}{\\usebox0}"
+                        "\\else\\makebox[0.6em]{\\usebox0}\\fi}") + crlf;
+    s += QStringLiteral("\\newcommand\\CY[1]{\\CH{\\CYR #1}}") + crlf;
+    s += QStringLiteral("\\newcommand\\GR[1]{\\CH{\\GRK #1}}") + crlf;
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
     EnumUniqueAttributes(
@@ -391,7 +420,15 @@ QString TVeExporterTeX::GetHeader()
     if (!fCreateTeXFragment) {
         h += QStringLiteral("\\documentclass[a4paper, %1pt]{article}").arg(Font().Size) + crlf;
         h += QStringLiteral("\\usepackage[a4paper, margin=%1cm]{geometry}").arg(fMargin) + crlf;
+        // Cyrillic and Greek where TeX has their fonts (a switch to them), T1
+        // for the rest.
+        h += QStringLiteral("\\newcommand\\CYR{}\\newcommand\\GRK{}") + crlf;
+        h += QStringLiteral("\\IfFileExists{t2acmtt.fd}{\\usepackage[T2A]{fontenc}"
+                            "\\renewcommand\\CYR{\\fontencoding{T2A}\\fontfamily{cmtt}\\selectfont}}{}") + crlf;
+        h += QStringLiteral("\\IfFileExists{lgrcmtt.fd}{\\usepackage[LGR]{fontenc}"
+                            "\\renewcommand\\GRK{\\fontencoding{LGR}\\fontfamily{cmtt}\\selectfont}}{}") + crlf;
         h += QStringLiteral("\\usepackage[T1]{fontenc}") + crlf;
+        h += QStringLiteral("\\usepackage{graphicx}") + crlf;
         h += QStringLiteral("\\usepackage{color}") + crlf;
         h += QStringLiteral("\\usepackage{alltt}") + crlf;
         h += QStringLiteral("\\usepackage{times}") + crlf;

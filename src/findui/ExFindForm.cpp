@@ -1,5 +1,6 @@
 #include "findui/ExFindForm.h"
 
+#include "findui/HistoryCombo.h"
 #include "platform/Paths.h"
 #include "settings/Configuration.h"
 #include "settings/IniFileEx.h"
@@ -28,11 +29,8 @@ TExFindForm::TExFindForm(const QString &word, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Find in Files"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    cmPattern = new QComboBox(this);
-    cmPattern->setEditable(true);
+    cmPattern = NewHistoryCombo(this, Configuration ? Configuration->FindHistory().Items : QStringList());
     cmPattern->lineEdit()->setMaxLength(kMaxPatternLength);
-    if (Configuration)
-        cmPattern->addItems(Configuration->FindHistory().Items);
     cmPattern->setCurrentText(word.isEmpty() ? QString() : word);
     if (word.isEmpty())
         cmPattern->setCurrentIndex(-1);

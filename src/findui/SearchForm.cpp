@@ -1,6 +1,7 @@
 #include "findui/SearchForm.h"
 
 #include "editor/CustomVeEdit.h"
+#include "findui/HistoryCombo.h"
 #include "settings/Configuration.h"
 
 #include <QCheckBox>
@@ -57,12 +58,7 @@ const TPatternItem kPatterns[] = {
 
 QComboBox *HistoryCombo(QWidget *parent, const QStringList &items)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(items);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
+    QComboBox *combo = NewHistoryCombo(parent, items);
     combo->setMinimumWidth(260);
     return combo;
 }

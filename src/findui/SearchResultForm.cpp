@@ -421,7 +421,7 @@ void TSearchResultForm::Run()
     if (m_wholeWords)
         request.Options |= seoWholeWord;
     request.Recurse = m_recurse;
-    if (request.Pattern.size() > kMaxPatternLength) {
+    if (PatternCharacters(request.Pattern) > kMaxPatternLength) {
         Warning(QString::fromLatin1(kPatternTooLong));
         return;
     }

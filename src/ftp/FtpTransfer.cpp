@@ -155,7 +155,31 @@ template <typename Step> bool Refusable(TFtpClient &client, Step step)
     }
 }
 
+// Whether the current folder holds an entry of that name.
+bool RemoteExists(TFtpClient &client, const std::string &name)
+{
+    if (client.Size(name) >= 0)
+        return true;
+    bool found = false;
+    Refusable(client, [&] {
+        client.List(name);
+        found = FindFtpEntry(client.DirectoryListing().Entries, name) != nullptr;
+    });
+    return found;
+}
+
 } // namespace
+
+std::string FreeRemoteName(TFtpClient &client, const std::string &base)
+{
+    std::string candidate = base;
+    for (int number = 1; RemoteExists(client, candidate); ++number) {
+        if (number > 999)
+            throw EFtpError(QStringLiteral("No free name beside %1 for the upload").arg(Utf8(base)));
+        candidate = base + "." + std::to_string(number);
+    }
+    return candidate;
+}
 
 void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
                      const TAllowDirectWrite &allowDirect)
@@ -174,7 +198,9 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
     const bool replacing = existing != nullptr;
     const int mode = existing ? FtpEntryMode(*existing) : -1;
 
-    const std::string temporary = UploadTemporaryName(name);
+    // The names the upload uses beside the file are free ones: a file of the
+    // user's that happens to bear one is never written over or deleted.
+    const std::string temporary = FreeRemoteName(client, UploadTemporaryName(name));
     try {
         client.Put(source, temporary);
     } catch (const EFtpError &error) {
@@ -209,12 +235,14 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
 
     if (replacing) {
         // No rename over an existing file here: the old one steps aside first.
-        const std::string backup = UploadBackupName(name);
         bool aside = false;
+        std::string backup;
         try {
-            Refusable(client, [&] { client.Delete(backup); }); // a leftover of an earlier attempt
+            backup = FreeRemoteName(client, UploadBackupName(name));
             aside = Refusable(client, [&] { client.Rename(name, backup); });
         } catch (const EFtpError &error) {
+            if (backup.empty())
+                FailWithNote(error, whole);
             // Unknown whether the rename aside happened before the connection broke.
             FailWithNote(error, QStringLiteral("The new text is whole in %1; the previous content is in %2 or in %3.")
                                     .arg(Utf8(temporary), Utf8(name), Utf8(backup)));

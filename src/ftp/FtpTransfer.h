@@ -72,9 +72,13 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
                      const TAllowDirectWrite &allowDirect = {});
 
 // The temporary name an upload of that name goes to first, and the name the
-// previous file is kept under while the new one is renamed in.
+// previous file is kept under while the new one is renamed in. Where the
+// folder already holds a file of that name (the user's own, or one left by a
+// broken upload), the upload takes the first free one of name.1, name.2...
 std::string UploadTemporaryName(const std::string &name);
 std::string UploadBackupName(const std::string &name);
+// The first of base, base.1, base.2... that names nothing in the current folder.
+std::string FreeRemoteName(TFtpClient &client, const std::string &base);
 
 // Runs job on a worker thread; the calling thread keeps processing its events
 // until the job ends. An exception from the job is raised here.

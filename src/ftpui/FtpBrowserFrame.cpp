@@ -473,7 +473,7 @@ TAllowDirectWrite TFtpBrowserFrame::AskDirectWrite()
     return [this](const std::string &name) {
         bool yes = false;
         QMetaObject::invokeMethod(
-            this, [&] { yes = Question(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
+            this, [&] { yes = QuestionDefaultNo(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
             Qt::BlockingQueuedConnection);
         return yes;
     };
@@ -870,7 +870,8 @@ QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data)
     std::int64_t existing = -1;
     bool ok = RunJob([&](TFtpClient &client) { existing = client.Size(target); });
     if (ok && existing >= 0 &&
-        Question(QStringLiteral("A file named %1 already exists.\r\nDo you wish to overwrite it?").arg(name)) != mrYes)
+        QuestionDefaultNo(
+            QStringLiteral("A file named %1 already exists.\r\nDo you wish to overwrite it?").arg(name)) != mrYes)
         ok = false;
     const QString remotePath = JoinRemote(m_folder, name);
     if (ok)
@@ -912,7 +913,7 @@ void TFtpBrowserFrame::DeleteSelected()
         text += QLatin1Char('\n') + selected[i].Name;
     if (selected.size() > kListed)
         text += QStringLiteral("\n...");
-    if (Question(text) != mrYes)
+    if (QuestionDefaultNo(text) != mrYes)
         return;
     for (const TSelected &entry : selected) {
         if (entry.Kind == ditSymbolicLink)

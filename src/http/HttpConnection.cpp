@@ -341,8 +341,11 @@ bool THttpConnection::WriteHead(int status, const THttpHeaders &headers, std::st
         text.append(name).append(": ").append(value).append("\r\n");
     text.append(m_keepAlive ? "\r\n" : "Connection: close\r\n\r\n");
     m_headSent = true;
-    if (!m_headOnly)
+    m_status = status;
+    if (!m_headOnly) {
         text.append(firstPiece);
+        m_bodySent += (long long)firstPiece.size();
+    }
     CountBody(m_headOnly ? 0 : firstPiece.size());
     return Send(text, more);
 }
@@ -362,6 +365,7 @@ bool THttpConnection::Write(std::string_view data, bool more)
     if (m_headOnly)
         return !m_broken;
     CountBody(data.size());
+    m_bodySent += (long long)data.size();
     return Send(data, more);
 }
 
@@ -388,6 +392,14 @@ bool THttpConnection::WritePage(int status, std::string_view type, std::string_v
     headers.emplace_back("Content-Type", std::string(type));
     headers.emplace_back("Content-Length", std::to_string(body.size()));
     return WriteHead(status, headers, body);
+}
+
+void THttpConnection::Abort()
+{
+    const linger reset{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    m_broken = true;
+    m_keepAlive = false;
 }
 
 void THttpConnection::Linger()

@@ -85,6 +85,9 @@ public:
     bool WriteHead(int status, const THttpHeaders &headers, std::string_view firstPiece = {}, bool more = false);
     bool Write(std::string_view data, bool more = false);
     bool HeadSent() const { return m_headSent; }
+    // The status of the head sent (0 before) and the body bytes sent, for the access log.
+    int Status() const { return m_status; }
+    long long BodyBytesSent() const { return m_bodySent; }
     // Whether the response head said "Connection: close".
     bool Closing() const { return m_headSent && !m_keepAlive; }
     bool Broken() const { return m_broken; }
@@ -96,6 +99,10 @@ public:
     // a moment, so that the reset of an unread request does not destroy the
     // answer on its way.
     void Linger();
+    // Ends a response that failed part way: the connection is reset when it
+    // closes, so that the client sees the failure instead of a short body
+    // (which, without a length, would look complete).
+    void Abort();
 
     static const char *ReasonPhrase(int status);
 
@@ -123,4 +130,6 @@ private:
     bool m_headOnly = false;
     bool m_keepAlive = false; // the head promised to keep the connection
     long long m_bodyLeft = 0; // bytes the head announced and not yet sent
+    int m_status = 0;
+    long long m_bodySent = 0;
 };

@@ -13,6 +13,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <strings.h>
 
 #include <arpa/inet.h>
@@ -144,6 +148,74 @@ bool IsOwnAuthority(std::string_view authority, int port, const std::string &loc
     return value == port;
 }
 
+// The address of a path for a Location header: bytes outside the safe set
+// percent-encoded.
+std::string EncodePath(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 15]);
+        }
+    }
+    return encoded;
+}
+
+// An HTTP date (IMF-fixdate), in English whatever the locale.
+std::string HttpDate(time_t time)
+{
+    static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    struct tm parts;
+    gmtime_r(&time, &parts);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+// The validators of a file as it is now: a strong entity tag and the time of its last change.
+struct TFileValidators {
+    std::string ETag;
+    std::string LastModified;
+    bool DateIsStrong = false; // changed at least a second ago
+};
+
+TFileValidators ValidatorsOf(int fd)
+{
+    TFileValidators validators;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return validators;
+    char tag[80];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx.%lx\"", (unsigned long long)info.st_ino,
+                  (unsigned long long)info.st_size, (unsigned long long)info.st_mtim.tv_sec,
+                  (unsigned long)info.st_mtim.tv_nsec);
+    validators.ETag = tag;
+    validators.LastModified = HttpDate(info.st_mtim.tv_sec);
+    validators.DateIsStrong = time(nullptr) - info.st_mtim.tv_sec >= 1;
+    return validators;
+}
+
+// Whether an "If-Range" value names the file as it is now: its entity tag
+// (compared strongly: a weak tag never matches) or exactly its date.
+bool IfRangeMatches(const std::string &value, const TFileValidators &validators)
+{
+    if (value.empty() || validators.ETag.empty())
+        return false;
+    if (value.front() == '"' || value.rfind("W/", 0) == 0)
+        return value == validators.ETag;
+    return validators.DateIsStrong && value == validators.LastModified;
+}
+
 } // namespace
 
 // Keeps what the server sends for a request that the preview marked.
@@ -251,8 +323,32 @@ QString THttpModule::ResolvePHPIniPath(const QString &stored, const QString &pro
     return stored;
 }
 
+void THttpModule::SetLogFiles(const QString &errorLog, const QString &accessLog)
+{
+    m_errorLog = errorLog.isEmpty() ? nullptr : std::make_unique<TServerLogFile>(LocalPath(errorLog));
+    m_accessLog = accessLog.isEmpty() ? nullptr : std::make_unique<TServerLogFile>(LocalPath(accessLog));
+}
+
 void THttpModule::Log(const std::string &message) const
 {
+    if (m_errorLog) {
+        // Every line of a message (the interpreter's error output may run to
+        // several) carries the time.
+        const std::string time = LogTime() + ' ';
+        std::string text;
+        std::size_t start = 0;
+        while (start < message.size()) {
+            std::size_t end = message.find('\n', start);
+            if (end == std::string::npos)
+                end = message.size();
+            std::string_view line(message.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            text.append(time).append(line).push_back('\n');
+            start = end + 1;
+        }
+        m_errorLog->Append(text);
+    }
     if (OnLog)
         OnLog(message);
     else
@@ -405,6 +501,33 @@ void THttpModule::ServePage(THttpConnection &connection, int status, const std::
 
 void THttpModule::HttpServerCommandGet(THttpConnection &connection, THttpRequestHead &head)
 {
+    ServeRequest(connection, head);
+    if (!m_accessLog)
+        return;
+    // peer - - [time] "request line" status bytes; control characters of the
+    // target are escaped so that a request cannot forge a line.
+    std::string request = head.Method + ' ' + head.Target + ' ' + head.Version;
+    std::string line = connection.PeerAddress() + " - - " + LogTime() + " \"";
+    for (const char c : request) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            line.append(escaped);
+        } else {
+            line.push_back(c);
+        }
+    }
+    line.append("\" ").append(std::to_string(connection.Status())).push_back(' ');
+    line.append(std::to_string(connection.BodyBytesSent()));
+    if (connection.Broken())
+        line.append(" broken off");
+    line.push_back('\n');
+    m_accessLog->Append(line);
+}
+
+void THttpModule::ServeRequest(THttpConnection &connection, THttpRequestHead &head)
+{
     const std::shared_ptr<const TPrepared> settings = Prepared();
     TCaptureWriter capture(*this, head);
     if (const int refusal = CheckRequest(*settings, head)) {
@@ -418,11 +541,25 @@ void THttpModule::HttpServerCommandGet(THttpConnection &connection, THttpRequest
         return;
     }
     TPathMapping mapping = MapRequestPath(settings->Root, head.Target, settings->IndexFiles);
-    if (mapping.Kind != TPathMapping::EKind::pmFile) {
+    if (mapping.Kind == TPathMapping::EKind::pmFolder && connection.DiscardBody()) {
+        const std::string_view query = RequestQuery(head.Target);
+        const std::string location =
+            EncodePath(mapping.Document) + (query.empty() ? std::string() : "?" + std::string(query));
+        const std::string page = "<html><body><a href=\"" + location + "\">Moved here</a></body></html>";
+        capture.Begin(301, "text/html");
+        capture.Append(page);
+        connection.WritePage(301, "text/html", page, {{"Location", location}});
+        return;
+    }
+    const bool script = mapping.Kind == TPathMapping::EKind::pmFile &&
+                        MatchesServerFilter(mapping.Document, settings->PhpFilter);
+    // A copy of a script under another name ("config.php.txt", "config.php-")
+    // would show its source.
+    if (mapping.Kind != TPathMapping::EKind::pmFile ||
+        (!script && HoldsScriptExtension(mapping.Document, settings->PhpFilter))) {
         ServePage(connection, 403, m_accessDenied, &capture);
         return;
     }
-    const bool script = MatchesServerFilter(mapping.Document, settings->PhpFilter);
     if (head.Method == "HEAD") {
         // Headers only: the length of the file, and no interpreter run.
         connection.WriteHead(200, {{"Content-Type", script ? "text/html" : MimeTypeOf(mapping.FileName)},
@@ -456,7 +593,15 @@ void THttpModule::ServeFile(THttpConnection &connection, const THttpRequestHead 
     long long last = size - 1;
     int status = 200;
     THttpHeaders headers{{"Content-Type", type}, {"Accept-Ranges", "bytes"}};
-    if (head.HasHeader("Range")) {
+    const TFileValidators validators = ValidatorsOf(mapping.File.Get());
+    if (!validators.ETag.empty()) {
+        headers.emplace_back("ETag", validators.ETag);
+        headers.emplace_back("Last-Modified", validators.LastModified);
+    }
+    // With "If-Range" a part is sent only of the file the client has part
+    // of; for any other the whole file comes, with its new validators.
+    if (head.HasHeader("Range") &&
+        (!head.HasHeader("If-Range") || IfRangeMatches(head.Header("If-Range"), validators))) {
         const TByteRange range = ParseByteRange(head.Header("Range"), size);
         if (range.Kind == TByteRange::EKind::brUnsatisfiable) {
             // With the size, so that the client can ask again.
@@ -536,6 +681,7 @@ void THttpModule::RunScript(const TPrepared &settings, const std::string &docume
         capture.Append(data);
         return connection.Write(data);
     };
+    stream.Abort = [&connection] { connection.Abort(); };
     // A body that broke off or passed the limit answers for itself.
     // Its status (400 for a malformed chunk, 413 past the limit) comes with
     // the page of that status, not the script's error page.

@@ -11,6 +11,7 @@
 // connection threads.
 
 #include "http/HttpConnection.h"
+#include "http/ServerLog.h"
 #include "http/ServerSettings.h"
 #include "http/idCGIRunner.h"
 
@@ -85,6 +86,11 @@ public:
     // unless the runner got a sink of its own. Called on connection threads too.
     std::function<void(const std::string &)> OnLog;
 
+    // The files the server logs to: each request ("access"), and its messages
+    // and the interpreter's error output ("error"), each with the request it
+    // belongs to. Empty: no file. Set while the server is stopped.
+    void SetLogFiles(const QString &errorLog, const QString &accessLog);
+
     // The last marked request whose number is id; false when no such request
     // has been served (yet) or it was replaced by a later one.
     bool PreviewCapture(std::uint64_t id, TPreviewCapture &capture) const;
@@ -101,6 +107,7 @@ private:
     void StopServer();
     void Log(const std::string &message) const;
     void HttpServerCommandGet(THttpConnection &connection, THttpRequestHead &head);
+    void ServeRequest(THttpConnection &connection, THttpRequestHead &head);
     // 0 when the request may be served, else the status of its refusal.
     int CheckRequest(const TPrepared &settings, const THttpRequestHead &head) const;
     void ServeFile(THttpConnection &connection, const THttpRequestHead &head, TPathMapping &mapping,
@@ -118,6 +125,8 @@ private:
     std::unique_ptr<THttpListener> m_listener;
     mutable std::mutex m_captureLock;
     TPreviewCapture m_capture;
+    std::unique_ptr<TServerLogFile> m_errorLog;
+    std::unique_ptr<TServerLogFile> m_accessLog;
 };
 
 // Created at start-up after the editor data module; null before and after.

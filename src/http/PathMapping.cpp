@@ -217,6 +217,38 @@ bool IsNeverServedPath(std::string_view path)
     return false;
 }
 
+bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    if (name.empty() || MatchesServerFilter(name, phpFilter))
+        return false;
+    auto lower = [](std::string_view text) {
+        std::string result(text);
+        for (char &c : result)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return result;
+    };
+    std::vector<std::string> extensions{"php", "phtml", "pht", "phar", "phps"};
+    for (const std::string &mask : SplitServerList(phpFilter, ';'))
+        if (mask.size() > 2 && mask.compare(0, 2, "*.") == 0 && mask.find_first_of("*?[.", 2) == std::string::npos)
+            extensions.push_back(lower(std::string_view(mask).substr(2)));
+    for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+        std::size_t end = dot + 1;
+        while (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))
+            ++end;
+        const std::string token = lower(name.substr(dot + 1, end - dot - 1));
+        if (token.empty())
+            continue;
+        if (std::find(extensions.begin(), extensions.end(), token) != extensions.end())
+            return true;
+        // "php3" to "php8" and whatever number comes next
+        if (token.size() > 3 && token.compare(0, 3, "php") == 0 &&
+            token.find_first_not_of("0123456789", 3) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
                             const std::vector<std::string> &indexFiles)
 {
@@ -233,12 +265,24 @@ TPathMapping MapRequestPath(const TDocumentRoot &root, std::string_view target,
     TFileHandle file = OpenAt(AT_FDCWD, fileName, info);
     bool found = file.Get() >= 0 && S_ISREG(info.st_mode);
     if (file.Get() >= 0 && S_ISDIR(info.st_mode)) {
-        const bool closed = document->back() == '/';
+        // Whether the address names the folder with its closing "/" (the
+        // normalized path has lost it).
+        const std::string_view rawPath = target.substr(0, target.find('?'));
+        const bool closed = *document == "/" || (!rawPath.empty() && rawPath.back() == '/');
+        if (!closed) {
+            // Its page's relative links resolve against the folder only when
+            // the address ends with "/": the client is sent there.
+            if (IsNeverServedPath(*document) || !LiesWithin(ResolvedPath(file.Get(), fileName), realRoot))
+                return mapping;
+            mapping.Kind = TPathMapping::EKind::pmFolder;
+            mapping.Document = std::move(*document) + '/';
+            return mapping;
+        }
         for (const std::string &index : indexFiles) {
             TFileHandle candidate = OpenAt(file.Get(), index, info);
             if (candidate.Get() >= 0 && S_ISREG(info.st_mode)) {
                 fileName += (fileName.back() == '/' ? "" : "/") + index;
-                document->append(closed ? "" : "/").append(index);
+                document->append(document->back() == '/' ? "" : "/").append(index);
                 file = std::move(candidate);
                 found = true;
                 break;

@@ -23,6 +23,15 @@ std::optional<std::string> NormalizeRequestPath(std::string_view target);
 // are served.
 bool IsNeverServedPath(std::string_view path);
 
+// True for a file name (the last segment of path) that holds the extension of
+// a script (".php" and its kin, "php3" to "php8", "phtml", "pht", "phar",
+// "phps", and every "*.ext" mask of phpFilter) before its end, or ends in one
+// of the kin, while the name as a whole is not handed to the interpreter by
+// phpFilter: "config.php.txt", "config.php-", "config.php_old", "config.php.1",
+// "config.pht". Such a file is a copy or a variant of a script and holds its
+// source; served as a file it would show it.
+bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter);
+
 // The query of a target: everything after the first "?", undecoded.
 std::string_view RequestQuery(std::string_view target);
 
@@ -63,6 +72,7 @@ struct TPathMapping {
         pmRefused, // outside the root, or a path that is never served
         pmMissing, // no such file, or a folder without an index file
         pmFile,    // a regular file inside the root
+        pmFolder,  // a folder inside the root named without its closing "/": Document is its address with it
     };
     EKind Kind = EKind::pmRefused;
     std::string Document; // the normalized request path; for a folder, its index file's

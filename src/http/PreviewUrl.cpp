@@ -62,6 +62,27 @@ QUrl Joined(QUrl base, const QString &relative)
     return base;
 }
 
+} // namespace
+
+QString BuiltInServerUrlProblem(const QString &localUrl)
+{
+    QString scheme;
+    const QUrl url = BaseUrl(WithoutScheme(localUrl, scheme), scheme);
+    if (scheme != QLatin1String("http"))
+        return QStringLiteral("The built-in HTTP server answers plain \"http://\" addresses only; "
+                              "use \"http://\" in the Base URL, or choose a 3rd party HTTP server.");
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.isEmpty() && path != QLatin1String("/"))
+        return QStringLiteral("The built-in HTTP server serves the root directory at the top of its address, "
+                              "so the path \"%1\" of the Base URL cannot be mapped to it. Leave the path out "
+                              "(for example \"%2\"), or choose a 3rd party HTTP server that serves this "
+                              "folder at that path.")
+            .arg(path, scheme + QStringLiteral("://") + url.authority());
+    return QString();
+}
+
+namespace {
+
 QString Encoded(const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";

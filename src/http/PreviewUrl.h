@@ -33,6 +33,11 @@ QUrl GetTestingURL(const TPreviewSource &source);
 // The host part of a project's local URL ("http://name:81/site" -> "name").
 QString LocalUrlHost(const QString &localUrl);
 
+// Why the built-in server cannot serve previews at a project's local URL
+// (it serves the document root at the top of a plain "http" address): a
+// sentence for the user, empty when it can.
+QString BuiltInServerUrlProblem(const QString &localUrl);
+
 // "name=value" entries, form-encoded from UTF-8 ("a b" -> "a+b", "é" ->
 // "%C3%A9"), joined with "&". An entry without "=" is a name with an empty value.
 QByteArray EncodeRequestParameters(const QStringList &parameters);

@@ -4,6 +4,17 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "platform/UserFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QStringList ReadLogTail(const QString &fileName, const QString &title)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
@@ -41,4 +52,55 @@ QStringList ReadLogTail(const QString &fileName, const QString &title)
         lines.append(line);
     }
     return lines;
+}
+
+QString BuiltInServerLogPath(bool errorLog)
+{
+    return UserFolderPath() + QString::fromLatin1(errorLog ? kServerErrorLogName : kServerAccessLogName);
+}
+
+TServerLogFile::TServerLogFile(std::string path) : m_path(std::move(path))
+{
+    const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+}
+
+bool TServerLogFile::Append(std::string_view text)
+{
+    std::lock_guard lock(m_lock);
+    struct stat info;
+    if (stat(m_path.c_str(), &info) == 0 && info.st_size > kMaxLogBytes)
+        std::rename(m_path.c_str(), (m_path + ".1").c_str());
+    const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        text.remove_prefix(std::size_t(n));
+    }
+    close(fd);
+    return written;
+}
+
+std::string LogTime()
+{
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t now = time(nullptr);
+    struct tm parts;
+    localtime_r(&now, &parts);
+    const int offset = int(parts.tm_gmtoff / 60) % (24 * 60);
+    char text[64];
+    std::snprintf(text, sizeof text, "[%02d/%s/%04d:%02d:%02d:%02d %c%02d%02d]", parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
+    return text;
 }

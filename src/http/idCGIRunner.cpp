@@ -310,11 +310,22 @@ void TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
         std::erase_if(response.Headers, [](const auto &header) { return SameName(header.first, "Content-Length"); });
         return true;
     };
-    stream.Body = [&response](std::string_view data) {
+    const std::size_t cap = Options().MaxBufferedOutput;
+    bool capped = false;
+    stream.Body = [&response, &capped, cap](std::string_view data) {
+        if (data.size() > cap - std::min(cap, response.Body.size()))
+            return !(capped = true);
         response.Body.append(data);
         return true;
     };
     Execute(appName, request, stream, docRoot, pathInfo);
+    if (capped) {
+        response = TCgiResponse();
+        response.Status = 500;
+        response.ContentType = "text/html";
+        response.Body = Options().ErrorMsg;
+        Log(request.Document + ": output larger than " + std::to_string(cap) + " bytes");
+    }
 }
 
 namespace {
@@ -349,10 +360,17 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     }};
 
     const TCgiRunnerOptions options = Options();
+    // The request a message belongs to, as the access log writes it.
+    const std::string tag =
+        request.Method + " " + request.Document + (request.Query.empty() ? std::string() : "?" + request.Query);
     bool headSent = false;
     auto answer = [&stream, &headSent](int status, std::string message, const char *type = "text/html") {
-        if (headSent)
+        if (headSent) {
+            // Too late for a status of its own: the response breaks off.
+            if (stream.Abort)
+                stream.Abort();
             return false;
+        }
         headSent = true;
         TCgiResponse head;
         head.Status = status;
@@ -368,7 +386,7 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     TSpool spool;
     if (request.ReadBody && !streamBody) {
         if (!spool.Open(options.SpoolFolder)) {
-            Log(request.Document + ": no room for the request body (" + std::strerror(errno) + ")");
+            Log(tag + ": no room for the request body (" + std::strerror(errno) + ")");
             return answer(500, options.ErrorMsg);
         }
         bool written = true;
@@ -376,7 +394,7 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
             return written = spool.Write(data, length);
         });
         if (!written) {
-            Log(request.Document + ": the request body could not be kept (" + std::strerror(errno) + ")");
+            Log(tag + ": the request body could not be kept (" + std::strerror(errno) + ")");
             return answer(500, options.ErrorMsg);
         }
         if (!complete)
@@ -454,15 +472,24 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     const TChildProcess::EChildEnd end =
         bodyComplete || child.End() != TChildProcess::EChildEnd::ceRunning ? child.Finish(deadline)
                                                                               : TChildProcess::EChildEnd::ceKilled;
-    if (!child.ErrorOutput().empty())
-        Log(request.Document + ": " + child.ErrorOutput() + (child.ErrorTruncated() ? " [...]" : ""));
+    if (!child.ErrorOutput().empty()) {
+        std::string_view text = child.ErrorOutput();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        Log(tag + ": " + std::string(text) + (child.ErrorTruncated() ? " [...]" : ""));
+    }
 
     switch (end) {
     case TChildProcess::EChildEnd::ceExited:
+        break;
     case TChildProcess::EChildEnd::ceSignalled:
+        if (headSent && !clientGone) {
+            Log(tag + ": the interpreter ended abnormally before its output was complete");
+            return answer(500, options.ErrorMsg);
+        }
         break;
     case TChildProcess::EChildEnd::ceOutputLimit:
-        Log(request.Document + ": output larger than " + std::to_string(options.MaxOutput) + " bytes");
+        Log(tag + ": output larger than " + std::to_string(options.MaxOutput) + " bytes");
         return answer(500, options.ErrorMsg);
     case TChildProcess::EChildEnd::ceKilled:
         if (clientGone)
@@ -472,7 +499,7 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
         [[fallthrough]];
     default:
         if (headSent)
-            Log(request.Document + ": ended before its output was complete");
+            Log(tag + ": ended before its output was complete");
         return answer(500, options.TimeOutMsg);
     }
 
@@ -481,6 +508,6 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     if (headerEnd != std::string::npos)
         return sendHead(true);
     // No empty line after headers: show what came, as text, rather than an empty page.
-    Log(request.Document + ": output without headers");
+    Log(tag + ": output without headers");
     return answer(502, std::move(pending), "text/plain");
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,9 +52,12 @@ struct TCgiRequest {
 // A response handed on while the interpreter still writes: Head once, with
 // the status and headers (its Body empty), then Body for each further piece.
 // Either returns false when the client is gone; the run then ends.
+// When the run fails after the head has gone out, Abort (when set) ends the
+// response so that the client sees it broke off rather than a short page.
 struct TCgiResponseStream {
     std::function<bool(TCgiResponse &head)> Head;
     std::function<bool(std::string_view data)> Body;
+    std::function<void()> Abort;
 };
 
 struct TCgiRunnerOptions {
@@ -64,7 +68,10 @@ struct TCgiRunnerOptions {
     std::string ServerAdmin;
     bool PHPSupport = true;
     std::string PHPIniPath;
-    std::size_t MaxOutput = 64u << 20;      // more standard output ends the run (500)
+    // More standard output ends the run (500, or a response broken off); the
+    // streamed output has no limit of its own, the buffered one holds the body.
+    std::size_t MaxOutput = std::numeric_limits<std::size_t>::max();
+    std::size_t MaxBufferedOutput = 256u << 20;
     std::size_t MaxErrorOutput = 64u << 10; // more error output is dropped
     // Where a body of unknown length waits, as an unnamed file, until it is
     // complete; empty: TMPDIR, else /tmp.

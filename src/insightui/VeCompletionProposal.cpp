@@ -365,11 +365,13 @@ void TVeCompletionProposal::HandleOnValidate(TShiftState shift, QChar endToken)
                 value = m_form->AssignedText(position);
             }
         }
+        // The list goes before the handler runs: it may open a dialog (a
+        // colour for "[color]"), which the list must not cover.
+        CloseWithoutCancel();
         if (OnCodeCompletion)
             OnCodeCompletion(this, value, shift, index, endToken);
         if (selected != value)
             editor->SetSelTextExternal(value);
-        CloseWithoutCancel();
         editor->EnsureCursorPosVisible();
         editor->SetBlockBegin(editor->CaretXY());
         if (OnAfterCodeCompletion)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/types.h>
@@ -79,28 +80,246 @@ QString ColorToHTMLColor(TColor color)
         .toUpper();
 }
 
+namespace {
+
+// The markup scan of ConvertTagCase. Only tag and attribute names change;
+// everything the scan steps over (server blocks, comments, declarations,
+// attribute values, the bodies of script, style, textarea and title) stays
+// as it is.
+class TTagCaseScan
+{
+public:
+    TTagCaseScan(QString &text, bool lowerCase) : s(text), n(text.size()), lower(lowerCase) {}
+
+    void Run()
+    {
+        qsizetype i = 0;
+        while (i < n) {
+            if (s[i] != u'<' || i + 1 >= n) {
+                ++i;
+                continue;
+            }
+            const QChar next = s[i + 1];
+            if (next == u'?' || next == u'%') {
+                i = SkipServerBlock(i);
+            } else if (At(i, u"<!--")) {
+                i = After(i + 4, u"-->");
+            } else if (At(i, u"<![CDATA[")) {
+                i = After(i + 9, u"]]>");
+            } else if (next == u'!') {
+                i = After(i + 2, u">");
+            } else {
+                i = Tag(i);
+            }
+        }
+    }
+
+private:
+    static bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+    static bool IsNameChar(QChar c)
+    {
+        return IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
+    }
+    static bool IsBlank(QChar c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    }
+    static bool IsPhpIdentChar(QChar c)
+    {
+        return IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c.unicode() >= 0x80;
+    }
+
+    bool At(qsizetype i, QStringView what) const { return QStringView(s).sliced(i).startsWith(what); }
+
+    // The index just past the first `what` from `from`, or the end.
+    qsizetype After(qsizetype from, QStringView what) const
+    {
+        const qsizetype at = QStringView(s).indexOf(what, std::min(from, n));
+        return at < 0 ? n : at + what.size();
+    }
+
+    void Convert(qsizetype from, qsizetype to)
+    {
+        for (qsizetype k = from; k < to; ++k) {
+            const char16_t c = s[k].unicode();
+            if (lower && c >= u'A' && c <= u'Z')
+                s[k] = QChar(char16_t(c + 32));
+            else if (!lower && c >= u'a' && c <= u'z')
+                s[k] = QChar(char16_t(c - 32));
+        }
+    }
+
+    bool ServerBlockAt(qsizetype i) const
+    {
+        return s[i] == u'<' && i + 1 < n && (s[i + 1] == u'?' || s[i + 1] == u'%');
+    }
+
+    // "<% ... %>" or a PHP block "<? ... ?>": the index after it. In PHP the
+    // block ends at the first "?>" outside strings, heredocs and block
+    // comments (a line comment ends there too).
+    qsizetype SkipServerBlock(qsizetype i) const
+    {
+        if (s[i + 1] == u'%')
+            return After(i + 2, u"%>");
+        i += 2;
+        while (i < n) {
+            const QChar c = s[i];
+            const QChar next = i + 1 < n ? s[i + 1] : QChar();
+            if (c == u'?' && next == u'>')
+                return i + 2;
+            if (c == u'\'' || c == u'"' || c == u'`') {
+                i = SkipPhpString(i);
+            } else if (c == u'/' && next == u'*') {
+                i = After(i + 2, u"*/");
+            } else if ((c == u'/' && next == u'/') || (c == u'#' && next != u'[')) {
+                ++i;
+                while (i < n && s[i] != u'\n' && !(s[i] == u'?' && i + 1 < n && s[i + 1] == u'>'))
+                    ++i;
+            } else if (At(i, u"<<<")) {
+                i = SkipHeredoc(i);
+            } else {
+                ++i;
+            }
+        }
+        return n;
+    }
+
+    qsizetype SkipPhpString(qsizetype i) const
+    {
+        const QChar quote = s[i++];
+        while (i < n) {
+            if (s[i] == u'\\')
+                i += 2;
+            else if (s[i++] == quote)
+                return i;
+        }
+        return n;
+    }
+
+    // "<<<LABEL", "<<<'LABEL'" or "<<<\"LABEL\"": the index after the closing label.
+    qsizetype SkipHeredoc(qsizetype i) const
+    {
+        qsizetype p = i + 3;
+        while (p < n && (s[p] == u' ' || s[p] == u'\t'))
+            ++p;
+        const bool quoted = p < n && (s[p] == u'\'' || s[p] == u'"');
+        if (quoted)
+            ++p;
+        const qsizetype labelStart = p;
+        while (p < n && IsPhpIdentChar(s[p]))
+            ++p;
+        if (p == labelStart)
+            return i + 3;
+        const QStringView label = QStringView(s).sliced(labelStart, p - labelStart);
+        // The body starts on the next line; the label closes it at the start
+        // of a line (after blanks), not followed by a name character.
+        p = QStringView(s).indexOf(u'\n', p);
+        while (p >= 0 && p < n) {
+            qsizetype q = p + 1;
+            while (q < n && (s[q] == u' ' || s[q] == u'\t'))
+                ++q;
+            if (At(q, label) && (q + label.size() >= n || !IsPhpIdentChar(s[q + label.size()])))
+                return q + label.size();
+            p = QStringView(s).indexOf(u'\n', q);
+        }
+        return n;
+    }
+
+    qsizetype SkipAttributeQuote(qsizetype i) const
+    {
+        const QChar quote = s[i++];
+        while (i < n) {
+            if (ServerBlockAt(i))
+                i = SkipServerBlock(i);
+            else if (s[i++] == quote)
+                return i;
+        }
+        return n;
+    }
+
+    // A start or end tag at `i`: its name and attribute names change case.
+    // Text that only looks like one ("a < b", "<3") is left as text.
+    qsizetype Tag(qsizetype i)
+    {
+        const bool closing = s[i + 1] == u'/';
+        const qsizetype nameStart = i + (closing ? 2 : 1);
+        if (nameStart >= n || !IsLetter(s[nameStart]))
+            return i + 1;
+        qsizetype p = nameStart;
+        while (p < n && IsNameChar(s[p]))
+            ++p;
+        const QString name = s.mid(nameStart, p - nameStart).toLower();
+        Convert(nameStart, p);
+        bool selfClosing = false;
+        while (p < n) {
+            const QChar c = s[p];
+            if (c == u'>') {
+                ++p;
+                break;
+            }
+            if (c == u'/' && p + 1 < n && s[p + 1] == u'>') {
+                selfClosing = true;
+                p += 2;
+                break;
+            }
+            if (ServerBlockAt(p)) {
+                p = SkipServerBlock(p);
+            } else if (c == u'"' || c == u'\'') {
+                p = SkipAttributeQuote(p);
+            } else if (c == u'=') {
+                ++p;
+                while (p < n && IsBlank(s[p]))
+                    ++p;
+                if (p < n && (s[p] == u'"' || s[p] == u'\'')) {
+                    p = SkipAttributeQuote(p);
+                } else {
+                    while (p < n && !IsBlank(s[p]) && s[p] != u'>') {
+                        if (ServerBlockAt(p))
+                            p = SkipServerBlock(p);
+                        else
+                            ++p;
+                    }
+                }
+            } else if (IsBlank(c) || c == u'/' || c == u'<') {
+                ++p;
+            } else {
+                const qsizetype attributeStart = p;
+                while (p < n && !IsBlank(s[p]) && s[p] != u'=' && s[p] != u'>' && s[p] != u'<' &&
+                       s[p] != u'"' && s[p] != u'\'' && !(s[p] == u'/' && p + 1 < n && s[p + 1] == u'>'))
+                    ++p;
+                if (!closing)
+                    Convert(attributeStart, p);
+            }
+        }
+        if (closing || selfClosing ||
+            (name != u"script" && name != u"style" && name != u"textarea" && name != u"title"))
+            return p;
+        // The body is not markup: it ends at its own end tag.
+        while (p < n) {
+            if (ServerBlockAt(p)) {
+                p = SkipServerBlock(p);
+                continue;
+            }
+            if (s[p] == u'<' && p + 1 < n && s[p + 1] == u'/' &&
+                QStringView(s).sliced(p + 2).startsWith(name, Qt::CaseInsensitive) &&
+                (p + 2 + name.size() >= n || !IsNameChar(s[p + 2 + name.size()])))
+                return p;
+            ++p;
+        }
+        return n;
+    }
+
+    QString &s;
+    const qsizetype n;
+    const bool lower;
+};
+
+} // namespace
+
 QString ConvertTagCase(const QString &text, bool lowerCase)
 {
     QString result = text;
-    bool inTag = false;
-    bool inQuotes = false;
-    const qsizetype n = result.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = result[i].unicode();
-        if (c == u'"' || c == u'\'') {
-            if (inTag)
-                inQuotes = !inQuotes;
-        } else if (c == u'<') {
-            inTag = i + 1 < n && result[i + 1] != u'!' && result[i + 1] != u'%' && result[i + 1] != u'?';
-        } else if (c == u'>') {
-            inTag = false;
-        } else if (inTag && !inQuotes) {
-            if (lowerCase && c >= u'A' && c <= u'Z')
-                result[i] = QChar(char16_t(c + 32));
-            else if (!lowerCase && c >= u'a' && c <= u'z')
-                result[i] = QChar(char16_t(c - 32));
-        }
-    }
+    TTagCaseScan(result, lowerCase).Run();
     return result;
 }
 

@@ -17,9 +17,10 @@ QString ExtractFilePathEx(const QString &name);
 // "#RRGGBB" (upper case) of the colour, system colours resolved.
 QString ColorToHTMLColor(TColor color);
 
-// Changes the case of ASCII letters inside markup tags, outside quoted
-// attribute values; comments, declarations and server-side blocks ("<!",
-// "<%", "<?") are left alone.
+// Changes the case of the ASCII letters of tag and attribute names in markup.
+// Attribute values, text, comments, declarations, server-side blocks ("<?",
+// "<%": PHP with its strings and heredocs) and the bodies of script, style,
+// textarea and title are left as they are.
 QString ConvertTagCase(const QString &text, bool lowerCase);
 
 // Replaces each run of "/" by one "/".

@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,33 @@ QString TBrowserFrame::PrepareEngine()
     QString problem;
     TPreviewEngine::Load(problem);
     return problem;
+}
+
+bool TBrowserFrame::EngineLoaded()
+{
+    return TPreviewEngine::Loaded();
+}
+
+void TBrowserFrame::ShowEngineStarting()
+{
+    if (m_browser)
+        return;
+    if (!m_startingNote) {
+        m_startingNote = new QLabel(QStringLiteral("Starting the browser engine..."), m_browserHolder);
+        m_startingNote->setAlignment(Qt::AlignCenter);
+        m_startingNote->setTextFormat(Qt::PlainText);
+        static_cast<QGridLayout *>(m_browserHolder->layout())->addWidget(m_startingNote, 1, 1);
+    }
+    m_status->setText(QStringLiteral("Starting the browser engine..."));
+    // Drawn now: the engine holds the event loop while it loads.
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TBrowserFrame::ShowServerNote(const QString &note)
+{
+    m_serverNote = note;
+    m_status->setText(note);
 }
 
 TBrowserFrame::TBrowserFrame(QWidget *parent) : QWidget(parent)
@@ -219,6 +247,10 @@ bool TBrowserFrame::CreateBrowser()
         return false;
     }
     m_browser = engine->CreateBrowser(m_browserHolder, QByteArray(kPreviewRequestHeader));
+    if (m_startingNote) {
+        delete m_startingNote;
+        m_startingNote = nullptr;
+    }
     m_browser->SetMarkedOrigin(m_origin);
     m_browser->IsOwnSite = [this](const QUrl &url) { return IsOwnSite(url); };
     m_browser->OnExternalLink = [this](const QUrl &url) {
@@ -237,6 +269,7 @@ bool TBrowserFrame::CreateBrowser()
     };
     m_browser->OnLoadStarted = [this] {
         m_loading = true;
+        m_serverNote.clear();
         m_status->setText(QStringLiteral("Opening page ") + m_browser->RequestedUrl().toString() +
                           QStringLiteral("..."));
         UpdateButtons();
@@ -248,7 +281,9 @@ bool TBrowserFrame::CreateBrowser()
             UpdateButtons();
             return;
         }
-        m_status->setText(ok ? QStringLiteral("Done") : QStringLiteral("The page could not be loaded"));
+        m_status->setText(!m_serverNote.isEmpty() ? m_serverNote
+                          : ok                    ? QStringLiteral("Done")
+                                                  : QStringLiteral("The page could not be loaded"));
         UpdateButtons();
         ShowSource(ok);
     };

@@ -38,7 +38,17 @@ public:
     // before its first page (its sandbox off when the program runs as root,
     // which the sandbox refuses); says why it cannot start: empty when it can.
     static QString PrepareEngine();
+    static bool EngineLoaded();
     ~TBrowserFrame() override;
+
+    // Says, in the page's place and the status bar, that the engine is
+    // starting, and paints that at once: loading the engine takes seconds.
+    void ShowEngineStarting();
+    // The word in the page's place until the browser is there (null after).
+    QLabel *StartingNote() const { return m_startingNote; }
+    // A message of the server about the page being shown (the interpreter's
+    // error): said in the status bar, also once the page has loaded.
+    void ShowServerNote(const QString &note);
 
     // Opens address; with post (or postData), as a POST of a form
     // ("application/x-www-form-urlencoded") with postData as its body.
@@ -105,6 +115,8 @@ private:
     TPixelRuler *m_horizontalRuler = nullptr;
     TPixelRuler *m_verticalRuler = nullptr;
     QLabel *m_sourceNote = nullptr;
+    QLabel *m_startingNote = nullptr;
+    QString m_serverNote;
     TVeEdit *m_source = nullptr;
     QTabBar *m_tabBar = nullptr;
     QLabel *m_status = nullptr;

@@ -1,11 +1,13 @@
 #include "print/PageSetupForm.h"
 
+#include "platform/VeError.h"
 #include "print/PrintPreviewForm.h"
 #include "print/PrintSettings.h"
 #include "print/VeEditPrint.h"
 #include "print/VeEditPrintPreview.h"
 #include "render/VeQtColor.h"
 #include "settings/IniFileEx.h"
+#include "settings/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -13,9 +15,11 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +29,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -304,18 +310,60 @@ bool TPageSetupForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// Whether pages with these margins hold text: a character across and a line
+// down, on odd and even pages alike, in the print font on the printer's page.
+bool RoomForText(TVeEditPrint &print, const TVeEditPrintMargins &margins, bool lineNumbers, bool inMargin)
+{
+    TVeEditPrinterInfo &info = print.PrinterInfo();
+    const int ppi = info.GetYPixPrInch();
+    TVePrintFont font = print.Font();
+    const int points = font.Size();
+    font.SetPixelsPerInch(ppi);
+    font.SetSize(points);
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(ppi / 0.0254 + 0.5));
+    device.setDotsPerMeterY(int(ppi / 0.0254 + 0.5));
+    QFont styled = font.ToQFont();
+    styled.setBold(true);
+    styled.setItalic(true);
+    const QFontMetrics metrics(font.ToQFont(), &device);
+    const QFontMetrics styledMetrics(styled, &device);
+    const int charWidth = std::max(1, std::max(metrics.horizontalAdvance(u'W'), styledMetrics.horizontalAdvance(u'W')));
+    const int lineHeight = std::max(1, styledMetrics.height() + styledMetrics.leading());
+    TVeEditPrintMargins page = margins;
+    for (const int pageNum : {1, 2}) {
+        page.InitPage(metrics, pageNum, info, lineNumbers, inMargin, 1);
+        if (page.PixRight - page.PixLeft <= charWidth || page.PixBottom - page.PixTop < lineHeight)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TPageSetupForm::DoApply()
 {
+    TVeEditPrintMargins margins = m_margins;
     if (cmbxUnits->currentIndex() >= 0)
-        m_margins.UnitSystem = TUnitSystem(cmbxUnits->currentIndex());
-    m_margins.SetTop(spTop->value());
-    m_margins.SetBottom(spBottom->value());
-    m_margins.SetLeft(spLeft->value());
-    m_margins.SetRight(spRight->value());
-    m_margins.SetGutter(spGutter->value());
-    m_margins.SetHeader(spHeader->value());
-    m_margins.SetFooter(spFooter->value());
-    m_margins.MirrorMargins = ckbxMirrorMargins->isChecked();
+        margins.UnitSystem = TUnitSystem(cmbxUnits->currentIndex());
+    margins.SetTop(spTop->value());
+    margins.SetBottom(spBottom->value());
+    margins.SetLeft(spLeft->value());
+    margins.SetRight(spRight->value());
+    margins.SetGutter(spGutter->value());
+    margins.SetHeader(spHeader->value());
+    margins.SetFooter(spFooter->value());
+    margins.MirrorMargins = ckbxMirrorMargins->isChecked();
+    // Nothing is taken or stored while the margins leave no room for text:
+    // every page would be empty, and the print and its preview could not go on.
+    if (!RoomForText(m_print, margins, ckbxPrintLineNumbers->isChecked(), ckbxNumbersInMargin->isChecked())) {
+        Warning(QStringLiteral("The margins leave no room for the text: together they are wider or taller than "
+                               "the page. Make them smaller."));
+        return false;
+    }
+    m_margins = margins;
     ApplyBlock(m_header, 0, HeaderChecks, HeaderLineColor, HeaderShadowColor);
     ApplyBlock(m_footer, 3, FooterChecks, FooterLineColor, FooterShadowColor);
 
@@ -336,7 +384,12 @@ bool TPageSetupForm::DoApply()
                                   QStringLiteral("The print settings could not be saved to %1.")
                                       .arg(m_settings->FileName()));
     }
-    if (TPrintPreviewForm *preview = TPrintPreviewForm::Current(); preview && preview->isVisible())
-        preview->PreviewPanel()->UpdatePreview();
+    if (TPrintPreviewForm *preview = TPrintPreviewForm::Current(); preview && preview->isVisible()) {
+        try {
+            preview->PreviewPanel()->UpdatePreview();
+        } catch (const EVeError &error) {
+            Warning(error.Message());
+        }
+    }
     return ok;
 }

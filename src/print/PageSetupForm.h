@@ -27,7 +27,9 @@ class TPageSetupForm : public QDialog
 public:
     TPageSetupForm(TVeEditPrint &print, TIniFileEx *settings, QWidget *parent = nullptr);
 
-    // The Apply button's handler; false when the settings could not be written.
+    // The Apply button's handler; false when the margins leave no room for
+    // text (said in a message; nothing is taken or stored) or when the
+    // settings could not be written.
     bool DoApply();
 
     // Controls, named as the dialog's parts are.

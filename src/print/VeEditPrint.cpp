@@ -424,7 +424,7 @@ bool TVeEditPrint::PrintRange(TVePrintOutput &output, int startPage, int endPage
         return fail(QStringLiteral("Printing was cancelled."));
     }
     try {
-        m_printerInfo.UpdateFrom(output.Device());
+        output.ReadGeometry(m_printerInfo);
         InitPrint(painter);
     } catch (const EVeError &e) {
         painter.end();

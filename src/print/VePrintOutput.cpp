@@ -1,12 +1,41 @@
 #include "print/VePrintOutput.h"
 
+#include "print/VeEditPrinterInfo.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 TVePdfOutput::TVePdfOutput(const QString &fileName, int resolution) : m_fileName(fileName), m_resolution(resolution)
 {
+}
+
+std::unique_ptr<TVePdfOutput> TVePdfOutput::WithoutPrinter(const QString &fileName)
+{
+    TVeEditPrinterInfo sheet;
+    sheet.FillDefault();
+    auto output = std::make_unique<TVePdfOutput>(fileName, sheet.GetXPixPrInch());
+    output->m_withoutPrinter = true;
+    return output;
+}
+
+void TVePrintOutput::ReadGeometry(TVeEditPrinterInfo &info)
+{
+    info.UpdateFrom(Device());
+}
+
+void TVePdfOutput::ReadGeometry(TVeEditPrinterInfo &info)
+{
+    if (m_withoutPrinter)
+        info.FillDefault();
+    else
+        TVePrintOutput::ReadGeometry(info);
 }
 
 TVePdfOutput::~TVePdfOutput()
@@ -17,17 +46,28 @@ TVePdfOutput::~TVePdfOutput()
 
 bool TVePdfOutput::Begin(const QString &jobTitle)
 {
-    m_file = std::make_unique<QSaveFile>(m_fileName);
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        m_error = m_file->errorString();
-        m_file.reset();
-        // A device is still needed for the caller's bookkeeping.
-        m_writer = std::make_unique<QPdfWriter>(QString());
+    // A folder that takes no file fails the job before it is laid out.
+    const QFileInfo target(m_fileName);
+    if (!target.absoluteDir().exists()) {
+        m_error = QStringLiteral("The folder \"%1\" does not exist.").arg(target.absolutePath());
+        m_writer = std::make_unique<QPdfWriter>(QString()); // a device is still needed for the caller's bookkeeping
         return false;
     }
+    m_bytes.clear();
+    m_file = std::make_unique<QBuffer>(&m_bytes);
+    m_file->open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(m_file.get());
     m_writer->setResolution(m_resolution);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
+    if (m_withoutPrinter) {
+        // The painter starts at the printable area, as on a printer.
+        TVeEditPrinterInfo sheet;
+        sheet.FillDefault();
+        const double mm = 25.4 / m_resolution;
+        m_writer->setPageMargins(QMarginsF(sheet.GetLeftGutter() * mm, sheet.GetTopGutter() * mm,
+                                           sheet.GetRightGutter() * mm, sheet.GetBottomGutter() * mm),
+                                 QPageLayout::Millimeter);
+    }
     m_writer->setTitle(jobTitle);
     m_writer->setCreator(QStringLiteral("Vantora"));
     return true;
@@ -46,20 +86,23 @@ bool TVePdfOutput::End()
 {
     if (!m_file)
         return false;
-    m_writer.reset(); // flushes the document into the file
-    const bool ok = m_file->commit();
-    if (!ok)
-        m_error = m_file->errorString();
+    m_writer.reset(); // flushes the document into the buffer
     m_file.reset();
+    bool ok = false;
+    try {
+        ok = SaveFile(m_fileName, [this](QIODevice &out) { return out.write(m_bytes) == m_bytes.size(); });
+    } catch (const EVeClassError &error) {
+        m_error = error.Message();
+    }
+    m_bytes.clear();
     return ok;
 }
 
 void TVePdfOutput::Abort()
 {
     m_writer.reset();
-    if (m_file)
-        m_file->cancelWriting();
     m_file.reset();
+    m_bytes.clear();
 }
 
 bool TVePrinterOutput::Begin(const QString &jobTitle)

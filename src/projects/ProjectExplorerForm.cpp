@@ -212,20 +212,16 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
 {
     m_project = project;
     WriteActiveProject(m_settings, project);
-    const QString section = GUIDToString(project);
-    int mode = m_projects.ReadInteger(section, kProjectHttpServer, hsmInternal);
-    if (mode < hsmInternal || mode > hsmNone)
-        mode = hsmInternal;
-    ActiveProject.Id = project;
-    ActiveProject.Mode = THttpServerMode(mode);
+    // Everything the previews and the server use comes from the project as
+    // stored now: its addresses and paths apply at once.
+    ActiveProject = ReadActiveProjectSettings(m_settings, m_projects, m_projectPath);
+    const THttpServerMode mode = ActiveProject.Mode;
     switch (mode) {
     case hsmInternal:
     case hsmThirdParty: {
         // The internal server serves the project's folder, a third-party one its own.
         const bool internal = mode == hsmInternal;
-        const QString path = internal
-                                 ? m_projects.ReadString(section, kProjectLocalPath, QString())
-                                 : m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
+        const QString path = ActiveProject.LocalPath;
         LocalPathChange(path.isEmpty() ? m_projectPath : path);
         if (HttpModule)
             HttpModule->ActivateServer(internal);
@@ -237,8 +233,14 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
         ActiveProject.LocalPath.clear();
         break;
     }
-    if (Frame->Connected())
-        Frame->Disconnect(); // the remote view belongs to the project that was active
+    if (Frame->Connected()) {
+        // The remote view belongs to the project that was active: the
+        // connection ends, as "Connect to FTP" ends it, and the log says why.
+        Frame->Disconnect();
+        Frame->Log(QStringLiteral("STATUS:> Disconnected: another project is active. "
+                                  "Connect to FTP shows its remote folder."));
+        ShowLocalView();
+    }
     DoUpdateUI();
 }
 

@@ -1,5 +1,8 @@
 #include "projects/ProjectOptionsForm.h"
 
+#include "http/PreviewUrl.h"
+#include "settings/MessageBoxes.h"
+
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
@@ -223,6 +226,15 @@ bool TProjectOptionsForm::DoApply()
     check(edRemotePath, !edRemotePath->text().trimmed().isEmpty());
     if (!valid)
         return false;
+    // An address the built-in server cannot answer would make every preview fail.
+    if (mode == hsmInternal) {
+        const QString problem = BuiltInServerUrlProblem(edLocalURL->text());
+        if (!problem.isEmpty()) {
+            MarkInvalid(edLocalURL);
+            Error(problem);
+            return false;
+        }
+    }
 
     if (m_project.isNull())
         m_project = CreateGUID();

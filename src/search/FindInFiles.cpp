@@ -1,5 +1,8 @@
 #include "search/FindInFiles.h"
 
+#include "platform/StoredText.h"
+#include "text/VeAnsiCodec.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,10 +168,38 @@ void TFindInFilesJob::Walk(const QString &Dir, const TMaskMatcher &Masks)
         ::close(folderFd);
 }
 
+namespace {
+
+// The matches of a file read in the 8-bit code page, from `from` on, as UTF-8:
+// the lines, and the positions in them.
+void MatchesToUtf8(QList<TSearchResult> &items, qsizetype from, const TVeAnsiCodec *codec)
+{
+    const auto decode = [codec](QByteArrayView bytes) {
+        return codec ? codec->Decode(bytes) : DecodeWindows1252(bytes);
+    };
+    QByteArray raw, text; // the last line converted (the matches of a line share it)
+    for (qsizetype i = from; i < items.size(); ++i) {
+        TSearchResult &item = items[i];
+        if (item.Line.isSharedWith(raw) || (!raw.isNull() && item.Line == raw)) {
+            item.Line = text;
+        } else {
+            raw = item.Line;
+            text = decode(raw).toUtf8();
+            item.Line = text;
+        }
+        item.SPos = qint32(decode(QByteArrayView(raw).first(item.SPos - 1)).toUtf8().size() + 1);
+        item.EPos = qint32(decode(QByteArrayView(raw).first(item.EPos)).toUtf8().size());
+    }
+}
+
+} // namespace
+
 void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QByteArray &Name)
 {
     ++m_filesSearched;
     const qsizetype before = m_pending.size();
+    const qsizetype itemsBefore =
+        !m_pending.isEmpty() && m_pending.last().FileName == FileName ? m_pending.last().Items.size() : 0;
     m_searcher.SetFileName(FileName);
     bool ok;
     const QString canonical = m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
@@ -179,6 +210,8 @@ void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QB
         ok = m_searcher.ExecuteAt(FolderFd, Name);
     else
         ok = m_searcher.Execute();
+    if (m_searcher.FileIsAnsi() && !m_pending.isEmpty() && m_pending.last().FileName == FileName)
+        MatchesToUtf8(m_pending.last().Items, m_pending.size() > before ? 0 : itemsBefore, m_searcher.AnsiCodec());
     // A search cut short (at a NUL byte, say) keeps what it found before: the
     // file then stands with its matches, and is marked skipped only without any.
     if (!ok && m_pending.size() == before) {

@@ -25,8 +25,9 @@
 // The scopes of a search, in the dialog's order.
 enum TSearchScope { scpCurrentFile, scpOpenFiles, scpActiveProject, scpDirectories };
 
-// One match: the line as the matcher reported it, its 1-based number, and the
-// 1-based first and last byte of the match in Line.
+// One match: the line as the file holds it, in UTF-8 (a file the editor reads
+// in the 8-bit code page converted), its 1-based number, and the 1-based first
+// and last byte of the match in Line.
 struct TSearchResult {
     QByteArray Line;
     qint32 LineNo = 0;

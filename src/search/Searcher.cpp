@@ -3,6 +3,7 @@
 #include "search/FormResource.h"
 
 #include "platform/Windows1252.h"
+#include "text/VeAnsiCodec.h"
 
 #include <QFile>
 #include <algorithm>
@@ -19,8 +20,9 @@
 
 namespace {
 
-// Folds 'A'..'Z' to lower case in place.
-void FoldAscii(char *p, qsizetype n)
+// Copies n bytes from `from` to `to` with 'A'..'Z' folded to lower case (the
+// two may be the same place).
+void FoldAscii(char *to, const char *from, qsizetype n)
 {
     qsizetype i = 0;
 #ifdef __SSE2__
@@ -29,14 +31,89 @@ void FoldAscii(char *p, qsizetype n)
     const __m128i bound = _mm_set1_epi8(char(-128 + 26));
     const __m128i delta = _mm_set1_epi8(32);
     for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
         const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, shift), bound);
         v = _mm_add_epi8(v, _mm_and_si128(upper, delta));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), v);
     }
 #endif
     for (; i < n; ++i)
-        p[i] = char(ASCIILoCase(static_cast<unsigned char>(p[i])));
+        to[i] = char(ASCIILoCase(static_cast<unsigned char>(from[i])));
+}
+
+void FoldAscii(char *p, qsizetype n) { FoldAscii(p, p, n); }
+
+// Whether bytes are well-formed UTF-8, fed piece by piece in file order (a
+// character may span two pieces): what decides whether the editor opens a
+// file as UTF-8 or in the 8-bit code page.
+class TUtf8Check
+{
+public:
+    void Feed(const char *data, qsizetype n)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(data);
+        qsizetype i = 0;
+        while (m_valid && i < n) {
+            if (m_need == 0) {
+#ifdef __SSE2__
+                while (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
+                    i += 16;
+                if (i >= n)
+                    break;
+#endif
+                const unsigned char c = p[i++];
+                if (c < 0x80)
+                    continue;
+                if (c < 0xC2 || c > 0xF4) {
+                    m_valid = false;
+                } else if (c < 0xE0) {
+                    Expect(1, 0x80, 0xBF);
+                } else if (c < 0xF0) {
+                    // No overlong forms, no surrogates.
+                    Expect(2, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF);
+                } else {
+                    // Nothing beyond U+10FFFF.
+                    Expect(3, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF);
+                }
+            } else {
+                const unsigned char c = p[i++];
+                if (c < m_low || c > m_high)
+                    m_valid = false;
+                m_low = 0x80;
+                m_high = 0xBF;
+                --m_need;
+            }
+        }
+    }
+    // Every byte fed so far is whole, well-formed UTF-8.
+    bool Complete() const { return m_valid && m_need == 0; }
+    // A byte that cannot be UTF-8 came.
+    bool Failed() const { return !m_valid; }
+    void Reset() { *this = TUtf8Check(); }
+
+private:
+    void Expect(int need, unsigned char low, unsigned char high)
+    {
+        m_need = need;
+        m_low = low;
+        m_high = high;
+    }
+
+    bool m_valid = true;
+    int m_need = 0;
+    unsigned char m_low = 0x80, m_high = 0xBF;
+};
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    TUtf8Check check;
+    check.Feed(bytes.data(), bytes.size());
+    return check.Complete();
 }
 
 qint64 CountByte(const char *p, qsizetype n, char c)
@@ -174,14 +251,28 @@ bool IsCodePageLetter(unsigned char c)
     return IsWindows1252Letter(c);
 }
 
+qsizetype PatternCharacters(QByteArrayView Utf8)
+{
+    return std::count_if(Utf8.begin(), Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
 // Splits the bytes of one file into lines and matches the pattern in them. The
 // buffer holds the unfinished last line of what came so far, followed by the new
 // bytes; a line longer than a read makes the buffer grow. Only complete lines are
 // searched, so a match that crosses a read boundary is found once the line ends.
+// A search without regard to case looks in a folded copy of the buffer; the
+// lines reported are those of the file.
+//
+// Whether the bytes are UTF-8 is checked as they come where it matters: always
+// for a pattern beyond ASCII (whose matches are held back until the file is
+// known to be UTF-8), else from the first match on; a match after bytes that
+// went by unchecked leaves the check to the caller (CheckMissed).
 class TSearcher::TLineScanner
 {
 public:
-    void Start(TSearcher *owner, const QByteArray &pattern, bool fold, bool wholeWord)
+    enum TCheck { ckNever, ckOnMatch, ckAlways };
+
+    void Start(TSearcher *owner, const QByteArray &pattern, bool fold, bool wholeWord, TCheck check)
     {
         m_owner = owner;
         m_pattern = pattern.constData();
@@ -193,21 +284,52 @@ public:
         m_keep = 0;
         m_lineNo = 0;
         m_skipLF = false;
+        m_mode = check;
+        m_checking = check == ckAlways;
+        m_checkMissed = false;
+        m_matched = false;
+        m_bytesSeen = 0;
+        m_check.Reset();
+        m_held.clear();
     }
 
     bool Allocated() const { return m_capacity > 0; }
+
+    // No check from here on: the text is known to be UTF-8 (decoded from another form).
+    void CheckNoMore()
+    {
+        m_mode = ckNever;
+        m_checking = false;
+    }
+    TCheck Mode() const { return m_mode; }
+    bool Matched() const { return m_matched || !m_held.empty(); }
+    // Whether every byte was checked, and the outcome.
+    bool Checked() const { return m_checking; }
+    bool CheckedUtf8() const { return m_check.Complete(); }
+    bool CheckMissed() const { return m_checkMissed; }
+
+    // The matches held back, reported now; or dropped.
+    void Release()
+    {
+        for (const THeld &held : m_held)
+            if (m_owner->OnFound)
+                m_owner->OnFound(m_owner, held.LineNo, held.Line, held.SPos, held.EPos);
+        m_held.clear();
+    }
+    void Drop() { m_held.clear(); }
 
     // Room for `n` new bytes after the unfinished line.
     char *Reserve(qsizetype n)
     {
         if (m_keep + n > m_capacity) {
             const qsizetype capacity = std::max(m_keep + n, m_capacity + m_capacity / 2);
-            std::unique_ptr<char[]> grown(new char[std::size_t(capacity)]);
-            if (m_keep)
-                std::memcpy(grown.get(), m_buffer.get(), std::size_t(m_keep));
-            m_buffer = std::move(grown);
+            Grow(m_buffer, capacity);
+            if (m_folded)
+                Grow(m_folded, capacity);
             m_capacity = capacity;
         }
+        if (m_fold && !m_folded)
+            m_folded.reset(new char[std::size_t(m_capacity)]); // (nothing kept: a file starts)
         return m_buffer.get() + m_keep;
     }
 
@@ -218,12 +340,16 @@ public:
     {
         if (n <= 0)
             return true;
-        char *buf = m_buffer.get();
+        char *raw = m_buffer.get();
+        char *buf = m_fold ? m_folded.get() : raw;
+        m_raw = raw;
+        m_search = buf;
         qsizetype start = 0;
         qsizetype fresh = m_keep;
+        const qsizetype arrived = m_keep;
         const qsizetype end = m_keep + n;
         if (m_fold)
-            FoldAscii(buf + fresh, n);
+            FoldAscii(buf + fresh, raw + fresh, n);
         if (m_skipLF) {
             // The last read ended with a CR (so nothing is kept); an LF now completes it.
             m_skipLF = false;
@@ -232,6 +358,57 @@ public:
         }
         const char *nul = static_cast<const char *>(std::memchr(buf + fresh, 0, std::size_t(end - fresh)));
         const qsizetype limit = nul ? nul - buf : end;
+        if (m_checking)
+            m_check.Feed(raw + arrived, limit - arrived);
+        const bool firstBytes = m_bytesSeen == 0;
+        m_bytesSeen += n;
+        const bool matchedBefore = m_matched;
+        const bool result = SearchCommitted(buf, start, fresh, end, limit, nul, atEnd);
+        if (m_matched && !matchedBefore && !m_checking && m_mode == ckOnMatch) {
+            // The first match: from here on every byte counts. With nothing
+            // read before these bytes, they are all the file so far.
+            if (firstBytes) {
+                m_checking = true;
+                m_check.Feed(raw + arrived, limit - arrived);
+            } else {
+                m_checkMissed = true;
+            }
+        }
+        return result;
+    }
+
+    // The end of the data: an unfinished last line is a line too.
+    void Finish()
+    {
+        if (m_keep > 0) {
+            ++m_lineNo;
+            m_raw = m_buffer.get();
+            m_search = m_fold ? m_folded.get() : m_raw;
+            if (const char *first = Find(m_search, m_search + m_keep))
+                ReportLine(m_search, m_search + m_keep, first);
+        }
+        m_keep = 0;
+    }
+
+private:
+    struct THeld {
+        qint64 LineNo;
+        QByteArray Line;
+        qint64 SPos, EPos;
+    };
+
+    // A larger buffer that starts with the unfinished line.
+    void Grow(std::unique_ptr<char[]> &buffer, qsizetype capacity) const
+    {
+        std::unique_ptr<char[]> grown(new char[std::size_t(capacity)]);
+        if (buffer && m_keep)
+            std::memcpy(grown.get(), buffer.get(), std::size_t(m_keep));
+        buffer = std::move(grown);
+    }
+
+    bool SearchCommitted(char *buf, qsizetype start, qsizetype fresh, qsizetype end, qsizetype limit, const char *nul,
+                         bool atEnd)
+    {
         // The pattern holds no break, so it is in some line exactly when it is
         // in the bytes at all: the end of a file without it costs no counting.
         if (atEnd && !Find(buf + start, buf + limit)) {
@@ -258,24 +435,14 @@ public:
             return false;
         }
         m_keep = end - regionEnd;
-        if (m_keep && regionEnd)
-            std::memmove(buf, buf + regionEnd, std::size_t(m_keep));
+        if (m_keep && regionEnd) {
+            std::memmove(m_buffer.get(), m_buffer.get() + regionEnd, std::size_t(m_keep));
+            if (m_fold)
+                std::memmove(m_folded.get(), m_folded.get() + regionEnd, std::size_t(m_keep));
+        }
         return true;
     }
 
-    // The end of the data: an unfinished last line is a line too.
-    void Finish()
-    {
-        if (m_keep > 0) {
-            ++m_lineNo;
-            const char *s = m_buffer.get();
-            if (const char *first = Find(s, s + m_keep))
-                ReportLine(s, s + m_keep, first);
-        }
-        m_keep = 0;
-    }
-
-private:
     const char *Find(const char *from, const char *to) const
     {
         if (!m_canMatch || to - from < m_patternLength)
@@ -304,9 +471,11 @@ private:
     }
 
     // Reports every match in the line from `first` on, overlapping ones included.
+    // The positions are those in the searched bytes; the line is the file's.
     void ReportLine(const char *lineStart, const char *lineEnd, const char *first)
     {
-        const QByteArrayView line(lineStart, lineEnd - lineStart);
+        const QByteArrayView line(m_raw + (lineStart - m_search), lineEnd - lineStart);
+        QByteArray kept;
         for (const char *q = first; q; q = Find(q + 1, lineEnd)) {
             if (m_wholeWord) {
                 if (q > lineStart && IsCodePageLetter(static_cast<unsigned char>(q[-1])))
@@ -314,8 +483,13 @@ private:
                 if (q + m_patternLength < lineEnd && IsCodePageLetter(static_cast<unsigned char>(q[m_patternLength])))
                     continue;
             }
-            if (m_owner->OnFound) {
-                const qint64 spos = q - lineStart + 1;
+            m_matched = true;
+            const qint64 spos = q - lineStart + 1;
+            if (m_mode == ckAlways) {
+                if (kept.isNull())
+                    kept = line.toByteArray();
+                m_held.push_back(THeld{m_lineNo, kept, spos, spos + m_patternLength - 1});
+            } else if (m_owner->OnFound) {
                 m_owner->OnFound(m_owner, m_lineNo, line, spos, spos + m_patternLength - 1);
             }
         }
@@ -328,14 +502,26 @@ private:
     bool m_fold = false;
     bool m_wholeWord = false;
 
-    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // the bytes as read
+    std::unique_ptr<char[]> m_folded; // the same, folded, when the search ignores case
     qsizetype m_capacity = 0;
     qsizetype m_keep = 0;    // bytes of the unfinished line at the buffer's start
     qint64 m_lineNo = 0;     // lines finished so far
     bool m_skipLF = false;   // the last byte was a CR that ended a line
+    const char *m_raw = nullptr;    // the buffers of the commit at hand
+    const char *m_search = nullptr;
+
+    TCheck m_mode = ckNever;
+    bool m_checking = false;    // every byte so far went through m_check
+    bool m_checkMissed = false; // a match came after bytes that were not checked
+    bool m_matched = false;
+    qint64 m_bytesSeen = 0;
+    TUtf8Check m_check;
+    std::vector<THeld> m_held; // matches held back until the file is known to be UTF-8
 };
 
-TSearcher::TSearcher(const QString &FileName) : m_scanner(std::make_unique<TLineScanner>())
+TSearcher::TSearcher(const QString &FileName)
+    : m_ansi(::AnsiCodec()), m_scanner(std::make_unique<TLineScanner>())
 {
     if (!FileName.isEmpty())
         SetFileName(FileName);
@@ -355,14 +541,90 @@ void TSearcher::SetFileName(const QString &Name)
     m_error.clear();
 }
 
+void TSearcher::SetAnsiCodec(std::shared_ptr<const TVeAnsiCodec> Codec)
+{
+    m_ansi = std::move(Codec);
+}
+
 void TSearcher::SetPattern(const QByteArray &Text)
 {
-    if (Text.size() > kMaxPatternLength)
+    if (PatternCharacters(Text) > kMaxPatternLength)
         throw ESearcherError(kPatternTooLong);
+    const bool fold = !(Options & seoCaseSensitive);
     QByteArray pattern = Text;
-    if (!(Options & seoCaseSensitive))
+    if (fold)
         FoldAscii(pattern.data(), pattern.size());
     m_pattern = pattern;
+    // Text beyond ASCII has other bytes in the 8-bit code page: files the
+    // editor reads in it are searched for those. A pattern that is no UTF-8
+    // is searched as the bytes it is.
+    m_wide = !IsAscii(Text) && IsUtf8(Text);
+    m_ansiPattern.clear();
+    if (m_wide && m_ansi) {
+        bool lossy = false;
+        m_ansiPattern = m_ansi->Encode(QString::fromUtf8(Text), &lossy);
+        if (lossy)
+            m_ansiPattern.clear(); // such a file cannot hold it
+        else if (fold)
+            FoldAscii(m_ansiPattern.data(), m_ansiPattern.size());
+    }
+}
+
+void TSearcher::StartScan()
+{
+    m_fileAnsi = false;
+    m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord),
+                     m_wide ? TLineScanner::ckAlways : TLineScanner::ckOnMatch);
+}
+
+bool TSearcher::FinishFile(int fd, bool ok, qint64 size)
+{
+    TLineScanner &scanner = *m_scanner;
+    bool utf8 = true;
+    // A pattern beyond ASCII may be in a file that is not UTF-8 even where
+    // its UTF-8 bytes are not; for another pattern only a file with matches
+    // has lines to show.
+    if (scanner.Mode() == TLineScanner::ckAlways || (scanner.Mode() == TLineScanner::ckOnMatch && scanner.Matched())) {
+        if (scanner.Checked())
+            utf8 = scanner.CheckedUtf8();
+        else if (scanner.CheckMissed())
+            utf8 = FileIsUtf8(fd);
+    }
+    if (utf8) {
+        scanner.Release();
+        return ok;
+    }
+    // The editor reads the file in the 8-bit code page: its lines are that.
+    m_fileAnsi = true;
+    if (scanner.Mode() != TLineScanner::ckAlways)
+        return ok; // the same bytes match either way
+    // A pattern beyond ASCII has other bytes there: the file is searched again.
+    scanner.Drop();
+    if (m_ansiPattern.isEmpty() || ::lseek(fd, 0, SEEK_SET) != 0)
+        return ok;
+    m_error.clear();
+    scanner.Start(this, m_ansiPattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord),
+                  TLineScanner::ckNever);
+    return SearchStream(fd, QByteArray(), size);
+}
+
+bool TSearcher::FileIsUtf8(int fd)
+{
+    // Up to the first NUL byte, where the search stopped.
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return true;
+    TUtf8Check check;
+    std::vector<char> chunk(std::size_t(std::max(m_bufSize, 4096)));
+    for (;;) {
+        const qint64 n = ReadSome(fd, chunk.data(), qint64(chunk.size()));
+        if (n <= 0)
+            break;
+        const char *nul = static_cast<const char *>(std::memchr(chunk.data(), 0, std::size_t(n)));
+        check.Feed(chunk.data(), nul ? nul - chunk.data() : n);
+        if (nul || check.Failed())
+            break;
+    }
+    return check.Complete();
 }
 
 bool TSearcher::Execute()
@@ -373,6 +635,7 @@ bool TSearcher::Execute()
 bool TSearcher::ExecuteAt(int DirFd, const QByteArray &Name)
 {
     m_error.clear();
+    m_fileAnsi = false;
     if (m_fileName.isEmpty())
         return true;
     // Not blocking: a FIFO or a device must not hold the search up; only regular files are read.
@@ -394,10 +657,10 @@ bool TSearcher::ExecuteAt(int DirFd, const QByteArray &Name)
         m_error = ReadError(m_fileName, "not a regular file");
         return false;
     }
-    m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
-    if (m_fileName.endsWith(QLatin1String(".dfm"), Qt::CaseInsensitive))
-        return SearchForm(fd, info.st_size);
-    return SearchStream(fd, QByteArray(), info.st_size);
+    StartScan();
+    const bool ok = m_fileName.endsWith(QLatin1String(".dfm"), Qt::CaseInsensitive) ? SearchForm(fd, info.st_size)
+                                                                                     : SearchStream(fd, QByteArray(), info.st_size);
+    return FinishFile(fd, ok, info.st_size);
 }
 
 bool TSearcher::SearchUtf16(int fd, bool bigEndian, QByteArray bytes)
@@ -417,14 +680,18 @@ bool TSearcher::SearchUtf16(int fd, bool bigEndian, QByteArray bytes)
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
     for (qsizetype i = 0; i < text.size(); ++i)
         text[i] = QChar(bigEndian ? ushort(p[2 * i] << 8 | p[2 * i + 1]) : ushort(p[2 * i + 1] << 8 | p[2 * i]));
+    m_scanner->CheckNoMore();
     return ExecuteTextScan(text.mid(1).toUtf8());
 }
 
 bool TSearcher::ExecuteText(QByteArrayView Text)
 {
     m_error.clear();
-    m_scanner->Start(this, m_pattern, !(Options & seoCaseSensitive), bool(Options & seoWholeWord));
-    return ExecuteTextScan(Text);
+    StartScan();
+    m_scanner->CheckNoMore(); // a text as edited is UTF-8
+    const bool ok = ExecuteTextScan(Text);
+    m_scanner->Release();
+    return ok;
 }
 
 bool TSearcher::ExecuteTextScan(QByteArrayView Text)
@@ -504,6 +771,7 @@ bool TSearcher::SearchForm(int fd, qint64 fileSize)
     head.truncate(got);
     if (!IsBinaryFormResource(head))
         return SearchStream(fd, head, fileSize);
+    m_scanner->CheckNoMore(); // the text of a binary form is made as UTF-8
 
     qint64 headPos = 0;
     const TFormRead read = [&](char *data, qint64 size) -> qint64 {

@@ -1,8 +1,11 @@
 #pragma once
-// The find-in-files matcher: searches one file at a time for a plain pattern of
-// bytes and reports every match with its line number, the line's text and the
-// positions of its first and last byte. Files are read as stored, in chunks,
+// The find-in-files matcher: searches one file at a time for a plain pattern
+// (UTF-8 text) and reports every match with its line number, the line's text and
+// the positions of its first and last byte. Files are read as stored, in chunks,
 // without decoding; ASCII letters are folded unless the search is case-sensitive.
+// A file the editor would read in the 8-bit code page (one that is not UTF-8) is
+// searched for the pattern in that code page, and its lines are reported in it
+// (FileIsAnsi says so).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,9 +20,10 @@ Q_DECLARE_FLAGS(TSearcherOptions, TSearcherOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSearcherOptions)
 
 class TSearcher;
+class TVeAnsiCodec;
 
-// LineNo is 1-based; Line is the line's bytes without its break (ASCII letters
-// lower-cased when the search is not case-sensitive), valid only during the call;
+// LineNo is 1-based; Line is the line's bytes as stored, without its break,
+// valid only during the call;
 // SPos and EPos are the 1-based positions in Line of the match's first and last byte.
 using TSearcherFoundEvent =
     std::function<void(TSearcher *Sender, qint64 LineNo, QByteArrayView Line, qint64 SPos, qint64 EPos)>;
@@ -34,6 +38,9 @@ public:
 inline constexpr const char *kPatternTooLong = "Pattern Too Long. (> 500 characters)";
 inline constexpr const char *kBinaryFile = "Unable to search in binary files";
 inline constexpr int kMaxPatternLength = 500;
+
+// The characters of a UTF-8 pattern: what kMaxPatternLength counts.
+qsizetype PatternCharacters(QByteArrayView Utf8);
 inline constexpr int kDefaultSearchBufSize = 2048;
 
 // 'A'..'Z' to 'a'..'z'; every other byte unchanged.
@@ -62,9 +69,14 @@ public:
     void SetFileName(const QString &Name);
     QString FileName() const { return m_fileName; }
 
-    // Compiles the pattern, folded according to Options. More than 500 bytes
-    // throws ESearcherError(kPatternTooLong) and leaves the previous pattern.
-    // An empty pattern matches nothing.
+    // The 8-bit code page of files that are not UTF-8; the program's setting
+    // (AnsiCodec) unless set. Takes effect with the next SetPattern.
+    void SetAnsiCodec(std::shared_ptr<const TVeAnsiCodec> Codec);
+    const TVeAnsiCodec *AnsiCodec() const { return m_ansi.get(); }
+
+    // Compiles the pattern (UTF-8), folded according to Options. More than 500
+    // characters throws ESearcherError(kPatternTooLong) and leaves the previous
+    // pattern. An empty pattern matches nothing.
     void SetPattern(const QByteArray &Text);
 
     // Searches the current file and raises OnFound for each match, in file order.
@@ -82,6 +94,9 @@ public:
     // text as edited, say), without reading the file.
     bool ExecuteText(QByteArrayView Text);
     QString ErrorText() const { return m_error; }
+    // Whether the lines the last search reported are in the 8-bit code page
+    // (else UTF-8).
+    bool FileIsAnsi() const { return m_fileAnsi; }
 
     TSearcherOptions Options;
     TSearcherFoundEvent OnFound;
@@ -95,10 +110,20 @@ private:
     // `bytes` are those read so far, from the file's start.
     bool SearchUtf16(int fd, bool bigEndian, QByteArray bytes);
     bool ExecuteTextScan(QByteArrayView Text);
+    void StartScan();
+    // Settles the encoding of the file searched through `fd`: holds back or
+    // releases the matches, searches a file that is not UTF-8 again where
+    // the pattern has other bytes in the code page.
+    bool FinishFile(int fd, bool ok, qint64 size);
+    bool FileIsUtf8(int fd);
 
     QString m_fileName;
     int m_bufSize = kDefaultSearchBufSize;
     QByteArray m_pattern;
+    QByteArray m_ansiPattern; // in the code page; empty when no such file can hold it
+    bool m_wide = false;      // the pattern goes beyond ASCII
+    bool m_fileAnsi = false;
+    std::shared_ptr<const TVeAnsiCodec> m_ansi;
     QString m_error;
     std::unique_ptr<TLineScanner> m_scanner;
 };

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -125,14 +126,20 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
     CreateMenus();
     CreateToolBar();
     m_fileTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_fileTabs, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { TabPopup->popup(m_fileTabs->mapToGlobal(at)); });
+    connect(m_fileTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // The pop-up acts on the document whose tab was clicked: it becomes the active one.
+        if (const int index = m_fileTabs->tabAt(at); index >= 0)
+            m_fileTabs->setCurrentIndex(index);
+        TabPopup->popup(m_fileTabs->mapToGlobal(at));
+    });
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         if (window)
             if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
                 form->FormActivate();
+        UpdateMainCaption();
     });
+    connect(this, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
 }
 
 TCustomMainForm::~TCustomMainForm()
@@ -220,6 +227,9 @@ void TCustomMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Documents opened before the window first showed (named on the
+        // command line) have not named themselves in the caption yet.
+        UpdateMainCaption();
         FormShow();
     }
 }
@@ -237,6 +247,20 @@ void TCustomMainForm::FormShow()
 }
 
 // ---- documents
+
+void TCustomMainForm::UpdateMainCaption()
+{
+    // The program's name, and the active document's in brackets while it
+    // fills the area. The child windows put their own names in as they are
+    // maximized, on a caption that may already hold another's, and not while
+    // the main window is hidden: this corrects them, every time.
+    QString caption = QString::fromUtf16(kApplicationTitle);
+    if (QMdiSubWindow *window = m_mdiArea->currentSubWindow();
+        window && window->isMaximized() && !window->windowTitle().isEmpty())
+        caption += QStringLiteral(" - [%1]").arg(window->windowTitle());
+    if (caption != windowTitle())
+        setWindowTitle(caption);
+}
 
 TEditorForm *TCustomMainForm::GetActiveFrame() const
 {
@@ -270,6 +294,8 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     if (QMenu *systemMenu = window->systemMenu())
         for (QAction *action : systemMenu->actions())
             action->setShortcuts({});
+    connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
+    connect(window, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateMainCaption(); });
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     return form;
@@ -527,6 +553,20 @@ void TCustomMainForm::AddDockableForm(TDockableForm *form, Qt::DockWidgetArea ar
         PlaceByDefault(form);
 }
 
+void TCustomMainForm::AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area)
+{
+    AddDockableForm(form, area);
+    if (!restoreDockWidget(form))
+        form->hide();
+}
+
+void TCustomMainForm::ShowToolWindow(QDockWidget *form)
+{
+    form->show();
+    // Raising a docked window selects its tab where it shares its place.
+    form->raise();
+}
+
 void TCustomMainForm::PlaceByDefault(TDockableForm *form)
 {
     // The windows of one edge share it as tabs, each with the edge's whole
@@ -566,6 +606,16 @@ QSize TCustomMainForm::DefaultDockSize(const QSize &window)
     return QSize(std::max(280, window.width() / 5), std::max(200, window.height() / 4));
 }
 
+bool TCustomMainForm::LayoutHolds(const QByteArray &state, const QString &objectName)
+{
+    // The layout names each window by its object name, as a data stream
+    // writes a string (its length, then UTF-16).
+    QByteArray name;
+    QDataStream stream(&name, QIODevice::WriteOnly);
+    stream << objectName;
+    return state.contains(name);
+}
+
 void TCustomMainForm::StoreScreenLayout()
 {
     if (Paths.UserPath.isEmpty())
@@ -585,9 +635,18 @@ void TCustomMainForm::LoadScreenLayout()
     QFile file(name);
     if (Paths.DataPath.isEmpty() && Paths.UserPath.isEmpty())
         return;
+    const QByteArray state = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The windows made on demand that the layout holds are made first, so
+    // that they come back where and as they were.
+    if (LayoutHolds(state, QStringLiteral("CodeExplorer")))
+        CreateCodeExplorer();
+    if (LayoutHolds(state, QStringLiteral("LibraryForm")))
+        CreateLibraryForm();
+    if (LayoutHolds(state, QStringLiteral("SearchResultForm")))
+        SearchResultForm();
     // Without a layout, or with one that cannot be read, the windows take
     // their default places.
-    if (file.open(QIODevice::ReadOnly) && restoreState(file.readAll(), kDockLayoutVersion))
+    if (!state.isEmpty() && restoreState(state, kDockLayoutVersion))
         return;
     m_defaultDockLayout = true;
     for (TDockableForm *form : m_dockableForms)
@@ -599,7 +658,10 @@ void TCustomMainForm::LoadScreenLayout()
 
 void TCustomMainForm::BrowseWeb(const QString &address)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    OpenDesktopUrl(url, QStringLiteral("The web page %1").arg(url.toString()),
+                   QStringLiteral("Open it in a web browser, or make a browser the desktop's default for web pages "
+                                  "(xdg-settings set default-web-browser NAME.desktop)."));
 }
 
 // ---- status bar and hints
@@ -708,12 +770,15 @@ bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFi
 
 bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
 {
-    // Asked from the transfer's thread, which waits for the answer.
-    const TAllowDirectWrite allowDirect = [this](const std::string &name) {
+    // Asked from the transfer's thread, which waits for the answer; the
+    // timed save asks nothing and leaves such a file alone.
+    const bool unasked = m_backupRunning;
+    const TAllowDirectWrite allowDirect = [this, unasked](const std::string &name) {
         bool yes = false;
-        QMetaObject::invokeMethod(
-            this, [&] { yes = Question(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
-            Qt::BlockingQueuedConnection);
+        if (!unasked)
+            QMetaObject::invokeMethod(
+                this, [&] { yes = QuestionDefaultNo(DirectWriteQuestion(QString::fromStdString(name))) == mrYes; },
+                Qt::BlockingQueuedConnection);
         return yes;
     };
     return RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),

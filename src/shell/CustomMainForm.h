@@ -37,6 +37,7 @@ class TCustomVeEdit;
 class TDockableForm;
 class TEditorForm;
 class TFileExplorerForm;
+class THttpModule;
 class TLogForm;
 class TMainStatusBar;
 class TOutputForm;
@@ -99,10 +100,21 @@ public:
 
     void StoreScreenLayout();
     void LoadScreenLayout();
+    // Whether a stored dock layout holds the window of that object name.
+    static bool LayoutHolds(const QByteArray &state, const QString &objectName);
     void BrowseWeb(const QString &address);
 
     // The tool windows that dock (their layout is stored in "docking.dat").
     void AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    // A tool window made on demand, after the layout was read: it takes the
+    // place the layout keeps for it, else it starts hidden.
+    void AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
+    // Shows a docked tool window where it was last docked and brings its tab
+    // to the front, also when it is a tab behind another.
+    static void ShowToolWindow(QDockWidget *form);
+    // The windows made on demand, made now where they are not yet.
+    class TCodeExplorerForm *CreateCodeExplorer();
+    class TLibraryForm *CreateLibraryForm();
     // The room a docked window gets at first in a window of the given size
     // when no layout was stored: width at the sides, height at the bottom.
     static QSize DefaultDockSize(const QSize &window);
@@ -289,8 +301,12 @@ public:
     // Opens url with the desktop's program for it; otherwise tells the user
     // that what cannot be opened, why, and what to do instead.
     bool OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead);
-    // Replaces MissingDesktopProgram (tests that take the addresses
-    // themselves).
+    // Starts the desktop's opener for url and watches it for a while: when it
+    // (or the browser it runs) fails, the user is told, with its error
+    // output. Returns why it could not be started, empty when it started.
+    QString LaunchDesktopOpener(const QUrl &url, const QString &what, const QString &instead);
+    // Replaces MissingDesktopProgram and the opener: addresses go through
+    // QDesktopServices (tests that take the addresses themselves).
     std::function<QString(const QUrl &url)> OnCheckDesktopProgram;
     // The file a syntax check or console run works on (the document itself,
     // or a "~tmp~" copy of its unsaved text).
@@ -298,6 +314,13 @@ public:
     // Opens the file an output message names and puts the caret on its line.
     void GotoMessagePlace(const TMessageLocation &place);
     bool SyntaxCheckRunning() const;
+    // A message of the built-in server (the interpreter's error output for a
+    // request, a port it could not bind): added to the Output window, which
+    // shows, or shows once a full-window preview ends.
+    void ShowServerMessage(const QString &message);
+    // Takes the server's messages (they come on its connection threads) to
+    // ShowServerMessage on the window's own thread.
+    void TakeServerMessages(THttpModule &module);
     void DoScheduledBackup();
     void ApplicationActivate();
     // Starts a program that outlives us (the console run); tests replace it.
@@ -356,6 +379,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Sets the caption from the active document (see the definition).
+    void UpdateMainCaption();
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;

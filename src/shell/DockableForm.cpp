@@ -1,6 +1,10 @@
 #include "shell/DockableForm.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 TDockableForm::TDockableForm(const QString &objectName, const QString &caption, QWidget *parent)
     : QDockWidget(caption, parent)
@@ -16,4 +20,15 @@ void TDockableForm::FormCreate()
     QFont font(QStringLiteral("Verdana"));
     font.setPointSize(8);
     setFont(font);
+}
+
+void TDockableForm::hideEvent(QHideEvent *event)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        if (auto *main = qobject_cast<QMainWindow *>(parentWidget()))
+            if (auto *area = main->findChild<QMdiArea *>())
+                if (QMdiSubWindow *document = area->currentSubWindow(); document && document->widget())
+                    document->widget()->setFocus(Qt::OtherFocusReason);
+    QDockWidget::hideEvent(event);
 }

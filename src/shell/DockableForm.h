@@ -11,6 +11,12 @@ class TDockableForm : public QDockWidget
 public:
     TDockableForm(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
 
+protected:
+    // A panel hidden while it holds the keyboard focus gives it back to the
+    // document that was active, rather than to whatever widget comes next
+    // (another document's text, which would then take the keys).
+    void hideEvent(QHideEvent *event) override;
+
 private:
     // Docking areas, features and font; descendants set up their contents
     // in their own constructors, after this.

@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -216,6 +217,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         const bool all = changes & scAll;
         if (all || (changes & scCaretY))
             m_autoClosed.clear();
+        if (m_openBlock && (all || Editor->CaretY() != m_openBlock->BraceLine + 1))
+            m_openBlock.reset();
         if (all || (changes & (scCaretX | scCaretY))) {
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
             // So does moving the caret on from where Go To Line put it.
@@ -379,8 +382,13 @@ void TEditorForm::SetEncoding(TVeEncoding value)
 {
     if (value == Encoding() || !TextComplete())
         return;
-    if ((Encoding() == seAnsi && value != seAnsi) || value == seUTF16LE || value == seUTF16BE)
+    // UTF-16 is written with its mark; a switch to UTF-8 writes none until the
+    // user asks for one, as a new document: PHP would send the mark before
+    // any header.
+    if (value == seUTF16LE || value == seUTF16BE)
         Editor->Lines()->SetWithBOM(true);
+    else if (value == seUTF8)
+        Editor->Lines()->SetWithBOM(false);
     Editor->Lines()->SetEncoding(value);
     Editor->SetModified(true);
     UpdateStatusBar();
@@ -388,7 +396,15 @@ void TEditorForm::SetEncoding(TVeEncoding value)
 
 void TEditorForm::SetWithBOM(bool value)
 {
+    if (value == WithBOM() || !TextComplete())
+        return;
+    const bool wrote = StoredForm().WritesBOM();
     Editor->Lines()->SetWithBOM(value);
+    // A mark added or dropped is a change the user can save.
+    if (StoredForm().WritesBOM() != wrote) {
+        Editor->SetModified(true);
+        UpdateStatusBar();
+    }
 }
 
 void TEditorForm::SetLineEndings(TVeEditFileFormat value)
@@ -422,8 +438,33 @@ bool TEditorForm::IsModifiedExternally() const
             qint64(st.st_mtim.tv_nsec) != m_diskTimeNs);
 }
 
+TEditorForm::TDiskStamp TEditorForm::ReadDiskStamp() const
+{
+    TDiskStamp stamp;
+    struct stat st {
+    };
+    if (HasLocalFile() && ::stat(QFile::encodeName(m_localFile).constData(), &st) == 0) {
+        stamp.Time = GetLastWriteDateTime();
+        stamp.Size = st.st_size;
+        stamp.Inode = st.st_ino;
+        stamp.TimeNs = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+void TEditorForm::DeclineDiskChange()
+{
+    m_declinedDisk = ReadDiskStamp();
+}
+
+bool TEditorForm::DiskChangeDeclined() const
+{
+    return m_declinedDisk.Time.isValid() && ReadDiskStamp() == m_declinedDisk;
+}
+
 void TEditorForm::RememberDiskState()
 {
+    m_declinedDisk = TDiskStamp();
     m_lastWriteDateTime = HasLocalFile() ? GetLastWriteDateTime() : QDateTime();
     struct stat st {
     };
@@ -635,11 +676,15 @@ bool TEditorForm::DoDownloadFile()
 
 void TEditorForm::DoReloadFile()
 {
+    // The edits the reload would lose are kept on Enter.
+    const auto ask = [this] {
+        return Editor->Modified() ? QuestionDefaultNo(kReloadQuestion) : Question(kReloadQuestion);
+    };
     if (!IsLocalFile()) {
-        if (Question(kReloadQuestion) == mrYes)
+        if (ask() == mrYes)
             DoDownloadFile();
     } else if (HasLocalFile()) {
-        if (Question(kReloadQuestion) == mrYes)
+        if (ask() == mrYes)
             DoLoadFile();
     }
 }
@@ -683,14 +728,11 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
     loss = TVeLossPolicy::Refuse;
     TVeEditStringList &lines = *Editor->Lines();
     if (!CanSaveInEncoding(lines, Encoding())) {
+        if (m_unasked)
+            return false;
         const QString caption = QString::fromUtf16(kProductName);
-        const QString lost = LossyEncodingMessage(Encoding());
         if (Encoding() == seAnsi) {
-            const int answer =
-                SaveQuestion()(QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
-                                              "Cancel: do not save.")
-                                   .arg(lost, EncodingName(seAnsi)),
-                               caption);
+            const int answer = SaveQuestion()(LossySaveQuestion(seAnsi), caption);
             if (answer == mrYes) {
                 // No mark: PHP would send it before any header.
                 lines.SetEncoding(seUTF8);
@@ -703,9 +745,7 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
             }
         } else {
             // Unpaired surrogates, which no UTF-8 text can hold.
-            const int answer = SaveQuestion()(
-                QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost),
-                caption);
+            const int answer = SaveQuestion()(LossySaveQuestion(Encoding()), caption);
             if (answer != mrYes)
                 return false;
             loss = TVeLossPolicy::Allow;
@@ -770,13 +810,9 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         forceBackup = ReadSetting(kBackup, QStringLiteral("BackupLocalFiles"), false);
     // Another program's change, or a file marked read-only, is overwritten
     // only when the user says so.
-    if (IsModifiedExternally() &&
-        QuestionDefaultNo(QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
-                                         "Do you want to overwrite it ?")
-                              .arg(m_localFile)) != mrYes)
+    if (IsModifiedExternally() && (m_unasked || QuestionDefaultNo(OverwriteChangedQuestion(m_localFile)) != mrYes))
         return false;
-    if (IsReadOnlyFile(m_localFile) &&
-        QuestionDefaultNo(QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(m_localFile)) != mrYes)
+    if (IsReadOnlyFile(m_localFile) && (m_unasked || QuestionDefaultNo(OverwriteReadOnlyQuestion(m_localFile)) != mrYes))
         return false;
     if (forceBackup)
         BackupFile();
@@ -784,6 +820,38 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return false;
     PostSaveFile();
     return true;
+}
+
+QString TEditorForm::SaveUnasked()
+{
+    if (!Editor->Modified() || TransferRunning())
+        return QString();
+    const QString name = IsLocalFile() ? m_localFile : m_remoteFile;
+    if (!TextComplete())
+        return QStringLiteral("%1 is still loading").arg(name);
+    if (IsLocalFile()) {
+        // A new document would need a name, which is a question.
+        if (m_newDocument)
+            return QStringLiteral("%1 has no file yet").arg(name);
+        if (!HasLocalFile())
+            return QStringLiteral("%1 is no longer on disk").arg(name);
+        if (IsModifiedExternally())
+            return QStringLiteral("%1 has been changed by another program").arg(name);
+        if (IsReadOnlyFile(m_localFile))
+            return QStringLiteral("%1 is read-only").arg(name);
+    }
+    if (!CanSaveInEncoding(*Editor->Lines(), Encoding()))
+        return QStringLiteral("%1 holds characters that its encoding cannot carry").arg(name);
+    m_unasked = true;
+    bool saved = false;
+    try {
+        saved = IsLocalFile() ? DoSaveFile(true) : DoUploadFile();
+    } catch (...) {
+        m_unasked = false;
+        throw;
+    }
+    m_unasked = false;
+    return saved ? QString() : QStringLiteral("%1 was not saved").arg(name);
 }
 
 bool TEditorForm::DoSaveFileAs()
@@ -831,18 +899,33 @@ QString TEditorForm::BackupFileName(const QString &folder, const QString &localF
     return QStringLiteral("%1%2.~%3").arg(path, base, extension);
 }
 
+QString TEditorForm::SharedBackupFileName(const QString &folder, const QString &localFile)
+{
+    // Files of one name from different folders each keep their own backup:
+    // the name carries a mark of the file's folder.
+    const QFileInfo info(localFile);
+    const QByteArray mark = QCryptographicHash::hash(QFile::encodeName(info.absolutePath()), QCryptographicHash::Md5)
+                                .toHex()
+                                .left(8);
+    const QString name = info.fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot);
+    return BackupFileName(folder, QStringLiteral("%1-%2%3").arg(base, QString::fromLatin1(mark), rest));
+}
+
 void TEditorForm::BackupFile()
 {
-    QString folder;
+    QString backup;
     if (ReadSetting(kBackup, QStringLiteral("UseBackupPath"), false)) {
-        folder = ReadSetting(kBackup, QStringLiteral("LocalBackupPath"), QString());
+        QString folder = ReadSetting(kBackup, QStringLiteral("LocalBackupPath"), QString());
         if (folder.isEmpty())
             folder = QDir::tempPath();
         QDir().mkpath(folder);
+        backup = SharedBackupFileName(folder, m_localFile);
     } else {
-        folder = QFileInfo(m_localFile).absolutePath();
+        backup = BackupFileName(QFileInfo(m_localFile).absolutePath(), m_localFile);
     }
-    const QString backup = BackupFileName(folder, m_localFile);
     try {
         ReplaceFileWithCopy(m_localFile, backup);
     } catch (const std::exception &error) {

@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TVeBackgroundRead;
@@ -83,6 +84,11 @@ public:
     void SetLastWriteDateTime(const QDateTime &value) { m_lastWriteDateTime = value; }
     QDateTime GetLastWriteDateTime() const;
     bool IsModifiedExternally() const;
+    // The user chose to keep this text over the file as another program left
+    // it: that change is not offered for reloading again. Whether the file is
+    // still as it was then (a further change of it is asked about anew).
+    void DeclineDiskChange();
+    bool DiskChangeDeclined() const;
 
     // Preview parameters ("name=value" entries).
     TRequestMethod RequestMethod = rmGet;
@@ -137,6 +143,10 @@ public:
     // raises its error and leaves the old file and the document as they were.
     bool DoSaveFile(bool forceBackup = false);
     bool DoSaveFileAs();
+    // The timed save: saves a changed text (with its backup) only where that
+    // needs no question, and otherwise says why it did not (empty when the
+    // text was saved or had nothing to save). It never asks anything.
+    QString SaveUnasked();
     bool SaveACopy();
     // Returns false when nothing was written: the text holds characters that
     // the encoding cannot carry and the user cancelled.
@@ -155,6 +165,8 @@ public:
 
     // Names used by the above.
     static QString BackupFileName(const QString &folder, const QString &localFile);
+    // The name in the shared backup folder: marked with the file's folder.
+    static QString SharedBackupFileName(const QString &folder, const QString &localFile);
     static QString CopyFileName(const QString &localFile, const QDateTime &time);
     static QString TemporaryFileName(const QString &fileName);
 
@@ -219,6 +231,15 @@ private:
     static std::unique_ptr<TVeBackgroundRead> TakePreRead(const QString &fileName);
     // Notes the local file's time, size and identity as loaded or saved.
     void RememberDiskState();
+    // The local file's time, size and identity as they are now.
+    struct TDiskStamp {
+        QDateTime Time;
+        qint64 Size = -1;
+        quint64 Inode = 0;
+        qint64 TimeNs = 0;
+        bool operator==(const TDiskStamp &) const = default;
+    };
+    TDiskStamp ReadDiskStamp() const;
     // Asks what to do with characters the encoding cannot carry; false when
     // the user cancelled.
     bool ConfirmEncoding(TVeLossPolicy &loss);
@@ -231,6 +252,9 @@ private:
     // Typing a closing character right before the one closed automatically
     // for it moves over that one; true (and the key cleared) when it did.
     bool StepOverClosing(QChar &key);
+    // Typing "}" while the block that "{" opened is untouched but for text
+    // typed on its empty line: the block closes on the brace's line, as typed.
+    bool TakeBackOpenBlock();
     // Moves to the first mark of the nearest other line with one, stepping
     // by step (1 or -1) and wrapping around.
     void GotoNearestBookmark(int step);
@@ -246,6 +270,12 @@ private:
     qint64 m_diskTimeNs = 0;
     bool m_closing = false;
     bool m_newDocument = false;
+    // The file as it was when the user kept the text over another program's
+    // change of it (no Time: nothing declined).
+    TDiskStamp m_declinedDisk;
+    // Set while the timed save runs: a question that a save would ask is
+    // answered No instead.
+    bool m_unasked = false;
     // Closing characters typed automatically on the caret line, innermost
     // last; forgotten when the caret leaves the line.
     struct TAutoClosed {
@@ -254,6 +284,15 @@ private:
         QChar Closing;
     };
     std::vector<TAutoClosed> m_autoClosed;
+    // The block that "{" opened, as it stood when it went in; forgotten when
+    // the caret leaves its empty line.
+    struct TOpenBlock {
+        int BraceLine;
+        QString BraceText, MiddleText, CloserText;
+        int CloserIndent;
+        int LineCount;
+    };
+    std::optional<TOpenBlock> m_openBlock;
     int m_transfers = 0;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;

@@ -14,6 +14,7 @@
 #include "render/VeQtColor.h"
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
+#include "text/VeEditMiscProcs.h"
 #include "shell/ConfirmationForm.h"
 
 #include <QDateTime>
@@ -72,24 +73,69 @@ bool TEditorForm::CloseTypedBracket(QChar &key)
             m_autoClosed.push_back({Editor->CaretY(), line.size() - (Editor->CaretX() - 1), QChar(closing.Close)});
         return true;
     }
+    if (key == u'}' && TakeBackOpenBlock()) {
+        key = QChar();
+        return true;
+    }
     if (key != u'{' || !StateOn(TEditorState::eoCloseBrace))
         return false;
-    // The block: "{", an indented empty line holding the caret, "}"; each new
-    // line indented like the first whatever the user's other options, in
-    // tabs or spaces as the user's tab option says. One undo step takes it
-    // away.
+    // The block: "{", an indented empty line holding the caret, "}"; the new
+    // lines indented from the first whatever the user's other options, in
+    // tabs or spaces as the user's tab option says. It goes in at the caret
+    // as one undo step; blanks typed before the brace stay, and what stood
+    // after the caret follows the "}".
     key = QChar();
-    const TVeEditorOptions saved = Editor->Options();
-    Editor->SetOptions(eoAutoIndent | (saved & eoTabsToSpaces));
-    Editor->BeginUndoBlock();
-    Editor->CommandProcessor(ecChar, QChar(u'{'));
-    Editor->CommandProcessor(ecLineBreak, QChar());
-    Editor->CommandProcessor(ecLineBreak, QChar());
-    Editor->CommandProcessor(ecChar, QChar(u'}'));
-    Editor->CommandProcessor(ecUp, QChar());
-    Editor->CommandProcessor(ecTab, QChar());
-    Editor->EndUndoBlock();
-    Editor->SetOptions(saved);
+    const int tabWidth = std::max(1, Editor->TabWidth());
+    const bool spaces = Editor->Options() & eoTabsToSpaces;
+    const QString line = Editor->LineText();
+    qsizetype blanks = 0;
+    while (blanks < line.size() && (line[blanks] == u' ' || line[blanks] == u'\t'))
+        ++blanks;
+    const int width = GetExpandedLength(QStringView(line).first(blanks), tabWidth);
+    const auto indent = [&](int columns) {
+        return spaces ? QString(columns, u' ')
+                      : QString(columns / tabWidth, u'\t') + QString(columns % tabWidth, u' ');
+    };
+    const QString middle = indent(width + tabWidth);
+    const int braceLine = Editor->SelAvail() ? Editor->BlockBegin().Line : Editor->CaretY();
+    Editor->SetSelTextExternal(QStringLiteral("{\r\n") + middle + QStringLiteral("\r\n") + indent(width) + u'}');
+    Editor->SetCaretXY(BufferCoord(int(middle.size()) + 1, braceLine + 1));
+    // The empty line as inserted: with trailing blanks trimmed it is stored
+    // shorter, and the caret stands after its indent all the same.
+    m_openBlock = TOpenBlock{braceLine, Editor->Lines()->Get(braceLine - 1), middle,
+                             Editor->Lines()->Get(braceLine + 1), int(indent(width).size()),
+                             Editor->Lines()->GetCount()};
+    return true;
+}
+
+bool TEditorForm::TakeBackOpenBlock()
+{
+    if (!m_openBlock || Editor->SelAvail())
+        return false;
+    const TOpenBlock block = *m_openBlock;
+    m_openBlock.reset();
+    TVeEditStringList *lines = Editor->Lines();
+    if (lines->GetCount() != block.LineCount || Editor->CaretY() != block.BraceLine + 1 ||
+        lines->Get(block.BraceLine - 1) != block.BraceText || lines->Get(block.BraceLine + 1) != block.CloserText)
+        return false;
+    // Only the empty line has changed, by what was typed after its indent,
+    // and the caret stands at the end of that: the "}" typed now closes the
+    // block on the brace's own line, as typed.
+    const QString middle = lines->Get(block.BraceLine);
+    const qsizetype indent = block.MiddleText.size();
+    // Blanks typed on the line alone may have been trimmed away.
+    const bool blank = QStringView(middle).trimmed().isEmpty() && block.MiddleText.startsWith(middle);
+    if (!(middle.startsWith(block.MiddleText) || blank) || Editor->CaretX() - 1 < middle.size() ||
+        Editor->CaretX() - 1 < indent)
+        return false;
+    QString typed = middle.size() > indent ? middle.mid(indent) : QString();
+    typed += QString(Editor->CaretX() - 1 - indent - typed.size(), u' '); // blanks the editor trimmed
+    const QString after = block.CloserText.mid(block.CloserIndent + 1);
+    const TBufferCoord from{int(block.BraceText.size()) + 1, block.BraceLine};
+    const TBufferCoord to{int(block.CloserText.size()) + 1, block.BraceLine + 2};
+    Editor->SetCaretAndSelection(to, from, to);
+    Editor->SetSelTextExternal(typed + u'}' + after);
+    Editor->SetCaretXY(BufferCoord(from.Char + int(typed.size()) + 1, block.BraceLine));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/FileReplace.h"
 
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
 #include "text/VeTextFile.h"
 
 #include <QFile>
@@ -12,28 +13,6 @@
 #include <cstring>
 
 #include <unistd.h>
-
-namespace {
-
-// Copies what is left of `from` to `to` in the kernel, without a trip through
-// this process (or by sharing the blocks, where the file system can). False
-// when the kernel cannot copy between the two and nothing was copied.
-bool CopyInKernel(int from, int to, const QString &target)
-{
-    bool copied = false;
-    for (;;) {
-        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return true;
-        if (n < 0 && copied)
-            throw EFCreateError(FileCreateMessage(target, QString::fromLocal8Bit(std::strerror(errno))));
-        if (n < 0)
-            return false;
-        copied = true;
-    }
-}
-
-} // namespace
 
 void ReplaceFile(const QString &fileName, const std::function<void(QIODevice &out)> &write)
 {
@@ -62,19 +41,16 @@ void ReplaceFileWithCopy(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw EFOpenError(FileOpenMessage(source, in.errorString()));
-    ReplaceFile(target, [&](QIODevice &out) {
-        auto *file = qobject_cast<QFileDevice *>(&out);
-        if (file && file->flush() && CopyInKernel(in.handle(), file->handle(), target))
-            return;
+    SaveCopyFile(target, source, [&](QIODevice &out) {
         char buffer[65536];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);
             if (n < 0)
                 throw EFOpenError(FileOpenMessage(source, in.errorString()));
             if (n == 0)
-                break;
+                return true;
             if (out.write(buffer, n) != n)
-                throw EFCreateError(FileCreateMessage(target, out.errorString()));
+                return false;
         }
     });
 }

@@ -11,5 +11,7 @@
 
 // Raises EFCreateError when the file cannot be made or renamed.
 void ReplaceFile(const QString &fileName, const std::function<void(QIODevice &out)> &write);
-// Copies the bytes of source to target the same way.
+// Copies source to target (a backup) through the save path's copy: target
+// gets the owner, group and permission bits of source, a link at its name is
+// replaced, and a stop mid-way leaves the old or the new copy whole.
 void ReplaceFileWithCopy(const QString &source, const QString &target);

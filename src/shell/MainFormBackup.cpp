@@ -29,20 +29,12 @@ template <class T> T Setting(const QString &section, const QString &key, const T
     return Configuration ? Configuration->Read(section, key, defaultValue) : defaultValue;
 }
 
-// The file was written (or removed) by someone else since the window loaded
-// or saved it.
-bool ChangedOnDisk(const TEditorForm &form)
-{
-    return form.LastWriteDateTime().isValid() &&
-           (form.GetLastWriteDateTime() != form.LastWriteDateTime() || form.IsModifiedExternally());
-}
-
 } // namespace
 
 void TCustomMainForm::DoScheduledBackup()
 {
-    // A save may ask (a name, an encoding) and so run the event loop, where
-    // the next tick could come: that one does nothing.
+    // An upload runs the event loop, where the next tick could come: that one
+    // does nothing.
     if (m_backupRunning)
         return;
     // While a dialog is open the backup waits for it: a save now could ask a
@@ -63,28 +55,30 @@ void TCustomMainForm::DoScheduledBackup()
     QList<QPointer<TEditorForm>> forms;
     for (TEditorForm *form : DocumentWindows())
         forms.append(form);
+    // A timed save comes while the user types: it asks nothing (a key meant
+    // for the text would answer), and what it cannot save unasked waits for
+    // the user's own save. The status bar says what was left.
+    QStringList skipped;
     for (const QPointer<TEditorForm> &form : forms) {
         if (!form || form->TransferRunning())
             continue;
+        if (form->IsLocalFile()) {
+            const bool hasFile = !form->IsNewDocument() && QFileInfo(form->LocalFile()).isFile();
+            if (skipUntitled && !hasFile)
+                continue;
+        } else if (skipRemote) {
+            continue;
+        }
         try {
-            if (form->IsLocalFile()) {
-                const bool hasFile = !form->IsNewDocument() && QFileInfo(form->LocalFile()).isFile();
-                if (skipUntitled && !hasFile)
-                    continue;
-                // Saving now would write over what the other program wrote;
-                // the check on activation offers to reload it instead.
-                if (ChangedOnDisk(*form))
-                    continue;
-                form->DoSaveFile(true);
-            } else if (!skipRemote && form->Editor->Modified()) {
-                // Only a changed text goes up: an unchanged one may be older
-                // than the server's copy.
-                form->DoUploadFile();
-            }
+            const QString reason = form->SaveUnasked();
+            if (!reason.isEmpty())
+                skipped.append(reason);
         } catch (const std::exception &error) {
             Error(QString::fromUtf8(error.what()));
         }
     }
+    if (!skipped.isEmpty())
+        ApplicationHint(QStringLiteral("Not saved: %1.").arg(skipped.join(QStringLiteral("; "))));
     m_backupRunning = false;
 }
 
@@ -101,11 +95,13 @@ void TCustomMainForm::ApplicationActivate()
     for (TEditorForm *form : DocumentWindows())
         forms.append(form);
     for (const QPointer<TEditorForm> &form : forms) {
+        // A change the user chose to keep the text over is asked about once;
+        // the file's next change is asked about again.
         if (!form || !form->LastWriteDateTime().isValid() || !form->IsLocalFile() ||
             !QFileInfo(form->LocalFile()).isFile() || !form->TextComplete() || !form->IsModifiedExternally() ||
-            form->TransferRunning())
+            form->TransferRunning() || form->DiskChangeDeclined())
             continue;
-        // Unsaved edits are never dropped without asking.
+        // Unsaved edits are never dropped without asking, and Enter keeps them.
         const bool edited = form->Editor->Modified();
         if (policy == rpPrompt || edited) {
             QString text =
@@ -113,8 +109,13 @@ void TCustomMainForm::ApplicationActivate()
                     .arg(form->LocalFile());
             if (edited)
                 text += QStringLiteral("\r\nThe changes made here and not saved will be lost.");
-            if (Question(text) != mrYes || !form)
+            const int answer = edited ? QuestionDefaultNo(text) : Question(text);
+            if (!form)
                 continue;
+            if (answer != mrYes) {
+                form->DeclineDiskChange();
+                continue;
+            }
         }
         try {
             form->DoLoadFile();

@@ -1,51 +1,36 @@
 // The View menu's code explorer and code library: each window is created the
-// first time it is asked for, docks at the left edge, and its action follows
-// whether it is shown.
+// first time it is asked for (or at start-up, when the stored dock layout
+// holds it) and docks at the left edge.
 #include "insightui/CodeExplorerForm.h"
 #include "shell/CustomMainForm.h"
 #include "insightui/LibraryForm.h"
 
 #include "platform/Paths.h"
 
-#include <QAction>
-
-namespace {
-
-void ShowTool(TDockableForm *form, QAction *action)
-{
-    // A checkable action says what it wants; otherwise the command toggles.
-    if (action->isCheckable() ? action->isChecked() : form->isHidden()) {
-        form->show();
-        form->raise();
-    } else {
-        form->hide();
-    }
-}
-
-} // namespace
-
-void TCustomMainForm::ExecCodeExplorer()
+TCodeExplorerForm *TCustomMainForm::CreateCodeExplorer()
 {
     if (!CodeExplorerForm) {
         CodeExplorerForm = new TCodeExplorerForm(this, this);
-        AddDockableForm(CodeExplorerForm, Qt::LeftDockWidgetArea);
-        connect(CodeExplorerForm, &QDockWidget::visibilityChanged, acCodeExplorer, [this](bool) {
-            if (acCodeExplorer->isCheckable())
-                acCodeExplorer->setChecked(!CodeExplorerForm->isHidden());
-        });
+        AddLaterDockableForm(CodeExplorerForm, Qt::LeftDockWidgetArea);
     }
-    ShowTool(CodeExplorerForm, acCodeExplorer);
+    return CodeExplorerForm;
+}
+
+TLibraryForm *TCustomMainForm::CreateLibraryForm()
+{
+    if (!LibraryForm) {
+        LibraryForm = new TLibraryForm(Paths.DataPath, [this] { return GetActiveEditor(); }, this);
+        AddLaterDockableForm(LibraryForm, Qt::LeftDockWidgetArea);
+    }
+    return LibraryForm;
+}
+
+void TCustomMainForm::ExecCodeExplorer()
+{
+    ShowToolWindow(CreateCodeExplorer());
 }
 
 void TCustomMainForm::ExecCodeLibrary()
 {
-    if (!LibraryForm) {
-        LibraryForm = new TLibraryForm(Paths.DataPath, [this] { return GetActiveEditor(); }, this);
-        AddDockableForm(LibraryForm, Qt::LeftDockWidgetArea);
-        connect(LibraryForm, &QDockWidget::visibilityChanged, acCodeLibrary, [this](bool) {
-            if (acCodeLibrary->isCheckable())
-                acCodeLibrary->setChecked(!LibraryForm->isHidden());
-        });
-    }
-    ShowTool(LibraryForm, acCodeLibrary);
+    ShowToolWindow(CreateLibraryForm());
 }

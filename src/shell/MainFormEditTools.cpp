@@ -150,8 +150,8 @@ void TCustomMainForm::ExecSaveAsTemplate()
     }
     const QString fileName = folder + name;
     if (QFileInfo::exists(fileName) &&
-        Question(QStringLiteral("A template with this name already exists.\r\nDo you wish to overwrite it?"),
-                 kSaveAsTemplateCaption) != mrYes)
+        QuestionDefaultNo(QStringLiteral("A template with this name already exists.\r\nDo you wish to overwrite it?"),
+                          kSaveAsTemplateCaption) != mrYes)
         return;
     Reported([form, &fileName] { form->SaveToFile(fileName); });
 }

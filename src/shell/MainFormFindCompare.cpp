@@ -6,13 +6,11 @@
 
 TSearchResultForm *TCustomMainForm::SearchResultForm()
 {
-    // Made on first use; the dock layout restores its place then.
+    // Made on first use, or at start-up when the stored dock layout holds it.
     auto *form = findChild<TSearchResultForm *>(QStringLiteral("SearchResultForm"), Qt::FindDirectChildrenOnly);
     if (!form) {
         form = new TSearchResultForm(*this);
-        AddDockableForm(form, Qt::BottomDockWidgetArea);
-        if (!restoreDockWidget(form))
-            form->hide();
+        AddLaterDockableForm(form, Qt::BottomDockWidgetArea);
     }
     return form;
 }
@@ -24,9 +22,7 @@ void TCustomMainForm::ExecExFind()
 
 void TCustomMainForm::ExecSearchResults()
 {
-    TSearchResultForm *form = SearchResultForm();
-    form->show();
-    form->raise();
+    ShowToolWindow(SearchResultForm());
 }
 
 void TCustomMainForm::ExecCompareFile()

@@ -11,11 +11,20 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
+
+// How long after its start an opener that fails is said to have failed.
+constexpr qint64 kOpenerWatch = 20000;
 
 // Both addresses are settings ("General"), so that a copy of the program can
 // point its users elsewhere.
@@ -81,13 +90,73 @@ QString TCustomMainForm::MissingDesktopProgram(const QUrl &url)
 
 bool TCustomMainForm::OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead)
 {
-    QString missing = OnCheckDesktopProgram ? OnCheckDesktopProgram(url) : MissingDesktopProgram(url);
-    if (missing.isEmpty() && !QDesktopServices::openUrl(url))
-        missing = QStringLiteral("the desktop's opener could not be started");
+    if (OnCheckDesktopProgram) {
+        QString missing = OnCheckDesktopProgram(url);
+        if (missing.isEmpty() && !QDesktopServices::openUrl(url))
+            missing = QStringLiteral("the desktop's opener could not be started");
+        if (missing.isEmpty())
+            return true;
+        Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
+        return false;
+    }
+    QString missing = MissingDesktopProgram(url);
+    if (missing.isEmpty())
+        missing = LaunchDesktopOpener(url, what, instead);
     if (missing.isEmpty())
         return true;
     Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
     return false;
+}
+
+QString TCustomMainForm::LaunchDesktopOpener(const QUrl &url, const QString &what, const QString &instead)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QStringLiteral("xdg-open, the desktop's opener of files and addresses, is not installed");
+    // The opener's error output goes to a file, not a pipe: a browser that
+    // goes on running must not die of a pipe nobody reads any more.
+    auto errors = std::make_shared<QTemporaryFile>();
+    if (!errors->open())
+        errors.reset();
+    // No parent: a browser still running when the program ends goes on running.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(errors ? errors->fileName() : QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QPointer<TCustomMainForm> form(this);
+    QObject::connect(process, &QProcess::finished, process,
+                     [form, process, errors, started, what, instead](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         // A browser that ran a while and then ended badly
+                         // was seen by the user: only a failure to show the
+                         // page is reported.
+                         if ((status == QProcess::NormalExit && code == 0) || started->elapsed() > kOpenerWatch ||
+                             !form)
+                             return;
+                         QString output;
+                         if (errors) {
+                             errors->seek(0);
+                             const QStringList lines =
+                                 QString::fromLocal8Bit(errors->readAll()).trimmed().split(u'\n', Qt::SkipEmptyParts);
+                             output = lines.mid(std::max<qsizetype>(0, lines.size() - 6)).join(u'\n').trimmed();
+                         }
+                         const QString why = status == QProcess::CrashExit
+                                                 ? QStringLiteral("the browser ended abnormally")
+                                                 : QStringLiteral("the browser failed to start (exit code %1)").arg(code);
+                         Warning(QStringLiteral("%1 cannot be opened: %2.\n%3%4")
+                                     .arg(what, why, output.isEmpty() ? QString() : output + u'\n', instead));
+                     });
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        const QString error = process->errorString();
+        process->deleteLater();
+        return QStringLiteral("the desktop's opener could not be started (%1)").arg(error);
+    }
+    return QString();
 }
 
 void TCustomMainForm::ShowHelpTopic(const QString &page)

@@ -2,6 +2,7 @@
 // active project's server (or opened as a file) in the browser pane, which
 // covers the whole window until it is closed, or in the system's browser;
 // and the script parameters dialog that says what the previews send.
+#include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
 #include "shell/ActiveProject.h"
 #include "preview/BrowserFrame.h"
@@ -17,7 +18,9 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QToolButton>
 
 namespace {
@@ -29,6 +32,37 @@ const QString kServerUrlKey = QStringLiteral("ServerUrl");
 // nothing to preview.
 QUrl StartPreview(TCustomMainForm &form)
 {
+    // A server runs only what lies in its document root: a file elsewhere
+    // would meet "Access denied" without a word why.
+    const TEditorForm *frame = form.GetActiveFrame();
+    const QFileInfo saved(frame ? frame->LocalFile() : QString());
+    if (frame && frame->IsLocalFile() && saved.isAbsolute() && saved.isFile() && ActiveProject.Mode != hsmNone) {
+        const QString root = GetDocumentPath(ActiveProject, Paths.ProjectPath);
+        const QString file = QFileInfo(frame->LocalFile()).absoluteFilePath();
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        auto inside = [](const QString &path, QString folder) {
+            if (!folder.endsWith(u'/'))
+                folder += u'/';
+            return !path.isEmpty() && path.startsWith(folder);
+        };
+        if (!inside(file, root) && !inside(canonical, canonicalRoot)) {
+            Error(QStringLiteral("\"%1\" lies outside the document root of the active project (%2), so the "
+                                 "project's server cannot run it.\n\nOpen the project that holds the file "
+                                 "(File > Open Project), set the project's Root Directory to a folder above "
+                                 "it (Project > Project Options), or move the file into %2.")
+                      .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(root)));
+            return QUrl();
+        }
+    }
+    // A project stored with an address the built-in server cannot answer.
+    if (frame && frame->IsLocalFile() && ActiveProject.Mode == hsmInternal) {
+        const QString problem = BuiltInServerUrlProblem(ActiveProject.LocalURL);
+        if (!problem.isEmpty()) {
+            Error(problem + QStringLiteral("\n\nChange the Base URL in Project > Project Options."));
+            return QUrl();
+        }
+    }
     if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
         HttpModule->ActivateServer(true);
     return form.GetTestingURL();
@@ -84,17 +118,38 @@ void TCustomMainForm::ExecInternalPreview()
     const QUrl address = StartPreview(*this);
     if (!address.isValid())
         return;
-    if (!BrowserFrame) {
+    const bool created = !BrowserFrame;
+    if (created) {
+        BrowserFrame = new TBrowserFrame(this);
+        new TFillParent(BrowserFrame, this);
+        connect(BrowserFrame->CloseButton(), &QToolButton::clicked, this, [this] { BrowserFrameCloseButtonClick(); });
+        // A link to another site opens in the desktop's browser, which says when it fails.
+        BrowserFrame->OnExternalLink = [this](const QUrl &url) {
+            OpenDesktopUrl(url, QStringLiteral("The page %1").arg(url.toString()),
+                           QStringLiteral("Open the address in a web browser yourself, or make a browser the "
+                                          "desktop's default for web pages (xdg-settings set default-web-browser "
+                                          "NAME.desktop)."));
+        };
+    }
+    if (created || !TBrowserFrame::EngineLoaded()) {
+        // The pane shows at once and says that the engine starts, which takes
+        // seconds the first time.
+        SetKioskMode(true);
+        BrowserFrame->setEnabled(true);
+        BrowserFrame->show();
+        BrowserFrame->raise();
+        if (!TBrowserFrame::EngineLoaded())
+            BrowserFrame->ShowEngineStarting();
         // Where the engine cannot start, the preview says so and the program
         // goes on with its documents as they are.
         const QString problem = TBrowserFrame::PrepareEngine();
         if (!problem.isEmpty()) {
+            delete BrowserFrame;
+            BrowserFrame = nullptr;
+            SetKioskMode(false);
             Error(problem);
             return;
         }
-        BrowserFrame = new TBrowserFrame(this);
-        new TFillParent(BrowserFrame, this);
-        connect(BrowserFrame->CloseButton(), &QToolButton::clicked, this, [this] { BrowserFrameCloseButtonClick(); });
     }
     QString origin;
     if (ActiveProject.Mode == hsmInternal && frame->IsLocalFile() && HttpModule && HttpModule->Active())
@@ -110,6 +165,13 @@ void TCustomMainForm::ExecInternalPreview()
         BrowserFrame->Navigate(address, frame->GetPostData(), true);
     else
         BrowserFrame->Navigate(WithRequestParameters(address, frame->RequestParameters));
+    // The documents lie hidden under the preview: keys typed now (Space and
+    // BackSpace, as in a browser) must not reach them.
+    centralWidget()->setEnabled(false);
+    if (QWidget *browser = BrowserFrame->Browser())
+        browser->setFocus(Qt::OtherFocusReason);
+    else
+        BrowserFrame->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomMainForm::ExecExternalPreview()
@@ -123,7 +185,9 @@ void TCustomMainForm::ExecExternalPreview()
     // A browser cannot be told to POST: the parameters go only with GET.
     if (frame->RequestMethod == rmGet)
         address = WithRequestParameters(address, frame->RequestParameters);
-    QDesktopServices::openUrl(address);
+    OpenDesktopUrl(address, QStringLiteral("The page %1").arg(address.toString()),
+                   QStringLiteral("Open the address in a web browser yourself, or make a browser the desktop's "
+                                  "default for web pages (xdg-settings set default-web-browser NAME.desktop)."));
 }
 
 void TCustomMainForm::BrowserFrameCloseButtonClick()
@@ -138,6 +202,9 @@ void TCustomMainForm::BrowserFrameCloseButtonClick()
         PreviewTemporaryFile.clear();
     }
     SetKioskMode(false);
+    centralWidget()->setEnabled(true);
+    if (TEditorForm *frame = GetActiveFrame())
+        frame->Editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomMainForm::ExecScriptParameters()

@@ -59,11 +59,17 @@ void TCustomMainForm::ExecPrint()
     PreparePrint(false);
     TVeEditPrint &print = CodePrint();
     QPrinter printer(QPrinter::HighResolution);
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        printer.setOutputFormat(QPrinter::PdfFormat); // "Print to file" is what there is
+    // Without a printer, "Print to file" is what there is; it writes the sheet
+    // the preview shows.
+    const bool withoutPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
+    if (withoutPrinter)
+        printer.setOutputFormat(QPrinter::PdfFormat);
     int pages = 1;
     try {
-        print.PrinterInfo().UpdateFrom(printer);
+        if (withoutPrinter)
+            print.PrinterInfo().FillDefault();
+        else
+            print.PrinterInfo().UpdateFrom(printer);
         pages = print.GetPageCount();
     } catch (const EVeError &e) {
         Error(e.Message());
@@ -78,7 +84,8 @@ void TCustomMainForm::ExecPrint()
     print.Copies = printer.copyCount();
     std::unique_ptr<TVePrintOutput> output;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        output = std::make_unique<TVePdfOutput>(printer.outputFileName(), printer.resolution());
+        output = withoutPrinter ? TVePdfOutput::WithoutPrinter(printer.outputFileName())
+                                : std::make_unique<TVePdfOutput>(printer.outputFileName(), printer.resolution());
     else
         output = std::make_unique<TVePrinterOutput>(printer);
     const bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
@@ -91,14 +98,24 @@ void TCustomMainForm::ExecPrintPreview()
 {
     if (!GetActiveEditor() || TPrintPreviewForm::Current())
         return;
-    SetKioskMode(true);
     PreparePrint(true);
     TVeEditPrint &print = CodePrint();
     const TVePrintFont font = PrintFontOf(GetActiveEditor()->Font());
     print.Header.SetDefaultFont(font);
     print.Footer.SetDefaultFont(font);
     print.PrinterInfo().UpdatePrinter();
+    // Pages that cannot be laid out (stored margins that leave no room for
+    // text) are said as File > Print says them, before the window changes.
+    try {
+        print.GetPageCount();
+    } catch (const EVeError &e) {
+        Error(e.Message());
+        return;
+    }
+    SetKioskMode(true);
     auto *preview = new TPrintPreviewForm(&print, this);
+    // The preview's Print (Ctrl+P) is the one while it is shown.
+    acPrint->setEnabled(false);
     new TFillParent(preview, this);
     preview->OnCloseRequest = [this] { SetKioskMode(false); };
     preview->OnPageSetup = [this] { ExecPageSetup(); };
@@ -112,7 +129,10 @@ void TCustomMainForm::ExecPrintPreview()
         if (!CodePrint().Print(output) && !CodePrint().ErrorString().isEmpty())
             Error(CodePrint().ErrorString());
     };
-    connect(preview, &QObject::destroyed, this, [this] { SetKioskMode(false); });
+    connect(preview, &QObject::destroyed, this, [this] {
+        acPrint->setEnabled(DocumentCount() > 0);
+        SetKioskMode(false);
+    });
     preview->show();
     preview->raise();
     preview->setFocus();

@@ -73,8 +73,7 @@ bool TCustomMainForm::ShowProjectOptions(const QUuid &project)
 
 void TCustomMainForm::ExecProjectExplorer()
 {
-    ProjectExplorer->show();
-    ProjectExplorer->raise();
+    ShowToolWindow(ProjectExplorer);
 }
 
 void TCustomMainForm::ExecFTPExplorer()
@@ -82,8 +81,7 @@ void TCustomMainForm::ExecFTPExplorer()
     if (FtpExplorer->ModalDialog())
         return;
     FtpExplorer->SetDialogStyle(fdsBrowse);
-    FtpExplorer->show();
-    FtpExplorer->raise();
+    ShowToolWindow(FtpExplorer);
 }
 
 void TCustomMainForm::ExecOpenRemote()

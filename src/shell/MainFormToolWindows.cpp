@@ -11,6 +11,8 @@
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "tools/FileExplorerForm.h"
+#include "http/HttpModule.h"
+#include "preview/BrowserFrame.h"
 #include "tools/LogForm.h"
 #include "shell/MdiTabControl.h"
 #include "tools/OutputForm.h"
@@ -18,6 +20,9 @@
 #include "http/ConsoleRun.h"
 #include "http/SyntaxCheck.h"
 
+#include <algorithm>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -45,13 +50,6 @@ QString CanonicalOrClean(const QString &name)
 bool SameFile(const QString &a, const QString &b)
 {
     return !a.isEmpty() && !b.isEmpty() && CanonicalOrClean(a) == CanonicalOrClean(b);
-}
-
-// Shows a docked tool window where it was last docked and brings its tab up.
-void ShowToolWindow(QDockWidget *form)
-{
-    form->show();
-    form->raise();
 }
 
 // Without the interpreter, says so and opens the environment options where it
@@ -102,6 +100,37 @@ void TCustomMainForm::CreateOutputToolWindows()
 void TCustomMainForm::ExecViewOutput()
 {
     ShowToolWindow(OutputForm);
+}
+
+void TCustomMainForm::ShowServerMessage(const QString &message)
+{
+    OutputForm->AppendMessages(message.split(u'\n'));
+    if (!m_kioskMode) {
+        ShowToolWindow(OutputForm);
+        return;
+    }
+    // The preview covers the window: its status bar says it, the Output
+    // window shows all of it once the preview ends.
+    if (BrowserFrame && BrowserFrame->isVisible())
+        BrowserFrame->ShowServerNote(message.section(u'\n', 0, 0) +
+                                     QStringLiteral(" (the Output window shows it when the preview closes)"));
+    const auto found = std::find(m_dockableForms.begin(), m_dockableForms.end(), OutputForm);
+    const qsizetype at = found - m_dockableForms.begin();
+    if (found != m_dockableForms.end() && at < m_kioskDockVisible.size())
+        m_kioskDockVisible[at] = true;
+}
+
+void TCustomMainForm::TakeServerMessages(THttpModule &module)
+{
+    module.OnLog = [form = QPointer<TCustomMainForm>(this)](const std::string &message) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [form, text = QString::fromUtf8(message.data(), qsizetype(message.size()))] {
+                if (form)
+                    form->ShowServerMessage(text);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void TCustomMainForm::ExecServerLogs()

@@ -3,12 +3,40 @@
 #include "settings/MessageBoxes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+
+namespace {
+
+// A question may come up while the user types. Where its Yes throws work
+// away, a letter typed for the text answers nothing: only Enter (which
+// presses No), Alt with a button's letter, or a click do.
+class TMessageDialog : public QMessageBox
+{
+public:
+    TMessageDialog(QWidget *parent, bool risky) : QMessageBox(parent), m_risky(risky) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_risky && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) &&
+            !event->text().isEmpty() && event->text().at(0).isLetterOrNumber()) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    bool m_risky;
+};
+
+} // namespace
 
 void InstallMessageDialogs()
 {
     SetMessagePresenter([](TMessageKind kind, const QString &text, const QString &caption) {
-        QMessageBox box(QApplication::activeWindow());
+        TMessageDialog box(QApplication::activeWindow(), kind == TMessageKind::mkQuestionDefaultNo);
         box.setWindowTitle(caption);
         box.setText(text);
         switch (kind) {

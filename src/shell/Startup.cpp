@@ -5,6 +5,7 @@
 #include "highlight/VePHPSyn.h"
 #include "http/HttpModule.h"
 #include "http/PreviewUrl.h"
+#include "http/ServerLog.h"
 #include "http/ServerStrings.h"
 #include "platform/CrashLog.h"
 #include "platform/Paths.h"
@@ -18,6 +19,7 @@
 #include "shell/ExceptionForm.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
+#include "shell/UnfinishedSaves.h"
 #include "shell/VantoraApplication.h"
 #include "tools/FileExplorerForm.h"
 #include "tools/OutputForm.h"
@@ -68,6 +70,9 @@ std::unique_ptr<THttpModule> CreateHttpModule()
     }
     auto module = std::make_unique<THttpModule>(Paths.DataPath);
     module->DataModuleCreate(*SettingsIni, ProgramFolder());
+    // Each request and what went wrong with it (the interpreter's error
+    // output included) are kept where the server log window finds them.
+    module->SetLogFiles(BuiltInServerLogPath(true), BuiltInServerLogPath(false));
     module->SettingsSource = [] {
         return TServerSettings{GetDocumentPath(ActiveProject, Paths.ProjectPath),
                                THttpModule::ReadIndexFiles(*SettingsIni), Environment.CgiPath, PhpFilter(),
@@ -164,6 +169,7 @@ int RunProgram(int &argc, char **argv)
     editorModule->DataModuleCreate();
     std::unique_ptr<THttpModule> httpModule = CreateHttpModule();
     HttpModule = httpModule.get();
+    mainForm->TakeServerMessages(*httpModule);
 
     instance.OnFilesReceived = [form = mainForm.get()](const QStringList &files) { form->HandOverFiles(files); };
     // A request to end the program ends a full-window preview first (closing
@@ -199,6 +205,7 @@ int RunProgram(int &argc, char **argv)
     TEditorForm::DropPreReads();
 
     OfferCrashLog(crashLog);
+    OfferUnfinishedSaves();
 
     const QString screenshot = qEnvironmentVariable("VANTORA_SCREENSHOT");
     if (!screenshot.isEmpty())

@@ -3,7 +3,14 @@
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
 
+#include <QFile>
+
 #include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,17 @@ struct TReadCancelled {
 
 TVeBackgroundRead::TVeBackgroundRead(const QString &fileName) : fFileName(fileName)
 {
+    // The file is opened here, before the caller goes on: what it does with
+    // the name next (a temporary copy removed, a file renamed) cannot take
+    // the file from the read. Anything but a plain file is left to the read,
+    // which raises its error.
+    fFile = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {
+    };
+    if (fFile >= 0 && (::fstat(fFile, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fFile);
+        fFile = -1;
+    }
     fThread = std::thread([this] { Run(); });
 }
 
@@ -23,6 +41,8 @@ TVeBackgroundRead::~TVeBackgroundRead()
     Cancel();
     if (fThread.joinable())
         fThread.join();
+    if (fFile >= 0)
+        ::close(fFile);
 }
 
 void TVeBackgroundRead::SetDone(std::function<void()> done)
@@ -41,12 +61,17 @@ void TVeBackgroundRead::SetDone(std::function<void()> done)
 void TVeBackgroundRead::Run()
 {
     try {
-        fResult = ReadTextFile(TVeEditStringList::NewTextLoad, fFileName, [this](qint64 done, qint64 total) {
+        const TVeReadProgress progress = [this](qint64 done, qint64 total) {
             if (fCancel.load(std::memory_order_relaxed))
                 throw TReadCancelled();
             if (total > 0)
                 fPercent.store(int(done * 100 / total), std::memory_order_relaxed);
-        });
+        };
+        QFile file;
+        if (fFile >= 0 && file.open(std::exchange(fFile, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            fResult = ReadTextStream(TVeEditStringList::NewTextLoad, file, progress);
+        else
+            fResult = ReadTextFile(TVeEditStringList::NewTextLoad, fFileName, progress);
         fPercent.store(100, std::memory_order_relaxed);
     } catch (const TReadCancelled &) {
         fResult = TVeTextRead();

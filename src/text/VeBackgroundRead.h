@@ -42,6 +42,9 @@ private:
     void Run();
 
     const QString fFileName;
+    // The file, opened when the read was asked for; -1 once the reading
+    // thread has it, or where it could not be opened (the read says why).
+    int fFile = -1;
     std::atomic<bool> fCancel{false};
     std::atomic<int> fPercent{0};
     std::atomic<bool> fFinished{false};

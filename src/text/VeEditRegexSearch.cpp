@@ -188,9 +188,21 @@ QString VeRegexLiteralPrefix(const QString &pattern, bool caseSensitive)
     return prefix;
 }
 
+namespace {
+
+// Word characters, word boundaries, digits and blanks by Unicode's rules: a
+// letter is a letter in any script.
+QRegularExpression::PatternOptions RegexOptions(bool caseSensitive)
+{
+    return caseSensitive ? QRegularExpression::UseUnicodePropertiesOption
+                         : QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+}
+
+} // namespace
+
 TVeEditRegexSearch::TVeEditRegexSearch(QObject *owner) : TVeEditSearchCustom(owner)
 {
-    fRegex.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
+    fRegex.setPatternOptions(RegexOptions(false));
 }
 
 TVeEditRegexSearch::~TVeEditRegexSearch() = default;
@@ -209,8 +221,7 @@ void TVeEditRegexSearch::SetOptions(TVeSearchOptions value)
     if (sensitive == fCaseSensitive)
         return;
     fCaseSensitive = sensitive;
-    fRegex.setPatternOptions(sensitive ? QRegularExpression::NoPatternOption
-                                       : QRegularExpression::CaseInsensitiveOption);
+    fRegex.setPatternOptions(RegexOptions(sensitive));
     fPrepared = false;
 }
 

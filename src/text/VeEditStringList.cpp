@@ -172,13 +172,16 @@ public:
             TBlock &last = fBlocks.back();
             last.buffer.Resize(last.lines == 0 ? 0 : std::size_t(fUsed) * Unit());
         }
-        TVeEditFileFormat format = ffCRLF;
+        // A text without breaks (an empty file, a one-line stub) gets the
+        // breaks of this platform for the lines the user adds; text with
+        // both CR LF and lone breaks keeps CR LF for new lines.
+        TVeEditFileFormat format = ffLF;
         if (fSeen & kBreakLS)
             format = ffLineSeparator;
         else if ((fSeen & kBreakCR) && !(fSeen & kBreakLF))
             format = ffCR;
-        else if ((fSeen & kBreakLF) && !(fSeen & kBreakCR))
-            format = ffLF;
+        else if ((fSeen & kBreakCR) && (fSeen & kBreakLF))
+            format = ffCRLF;
         if (fLineCapacity > fCount + fCount / 4 + 16) { // give back what the size hint overestimated
             fLineCapacity = fCount;
             fLinesBuffer.Resize(std::size_t(fCount) * sizeof(std::uint32_t));

@@ -9,15 +9,20 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +38,46 @@ QString Reason(int error)
 [[noreturn]] void Fail(const QString &fileName, int error)
 {
     throw EFCreateError(FileCreateMessage(fileName, Reason(error)));
+}
+
+// The copy of a file written in place cannot be kept: the folder is to blame,
+// and the file has not been touched.
+[[noreturn]] void FailFolder(const QString &fileName, const QString &folder, int error)
+{
+    throw EFCreateError(QStringLiteral("Cannot save \"%1\": no copy of its old text can be kept in the folder \"%2\". "
+                                       "%3. The file is unchanged.")
+                            .arg(QFileInfo(fileName).absoluteFilePath(), folder, Reason(error)));
+}
+
+// The ends of the names the saves make: the new file of the usual way beside
+// the user's file, and in the copy folder the journal and the copy of a file
+// written in place. Between the name and the end stand a dot and six letters.
+constexpr char kTemporaryEnd[] = ".saving";
+constexpr char kJournalEnd[] = ".journal";
+constexpr char kCopyEnd[] = ".old";
+constexpr int kRandomLength = 6;
+
+bool IsRandomPart(const QByteArray &part)
+{
+    if (part.size() != kRandomLength)
+        return false;
+    for (const char c : part)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// True when `entry` is "<prefix><six letters><end>".
+bool IsMadeName(const QByteArray &entry, const QByteArray &prefix, const QByteArray &end)
+{
+    return entry.size() == prefix.size() + kRandomLength + end.size() && entry.startsWith(prefix) &&
+           entry.endsWith(end) && IsRandomPart(entry.mid(prefix.size(), kRandomLength));
+}
+
+QByteArray FileNameBytes(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? path : path.mid(slash + 1);
 }
 
 // The file a save of the name writes: links are followed, so that they stay.
@@ -146,15 +191,17 @@ private:
     QByteArray m_buffer;
 };
 
-// Opens a new file "<prefix><six letters>" exclusively; -1 with errno set when it cannot.
-int OpenFresh(const QString &prefix, mode_t mode, QByteArray &path)
+// Opens a new file "<prefix><six letters><end>" exclusively, for reading and
+// writing; -1 with errno set when it cannot.
+int OpenFresh(const QString &prefix, const char *end, mode_t mode, QByteArray &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = QFile::encodeName(prefix);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kRandomLength; ++i)
             name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        name.append(end);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             path = name;
             return fd;
@@ -175,50 +222,320 @@ void SyncFolder(const QString &folder)
     }
 }
 
-// Copies the rest of `from` to `to`; 0 or the system's error.
-int CopyBytes(int from, int to)
+// What a copy refused: the reading side or the writing side, with the
+// system's error.
+struct TCopyError {
+    int Read = 0;
+    int Write = 0;
+    explicit operator bool() const { return Read || Write; }
+    int Error() const { return Read ? Read : Write; }
+};
+
+// Copies the rest of `from` to `to`.
+TCopyError CopyBytes(int from, int to)
 {
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n == 0)
-            return 0;
+            return {};
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return {errno, 0};
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(to, buffer.data() + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                return w < 0 ? errno : EIO;
+                return {0, w < 0 ? errno : EIO};
             done += w;
         }
     }
 }
 
+// ---------------------------------------------------------------- journals
+
+// A journal names what a save has made, so that a start after the program
+// stopped mid-way can tidy up: for a write in place, the file, its size and
+// time before the write, and the copy of its old text; for the usual way, the
+// new file beside the user's. It is written whole before the save goes on
+// (its last line says so), and is locked while the save runs.
+struct TJournal {
+    QByteArray Kind; // "in-place" or "rename"
+    QByteArray File; // the file written in place, or the new file of the usual way
+    qint64 Size = -1;
+    qint64 Time = -1; // nanoseconds since the epoch
+};
+
+constexpr char kJournalHead[] = "vantora save journal 1";
+
+QByteArray FormatJournal(const TJournal &journal)
+{
+    return QByteArray(kJournalHead) + "\nkind " + journal.Kind + "\nfile " + journal.File.toPercentEncoding() +
+           "\nsize " + QByteArray::number(journal.Size) + "\ntime " + QByteArray::number(journal.Time) + "\nend\n";
+}
+
+// False when the journal is not whole (the save stopped while writing it).
+bool ParseJournal(const QByteArray &text, TJournal &journal)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 6 || lines[0] != kJournalHead || lines[5] != "end")
+        return false;
+    const auto value = [&lines](int i, const char *key) -> std::optional<QByteArray> {
+        const QByteArray prefix = QByteArray(key) + ' ';
+        if (!lines[i].startsWith(prefix))
+            return std::nullopt;
+        return lines[i].mid(prefix.size());
+    };
+    const auto kind = value(1, "kind"), file = value(2, "file"), size = value(3, "size"), time = value(4, "time");
+    if (!kind || !file || !size || !time)
+        return false;
+    bool sizeOk = false, timeOk = false;
+    journal.Kind = *kind;
+    journal.File = QByteArray::fromPercentEncoding(*file);
+    journal.Size = size->toLongLong(&sizeOk);
+    journal.Time = time->toLongLong(&timeOk);
+    return sizeOk && timeOk && !journal.File.isEmpty() && (journal.Kind == "in-place" || journal.Kind == "rename");
+}
+
+// Writes the whole text; 0 or the system's error.
+int WriteAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+qint64 TimeOf(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The file's bytes; nullopt when it cannot be read.
+std::optional<QByteArray> ReadWhole(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// Takes the lock of a file a save holds while it runs; false when a save
+// (in any process) still holds it, or the file is gone.
+bool TakeLock(const QByteArray &path, int &fd)
+{
+    fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    return true;
+}
+
+// Removes a new file of the usual way that a stopped save left, when it is
+// one: of its own form and no longer written.
+void RemoveLeftTemporary(const QByteArray &path)
+{
+    const QByteArray name = FileNameBytes(path);
+    if (!name.startsWith('.') || name.size() <= kRandomLength + qsizetype(sizeof kTemporaryEnd) ||
+        !IsMadeName(name, name.left(name.size() - kRandomLength - qsizetype(sizeof kTemporaryEnd - 1)),
+                    kTemporaryEnd))
+        return;
+    int fd = -1;
+    if (!TakeLock(path, fd))
+        return;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+// Removes what stopped saves of the file left beside it (saves still running
+// hold a lock on theirs).
+void RemoveLeftTemporaries(const QString &folder, const QString &fileName)
+{
+    const QByteArray prefix = "." + QFile::encodeName(fileName) + ".";
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (IsMadeName(name, prefix, kTemporaryEnd))
+            found.push_back(folderBytes + '/' + name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : found)
+        RemoveLeftTemporary(path);
+}
+
+// The journal of a save of the usual way: made where it can be, for the next
+// start only, and removed with the scope.
+class TRenameJournal
+{
+public:
+    explicit TRenameJournal(const QByteArray &temporary)
+    {
+        const QString folder = SaveCopyFolder();
+        if (!QDir().mkpath(folder))
+            return;
+        m_fd = OpenFresh(folder + u'/' + QFile::decodeName(FileNameBytes(temporary)) + u'.', kJournalEnd, 0600, m_path);
+        if (m_fd < 0)
+            return;
+        ::flock(m_fd, LOCK_EX);
+        TJournal journal{"rename", temporary};
+        WriteAll(m_fd, FormatJournal(journal));
+    }
+    ~TRenameJournal()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    TRenameJournal(const TRenameJournal &) = delete;
+    TRenameJournal &operator=(const TRenameJournal &) = delete;
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
+// ---------------------------------------------------------------- extended attributes
+
+std::vector<QByteArray> AttributeNames(const char *path, int fd, int &error)
+{
+    error = 0;
+    ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path, nullptr, 0);
+    if (size < 0) {
+        error = errno == ENOTSUP ? 0 : errno; // a file system without them
+        return {};
+    }
+    std::vector<char> names(size_t(size) + 1);
+    size = fd >= 0 ? ::flistxattr(fd, names.data(), names.size()) : ::listxattr(path, names.data(), names.size());
+    if (size < 0) {
+        error = errno;
+        return {};
+    }
+    std::vector<QByteArray> result;
+    for (ssize_t at = 0; at < size;) {
+        const QByteArray name(names.data() + at);
+        at += name.size() + 1;
+        if (!name.isEmpty())
+            result.push_back(name);
+    }
+    return result;
+}
+
+// Gives the new file the extended attributes of the old one (its access
+// control list among them) and drops the ones it took from its folder that
+// the old file did not have. False when that cannot be done: the file is then
+// written in place, which keeps them all.
+bool CopyAttributes(const QString &from, int to)
+{
+    const QByteArray path = QFile::encodeName(from);
+    int error = 0;
+    const std::vector<QByteArray> names = AttributeNames(path.constData(), -1, error);
+    if (error)
+        return false;
+    for (const QByteArray &name : names) {
+        const ssize_t size = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0)
+            return false;
+        std::vector<char> value(size_t(size) + 1);
+        const ssize_t got = ::getxattr(path.constData(), name.constData(), value.data(), value.size());
+        if (got < 0 || ::fsetxattr(to, name.constData(), value.data(), size_t(got), 0) != 0)
+            return false;
+    }
+    const std::vector<QByteArray> inherited = AttributeNames(nullptr, to, error);
+    for (const QByteArray &name : inherited) {
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        // A security label is the system's to give.
+        if (::fremovexattr(to, name.constData()) != 0 && !name.startsWith("security."))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the two ways
+
 enum class TOutcome { Saved, NotWritten, TryInPlace };
 
+// What a copy of another file (a backup) is given: that file's owner, group,
+// permission bits and extended attributes.
+struct TLook {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    QString AttributesFrom;
+};
+
+// Makes the new file look like the one it copies, before a byte of it is
+// written. What cannot be given (another's owner or group, an access list)
+// makes it private to the saver: a copy is never more readable than its
+// original.
+void GiveLook(const QString &fileName, int fd, const TLook &look, bool attributes)
+{
+    struct stat made {
+    };
+    if (::fstat(fd, &made) != 0)
+        Fail(fileName, errno);
+    mode_t mode = look.Mode & 07777;
+    const bool owned = (made.st_uid == look.Owner && made.st_gid == look.Group) ||
+                       ::fchown(fd, look.Owner, look.Group) == 0;
+    if (!owned || (attributes && !CopyAttributes(look.AttributesFrom, fd)))
+        mode &= ~mode_t(077);
+    if (::fchmod(fd, mode) != 0)
+        Fail(fileName, errno);
+}
+
+TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write,
+                     const TLook *copyOf);
+
 TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeSaveFacts &facts,
-                      const std::function<bool(QIODevice &out)> &write)
+                      const std::function<bool(QIODevice &out)> &write, const TLook *copyOf)
 {
     const QFileInfo info(target);
+    RemoveLeftTemporaries(info.absolutePath(), info.fileName());
     QByteArray temporary;
-    const int fd = OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', 0666, temporary);
+    const int fd =
+        OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', kTemporaryEnd, copyOf ? 0600 : 0666,
+                  temporary);
     if (fd < 0) {
         if (facts.Exists && (errno == EACCES || errno == EPERM))
             return TOutcome::TryInPlace; // the folder takes no new file; the file itself may be writable
         Fail(fileName, errno);
     }
     TFileGuard file(fd, temporary);
-    if (facts.Exists) {
+    ::flock(fd, LOCK_EX); // a later save of the same name leaves it alone while this one runs
+    const TRenameJournal journal(temporary);
+    if (copyOf) {
+        GiveLook(fileName, fd, *copyOf, true);
+    } else if (facts.Exists) {
         struct stat made {
         };
         if (::fstat(fd, &made) != 0)
             Fail(fileName, errno);
         if ((made.st_uid != facts.Owner || made.st_gid != facts.Group) && ::fchown(fd, facts.Owner, facts.Group) != 0)
+            return TOutcome::TryInPlace;
+        if (!CopyAttributes(target, fd))
             return TOutcome::TryInPlace;
         // After the owner: a change of owner clears the set-user and set-group bits.
         if (::fchmod(fd, facts.Mode & 07777) != 0)
@@ -243,20 +560,39 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
         Fail(fileName, out.Error());
     if (::fsync(fd) != 0)
         Fail(fileName, errno);
-    if (const int error = file.Close())
-        Fail(fileName, error);
     // rename(2) puts the new file in place at once: the name shows the old or
     // the new text, never a part.
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        // A file mounted at its name (a bound single file) takes no rename:
+        // the new bytes, complete here, go into it in place.
+        if (errno == EBUSY && facts.Exists && ::lseek(fd, 0, SEEK_SET) == 0)
+            return SaveInPlace(fileName, target, [fd, &fileName](QIODevice &out) {
+                std::vector<char> buffer(1 << 16);
+                for (;;) {
+                    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        Fail(fileName, errno);
+                    if (n == 0)
+                        return true;
+                    if (out.write(buffer.data(), n) != n)
+                        return false;
+                }
+            }, copyOf);
         Fail(fileName, errno);
+    }
     file.Keep();
+    if (const int error = file.Close())
+        Fail(fileName, error);
     SyncFolder(info.absolutePath());
     return TOutcome::Saved;
 }
 
 // Writes the old file itself, with a whole copy of the old bytes kept in the
-// copy folder until the new ones are complete.
-TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write)
+// copy folder, and a journal naming both, until the new ones are complete.
+TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write,
+                     const TLook *copyOf)
 {
     const QByteArray path = QFile::encodeName(target);
     const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
@@ -267,23 +603,43 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     if (in < 0)
         Fail(fileName, errno);
     TFileGuard source(in, QByteArray());
-
-    const QString folder = SaveCopyFolder();
-    if (!QDir().mkpath(folder))
-        Fail(fileName, errno ? errno : EACCES);
-    QByteArray copyPath;
-    const int copyFd = OpenFresh(folder + u'/' + QFileInfo(target).fileName() + u'.', 0600, copyPath);
-    if (copyFd < 0)
-        Fail(fileName, errno);
-    TFileGuard copy(copyFd, copyPath);
-    if (const int error = CopyBytes(in, copyFd))
-        Fail(fileName, error);
-    if (::fsync(copyFd) != 0)
-        Fail(fileName, errno);
     struct stat old {
     };
     if (::fstat(in, &old) != 0)
         Fail(fileName, errno);
+
+    const QString folder = SaveCopyFolder();
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        FailFolder(fileName, folder, errno ? errno : EACCES);
+    // The journal first, locked: from now on a start elsewhere leaves the
+    // copy alone.
+    QByteArray journalPath;
+    const int journalFd = OpenFresh(folder + u'/' + QFileInfo(target).fileName() + u'.', kJournalEnd, 0600, journalPath);
+    if (journalFd < 0)
+        FailFolder(fileName, folder, errno);
+    TFileGuard journal(journalFd, journalPath);
+    ::flock(journalFd, LOCK_EX);
+    const QByteArray copyPath = journalPath.chopped(qsizetype(sizeof kJournalEnd - 1)) + kCopyEnd;
+    const int copyFd = ::open(copyPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (copyFd < 0)
+        FailFolder(fileName, folder, errno);
+    TFileGuard copy(copyFd, copyPath);
+    if (const TCopyError error = CopyBytes(in, copyFd)) {
+        if (error.Read)
+            Fail(fileName, error.Read);
+        FailFolder(fileName, folder, error.Write);
+    }
+    if (::fsync(copyFd) != 0)
+        FailFolder(fileName, folder, errno);
+    const TJournal facts{"in-place", path, qint64(old.st_size), TimeOf(old)};
+    if (const int error = WriteAll(journalFd, FormatJournal(facts)))
+        FailFolder(fileName, folder, error);
+    if (::fsync(journalFd) != 0)
+        FailFolder(fileName, folder, errno);
+    SyncFolder(folder);
+    if (copyOf)
+        GiveLook(fileName, fd, *copyOf, false);
 
     // From here on a failure puts the old bytes back from the copy.
     int error = 0;
@@ -311,18 +667,20 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
         }
     }
     if (error == 0)
-        return TOutcome::Saved; // the guard removes the copy
+        return TOutcome::Saved; // the guards remove the copy, then the journal
 
     const auto restore = [&] {
         const int reader = ::open(copyPath.constData(), O_RDONLY | O_CLOEXEC);
         if (reader < 0)
             return false;
         TFileGuard back(reader, QByteArray());
-        return ::lseek(fd, 0, SEEK_SET) == 0 && CopyBytes(reader, fd) == 0 && ::ftruncate(fd, old.st_size) == 0 &&
+        return ::lseek(fd, 0, SEEK_SET) == 0 && !CopyBytes(reader, fd) && ::ftruncate(fd, old.st_size) == 0 &&
                ::fsync(fd) == 0;
     };
     if (!restore()) {
+        // The journal stays too: the next start offers the old text back.
         copy.Keep();
+        journal.Keep();
         const QString kept = QFile::decodeName(copyPath);
         throw EFCreateError(FileCreateMessage(
             fileName, QStringLiteral("%1. The old text is kept in \"%2\".").arg(Reason(error), kept)));
@@ -348,6 +706,11 @@ TVeSaveFacts SaveFactsOf(const QString &fileName)
         facts.Mode = st.st_mode;
         facts.Links = st.st_nlink;
         facts.CanChown = geteuid() == 0 || (st.st_uid == geteuid() && InOwnGroups(st.st_gid));
+        struct statx mount {
+        };
+        facts.MountPoint = ::statx(AT_FDCWD, QFile::encodeName(target).constData(), 0, STATX_BASIC_STATS, &mount) == 0 &&
+                           (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                           (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     }
     return facts;
 }
@@ -356,7 +719,7 @@ TVeSaveMethod ChooseSaveMethod(const TVeSaveFacts &facts)
 {
     if (!facts.Exists)
         return TVeSaveMethod::Rename;
-    if (!facts.FolderWritable || facts.Links > 1 || !facts.CanChown)
+    if (!facts.FolderWritable || facts.Links > 1 || !facts.CanChown || facts.MountPoint)
         return TVeSaveMethod::InPlace;
     return TVeSaveMethod::Rename;
 }
@@ -390,14 +753,137 @@ QString SaveCopyFolder()
     return cache + QStringLiteral("/saving");
 }
 
-bool SaveFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write)
+namespace {
+
+bool Save(const QString &fileName, const std::function<bool(QIODevice &out)> &write, const QString &original)
 {
-    const QString target = ResolveTarget(fileName);
-    const TVeSaveFacts facts = SaveFactsOf(target);
+    QString target;
+    TVeSaveFacts facts;
+    std::optional<TLook> look;
+    if (original.isEmpty()) {
+        target = ResolveTarget(fileName);
+        facts = SaveFactsOf(target);
+    } else {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(original).constData(), &st) != 0)
+            throw EFOpenError(FileOpenMessage(original, Reason(errno)));
+        look = TLook{st.st_uid, st.st_gid, st.st_mode, original};
+        // A copy is a file of its own: a link planted at its name is
+        // replaced, never written through.
+        target = QFileInfo(fileName).absoluteFilePath();
+        if (!QFileInfo(target).isSymLink())
+            facts = SaveFactsOf(target);
+        else
+            facts.FolderWritable =
+                ::access(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) == 0;
+    }
+    const TLook *copyOf = look ? &*look : nullptr;
     TOutcome outcome = TOutcome::TryInPlace;
     if (ChooseSaveMethod(facts) == TVeSaveMethod::Rename)
-        outcome = SaveByRename(fileName, target, facts, write);
+        outcome = SaveByRename(fileName, target, facts, write, copyOf);
     if (outcome == TOutcome::TryInPlace)
-        outcome = SaveInPlace(fileName, target, write);
+        outcome = SaveInPlace(fileName, target, write, copyOf);
     return outcome == TOutcome::Saved;
+}
+
+} // namespace
+
+bool SaveFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write)
+{
+    return Save(fileName, write, QString());
+}
+
+bool SaveCopyFile(const QString &fileName, const QString &original, const std::function<bool(QIODevice &out)> &write)
+{
+    return Save(fileName, write, original);
+}
+
+std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
+{
+    const QString folder = SaveCopyFolder();
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return {};
+    std::vector<QByteArray> journals, copies;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.endsWith(kJournalEnd))
+            journals.push_back(folderBytes + '/' + name);
+        else if (name.endsWith(kCopyEnd))
+            copies.push_back(folderBytes + '/' + name);
+    }
+    ::closedir(dir);
+    std::sort(journals.begin(), journals.end());
+
+    std::vector<TVeUnfinishedSave> result;
+    std::vector<QByteArray> claimed; // copies that a journal names
+    for (const QByteArray &journalPath : journals) {
+        const QByteArray copyPath = journalPath.chopped(qsizetype(sizeof kJournalEnd - 1)) + kCopyEnd;
+        claimed.push_back(copyPath);
+        int lock = -1;
+        if (!TakeLock(journalPath, lock))
+            continue; // a save still running
+        const auto text = ReadWhole(journalPath);
+        TJournal journal;
+        const bool whole = text && ParseJournal(*text, journal);
+        const auto forget = [&] {
+            ::unlink(copyPath.constData());
+            ::unlink(journalPath.constData());
+        };
+        if (!whole) {
+            forget(); // stopped before the write began: the file is as it was
+        } else if (journal.Kind == "rename") {
+            RemoveLeftTemporary(journal.File);
+            ::unlink(journalPath.constData());
+        } else {
+            struct stat now {
+            };
+            const bool exists = ::stat(journal.File.constData(), &now) == 0;
+            const bool untouched = exists && now.st_size == journal.Size && TimeOf(now) == journal.Time;
+            const auto old = ReadWhole(copyPath);
+            if (!old) {
+                ::unlink(journalPath.constData()); // nothing to give back
+            } else if (untouched || (exists && now.st_size == old->size() && ReadWhole(journal.File) == old)) {
+                forget(); // the file holds the old text
+            } else {
+                result.push_back(TVeUnfinishedSave{QFile::decodeName(journal.File), QFile::decodeName(copyPath),
+                                                   QFile::decodeName(journalPath)});
+            }
+        }
+        ::close(lock);
+    }
+    // A copy without its journal was made by a save that stopped before it
+    // wrote the journal, and so before it touched the file.
+    for (const QByteArray &copyPath : copies)
+        if (std::find(claimed.begin(), claimed.end(), copyPath) == claimed.end())
+            ::unlink(copyPath.constData());
+    return result;
+}
+
+void RestoreUnfinishedSave(const TVeUnfinishedSave &save)
+{
+    QFile copy(save.CopyName);
+    if (!copy.open(QIODevice::ReadOnly))
+        throw EFOpenError(FileOpenMessage(save.CopyName, copy.errorString()));
+    SaveFile(save.FileName, [&copy](QIODevice &out) {
+        char buffer[1 << 16];
+        for (;;) {
+            const qint64 n = copy.read(buffer, sizeof buffer);
+            if (n < 0)
+                throw EFOpenError(FileOpenMessage(copy.fileName(), copy.errorString()));
+            if (n == 0)
+                return true;
+            if (out.write(buffer, n) != n)
+                return false;
+        }
+    });
+    DiscardUnfinishedSave(save);
+}
+
+void DiscardUnfinishedSave(const TVeUnfinishedSave &save)
+{
+    QFile::remove(save.CopyName);
+    QFile::remove(save.JournalName);
 }

@@ -8,9 +8,13 @@
 // group and permission bits, and its single name (a file with hard links would
 // lose them). Otherwise the old file is written in place, after a whole copy
 // of it was made in the user's cache folder; should the write fail, the old
-// bytes are put back from the copy, and should the program stop in between,
-// the copy is still there. A name that is a symbolic link saves into the file
-// the link points to, so the link stays.
+// bytes are put back from the copy. Beside the copy a small journal names the
+// file while the write runs: should the program stop in between, the next
+// start finds it (FindUnfinishedSaves) and offers the old text back. The new
+// file of the usual way has a name of its own form (".index.php.Ab12Cd.saving")
+// and is named in a journal too, so that what a stop leaves beside the user's
+// file goes at the next start or the next save of that file. A name that is a
+// symbolic link saves into the file the link points to, so the link stays.
 
 #include <QIODevice>
 #include <QString>
@@ -18,6 +22,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <vector>
 
 // What decides how a file is saved.
 struct TVeSaveFacts {
@@ -28,6 +33,7 @@ struct TVeSaveFacts {
     nlink_t Links = 1;           // its number of names
     bool FolderWritable = false; // a new file can be made beside it
     bool CanChown = false;       // the saver can give a new file the owner and group
+    bool MountPoint = false;     // the file is mounted at its name (a bound single file): no rename reaches it
 };
 
 enum class TVeSaveMethod { Rename, InPlace };
@@ -49,5 +55,35 @@ QString SaveCopyFolder();
 // Saves the bytes that `write` puts out as the content of fileName. Returns
 // what `write` returned; false leaves the old file as it was. Raises
 // EFCreateError with the file's name and the system's reason when the file
-// cannot be written; the old file is then whole.
+// cannot be written; the old file is then whole. A failure to keep the copy
+// of a file written in place names the copy folder.
 bool SaveFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write);
+
+// Saves a copy of the file `original` (a backup) at fileName the same way. The
+// copy gets the original's owner, group, permission bits and extended
+// attributes before a byte is written; where the owner, group or access list
+// cannot be given it is private to the saver, so that it is never more
+// readable than the original. A symbolic link at fileName is replaced, not
+// written through. Raises EFOpenError when the original is gone.
+bool SaveCopyFile(const QString &fileName, const QString &original, const std::function<bool(QIODevice &out)> &write);
+
+// A write in place that was cut off: the file may hold part of the new text,
+// and the copy holds the old text whole.
+struct TVeUnfinishedSave {
+    QString FileName;    // the file that was being written
+    QString CopyName;    // the whole copy of its old text
+    QString JournalName; // the journal that names the two
+};
+
+// Looks in the copy folder for what cut-off saves left. What needs no answer
+// goes at once: the new files of the usual way, copies of saves that had not
+// begun to write, copies of files that still hold the old text. The rest is
+// returned, for the user to choose between the old text and the file as it is.
+// Saves still running in this or another process are left alone.
+std::vector<TVeUnfinishedSave> FindUnfinishedSaves();
+// Puts the old text back into the file (through SaveFile), then removes the
+// copy and the journal. Raises EFCreateError, with the copy kept, when the
+// file cannot be written.
+void RestoreUnfinishedSave(const TVeUnfinishedSave &save);
+// Keeps the file as it is: removes the copy and the journal.
+void DiscardUnfinishedSave(const TVeUnfinishedSave &save);

@@ -22,7 +22,8 @@ struct TVeStoredForm {
     // Whether a mark is written. ANSI text never carries one, and UTF-16 text
     // always does: without it the file would read back as 8-bit text.
     bool WithBOM = false;
-    TVeEditFileFormat FileFormat = ffCRLF;
+    // A new text breaks its lines as this platform does.
+    TVeEditFileFormat FileFormat = ffLF;
 
     TUnicodeSaveFormat SaveFormat() const { return EncodingToSaveFormat(Encoding); }
     void SetSaveFormat(TUnicodeSaveFormat format) { Encoding = SaveFormatToEncoding(format); }

@@ -312,3 +312,27 @@ QString LossyEncodingMessage(TVeEncoding encoding)
 {
     return QStringLiteral("The text holds characters that cannot be saved in %1").arg(EncodingName(encoding));
 }
+
+QString LossySaveQuestion(TVeEncoding encoding, const QString &encodingName)
+{
+    const QString name = encodingName.isEmpty() ? EncodingName(encoding) : encodingName;
+    const QString lost = QStringLiteral("The text holds characters that cannot be saved in %1").arg(name);
+    if (encoding == seAnsi)
+        return QStringLiteral("%1.\n\nYes: save as UTF-8.\nNo: save as %2, replacing them with \"?\".\n"
+                              "Cancel: do not save.")
+            .arg(lost, name);
+    // Unpaired surrogates, which no UTF-8 text can hold.
+    return QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost);
+}
+
+QString OverwriteChangedQuestion(const QString &fileName)
+{
+    return QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
+                          "Do you want to overwrite it ?")
+        .arg(fileName);
+}
+
+QString OverwriteReadOnlyQuestion(const QString &fileName)
+{
+    return QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(fileName);
+}

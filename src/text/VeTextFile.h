@@ -104,4 +104,13 @@ bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding);
 QString FileOpenMessage(const QString &fileName, const QString &reason);
 QString FileCreateMessage(const QString &fileName, const QString &reason);
 QString LossyEncodingMessage(TVeEncoding encoding);
+
+// The questions every writer of a user's file asks before it saves: the text
+// would lose characters (in ANSI, Yes saves as UTF-8, No replaces them with
+// "?", Cancel does not save; otherwise Yes replaces them with U+FFFD), the
+// file was changed by another program, the file is read-only. encodingName
+// names an ANSI code page other than the setting's.
+QString LossySaveQuestion(TVeEncoding encoding, const QString &encodingName = QString());
+QString OverwriteChangedQuestion(const QString &fileName);
+QString OverwriteReadOnlyQuestion(const QString &fileName);
 QString EncodingName(TVeEncoding encoding);

@@ -218,7 +218,7 @@ void TExportForm::DoExport()
 {
     const QString fileName = FileName->text();
     if (!fileName.isEmpty() && QFileInfo::exists(fileName) &&
-        Question(QString::fromUtf16(sFileExistsOverwrite).arg(fileName)) != mrYes)
+        QuestionDefaultNo(QString::fromUtf16(sFileExistsOverwrite).arg(fileName)) != mrYes)
         return;
     const int scheme = SyntaxScheme->currentIndex();
     if (scheme < 0 || scheme >= int(m_source.Schemes.size()) || !m_source.Lines)

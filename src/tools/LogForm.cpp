@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -18,6 +20,9 @@ QString LogSetting(const QString &key)
 {
     return SettingsIni ? SettingsIni->ReadString(QStringLiteral("HttpServer"), key, QString()) : QString();
 }
+
+// How often the log shown is looked at while the window shows.
+constexpr int kWatchInterval = 1000;
 
 } // namespace
 
@@ -51,20 +56,48 @@ TLogForm::TLogForm(QWidget *parent) : TDockableForm(QStringLiteral("LogForm"), Q
     layout->addWidget(ToolBar);
     layout->addWidget(LogListBox, 1);
     setWidget(client);
+
+    m_watch = new QTimer(this);
+    m_watch->setInterval(kWatchInterval);
+    connect(m_watch, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            RefreshLog();
+    });
+}
+
+QString TLogForm::LogFileName(bool errorLog)
+{
+    const QString stored = LogSetting(errorLog ? QStringLiteral("ErrorLog") : QStringLiteral("AccessLog"));
+    return stored.trimmed().isEmpty() ? BuiltInServerLogPath(errorLog) : stored;
 }
 
 void TLogForm::DoShowErrorLog()
 {
-    LoadLogFile(LogSetting(QStringLiteral("ErrorLog")), QStringLiteral("Error Log"));
+    LoadLogFile(LogFileName(true), QStringLiteral("Error Log"));
 }
 
 void TLogForm::DoShowAccessLog()
 {
-    LoadLogFile(LogSetting(QStringLiteral("AccessLog")), QStringLiteral("Access Log"));
+    LoadLogFile(LogFileName(false), QStringLiteral("Access Log"));
+}
+
+void TLogForm::RefreshLog()
+{
+    if (m_fileName.isEmpty())
+        return;
+    const QFileInfo info(m_fileName);
+    if (info.exists() ? info.size() != m_size || info.lastModified() != m_modified : m_size >= 0)
+        LoadLogFile(m_fileName, m_title);
 }
 
 void TLogForm::LoadLogFile(const QString &fileName, const QString &title)
 {
+    m_fileName = fileName;
+    m_title = title;
+    const QFileInfo info(fileName);
+    m_size = info.exists() ? info.size() : -1;
+    m_modified = info.exists() ? info.lastModified() : QDateTime();
+    m_watch->start();
     LogListBox->setUpdatesEnabled(false);
     LogListBox->clear();
     LogListBox->addItems(ReadLogTail(fileName, title));
@@ -74,6 +107,8 @@ void TLogForm::LoadLogFile(const QString &fileName, const QString &title)
 
 void TLogForm::closeEvent(QCloseEvent *event)
 {
+    m_watch->stop();
+    m_fileName.clear();
     LogListBox->clear();
     TDockableForm::closeEvent(event);
 }

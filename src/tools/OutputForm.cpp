@@ -44,6 +44,21 @@ void TOutputForm::DisplayMessages(const QStringList &lines)
     MessageListBox->setUpdatesEnabled(true);
 }
 
+void TOutputForm::AppendMessages(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const int image = GuessImageIndex(line);
+        auto *item = new QListWidgetItem(Image(image), line, MessageListBox);
+        item->setData(Qt::UserRole, image);
+    }
+    while (MessageListBox->count() > kMaxMessages)
+        delete MessageListBox->takeItem(0);
+    if (MessageListBox->count() > 0)
+        MessageListBox->scrollToBottom();
+}
+
 void TOutputForm::LocateMessage(const QString &line)
 {
     const auto place = ::LocateMessage(line, [](const QString &file) { return QFileInfo(file).isFile(); });

@@ -22,6 +22,10 @@ public:
 
     // Replaces the list with the non-empty lines, each with its picture.
     void DisplayMessages(const QStringList &lines);
+    // Adds the non-empty lines at the end (the oldest go past kMaxMessages)
+    // and shows the last.
+    void AppendMessages(const QStringList &lines);
+    static constexpr int kMaxMessages = 2000;
     // The picture of a message (TMessageImage).
     static int GuessImageIndex(const QString &line) { return ::GuessImageIndex(line); }
     // Goes to the place a message names (through OnLocate); a message without

@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <vector>
 
 TTagCaseForm::TTagCaseForm(TEditorForm *form, QWidget *parent) : TDialogForm(parent), m_form(form)
 {
@@ -55,30 +54,8 @@ void TTagCaseForm::ConvertDocument(TEditorForm *form, bool lowerCase)
     const QString converted = ConvertTagCase(text, lowerCase);
     if (converted == text)
         return;
-    const TBufferCoord caret = editor->CaretXY();
-    const int topLine = editor->TopLine();
-    // Only letters change case, so every line stays where it was, and so do
-    // the bookmarks and other marks on them.
-    struct TPlace {
-        TVeEditMark *Mark;
-        int Line;
-        int Char;
-    };
-    std::vector<TPlace> places;
-    TVeEditMarkList *marks = editor->Marks();
-    for (int i = 0; i < marks->Count(); ++i)
-        places.push_back({marks->Items(i), marks->Items(i)->Line(), marks->Items(i)->Char()});
-    editor->BeginUpdate();
-    editor->SelectAll();
-    editor->SetSelTextExternal(converted);
-    if (editor->Lines()->GetCount() == count)
-        for (const TPlace &place : places)
-            if (marks->Contains(place.Mark)) {
-                place.Mark->SetLine(place.Line);
-                place.Mark->SetChar(place.Char);
-            }
-    editor->SetCaretXY(caret);
-    editor->SetTopLine(topLine);
-    editor->EndUpdate();
-    editor->InvalidateAll();
+    // Only letters change case, so every line keeps its place: the changed
+    // lines are given their new text, and the caret, the selection, the
+    // bookmarks and the view stay; undo gives them back as they were.
+    editor->ReplaceLinesInPlace(converted.split(u'\n'));
 }

@@ -116,6 +116,10 @@ TEST_F(CompareModelTest, BlockCopyRevertsAddedLinesWithoutBlankLinesAndUndoesAsO
     EXPECT_EQ(m_p2.Lines().Count(), m_p1.Lines().Count());
     EXPECT_TRUE(m_p2.Lines().Modified());
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), QByteArray("a\nb\nC\n"));
+    // The rows that are fillers now show no line number, as saving drops them.
+    EXPECT_EQ(m_p2.Lines().GetLineObj(1).LineNo, 0);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(2).LineNo, 0);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(3).LineNo, 4);
     // The modified row copied over too.
     ASSERT_TRUE(TCompareModel::CopyBlock(m_p1, m_p2, 4));
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), one);
@@ -127,6 +131,7 @@ TEST_F(CompareModelTest, BlockCopyRevertsAddedLinesWithoutBlankLinesAndUndoesAsO
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), two);
     EXPECT_EQ(m_p2.Lines().GetLineObj(1).Kind, rkAdded);
     EXPECT_EQ(m_p2.Lines().GetLineObj(1).BackClr, m_colors.Add);
+    EXPECT_EQ(m_p2.Lines().GetLineObj(1).LineNo, 2);
     EXPECT_FALSE(m_p2.CanUndo());
     ASSERT_TRUE(m_p2.Redo());
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[1], m_p2.Lines()), QByteArray("a\nb\nC\n"));
@@ -205,16 +210,33 @@ TEST_F(CompareModelTest, PanesSaveByteForByteInEveryEncodingAndLineBreak)
     m_p1.KeyPressWhileEditing(u'!');
     EXPECT_EQ(TCompareModel::PaneBytes(m_model.File[0], m_p1.Lines()), QByteArray("caf\xE9\r\nkeep!\nlast"));
 
-    // The file itself is replaced whole, through a temporary file.
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("saved.txt"));
-    ASSERT_TRUE(WriteFileAtomic(name, "abc"));
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("abc"));
-    QString error;
-    EXPECT_FALSE(WriteFileAtomic(dir.filePath(QStringLiteral("missing/folder/x.txt")), "abc", &error));
-    EXPECT_FALSE(error.isEmpty());
+}
+
+// What each encoding can hold, so that a save asks before it would lose a
+// character.
+TEST_F(CompareModelTest, PanesKnowWhatTheirEncodingCannotHold)
+{
+    const struct {
+        TCompareEncoding encoding;
+        QString text;
+        bool fits;
+    } cases[] = {
+        {ceAnsi, QStringLiteral("caf\u00e9 \u20ac \u2019"), true}, // windows-1252 has these
+        {ceAnsi, QStringLiteral("\u0142\u00f3d\u017a"), false},
+        {ceAnsi, QStringLiteral("\u0081"), true}, // an undefined byte read back as itself
+        {ceUtf8, QStringLiteral("\u0142 \U0001F600"), true},
+        {ceUtf8, QString(QChar(0xD800)), false},
+        {ceUtf16LE, QString(QChar(0xD800)), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CompareTextFits(c.encoding, c.text), c.fits) << c.text.toStdString() << " in " << int(c.encoding);
+
+    Load("caf\xE9\n", "x\n");
+    m_model.DisplayDiffs(m_p1, m_p2, false, m_colors);
+    EXPECT_TRUE(TCompareModel::PaneFits(m_model.File[0], m_p1.Lines()));
+    m_p1.SetCaretPt(QPoint(4, 0));
+    m_p1.KeyPressWhileEditing(QChar(0x0142));
+    EXPECT_FALSE(TCompareModel::PaneFits(m_model.File[0], m_p1.Lines()));
 }
 
 TEST_F(CompareModelTest, ReportFollowsTheRowKinds)

@@ -8,10 +8,15 @@
 #include "compareui/CompareMainForm.h"
 #include "settings/MessageBoxes.h"
 #include "common/Patience.h"
+#include "text/VeFileSave.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 #include <QAction>
 #include <QApplication>
@@ -209,6 +214,89 @@ TEST_F(CompareWindowTest, DifferencesOnlyViewEditsAndSavesEveryLineAndEditsAreNo
     EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nzzB\nc\nD\n"));
 }
 
+// A pane saves through the program's save path: the file keeps its owner,
+// mode and links, and the save asks first, as a document window does, about
+// another program's change and characters the file's code page cannot hold.
+TEST_F(CompareWindowTest, SavingKeepsTheFileAndAsksAsTheEditorDoes)
+{
+    SetSaveCopyFolder(m_dir.filePath(QStringLiteral("copies")));
+    ShowAndCompare("caf\xE9\nb\n", "caf\xE9\nB\n");
+    const QByteArray path = QFile::encodeName(m_file1);
+    const QByteArray second = QFile::encodeName(m_dir.filePath(QStringLiteral("one-link.php")));
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(::link(path.constData(), second.constData()), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 12345, 54321), 0);
+    }
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    TCodeEdit *left = m_form->CodeEdit1;
+    const auto edit = [&](const QString &keys) {
+        left->setFocus();
+        left->SetCaretPt(QPoint(0, 1));
+        QTest::keyClicks(left, keys);
+    };
+
+    edit(QStringLiteral("q"));
+    ASSERT_TRUE(m_form->SaveFile(1));
+    EXPECT_TRUE(m_questions.isEmpty()) << m_questions.join(u'\n').toStdString();
+    struct stat after {
+    };
+    ASSERT_EQ(::stat(path.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 12345u);
+        EXPECT_EQ(after.st_gid, 54321u);
+    }
+    EXPECT_EQ(ReadFile(QFile::decodeName(second)), QByteArray("caf\xE9\nqb\n"));
+
+    // Another program writes the file after the compare loaded it.
+    edit(QStringLiteral("r"));
+    WriteFile(QStringLiteral("one.php"), "theirs\n");
+    const utimbuf later{after.st_atime + 10, after.st_mtime + 10};
+    ASSERT_EQ(::utime(path.constData(), &later), 0);
+    m_answer = mrNo;
+    EXPECT_FALSE(m_form->SaveFile(1));
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions[0].contains(QStringLiteral("has been changed by another program")));
+    EXPECT_EQ(m_questionKinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("theirs\n"));
+    m_answer = mrYes;
+    ASSERT_TRUE(m_form->SaveFile(1));
+    EXPECT_EQ(ReadFile(m_file1), QByteArray("caf\xE9\nrqb\n"));
+
+    // A character windows-1252 cannot hold: Cancel keeps the file, No writes
+    // "?", Yes writes UTF-8 without a mark.
+    const struct {
+        int answer;
+        bool saved;
+        QByteArray bytes;
+    } cases[] = {
+        {mrCancel, false, "caf\xE9\nrqb\n"},
+        {mrNo, true, "caf\xE9\n??rqb\n"},
+        {mrYes, true, "caf\xC3\xA9\n\xC5\x82??rqb\n"},
+    };
+    for (const auto &c : cases) {
+        m_questions.clear();
+        m_questionKinds.clear();
+        left->setFocus();
+        left->SetCaretPt(QPoint(0, 1));
+        left->KeyPressWhileEditing(QChar(0x0142)); // a key the test's keyboard has not
+        m_answer = c.answer;
+        EXPECT_EQ(m_form->SaveFile(1), c.saved) << c.answer;
+        ASSERT_EQ(m_questions.size(), 1) << c.answer;
+        EXPECT_TRUE(m_questions[0].contains(QStringLiteral("cannot be saved in ANSI (windows-1252)")))
+            << m_questions[0].toStdString();
+        EXPECT_EQ(m_questionKinds[0], TMessageKind::mkQuestionCancel);
+        EXPECT_EQ(ReadFile(m_file1), c.bytes) << c.answer;
+    }
+    SetSaveCopyFolder(QString());
+}
+
 TEST_F(CompareWindowTest, ClosingWithAnEditedPaneOffersCancel)
 {
     ShowAndCompare("a\nb\n", "a\nB\n");
@@ -319,6 +407,76 @@ TEST(CodeEditPaintTest, ColumnsArePaintedWhereTheMousePutsThem)
         EXPECT_LE(caretX, first);
         EXPECT_GT(caretX + pane.CharWidth(), last);
     }
+}
+
+TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
+{
+    TCodeEdit pane;
+    pane.resize(600, 120);
+    pane.show();
+    const int cell = pane.CharWidth();
+    const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
+    const int middle = TCodeEdit::TopMargin + pane.LineHeight() / 2;
+    // A tab of four cells: a click in its first half puts the caret before
+    // it, in its second half after it; a one-cell character takes the click
+    // before it wherever it falls.
+    pane.Lines().Add(QStringLiteral("\tx"));
+    struct Case {
+        int x;
+        int column;
+    };
+    const Case cases[] = {
+        {left + 1, 0},
+        {left + cell * 2 - 1, 0},
+        {left + cell * 2 + 1, 1},
+        {left + cell * 4 - 1, 1},
+        {left + cell * 4 + cell - 1, 1},
+        {left + cell * 5 + 1, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pane.CharPtFromClientPt(QPoint(c.x, middle)), QPoint(c.column, 0)) << c.x;
+}
+
+TEST(CodeEditPaintTest, AWideGlyphTakesItsCellsAndTheNextCharacterStandsAfterThem)
+{
+    TCodeEdit pane;
+    pane.resize(600, 120);
+    pane.show();
+    const int cell = pane.CharWidth();
+    const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
+    const int middle = TCodeEdit::TopMargin + pane.LineHeight() / 2;
+    // The first of these whose glyph is wider than a cell here (a CJK
+    // character where a font has it): it takes as many cells as the editor
+    // gives it, its width in cells rounded up.
+    QChar wide;
+    int cells = 0;
+    const QFontMetrics fm(pane.font());
+    for (const QChar c : QStringView(u"\u4E2D\u3042\u0915\u01C4"))
+        if (fm.horizontalAdvance(c) > cell + cell / 4) {
+            wide = c;
+            cells = (fm.horizontalAdvance(c) + cell - 1) / cell;
+            break;
+        }
+    if (wide.isNull())
+        GTEST_SKIP() << "no font here has a glyph wider than a cell";
+    pane.Lines().Add(QString(wide) + u'W');
+    const QImage image = pane.viewport()->grab().toImage();
+    const auto inkIn = [&](int from, int to) {
+        int ink = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = TCodeEdit::TopMargin; y < TCodeEdit::TopMargin + pane.LineHeight(); ++y)
+                ink += qGray(image.pixel(x, y)) < 100;
+        return ink;
+    };
+    // The wide glyph in its cells, the W in the one after them.
+    EXPECT_GT(inkIn(left, left + cells * cell), 0);
+    EXPECT_GT(inkIn(left + cells * cell, left + (cells + 1) * cell), 0);
+    EXPECT_EQ(inkIn(left + (cells + 1) * cell, left + (cells + 3) * cell), 0);
+    // Clicks: the nearer side of the wide glyph; on the W, before it.
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + 1, middle)), QPoint(0, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + cells * cell - 1, middle)), QPoint(1, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + cells * cell + cell / 2, middle)), QPoint(1, 0));
+    EXPECT_EQ(pane.CharPtFromClientPt(QPoint(left + (cells + 1) * cell + 1, middle)), QPoint(2, 0));
 }
 
 TEST_F(CompareWindowTest, ACompareCanBeCancelledAndHoldsOpenAndCloseMeanwhile)

@@ -235,6 +235,45 @@ TEST(EditCoreScroll, EveryColumnOfALongLineIsReachedAndTyped)
     }
 }
 
+TEST(EditCoreScroll, TheHorizontalRangeCoversALongLineOfALargeTextBeforeTheCaretGoesThere)
+{
+    // A text too large to measure at once is measured in idle-time slices;
+    // lines inserted or deleted meanwhile keep the wide line among those
+    // still to measure.
+    enum Edit { None, InsertAbove, DeleteAbove, DeleteAll };
+    for (const Edit edit : {None, InsertAbove, DeleteAbove, DeleteAll}) {
+        SCOPED_TRACE(int(edit));
+        Fixture f(0);
+        QStringList lines;
+        for (int i = 1; i <= 9000; ++i)
+            lines << (i == 8000 ? QString(3000, u'\u4E2D') : QStringLiteral("line %1").arg(i));
+        f.edit.SetText(lines.join(QStringLiteral("\n")));
+        EXPECT_LT(f.view.bars[sbHorizontal].Max, 3000); // not measured yet
+        f.edit.MeasureWidthsSlice(0);                   // some of it
+        if (edit == InsertAbove)
+            for (int i = 0; i < 20; ++i)
+                f.edit.Lines()->Insert(10, QStringLiteral("x"));
+        if (edit == DeleteAbove)
+            for (int i = 0; i < 50; ++i)
+                f.edit.Lines()->Delete(7000);
+        if (edit == DeleteAll)
+            f.edit.Lines()->DeleteLines(100, 8900);
+        int slices = 0;
+        while (f.edit.MeasureWidthsSlice(1))
+            ++slices;
+        EXPECT_FALSE(f.edit.IdleWorkPending());
+        if (edit == DeleteAll) {
+            EXPECT_LT(f.view.bars[sbHorizontal].Max, 3000);
+            continue;
+        }
+        // 3,000 wide glyphs of two cells each, and the column after them.
+        EXPECT_GE(f.view.bars[sbHorizontal].Max, 6001);
+        EXPECT_EQ(f.edit.CaretXY(), (TBufferCoord{1, 1}));
+        f.edit.SetLeftChar(7000);
+        EXPECT_EQ(f.edit.LeftChar(), 6001 - 46 + 1);
+    }
+}
+
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)
 {
     Fixture f(1);

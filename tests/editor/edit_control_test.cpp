@@ -4,6 +4,7 @@
 #include "editor/CustomVeEdit.h"
 #include "render/VeQtColor.h"
 #include "highlight/VePHPSyn.h"
+#include "highlight/VeSQLSyn.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,43 @@ TEST(EditControl, BracketMatchingSkipsBracketsInPhpStringsAndComments)
     for (const Case &k : cases)
         EXPECT_EQ(c.edit.GetMatchingBracketEx(k.from), k.to) << k.from.Char << "," << k.from.Line;
     c.edit.SetHighlighter(nullptr);
+}
+
+TEST(EditControl, ADialectChangeRecoloursOpenTextFromItsLineStates)
+{
+    // In MySQL "#" starts a line comment, so the "/*" after it opens nothing;
+    // in standard SQL it opens a comment that runs over the next line. The
+    // line states of the open text follow the dialect, in a short text
+    // (scanned at once) and in one scanned lazily.
+    for (const int lazyLines : {TVeEditCore::kDefaultLazyScanLines, 0}) {
+        SCOPED_TRACE(lazyLines);
+        Control c;
+        c.edit.SetLazyScanLines(lazyLines);
+        TVeSQLSyn sql;
+        sql.SetSQLDialect(sqlMySQL);
+        c.edit.Lines()->Put(0, QStringLiteral("# /* note"));
+        c.edit.Lines()->Put(1, QStringLiteral("select 1"));
+        c.edit.SetHighlighter(&sql);
+        QString token;
+        TVeHighlighterAttributes *attri = nullptr;
+        ASSERT_TRUE(c.edit.GetHighlighterAttriAtRowCol({1, 2}, token, attri));
+        EXPECT_EQ(token, QStringLiteral("select"));
+        EXPECT_EQ(attri, sql.GetDefaultAttribute(VE_ATTRIB_KEYWORD));
+
+        sql.SetSQLDialect(sqlStandard);
+        ASSERT_TRUE(c.edit.GetHighlighterAttriAtRowCol({1, 2}, token, attri));
+        EXPECT_EQ(attri, sql.GetDefaultAttribute(VE_ATTRIB_COMMENT));
+        EXPECT_EQ(token, QStringLiteral("select 1"));
+
+        sql.SetSQLDialect(sqlMySQL);
+        ASSERT_TRUE(c.edit.GetHighlighterAttriAtRowCol({1, 2}, token, attri));
+        EXPECT_EQ(attri, sql.GetDefaultAttribute(VE_ATTRIB_KEYWORD));
+        // A colour change repaints only: the states stand.
+        sql.GetDefaultAttribute(VE_ATTRIB_KEYWORD)->SetForeground(clRed);
+        ASSERT_TRUE(c.edit.GetHighlighterAttriAtRowCol({1, 2}, token, attri));
+        EXPECT_EQ(attri, sql.GetDefaultAttribute(VE_ATTRIB_KEYWORD));
+        c.edit.SetHighlighter(nullptr);
+    }
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST(ExporterEscapes, ReservedCharacters)
         {rtf, QStringLiteral("\uFFFD"), QStringLiteral("\\u-3?")},
         {rtf, QStringLiteral("{a\\b}"), QStringLiteral("\\{a\\\\b\\}")},
         {rtf, QStringLiteral("\u00ff\u0100"), QStringLiteral("\\'ff\\u256?")},
-        {tex, QStringLiteral("<>@%&$#_{}"), QStringLiteral("$<$$>$$@$\\%\\&\\$\\#\\_\\{\\}")},
+        {tex, QStringLiteral("<>@%&$#_{}"), QStringLiteral("\\LT \\GT @\\%\\&\\$\\#\\_\\{\\}")},
         {tex, QStringLiteral("- \t\"~\\^"), QStringLiteral("\\HYP \\SPC \\TAB \\QOT \\TLD \\BS \\CIR ")},
         {tex, QStringLiteral("a\fb"), QStringLiteral("a\\SPC b")},
         {tex, QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("caf\u00e9\\SPC \u20ac")},
@@ -349,10 +349,13 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(body(QString(78, QLatin1Char('a')) + QStringLiteral("\tb")),
               QString(78, QLatin1Char('a')) + spc.repeated(2) + QStringLiteral("\\CNT\r\n") + spc.repeated(4) +
                   QLatin1Char('b'));
-    // A surrogate pair takes one column.
+    // A character outside ASCII takes one column in a box of its script's
+    // fonts; a surrogate pair is one character.
+    const QString smiley = QStringLiteral("\\CH{") + QString::fromUtf16(u"\U0001F600");
     EXPECT_EQ(body(QString::fromUtf16(u"\U0001F600").repeated(81)),
-              QString::fromUtf16(u"\U0001F600").repeated(80) + QStringLiteral("\\CNT\r\n") +
-                  QString::fromUtf16(u"\U0001F600"));
+              smiley.repeated(80) + QStringLiteral("\\CNT\r\n") + smiley);
+    EXPECT_EQ(body(QString::fromUtf16(u"\u00e9\u0416\u03bb\u4e2d")),
+              QString::fromUtf16(u"\\CH{\u00e9\\CY{\u0416\\GR{\u03bb\\CH{\u4e2d"));
     body(QStringLiteral("\"',,,`\""));
     EXPECT_TRUE(tex.BufferText().contains(QStringLiteral("{\\QOT \\SQ ,{},{},\\GRV \\QOT }")))
         << tex.BufferText().toStdString();

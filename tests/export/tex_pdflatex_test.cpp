@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,8 +28,33 @@ const QString kMarkText = QString::fromUtf16(u"\u2190");
 struct TBuild {
     bool Ok = false;
     QString Log;
-    QString Text; // pdftotext's output
+    QString Text;  // pdftotext's output
+    QString Boxes; // the same with the box of each word ("-bbox")
 };
+
+// A word of the PDF and the left and right edges of its box, in points.
+struct TWord {
+    QString Text;
+    double Left = 0;
+    double Right = 0;
+};
+
+std::vector<TWord> Words(const QString &boxes)
+{
+    std::vector<TWord> words;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(3);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
 
 // Writes the export to a temporary folder, runs pdflatex on it and reads the PDF back.
 TBuild Compile(TVeExporterTeX &tex)
@@ -48,7 +76,12 @@ TBuild Compile(TVeExporterTeX &tex)
                                              dir.filePath(QStringLiteral("doc.pdf")), QStringLiteral("-")});
     text.waitForFinished(120000);
     build.Text = QString::fromUtf8(text.readAllStandardOutput());
-    build.Ok = text.exitCode() == 0;
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                              dir.filePath(QStringLiteral("doc.pdf")), QStringLiteral("-")});
+    boxes.waitForFinished(120000);
+    build.Boxes = QString::fromUtf8(boxes.readAllStandardOutput());
+    build.Ok = text.exitCode() == 0 && boxes.exitCode() == 0;
     return build;
 }
 
@@ -87,7 +120,8 @@ protected:
                 GTEST_SKIP() << tool
                              << " is not installed: the TeX export is not compiled (Debian packages "
                                 "texlive-latex-base, texlive-latex-recommended, texlive-plain-generic, "
-                                "texlive-fonts-recommended, poppler-utils)";
+                                "texlive-fonts-recommended, texlive-lang-cyrillic, texlive-lang-greek, "
+                                "cm-super-minimal, poppler-utils)";
         tex.SetHighlighter(multi.Highlighter);
         tex.SetExportAsText(true);
         tex.SetUseBackground(true);
@@ -124,6 +158,57 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
     EXPECT_EQ(Visible(build.Text).toStdString(), Expected(lines).toStdString());
     // The long lines go on behind continuation marks: one per cut.
     EXPECT_EQ(build.Text.count(kMarkText), 1 + 3) << build.Text.toStdString();
+}
+
+// Each character takes one column of the monospaced font, whatever its kind:
+// the bar after eight of them stands at the same place in every row, and a
+// row of characters that TeX would set wider or join never runs past the
+// right margin. Cyrillic and Greek print in their own letters.
+TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
+{
+    const QStringList cells = {
+        QStringLiteral("abcdefgh"), QStringLiteral("<<<<<<<<"), QStringLiteral(">>>>>>>>"),
+        QStringLiteral("********"), QStringLiteral("@@@@@@@@"), QStringLiteral("<>*@<>*@"),
+        QStringLiteral("''``,,--"), QString::fromUtf16(u"\u00e9\u00df\u00fc\u00c5\u00a9\u00b0\u00e0\u00f1"),
+        QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\u0416\u044f"),
+        QString::fromUtf16(u"\u0391\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf"),
+        QString::fromUtf16(u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57\u4e2d\u6587"),
+        QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u0e01\u0e02\u0e03\u0e04"),
+    };
+    QStringList lines;
+    lines << QStringLiteral("<?php /*");
+    for (const QString &cell : cells)
+        lines << cell + QStringLiteral("|");
+    const QString wide = QString(300, QLatin1Char('>'));
+    lines << wide << QStringLiteral("*/ ?>");
+    ASSERT_TRUE(tex.ExportAll(lines));
+    const TBuild build = Compile(tex);
+    ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
+
+    const std::vector<TWord> words = Words(build.Boxes);
+    ASSERT_FALSE(words.empty());
+    const double left = words.front().Left;
+    std::vector<double> bars;
+    for (const TWord &word : words)
+        if (word.Text.endsWith(QLatin1Char('|')))
+            bars.push_back(word.Right);
+    ASSERT_EQ(bars.size(), std::size_t(cells.size())) << build.Boxes.toStdString();
+    const double column = (bars.front() - left) / 9;
+    EXPECT_NEAR(column, 6.0, 0.1) << "Courier at 10 pt";
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_NEAR(bars[i], bars.front(), 0.3) << cells[qsizetype(i)].toStdString();
+
+    // The 300 ">" are all on the page, in rows of 80 behind three marks:
+    // nothing but a mark reaches beyond the 80th column.
+    EXPECT_EQ(build.Text.count(QLatin1Char('>')), 300 + 8 + 2 + 1) << build.Text.toStdString();
+    EXPECT_EQ(build.Text.count(kMarkText), 3);
+    for (const TWord &word : words)
+        if (!word.Text.contains(kMarkText))
+            EXPECT_LE(word.Right, left + 80 * column + 0.5) << word.Text.toStdString();
+
+    // Latin, Cyrillic and Greek letters read back as typed.
+    for (int i : {7, 8, 9})
+        EXPECT_TRUE(Visible(build.Text).contains(cells[i] + QLatin1Char('|'))) << cells[i].toStdString();
 }
 
 TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)

@@ -223,6 +223,35 @@ TEST_F(FindInFilesPanelTest, EscStopsARunAndDocumentsWithoutALocalFileAreReporte
     EXPECT_EQ(FileRows(), (QStringList{"one.php"}));
 }
 
+TEST_F(FindInFilesPanelTest, EscGivesTheKeyboardBackToTheDocumentThatWasActive)
+{
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php // a\n");
+    WriteFile(QStringLiteral("b.php"), "needle\n");
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), false);
+    ASSERT_EQ(FileRows(), (QStringList{"b.php"}));
+    // A file opened from the panel...
+    m_panel->ActivateRow(1);
+    TEditorForm *opened = m_form->GetActiveFrame();
+    ASSERT_NE(opened, nullptr);
+    const QString openedText = opened->Editor->Text();
+    // ...then another document is opened, and the panel takes the keyboard.
+    TEditorForm *first = m_form->LoadFile(a);
+    ASSERT_TRUE(first && first != opened);
+    ASSERT_EQ(m_form->GetActiveFrame(), first);
+    m_panel->ResultList->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, 5000));
+
+    QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_EQ(m_form->GetActiveFrame(), first);
+    EXPECT_EQ(QApplication::focusWidget(), first->Editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("z"));
+    EXPECT_TRUE(first->Editor->Text().startsWith(u'z')) << first->Editor->Text().toStdString();
+    EXPECT_EQ(opened->Editor->Text(), openedText);
+}
+
 TEST_F(FindInFilesPanelTest, TheDialogKeepsFolderAndMasksAndRefusesAnEmptyPattern)
 {
     WriteFile(QStringLiteral("a.php"), "needle\n");

@@ -212,11 +212,39 @@ TEST_F(FtpTransferTest, AnUploadBrokenOffBetweenTheRenamesSaysWhereBothTextsAre)
     EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
     EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
 
-    // The next save on a sound connection puts the file in place.
+    // The next save on a sound connection puts the file in place; the copies
+    // the message named stay where it said they are.
     Serve({"--refuse-rename-over"});
-    UploadRemoteFile(client, kPage, kNew);
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
-    EXPECT_FALSE(QFileInfo::exists(ServedPath(QStringLiteral(".page.php.upload"))));
+    UploadRemoteFile(client, kPage, QByteArray("third"));
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("third"));
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
+}
+
+TEST_F(FtpTransferTest, FilesOfTheUserThatBearTheUploadsNamesAreLeftAlone)
+{
+    // Whether the server renames over a file or the old one has to step
+    // aside, files that happen to bear the names the upload works with keep
+    // their bytes; the upload takes free names beside them.
+    for (const bool refuseRenameOver : {false, true}) {
+        SCOPED_TRACE(refuseRenameOver ? "rename over refused" : "rename over allowed");
+        Serve(refuseRenameOver ? std::vector<std::string>{"--refuse-rename-over"} : std::vector<std::string>{});
+        for (const QString &name : Folder())
+            ASSERT_TRUE(QFile::remove(ServedPath(name)));
+        Write(QStringLiteral("page.php"), kOld);
+        Write(QStringLiteral(".page.php.upload"), "mine: upload");
+        Write(QStringLiteral(".page.php.upload.1"), "mine: upload 1");
+        Write(QStringLiteral(".page.php.previous"), "mine: previous");
+        UploadRemoteFile(client, kPage, kNew);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), QByteArray("mine: upload"));
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload.1"))), QByteArray("mine: upload 1"));
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), QByteArray("mine: previous"));
+        QStringList folder = Folder();
+        folder.sort();
+        EXPECT_EQ(folder, QStringList({QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload"),
+                                       QStringLiteral(".page.php.upload.1"), QStringLiteral("page.php")}));
+    }
 }
 
 TEST_F(FtpTransferTest, WhereNoNewFileIsAllowedTheDirectWriteIsAskedFirst)

@@ -10,6 +10,7 @@
 #include "editor/CustomVeEdit.h"
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
@@ -76,6 +77,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             messages.append(text);
+            kinds.append(kind);
             return IsQuestion(kind) ? questionAnswer : int(mrOk);
         });
         form = std::make_unique<TMainForm>(ProgramFolder());
@@ -172,6 +174,13 @@ protected:
     TFtpExplorerForm *explorer = nullptr;
     TFtpBrowserFrame *frame = nullptr;
     QStringList messages;
+    QList<TMessageKind> kinds; // of the messages
+    // The kind of the last message with that text.
+    TMessageKind KindOf(const QString &text) const
+    {
+        const qsizetype at = messages.lastIndexOf(text);
+        return at < 0 ? TMessageKind::mkInformation : kinds.at(at);
+    }
     int questionAnswer = mrNo;
     QString directoryName;
     std::vector<int> askedModes;
@@ -256,6 +265,7 @@ TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.back(),
               QStringLiteral("A file named index.php already exists.\r\nDo you wish to overwrite it?"));
+    EXPECT_EQ(kinds.back(), TMessageKind::mkQuestionDefaultNo);
     EXPECT_EQ(ReadFile(root.filePath("index.php")), QByteArray("old content\n"));
     EXPECT_TRUE(document->IsLocalFile());
 
@@ -334,6 +344,7 @@ TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)
     EXPECT_TRUE(
         messages.back().startsWith(QStringLiteral("Do you really want to delete the selected 2 files/directories ?")));
     EXPECT_TRUE(messages.back().contains(QStringLiteral("\nnew.txt")));
+    EXPECT_EQ(kinds.back(), TMessageKind::mkQuestionDefaultNo);
     EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
     questionAnswer = mrYes;
     explorer->acDelete->trigger();
@@ -521,11 +532,22 @@ TEST_F(FtpExplorerTest, SavingWhereTheServerAllowsNoNewFileAsksBeforeWritingInPl
     questionAnswer = mrNo;
     EXPECT_FALSE(document->DoSaveFile());
     EXPECT_TRUE(messages.contains(question));
+    EXPECT_EQ(KindOf(question), TMessageKind::mkQuestionDefaultNo) << "Enter must not write in place";
     EXPECT_TRUE(document->Editor->Modified());
     EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("<?php // old\n"));
 
+    // The timed save asks nothing: it leaves such a file alone.
+    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveFTP"), false);
     questionAnswer = mrYes;
     messages.clear();
+    kinds.clear();
+    form->DoScheduledBackup();
+    EXPECT_FALSE(messages.contains(question));
+    EXPECT_TRUE(document->Editor->Modified());
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("<?php // old\n"));
+
+    messages.clear();
+    kinds.clear();
     ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.contains(question));
     EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("// new\n<?php // old\n"));

@@ -6,6 +6,7 @@
 
 #include "common/Patience.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,6 +24,7 @@ struct THttpReply {
     std::multimap<std::string, std::string> Headers; // names in lower case
     std::string Body;
     std::string Raw;
+    bool Reset = false; // the server reset the connection (a response that broke off)
 
     std::string Header(const std::string &name) const
     {
@@ -130,6 +132,7 @@ public:
             }
         }
         THttpReply reply = ParseHttpReply(m_pending.substr(0, length));
+        reply.Reset = m_reset;
         m_pending.erase(0, length);
         return reply;
     }
@@ -150,6 +153,7 @@ private:
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             m_closed = true;
+            m_reset = n < 0 && errno == ECONNRESET;
             return false;
         }
         m_pending.append(buffer, std::size_t(n));
@@ -159,6 +163,7 @@ private:
     int m_fd = -1;
     bool m_connected = false;
     bool m_closed = false;
+    bool m_reset = false;
     std::string m_pending;
 };
 

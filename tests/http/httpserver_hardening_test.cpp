@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,16 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// What editors, IDEs, package tools, archivers and people append to a file's name.
+constexpr const char *kCopySuffixes[] = {
+    ".save.1", "___jb_tmp___", "___jb_old___", ".dpkg-old", ".dpkg-dist", ".ucf-old", ".1", ".bak.1",
+    ".orig.1", ".txt", ".new", "_", "_old", "-", ".default", ".sample", ".example", ".in", ".gz", ".zip", ".tar",
+    ".save", ".swp", ".html"};
+
+} // namespace
 
 namespace {
 
@@ -141,9 +152,21 @@ protected:
         for (int i = 0; i < 1000; ++i)
             digits.append(char('0' + i % 10));
         WriteFile(Site("digits.txt"), digits);
+        {
+            // Changed long ago: its date is a strong validator.
+            QFile file(Site("digits.txt"));
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+        }
         for (const char *name : {"config.~php", "config.php~", ".htaccess", ".git/config", "config.php.bak",
                                  "#config.php#", "sub/.env", "backup/config.~inc"})
             WriteFile(Site(QString::fromLatin1(name)), "<?php $password = 'hunter2';\n");
+        for (const char *suffix : kCopySuffixes)
+            WriteFile(Site(QStringLiteral("copies/config.php") + QString::fromLatin1(suffix)),
+                      "<?php $password = 'hunter2';\n");
+        WriteFile(Site("copies/config.pht"), "<?php $password = 'hunter2';\n");
+        WriteFile(Site("copies/config.phar"), "<?php $password = 'hunter2';\n");
+        WriteFile(Site("copies/notes.txt"), "plain notes");
     }
 
     static void TearDownTestSuite() { delete s_dir; }
@@ -374,6 +397,16 @@ TEST_F(HttpHardeningTest, BackupsAndDotFilesAreNeverServed)
         EXPECT_EQ(reply.Status, 403) << target;
         EXPECT_EQ(reply.Body.find("hunter2"), std::string::npos) << target;
     }
+    // Copies that tools and people make of a script under any other name.
+    std::vector<std::string> copies{"/copies/config.pht", "/copies/config.phar"};
+    for (const char *suffix : kCopySuffixes)
+        copies.push_back("/copies/config.php" + std::string(suffix));
+    for (const std::string &target : copies) {
+        const THttpReply reply = HttpGet(m_port, target);
+        EXPECT_EQ(reply.Status, 403) << target;
+        EXPECT_EQ(reply.Body.find("hunter2"), std::string::npos) << target;
+    }
+    EXPECT_EQ(HttpGet(m_port, "/copies/notes.txt").Body, "plain notes");
     const THttpReply copy = HttpGet(m_port, "/page~tmp~.php");
     EXPECT_EQ(copy.Status, 200);
     EXPECT_EQ(copy.Body, "temporary copy");
@@ -426,6 +459,32 @@ TEST_F(HttpHardeningTest, RangeGivesThePartOrTheWhole)
             EXPECT_EQ(reply.Body, test.Body) << test.Range;
             EXPECT_EQ(reply.Header("Content-Length"), std::to_string(test.Body.size())) << test.Range;
         }
+    }
+    // "If-Range": the part only of the file the client has part of; for any
+    // other validator (a changed file, a weak tag) the whole file, 200.
+    const THttpReply whole = HttpGet(m_port, "/digits.txt");
+    const std::string tag = whole.Header("ETag");
+    const std::string date = whole.Header("Last-Modified");
+    ASSERT_FALSE(tag.empty());
+    ASSERT_FALSE(date.empty());
+    EXPECT_EQ(tag.front(), '"');
+    const struct {
+        std::string IfRange;
+        int Status;
+    } validators[] = {
+        {tag, 206},
+        {date, 206},
+        {"\"other\"", 200},
+        {"W/" + tag, 200},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", 200},
+        {"garbage", 200},
+    };
+    for (const auto &test : validators) {
+        const THttpReply reply =
+            HttpGet(m_port, "/digits.txt", "Range: bytes=0-9\r\nIf-Range: " + test.IfRange + "\r\n");
+        EXPECT_EQ(reply.Status, test.Status) << test.IfRange;
+        EXPECT_EQ(reply.Body, test.Status == 206 ? digits.left(10).toStdString() : digits.toStdString())
+            << test.IfRange;
     }
     // A script's output is never cut: the whole page, with 200.
     const THttpReply script = HttpGet(m_port, "/hello.php?a=2", "Range: bytes=0-1\r\n");

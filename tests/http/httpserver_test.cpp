@@ -108,6 +108,8 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
         WriteFile(Site("index.php"), "<?php echo 'root index ', $_SERVER['SCRIPT_NAME'];\n");
         WriteFile(Site("sub/index.php"), "<?php echo 'sub index ', $_SERVER['SCRIPT_NAME'];\n");
         WriteFile(Site("html/index.html"), "<p>static index</p>");
+        WriteFile(Site("two words/index.html"), "<p>spaced</p>");
+        WriteFile(Site("fatal.php"), "<?php echo 'before';\nnope();\n");
         WriteFile(Site("tools.exe/page.php"), "<?php echo $_SERVER['SCRIPT_NAME'];\n");
         QDir(Site()).mkpath("noindex");
         WriteFile(Site("static.txt"), QByteArray(1024, 's'));
@@ -124,6 +126,7 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
             return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,
                                    QString::fromLatin1(kDefaultPhpFilter), QStringLiteral("127.1")};
         };
+        s_module->SetLogFiles(s_dir->filePath("error.log"), s_dir->filePath("access.log"));
         s_module->SetDefaultPort(18080);
         ASSERT_TRUE(s_module->ActivateServer(true));
         s_port = s_module->DefaultPort();
@@ -317,8 +320,9 @@ TEST_F(HttpServerTest, NoHeaderSeparatorIsA502WithTheRawText)
     EXPECT_EQ(reply.Body, "no headers here\n");
 }
 
-// Output streams to the client once it passes what is held back, so the cap
-// can only cut the body short; the run ends and the log says why.
+// Output streams to the client once it passes what is held back, so a cap
+// can only cut the body short; the run ends, the client sees the failure and
+// the log says why.
 TEST_F(HttpServerTest, OutputOverTheCapEndsTheRun)
 {
     const QString flood = s_dir->filePath("flood-cgi.sh");
@@ -334,10 +338,65 @@ TEST_F(HttpServerTest, OutputOverTheCapEndsTheRun)
     EXPECT_TRUE(reply.Header("Content-Length").empty());
     EXPECT_LE(reply.Body.size(), std::size_t(1 << 20));
     EXPECT_GT(reply.Body.size(), std::size_t(64 * 1024));
+    // The client learns that the page broke off: the connection is reset,
+    // not closed as if the page were complete.
+    EXPECT_TRUE(reply.Reset);
     EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
     std::lock_guard lock(s_logLock);
     EXPECT_TRUE(std::any_of(s_log->begin(), s_log->end(),
                             [](const std::string &line) { return line.find("output larger than") != std::string::npos; }));
+}
+
+// A page of any size reaches the client whole (the server holds none of it).
+TEST_F(HttpServerTest, LargeOutputIsDeliveredWhole)
+{
+    constexpr std::size_t kSize = 70'000'000; // past 64 MiB
+    const QString large = s_dir->filePath("large-cgi.sh");
+    WriteFile(large,
+              "#!/bin/sh\nprintf 'Content-Type: application/octet-stream\\r\\n\\r\\n'; exec head -c " +
+                  QByteArray::number(qulonglong(kSize)) + " /dev/zero\n",
+              true);
+    s_module->UpdateServerSettings({Site(), "index.php", large, "*.php", QString()});
+    const THttpReply reply = HttpGet(s_port, "/show.php");
+    s_module->UpdateServerSettings();
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_FALSE(reply.Reset);
+    EXPECT_EQ(reply.Body.size(), kSize);
+}
+
+// The interpreter's error output (php-cgi logs to it, with display_errors
+// off) reaches the server's error log with its request, and each request the
+// access log; neither goes into the page.
+TEST_F(HttpServerTest, ErrorOutputAndRequestsAreLogged)
+{
+    const THttpReply reply = HttpGet(s_port, "/fatal.php?x=1");
+    EXPECT_EQ(reply.Status, 500);
+    EXPECT_EQ(reply.Body.find("nope"), std::string::npos);
+    EXPECT_TRUE(Logged("GET /fatal.php?x=1: PHP Fatal error:"));
+    HttpGet(s_port, "/static.txt");
+    auto read = [](const char *name) {
+        QFile file(s_dir->filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    // A request is logged once its answer has gone out: a moment after the client has it.
+    auto waitFor = [&read](const char *name, const std::string &text) {
+        for (int i = 0; i < 200 && read(name).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    waitFor("access.log", "\"GET /static.txt HTTP/1.1\"");
+    const std::string errors = read("error.log");
+    EXPECT_NE(errors.find("] GET /fatal.php?x=1: PHP Fatal error:  Uncaught Error: Call to undefined function nope()"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("fatal.php on line 2"), std::string::npos) << errors;
+    const std::string requests = read("access.log");
+    EXPECT_NE(requests.find("127.0.0.1 - - ["), std::string::npos) << requests;
+    EXPECT_NE(requests.find("\"GET /fatal.php?x=1 HTTP/1.1\" 500 "), std::string::npos) << requests;
+    EXPECT_NE(requests.find("\"GET /static.txt HTTP/1.1\" 200 1024\n"), std::string::npos) << requests;
+    // A target cannot forge a line of its own.
+    HttpGet(s_port, "/x%0d%0a\"forged");
+    waitFor("access.log", "forged");
+    EXPECT_NE(read("access.log").find("\"GET /x%0d%0a\\x22forged HTTP/1.1\" "), std::string::npos);
 }
 
 TEST_F(HttpServerTest, ErrorOutputGoesToTheLogNotTheResponse)
@@ -415,7 +474,27 @@ TEST_F(HttpServerTest, IndexFilesForFolders)
 {
     EXPECT_EQ(HttpGet(s_port, "/").Body, "root index /index.php");
     EXPECT_EQ(HttpGet(s_port, "/sub/").Body, "sub index /sub/index.php");
-    EXPECT_EQ(HttpGet(s_port, "/sub").Body, "sub index /sub/index.php");
+    // Without its "/" a folder's page would resolve its relative links one
+    // level up: the client is sent to the address with it, query and all.
+    const struct {
+        const char *Target;
+        const char *Location;
+    } moves[] = {
+        {"/sub", "/sub/"},
+        {"/sub?a=1&b=2", "/sub/?a=1&b=2"},
+        {"/two%20words", "/two%20words/"},
+        {"/noindex", "/noindex/"},
+        {"/sub/../html", "/html/"},
+    };
+    for (const auto &move : moves) {
+        const THttpReply reply = HttpGet(s_port, move.Target);
+        EXPECT_EQ(reply.Status, 301) << move.Target;
+        EXPECT_EQ(reply.Header("Location"), move.Location) << move.Target;
+        EXPECT_EQ(reply.Body.find("sub index"), std::string::npos) << move.Target;
+    }
+    EXPECT_EQ(HttpGet(s_port, "/two%20words/").Body, "<p>spaced</p>");
+    // A link out of the root stays refused, redirected or not.
+    EXPECT_EQ(HttpGet(s_port, "/up").Status, 403);
     const THttpReply html = HttpGet(s_port, "/html/");
     EXPECT_EQ(html.Body, "<p>static index</p>");
     EXPECT_EQ(html.Header("Content-Type"), "text/html");

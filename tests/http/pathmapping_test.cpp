@@ -121,7 +121,9 @@ TEST(PathMapping, MapsIntoTheRootWithIndexFilesAndWithoutLeavingIt)
         {"/page.html", K::pmFile, "/page.html"},
         {"/sub/../page.html?x", K::pmFile, "/page.html"},
         {"/inside.html", K::pmFile, "/inside.html"},
-        {"/sub", K::pmFile, "/sub/index.html"},
+        {"/sub", K::pmFolder, "/sub/"}, // its page's relative links need the "/"
+        {"/empty", K::pmFolder, "/empty/"},
+        {"/up", K::pmRefused, ""},
         {"/sub/", K::pmFile, "/sub/index.html"},
         {"/both/", K::pmFile, "/both/index.php"}, // first index name wins
         {"/empty/", K::pmMissing, ""},
@@ -154,6 +156,27 @@ TEST(MimeTypes, ByExtensionWithoutRegardToCase)
     EXPECT_EQ(MimeTypeOf("x.zip"), "application/zip");
     EXPECT_EQ(MimeTypeOf("x.unknown"), "application/octet-stream");
     EXPECT_EQ(MimeTypeOf("dir.d/README"), "application/octet-stream");
+}
+
+// A name with a script's extension before its end is a copy of that script,
+// whatever the tool that made it; only names the interpreter runs are served.
+TEST(PathMapping, NamesHoldingAScriptExtensionAreCopiesOfScripts)
+{
+    const std::string filter = "*.php;*.php3;*.phtml;*.inc;*.tpl";
+    for (const char *suffix : {".save.1", "___jb_tmp___", "___jb_old___", ".dpkg-old", ".dpkg-dist", ".ucf-old", ".1",
+                               ".bak.1", ".orig.1", ".txt", ".new", "_", "_old", "-", ".default", ".sample",
+                               ".example", ".in", ".gz", ".zip", ".tar", ".html", ".PHP.txt"})
+        EXPECT_TRUE(HoldsScriptExtension("/sub/config.php" + std::string(suffix), filter)) << suffix;
+    for (const char *path : {"/config.pht", "/config.phar", "/config.php5", "/config.php7.bak", "/lib.inc.old",
+                             "/page.TPL.html", "/x.phtml~1"})
+        EXPECT_TRUE(HoldsScriptExtension(path, filter)) << path;
+    // Run by the interpreter, or no script at all.
+    for (const char *path : {"/config.php", "/config.inc.php", "/a.old.php", "/page.phtml", "/lib.inc", "/style.css",
+                             "/phpinfo.html", "/php/readme.txt", "/my.phpbb.html", "/x.php3", "/archive.tar.gz"})
+        EXPECT_FALSE(HoldsScriptExtension(path, filter)) << path;
+    // A mask of the filter adds its extension; without "*.php" a ".php" file is a copy as well.
+    EXPECT_TRUE(HoldsScriptExtension("/view.twig.bak", "*.php;*.twig"));
+    EXPECT_TRUE(HoldsScriptExtension("/index.php", "*.phtml"));
 }
 
 // Backups and editors' temporary copies hold a script's source: refused by

@@ -433,8 +433,11 @@ TEST_F(CodeCompletionTest, Screenshots)
 TEST_F(CodeCompletionTest, ColourPlaceholderAsksForAColour)
 {
     int asked = 0;
+    bool listShownWhileAsking = false;
     module->OnPickColor = [&](TColor &color) {
         ++asked;
+        // The colour dialog opens over the editor, not under the list.
+        listShownWhileAsking = listShownWhileAsking || List()->isVisible();
         color = 0x0000FF; // red in the stored BGR form
         return asked == 1;  // the second time the dialog is cancelled
     };
@@ -452,6 +455,7 @@ TEST_F(CodeCompletionTest, ColourPlaceholderAsksForAColour)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("background-color: [color];")) << "cancelled: the placeholder stays";
+    EXPECT_FALSE(listShownWhileAsking);
 }
 
 TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)

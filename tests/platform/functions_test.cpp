@@ -87,9 +87,27 @@ TEST(Functions, ConvertTagCase)
         {"<% Response %>", false, "<% Response %>"},
         {"text <", false, "text <"},
         {"it's <b>bold</b>", false, "it's <B>bold</B>"}, // a quote outside a tag toggles nothing
-        // ">" ends the tag but not the quotes: the next tag stays as it is.
-        {"<td title=\"a>b\">X</td>", false, "<TD TITLE=\"a>b\">X</td>"},
+        // A ">" in a quoted value does not end the tag.
+        {"<td title=\"a>b\">X</td>", false, "<TD TITLE=\"a>b\">X</TD>"},
         {"", true, ""},
+        // Unquoted values stay too (a file name is case-sensitive).
+        {"<a href=Page.html target=_Top>x</a>", true, "<a href=Page.html target=_Top>x</a>"},
+        {"<IMG SRC=Pic.GIF Border=0/>", true, "<img src=Pic.GIF border=0/>"},
+        // PHP is left whole: comparisons, heredoc labels, strings, comments.
+        {"<?php for ($i = 0; $i<MAX; $i++) {} ?><P>", true, "<?php for ($i = 0; $i<MAX; $i++) {} ?><p>"},
+        {"<?php $s = <<<HTML\n<B>$x</B>\nHTML;\n?>\n<B>y</B>", true,
+         "<?php $s = <<<HTML\n<B>$x</B>\nHTML;\n?>\n<b>y</b>"},
+        {"<?php echo '?><B>'; // <B> ?><B>x</B>", true, "<?php echo '?><B>'; // <B> ?><b>x</b>"},
+        {"<?php if ($a<B) /* ?> */ echo \"<I>\"; ?><I>", true, "<?php if ($a<B) /* ?> */ echo \"<I>\"; ?><i>"},
+        {"<?php\n$a = $b<C;", true, "<?php\n$a = $b<C;"}, // a block to the end of the text
+        // PHP inside a tag or a value, and a value holding quotes in PHP.
+        {"<A HREF=\"<?php echo \"X\" ?>\" <?= $On ?>>T</A>", true, "<a href=\"<?php echo \"X\" ?>\" <?= $On ?>>T</a>"},
+        // Bodies of script and style are code, not markup; their end tags change.
+        {"<SCRIPT>if (a<B) x = '<I>';</SCRIPT><I>", true, "<script>if (a<B) x = '<I>';</script><i>"},
+        {"<style>A:hover { color: Red }</style>", false, "<STYLE>A:hover { color: Red }</STYLE>"},
+        {"<TEXTAREA><B>as typed</B></TEXTAREA>", true, "<textarea><B>as typed</B></textarea>"},
+        // Comments and text that only looks like a tag.
+        {"<!-- <B> --><B>1 < 2, 3<4</B>", true, "<!-- <B> --><b>1 < 2, 3<4</b>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ConvertTagCase(QString::fromLatin1(c.text), c.lower), QString::fromLatin1(c.want)) << c.text;

@@ -76,7 +76,8 @@ TEST(HtmlTagText, TableTag)
 TEST(HtmlTagText, TagCaseKeepsTextOutsideAsciiWhole)
 {
     const QString text = QStringLiteral("<p title=\"ĳ é\">ünï 😀</p><Ünï>");
-    // ASCII letters of tags change; every other character stays as it is.
-    EXPECT_EQ(ConvertTagCase(text, false), QStringLiteral("<P TITLE=\"ĳ é\">ünï 😀</P><ÜNï>"));
+    // ASCII letters of tags change; every other character stays as it is (a
+    // name that starts with another letter makes no tag).
+    EXPECT_EQ(ConvertTagCase(text, false), QStringLiteral("<P TITLE=\"ĳ é\">ünï 😀</P><Ünï>"));
     EXPECT_EQ(ConvertTagCase(ConvertTagCase(text, false), true), QStringLiteral("<p title=\"ĳ é\">ünï 😀</p><Ünï>"));
 }

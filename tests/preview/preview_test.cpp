@@ -19,6 +19,7 @@
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
 #include "common/Patience.h"
+#include "tools/OutputForm.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -141,6 +143,8 @@ protected:
         ActiveProject.Mode = hsmInternal;
         ActiveProject.LocalPath = m_site;
         ActiveProject.LocalURL = QStringLiteral("http://127.0.0.1");
+        // The addresses handed to the desktop are caught by URL handlers.
+        m_form->OnCheckDesktopProgram = [](const QUrl &) { return QString(); };
         m_form->resize(1000, 700);
         m_form->show();
     }
@@ -470,6 +474,147 @@ TEST_F(PreviewTest, ScriptParametersDialogEditsTheDocumentsRequest)
             EXPECT_LE(button->geometry().right(), toolBar->width()) << action->text().toStdString();
         }
         dialog.reject();
+    }
+}
+
+// A script's fatal error during a preview: the pane's status bar says it, the
+// Output window shows all of it once the preview closes.
+TEST_F(PreviewTest, AScriptsErrorIsSaidDuringThePreview)
+{
+    Write("fatal.php", "<?php echo '<title>Orders</title>';\nload_orders();\n");
+    m_form->TakeServerMessages(*m_http);
+    ASSERT_NE(Open("fatal.php"), nullptr);
+    m_form->acInternalPreview->trigger();
+    ASSERT_NE(Frame(), nullptr);
+    const QString error = QStringLiteral("GET /fatal.php: PHP Fatal error:  Uncaught Error: Call to undefined "
+                                         "function load_orders()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->BrowserFrame->StatusText()->text().isEmpty() &&
+                                             Frame()->TitlePanel()->text() == QStringLiteral("Orders") &&
+                                             Frame()->StatusText()->text().startsWith(error); },
+                                30000))
+        << Frame()->StatusText()->text().toStdString();
+    EXPECT_FALSE(m_form->OutputForm->isVisible());
+    Frame()->CloseButton()->click();
+    EXPECT_TRUE(m_form->OutputForm->isVisible());
+    EXPECT_TRUE(m_form->OutputForm->MessageListBox->count() > 0 &&
+                m_form->OutputForm->MessageListBox->item(0)->text().startsWith(error));
+}
+
+// A file outside the project's document root would meet "Access denied":
+// the preview says why and what to do instead, and opens nothing.
+TEST_F(PreviewTest, AFileOutsideTheDocumentRootIsExplained)
+{
+    const QString outside = m_files.filePath("elsewhere/page.php");
+    QDir().mkpath(QFileInfo(outside).path());
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?php echo 'elsewhere';\n");
+    }
+    ASSERT_NE(m_form->LoadFile(outside), nullptr);
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    m_form->acInternalPreview->trigger();
+    m_form->acExternalPreview->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    SetMessagePresenter(previous);
+    ASSERT_EQ(said.size(), 2);
+    for (const QString &text : said) {
+        EXPECT_TRUE(text.contains(QStringLiteral("outside the document root"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(outside)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Open Project"))) << text.toStdString();
+    }
+    EXPECT_TRUE(catcher.Urls.isEmpty());
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_TRUE(Frame() == nullptr || !Frame()->isVisible());
+
+    // A project stored with a Base URL the built-in server cannot map.
+    ASSERT_NE(Open("show.php"), nullptr);
+    ActiveProject.LocalURL = QStringLiteral("http://127.0.0.1/guest");
+    said.clear();
+    SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    m_form->acInternalPreview->trigger();
+    SetMessagePresenter(previous);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("\"/guest\""))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Project Options"))) << said[0].toStdString();
+    EXPECT_FALSE(m_form->KioskMode());
+}
+
+// While the engine starts the pane is there and says so, drawn; the page
+// then takes the note's place.
+TEST_F(PreviewTest, ThePaneSaysThatTheEngineIsStarting)
+{
+    TBrowserFrame frame;
+    frame.resize(800, 500);
+    frame.show();
+    frame.ShowEngineStarting();
+    ASSERT_NE(frame.StartingNote(), nullptr);
+    EXPECT_TRUE(frame.StartingNote()->isVisible());
+    EXPECT_EQ(frame.StatusText()->text(), QStringLiteral("Starting the browser engine..."));
+    // The words are on the pane's pixels, not only in a label's text.
+    const QImage shot = frame.StartingNote()->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            inked += shot.pixel(x, y) != background;
+    EXPECT_GT(inked, 100);
+    ASSERT_TRUE(TBrowserFrame::PrepareEngine().isEmpty());
+    frame.Navigate(QUrl(QStringLiteral("about:blank")));
+    EXPECT_EQ(frame.StartingNote(), nullptr);
+    EXPECT_NE(frame.Browser(), nullptr);
+}
+
+// When the desktop's browser does not start (as root a browser refuses to
+// run), the user is told, with what the browser said.
+TEST_F(PreviewTest, ABrowserThatFailsToStartIsSaid)
+{
+    const QString bin = m_files.filePath("bin");
+    QDir().mkpath(bin);
+    {
+        QFile opener(bin + "/xdg-open");
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho 'Running as root without --no-sandbox is not supported.' >&2\nexit 4\n");
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    qputenv("BROWSER", "fake-browser");
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    m_form->OnCheckDesktopProgram = nullptr;
+    ASSERT_NE(Open("show.php"), nullptr);
+    m_form->acExternalPreview->trigger();
+    m_form->acHelpTopics->trigger();
+    const bool told = QTest::qWaitFor([&] { return said.size() >= 2; }, 20000);
+    qputenv("PATH", path);
+    if (browser.isNull())
+        qunsetenv("BROWSER");
+    else
+        qputenv("BROWSER", browser);
+    SetMessagePresenter(previous);
+    ASSERT_TRUE(told) << said.join('|').toStdString();
+    // The two openers end in either order.
+    said.sort();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The help page"))) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("The page http://127.0.0.1:"))) << said[1].toStdString();
+    for (const QString &text : said) {
+        EXPECT_TRUE(text.contains(QStringLiteral("the browser failed to start (exit code 4)"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Running as root without --no-sandbox is not supported.")))
+            << text.toStdString();
     }
 }
 

@@ -143,6 +143,37 @@ TEST_F(PrintEngine, PdfPagesHeadersAndCopies)
     EXPECT_TRUE(ranged[0].contains(QStringLiteral("page 2 of 3")));
 }
 
+// Without a printer the preview counts pages on the sheet of the default
+// geometry; the PDF that printing then writes breaks its pages at the same
+// lines, however many pages there are.
+TEST_F(PrintEngine, WithoutAPrinterThePdfBreaksPagesWhereThePreviewDoes)
+{
+    QStringList lines;
+    for (int i = 1; i <= 4000; ++i)
+        lines << QStringLiteral("L%1 ").arg(i) + QString(i * 37 % 230, QChar(char16_t(u'a' + i % 26)));
+    m_print.SetLines(lines);
+    m_print.LineNumbers = true;
+    const int previewPages = m_print.GetPageCount();
+    const std::vector<TPageLine> previewBreaks = m_print.Pages();
+    ASSERT_GT(previewPages, 50);
+
+    const std::unique_ptr<TVePdfOutput> output = TVePdfOutput::WithoutPrinter(Pdf("sheet.pdf"));
+    ASSERT_TRUE(m_print.Print(*output)) << m_print.ErrorString().toStdString();
+    const QStringList pages = PdfPages(Pdf("sheet.pdf"));
+    ASSERT_EQ(pages.size(), previewPages);
+    // Each page starts with the line (or the continuation row) the preview
+    // starts it with.
+    for (int page = 1; page < previewPages; ++page) {
+        const TPageLine &start = previewBreaks[std::size_t(page)];
+        const QString first = pages[page].trimmed().section(u'\n', 0, 0).trimmed();
+        if (start.FirstRow == 0)
+            EXPECT_EQ(first.section(u' ', 0, 1), QStringLiteral("%1: L%1").arg(start.FirstLine + 1))
+                << "page " << page + 1 << ": " << first.toStdString();
+        else
+            EXPECT_FALSE(first.contains(u':')) << "page " << page + 1 << ": " << first.toStdString();
+    }
+}
+
 TEST_F(PrintEngine, SelectionPrintsTheSelectedText)
 {
     const QStringList lines{QStringLiteral("\tone two three"), QStringLiteral("\tfour five six"),

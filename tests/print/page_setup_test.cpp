@@ -7,6 +7,7 @@
 
 #include "common/QtPrint.h"
 #include "settings/IniFileEx.h"
+#include "settings/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,9 @@ TEST(PageSetup, ApplyWritesEveryKeyAndARestartReadsThemBack)
     dialog.Edits[4]->setText(QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$ – é"));
     dialog.ckbxColorPrint->setChecked(true);
     dialog.FooterChecks[1]->setChecked(true);
+    // Chosen as the user chooses it: the margins shown turn into inches.
     dialog.cmbxUnits->setCurrentIndex(usInch);
+    emit dialog.cmbxUnits->activated(usInch);
     dialog.spLeft->setValue(1);
     ASSERT_TRUE(dialog.DoApply());
 
@@ -77,6 +80,55 @@ TEST(PageSetup, ApplyWritesEveryKeyAndARestartReadsThemBack)
     EXPECT_EQ(restarted.Footer.Get(0).Alignment, TAlignment::taCenter);
     EXPECT_EQ(restarted.Footer.FrameTypes, FrameBit(ftLine) | FrameBit(ftBox));
     EXPECT_EQ(restarted.Header.Get(0).Text, QStringLiteral("second"));
+}
+
+TEST(PageSetup, MarginsThatLeaveNoRoomForTextAreRefusedBeforeAnythingIsStored)
+{
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    const struct {
+        double top, bottom, left, right, gutter;
+        bool room;
+    } cases[] = {
+        {200, 150, 25, 15, 0, false}, // together taller than the A4 sheet
+        {25, 25, 150, 60, 0, false},  // together as wide as it
+        {25, 25, 100, 50, 60, false}, // with the gutter
+        {140, 140, 25, 15, 0, true},  // a strip of 17 mm is room enough
+        {25, 25, 90, 90, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << " " << c.bottom << " " << c.left << " " << c.right << " "
+                                        << c.gutter);
+        QTemporaryDir dir;
+        TIniFileEx ini(dir.filePath(QStringLiteral("settings.dat")));
+        TVeEditPrint print;
+        print.PrinterInfo().FillDefault();
+        const TVeEditPrintMargins before = print.Margins;
+        TPageSetupForm dialog(print, &ini);
+        dialog.cmbxUnits->setCurrentIndex(usMM);
+        dialog.spTop->setValue(c.top);
+        dialog.spBottom->setValue(c.bottom);
+        dialog.spLeft->setValue(c.left);
+        dialog.spRight->setValue(c.right);
+        dialog.spGutter->setValue(c.gutter);
+        said.clear();
+        EXPECT_EQ(dialog.DoApply(), c.room);
+        if (c.room) {
+            EXPECT_TRUE(said.isEmpty());
+            EXPECT_DOUBLE_EQ(print.Margins.GetTop(), c.top);
+            EXPECT_NO_THROW(print.GetPageCount());
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].startsWith(QStringLiteral("The margins leave no room for the text")));
+            // Neither the print nor the settings took anything.
+            EXPECT_TRUE(print.Margins == before);
+            EXPECT_FALSE(ini.SectionExists(QStringLiteral("Print")));
+        }
+    }
+    SetMessagePresenter(previous);
 }
 
 TEST(PageSetup, UnitsChangeTheViewAndCancelChangesNothing)

@@ -5,6 +5,7 @@
 // switching the built-in server's mode and document root.
 
 #include "http/HttpTestClient.h"
+#include "common/PyFtpServer.h"
 
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
@@ -23,6 +24,7 @@
 #include "controls/StoreListDelegate.h"
 #include "ftp/FtpTransfer.h"
 #include "http/HttpModule.h"
+#include "http/PreviewUrl.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 #include "workspace/ProjectManager.h"
@@ -290,12 +292,25 @@ TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
     dialog.edRemotePath->setText("/www/");
     dialog.edRemoteURL->setText("https://Example.org/Shop/");
     dialog.cmbxFTPAccount->setCurrentIndex(dialog.cmbxFTPAccount->findText("Live site"));
+    // The built-in server serves the root at the top of a plain address: a
+    // path (or "https") would make every preview fail, so Apply says why.
+    for (const QString &url : {QStringLiteral("http://127.0.0.1/MySite"), QStringLiteral("https://127.0.0.1")}) {
+        messages.clear();
+        dialog.edLocalURL->setText(url);
+        EXPECT_FALSE(dialog.DoApply()) << url.toStdString();
+        EXPECT_TRUE(IsMarkedInvalid(dialog.edLocalURL));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(url.startsWith("https") ? "\"http://\"" : "\"/MySite\""))
+            << messages[0].toStdString();
+        EXPECT_TRUE(projects->ReadSections().isEmpty());
+    }
+    dialog.edLocalURL->setText("http://MyShop.test/");
     ASSERT_TRUE(dialog.DoApply());
     ASSERT_FALSE(activated.isNull()); // a new identifier, made active
     const QString section = GUIDToString(activated);
     EXPECT_EQ(projects->ReadString(section, "ProjectName", ""), "Shop");
     EXPECT_EQ(projects->ReadString(section, "LocalPath", ""), siteRoot);
-    EXPECT_EQ(projects->ReadString(section, "LocalURL", ""), "http://127.0.0.1/MySite"); // case kept
+    EXPECT_EQ(projects->ReadString(section, "LocalURL", ""), "http://MyShop.test/"); // case kept
     EXPECT_EQ(projects->ReadString(section, "RemoteURL", ""), "https://Example.org/Shop/");
     EXPECT_EQ(projects->ReadString(section, "FTPAccount", ""), GUIDToString(account));
     EXPECT_EQ(projects->ReadInteger(section, "HttpServer", -1), int(hsmInternal));
@@ -437,7 +452,8 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     THttpModule module(ProgramFolder() + "data/");
     module.SetDefaultPort(28000 + int(QCoreApplication::applicationPid() % 1000));
     module.SettingsSource = [this] {
-        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php", QString()};
+        return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php",
+                               LocalUrlHost(ActiveProject.LocalURL)};
     };
     HttpModule = &module;
     ActiveProject = TActiveProject();
@@ -489,6 +505,27 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
         EXPECT_TRUE(module.Active());
         EXPECT_EQ(explorer.GetDocumentPath(), projectPath);
 
+        // What the project options change applies at once: the addresses
+        // and paths that previews use, on Apply and on every switch.
+        TProjectOptionsForm options(*projects, *accounts, *settings, projectPath);
+        options.OnActivate = [&](const QUuid &id) { explorer.SetActiveProject(id); };
+        options.SetSelProject(internal);
+        options.edProjectName->setText("Shop");
+        options.edLocalPath->setText(rootA);
+        options.edLocalURL->setText("http://127.0.0.2");
+        options.edRemoteURL->setText("http://www.example.org/shop/");
+        options.edRemotePath->setText("/www/shop/");
+        ASSERT_TRUE(options.DoApply());
+        EXPECT_EQ(ActiveProject.LocalURL, "http://127.0.0.2");
+        EXPECT_EQ(ActiveProject.RemoteURL, "http://www.example.org/shop/");
+        EXPECT_EQ(ActiveProject.RemotePath, "/www/shop/");
+        EXPECT_EQ(module.ServerSettings().LocalHost, "127.0.0.2");
+        EXPECT_EQ(HttpGet(module.DefaultPort(), "/page.txt").Body, "served from a");
+        explorer.SetActiveProject(none);
+        EXPECT_EQ(ActiveProject.RemotePath, "/public_html/");
+        explorer.SetActiveProject(internal);
+        EXPECT_EQ(ActiveProject.RemotePath, "/www/shop/");
+
         // "Connect to FTP" without an account opens the project options.
         int optionsShown = 0;
         explorer.OnProjectOptions = [&] { ++optionsShown; };
@@ -498,6 +535,49 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
     }
     module.ActivateServer(false);
     HttpModule = nullptr;
+}
+
+// A project switch ends the connection of the remote view: the explorer goes
+// back to the local view, and the transfer log says why the list is empty.
+TEST_F(ProjectDialogsTest, AProjectSwitchEndsTheRemoteViewWithAWord)
+{
+    const QString served = Folder("served");
+    QFile page(served + "/index.php");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<?php echo 1;");
+    page.close();
+    TPyFtpServer server(served.toStdString(), "site", "secret");
+    ASSERT_GT(server.Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+    TIniFile *previousAccounts = AccountsIni;
+    AccountsIni = accounts.get();
+    const QUuid account = CreateGUID();
+    TAccountRecord record;
+    record.Name = "Loopback";
+    record.Host = "127.0.0.1";
+    record.User = "site";
+    record.Pass = "secret";
+    record.Port = server.Port();
+    WriteAccount(*accounts, account, record);
+
+    const QUuid remote = CreateGUID(), other = CreateGUID();
+    for (const QUuid &project : {remote, other})
+        projects->WriteInteger(GUIDToString(project), "HttpServer", hsmNone);
+    projects->WriteString(GUIDToString(remote), kProjectFTPAccount, GUIDToString(account));
+    {
+        TProjectExplorerForm explorer(*projects, *settings, projectPath);
+        explorer.SetActiveProject(remote);
+        explorer.acFTPconnect->trigger();
+        ASSERT_TRUE(explorer.Frame->Connected()) << explorer.Frame->LogLines().join('\n').toStdString();
+        EXPECT_TRUE(explorer.RemoteViewShown());
+        EXPECT_NE(explorer.Frame->FindItem("index.php"), nullptr);
+
+        explorer.SetActiveProject(other);
+        EXPECT_FALSE(explorer.Frame->Connected());
+        EXPECT_FALSE(explorer.RemoteViewShown()) << "an empty remote view left in front";
+        EXPECT_EQ(explorer.Frame->LogLines().join('\n').count("another project is active"), 1)
+            << explorer.Frame->LogLines().join('\n').toStdString();
+    }
+    AccountsIni = previousAccounts;
 }
 
 TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)

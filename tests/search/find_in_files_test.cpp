@@ -164,6 +164,41 @@ TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
     EXPECT_EQ(CharColumnOfByte(groups[1].Items[0].Line, groups[1].Items[0].SPos), 14);
 }
 
+TEST(FindInFilesTest, CodePageFilesAreSearchedAndShownAsTheEditorReadsThem)
+{
+    // A windows-1252 file holds "Ärger" whether or not it is open with edits,
+    // and its rows show its text as stored (not folded), in UTF-8 for the list.
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    WriteFile(root + "/latin.php", "<?php\n$A = '\xC4rger'; // \xE9t\xE9\n");
+    WriteFile(root + "/utf8.php", "<?php\n$B = '\xC3\x84rger';\n");
+    const QByteArray pattern = QStringLiteral("\u00c4rger").toUtf8();
+    const QString edited = QStringLiteral("<?php\n$A = '\u00c4rger'; // \u00e9t\u00e9\n");
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        TFindInFilesRequest request = DirRequest(root, pattern, QStringLiteral("*.php"), false);
+        if (open)
+            request.EditedTexts.insert(QFileInfo(root + "/latin.php").canonicalFilePath(), edited.toUtf8());
+        const QList<TSearchResults> groups = RunJob(request);
+        ASSERT_EQ(RelativeNames(groups, root), (QStringList{"latin.php", "utf8.php"}));
+        ASSERT_EQ(groups[0].Items.size(), 1);
+        const TSearchResult &latin = groups[0].Items[0];
+        EXPECT_EQ(latin.LineNo, 2);
+        EXPECT_EQ(QString::fromUtf8(latin.Line), QStringLiteral("$A = '\u00c4rger'; // \u00e9t\u00e9"));
+        EXPECT_EQ(QString::fromUtf8(latin.Line.mid(latin.SPos - 1, latin.EPos - latin.SPos + 1)),
+                  QStringLiteral("\u00c4rger"));
+        EXPECT_EQ(CharColumnOfByte(latin.Line, latin.SPos), 6);
+        ASSERT_EQ(groups[1].Items.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(groups[1].Items[0].Line), QStringLiteral("$B = '\u00c4rger';"));
+    }
+    // An ASCII pattern, not case-sensitive: the row is the line as it stands.
+    const QList<TSearchResults> groups = RunJob(DirRequest(root, "RGER", QStringLiteral("latin.php"), false));
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0].Items.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(groups[0].Items[0].Line), QStringLiteral("$A = '\u00c4rger'; // \u00e9t\u00e9"));
+    EXPECT_EQ(CharColumnOfByte(groups[0].Items[0].Line, groups[0].Items[0].SPos), 7);
+}
+
 TEST(FindInFilesTest, HitsEqualGrepOnTheSameTree)
 {
     QTemporaryDir dir;

@@ -163,7 +163,7 @@ TEST(FormResource, FindInFilesSearchesTheTextForm)
 
     searcher.SetFileName(write("Unit1.DFM", SampleForm()));
     EXPECT_TRUE(searcher.Execute());
-    EXPECT_EQ(hits, (std::vector<std::pair<qint64, QByteArray>>{{3, "  caption = 'hello world'"}}));
+    EXPECT_EQ(hits, (std::vector<std::pair<qint64, QByteArray>>{{3, "  Caption = 'Hello World'"}}));
 
     // The same bytes under another extension are a binary file.
     hits.clear();
@@ -175,7 +175,7 @@ TEST(FormResource, FindInFilesSearchesTheTextForm)
     hits.clear();
     searcher.SetFileName(write("Unit2.dfm", "object Form2: TForm2\r\n  Caption = 'Hello'\r\nend\r\n"));
     EXPECT_TRUE(searcher.Execute());
-    EXPECT_EQ(hits, (std::vector<std::pair<qint64, QByteArray>>{{2, "  caption = 'hello'"}}));
+    EXPECT_EQ(hits, (std::vector<std::pair<qint64, QByteArray>>{{2, "  Caption = 'Hello'"}}));
 
     // A damaged binary form is reported; what was read before the damage stays.
     hits.clear();

@@ -91,12 +91,12 @@ TEST_F(SearcherTest, ByteFixtures)
          Hits({{1, 1, 1, "x"}, {2, 1, 1, "x"}, {3, 1, 1, "x"}, {4, 1, 1, "x"}})},
         {"empty lines are counted", "\n\r\n\r\n\rx", "x", {}, Hits({{5, 1, 1, "x"}})},
         {"not case-sensitive", "FOO\nfoo\nfOo\nMyFoo", "Foo", {},
-         Hits({{1, 1, 3, "foo"}, {2, 1, 3, "foo"}, {3, 1, 3, "foo"}, {4, 3, 5, "myfoo"}})},
+         Hits({{1, 1, 3, "FOO"}, {2, 1, 3, "foo"}, {3, 1, 3, "fOo"}, {4, 3, 5, "MyFoo"}})},
         {"case-sensitive", "FOO\nFoo\nfoo", "Foo", cs, Hits({{2, 1, 3, "Foo"}})},
         {"only ASCII letters are folded", "\xC4\n\xE4", "\xC4", {}, Hits({{1, 1, 1, "\xC4"}})},
         {"whole words", "cat_x\ncat2\n(cat)\nconcat\ncats\nxcat\ncat\ncat\xE9\ncat\xD7", "cat", ww,
          Hits({{1, 1, 3, "cat_x"}, {2, 1, 3, "cat2"}, {3, 2, 4, "(cat)"}, {7, 1, 3, "cat"}, {9, 1, 3, "cat\xD7"}})},
-        {"whole words, folded neighbours", "CATS Cat", "cat", ww, Hits({{1, 6, 8, "cats cat"}})},
+        {"whole words, folded neighbours", "CATS Cat", "cat", ww, Hits({{1, 6, 8, "CATS Cat"}})},
         {"overlapping matches", "aaaa", "aa", {}, Hits({{1, 1, 2, "aaaa"}, {1, 2, 3, "aaaa"}, {1, 3, 4, "aaaa"}})},
         {"empty pattern matches nothing", "abc", "", {}, Hits({})},
         {"a pattern with a break matches nothing", "a\nb", "a\nb", {}, Hits({})},
@@ -180,14 +180,69 @@ TEST_F(SearcherTest, PatternLength)
     const TOutcome out = Run(searcher, Write("x\n" + p500 + "\n" + p500.left(499)));
     EXPECT_EQ(out.hits, Hits({{2, 1, 500, p500}}));
 
-    try {
-        searcher.SetPattern(QByteArray(501, 'q'));
-        FAIL() << "a 501-byte pattern was accepted";
-    } catch (const ESearcherError &e) {
-        EXPECT_STREQ(e.what(), "Pattern Too Long. (> 500 characters)");
+    // Characters are counted, not bytes: 500 of two bytes each are allowed.
+    const QByteArray wide500 = QString(500, u'\u00e9').toUtf8();
+    searcher.SetPattern(wide500);
+    EXPECT_EQ(Run(searcher, Write("x" + wide500 + "\n", "wide.php")).hits, Hits({{1, 2, 1001, "x" + wide500}}));
+    for (const QByteArray &tooLong : {QByteArray(501, 'q'), QString(501, u'\u00e9').toUtf8()}) {
+        try {
+            searcher.SetPattern(tooLong);
+            ADD_FAILURE() << "a pattern of 501 characters was accepted";
+        } catch (const ESearcherError &e) {
+            EXPECT_STREQ(e.what(), "Pattern Too Long. (> 500 characters)");
+        }
     }
     // The previous pattern stays.
-    EXPECT_EQ(Run(searcher, Write(p500, "again.php")).hits.size(), 1u);
+    EXPECT_EQ(Run(searcher, Write(wide500, "again.php")).hits.size(), 1u);
+    EXPECT_EQ(PatternCharacters(wide500), 500);
+}
+
+TEST_F(SearcherTest, AFileThatIsNotUtf8IsSearchedInTheCodePage)
+{
+    // "Ärger" in windows-1252 is C4 72 67 65 72; in UTF-8 C3 84 72 67 65 72.
+    // Each file is searched as the editor reads it; with every read size (a
+    // byte that is not UTF-8 may come after the match, in a later read).
+    const QByteArray latin = "x\n\xC4rger \xE4rger\n";
+    const QByteArray utf8 = "x\n\xC3\x84rger\n";
+    const QByteArray latinLate = "\xC4rger\n" + QByteArray(300, 'a') + "\n\xE9\n";
+    // UTF-8 bytes in a file that is not UTF-8 are code-page characters there.
+    const QByteArray mixed = "\xC3\x84rger\n\xE9\n";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QByteArray pattern;
+        std::vector<THit> want;
+        bool ansi;
+    } cases[] = {
+        {"code-page file, wide pattern", latin, "\xC3\x84rger", Hits({{2, 1, 5, "\xC4rger \xE4rger"}}), true},
+        {"code-page file, ASCII pattern", latin, "rger", Hits({{2, 2, 5, "\xC4rger \xE4rger"}, {2, 8, 11, "\xC4rger \xE4rger"}}), true},
+        {"UTF-8 file, wide pattern", utf8, "\xC3\x84rger", Hits({{2, 1, 6, "\xC3\x84rger"}}), false},
+        {"UTF-8 file, ASCII pattern", utf8, "rger", Hits({{2, 3, 6, "\xC3\x84rger"}}), false},
+        {"not UTF-8 after the match", latinLate, "\xC3\x84rger", Hits({{1, 1, 5, "\xC4rger"}}), true},
+        {"not UTF-8 after the match, ASCII pattern", latinLate, "rger", Hits({{1, 2, 5, "\xC4rger"}}), true},
+        {"UTF-8 bytes in a code-page file", mixed, "\xC3\x84rger", Hits({}), true},
+        {"no match: nothing to tell", latin, "zzz", Hits({}), false},
+    };
+    for (const auto &c : cases) {
+        for (const int bufSize : {1, 7, 30000}) {
+            TSearcher searcher;
+            searcher.SetBufSize(bufSize);
+            searcher.SetPattern(c.pattern);
+            const TOutcome out = Run(searcher, Write(c.bytes));
+            EXPECT_EQ(out.hits, c.want) << c.what << " " << bufSize;
+            EXPECT_TRUE(out.complete) << c.what;
+            if (!c.want.empty()) {
+                EXPECT_EQ(searcher.FileIsAnsi(), c.ansi) << c.what << " " << bufSize;
+            }
+        }
+    }
+    // Not case-sensitive: ASCII letters fold, the line stays as stored.
+    TSearcher searcher;
+    searcher.SetPattern("\xC3\x84RGER");
+    EXPECT_EQ(Run(searcher, Write(latin)).hits, Hits({{2, 1, 5, "\xC4rger \xE4rger"}}));
+    // A character the code page lacks is in no such file.
+    searcher.SetPattern("\xE2\x82\xACx\xE4\xB8\xAD");
+    EXPECT_TRUE(Run(searcher, Write("\x80x?\n\xE9")).hits.empty());
 }
 
 TEST_F(SearcherTest, LinesOfAnyLength)
@@ -274,6 +329,7 @@ TOutcome Naive(const QByteArray &data, const QByteArray &pattern, TSearcherOptio
     QByteArray line;
     auto finish = [&] {
         ++lineNo;
+        const QByteArray original = line;
         const QByteArray text = folded(line);
         line.clear();
         if (pat.isEmpty())
@@ -287,7 +343,7 @@ TOutcome Naive(const QByteArray &data, const QByteArray &pattern, TSearcherOptio
                 if (s + pat.size() < text.size() && IsCodePageLetter(uchar(text[s + pat.size()])))
                     continue;
             }
-            out.hits.push_back({lineNo, s + 1, s + pat.size(), text});
+            out.hits.push_back({lineNo, s + 1, s + pat.size(), original});
         }
     };
     for (qsizetype i = 0; i < data.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -156,6 +157,28 @@ TEST_F(BackgroundLoad, ClosingTheWindowWhileItLoadsCancelsTheRead)
     EXPECT_TRUE(host->loadFailures.isEmpty());
     EXPECT_TRUE(saveQuestions.isEmpty());
     EXPECT_EQ(host->documents, 0);
+}
+
+TEST_F(BackgroundLoad, AFileRemovedRightAfterItsWindowOpenedStillArrives)
+{
+    // The FTP window's temporary copy goes as soon as the document window is
+    // there; the read runs on a while later. Several rounds, so that a read
+    // that opened the file only on its own thread would be caught out.
+    const QByteArray bytes = BigPhp(20000);
+    ASSERT_GT(bytes.size(), 1 << 20);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = QStringLiteral("copy%1").arg(round);
+        ASSERT_TRUE(QDir(Path(QString())).mkpath(folder));
+        WriteFile(folder + QStringLiteral("/big.php"), bytes);
+        TEditorForm *form = Begin(Path(folder + QStringLiteral("/big.php")));
+        ASSERT_TRUE(QDir(Path(folder)).removeRecursively());
+        ASSERT_TRUE(WaitLoaded(form));
+        EXPECT_TRUE(host->loadFailures.isEmpty()) << qPrintable(host->loadFailures.value(0));
+        EXPECT_TRUE(form->TextComplete());
+        EXPECT_EQ(form->Editor->Lines()->Count(), 20000);
+        EXPECT_EQ(form->Editor->Lines()->Get(20000 - 2), QStringLiteral("// \u00e4 the end"));
+    }
 }
 
 TEST_F(BackgroundLoad, AFailedReadLeavesAnEmptyWindowThatCannotSave)

@@ -7,12 +7,15 @@
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
 #include "common/Patience.h"
+#include "shell/MessageDialogs.h"
+#include "shell/StatusBar.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -38,6 +41,16 @@ protected:
     {
         form->Editor->SetCaretXY(BufferCoord(1, 1));
         form->Editor->SetSelTextExternal(text);
+    }
+
+    // The questions asked so far, of any kind.
+    std::vector<TShownMessage> Questions() const
+    {
+        std::vector<TShownMessage> questions;
+        for (const TShownMessage &message : Messages)
+            if (IsQuestion(message.Kind))
+                questions.push_back(message);
+        return questions;
     }
 };
 
@@ -106,27 +119,28 @@ TEST_F(BackupTest, AFileChangedOnDiskIsNeverOverwritten)
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(BackupTest, NewDocumentsOnlyWhenTheSettingSaysAndNeverReentered)
+TEST_F(BackupTest, NewDocumentsAreLeftToTheUserWhateverTheSetting)
 {
     CreateForm();
     int dialogs = 0;
     Form->OnSaveFileDialog = [&](const QString &, const QString &) {
         ++dialogs;
-        // The next tick comes while the name is asked for: it does nothing.
-        Form->DoScheduledBackup();
         return QString();
     };
     Form->NewDocument();
     TEditorForm *form = Form->GetActiveFrame();
     ASSERT_NE(form, nullptr);
     Type(form, QStringLiteral("<?php\n"));
-    Form->DoScheduledBackup();
-    EXPECT_EQ(dialogs, 0);
-
-    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveUntitled"), false);
-    Form->DoScheduledBackup();
-    EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(form->Editor->Modified());
+    // A name is a question, which a timed save never asks: where the setting
+    // says to save new documents, the status bar says that one was not.
+    for (const bool skip : {true, false}) {
+        SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveUntitled"), skip);
+        Form->ApplicationHint(QString());
+        Form->DoScheduledBackup();
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(form->Editor->Modified());
+        EXPECT_EQ(Form->StatusBar->PanelText(6).contains(QStringLiteral("has no file yet")), !skip);
+    }
 }
 
 TEST_F(BackupTest, ATickWaitsWhileADialogIsOpen)
@@ -227,27 +241,112 @@ TEST_F(BackupTest, ActivationOffersToReloadFilesChangedElsewhere)
         Answers = c.answers;
         // The program becomes the active application.
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
-        const QStringList questions = MessagesOf(TMessageKind::mkQuestion);
-        ASSERT_EQ(questions.size(), c.questions);
+        const std::vector<TShownMessage> questions = Questions();
+        ASSERT_EQ(int(questions.size()), c.questions);
         if (c.questions) {
-            EXPECT_TRUE(questions[0].startsWith(
+            EXPECT_TRUE(questions[0].Text.startsWith(
                 file +
                 QStringLiteral(" has been modified by another application.\r\nDo you want to reload this file ?")));
-            EXPECT_EQ(questions[0].contains(QStringLiteral("will be lost")), c.edited);
+            EXPECT_EQ(questions[0].Text.contains(QStringLiteral("will be lost")), c.edited);
+            // Where the reload loses edits, Enter keeps them.
+            EXPECT_EQ(questions[0].Kind, c.edited ? TMessageKind::mkQuestionDefaultNo : TMessageKind::mkQuestion);
         }
         // The editor's text joins its lines with CR LF.
         EXPECT_EQ(form->Editor->Text(), c.reloaded ? QStringLiteral("theirs\r\n")
                                         : c.edited ? QStringLiteral("edit mine\r\n")
                                                    : QStringLiteral("mine\r\n"));
         EXPECT_EQ(form->Editor->Modified(), c.edited && !c.reloaded);
-        // Declined, the question comes again at the next activation; reloaded, it does not.
+        // One question for one change: declined, it does not come back at
+        // the next activation (nor does the change reload unasked)...
         Messages.clear();
         Answers = {mrNo};
         Form->ApplicationActivate();
-        const bool askedAgain = !MessagesOf(TMessageKind::mkQuestion).isEmpty();
-        EXPECT_EQ(askedAgain, c.policy != 2 && !c.reloaded && c.questions == 1);
+        Form->ApplicationActivate();
+        EXPECT_TRUE(Questions().empty());
+        // ...but the file's next change is, as the first one was.
+        WriteElsewhere(file, "theirs again\n");
+        Form->ApplicationActivate();
+        const bool askedAgain = !Questions().empty();
+        EXPECT_EQ(askedAgain, c.policy == 0 || (c.policy == 1 && form->Editor->Modified()));
         DestroyForm();
     }
+}
+
+TEST_F(BackupTest, EnterOrATypedLetterKeepsTheEditsAnOutsideChangeWouldThrowAway)
+{
+    const QString file = WriteFile(QStringLiteral("a.php"), "mine\n");
+    CreateForm();
+    Form->show();
+    TEditorForm *form = Form->LoadFile(file);
+    ASSERT_NE(form, nullptr);
+    Type(form, QStringLiteral("edit "));
+    WriteElsewhere(file, "theirs\n");
+    // The real question box; the fixture puts its own back.
+    InstallMessageDialogs();
+    QStringList asked;
+    bool openAfterLetters = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || asked.contains(box->text()))
+            return;
+        asked.append(box->text());
+        // Typed on into the question: the letters answer nothing (a button's
+        // click would end the box within a moment), Enter says No.
+        QTest::keyClicks(box, QStringLiteral("yes"));
+        QTest::qWait(400);
+        openAfterLetters = box->isVisible();
+        if (openAfterLetters)
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    timer.start();
+    Form->ApplicationActivate();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(openAfterLetters);
+    EXPECT_EQ(form->Editor->Text(), QStringLiteral("edit mine\r\n"));
+    EXPECT_TRUE(form->Editor->Modified());
+    // The same change is not asked about again.
+    Form->ApplicationActivate();
+    EXPECT_EQ(asked.size(), 1);
+    timer.stop();
+}
+
+TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
+{
+    const QString readOnly = WriteFile(QStringLiteral("locked.php"), "old\n");
+    const QString ansi = WriteFile(QStringLiteral("ansi.php"), "caf\xE9\n");
+    const QString plain = WriteFile(QStringLiteral("plain.php"), "old\n");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    CreateForm();
+    TEditorForm *locked = Form->LoadFile(readOnly);
+    TEditorForm *narrow = Form->LoadFile(ansi);
+    TEditorForm *saved = Form->LoadFile(plain);
+    ASSERT_TRUE(locked && narrow && saved);
+    ASSERT_EQ(narrow->Encoding(), seAnsi);
+    Type(locked, QStringLiteral("new "));
+    Type(narrow, QStringLiteral("\u4e2d"));
+    Type(saved, QStringLiteral("new "));
+
+    Answers = {mrYes, mrYes, mrYes, mrYes}; // a question asked would be answered Yes
+    Form->DoScheduledBackup();
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_TRUE(SaveQuestions.isEmpty());
+    EXPECT_EQ(ReadFile(readOnly), QByteArray("old\n"));
+    EXPECT_EQ(ReadFile(ansi), QByteArray("caf\xE9\n"));
+    EXPECT_EQ(ReadFile(plain), QByteArray("new old\n"));
+    EXPECT_TRUE(locked->Editor->Modified());
+    EXPECT_TRUE(narrow->Editor->Modified());
+    EXPECT_FALSE(saved->Editor->Modified());
+    const QString said = Form->StatusBar->PanelText(6);
+    EXPECT_TRUE(said.contains(readOnly + QStringLiteral(" is read-only"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(ansi + QStringLiteral(" holds characters"))) << said.toStdString();
+
+    // The user's own save still asks, and No keeps the file.
+    Answers = {mrNo};
+    EXPECT_FALSE(locked->DoSaveFile());
+    EXPECT_EQ(MessagesOf(TMessageKind::mkQuestionDefaultNo).size(), 1);
+    EXPECT_EQ(ReadFile(readOnly), QByteArray("old\n"));
 }
 
 } // namespace

@@ -93,22 +93,40 @@ TEST_F(Document, EncodingSwitchesSetTheMarkAndTheModifiedFlag)
     TEditorForm *form = Open(QStringLiteral("a.txt"));
     ASSERT_EQ(form->Encoding(), seAnsi);
     EXPECT_EQ(host->panels[5], QStringLiteral("--"));
-    form->SetWithBOM(false);
     form->SetEncoding(seUTF8);
-    EXPECT_TRUE(form->WithBOM());
+    EXPECT_FALSE(form->WithBOM()) << "PHP would send a mark before any header";
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->panels[4], QStringLiteral("Modified"));
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xC3\xA4x"));
+
+    // With BOM alone is a change that can be saved, and so is dropping it.
+    form->SetWithBOM(true);
     EXPECT_TRUE(form->Editor->Modified());
     EXPECT_EQ(host->panels[4], QStringLiteral("Modified"));
     ASSERT_TRUE(form->DoSaveFile());
     EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xEF\xBB\xBF\xC3\xA4x"));
+    form->SetWithBOM(false);
+    EXPECT_TRUE(form->Editor->Modified());
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xC3\xA4x"));
 
+    // From UTF-16, too, UTF-8 comes without a mark.
+    form->SetEncoding(seUTF16LE);
+    form->SetEncoding(seUTF8);
+    EXPECT_FALSE(form->WithBOM());
+
+    form->SetWithBOM(true);
     form->SetEncoding(seAnsi);
     EXPECT_TRUE(form->WithBOM()) << "the flag stays";
     ASSERT_TRUE(form->DoSaveFile());
     EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("\xE4x")) << "no mark in ANSI";
 
-    form->SetLineEndings(ffLF);
-    EXPECT_TRUE(form->Editor->Modified());
+    // A file without a line break breaks lines as this platform does, until switched.
     EXPECT_EQ(host->panels[1], QStringLiteral("Unix (LF)"));
+    form->SetLineEndings(ffCRLF);
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(host->panels[1], QStringLiteral("Win (CR+LF)"));
 }
 
 // A document switched to UTF-16 is written so that it reads back as UTF-16,
@@ -324,7 +342,8 @@ TEST_F(Document, BackupFolderRules)
     config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), Path(QStringLiteral("b/c")));
     Replace(form, QStringLiteral("newer"));
     ASSERT_TRUE(form->DoSaveFile());
-    EXPECT_EQ(ReadFile(QStringLiteral("b/c/index.~php")), QByteArray("new"));
+    EXPECT_EQ(ReadFile(TEditorForm::SharedBackupFileName(Path(QStringLiteral("b/c")), Path(QStringLiteral("index.php")))),
+              QByteArray("new"));
 
     // No folder given: the system's temporary folder.
     config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), QString());
@@ -335,7 +354,8 @@ TEST_F(Document, BackupFolderRules)
     const bool saved = form->DoSaveFile();
     qputenv("TMPDIR", oldTmp);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(ReadFile(QStringLiteral("tmp/index.~php")), QByteArray("newer"));
+    EXPECT_EQ(ReadFile(TEditorForm::SharedBackupFileName(Path(QStringLiteral("tmp")), Path(QStringLiteral("index.php")))),
+              QByteArray("newer"));
     EXPECT_TRUE(messages.isEmpty());
 
     // Without the setting, only a forced backup is made.
@@ -347,6 +367,54 @@ TEST_F(Document, BackupFolderRules)
     Replace(form, QStringLiteral("6"));
     ASSERT_TRUE(form->DoSaveFile(true));
     EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("5"));
+}
+
+// A backup is no more readable than its file; in the shared folder, files of
+// one name from different folders keep a backup each.
+TEST_F(Document, BackupsKeepTheirFilesLookAndNamesApart)
+{
+    QDir().mkpath(Path(QStringLiteral("one")));
+    QDir().mkpath(Path(QStringLiteral("two")));
+    WriteFile(QStringLiteral("one/config.php"), "<?php $password = 'one';");
+    WriteFile(QStringLiteral("two/config.php"), "<?php $password = 'two';");
+    const QByteArray secret = QFile::encodeName(Path(QStringLiteral("one/config.php")));
+    ASSERT_EQ(::chmod(secret.constData(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(secret.constData(), 12345, 54321), 0);
+    }
+    config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), true);
+    TEditorForm *one = Open(QStringLiteral("one/config.php"));
+    Replace(one, QStringLiteral("<?php $password = 'new';"));
+    ASSERT_TRUE(one->DoSaveFile());
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(Path(QStringLiteral("one/config.~php"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 54321u);
+    }
+
+    config->Write(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), true);
+    config->Write(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), Path(QStringLiteral("backups")));
+    TEditorForm *two = Open(QStringLiteral("two/config.php"));
+    Replace(one, QStringLiteral("<?php $password = 'newer';"));
+    Replace(two, QStringLiteral("<?php $password = 'also new';"));
+    ASSERT_TRUE(one->DoSaveFile());
+    ASSERT_TRUE(two->DoSaveFile());
+    const QStringList backups = QDir(Path(QStringLiteral("backups"))).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(backups.size(), 2) << backups.join(u' ').toStdString();
+    const QString oneBackup = TEditorForm::SharedBackupFileName(Path(QStringLiteral("backups")),
+                                                                Path(QStringLiteral("one/config.php")));
+    EXPECT_TRUE(oneBackup.endsWith(QStringLiteral(".~php")));
+    EXPECT_EQ(ReadFile(oneBackup), "<?php $password = 'new';");
+    EXPECT_EQ(ReadFile(TEditorForm::SharedBackupFileName(Path(QStringLiteral("backups")),
+                                                         Path(QStringLiteral("two/config.php")))),
+              "<?php $password = 'two';");
+    ASSERT_EQ(::stat(QFile::encodeName(oneBackup).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u' ').toStdString();
 }
 
 TEST_F(Document, BackupCopiesWholeFilesWithinAndAcrossFileSystems)
@@ -407,7 +475,9 @@ TEST_F(Document, FailedBackupIsShownAndTheSaveGoesOn)
     ASSERT_TRUE(form->DoSaveFile());
     ASSERT_EQ(kinds.size(), 1u);
     EXPECT_EQ(kinds[0], TMessageKind::mkWarning);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("index.~php"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(
+        TEditorForm::SharedBackupFileName(Path(QStringLiteral("plain/sub")), Path(QStringLiteral("index.php")))))
+        << messages[0].toStdString();
     EXPECT_EQ(ReadFile(QStringLiteral("index.php")), QByteArray("new"));
     EXPECT_FALSE(form->Editor->Modified());
 }

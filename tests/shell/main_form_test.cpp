@@ -23,6 +23,9 @@
 #include "shell/StatusBar.h"
 #include "tools/FileExplorerForm.h"
 #include "tools/OutputForm.h"
+#include "insightui/CodeExplorerForm.h"
+#include "insightui/LibraryForm.h"
+#include "projects/ProjectExplorerForm.h"
 
 #include "common/QtPrint.h"
 #include "common/Patience.h"
@@ -402,6 +405,46 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
     }
 }
 
+TEST_F(MainFormTest, TheCaptionNamesTheActiveDocumentFromTheStartAndTheTabPopUpActsOnItsTab)
+{
+    // As at a start with files: the documents are there before the window shows.
+    CreateForm();
+    const QString a = WriteFile(QStringLiteral("site/a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("site/b.php"), "<?php\n");
+    const QString c = WriteFile(QStringLiteral("site/c.php"), "<?php\n");
+    TEditorForm *first = m_form->LoadFile(a);
+    TEditorForm *second = m_form->LoadFile(b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const auto caption = [](const QString &document) { return QStringLiteral("Vantora 2010 - [%1]").arg(document); };
+    EXPECT_EQ(m_form->windowTitle(), caption(b));
+    // Opened later, edited, activated: one name, the active document's.
+    TEditorForm *third = m_form->LoadFile(c);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(m_form->windowTitle(), caption(c));
+    third->Editor->CommandProcessor(ecChar, u'x');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->windowTitle(), caption(c + u'*'));
+    m_form->FileTabs()->setCurrentIndex(m_form->FileTabs()->IndexOfForm(first));
+    EXPECT_EQ(m_form->windowTitle(), caption(a));
+
+    // A right click on the second tab: the pop-up's Close closes that document.
+    TMdiTabControl *tabs = m_form->FileTabs();
+    emit tabs->customContextMenuRequested(tabs->tabRect(tabs->IndexOfForm(second)).center());
+    EXPECT_EQ(m_form->GetActiveFrame(), second);
+    EXPECT_EQ(m_form->windowTitle(), caption(b));
+    EXPECT_TRUE(m_form->TabPopup->isVisible());
+    m_form->TabPopup->hide();
+    m_form->acClose->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->DocumentWindows(), (QList<TEditorForm *>{first, third}));
+    EXPECT_TRUE(m_form->windowTitle() == caption(a) || m_form->windowTitle() == caption(c + u'*'))
+        << m_form->windowTitle().toStdString();
+    EXPECT_EQ(m_form->windowTitle(), caption(m_form->GetActiveFrame()->Caption()));
+}
+
 TEST_F(MainFormTest, OpeningAShownFileActivatesItsWindow)
 {
     CreateForm();
@@ -725,6 +768,68 @@ TEST_F(MainFormTest, TheDockLayoutIsStoredAndRestored)
     EXPECT_EQ(m_form->dockWidgetArea(tool), Qt::LeftDockWidgetArea);
 }
 
+// The code explorer and the code library are made when first asked for; a
+// layout that holds them brings them back at the next start, docked where
+// they were and as wide. Their commands bring them to the front, also when
+// they are a tab behind another window.
+TEST_F(MainFormTest, CodeWindowsComeBackAfterARestartAndTheirKeysBringThemToTheFront)
+{
+    CreateForm();
+    m_form->resize(1200, 800);
+    m_form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(m_form->CodeExplorerForm, nullptr) << "made on demand";
+    m_form->acCodeExplorer->trigger();
+    m_form->acCodeLibrary->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(m_form->CodeExplorerForm, nullptr);
+    ASSERT_NE(m_form->LibraryForm, nullptr);
+    // Shown last, the library is in front; the explorer is a tab behind it.
+    EXPECT_TRUE(m_form->LibraryForm->isVisible());
+    EXPECT_TRUE(m_form->tabifiedDockWidgets(m_form->LibraryForm).contains(m_form->CodeExplorerForm));
+    EXPECT_TRUE(m_form->CodeExplorerForm->visibleRegion().isEmpty());
+
+    // Ctrl+Alt+D and Ctrl+Alt+B bring their window up, and leave it up.
+    for (int press = 0; press < 2; ++press) {
+        m_form->acCodeExplorer->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(m_form->CodeExplorerForm->isHidden()) << press;
+        EXPECT_FALSE(m_form->CodeExplorerForm->visibleRegion().isEmpty()) << press;
+        EXPECT_TRUE(m_form->LibraryForm->visibleRegion().isEmpty()) << press;
+    }
+    for (int press = 0; press < 2; ++press) {
+        m_form->acCodeLibrary->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(m_form->LibraryForm->visibleRegion().isEmpty()) << press;
+    }
+    // The same door for the project explorer.
+    m_form->acProjectExplorer->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_form->ProjectExplorer->visibleRegion().isEmpty());
+    m_form->acCodeLibrary->trigger();
+    QApplication::processEvents();
+
+    const int width = m_form->LibraryForm->width();
+    m_form->close();
+    QApplication::processEvents();
+    DestroyForm();
+
+    CreateForm();
+    m_form->resize(1200, 800);
+    m_form->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(m_form->CodeExplorerForm, nullptr) << "not restored";
+    ASSERT_NE(m_form->LibraryForm, nullptr) << "not restored";
+    EXPECT_EQ(m_form->dockWidgetArea(m_form->CodeExplorerForm), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_form->dockWidgetArea(m_form->LibraryForm), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(m_form->CodeExplorerForm->isHidden());
+    EXPECT_TRUE(m_form->LibraryForm->isVisible()) << "the tab in front stays in front";
+    // Never narrower than it was (the tab bar may ask for a little more room).
+    EXPECT_GE(m_form->LibraryForm->width(), width - 10);
+}
+
 TEST_F(MainFormTest, WithoutAStoredLayoutTheToolWindowsGetRoom)
 {
     CreateForm();
@@ -817,10 +922,42 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
         EXPECT_EQ(shot.pixelColor(corner * shot.devicePixelRatio()), window) << bar->metaObject()->className();
     }
 
+    // Ctrl+P prints from the preview: the preview's command, not a second
+    // one of the main window beside it.
+    int printed = 0;
+    preview->OnPrint = [&printed] { ++printed; };
+    preview->activateWindow();
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 1);
+
     // Closing the main window in full-window mode ends only the preview.
     m_form->close();
     QApplication::processEvents();
     EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
     EXPECT_FALSE(m_form->KioskMode());
     EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(m_form->acPrint->isEnabled());
+}
+
+TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAsItWas)
+{
+    // Stored by a page setup that let them through: top and bottom together
+    // taller than an A4 sheet.
+    CreateForm();
+    SettingsIni->WriteInteger(QStringLiteral("Print"), QStringLiteral("MUnit"), 0);
+    SettingsIni->WriteFloat(QStringLiteral("Print"), QStringLiteral("MTop"), 200);
+    SettingsIni->WriteFloat(QStringLiteral("Print"), QStringLiteral("MBottom"), 150);
+    DestroyForm();
+    CreateForm();
+    ASSERT_NE(m_form->LoadFile(WriteFile(QStringLiteral("a.php"), "<?php\necho 1;\n")), nullptr);
+    m_form->show();
+    m_form->acPrintPreview->trigger();
+    EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
+    EXPECT_EQ(m_messages[0].Text, QStringLiteral("The margins leave no room for the text."));
+    EXPECT_FALSE(m_form->KioskMode());
+    EXPECT_TRUE(m_form->menuBar()->isVisible());
+    EXPECT_TRUE(m_form->ToolBar->isVisible());
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -81,6 +82,10 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     TEditorForm *document = form->LoadFile(page);
     ASSERT_NE(document, nullptr);
     document->Editor->SetText(QStringLiteral("<title>Loaded late</title><p>unsaved work"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    document->Editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
 
     const struct {
         QString File;
@@ -118,8 +123,24 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     EXPECT_TRUE(EngineMapped());
     EXPECT_EQ(form->BrowserFrame->TitlePanel()->text(), QStringLiteral("Loaded late"));
     EXPECT_TRUE(form->KioskMode());
+    // The keyboard is the preview's while it shows: what is typed (Space and
+    // BackSpace too, as a browser's user presses them) never reaches the
+    // document hidden under it.
+    const QString text = document->Editor->Text();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(form->BrowserFrame->isAncestorOf(focus)) << focus->metaObject()->className();
+    QTest::keyClicks(focus, QStringLiteral("hello"));
+    QTest::keyClick(focus, Qt::Key_Space);
+    QTest::keyClick(focus, Qt::Key_Backspace);
+    QTest::qWait(200);
+    EXPECT_EQ(document->Editor->Text().toStdString(), text.toStdString());
     form->BrowserFrame->CloseButton()->click();
     EXPECT_FALSE(form->KioskMode());
+    // Closed, the preview hands the keyboard back to the document.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
+    QTest::keyClicks(document->Editor, QStringLiteral("x"));
+    EXPECT_NE(document->Editor->Text(), text);
 
     for (TEditorForm *window : form->DocumentWindows())
         delete window->parentWidget();

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ constexpr int kStarts = 20;
 const QByteArray kText = "<?php echo 'start';\n";
 
 // Runs a tool to its end and returns what it printed (empty when it failed).
-QByteArray Run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+QByteArray RunTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -45,11 +46,14 @@ protected:
         s_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
             return;
-        // The server writes its display number when it is ready for clients.
+        // The server writes its display number when it is ready for clients. It
+        // stays as it is when its last client leaves (as a desktop's does):
+        // a reset while the next start connects would leave that start without
+        // a window.
         s_server = new QProcess;
         s_server->start(s_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                  QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")});
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
         const QDeadlineTimer deadline(60000);
         while (!s_server->canReadLine() && s_server->state() != QProcess::NotRunning && !deadline.hasExpired())
             s_server->waitForReadyRead(100);
@@ -104,7 +108,7 @@ protected:
     QStringList Windows(qint64 pid, const QProcessEnvironment &environment) const
     {
         const QByteArray found =
-            Run(s_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            RunTool(s_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                             QString::number(pid)},
                 environment);
         return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -123,10 +127,24 @@ protected:
         return {};
     }
 
+    // Waits until the window's caption ends with the given text.
+    bool WaitForCaption(QProcess &program, const QString &window, const QString &ending,
+                        const QProcessEnvironment &environment)
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            const QByteArray caption = RunTool(s_xdotool, {QStringLiteral("getwindowname"), window}, environment);
+            if (QString::fromUtf8(caption).trimmed().endsWith(ending))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
     void Key(const QString &window, const QString &key, const QProcessEnvironment &environment)
     {
-        Run(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
-        Run(s_xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, key}, environment);
+        RunTool(s_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
+        RunTool(s_xdotool, {QStringLiteral("key"), key}, environment);
     }
 
     // One start with the given number of files: a key typed into the active
@@ -155,25 +173,19 @@ protected:
 
         const QString mainWindow = WaitForNewWindow(program, {}, environment);
         ASSERT_FALSE(mainWindow.isEmpty()) << "no window came up: " << program.readAllStandardError().toStdString();
-        // The main window shows before the rest of its windows are in place;
-        // the key goes in once the program has settled.
-        QThread::msleep(500);
+        // The caption names the last file once every file is in its window;
+        // the key goes to it, and the caption marks it changed.
+        const QString last = QFileInfo(files.last()).fileName();
+        ASSERT_TRUE(WaitForCaption(program, mainWindow, last + u']', environment))
+            << "the last file never became the active document";
         Key(mainWindow, QStringLiteral("x"), environment);
+        ASSERT_TRUE(WaitForCaption(program, mainWindow, last + QStringLiteral("*]"), environment))
+            << "the typed key reached no document: " << program.readAllStandardError().toStdString();
 
-        // The end is asked for until the question about the change shows.
-        QString question;
-        const QDeadlineTimer deadline(120000);
-        while (question.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
-            ::kill(pid_t(program.processId()), SIGTERM);
-            const QDeadlineTimer shortWait(3000);
-            while (question.isEmpty() && !shortWait.hasExpired() && program.state() == QProcess::Running) {
-                for (const QString &window : Windows(program.processId(), environment))
-                    if (window != mainWindow)
-                        question = window;
-                QThread::msleep(100);
-            }
-        }
-        ASSERT_FALSE(question.isEmpty()) << "the typed key changed no document, or no question came";
+        // Asked to end, the program asks about the change.
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const QString question = WaitForNewWindow(program, {mainWindow}, environment);
+        ASSERT_FALSE(question.isEmpty()) << "no question came: " << program.readAllStandardError().toStdString();
         Key(question, QStringLiteral("Return"), environment);
 
         const bool ended = program.waitForFinished(120000);
@@ -186,18 +198,12 @@ protected:
         EXPECT_FALSE(errors.contains("not created in the main() thread")) << errors.toStdString();
         EXPECT_FALSE(errors.contains("moveToThread")) << errors.toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        // The change reached one file, the one shown: the key, then the text.
-        int changed = 0;
+        // The change reached the last file, and only that one.
         for (const QString &name : files) {
             QFile file(name);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            if (bytes != kText) {
-                ++changed;
-                EXPECT_EQ(bytes, "x" + kText);
-            }
+            EXPECT_EQ(file.readAll(), name == files.last() ? "x" + kText : kText) << name.toStdString();
         }
-        EXPECT_EQ(changed, 1);
     }
 
     static inline QString s_xvfb;

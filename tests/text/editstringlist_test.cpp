@@ -80,8 +80,8 @@ TEST(EditStringList, SetTextStrLinesAndFileFormat)
         {u"a\u2028\r\nb", {u"a"_qs, u"b"_qs}, ffLineSeparator}, // one break
         {u"a\n\rb", {u"a"_qs, u""_qs, u"b"_qs}, ffCRLF},          // two breaks
         {u"\r\n", {u""_qs, u""_qs}, ffCRLF},
-        {u"x\vy\u2029z", {u"x\vy\u2029z"_qs}, ffCRLF}, // not breaks here
-        {u"", {}, ffCRLF},
+        {u"x\vy\u2029z", {u"x\vy\u2029z"_qs}, ffLF}, // not breaks here: no break, LF
+        {u"", {}, ffLF},
     };
     TVeEditStringList list;
     for (const Case &c : cases) {

@@ -25,6 +25,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +151,7 @@ TEST(FileSaveMethod, RenameOnlyWhereEverythingCanBeKept)
         {"read-only folder", {true, 1000, 1000, 0100644, 1, false, true}, TVeSaveMethod::InPlace},
         {"hard links", {true, 1000, 1000, 0100644, 2, true, true}, TVeSaveMethod::InPlace},
         {"owner or group out of reach", {true, 0, 33, 0100664, 1, true, false}, TVeSaveMethod::InPlace},
+        {"mounted at its name", {true, 1000, 1000, 0100644, 1, true, true, true}, TVeSaveMethod::InPlace},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ChooseSaveMethod(c.facts), c.method) << c.what;
@@ -304,34 +306,305 @@ TEST_F(FileSave, FullDiskKeepsTheOldFile)
 }
 
 // A program that stops in the middle of a save leaves the old text whole: in
-// the file itself, or in the copy of a file written in place.
-TEST_F(FileSave, ACrashMidWayLeavesTheOldTextWhole)
+// the file itself, or in the copy of a file written in place, which the next
+// start offers back; what the stop left beside the file goes.
+TEST_F(FileSave, ACrashMidWayIsOfferedBackAtTheNextStart)
 {
     const QByteArray old(300000, 'o');
     const QString single = Path(QStringLiteral("single.php"));
     const QString linked = Path(QStringLiteral("linked.php"));
-    WriteFile(single, old);
-    WriteFile(linked, old);
-    ASSERT_EQ(
-        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path(QStringLiteral("other"))).constData()), 0);
-    for (const QString &name : {single, linked}) {
+    const QString other = Path(QStringLiteral("other"));
+    const auto crashWhileSaving = [this](const QString &name, int before) {
         const QString report = InChild([&] {
-            SaveFile(name, [](QIODevice &out) {
-                const QByteArray half(200000, 'n');
-                out.write(half);
-                ::kill(::getpid(), SIGKILL); // the crash, after the first bytes reached the file
+            SaveFile(name, [before](QIODevice &out) {
+                out.write(QByteArray(before, 'n'));
+                ::kill(::getpid(), SIGKILL); // the crash, after the first bytes (if any) reached the file
                 return true;
             });
             return QStringLiteral("lived on");
         });
         EXPECT_EQ(report, QStringLiteral("child ended by signal 9"));
+    };
+    const auto reset = [&] {
+        WriteFile(single, old);
+        WriteFile(linked, old);
+        if (!QFileInfo::exists(other)) {
+            ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(other).constData()), 0);
+        }
+    };
+
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "put back" : "kept as it is");
+        reset();
+        crashWhileSaving(single, 200000);
+        crashWhileSaving(linked, 200000);
+        EXPECT_EQ(ReadFile(single), old) << "the new file was not renamed in";
+        EXPECT_EQ(Files().size(), 4) << "the new file of the usual way is still there: "
+                                     << Files().join(u' ').toStdString();
+        const QByteArray mixed = ReadFile(linked);
+        EXPECT_NE(mixed, old) << "written in place: the new bytes had begun";
+
+        const std::vector<TVeUnfinishedSave> found = FindUnfinishedSaves();
+        EXPECT_EQ(Files(), QStringList({QStringLiteral("linked.php"), QStringLiteral("other"),
+                                        QStringLiteral("single.php")}))
+            << "the new file of the stopped save beside single.php goes";
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].FileName, linked);
+        EXPECT_EQ(ReadFile(found[0].CopyName), old);
+        if (restore) {
+            RestoreUnfinishedSave(found[0]);
+            EXPECT_EQ(ReadFile(linked), old);
+            EXPECT_EQ(ReadFile(other), old) << "put back in place: the link stays";
+            EXPECT_EQ(StatOf(linked).st_nlink, 2u);
+        } else {
+            DiscardUnfinishedSave(found[0]);
+            EXPECT_EQ(ReadFile(linked), mixed);
+        }
+        EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+        EXPECT_TRUE(FindUnfinishedSaves().empty()) << "asked once";
     }
-    EXPECT_EQ(ReadFile(single), old) << "the new file was not renamed in";
-    const QStringList copies = Copies();
-    ASSERT_EQ(copies.size(), 1) << "the copy of the file written in place";
-    EXPECT_TRUE(copies[0].startsWith(QStringLiteral("linked.php.")));
-    EXPECT_EQ(ReadFile(QDir(m_copies.path()).filePath(copies[0])), old);
-    EXPECT_NE(ReadFile(linked), old) << "written in place: the new bytes had begun";
+
+    // Stopped before the first byte reached the file: nothing to ask.
+    reset();
+    crashWhileSaving(linked, 0);
+    EXPECT_EQ(Copies().size(), 2) << "the copy and its journal";
+    EXPECT_TRUE(FindUnfinishedSaves().empty());
+    EXPECT_TRUE(Copies().isEmpty());
+    EXPECT_EQ(ReadFile(linked), old);
+
+    // The next save of the file removes what a stopped one left beside it.
+    crashWhileSaving(single, 1000);
+    ASSERT_EQ(Files().size(), 4);
+    ASSERT_TRUE(Save(single, "saved"));
+    EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
+    EXPECT_EQ(ReadFile(single), "saved");
+}
+
+// A save that runs is none of the look's business, in this process or another.
+TEST_F(FileSave, ASaveThatRunsIsLeftAlone)
+{
+    const QString linked = Path(QStringLiteral("linked.php"));
+    WriteFile(linked, "old");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path(QStringLiteral("other"))).constData()), 0);
+    const QString single = Path(QStringLiteral("single.php"));
+    WriteFile(single, "old");
+    for (const QString &name : {linked, single}) {
+        std::size_t seen = 99;
+        QStringList during;
+        ASSERT_TRUE(SaveFile(name, [&](QIODevice &out) {
+            out.write("new");
+            seen = FindUnfinishedSaves().size();
+            during = Copies() + Files();
+            return true;
+        }));
+        EXPECT_EQ(seen, 0u);
+        EXPECT_EQ(during.size(), 5) << during.join(u' ').toStdString();
+        EXPECT_EQ(ReadFile(name), "new");
+    }
+    EXPECT_TRUE(Copies().isEmpty());
+    EXPECT_EQ(Files().size(), 3);
+}
+
+// An access control list in its stored form: the owner rw, the given user r,
+// the group r, mask r, others nothing.
+QByteArray AccessList(uint32_t user)
+{
+    QByteArray bytes;
+    const auto put32 = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char(v >> (8 * i)));
+    };
+    const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        bytes.append(char(tag & 0xFF)).append(char(tag >> 8)).append(char(perm & 0xFF)).append(char(perm >> 8));
+        put32(id);
+    };
+    put32(2);
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 4, user);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return bytes;
+}
+
+QByteArray Attribute(const QString &file, const char *name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(file).constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray("<none>") : QByteArray(value, n);
+}
+
+// The usual way keeps extended attributes and the access list, and takes
+// none that the folder would hand down.
+TEST_F(FileSave, AttributesAndAccessListsStay)
+{
+    const QString site = Path(QStringLiteral("site.php"));
+    WriteFile(site, "old");
+    const QByteArray path = QFile::encodeName(site);
+    if (::setxattr(path.constData(), "user.origin", "upload", 6, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here";
+    const QByteArray list = AccessList(4321);
+    ASSERT_EQ(::setxattr(path.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0), 0);
+    const ino_t inode = StatOf(site).st_ino;
+    ASSERT_TRUE(Save(site, "new"));
+    EXPECT_EQ(ReadFile(site), "new");
+    EXPECT_NE(StatOf(site).st_ino, inode) << "by the usual way";
+    EXPECT_EQ(Attribute(site, "user.origin"), "upload");
+    EXPECT_EQ(Attribute(site, "system.posix_acl_access"), list);
+    EXPECT_EQ(StatOf(site).st_mode & 0777, 0640u);
+
+    // A folder that hands down an access list to new files: the saved file
+    // keeps the (lack of a) list it had.
+    const QString shared = Path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    const QString page = shared + QStringLiteral("/page.php");
+    WriteFile(page, "old");
+    ::chmod(QFile::encodeName(page).constData(), 0600);
+    ASSERT_EQ(::setxattr(QFile::encodeName(shared).constData(), "system.posix_acl_default", list.constData(),
+                         size_t(list.size()), 0),
+              0);
+    ASSERT_TRUE(Save(page, "new"));
+    EXPECT_EQ(Attribute(page, "system.posix_acl_access"), "<none>");
+    EXPECT_EQ(StatOf(page).st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.php")});
+}
+
+// A single file mounted over another name takes no rename: it is written in
+// place.
+TEST_F(FileSave, ABoundFileIsWrittenInPlace)
+{
+    const QString source = Path(QStringLiteral("source.php"));
+    const QString bound = Path(QStringLiteral("bound.php"));
+    WriteFile(source, "the source");
+    WriteFile(bound, "under the mount");
+    const QString report = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no mount namespace");
+        if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(bound).constData(), nullptr, MS_BIND,
+                    nullptr) != 0)
+            return QStringLiteral("skip: cannot bind");
+        if (!Save(bound, "saved through the mount"))
+            return QStringLiteral("not saved");
+        if (ChooseSaveMethod(SaveFactsOf(bound)) != TVeSaveMethod::InPlace)
+            return QStringLiteral("not seen as a mount");
+        return ReadFile(bound) == "saved through the mount" ? QString() : QString::fromLatin1(ReadFile(bound));
+    });
+    if (report.startsWith(QStringLiteral("skip:")))
+        GTEST_SKIP() << report.toStdString();
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(ReadFile(source), "saved through the mount");
+    EXPECT_EQ(ReadFile(bound), "under the mount");
+    EXPECT_EQ(Files().size(), 2) << Files().join(u' ').toStdString();
+    EXPECT_TRUE(Copies().isEmpty());
+}
+
+// A copy folder that cannot be made or written is named, and the file is
+// unchanged.
+TEST_F(FileSave, ACopyFolderThatFailsIsNamed)
+{
+    const QString linked = Path(QStringLiteral("linked.php"));
+    WriteFile(linked, "old");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path(QStringLiteral("other"))).constData()), 0);
+    WriteFile(Path(QStringLiteral("plain")), "a file, not a folder");
+    const QString folder = Path(QStringLiteral("plain/copies"));
+    SetSaveCopyFolder(folder);
+    try {
+        Save(linked, "new");
+        ADD_FAILURE() << "saved without a copy";
+    } catch (const EFCreateError &error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("\"%1\"").arg(folder))) << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains(linked)) << error.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(linked), "old");
+
+    // A full one: a small memory file system.
+    const QString disk = Path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    WriteFile(linked, QByteArray(200000, 'o'));
+    const QString report = InChild([&] {
+        QString result = MountSmallDisk(disk, 64 * 1024);
+        if (!result.isEmpty())
+            return result;
+        SetSaveCopyFolder(disk);
+        try {
+            Save(linked, "new");
+            return QStringLiteral("saved");
+        } catch (const EFCreateError &error) {
+            if (!error.Message().contains(QStringLiteral("\"%1\"").arg(disk)) ||
+                !error.Message().contains(QStringLiteral("No space left on device")))
+                result = error.Message();
+        }
+        if (!QDir(disk).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            result += QStringLiteral(" left: ") + QDir(disk).entryList(QDir::Files | QDir::Hidden).join(u' ');
+        return result;
+    });
+    if (report.startsWith(QStringLiteral("skip:")))
+        GTEST_SKIP() << report.toStdString();
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(ReadFile(linked), QByteArray(200000, 'o'));
+}
+
+bool SaveCopy(const QString &name, const QString &original, const QByteArray &bytes)
+{
+    return SaveCopyFile(name, original, [&](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+// A copy of a file (a backup) is never more readable than the file.
+TEST_F(FileSave, ACopyLooksLikeItsOriginal)
+{
+    const QString secret = Path(QStringLiteral("secret.php"));
+    WriteFile(secret, "password");
+    const QByteArray path = QFile::encodeName(secret);
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 12345, 54321), 0);
+    }
+    const bool attributes = ::setxattr(path.constData(), "user.origin", "upload", 6, 0) == 0;
+
+    const QString fresh = Path(QStringLiteral("secret.~php"));
+    const QString stale = Path(QStringLiteral("stale.~php"));
+    WriteFile(stale, "older");
+    ::chmod(QFile::encodeName(stale).constData(), 0644);
+    const QString planted = Path(QStringLiteral("planted.~php"));
+    const QString victim = Path(QStringLiteral("victim"));
+    WriteFile(victim, "keep");
+    ASSERT_TRUE(QFile::link(victim, planted));
+    for (const QString &copy : {fresh, stale, planted}) {
+        SCOPED_TRACE(copy.toStdString());
+        ASSERT_TRUE(SaveCopy(copy, secret, "password"));
+        EXPECT_EQ(ReadFile(copy), "password");
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
+        if (root) {
+            EXPECT_EQ(StatOf(copy).st_uid, 12345u);
+            EXPECT_EQ(StatOf(copy).st_gid, 54321u);
+        }
+        if (attributes) {
+            EXPECT_EQ(Attribute(copy, "user.origin"), "upload");
+        }
+    }
+    EXPECT_EQ(ReadFile(victim), "keep");
+
+    // A copy made by someone who cannot give it the owner is theirs alone.
+    if (!root)
+        return;
+    const QString shared = Path(QStringLiteral("shared.php"));
+    WriteFile(shared, "group readable");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    const QString copy = Path(QStringLiteral("shared.~php"));
+    EXPECT_EQ(InChild([&] {
+                  const QString report = BecomeNobody();
+                  if (!report.isEmpty())
+                      return report;
+                  return SaveCopy(copy, shared, "group readable") ? QString() : QStringLiteral("not saved");
+              }),
+              QString());
+    EXPECT_EQ(StatOf(copy).st_uid, kNobody);
+    EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
 }
 
 // A write that gives up, or raises, leaves everything as it was.

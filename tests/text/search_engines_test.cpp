@@ -227,6 +227,34 @@ TEST(RegexSearch, CaseOptionAndNoWholeWord)
     EXPECT_EQ(Columns(engine, u"xabc"), std::vector<int>{2});
 }
 
+TEST(RegexSearch, WordsFollowUnicodeRules)
+{
+    // A letter of any script is a word character: "int" inside "ţintă" is no
+    // word, in either case mode.
+    struct Case {
+        const char16_t *pattern;
+        const char16_t *line;
+        std::vector<int> columns;
+    };
+    const Case cases[] = {
+        {u"\\bint\\b", u"\u0163int\u0103 int", {7}},
+        {u"\\w+", u"\u0163int\u0103 \u0416\u0443\u043a x", {1, 7, 11}},
+        {u"\\Bnt", u"\u00e9nt int", {2, 6}},
+        {u"\\b\u00c4rger\\b", u"\u00c4rger \u00e4rgern", {1}},
+    };
+    TVeEditRegexSearch engine;
+    for (const bool matchCase : {true, false}) {
+        engine.SetOptions(matchCase ? TVeSearchOptions(soMatchCase) : TVeSearchOptions());
+        for (const Case &c : cases) {
+            engine.SetPattern(QString::fromUtf16(c.pattern));
+            EXPECT_EQ(Columns(engine, c.line), c.columns) << QString::fromUtf16(c.pattern).toStdString() << matchCase;
+        }
+    }
+    // Without case, the word ends the same way.
+    engine.SetPattern(QStringLiteral("\\b\u00e4rger\\b"));
+    EXPECT_EQ(Columns(engine, u"\u00c4rger \u00e4rgern"), std::vector<int>{1});
+}
+
 TEST(RegexSearch, ErrorsAreNotNoMatch)
 {
     TVeEditRegexSearch engine;

@@ -229,6 +229,42 @@ TEST(TextFile, RandomContentRoundTrips)
     EXPECT_EQ(cases, 384);
 }
 
+// Lines added to a file are broken as the file breaks its own; a file with no
+// break at all, and a new text, break them with LF alone.
+TEST(TextFile, AddedLinesFollowTheFileOrThePlatform)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(u"script"_qs);
+    struct Case {
+        const char *loaded;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"", "echo added\nexit"},
+        {"#!/bin/sh", "#!/bin/sh\necho added\nexit"},
+        {"#!/bin/sh\n", "#!/bin/sh\n\necho added\nexit"},
+        {"a\r\nb", "a\r\nb\r\necho added\r\nexit"},
+        {"a\rb", "a\rb\recho added\rexit"},
+        {"a\r\nb\nc", "a\r\nb\nc\r\necho added\r\nexit"}, // mixed: each line keeps its own, new ones CR LF
+    };
+    for (const Case &c : cases) {
+        WriteFile(name, c.loaded);
+        TVeEditStringList list;
+        bool withBOM = false;
+        const TVeEncoding encoding = LoadFromFile(list, name, withBOM);
+        list.Add(u"echo added"_qs);
+        list.Add(u"exit"_qs);
+        SaveToFile(list, name, encoding, withBOM);
+        EXPECT_EQ(ReadFile(name), QByteArray(c.saved)) << c.loaded;
+    }
+    TVeEditStringList fresh;
+    fresh.Add(u"#!/bin/sh"_qs);
+    fresh.Add(u"echo new"_qs);
+    SaveToFile(fresh, name, seUTF8, false);
+    EXPECT_EQ(ReadFile(name), QByteArray("#!/bin/sh\necho new"));
+}
+
 TEST(TextFile, LossySaveIsReportedAndKeepsTheOldFile)
 {
     QTemporaryDir dir;

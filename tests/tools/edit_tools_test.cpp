@@ -304,6 +304,51 @@ TEST_F(EditToolsTest, BraceTypesABlockThatOneUndoTakesBack)
     EXPECT_EQ(editor->Lines()->GetCount(), 1);
 }
 
+// With every closing option on, as shipped: what is typed on one line is
+// what the line holds, and a blank before "{" stays, trimmed blanks or not.
+TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
+{
+    for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
+                               TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
+                               TEditorState::eoCloseSquareBracket})
+        EditorConfiguration->SetStates(state, true);
+    TEditorForm *form = Document(QString());
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetTabWidth(4);
+    struct Case {
+        const char *Before; // the caret at its end
+        const char *Typed;
+        const char *After;
+        const char *Trimmed = nullptr; // where trimmed blanks make a difference
+    };
+    const Case cases[] = {
+        {"<?php ", "function hi($n) { return \"Hi $n\"; }", "<?php function hi($n) { return \"Hi $n\"; }"},
+        {"", "a { color: red; }", "a { color: red; }"},
+        {"", "a { }", "a { }"},
+        {"  ", "$f = function($x) { return $x * 2; };", "  $f = function($x) { return $x * 2; };"},
+        {"", "try { f(); } catch (E $e) {}", "try { f(); } catch (E $e) {}"},
+        {"", "if ($a) {", "if ($a) {\r\n    \r\n}", "if ($a) {\r\n\r\n}"},
+        {"    ", "if ($a) {x", "    if ($a) {\r\n        x\r\n    }"},
+        // Left the block's line: the "}" is typed where the caret is.
+        {"", "if ($a) {\r}", "if ($a) {\r\n    \r\n    }\r\n}", "if ($a) {\r\n\r\n}\r\n}"},
+    };
+    for (TVeEditorOptions trim : {TVeEditorOptions(eoTrimTrailingSpaces), TVeEditorOptions(0)}) {
+        editor->SetOptions((editor->Options() & ~eoTrimTrailingSpaces) | eoTabsToSpaces | trim);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.Typed) + (trim ? " trimmed" : ""));
+            editor->SetText(QString::fromLatin1(c.Before));
+            editor->SetCaretXY(BufferCoord(int(strlen(c.Before)) + 1, 1));
+            Type(form, QString::fromLatin1(c.Typed));
+            EXPECT_EQ(editor->Text(), QString::fromLatin1(trim && c.Trimmed ? c.Trimmed : c.After));
+        }
+    }
+    // The one-line block is one undo step away from the open block.
+    editor->SetText(QString());
+    Type(form, QStringLiteral("f() { x; }"));
+    editor->Undo();
+    EXPECT_EQ(editor->Text(), QStringLiteral("f() {\r\n     x; \r\n}"));
+}
+
 TEST_F(EditToolsTest, ShiftEnterInsertsABreakTagThenBreaksTheLine)
 {
     TEditorForm *form = Document(QStringLiteral("onetwo"));
@@ -455,6 +500,35 @@ TEST_F(EditToolsTest, FindDialogSearchesWithItsOptionsAndFindNextGoesOn)
     EXPECT_EQ(editor->SelText(), QStringLiteral("alpha"));
     m_form->ExecFindPrevious();
     EXPECT_EQ(m_messages.size(), 2);
+}
+
+// The boxes offer the history in their lists; what is typed stays as typed.
+TEST_F(EditToolsTest, FindAndReplaceBoxesKeepWhatIsTyped)
+{
+    Configuration->SetSearchText(QStringLiteral("echo 45;"));
+    Configuration->SetReplaceText(QStringLiteral("print 45;"));
+    TEditorForm *form = Document(QStringLiteral("x;\necho 4;\necho 45;"));
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        EXPECT_GE(dialog->cmbSearchText->findText(QStringLiteral("echo 45;")), 0);
+        EXPECT_GE(dialog->cmbReplaceText->findText(QStringLiteral("print 45;")), 0);
+        dialog->cmbSearchText->setEditText(QString());
+        dialog->cmbReplaceText->setEditText(QString());
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        QTest::keyClicks(dialog->cmbSearchText->lineEdit(), QStringLiteral("echo 4"));
+        QTest::keyClicks(dialog->cmbReplaceText->lineEdit(), QStringLiteral("print 4"));
+        EXPECT_EQ(dialog->cmbSearchText->currentText(), QStringLiteral("echo 4"));
+        EXPECT_EQ(dialog->cmbReplaceText->currentText(), QStringLiteral("print 4"));
+        QTest::keyClick(dialog->cmbReplaceText->lineEdit(), Qt::Key_Return);
+    });
+    script.Then([](QWidget *w) { Click(w, QStringLiteral("Yes to &All")); });
+    m_form->ExecReplace();
+    EXPECT_EQ(Configuration->SearchText(), QStringLiteral("echo 4"));
+    EXPECT_EQ(Configuration->ReplaceText(), QStringLiteral("print 4"));
+    EXPECT_EQ(form->Editor->Text(), QStringLiteral("x;\r\nprint 4;\r\nprint 45;"));
 }
 
 TEST_F(EditToolsTest, FindNextAndPreviousStepThroughMatches)
@@ -794,19 +868,39 @@ TEST_F(EditToolsTest, TagCaseIsOneUndoableStepAndKeepsUnicode)
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
     EXPECT_EQ(form->Editor->Lines()->Get(1), QStringLiteral("<br/>ĳ</p>"));
     EXPECT_EQ(form->Editor->Lines()->GetCount(), 2);
+    EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(4, 2));
+    EXPECT_FALSE(form->Editor->SelAvail());
 
-    // Bookmarks stay on their lines.
+    // Bookmarks stay on their lines, and so do the caret and the selection,
+    // through the conversion and its undo.
     form->Editor->SetCaretXY(BufferCoord(3, 1));
     form->ToggleBookmark();
+    form->Editor->SetCaretAndSelection(BufferCoord(6, 2), BufferCoord(2, 2), BufferCoord(6, 2));
     TTagCaseForm::ConvertDocument(form, false);
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<P CLASS=\"Ä\">Grüße <B>fett</B>"));
-    ASSERT_EQ(form->Editor->Marks()->Count(), 1);
-    EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
-    EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
-    EXPECT_TRUE(form->LineHasBookmark(1));
-    EXPECT_FALSE(form->LineHasBookmark(2));
+    EXPECT_EQ(form->Editor->GetSelText(), QStringLiteral("BR/>"));
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_EQ(form->Editor->Marks()->Count(), 1);
+        EXPECT_EQ(form->Editor->Marks()->Items(0)->Line(), 1);
+        EXPECT_EQ(form->Editor->Marks()->Items(0)->Char(), 3);
+        EXPECT_TRUE(form->LineHasBookmark(1));
+        EXPECT_FALSE(form->LineHasBookmark(2));
+        EXPECT_EQ(form->Editor->CaretXY(), BufferCoord(6, 2));
+        EXPECT_EQ(form->Editor->BlockBegin(), BufferCoord(2, 2));
+        EXPECT_EQ(form->Editor->BlockEnd(), BufferCoord(6, 2));
+        if (step == 0)
+            form->Editor->Undo();
+    }
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>"));
+    EXPECT_EQ(form->Editor->GetSelText(), QStringLiteral("br/>"));
     form->RemoveBookmarks();
-    form->Editor->Undo();
+
+    // PHP in the page is code: only the tags around it change.
+    form->Editor->SetText(QStringLiteral("<?php for ($i = 0; $i<MAX; $i++) echo <<<HTML\n<B>$i</B>\nHTML;\n?>\n<B>x</B>"));
+    TTagCaseForm::ConvertDocument(form, true);
+    EXPECT_EQ(form->Editor->Text(),
+              QStringLiteral("<?php for ($i = 0; $i<MAX; $i++) echo <<<HTML\r\n<B>$i</B>\r\nHTML;\r\n?>\r\n<b>x</b>"));
+    form->Editor->SetText(QStringLiteral("<p class=\"Ä\">Grüße <b>fett</b>\n<br/>ĳ</p>"));
 
     // Read-only: the command does not even open.
     form->Editor->SetReadOnly(true);

@@ -113,7 +113,7 @@ TEST_F(ExportFormTest, ClipboardOnlyStillAsksAboutTheFileAndLeavesIt)
     Answer = mrNo;
     form.ExportButton->click();
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Kind, TMessageKind::mkQuestion);
+    EXPECT_EQ(Messages[0].Kind, TMessageKind::mkQuestionDefaultNo) << "Enter keeps the file";
     EXPECT_EQ(Messages[0].Text, QStringLiteral("A file named %1 already exists.\r\nDo you wish to overwrite it?")
                                     .arg(existing));
     EXPECT_EQ(form.result(), 0); // still open

@@ -6,6 +6,10 @@
 
 #include "editor/CustomVeEdit.h"
 #include "http/ConsoleRun.h"
+#include "http/HttpModule.h"
+#include "http/HttpTestClient.h"
+#include "http/ServerLog.h"
+#include "http/ServerStrings.h"
 #include "shell/MdiTabControl.h"
 #include "tools/CreditsForm.h"
 #include "tools/FileExplorerForm.h"
@@ -278,6 +282,55 @@ TEST_F(ToolWindowsTest, ServerLogsWindow)
     EXPECT_EQ(list->count(), 0);
     Form->acServerLogs->trigger(); // shows the error log again
     EXPECT_EQ(list->count(), 121);
+}
+
+// With the shipped settings (no log files named) the window shows the
+// built-in server's own logs and follows them: a script's fatal error, with
+// its request, in the error log and the Output window, each request in the
+// access log.
+TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
+{
+    if (PhpCgi().isEmpty())
+        GTEST_SKIP() << "php-cgi is not installed";
+    const QString fatal = WriteFile(QStringLiteral("site/fatal.php"), "<?php echo 'before';\nnope();\n");
+    CreateForm();
+    Form->show();
+    THttpModule module(ProgramFolder() + QStringLiteral("data/"));
+    module.SetLogFiles(BuiltInServerLogPath(true), BuiltInServerLogPath(false));
+    module.SettingsSource = [this] {
+        return TServerSettings{FilesPath() + QStringLiteral("/site"), QString::fromLatin1(kDefaultIndexFiles), PhpCgi(),
+                               QString::fromLatin1(kDefaultPhpFilter), QString()};
+    };
+    module.SetDefaultPort(21400 + int(QCoreApplication::applicationPid() % 500));
+    ASSERT_TRUE(module.ActivateServer(true));
+    Form->TakeServerMessages(module);
+
+    Form->acServerLogs->trigger();
+    QListWidget *list = Form->LogForm->LogListBox;
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("LAST PART OF ERROR LOG"));
+    EXPECT_EQ(HttpGet(module.DefaultPort(), "/fatal.php?id=7").Status, 500);
+    auto listed = [](QListWidget *box, const QString &text) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->item(i)->text().contains(text))
+                return true;
+        return false;
+    };
+    const QString error = QStringLiteral("GET /fatal.php?id=7: PHP Fatal error:  Uncaught Error: Call to undefined "
+                                         "function nope()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, error); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(Form->OutputForm->MessageListBox, error); }, 10000));
+    EXPECT_TRUE(Form->OutputForm->isVisible());
+    // The message names the file and its line: a double click goes there.
+    EXPECT_TRUE(listed(Form->OutputForm->MessageListBox, fatal + QStringLiteral(" on line 2")));
+
+    Form->LogForm->AccessLogButton->trigger();
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("LAST PART OF ACCESS LOG"));
+    EXPECT_TRUE(listed(list, QStringLiteral("\"GET /fatal.php?id=7 HTTP/1.1\" 500 ")));
+    HttpGet(module.DefaultPort(), "/missing.html");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, QStringLiteral("\"GET /missing.html HTTP/1.1\" 403 ")); },
+                                10000));
+    module.ActivateServer(false);
 }
 
 TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)

@@ -1,0 +1,7 @@
+#pragma once
+// The question, at start-up, about each file whose save in place the program
+// did not finish: the old text back, or the file as it is.
+
+// Asks about each such file by name and does what the user answers; the copy
+// of the old text goes either way once that is done.
+void OfferUnfinishedSaves();

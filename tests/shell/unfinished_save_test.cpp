@@ -1,0 +1,109 @@
+// The question at start-up about a save in place that the program did not
+// finish: it names the file, puts the old text back or keeps the file, and
+// the copy goes either way.
+#include "common/DocumentFixture.h"
+
+#include "shell/UnfinishedSaves.h"
+#include "text/VeFileSave.h"
+
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class UnfinishedSaves : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        ASSERT_TRUE(copies.isValid());
+        SetSaveCopyFolder(copies.path());
+    }
+    void TearDown() override
+    {
+        SetSaveCopyFolder(QString());
+        DocumentFixture::TearDown();
+    }
+
+    // A file with a second name (so it is written in place) and a program
+    // that stops half-way through saving it.
+    void CrashWhileSaving(const QString &name, const QByteArray &old)
+    {
+        WriteFile(name, old);
+        const QString second = Path(name + QStringLiteral(".link"));
+        QFile::remove(second);
+        ASSERT_EQ(::link(QFile::encodeName(Path(name)).constData(), QFile::encodeName(second).constData()), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SaveFile(Path(name), [](QIODevice &out) {
+                out.write(QByteArray(100000, 'n'));
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NE(ReadFile(name), old);
+    }
+
+    QStringList Copies() const { return QDir(copies.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir copies;
+};
+
+} // namespace
+
+TEST_F(UnfinishedSaves, TheStartOffersTheOldTextBack)
+{
+    const QByteArray old(200000, 'o');
+    CrashWhileSaving(QStringLiteral("put-back.php"), old);
+    CrashWhileSaving(QStringLiteral("kept.php"), old);
+    const QByteArray mixed = ReadFile(QStringLiteral("kept.php"));
+    // Sorted by the copies' names: kept.php is asked about first.
+    answers = {mrNo, mrYes};
+    OfferUnfinishedSaves();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("kept.php")))))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestion);
+    EXPECT_EQ(ReadFile(QStringLiteral("put-back.php")), old);
+    EXPECT_EQ(ReadFile(QStringLiteral("put-back.php.link")), old);
+    EXPECT_EQ(ReadFile(QStringLiteral("kept.php")), mixed);
+    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+
+    // Answered once: the next start asks nothing.
+    OfferUnfinishedSaves();
+    EXPECT_EQ(messages.size(), 2);
+}
+
+// A file that cannot take the old text back says so, and the copy stays for
+// the next start.
+TEST_F(UnfinishedSaves, AFailedPutBackKeepsTheCopy)
+{
+    const QByteArray old(200000, 'o');
+    CrashWhileSaving(QStringLiteral("page.php"), old);
+    // A folder now stands at the file's name.
+    const QString page = Path(QStringLiteral("page.php"));
+    QFile::remove(page);
+    QFile::remove(page + QStringLiteral(".link"));
+    ASSERT_TRUE(QDir().mkdir(page));
+    answers = {mrYes};
+    OfferUnfinishedSaves();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(kinds[1], TMessageKind::mkError);
+    EXPECT_TRUE(messages[1].contains(page)) << messages[1].toStdString();
+    EXPECT_EQ(Copies().size(), 2) << "the copy and its journal stay";
+    QDir().rmdir(page);
+    answers = {mrYes};
+    OfferUnfinishedSaves();
+    EXPECT_EQ(ReadFile(QStringLiteral("page.php")), old);
+    EXPECT_TRUE(Copies().isEmpty());
+}
