@@ -241,7 +241,7 @@ TEST_F(FindInFilesPanelTest, EscGivesTheKeyboardBackToTheDocumentThatWasActive)
     ASSERT_TRUE(first && first != opened);
     ASSERT_EQ(m_form->GetActiveFrame(), first);
     m_panel->ResultList->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, kPatienceMs));
 
     QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
     EXPECT_FALSE(m_panel->isVisible());

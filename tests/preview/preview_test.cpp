@@ -491,7 +491,7 @@ TEST_F(PreviewTest, AScriptsErrorIsSaidDuringThePreview)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->BrowserFrame->StatusText()->text().isEmpty() &&
                                              Frame()->TitlePanel()->text() == QStringLiteral("Orders") &&
                                              Frame()->StatusText()->text().startsWith(error); },
-                                30000))
+                                kPatienceMs))
         << Frame()->StatusText()->text().toStdString();
     EXPECT_FALSE(m_form->OutputForm->isVisible());
     Frame()->CloseButton()->click();
@@ -599,7 +599,7 @@ TEST_F(PreviewTest, ABrowserThatFailsToStartIsSaid)
     ASSERT_NE(Open("show.php"), nullptr);
     m_form->acExternalPreview->trigger();
     m_form->acHelpTopics->trigger();
-    const bool told = QTest::qWaitFor([&] { return said.size() >= 2; }, 20000);
+    const bool told = QTest::qWaitFor([&] { return said.size() >= 2; }, kPatienceMs);
     qputenv("PATH", path);
     if (browser.isNull())
         qunsetenv("BROWSER");

@@ -85,7 +85,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     document->Editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, kPatienceMs));
 
     const struct {
         QString File;
@@ -138,7 +138,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     form->BrowserFrame->CloseButton()->click();
     EXPECT_FALSE(form->KioskMode());
     // Closed, the preview hands the keyboard back to the document.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, kPatienceMs));
     QTest::keyClicks(document->Editor, QStringLiteral("x"));
     EXPECT_NE(document->Editor->Text(), text);
 

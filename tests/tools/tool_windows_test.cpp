@@ -318,8 +318,8 @@ TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
     };
     const QString error = QStringLiteral("GET /fatal.php?id=7: PHP Fatal error:  Uncaught Error: Call to undefined "
                                          "function nope()");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, error); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(Form->OutputForm->MessageListBox, error); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, error); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(Form->OutputForm->MessageListBox, error); }, kPatienceMs));
     EXPECT_TRUE(Form->OutputForm->isVisible());
     // The message names the file and its line: a double click goes there.
     EXPECT_TRUE(listed(Form->OutputForm->MessageListBox, fatal + QStringLiteral(" on line 2")));
@@ -329,7 +329,7 @@ TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
     EXPECT_TRUE(listed(list, QStringLiteral("\"GET /fatal.php?id=7 HTTP/1.1\" 500 ")));
     HttpGet(module.DefaultPort(), "/missing.html");
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, QStringLiteral("\"GET /missing.html HTTP/1.1\" 403 ")); },
-                                10000));
+                                kPatienceMs));
     module.ActivateServer(false);
 }
 
