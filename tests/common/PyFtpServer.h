@@ -5,7 +5,7 @@
 // header; its options (a refused rename, a short transfer, a dropped
 // connection, a slow one...) are listed there.
 
-#include "common/Patience.h"
+#include "Patience.h"
 
 #include <cerrno>
 #include <csignal>

@@ -4,7 +4,7 @@
 // the reply until the server closes the connection, or until a reply of
 // announced length is complete on a connection the server keeps open.
 
-#include "common/Patience.h"
+#include "../common/Patience.h"
 
 #include <cerrno>
 #include <cstdlib>
