@@ -17,17 +17,38 @@ echo "== full build and tests"
 cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVANTORA_WIDGETS=ON -DVANTORA_TESTS=ON -DVANTORA_UNITY=ON
 cmake --build "$ROOT/build/test" -j "$JOBS"
+
+# One clang build serves the second step: the tests run under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the fuzz targets are built with libFuzzer.
+# It compiles while the first build's tests run, on the processor time that
+# tests waiting for interpreters, servers and windows leave; its output follows
+# theirs.
+FUZZ_BUILD_LOG="$ROOT/build/fuzz-build.log"
+fuzz_build_pid=""
+if [ "${VANTORA_QUICK:-0}" != 1 ]; then
+  setsid bash -c '
+    CXX=clang++ CC=clang cmake -S "$1" -B "$1/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+      -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF \
+      -DVANTORA_UNITY=ON && cmake --build "$1/build/fuzz" -j "$2"' _ "$ROOT" "$JOBS" >"$FUZZ_BUILD_LOG" 2>&1 &
+  fuzz_build_pid=$!
+  # A failed test run ends the script: the build beside it goes with it.
+  trap '[ -n "$fuzz_build_pid" ] && kill -- -"$fuzz_build_pid" 2>/dev/null || true' EXIT
+fi
+
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 
 if [ "${VANTORA_QUICK:-0}" = 1 ]; then exit 0; fi
 
 echo "== sanitizers and fuzz targets (libraries without Qt Widgets, clang)"
-# One clang build serves both: the tests run under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets are built with libFuzzer.
-CXX=clang++ CC=clang cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DVANTORA_WIDGETS=OFF -DVANTORA_SANITIZE=ON -DVANTORA_FUZZ=ON -DVANTORA_TESTS=ON -DVANTORA_BENCH=OFF -DVANTORA_UNITY=ON
-cmake --build "$ROOT/build/fuzz" -j "$JOBS"
+fuzz_build_status=0
+wait "$fuzz_build_pid" || fuzz_build_status=$?
+fuzz_build_pid=""
+cat "$FUZZ_BUILD_LOG"
+if [ "$fuzz_build_status" != 0 ]; then
+  echo "the sanitizer build failed (log: build/fuzz-build.log)"
+  exit 1
+fi
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
 

@@ -5,6 +5,8 @@
 // header; its options (a refused rename, a short transfer, a dropped
 // connection, a slow one...) are listed there.
 
+#include "Patience.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,7 +94,7 @@ private:
         char c = 0;
         while (m_pid > 0 && m_output >= 0) {
             pollfd p{m_output, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0 || read(m_output, &c, 1) != 1 || c == '\n')
+            if (poll(&p, 1, kPatienceMs) <= 0 || read(m_output, &c, 1) != 1 || c == '\n')
                 break;
             line.push_back(c);
         }

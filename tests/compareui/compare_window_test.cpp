@@ -7,6 +7,7 @@
 #include "compareui/CodeEdit.h"
 #include "compareui/CompareMainForm.h"
 #include "settings/MessageBoxes.h"
+#include "common/Patience.h"
 #include "text/VeFileSave.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ protected:
         m_form->show();
         QApplication::setActiveWindow(m_form);
         // The first showing asks for the files and compares them.
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->DiffsShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->DiffsShown(), kPatienceMs);
     }
 
     QTemporaryDir m_dir;

@@ -13,6 +13,7 @@
 #include "findui/ExFindForm.h"
 #include "findui/SearchResultForm.h"
 #include "shell/Startup.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!m_finished && clock.elapsed() < 30000)
+        while (!m_finished && clock.elapsed() < kPatienceMs)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ASSERT_TRUE(m_finished);
     }
@@ -240,7 +241,7 @@ TEST_F(FindInFilesPanelTest, EscGivesTheKeyboardBackToTheDocumentThatWasActive)
     ASSERT_TRUE(first && first != opened);
     ASSERT_EQ(m_form->GetActiveFrame(), first);
     m_panel->ResultList->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_panel->ResultList; }, kPatienceMs));
 
     QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
     EXPECT_FALSE(m_panel->isVisible());
@@ -280,7 +281,7 @@ TEST_F(FindInFilesPanelTest, CompareFilesOpensTheCompareWindowWithItsFileDialog)
         }
     });
     m_form->acCompareFile->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, kPatienceMs);
     auto *window = m_form->findChild<TCompareMainForm *>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

@@ -3,6 +3,7 @@
 // arguments, time-outs and cancel.
 
 #include "FakeFtpServer.h"
+#include "common/Patience.h"
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpError.h"
@@ -44,7 +45,7 @@ protected:
         client.Port = server.Port();
         client.Username = "alice";
         client.Password = "s3cret-pw";
-        client.IdleTimeout = 5000;
+        client.IdleTimeout = kPatienceMs;
         client.OnLog = [this](const std::string &line) { log.push_back(line); };
     }
 
@@ -285,7 +286,7 @@ TEST_F(FtpClientTest, IdleTimeOutEndsASilentServerAndAStalledTransfer)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(client.Connect(), EFtpTimeout);
     EXPECT_FALSE(client.Connected());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience / 2); // not the fixture's time-out
 
     server.SendGreeting = true;
     server.FileData = std::string(100000, 'x');

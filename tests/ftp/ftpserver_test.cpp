@@ -52,7 +52,7 @@ protected:
         client.Port = server->Port();
         client.Username = kUser;
         client.Password = kPassword;
-        client.IdleTimeout = 10000;
+        client.IdleTimeout = kPatienceMs;
         client.OnLog = [this](const std::string &line) { log.push_back(line); };
     }
 

@@ -3,6 +3,7 @@
 // caller, cancel ends a transfer, and the keep-alive sends its commands while
 // connected and stops its timer once the connection is gone.
 
+#include "common/Patience.h"
 #include "common/PyFtpServer.h"
 
 #include "ftp/FtpError.h"
@@ -136,7 +137,7 @@ TEST_F(FtpWorkerTest, KeepAliveSendsWhileConnectedAndStopsWhenDisconnected)
     };
     QElapsedTimer clock;
     clock.start();
-    while (sent() < 4 && clock.elapsed() < 10000)
+    while (sent() < 4 && clock.elapsed() < kPatienceMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GE(sent(), 4);
     EXPECT_TRUE(keepAlive.Active());
@@ -145,7 +146,7 @@ TEST_F(FtpWorkerTest, KeepAliveSendsWhileConnectedAndStopsWhenDisconnected)
     // the tick after that stops the timer.
     server->Kill();
     clock.restart();
-    while (keepAlive.Active() && clock.elapsed() < 10000)
+    while (keepAlive.Active() && clock.elapsed() < kPatienceMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(keepAlive.Active());
     EXPECT_FALSE(worker.Connected());
@@ -202,7 +203,7 @@ TEST_F(FtpWorkerTest, AConnectionTheServerClosedIsNoticedWithoutACommand)
     // The close reaches us some time after the server did it.
     QElapsedTimer clock;
     clock.start();
-    while (alive && clock.elapsed() < 10000)
+    while (alive && clock.elapsed() < kPatienceMs)
         worker.Run([&](TFtpClient &client) { alive = client.CheckAlive(); });
     EXPECT_FALSE(alive);
     EXPECT_FALSE(worker.Connected());

@@ -6,6 +6,7 @@
 #include "common/QtPrint.h"
 #include "support/TokenDump.h"
 #include "text/VeEditMiscProcs.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +277,7 @@ std::string PhpStringRuns(const QString &line)
                               "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")});
     php.write(("<?php " + line + ";").toUtf8());
     php.closeWriteChannel();
-    if (!php.waitForFinished(30000) || php.exitCode() != 0)
+    if (!php.waitForFinished(kPatienceMs) || php.exitCode() != 0)
         return {};
     std::string runs, kind;
     for (const QByteArray &row : php.readAllStandardOutput().split('\n')) {
@@ -348,7 +349,7 @@ std::string PhpClasses(const std::string &source)
     const std::string prefix = "<?php\n";
     php.write(QByteArray::fromStdString(prefix + source));
     php.closeWriteChannel();
-    if (!php.waitForFinished(30000) || php.exitCode() != 0)
+    if (!php.waitForFinished(kPatienceMs) || php.exitCode() != 0)
         return {};
     std::string classes;
     bool inString = false;

@@ -4,6 +4,8 @@
 // the reply until the server closes the connection, or until a reply of
 // announced length is complete on a connection the server keeps open.
 
+#include "../common/Patience.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +116,7 @@ public:
     }
     // The next reply: up to its announced length, or up to the server's close.
     // Bytes past it (the next pipelined reply) are kept for the next call.
-    THttpReply Receive(bool headOnly = false, int timeoutMs = 15000)
+    THttpReply Receive(bool headOnly = false, int timeoutMs = kPatienceMs)
     {
         while (!HttpReplyComplete(m_pending, headOnly) && Fill(timeoutMs)) {
         }
@@ -165,7 +167,7 @@ private:
     std::string m_pending;
 };
 
-inline THttpReply SendRawHttp(int port, const std::string &request, int timeoutMs = 15000)
+inline THttpReply SendRawHttp(int port, const std::string &request, int timeoutMs = kPatienceMs)
 {
     THttpSession session(port);
     if (!session.Connected())

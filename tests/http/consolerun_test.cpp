@@ -2,6 +2,7 @@
 // through a stand-in terminal to show that the file name stays one argument.
 
 #include "http/ConsoleRun.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(ConsoleRun, FileNameIsNeverShellSyntax)
     ASSERT_TRUE(process.waitForStarted());
     process.write("\n"); // the key that closes the window
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(kPatienceMs));
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_TRUE(output.startsWith(QStringLiteral("ran a b\"; touch pwned; $(touch pwned) `touch pwned`'.php\n")))
         << output.toStdString();

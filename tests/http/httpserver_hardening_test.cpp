@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,7 +141,8 @@ protected:
         WriteFile(Site("touch.php"), "<?php touch(__DIR__ . '/../ran.txt'); echo 'ran';\n");
         WriteFile(Site("input.php"), "<?php echo strlen(file_get_contents('php://input'));\n");
         // Past what the server holds back of a script's output, so that it reaches the client at once.
-        WriteFile(Site("sleep.php"), "<?php echo 'started', str_repeat(' ', 70000); flush(); sleep(30);\n");
+        // Sleeps for longer than any test waits: only the server ends it.
+        WriteFile(Site("sleep.php"), "<?php echo 'started', str_repeat(' ', 70000); flush(); sleep(600);\n");
         WriteFile(Site("big.php"), "<?php $line = str_repeat('x', 1023) . \"\\n\"; "
                                    "for ($i = 0; $i < 5 * 1024; ++$i) echo $line;\n");
         WriteFile(Site("fds.php"), "<?php foreach (scandir('/proc/self/fd') as $fd) "
@@ -168,7 +172,8 @@ protected:
     static void TearDownTestSuite() { delete s_dir; }
 
     // A server with small limits, so that the limits are reached quickly.
-    std::unique_ptr<THttpModule> Start(int workers = 4, const QString &localHost = QStringLiteral("127.1"))
+    std::unique_ptr<THttpModule> Start(int workers = 4, const QString &localHost = QStringLiteral("127.1"),
+                                       int headTimeOut = 1500)
     {
         auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         module->OnLog = [](const std::string &) {};
@@ -177,7 +182,7 @@ protected:
                                    QString::fromLatin1(kDefaultPhpFilter), localHost};
         };
         module->Limits.WorkerThreads = workers;
-        module->Limits.HeadTimeOut = 1500;
+        module->Limits.HeadTimeOut = headTimeOut;
         module->Limits.PayloadMaxLength = 1 << 20;
         module->SetDefaultPort(19500);
         EXPECT_TRUE(module->ActivateServer(true));
@@ -196,31 +201,36 @@ protected:
 
 TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
 {
-    auto module = Start();
-    // One client trickles its head, one is in the middle of a script, one
-    // reads nothing of a large response.
+    // Each of these clients would hold a stop that waits for it for twice as
+    // long as the stop may take: one trickles its head, one is in the middle
+    // of a script, one reads no more than the start of a large response.
+    const auto holds = 2 * kPatience;
+    auto module = Start(4, QStringLiteral("127.1"), int(2 * holds.count()));
+    // The trickler's one header line grows by a byte at a time, far from any
+    // limit of the head's lines or their length.
     TRawClient trickler(m_port);
-    ASSERT_TRUE(trickler.Send("GET /hello.php HTTP/1.1\r\n"));
+    ASSERT_TRUE(trickler.Send("GET /hello.php HTTP/1.1\r\nX-Slow: "));
     std::atomic<bool> trickling{true};
     std::thread trickle([&] {
-        for (int i = 0; trickling && i < 100; ++i) {
-            trickler.Send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+        const auto until = std::chrono::steady_clock::now() + holds;
+        while (trickling && std::chrono::steady_clock::now() < until) {
+            trickler.Send("s");
             std::this_thread::sleep_for(100ms);
         }
     });
     TRawClient scripted(m_port);
     ASSERT_TRUE(scripted.Send(Request("GET", "/sleep.php")));
-    EXPECT_NE(scripted.Receive(3000, "started").find("started"), std::string::npos);
+    EXPECT_NE(scripted.Receive(kPatienceMs, "started").find("started"), std::string::npos);
     TRawClient stalled(m_port);
     ASSERT_TRUE(stalled.Send(Request("GET", "/big.php")));
-    std::this_thread::sleep_for(500ms);
+    EXPECT_NE(stalled.Receive(kPatienceMs, "xxxxxxxx").find("xxxxxxxx"), std::string::npos);
 
     const auto started = std::chrono::steady_clock::now();
     module->ActivateServer(false);
     const auto took = std::chrono::steady_clock::now() - started;
     trickling = false;
     trickle.join();
-    EXPECT_LT(took, 2s); // the trickler alone would hold a per-read time-out for ever
+    EXPECT_LT(took, holds / 2);
     EXPECT_FALSE(module->Active());
     EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
     EXPECT_EQ(HttpGet(m_port, "/hello.php").Status, 0);
@@ -228,7 +238,10 @@ TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
 
 TEST_F(HttpHardeningTest, SlowClientsDoNotTakeEveryWorker)
 {
-    auto module = Start(4);
+    // The slow clients' heads may take several times what a script's request
+    // takes on this machine now.
+    const int headTimeOut = int(std::max<std::int64_t>(3000, 6 * PhpCgiStartTime().count()));
+    auto module = Start(4, QStringLiteral("127.1"), headTimeOut);
     // Ten times as many slow clients as workers, each sending a byte now and then.
     std::vector<std::unique_ptr<TRawClient>> slow;
     for (int i = 0; i < 40; ++i) {
@@ -238,13 +251,19 @@ TEST_F(HttpHardeningTest, SlowClientsDoNotTakeEveryWorker)
     for (int round = 0; round < 3; ++round) {
         for (auto &client : slow)
             client->Send("E");
-        const THttpReply reply = SendRawHttp(m_port, Request("GET", "/hello.php?a=1"), 3000);
+        const THttpReply reply = SendRawHttp(m_port, Request("GET", "/hello.php?a=1"));
         EXPECT_EQ(reply.Status, 200);
         EXPECT_EQ(reply.Body, "hello GET 1");
+        if (round == 0) {
+            // Answered while every slow client still waits for its head, not
+            // by a worker that their time-outs set free.
+            for (auto &client : slow)
+                EXPECT_EQ(client->Receive(10), std::string());
+        }
         std::this_thread::sleep_for(200ms);
     }
     // The deadline is for the whole head, however the bytes trickle in.
-    const std::string late = slow.front()->Receive(3000);
+    const std::string late = slow.front()->Receive(headTimeOut + kPatienceMs);
     EXPECT_EQ(StatusOf(late), 408) << late;
 }
 
@@ -275,7 +294,7 @@ TEST_F(HttpHardeningTest, HeadLimitsAndMalformedHeads)
         {"GET /hello.php HTTP/1.1\r\n" + host + "\r\n", 200},
     };
     for (const auto &test : cases) {
-        const THttpReply reply = SendRawHttp(m_port, test.Text, 5000);
+        const THttpReply reply = SendRawHttp(m_port, test.Text);
         EXPECT_EQ(reply.Status, test.Status) << test.Text.substr(0, 80);
     }
 }
@@ -287,7 +306,7 @@ TEST_F(HttpHardeningTest, BodiesAreBoundedSizedOrChunked)
     TRawClient announced(m_port);
     ASSERT_TRUE(announced.Send("POST /input.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
                                "\r\nContent-Length: 419430400\r\n\r\n"));
-    const std::string refused = announced.Receive(2000);
+    const std::string refused = announced.Receive(kPatienceMs);
     EXPECT_EQ(StatusOf(refused), 413) << refused;
 
     // A chunked body gets the same limit; under it, the script gets it whole.
@@ -298,7 +317,7 @@ TEST_F(HttpHardeningTest, BodiesAreBoundedSizedOrChunked)
         std::snprintf(length, sizeof length, "%zx\r\n", size);
         for (std::size_t i = 0; i < chunks; ++i)
             text += length + std::string(size, 'c') + "\r\n";
-        return SendRawHttp(m_port, text + "0\r\n\r\n", 10000);
+        return SendRawHttp(m_port, text + "0\r\n\r\n");
     };
     const THttpReply small = chunked(4, 1000);
     EXPECT_EQ(small.Status, 200);
@@ -479,24 +498,35 @@ TEST_F(HttpHardeningTest, SocketsAreCloseOnExec)
     // A connection waiting for its head, and one in a script.
     TRawClient scripted(m_port);
     ASSERT_TRUE(scripted.Send(Request("GET", "/sleep.php")));
-    EXPECT_NE(scripted.Receive(3000, "started").find("started"), std::string::npos);
+    EXPECT_NE(scripted.Receive(kPatienceMs, "started").find("started"), std::string::npos);
     TRawClient waiting(m_port);
     ASSERT_TRUE(waiting.Send("GET /"));
-    std::this_thread::sleep_for(100ms);
 
-    int sockets = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    ASSERT_NE(dir, nullptr);
-    while (dirent *entry = readdir(dir)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat info;
-        if (entry->d_name[0] == '.' || fd == dirfd(dir) || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        ++sockets;
-        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
-    }
-    closedir(dir);
-    EXPECT_GE(sockets, 5); // the listener, two accepted, two of our own clients
+    // The sockets of this process, and those of them without close-on-exec.
+    const auto sockets = [] {
+        std::vector<int> all, inherited;
+        DIR *dir = opendir("/proc/self/fd");
+        while (dirent *entry = dir ? readdir(dir) : nullptr) {
+            const int fd = std::atoi(entry->d_name);
+            struct stat info;
+            if (entry->d_name[0] == '.' || fd == dirfd(dir) || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+                continue;
+            all.push_back(fd);
+            if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                inherited.push_back(fd);
+        }
+        if (dir)
+            closedir(dir);
+        return std::make_pair(all, inherited);
+    };
+    // The listener, two accepted, two of our own clients (the second one is
+    // accepted once the server gets to it).
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (sockets().first.size() < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    const auto [all, inherited] = sockets();
+    EXPECT_GE(all.size(), 5u);
+    EXPECT_TRUE(inherited.empty()) << inherited.size() << " of " << all.size() << " sockets without close-on-exec";
     // And the interpreter inherits none of them.
     const std::string fds = HttpGet(m_port, "/fds.php").Body;
     EXPECT_NE(fds.find("\n0 "), std::string::npos) << fds;
@@ -515,7 +545,7 @@ TEST_F(HttpHardeningTest, LargeOutputsAreStreamedNotHeld)
             TRawClient client(m_port);
             client.Send(Request("GET", "/big.php"));
             std::string head;
-            const std::size_t size = client.Drain(10000, head);
+            const std::size_t size = client.Drain(kPatienceMs, head);
             const std::size_t headLength = head.find("\r\n\r\n") + 4;
             if (StatusOf(head) == 200 && size - headLength == 5u << 20)
                 ++complete;

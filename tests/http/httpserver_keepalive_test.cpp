@@ -57,7 +57,11 @@ protected:
 
     static void TearDownTestSuite() { delete s_dir; }
 
-    std::unique_ptr<THttpModule> Start(int workers = 4, int keepAliveGrace = 20)
+    // Kept connections wait long for their next request unless a test is
+    // about that wait: a connection that ends is then ended by the rule
+    // under test, not by being idle on a busy machine.
+    std::unique_ptr<THttpModule> Start(int workers = 4, int keepAliveGrace = 20, int keepAliveTimeOut = 2 * kPatienceMs,
+                                       int headTimeOut = 1500)
     {
         auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         module->OnLog = [](const std::string &) {};
@@ -66,8 +70,8 @@ protected:
                                    QString::fromLatin1(kDefaultPhpFilter), QString()};
         };
         module->Limits.WorkerThreads = workers;
-        module->Limits.HeadTimeOut = 1500;
-        module->Limits.KeepAliveTimeOut = 1000;
+        module->Limits.HeadTimeOut = headTimeOut;
+        module->Limits.KeepAliveTimeOut = keepAliveTimeOut;
         module->Limits.KeepAliveGrace = keepAliveGrace;
         module->Limits.PayloadMaxLength = 1 << 20;
         module->SetDefaultPort(19600);
@@ -120,7 +124,7 @@ TEST_F(HttpKeepAliveTest, OneConnectionServesRequestAfterRequest)
     };
     for (const TCase &c : cases) {
         ASSERT_TRUE(session.Send(c.request)) << c.request;
-        const THttpReply reply = session.Receive(c.headOnly, 5000);
+        const THttpReply reply = session.Receive(c.headOnly);
         ASSERT_EQ(reply.Status, c.status) << c.request << reply.Raw;
         if (c.body == "<?") {
             EXPECT_FALSE(reply.Body.empty()) << c.request; // the access-denied page
@@ -152,7 +156,7 @@ TEST_F(HttpKeepAliveTest, RequestsSentAtOnceAreAnsweredInOrder)
     const THttpReply bad = session.Receive();
     EXPECT_EQ(bad.Status, 400) << bad.Raw;
     EXPECT_EQ(bad.Header("Connection"), "close");
-    EXPECT_TRUE(session.ClosedByServer(2000));
+    EXPECT_TRUE(session.ClosedByServer(kPatienceMs));
 }
 
 TEST_F(HttpKeepAliveTest, TheConnectionEndsWhereItCannotBeKeptSafely)
@@ -177,25 +181,29 @@ TEST_F(HttpKeepAliveTest, TheConnectionEndsWhereItCannotBeKeptSafely)
     for (const TCase &c : cases) {
         THttpSession session(m_port);
         ASSERT_TRUE(session.Send(c.request));
-        const THttpReply reply = session.Receive(false, 5000);
+        const THttpReply reply = session.Receive();
         EXPECT_EQ(reply.Status, c.status) << c.what << "\n" << reply.Raw.substr(0, 300);
         EXPECT_EQ(reply.Header("Connection"), "close") << c.what;
-        EXPECT_TRUE(session.ClosedByServer(3000)) << c.what;
+        EXPECT_TRUE(session.ClosedByServer(kPatienceMs)) << c.what;
     }
 }
 
 TEST_F(HttpKeepAliveTest, IdleAndSlowKeptConnectionsEnd)
 {
-    auto module = Start();
-    // Idle past KeepAliveTimeOut: closed without an answer.
+    // A kept connection waits KeepAliveTimeOut for its next request, a new
+    // one four times as long for its first.
+    auto module = Start(4, 20, 1000, 4000);
+    // Idle past KeepAliveTimeOut: closed without an answer, before a new
+    // connection opened after it has used up its own time.
     THttpSession idle(m_port);
     ASSERT_TRUE(idle.Send(Request("GET", "/digits.txt")));
     EXPECT_EQ(idle.Receive().Status, 200);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(idle.ClosedByServer(5000));
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GT(took, 700ms);
-    EXPECT_LT(took, 3s);
+    THttpSession fresh(m_port);
+    EXPECT_TRUE(idle.ClosedByServer(kPatienceMs));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 700ms);
+    EXPECT_TRUE(fresh.Receive(false, 1).Raw.empty()) << "the new connection's time ran out first";
+    EXPECT_EQ(fresh.Receive().Status, 408);
     // A next head that trickles in gets 408, like a first one.
     THttpSession slow(m_port);
     ASSERT_TRUE(slow.Send(Request("GET", "/digits.txt")));
@@ -204,45 +212,48 @@ TEST_F(HttpKeepAliveTest, IdleAndSlowKeptConnectionsEnd)
         slow.Send(i == 0 ? "GET /digits.txt HTTP/1.1\r\n" : "X-Slow: 1\r\n");
         std::this_thread::sleep_for(200ms);
     }
-    const THttpReply late = slow.Receive(false, 5000);
+    const THttpReply late = slow.Receive();
     EXPECT_EQ(late.Status, 408) << late.Raw;
-    EXPECT_TRUE(slow.ClosedByServer(2000));
+    EXPECT_TRUE(slow.ClosedByServer(kPatienceMs));
 }
 
 TEST_F(HttpKeepAliveTest, KeptConnectionsHoldNoWorker)
 {
-    // One worker that would wait for its client's next request for seconds:
-    // it must not wait while it is the only one.
-    auto module = Start(1, 5000);
+    // One worker that would wait for its client's next request twice as long
+    // as this test waits for an answer: it must not wait while it is the only one.
+    auto module = Start(1, 2 * kPatienceMs);
     std::vector<std::unique_ptr<THttpSession>> kept;
     for (int i = 0; i < 6; ++i) {
         kept.push_back(std::make_unique<THttpSession>(m_port));
         ASSERT_TRUE(kept.back()->Send(Request("GET", "/hello.php?a=" + std::to_string(i))));
-        EXPECT_EQ(kept.back()->Receive(false, 2000).Body, "hello GET " + std::to_string(i));
+        EXPECT_EQ(kept.back()->Receive().Body, "hello GET " + std::to_string(i));
     }
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/digits.txt"), 3000).Status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    // A kept one still works (the latest: the others may have passed their idle time).
-    ASSERT_TRUE(kept.back()->Send(Request("GET", "/hello.php?a=again")));
-    EXPECT_EQ(kept.back()->Receive(false, 3000).Body, "hello GET again");
+    EXPECT_EQ(SendRawHttp(m_port, Request("GET", "/digits.txt")).Status, 200);
+    // Every kept one still works.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_TRUE(kept[i]->Send(Request("GET", "/digits.txt", "Range: bytes=0-2\r\n")));
+        EXPECT_EQ(kept[i]->Receive().Body, "012") << i;
+    }
 }
 
 TEST_F(HttpKeepAliveTest, StopEndsKeptConnectionsAtOnce)
 {
-    auto module = Start(4, 5000);
-    // Some kept by the acceptor, one waited for by its worker.
+    // Workers that would wait for their clients' next requests for minutes.
+    const int grace = 4 * kPatienceMs;
+    auto module = Start(4, grace);
+    // Some kept by the acceptor, some waited for by their workers.
     std::vector<std::unique_ptr<THttpSession>> kept;
     for (int i = 0; i < 8; ++i) {
         kept.push_back(std::make_unique<THttpSession>(m_port));
         ASSERT_TRUE(kept.back()->Send(Request("GET", "/digits.txt")));
-        EXPECT_EQ(kept.back()->Receive(false, 2000).Status, 200);
+        EXPECT_EQ(kept.back()->Receive().Status, 200);
     }
     const auto started = std::chrono::steady_clock::now();
     module->ActivateServer(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(grace / 4));
+    // Kept connections would otherwise wait twice as long as this.
     for (auto &session : kept)
-        EXPECT_TRUE(session->ClosedByServer(1000));
+        EXPECT_TRUE(session->ClosedByServer(kPatienceMs));
 }
 
 } // namespace

@@ -45,7 +45,8 @@ QByteArray ReadFile(const QString &path)
 
 bool ProcessEnded(pid_t pid)
 {
-    for (int i = 0; i < 300; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (kill(pid, 0) != 0 && errno == ESRCH)
             return true;
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -99,10 +100,11 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
         WriteFile(Site("cookies.php"), "<?php setcookie('a', '1'); setcookie('b', '2'); echo 'ok';\n");
         WriteFile(Site("stderr.php"), "<?php file_put_contents('php://stderr', 'to the log'); echo 'page';\n");
         WriteFile(Site("touch.php"), "<?php touch(__DIR__ . '/../ran.txt'); echo 'ran';\n");
-        // Writes its own pid and a grandchild's, then outlives any short time-out.
-        WriteFile(Site("sleep.php"), "<?php $child = trim(shell_exec('sleep 30 > /dev/null 2>&1 & echo $!'));\n"
+        // Writes its own pid and a grandchild's, then outlives any time-out and
+        // any wait of a test: only a kill ends either of them.
+        WriteFile(Site("sleep.php"), "<?php $child = trim(shell_exec('sleep 600 > /dev/null 2>&1 & echo $!'));\n"
                                      "file_put_contents(__DIR__ . '/../pids.txt', getmypid() . ' ' . $child);\n"
-                                     "sleep(30);\n");
+                                     "sleep(600);\n");
         WriteFile(Site("index.php"), "<?php echo 'root index ', $_SERVER['SCRIPT_NAME'];\n");
         WriteFile(Site("sub/index.php"), "<?php echo 'sub index ', $_SERVER['SCRIPT_NAME'];\n");
         WriteFile(Site("html/index.html"), "<p>static index</p>");
@@ -417,7 +419,7 @@ TEST_F(HttpServerTest, ScriptPastTheTimeOutLeavesNoProcessBehind)
         s_module->CgiRunner().SetTimeOut(timeOut);
         const auto started = std::chrono::steady_clock::now();
         reply = HttpGet(s_port, "/sleep.php");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(timeOut) + 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(timeOut) + kPatience / 2);
         pids = ReadFile(s_dir->filePath("pids.txt")).split(' ');
         if (pids.size() == 2)
             break;
@@ -576,7 +578,8 @@ TEST_F(HttpServerTest, SettingsChangeReachesOnlyLaterRequests)
     THttpReply slow;
     std::thread request([&] { slow = HttpGet(s_port, "/slow.php"); });
     // Once the script runs, its request has long taken its copy of the settings.
-    for (int i = 0; i < 2000 && !QFile::exists(s_dir->filePath("slow-started")); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!QFile::exists(s_dir->filePath("slow-started")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     s_module->UpdateServerSettings({s_dir->filePath("other"), "index.php", kPhpCgi, "*.php", QString()});
     request.join();
@@ -631,7 +634,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath("site/sleep.php"), "<?php file_put_contents(__DIR__ . '/../pid.txt', getmypid()); "
-                                              "sleep(30);\n");
+                                              "sleep(600);\n");
     // An interpreter that somebody else started.
     WriteFile(dir.filePath("other.php"), "<?php sleep(30);\n");
     TChildProcess other;
@@ -647,7 +650,8 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     const int port = module.DefaultPort();
     THttpReply reply;
     std::thread request([&] { reply = HttpGet(port, "/sleep.php"); });
-    for (int i = 0; i < 2000 && !QFile::exists(dir.filePath("pid.txt")); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!QFile::exists(dir.filePath("pid.txt")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
     const pid_t script = pid_t(ReadFile(dir.filePath("pid.txt")).toInt());
@@ -656,7 +660,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     const auto started = std::chrono::steady_clock::now();
     module.ActivateServer(false);
     request.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience); // the script sleeps ten times as long
     EXPECT_TRUE(reply.Status == 500 || reply.Status == 0) << reply.Raw;
     EXPECT_TRUE(ProcessEnded(script));
     // Still running: only our own deadline ends it.

@@ -2,6 +2,7 @@
 // the real interpreter's output goes through the same reading.
 
 #include "http/SyntaxCheck.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(SyntaxCheck, RealInterpreterMessages)
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(arguments.first(), arguments.mid(1));
-        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(process.waitForFinished(kPatienceMs));
         return OutputMessageLines(process.readAll());
     };
 

@@ -9,6 +9,7 @@
 #include "insightui/CompletionProposalForm.h"
 #include "shell/EditorForm.h"
 #include "insightui/VeCompletionProposal.h"
+#include "common/Patience.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -110,7 +111,7 @@ TEST_F(CodeCompletionTest, TypedLessThanOpensTheTagListAndAttributesPlaceTheCare
 {
     TCustomVeEdit *edit = Edit(QStringLiteral("d.html"), QStringLiteral("<p>|\n"));
     QTest::keyClick(edit, Qt::Key_Less);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     QTest::keyClicks(edit, QStringLiteral("im"));
     ASSERT_GE(List()->AssignedCount(), 1);
     EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("img"));
@@ -118,13 +119,13 @@ TEST_F(CodeCompletionTest, TypedLessThanOpensTheTagListAndAttributesPlaceTheCare
     EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img"));
     // A blank after the tag name offers its attributes; the chosen one leaves the caret between its quotes.
     QTest::keyClick(edit, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     QTest::keyClicks(edit, QStringLiteral("alig"));
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img align=\"\""));
     EXPECT_EQ(edit->CaretXY().Char, 16);
     // ... and the value list follows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("top"));
 }
 
@@ -132,18 +133,18 @@ TEST_F(CodeCompletionTest, ParameterHintBoldsTheArgumentAtTheCaret)
 {
     TCustomVeEdit *edit = Edit(QStringLiteral("e.php"), QStringLiteral("<?php\n$x = |\n"));
     QTest::keyClicks(edit, QStringLiteral("str_pad("));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs));
     EXPECT_EQ(Hint()->DisplayKind(), ctParams);
     ASSERT_EQ(Hint()->AssignedCount(), 1);
     EXPECT_EQ(Hint()->CurrentIndex, 2);
     QTest::keyClicks(edit, QStringLiteral("$s, 10, "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 4; }, kPatienceMs));
     const QString shown = FormatParamList(Hint()->AssignedText(0), Hint()->CurrentIndex);
     EXPECT_TRUE(shown.contains(QStringLiteral("\\style{~B}") + QChar(0xA0) + QStringLiteral("string"))) << qPrintable(shown);
     EXPECT_GT(Hint()->width(), 100);
     // ";" ends the statement: the hint goes.
     QTest::keyClicks(edit, QStringLiteral("' ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Hint()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Hint()->isVisible(); }, kPatienceMs));
 }
 
 TEST_F(CodeCompletionTest, GreaterThanClosesTags)
@@ -178,7 +179,7 @@ TEST_F(CodeCompletionTest, CssPropertiesThenValues)
     QTest::keyClicks(edit, QStringLiteral("text-al"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("text-align:"));  // the editor keeps no trailing blank
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     QTest::keyClicks(edit, QStringLiteral("cen"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
@@ -203,7 +204,7 @@ TEST_F(CodeCompletionTest, CssInsideTheStyleElementOfAPage)
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(Line(edit, edit->CaretXY().Line).contains(QStringLiteral("text-align:"))) << c.file;
         // The value list follows by itself.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, 3000)) << c.file;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << c.file;
         QTest::keyClicks(edit, QStringLiteral("cen"));
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(Line(edit, edit->CaretXY().Line).contains(QStringLiteral("text-align: center;"))) << c.file;
@@ -350,7 +351,9 @@ TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
     TCustomVeEdit *edit = Edit(QStringLiteral("w.php"), QStringLiteral("<?php\n$v = arr|\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List()->isVisible());
-    QTest::qWait(200); // the provider's own list is in: these entries take its place
+    // The provider's own list is in (no refill is pending): these entries take its place.
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module->CompletionProposal->TimerActive(); }, kPatienceMs));
     QString longType;
     while (longType.size() < 200)
         longType += QStringLiteral("SomeLongClassName%1|").arg(longType.size());
@@ -417,9 +420,9 @@ TEST_F(CodeCompletionTest, Screenshots)
     EXPECT_GT(list.width(), 200);
     QTest::keyClick(edit, Qt::Key_Escape);
     QTest::keyClicks(edit, QStringLiteral("ay_slice("));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs));
     QTest::keyClicks(edit, QStringLiteral("$a, "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs));
     const QImage hint = Hint()->grab().toImage();
     if (!out.isEmpty()) {
         list.save(out + QStringLiteral("/completion-list.png"));

@@ -11,6 +11,7 @@
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
 #include "text/VeEditStringList.h"
+#include "common/Patience.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +68,7 @@ protected:
     }
     bool WaitForOutline(const QStringList &expected)
     {
-        return QTest::qWaitFor([&] { return !m_form->CodeExplorerForm->Busy() && TopLevel() == expected; }, 5000);
+        return QTest::qWaitFor([&] { return !m_form->CodeExplorerForm->Busy() && TopLevel() == expected; }, kPatienceMs);
     }
 
     QTemporaryDir m_config, m_files;
@@ -125,7 +126,7 @@ TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
 
     // Closing the document clears the outline.
     delete doc->parentWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 0; }, kPatienceMs));
     EXPECT_FALSE(enabled(QStringLiteral("Expand All")));
 }
 

@@ -581,7 +581,7 @@ TEST_F(OptionsFormTest, EnvironmentApplyWritesItsKeysAndMovesTheServer)
     QTemporaryDir site;
     QFile script(site.filePath(QStringLiteral("sleep.php")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("<?php sleep(30);\n");
+    script.write("<?php sleep(600);\n"); // longer than any wait here: only the server ends it
     script.close();
     auto module = std::make_unique<THttpModule>(Paths.DataPath);
     module->DataModuleCreate(*SettingsIni, ProgramFolder());
@@ -597,8 +597,9 @@ TEST_F(OptionsFormTest, EnvironmentApplyWritesItsKeysAndMovesTheServer)
 
     // A script is running when the port changes.
     THttpReply slow;
-    std::thread request([&] { slow = SendRawHttp(oldPort, "GET /sleep.php HTTP/1.0\r\n\r\n", 60000); });
-    for (int i = 0; i < 100 && OwnInterpreters() == 0; ++i)
+    std::thread request([&] { slow = SendRawHttp(oldPort, "GET /sleep.php HTTP/1.0\r\n\r\n"); });
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         OwnInterpreters() == 0 && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(OwnInterpreters(), 1);
 

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "common/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,7 +21,7 @@ using EChildEnd = TChildProcess::EChildEnd;
 
 namespace {
 
-TChildProcess::TDeadline Soon(std::chrono::milliseconds ms = 5000ms)
+TChildProcess::TDeadline Soon(std::chrono::milliseconds ms = kPatience)
 {
     return TChildProcess::DeadlineAfter(ms);
 }
@@ -34,7 +36,7 @@ void Shell(TChildProcess &child, const std::string &script)
 // True once the process no longer runs (gone, or a zombie waiting for its reaper).
 bool ProcessEnded(pid_t pid)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < deadline;) {
         if (kill(pid, 0) != 0 && errno == ESRCH)
             return true;
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -138,13 +140,14 @@ TEST(ChildProcess, OnlyStandardDescriptorsAreInherited)
 
 TEST(ChildProcess, TimeOutKillsTheWholeGroup)
 {
-    // The background sleep keeps the output pipe open, so only the deadline ends the run.
+    // The background sleep keeps the output pipe open, so only the deadline
+    // ends the run; both sleep for longer than the test waits.
     TChildProcess child;
-    Shell(child, "sleep 30 & echo $!; sleep 30");
+    Shell(child, "sleep 600 & echo $!; sleep 600");
     const auto started = TChildProcess::TClock::now();
     ASSERT_TRUE(child.Start());
     EXPECT_EQ(child.Finish(Soon(300ms)), EChildEnd::ceTimedOut);
-    EXPECT_LT(TChildProcess::TClock::now() - started, 3s);
+    EXPECT_LT(TChildProcess::TClock::now() - started, kPatience);
     const pid_t grandchild = pid_t(std::stol(child.Output()));
     EXPECT_TRUE(ProcessEnded(child.Pid()));
     EXPECT_TRUE(ProcessEnded(grandchild));
@@ -174,7 +177,7 @@ TEST(ChildProcess, ListKillsRunsFromAnotherThreadAndRefusesNewOnes)
 {
     TChildProcessList list;
     TChildProcess child;
-    Shell(child, "sleep 30");
+    Shell(child, "sleep 600");
     child.List = &list;
     ASSERT_TRUE(child.Start());
     EXPECT_EQ(list.Count(), 1u);
@@ -184,9 +187,9 @@ TEST(ChildProcess, ListKillsRunsFromAnotherThreadAndRefusesNewOnes)
         list.KillAll();
     });
     const auto started = TChildProcess::TClock::now();
-    EXPECT_EQ(child.Finish(Soon(10s)), EChildEnd::ceKilled);
+    EXPECT_EQ(child.Finish(Soon(2 * kPatience)), EChildEnd::ceKilled);
     killer.join();
-    EXPECT_LT(TChildProcess::TClock::now() - started, 3s);
+    EXPECT_LT(TChildProcess::TClock::now() - started, kPatience);
     EXPECT_EQ(list.Count(), 0u);
 
     TChildProcess late;
@@ -207,7 +210,7 @@ TEST(ChildProcess, DestructorEndsARunningChild)
     pid_t pid;
     {
         TChildProcess child;
-        Shell(child, "sleep 30");
+        Shell(child, "sleep 600");
         ASSERT_TRUE(child.Start());
         pid = child.Pid();
     }

@@ -4,9 +4,11 @@
 #include "platform/VeError.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -314,7 +316,7 @@ TEST(ExceptionReport, MailGoesAsSeparateArguments)
     const QString body = "Line \"one\"\n$(touch " + dir.filePath("pwned") + "); `id` & ' \\ *";
     QString error;
     ASSERT_TRUE(SendReportByMail("bugs@example.org", body, error, program)) << error.toStdString();
-    for (int i = 0; i < 200 && !QFile::exists(out); ++i)
+    for (QDeadlineTimer deadline(kPatienceMs); !QFile::exists(out) && !deadline.hasExpired();)
         QThread::msleep(10);
     const QList<QByteArray> argv = ReadAll(out).split('\0');
     ASSERT_EQ(argv.size(), 7) << "six arguments, each closed by a zero";
@@ -341,7 +343,7 @@ QString CrashChild(const char *mode, const QString &logPath, int expectedSignal,
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     child.start(program, {QString::fromLatin1(mode), logPath});
-    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_TRUE(child.waitForFinished(kPatienceMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), expectedSignal);
     return ReadCrashLog(logPath).value_or(QString());
@@ -382,7 +384,7 @@ TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
     ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_PLATFORM_HELPER), program));
     QProcess strip;
     strip.start(QStringLiteral("strip"), {QStringLiteral("--strip-all"), program});
-    ASSERT_TRUE(strip.waitForFinished(30000));
+    ASSERT_TRUE(strip.waitForFinished(kPatienceMs));
     ASSERT_EQ(strip.exitCode(), 0) << strip.readAllStandardError().toStdString();
 
     const QString crash = CrashChild("crash-segv", dir.filePath("segv.log"), SIGSEGV, program);

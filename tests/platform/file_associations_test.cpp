@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
             return QStringLiteral("<no xdg-mime>");
         QProcess process;
         process.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
-        process.waitForFinished(30000);
+        process.waitForFinished(kPatienceMs);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 

@@ -2,10 +2,13 @@
 #include "platform/VeAssert.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -182,25 +185,33 @@ bool Alive(pid_t pid)
 
 TEST(Functions, KillTaskEndsOnlyOwnDescendants)
 {
+    // Each sleeps for longer than the test waits: only the kill ends them.
     // A process that does not descend from us: started detached, its parent
     // is not this process.
     qint64 stranger = 0;
-    ASSERT_TRUE(QProcess::startDetached("/bin/sleep", {"30"}, QString(), &stranger));
+    ASSERT_TRUE(QProcess::startDetached("/bin/sleep", {"600"}, QString(), &stranger));
 
     QProcess child;
-    child.start("/bin/sleep", {"30"});
+    child.start("/bin/sleep", {"600"});
     ASSERT_TRUE(child.waitForStarted());
     // A grandchild through a shell.
     QProcess shell;
-    shell.start("/bin/sh", {"-c", "/bin/sleep 30; exit 0"});
+    shell.start("/bin/sh", {"-c", "/bin/sleep 600; exit 0"});
     ASSERT_TRUE(shell.waitForStarted());
-    QThread::msleep(100);
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(shell.processId());
+    const auto hasChild = [&] {
+        QFile file(children);
+        return file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty();
+    };
+    for (QDeadlineTimer deadline(kPatienceMs); !hasChild() && !deadline.hasExpired();)
+        QThread::msleep(10);
+    ASSERT_TRUE(hasChild()) << "the shell started its sleep";
 
     EXPECT_FALSE(KillTask("php-cgi"));
     EXPECT_TRUE(KillTask("SLEEP"));
-    EXPECT_TRUE(child.waitForFinished(5000));
+    EXPECT_TRUE(child.waitForFinished(kPatienceMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(shell.waitForFinished(5000)) << "the shell's sleep was ended too";
+    EXPECT_TRUE(shell.waitForFinished(kPatienceMs)) << "the shell's sleep was ended too";
     EXPECT_TRUE(Alive(pid_t(stranger))) << "a process that is not ours is left alone";
     ::kill(pid_t(stranger), SIGKILL);
 }

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "common/Patience.h"
 #include "common/QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +52,13 @@ protected:
         process->setWorkingDirectory(m_work.path());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(VANTORA_PLATFORM_HELPER), arguments);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(kPatienceMs));
         m_processes.push_back(std::move(process));
         return *m_processes.back();
     }
 
     // The next line the process prints, or "<timeout>".
-    static QString NextLine(QProcess &process, int milliseconds = 10000)
+    static QString NextLine(QProcess &process, int milliseconds = kPatienceMs)
     {
         const QDeadlineTimer deadline(milliseconds);
         while (!process.canReadLine()) {
@@ -74,7 +75,7 @@ protected:
     {
         QProcess &process = Launch(QStringList{"once"} + files, timeouts, place);
         const QString line = NextLine(process);
-        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(process.waitForFinished(kPatienceMs));
         EXPECT_EQ(process.exitCode(), 0);
         return line;
     }
@@ -171,12 +172,12 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsDroppedAndServingGoesOn)
     for (const QByteArray &garbage : {QByteArray("\xFF\xFF\xFF\xFFxyz", 7), QByteArray("\0\0\0\2ab", 6)}) {
         QLocalSocket socket;
         socket.connectToServer(SocketPath());
-        ASSERT_TRUE(socket.waitForConnected(5000));
+        ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
         socket.write(garbage);
-        socket.waitForBytesWritten(5000);
+        socket.waitForBytesWritten(kPatienceMs);
         // No acknowledgement: the connection is closed.
         if (socket.state() == QLocalSocket::ConnectedState)
-            socket.waitForDisconnected(5000);
+            socket.waitForDisconnected(kPatienceMs);
         EXPECT_EQ(socket.bytesAvailable(), 0);
     }
     EXPECT_EQ(RunOnce({"/after.php"}), "handed-over");
@@ -188,7 +189,7 @@ TEST_F(SingleInstanceTest, AStaleLockAndSocketAreSurvived)
     QProcess &dead = Launch({"serve"});
     ASSERT_EQ(NextLine(dead), "first");
     dead.kill();
-    ASSERT_TRUE(dead.waitForFinished(5000));
+    ASSERT_TRUE(dead.waitForFinished(kPatienceMs));
     ASSERT_TRUE(QFile::exists(SocketPath())) << "the killed instance left its socket behind";
 
     QProcess &next = Launch({"serve"});
@@ -206,7 +207,7 @@ TEST_F(SingleInstanceTest, AFailedHandOverStartsAnInstanceInstead)
 
     // Nobody listens although the lock is held: the same.
     mute.kill();
-    mute.waitForFinished(5000);
+    mute.waitForFinished(kPatienceMs);
     QProcess &again = Launch({"hold-mute"});
     ASSERT_EQ(NextLine(again), "holding");
     QFile::remove(SocketPath());

@@ -18,6 +18,7 @@
 #include "shell/Startup.h"
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
+#include "common/Patience.h"
 #include "tools/OutputForm.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ void ClickElement(QWebEngineView *view, const QString &id)
             centre = result;
             done = true;
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kPatienceMs));
     const QVariantList xy = centre.toList();
     ASSERT_EQ(xy.size(), 2);
     QWidget *target = view->focusProxy() ? view->focusProxy() : view;
@@ -99,7 +100,7 @@ QString PageText(QWebEnginePage *page)
         text = result;
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kPatienceMs));
     return text;
 }
 
@@ -180,12 +181,12 @@ protected:
         if (!Frame())
             return false;
         Frame()->OnLoadFinished = [this](bool ok) { m_loaded = ok ? 1 : -1; };
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
     }
     bool WaitForLoad()
     {
         m_loaded = 0;
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, 30000) && m_loaded == 1;
+        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
     }
 
     TBrowserFrame *Frame() const { return m_form->BrowserFrame; }
@@ -266,7 +267,7 @@ TEST_F(PreviewTest, HistoryLinksAndOtherSites)
 
     // A link to another site goes to the system's browser; the preview stays.
     ClickElement(View(), QStringLiteral("away"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.Urls.isEmpty(); }, kPatienceMs));
     EXPECT_EQ(catcher.Urls.front(), QUrl(QStringLiteral("http://example.invalid/x")));
     EXPECT_EQ(Frame()->TitlePanel()->text(), QStringLiteral("Page A"));
 
@@ -328,11 +329,13 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
     const auto browserHeight = [&] { return std::min(600, box->height() - scrollBar - ruler); };
     Frame()->SetPreviewSize(3); // 800 x 600
     (void)QTest::qWaitFor(
-        [&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); });
+        [&] { return Frame()->Browser()->width() == 800 && Frame()->Browser()->height() == browserHeight(); },
+        kPatienceMs);
     EXPECT_EQ(Frame()->Browser()->width(), 800);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     m_form->resize(1000, 400); // lower than 600: the box's height counts
-    (void)QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); });
+    (void)QTest::qWaitFor([&] { return box->height() < 400 && Frame()->Browser()->height() == browserHeight(); },
+                          kPatienceMs);
     EXPECT_LT(box->height(), 400);
     EXPECT_EQ(Frame()->Browser()->height(), browserHeight());
     // The rulers run along the browser's top and left edges, counting from its corner.
@@ -362,7 +365,7 @@ TEST_F(PreviewTest, PreviewSizesAndScreenshot)
                 colours.insert(shot.pixel(x, y));
         return colours.size();
     };
-    (void)QTest::qWaitFor([&] { return colourCount() > 2; }, 30000);
+    (void)QTest::qWaitFor([&] { return colourCount() > 2; }, kPatienceMs);
     EXPECT_GT(colourCount(), 2);
     const QString path = qEnvironmentVariable("VANTORA_PREVIEW_SCREENSHOT", m_files.filePath("preview.png"));
     EXPECT_TRUE(shot.save(path));
@@ -488,7 +491,7 @@ TEST_F(PreviewTest, AScriptsErrorIsSaidDuringThePreview)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->BrowserFrame->StatusText()->text().isEmpty() &&
                                              Frame()->TitlePanel()->text() == QStringLiteral("Orders") &&
                                              Frame()->StatusText()->text().startsWith(error); },
-                                30000))
+                                kPatienceMs))
         << Frame()->StatusText()->text().toStdString();
     EXPECT_FALSE(m_form->OutputForm->isVisible());
     Frame()->CloseButton()->click();
@@ -596,7 +599,7 @@ TEST_F(PreviewTest, ABrowserThatFailsToStartIsSaid)
     ASSERT_NE(Open("show.php"), nullptr);
     m_form->acExternalPreview->trigger();
     m_form->acHelpTopics->trigger();
-    const bool told = QTest::qWaitFor([&] { return said.size() >= 2; }, 20000);
+    const bool told = QTest::qWaitFor([&] { return said.size() >= 2; }, kPatienceMs);
     qputenv("PATH", path);
     if (browser.isNull())
         qunsetenv("BROWSER");

@@ -6,6 +6,7 @@
 #include "common/QtPrint.h"
 #include "highlight/VePHPSyn.h"
 #include "platform/VeError.h"
+#include "common/Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ QStringList PdfPages(const QString &fileName)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(kPatienceMs));
     QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();

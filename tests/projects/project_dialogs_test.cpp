@@ -28,6 +28,7 @@
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 #include "workspace/ProjectManager.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -620,7 +621,7 @@ TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlighter
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
         explorer.FilterEdit->setCurrentIndex(c.entry);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return visible() == c.names; }, 5000)) << visible().join(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible() == c.names; }, kPatienceMs)) << visible().join(' ').toStdString();
     }
 
     // A new list (the options dialog applied) starts again from its first entry.
@@ -630,7 +631,7 @@ TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlighter
         [&] {
             return visible() == QStringList{"D.PHP", "a.php", "sub.d"};
         },
-        5000))
+        kPatienceMs))
         << visible().join(' ').toStdString();
 }
 

@@ -4,6 +4,8 @@
 
 #include "search/FindInFiles.h"
 
+#include "common/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -257,7 +259,7 @@ TEST(FindInFilesTest, AbortStopsTheRunAndBatchesArriveOnTheCallingThread)
     EXPECT_FALSE(runner.Start(DirRequest(dir.path(), "needle", QStringLiteral("*.php"), false)));
     QElapsedTimer clock;
     clock.start();
-    while (!finished && clock.elapsed() < 30000)
+    while (!finished && clock.elapsed() < kPatienceMs)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_TRUE(finished);
     EXPECT_TRUE(aborted);

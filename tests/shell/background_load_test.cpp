@@ -5,14 +5,22 @@
 #include "common/DocumentFixture.h"
 
 #include "text/VeError.h"
+#include "common/Patience.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <set>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +58,7 @@ protected:
 
     static bool WaitLoaded(TEditorForm *form)
     {
-        return QTest::qWaitFor([form] { return !form->Loading(); }, 30000);
+        return QTest::qWaitFor([form] { return !form->Loading(); }, kPatienceMs);
     }
 
     qint64 oldSize = 0;
@@ -221,9 +229,28 @@ TEST_F(BackgroundLoad, AFileReadAheadIsTakenAsReadUnlessItChangedMeanwhile)
         QFile stamp(file);
         ASSERT_TRUE(stamp.open(QIODevice::ReadWrite) && stamp.setFileTime(then, QFileDevice::FileModificationTime));
     }
+    // Both reads are over once each file has been closed again.
+    const int closes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(closes, 0);
+    std::set<int> watches;
+    for (const QString &file : {same, changed})
+        watches.insert(inotify_add_watch(closes, QFile::encodeName(file).constData(), IN_CLOSE));
     TEditorForm::PreRead(same);
     TEditorForm::PreRead(changed);
-    QTest::qWait(300); // both reads are over
+    for (QDeadlineTimer deadline(kPatienceMs); !watches.empty() && !deadline.hasExpired();) {
+        pollfd ready{closes, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t length = read(closes, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            watches.erase(event->wd);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(closes);
+    ASSERT_TRUE(watches.empty()) << "the files were not read ahead";
 
     // Written to since the read began: read again.
     WriteFile(QStringLiteral("changed.php"), "<?php echo 'b';\n");

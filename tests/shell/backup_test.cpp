@@ -6,6 +6,7 @@
 
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
+#include "common/Patience.h"
 #include "shell/MessageDialogs.h"
 #include "shell/StatusBar.h"
 
@@ -88,7 +89,7 @@ TEST_F(BackupTest, ATickSavesChangedDocumentsAndKeepsTheirBackup)
 
     // The timer's tick runs the backup.
     BackupTimer()->start(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->Editor->Modified(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->Editor->Modified(); }, kPatienceMs));
     BackupTimer()->stop();
     EXPECT_EQ(ReadFile(changed), QByteArray("new old\n"));
     EXPECT_EQ(ReadFile(FilesPath() + QStringLiteral("/a.~php")), QByteArray("old\n"));
@@ -160,7 +161,7 @@ TEST_F(BackupTest, ATickWaitsWhileADialogIsOpen)
     QTest::qWait(100);
     EXPECT_EQ(ReadFile(file), QByteArray("old\n"));
     dialog.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Editor->Modified(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Editor->Modified(); }, kPatienceMs));
     EXPECT_EQ(ReadFile(file), QByteArray("new old\n"));
 }
 

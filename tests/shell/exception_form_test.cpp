@@ -6,6 +6,7 @@
 #include "platform/VeError.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TExceptionInfo CaughtInfo()
     return info;
 }
 
-bool WaitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
+bool WaitUntil(const std::function<bool()> &condition, int milliseconds = kPatienceMs)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
@@ -98,7 +99,7 @@ public:
 private:
     std::function<void(TExceptionForm &)> m_inspect;
     QTimer m_timer;
-    QDeadlineTimer m_deadline{15000};
+    QDeadlineTimer m_deadline{kPatienceMs};
 };
 
 // Records the plain message boxes.
@@ -408,7 +409,7 @@ TEST(ExceptionForm, ACrashLogIsOfferedOnceAtTheNextStart)
 
     QProcess child;
     child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {"crash-segv", path});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     QString summary, details;

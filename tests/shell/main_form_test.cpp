@@ -28,6 +28,7 @@
 #include "projects/ProjectExplorerForm.h"
 
 #include "common/QtPrint.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -565,7 +566,7 @@ TEST_F(MainFormTest, AFileThatCannotBeReadIsNamedOverTheMainWindowOnceItIsThere)
     EXPECT_EQ(m_form->LoadFile(failing), nullptr);
     EXPECT_TRUE(m_messages.empty()) << "no message box without its window";
     m_form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_messages.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_messages.empty(); }, kPatienceMs));
     EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
     EXPECT_TRUE(m_messages[0].Text.startsWith(expected)) << m_messages[0].Text.toStdString();
     EXPECT_EQ(m_form->DocumentCount(), 0);
@@ -631,7 +632,7 @@ TEST_F(MainFormTest, AnEditedCompareWindowCanCancelClosingTheProgram)
         two = b;
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(compare->DiffsShown(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(compare->DiffsShown(), kPatienceMs);
     compare->CodeEdit1->SetCaretPt(QPoint(0, 1));
     compare->CodeEdit1->KeyPressWhileEditing(u'q');
 

@@ -12,6 +12,7 @@
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
+#include "common/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(PreviewModuleTest, TheProgramDoesNotLinkTheEngine)
 {
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VANTORA_PROGRAM)});
-    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_TRUE(readelf.waitForFinished(kPatienceMs));
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.toStdString();
     EXPECT_FALSE(needed.contains("WebEngine")) << needed.toStdString();
@@ -84,7 +85,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     document->Editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, kPatienceMs));
 
     const struct {
         QString File;
@@ -116,7 +117,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     ASSERT_NE(form->BrowserFrame, nullptr);
     int loaded = 0;
     form->BrowserFrame->OnLoadFinished = [&](bool ok) { loaded = ok ? 1 : -1; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != 0; }, kPatienceMs));
     EXPECT_EQ(loaded, 1);
     EXPECT_TRUE(TPreviewEngine::Loaded());
     EXPECT_TRUE(EngineMapped());
@@ -137,7 +138,7 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     form->BrowserFrame->CloseButton()->click();
     EXPECT_FALSE(form->KioskMode());
     // Closed, the preview hands the keyboard back to the document.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == document->Editor; }, kPatienceMs));
     QTest::keyClicks(document->Editor, QStringLiteral("x"));
     EXPECT_NE(document->Editor->Text(), text);
 

@@ -77,16 +77,16 @@ protected:
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(m_files.path());
         program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
-        EXPECT_TRUE(program.waitForStarted(5000));
+        EXPECT_TRUE(program.waitForStarted(kPatienceMs));
         return program;
     }
 
     // Keeps this instance's events going until the program ends (at most
-    // 15 s, longer than a later start waits for its acknowledgement).
+    // kPatience, longer than a later start waits for its acknowledgement).
     // Returns its exit code, -1 when it did not end.
     static int WaitForEnd(QProcess &program)
     {
-        const QDeadlineTimer deadline(15000);
+        const QDeadlineTimer deadline(kPatienceMs);
         while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             program.waitForFinished(10);
@@ -186,7 +186,7 @@ TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpe
         return int(mrNo);
     });
     first = &StartSecond({a});
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(kPatienceMs);
     while ((questions.isEmpty() || m_form->HandOverPending()) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
@@ -250,7 +250,7 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         m_program.setProcessEnvironment(environment);
         m_program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
-        ASSERT_TRUE(m_program.waitForStarted(5000));
+        ASSERT_TRUE(m_program.waitForStarted(kPatienceMs));
     }
 
     // Asks until the server answers or the program ends.
@@ -258,10 +258,10 @@ protected:
     {
         const std::string request =
             "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(kPatienceMs);
         THttpReply reply;
         while (reply.Status == 0 && m_program.state() == QProcess::Running && !deadline.hasExpired()) {
-            reply = SendRawHttp(port, request, 10000);
+            reply = SendRawHttp(port, request);
             if (reply.Status == 0)
                 m_program.waitForFinished(100);
         }
@@ -295,7 +295,7 @@ TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRe
 
     // The end asked for as the desktop asks: the program closes its window.
     ::kill(pid_t(m_program.processId()), SIGTERM);
-    ASSERT_TRUE(m_program.waitForFinished(30000));
+    ASSERT_TRUE(m_program.waitForFinished(kPatienceMs));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0) << m_program.readAllStandardError().toStdString();
     EXPECT_EQ(SendRawHttp(port, "GET / HTTP/1.0\r\n\r\n", 2000).Status, 0) << "the server still answers";

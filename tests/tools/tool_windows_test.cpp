@@ -15,6 +15,7 @@
 #include "tools/FileExplorerForm.h"
 #include "tools/LogForm.h"
 #include "tools/OutputForm.h"
+#include "common/Patience.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +72,7 @@ protected:
     QStringList RunSyntaxCheck()
     {
         Form->acSyntaxCheck->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->SyntaxCheckRunning(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->SyntaxCheckRunning(); }, kPatienceMs));
         QStringList lines;
         for (int i = 0; i < Form->OutputForm->MessageListBox->count(); ++i)
             lines.append(Form->OutputForm->MessageListBox->item(i)->text());
@@ -317,8 +318,8 @@ TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
     };
     const QString error = QStringLiteral("GET /fatal.php?id=7: PHP Fatal error:  Uncaught Error: Call to undefined "
                                          "function nope()");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, error); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(Form->OutputForm->MessageListBox, error); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, error); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(Form->OutputForm->MessageListBox, error); }, kPatienceMs));
     EXPECT_TRUE(Form->OutputForm->isVisible());
     // The message names the file and its line: a double click goes there.
     EXPECT_TRUE(listed(Form->OutputForm->MessageListBox, fatal + QStringLiteral(" on line 2")));
@@ -328,7 +329,7 @@ TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
     EXPECT_TRUE(listed(list, QStringLiteral("\"GET /fatal.php?id=7 HTTP/1.1\" 500 ")));
     HttpGet(module.DefaultPort(), "/missing.html");
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(list, QStringLiteral("\"GET /missing.html HTTP/1.1\" 403 ")); },
-                                10000));
+                                kPatienceMs));
     module.ActivateServer(false);
 }
 
@@ -342,7 +343,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     explorer.SetFilterText(QStringLiteral("PHP Files|*.php;*.inc|Short|*.ph|All Formats|*.*"));
     explorer.SetFolder(site);
     const auto shows = [&](const QStringList &expected) {
-        return QTest::qWaitFor([&] { return VisibleNames(explorer) == expected; }, 5000);
+        return QTest::qWaitFor([&] { return VisibleNames(explorer) == expected; }, kPatienceMs);
     };
     EXPECT_TRUE(shows({".hidden.php", "a.php", "b.PHP", "sub.ph"})) << VisibleNames(explorer).join(u' ').toStdString();
     explorer.FilterEdit->setCurrentIndex(1);
@@ -362,7 +363,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     const auto cell = [&](const QModelIndex &index, int column) {
         return explorer.ListModel->data(index.siblingAtColumn(column)).toString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(text, 4) == QStringLiteral("-rw-r-----"); }, kPatienceMs))
         << cell(text, 4).toStdString();
     EXPECT_EQ(cell(text, 7), site);
     EXPECT_FALSE(cell(text, 5).isEmpty()) << "accessed";
@@ -387,7 +388,7 @@ TEST_F(ToolWindowsTest, FileExplorerFiltersByMasksAndOpensFiles)
     Form->acFileExplorer->trigger();
     ASSERT_TRUE(Form->FileExplorerForm->isVisible());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return VisibleNames(*Form->FileExplorerForm) == QStringList{"inner.php"}; }, 5000))
+        QTest::qWaitFor([&] { return VisibleNames(*Form->FileExplorerForm) == QStringList{"inner.php"}; }, kPatienceMs))
         << VisibleNames(*Form->FileExplorerForm).join(u' ').toStdString();
 }
 
@@ -402,7 +403,7 @@ TEST_F(ToolWindowsTest, FileExplorerContextMenu)
     Form->acFileExplorer->trigger();
     ASSERT_TRUE(explorer.isVisible());
     explorer.SetFolder(site);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleNames(explorer).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleNames(explorer).size() == 2; }, kPatienceMs));
 
     // Our own menu on an entry, and the action that turns it off and on.
     EXPECT_TRUE(explorer.acContextMenu->isChecked());
