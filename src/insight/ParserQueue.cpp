@@ -47,19 +47,20 @@ TParserQueue::~TParserQueue()
     delete m_thread;
 }
 
-void TParserQueue::Add(TParseRequest request)
+bool TParserQueue::Add(TParseRequest request)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (TParseRequest &waiting : m_queue) {
             if (waiting.Document == request.Document) {
                 waiting = std::move(request);
-                return;
+                return false;
             }
         }
         m_queue.push_back(std::move(request));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void TParserQueue::Discard(std::shared_ptr<const void> garbage)
@@ -77,10 +78,10 @@ void TParserQueue::Discard(std::shared_ptr<const void> garbage)
     // Stopped: freed here after all.
 }
 
-void TParserQueue::Remove(const void *document)
+int TParserQueue::Remove(const void *document)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    std::erase_if(m_queue, [document](const TParseRequest &r) { return r.Document == document; });
+    return int(std::erase_if(m_queue, [document](const TParseRequest &r) { return r.Document == document; }));
 }
 
 int TParserQueue::Pending() const

@@ -56,9 +56,12 @@ public:
     TParserQueue &operator=(const TParserQueue &) = delete;
 
     // Queues a request; a request for the same document still waiting is replaced.
-    void Add(TParseRequest request);
+    // Returns false where the request took the place of one still waiting
+    // for the same document (one result then answers both).
+    bool Add(TParseRequest request);
     // Drops the waiting requests of a document (its window closes).
-    void Remove(const void *document);
+    // Returns how many waiting requests it dropped.
+    int Remove(const void *document);
     // Frees an object on the parser thread.
     void Discard(std::shared_ptr<const void> garbage);
     int Pending() const;

@@ -232,13 +232,14 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
         request.OffsetX = state.Page->OffsetX;
         request.OffsetY = state.Page->OffsetY;
     }
-    ++m_pendingResults;
-    m_queue->Add(std::move(request));
+    // A request that replaced one still waiting gets that one's result.
+    if (m_queue->Add(std::move(request)))
+        ++m_pendingResults;
 }
 
 void TCodeExplorerForm::Forget(const void *frame)
 {
-    m_queue->Remove(frame);
+    m_pendingResults = std::max(0, m_pendingResults - m_queue->Remove(frame));
     if (const auto it = m_documents.find(frame); it != m_documents.end()) {
         Retire(it->second.Page);
         Retire(it->second.Outline);

@@ -97,16 +97,23 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
         }
     };
     int a = 0, b = 0;
-    queue.Add({&a, Php("<?php function first() {}"), {}, 0, 0, {}});
+    // Each request that waits on its own gets a result of its own: a caller
+    // that counts the results it waits for counts what Add and Remove say.
+    EXPECT_TRUE(queue.Add({&a, Php("<?php function first() {}"), {}, 0, 0, {}}));
     scanning.get_future().wait();
     // The first scan is held: adding and removing must still return at once.
+    bool oldWaits = false, newerWaits = true;
+    int removed = -1;
     const auto add = std::async(std::launch::async, [&] {
-        queue.Add({&b, Php("<?php function old() {}"), {}, 0, 0, {}});
-        queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0, {}});
-        queue.Remove(&a);
+        oldWaits = queue.Add({&b, Php("<?php function old() {}"), {}, 0, 0, {}});
+        newerWaits = queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0, {}});
+        removed = queue.Remove(&a);
     });
     ASSERT_EQ(add.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the queue's lock is held during a scan";
     EXPECT_EQ(queue.Pending(), 1);
+    EXPECT_TRUE(oldWaits);
+    EXPECT_FALSE(newerWaits) << "the newer request took the waiting one's place";
+    EXPECT_EQ(removed, 0) << "the scan of a is running, not waiting";
     release.set_value();
     ASSERT_TRUE(results.WaitFor(2));
     EXPECT_EQ(results.list[1].Document, &b);
