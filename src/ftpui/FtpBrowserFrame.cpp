@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -375,6 +376,7 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
     connect(RemoteView, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem *item, int column) { ItemEdited(item, column); });
     connect(RemoteView->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+    RemoteView->installEventFilter(this);
 
     OnAskDirectoryName = [this] {
         for (;;) {
@@ -608,7 +610,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
         RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(merged.begin(), merged.end()));
         if (first)
-            SizeColumns(*RemoteView, merged);
+            FitColumns(merged);
         rows.Shown = int(merged.size());
         m_filling = false;
     };
@@ -749,9 +751,34 @@ void TFtpBrowserFrame::FillList(std::vector<QTreeWidgetItem *> items)
         std::stable_sort(items.begin(), items.end(), before);
     RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(items.begin(), items.end()));
-    SizeColumns(*RemoteView, items);
+    FitColumns(items);
     RemoteView->setUpdatesEnabled(true);
     m_filling = false;
+}
+
+void TFtpBrowserFrame::FitColumns(const std::vector<QTreeWidgetItem *> &rows)
+{
+    SizeColumns(*RemoteView, rows);
+    m_columnsFont = RemoteView->font();
+    m_columnsMeasured = true;
+    m_columnsMeasuredHidden = !RemoteView->isVisible();
+}
+
+bool TFtpBrowserFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // A list filled while hidden (the FTP explorer's, say, before it shows as
+    // the Open From FTP dialog, whose font differs from the tool window's)
+    // is measured again once it shows; a list the user sees keeps the widths
+    // the user may have given its columns unless its font changes.
+    if (watched == RemoteView && (event->type() == QEvent::Show || event->type() == QEvent::FontChange) &&
+        m_columnsMeasured && RemoteView->isVisible() && (m_columnsMeasuredHidden || RemoteView->font() != m_columnsFont)) {
+        std::vector<QTreeWidgetItem *> rows;
+        rows.reserve(std::size_t(RemoteView->topLevelItemCount()));
+        for (int i = 0; i < RemoteView->topLevelItemCount(); ++i)
+            rows.push_back(RemoteView->topLevelItem(i));
+        FitColumns(rows);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFtpBrowserFrame::SortBy(int column)

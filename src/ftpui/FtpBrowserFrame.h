@@ -18,6 +18,7 @@
 #include "ftp/FtpTransfer.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -132,7 +133,15 @@ public:
     // A file was double-clicked (default: OpenSelected).
     std::function<void()> OnFileActivated;
 
+protected:
+    // Sizes the columns again when the list is shown in another font than
+    // they were measured in, or for the first time since they were measured.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Each column as wide as its widest text among the rows (the view's
+    // order), in the view's font; notes what they were measured for.
+    void FitColumns(const std::vector<QTreeWidgetItem *> &rows);
     // Runs a job on the worker; a failure goes to the log. Returns whether
     // it succeeded.
     bool Try(const std::function<void()> &uiSide);
@@ -164,6 +173,11 @@ private:
     bool m_busy = false;
     bool m_filling = false;
     bool m_keepAliveEnabled = true;
+    // The font the columns were measured in, and whether the list was hidden
+    // then (a hidden view may not show in the font it has now).
+    QFont m_columnsFont;
+    bool m_columnsMeasured = false;
+    bool m_columnsMeasuredHidden = false;
     int m_sortColumn = 0;
     bool m_ascending = true;
 };

@@ -33,11 +33,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -448,6 +450,33 @@ TEST_F(FtpExplorerTest, OpenFromFtpAsAModalDialog)
     EXPECT_EQ(form->DocumentWindows().front()->RemoteFile(), QStringLiteral("/modal.php"));
     EXPECT_TRUE(frame->Connected()); // the connection outlives the dialog
     EXPECT_FALSE(explorer->BottomPanel->isVisible());
+}
+
+TEST_F(FtpExplorerTest, OpenFromFtpShowsWholeNamesListedWhileTheExplorerWasHidden)
+{
+    // Listed in the tool window's font while hidden, shown in the dialog's.
+    const QString longName = QStringLiteral("a-rather-long-file-name-that-sets-the-width-of-its-column.php");
+    Put(longName, "<?php\n");
+    Put("b.php", "<?php\n");
+    Connect();
+    ASSERT_FALSE(frame->RemoteView->isVisible());
+    const QFont listedIn = frame->RemoteView->font();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QTreeWidget &view = *frame->RemoteView;
+        shown = view.isVisible();
+        const int row = view.indexOfTopLevelItem(frame->FindItem(longName));
+        ASSERT_GE(row, 0);
+        EXPECT_NE(view.font(), listedIn) << "the dialog shows the list in the same font as the tool window";
+        const int iconWidth = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+        const int textWidth = view.fontMetrics().horizontalAdvance(longName);
+        EXPECT_GE(view.header()->sectionSize(0), iconWidth + textWidth);
+        EXPECT_GE(view.header()->sectionSize(0), view.sizeHintForIndex(view.model()->index(row, 0)).width());
+        explorer->CloseButton->click();
+    });
+    form->acOpenRemote->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(explorer->ModalDialog(), nullptr);
 }
 
 TEST_F(FtpExplorerTest, TheExplorerKeepsNoKeepAliveRunning)
