@@ -43,9 +43,10 @@ const std::array<const char *, 128> kEscapes = [] {
 }();
 
 // The most bytes one unit becomes: a character outside ASCII in its column
-// box ("\\CH{" and its three bytes of UTF-8 and "}"; a pair of units takes
-// four bytes in one box); the escapes of ASCII units are shorter.
-constexpr qsizetype kMaxEscape = 8;
+// box ("\\CJ{4e2D}" or "\\HEB{152}"; "\\CH{", three bytes of UTF-8 and "}";
+// a pair of units takes four bytes in one box); the escapes of ASCII units
+// are shorter.
+constexpr qsizetype kMaxEscape = 9;
 
 // What an ASCII unit becomes in the body: its bytes (stored in full, so that
 // eight can be copied at once), how many of them count, and whether the unit
@@ -91,17 +92,6 @@ constexpr double kCharWidthEm = 0.6;
 // The continuation mark that ends a row cut from a longer line.
 constexpr char kCut[] = "\\CNT\r\n";
 
-// The box that holds a character outside ASCII in one column, in the fonts
-// of its script.
-const char *BoxOf(char32_t u)
-{
-    if (u >= 0x0400 && u <= 0x052F)
-        return "\\CY{";
-    if ((u >= 0x0370 && u <= 0x03FF) || (u >= 0x1F00 && u <= 0x1FFF))
-        return "\\GR{";
-    return "\\CH{";
-}
-
 char *PutUtf8(char *out, char32_t u)
 {
     if (u < 0x800) {
@@ -115,6 +105,87 @@ char *PutUtf8(char *out, char32_t u)
         *out++ = char(0x80 | ((u >> 6) & 0x3F));
     }
     *out++ = char(0x80 | (u & 0x3F));
+    return out;
+}
+
+// The box that holds a character outside ASCII in one column, in the fonts
+// of its script.
+const char *BoxOf(char32_t u)
+{
+    if (u >= 0x0400 && u <= 0x052F)
+        return "\\CY{";
+    if ((u >= 0x0370 && u <= 0x03FF) || (u >= 0x1F00 && u <= 0x1FFF))
+        return "\\GR{";
+    return "\\CH{";
+}
+
+// Whether the Chinese GB fonts (Unicode subfonts of 256 characters each) have
+// a subfont for the character: CJK punctuation, kana and bopomofo, the
+// unified ideographs, the compatibility forms and the half- and full-width
+// forms. The
+// glyphs missing from a subfont are found out by TeX.
+bool InGbFonts(char32_t u)
+{
+    const char32_t high = u >> 8;
+    return (high >= 0x30 && high <= 0x32) || (high >= 0x4E && high <= 0x9F && high != 0x9D) ||
+           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF01 && u <= 0xFFEF);
+}
+
+// The place of a Hebrew letter or point in the Hebrew font, 0 for none.
+unsigned char HebrewCode(char32_t u)
+{
+    static constexpr unsigned char kCodes[0x05EB - 0x05B0] = {
+        58,  189, 192, 195, 105, 101, 69,  97,  65,  111, 0,  117, 198, 0,   202, 0,   // U+05B0
+        0,   0,   0,   59,  0,   0,   0,   0,   0,   0,   0,  0,   0,   0,   0,   0,   // U+05C0
+        39,  98,  103, 100, 104, 119, 122, 120, 84,  121, 75, 107, 108, 77,  109, 78,  // U+05D0
+        110, 115, 96,  80,  112, 86,  118, 113, 114, 152, 116,                         // U+05E0
+    };
+    return u >= 0x05B0 && u < 0x05EB ? kCodes[u - 0x05B0] : 0;
+}
+
+// Writes the column box of a character outside ASCII: Chinese and Japanese
+// characters as their GB subfont and place ("\\CJ{4e2D}", the subfont in
+// lower case as its file is named, the place in upper case as TeX reads hex),
+// Thai as its place in the Thai encoding (TIS-620), Hebrew as its place in
+// the Hebrew font, the rest as UTF-8 in the box of its script.
+char *PutBox(char *out, char32_t u)
+{
+    static constexpr char kLower[] = "0123456789abcdef";
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    const auto put = [&out](const char *text) {
+        while (*text)
+            *out++ = *text++;
+    };
+    if (u < 0x10000 && InGbFonts(u)) {
+        put("\\CJ{");
+        *out++ = kLower[(u >> 12) & 0xF];
+        *out++ = kLower[(u >> 8) & 0xF];
+        *out++ = kUpper[(u >> 4) & 0xF];
+        *out++ = kUpper[u & 0xF];
+        *out++ = '}';
+        return out;
+    }
+    if ((u >= 0x0E01 && u <= 0x0E3A) || (u >= 0x0E3F && u <= 0x0E5B)) {
+        const char32_t code = u - 0x0E00 + 0xA0;
+        put("\\THA{");
+        *out++ = kUpper[code >> 4];
+        *out++ = kUpper[code & 0xF];
+        *out++ = '}';
+        return out;
+    }
+    if (const unsigned char code = HebrewCode(u)) {
+        put("\\HEB{");
+        if (code >= 100)
+            *out++ = char('0' + code / 100);
+        if (code >= 10)
+            *out++ = char('0' + code / 10 % 10);
+        *out++ = char('0' + code % 10);
+        *out++ = '}';
+        return out;
+    }
+    std::memcpy(out, BoxOf(u), 4);
+    out = PutUtf8(out + 4, u);
+    *out++ = '}';
     return out;
 }
 
@@ -280,9 +351,7 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 u = 0xFFFD;
             }
             // Every character takes one column, whatever its glyph's width.
-            std::memcpy(out, BoxOf(u), 4);
-            out = PutUtf8(out + 4, u);
-            *out++ = '}';
+            out = PutBox(out, u);
         }
         column += int(i - stretchStart - joined);
         if (i == n)
@@ -406,6 +475,28 @@ QString TVeExporterTeX::GetNewCommands() const
                         "\\else\\makebox[0.6em]{\\usebox0}\\fi}") + crlf;
     s += QStringLiteral("\\newcommand\\CY[1]{\\CH{\\CYR #1}}") + crlf;
     s += QStringLiteral("\\newcommand\\GR[1]{\\CH{\\GRK #1}}") + crlf;
+    // Chinese and Japanese from the GB fonts of the CJK package, Thai from
+    // the Thai typewriter font and Hebrew from the Hebrew font of TeX's
+    // Hebrew package, where they are installed: loaded by the first
+    // character that needs them, so that a document without such characters
+    // needs none of them. A glyph missing from its font gets the mark.
+    s += QStringLiteral("\\def\\FSZ{\\csname f@size\\endcsname pt\\relax}") + crlf;
+    s += QStringLiteral("\\def\\TOUNI{\\ifdefined\\pdfgentounicode\\global\\pdfgentounicode=1 \\fi}") + crlf;
+    s += QStringLiteral("\\def\\GLYPH#1#2{\\iffontchar#1#2 #1\\char#2 \\else\\NOGLYPH\\fi}") + crlf;
+    s += QStringLiteral("\\def\\CJON#1{\\CJSUB#1}") + crlf;
+    s += QStringLiteral("\\def\\CJSUB#1#2#3#4{\\CH{\\font\\CJF=gbsnu#1#2 at \\FSZ\\GLYPH\\CJF{\"#3#4}}}") + crlf;
+    s += QStringLiteral("\\def\\THAON#1{\\CH{\\TOUNI\\font\\THF=ttype at \\FSZ\\GLYPH\\THF{\"#1}}}") + crlf;
+    s += QStringLiteral("\\def\\HEBON#1{\\CH{\\TOUNI\\font\\HEF=cjhbltx at \\FSZ\\GLYPH\\HEF{#1}}}") + crlf;
+    s += QStringLiteral("\\def\\NOFONT#1{\\NOGLYPH}\\let\\CJ\\NOFONT\\let\\THA\\NOFONT\\let\\HEB\\NOFONT") + crlf;
+    s += QStringLiteral("\\IfFileExists{c70gbsn.fd}{\\let\\CJ\\CJON}{}") + crlf;
+    s += QStringLiteral("\\IfFileExists{lthttype.fd}{\\let\\THA\\THAON}{}") + crlf;
+    // The Hebrew font names its final letters and two points in its own
+    // way: their characters for the text of the PDF.
+    s += QStringLiteral("\\IfFileExists{cjhebrew.sty}{\\let\\HEB\\HEBON\\ifdefined\\pdfglyphtounicode"
+                        "\\pdfglyphtounicode{kaffinal}{05DA}\\pdfglyphtounicode{memfinal}{05DD}"
+                        "\\pdfglyphtounicode{nunfinal}{05DF}\\pdfglyphtounicode{pefinal}{05E3}"
+                        "\\pdfglyphtounicode{tsadifinal}{05E5}\\pdfglyphtounicode{qibuts}{05BB}"
+                        "\\pdfglyphtounicode{maqaf}{05BE}\\fi}{}") + crlf;
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
     EnumUniqueAttributes(

@@ -6,7 +6,9 @@
 // The document is set in a monospaced font, one paragraph per source line, so
 // that a file of any length compiles. The exporter keeps the column itself:
 // every character takes one column (one outside ASCII sits in a box of that
-// width, in the Cyrillic or Greek fonts where TeX has them), tabs become
+// width, in the fonts of its script where TeX has them: Cyrillic, Greek,
+// Chinese and Japanese, Thai, Hebrew; a wider glyph, an ideograph say, is
+// narrowed to the column), tabs become
 // blanks up to the next tab stop, and a line wider than the page goes on in
 // the next row behind a continuation mark. Quotes and the pairs a font would
 // join into one glyph are written so that the PDF shows the characters typed;

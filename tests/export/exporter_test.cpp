@@ -355,7 +355,12 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(body(QString::fromUtf16(u"\U0001F600").repeated(81)),
               smiley.repeated(80) + QStringLiteral("\\CNT\r\n") + smiley);
     EXPECT_EQ(body(QString::fromUtf16(u"\u00e9\u0416\u03bb\u4e2d")),
-              QString::fromUtf16(u"\\CH{\u00e9\\CY{\u0416\\GR{\u03bb\\CH{\u4e2d"));
+              QString::fromUtf16(u"\\CH{\u00e9\\CY{\u0416\\GR{\u03bb\\CJ{4e2D"));
+    // Chinese, Japanese, Thai and Hebrew by their places in their fonts;
+    // Korean and the ideographs the fonts have no part for as UTF-8.
+    EXPECT_EQ(body(QString::fromUtf16(u"\u3042\uff01\u9fa5\u0e01\u0e5b\u05d0\u05e9\u05b0\uac00\u9d00\u3400")),
+              QString::fromUtf16(u"\\CJ{3042\\CJ{ff01\\CJ{9fA5\\THA{A1\\THA{FB\\HEB{39\\HEB{152\\HEB{58"
+                                 u"\\CH{\uac00\\CH{\u9d00\\CH{\u3400"));
     body(QStringLiteral("\"',,,`\""));
     EXPECT_TRUE(tex.BufferText().contains(QStringLiteral("{\\QOT \\SQ ,{},{},\\GRV \\QOT }")))
         << tex.BufferText().toStdString();
@@ -374,7 +379,8 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
 TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
 {
     static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',', u',',   u'-',   u'\\',  u'{', u'}',
-                                      u'"', u'<', u'/', u'*',  0xE9, 0x20AC, 0xD83D, 0xDE00, 0x01};
+                                      u'"', u'<', u'/', u'*',  0xE9, 0x20AC, 0xD83D, 0xDE00, 0x01,
+                                      0x4E2D, 0x0E01, 0x05E9};
     hlcheck::TFullPhpHtmlMulti multi;
     TVeExporterTeX tex;
     tex.SetHighlighter(multi.Highlighter);
@@ -428,6 +434,9 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                         put(line.mid(i, 2));
                     } else if (isHigh(c) || isLow(c)) {
                         put(QString(QChar(0xFFFD)));
+                    } else if (c == 0x4E2D || c == 0x0E01 || c == 0x05E9) {
+                        // The font's part and place, the command taken out.
+                        put(c == 0x4E2D ? QStringLiteral("4e2D") : c == 0x0E01 ? QStringLiteral("A1") : QStringLiteral("152"));
                     } else {
                         const QString escape = tex.ReplaceReservedChar(QChar(c));
                         put(escape.isEmpty() ? QString(QChar(c)) : escape);

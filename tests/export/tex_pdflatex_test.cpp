@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QProcess>
@@ -19,8 +20,9 @@ using namespace exporttest;
 
 namespace {
 
-// Characters no font of the document has; the PDF shows the replacement mark.
-const QString kWithoutGlyph = QString::fromUtf16(u"\u4E2D\u2713\U0001F600");
+// Characters no font of the document has (a check mark, an emoji, a Korean
+// syllable); the PDF shows the replacement mark.
+const QString kWithoutGlyph = QString::fromUtf16(u"\u2713\U0001F600\uAC00");
 
 // The continuation mark as pdftotext reads it.
 const QString kMarkText = QString::fromUtf16(u"\u2190");
@@ -121,7 +123,8 @@ protected:
                              << " is not installed: the TeX export is not compiled (Debian packages "
                                 "texlive-latex-base, texlive-latex-recommended, texlive-plain-generic, "
                                 "texlive-fonts-recommended, texlive-lang-cyrillic, texlive-lang-greek, "
-                                "cm-super-minimal, poppler-utils)";
+                                "cm-super-minimal, latex-cjk-common, latex-cjk-chinese-arphic-gbsn00lp, "
+                                "texlive-lang-other, poppler-utils)";
         tex.SetHighlighter(multi.Highlighter);
         tex.SetExportAsText(true);
         tex.SetUseBackground(true);
@@ -147,7 +150,7 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
             QStringLiteral(" one hundred and more characters ") + QString(60, QLatin1Char('=')) +
             QStringLiteral(" end of the long line\";"),
         QStringLiteral("$w = '") + longWord + QStringLiteral("';"),
-        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0\";"),
+        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0 \uAC00\";"),
         QString(),
         QStringLiteral("?>"),
         QStringLiteral("<p class=\"x\">HTML &amp; text</p>"),
@@ -173,7 +176,11 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
         QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\u0416\u044f"),
         QString::fromUtf16(u"\u0391\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf"),
         QString::fromUtf16(u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57\u4e2d\u6587"),
+        QString::fromUtf16(u"\u3072\u3089\u304c\u306a\u30ab\u30bf\u3002\uff01"),
+        QString::fromUtf16(u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23"),
+        QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u05da\u05dd\u05df\u05e5"),
         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u0e01\u0e02\u0e03\u0e04"),
+        QString::fromUtf16(u"\uac00\ud55c\uad6d\uc5b4\u9d00\u3400\u2713a"),
     };
     QStringList lines;
     lines << QStringLiteral("<?php /*");
@@ -208,9 +215,19 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
         }
     }
 
-    // Latin, Cyrillic and Greek letters read back as typed.
-    for (int i : {7, 8, 9})
-        EXPECT_TRUE(Visible(build.Text).contains(cells[i] + QLatin1Char('|'))) << cells[i].toStdString();
+    // Latin, Cyrillic, Greek, Chinese, Japanese and Thai read back as typed;
+    // Hebrew prints left to right in stored order, which pdftotext reads as
+    // right-to-left text and turns round. Korean and the ideographs the
+    // Chinese fonts lack print as the mark, one to a column.
+    const QString visible = Visible(build.Text);
+    for (int i : {7, 8, 9, 10, 11, 12})
+        EXPECT_TRUE(visible.contains(cells[i] + QLatin1Char('|'))) << cells[i].toStdString();
+    QString hebrew = cells[13];
+    std::reverse(hebrew.begin(), hebrew.end());
+    QString shown = visible;
+    shown.remove(QChar(0x202B)).remove(QChar(0x202C)); // the marks around right-to-left text
+    EXPECT_TRUE(shown.contains(hebrew)) << build.Text.toStdString();
+    EXPECT_TRUE(visible.contains(QStringLiteral("???????a|"))) << build.Text.toStdString();
 }
 
 TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
@@ -223,6 +240,9 @@ TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
     const TBuild build = Compile(tex);
     ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
     EXPECT_TRUE(Visible(build.Text) == Expected(lines)) << build.Text.right(2000).toStdString();
+    // A file without such characters loads none of the fonts of other scripts.
+    for (const char *font : {"gbsnu", "ttype", "cjhb"})
+        EXPECT_FALSE(build.Log.contains(QLatin1String(font))) << font;
 }
 
 } // namespace
