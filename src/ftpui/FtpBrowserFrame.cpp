@@ -771,7 +771,8 @@ bool TFtpBrowserFrame::eventFilter(QObject *watched, QEvent *event)
     // is measured again once it shows; a list the user sees keeps the widths
     // the user may have given its columns unless its font changes.
     if (watched == RemoteView && (event->type() == QEvent::Show || event->type() == QEvent::FontChange) &&
-        m_columnsMeasured && RemoteView->isVisible() && (m_columnsMeasuredHidden || RemoteView->font() != m_columnsFont)) {
+        m_columnsMeasured && RemoteView->isVisible() &&
+        (m_columnsMeasuredHidden || RemoteView->font() != m_columnsFont)) {
         std::vector<QTreeWidgetItem *> rows;
         rows.reserve(std::size_t(RemoteView->topLevelItemCount()));
         for (int i = 0; i < RemoteView->topLevelItemCount(); ++i)

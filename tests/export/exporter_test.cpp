@@ -378,9 +378,8 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
 // is wrapped in is taken out.
 TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
 {
-    static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',', u',',   u'-',   u'\\',  u'{', u'}',
-                                      u'"', u'<', u'/', u'*',  0xE9, 0x20AC, 0xD83D, 0xDE00, 0x01,
-                                      0x4E2D, 0x0E01, 0x05E9};
+    static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',',   u',',   u'-',   u'\\', u'{',   u'}',   u'"',
+                                      u'<', u'/', u'*', 0xE9,  0x20AC, 0xD83D, 0xDE00, 0x01,  0x4E2D, 0x0E01, 0x05E9};
     hlcheck::TFullPhpHtmlMulti multi;
     TVeExporterTeX tex;
     tex.SetHighlighter(multi.Highlighter);
@@ -436,7 +435,9 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                         put(QString(QChar(0xFFFD)));
                     } else if (c == 0x4E2D || c == 0x0E01 || c == 0x05E9) {
                         // The font's part and place, the command taken out.
-                        put(c == 0x4E2D ? QStringLiteral("4e2D") : c == 0x0E01 ? QStringLiteral("A1") : QStringLiteral("152"));
+                        put(c == 0x4E2D   ? QStringLiteral("4e2D")
+                            : c == 0x0E01 ? QStringLiteral("A1")
+                                          : QStringLiteral("152"));
                     } else {
                         const QString escape = tex.ReplaceReservedChar(QChar(c));
                         put(escape.isEmpty() ? QString(QChar(c)) : escape);
