@@ -13,7 +13,7 @@ RUN_PACKAGES=(php-cgi php-cli fonts-dejavu-core)
 TEST_PACKAGES=(clang libclang-rt-14-dev python3-pyftpdlib xvfb xauth xdotool poppler-utils libxml2-utils w3c-sgml-lib php-tcpdf
   texlive-latex-base texlive-latex-recommended texlive-plain-generic texlive-fonts-recommended
   texlive-lang-cyrillic texlive-lang-greek cm-super-minimal
-  latex-cjk-common latex-cjk-chinese-arphic-gbsn00lp texlive-lang-other)
+  latex-cjk-common latex-cjk-chinese-arphic-gbsn00lp latex-cjk-japanese-wadalab texlive-lang-other)
 
 case "${1:-build}" in
   build) wanted=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}") ;;

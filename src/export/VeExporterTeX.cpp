@@ -119,16 +119,22 @@ const char *BoxOf(char32_t u)
     return "\\CH{";
 }
 
-// Whether the Chinese GB fonts (Unicode subfonts of 256 characters each) have
-// a subfont for the character: CJK punctuation, kana and bopomofo, the
-// unified ideographs, the compatibility forms and the half- and full-width
-// forms. The
-// glyphs missing from a subfont are found out by TeX.
+// The CJK fonts split into subfonts of 256 characters each, named by the
+// upper byte of the code: the Chinese GB fonts (simplified Chinese, kana)
+// and the Japanese fonts (the JIS kanji, traditional forms among them).
+// Whether each has a subfont for the character: CJK punctuation, kana,
+// bopomofo, the unified ideographs, the compatibility forms and the half- and
+// full-width forms. The glyphs missing from a subfont are found out by TeX.
 bool InGbFonts(char32_t u)
 {
     const char32_t high = u >> 8;
     return (high >= 0x30 && high <= 0x32) || (high >= 0x4E && high <= 0x9F && high != 0x9D) ||
            (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF01 && u <= 0xFFEF);
+}
+bool InJisFonts(char32_t u)
+{
+    const char32_t high = u >> 8;
+    return high == 0x30 || (high >= 0x4E && high <= 0x9F) || (u >= 0xFF01 && u <= 0xFFEF);
 }
 
 // The place of a Hebrew letter or point in the Hebrew font, 0 for none.
@@ -144,8 +150,10 @@ unsigned char HebrewCode(char32_t u)
 }
 
 // Writes the column box of a character outside ASCII: Chinese and Japanese
-// characters as their GB subfont and place ("\\CJ{4e2D}", the subfont in
-// lower case as its file is named, the place in upper case as TeX reads hex),
+// characters as their subfont and place ("\\CJ{4e2D}" where both CJK fonts
+// have the subfont, "\\CG{...}" where the GB fonts alone have it, "\\CW{...}"
+// where the Japanese fonts alone have it; the subfont in lower case as its
+// file is named, the place in upper case as TeX reads hex),
 // Thai as its place in the Thai encoding (TIS-620), Hebrew as its place in
 // the Hebrew font, the rest as UTF-8 in the box of its script.
 char *PutBox(char *out, char32_t u)
@@ -156,8 +164,10 @@ char *PutBox(char *out, char32_t u)
         while (*text)
             *out++ = *text++;
     };
-    if (u < 0x10000 && InGbFonts(u)) {
-        put("\\CJ{");
+    const bool gb = u < 0x10000 && InGbFonts(u);
+    const bool jis = u < 0x10000 && InJisFonts(u);
+    if (gb || jis) {
+        put(gb && jis ? "\\CJ{" : gb ? "\\CG{" : "\\CW{");
         *out++ = kLower[(u >> 12) & 0xF];
         *out++ = kLower[(u >> 8) & 0xF];
         *out++ = kUpper[(u >> 4) & 0xF];
@@ -475,20 +485,27 @@ QString TVeExporterTeX::GetNewCommands() const
                         "\\else\\makebox[0.6em]{\\usebox0}\\fi}") + crlf;
     s += QStringLiteral("\\newcommand\\CY[1]{\\CH{\\CYR #1}}") + crlf;
     s += QStringLiteral("\\newcommand\\GR[1]{\\CH{\\GRK #1}}") + crlf;
-    // Chinese and Japanese from the GB fonts of the CJK package, Thai from
-    // the Thai typewriter font and Hebrew from the Hebrew font of TeX's
-    // Hebrew package, where they are installed: loaded by the first
-    // character that needs them, so that a document without such characters
-    // needs none of them. A glyph missing from its font gets the mark.
+    // Chinese and Japanese from the GB and Japanese fonts of the CJK package
+    // (the GB fonts first, for a glyph they lack the Japanese ones), Thai from
+    // the Thai typewriter font and Hebrew from the Hebrew font of TeX's Hebrew
+    // package, where they are installed: loaded by the first character that
+    // needs them, so that a document without such characters needs none of
+    // them. A glyph missing from its fonts gets the mark.
     s += QStringLiteral("\\def\\FSZ{\\csname f@size\\endcsname pt\\relax}") + crlf;
     s += QStringLiteral("\\def\\TOUNI{\\ifdefined\\pdfgentounicode\\global\\pdfgentounicode=1 \\fi}") + crlf;
     s += QStringLiteral("\\def\\GLYPH#1#2{\\iffontchar#1#2 #1\\char#2 \\else\\NOGLYPH\\fi}") + crlf;
-    s += QStringLiteral("\\def\\CJON#1{\\CJSUB#1}") + crlf;
-    s += QStringLiteral("\\def\\CJSUB#1#2#3#4{\\CH{\\font\\CJF=gbsnu#1#2 at \\FSZ\\GLYPH\\CJF{\"#3#4}}}") + crlf;
+    s += QStringLiteral("\\def\\CJKTRY#1#2#3{\\font\\CJF=#1 at \\FSZ\\iffontchar\\CJF#2 \\CJF\\char#2 \\else#3\\fi}") +
+         crlf;
+    s += QStringLiteral("\\def\\NOTRY#1#2#3{#3}\\let\\GBTRY\\NOTRY\\let\\JISTRY\\NOTRY") + crlf;
+    s += QStringLiteral("\\IfFileExists{c70gbsn.fd}{\\let\\GBTRY\\CJKTRY}{}") + crlf;
+    s += QStringLiteral("\\IfFileExists{c70min.fd}{\\let\\JISTRY\\CJKTRY}{}") + crlf;
+    s += QStringLiteral("\\def\\CJ#1{\\CJX#1}\\def\\CJX#1#2#3#4{\\CH{\\GBTRY{gbsnu#1#2}{\"#3#4}"
+                        "{\\JISTRY{udmj#1#2}{\"#3#4}\\NOGLYPH}}}") + crlf;
+    s += QStringLiteral("\\def\\CG#1{\\CGX#1}\\def\\CGX#1#2#3#4{\\CH{\\GBTRY{gbsnu#1#2}{\"#3#4}\\NOGLYPH}}") + crlf;
+    s += QStringLiteral("\\def\\CW#1{\\CWX#1}\\def\\CWX#1#2#3#4{\\CH{\\JISTRY{udmj#1#2}{\"#3#4}\\NOGLYPH}}") + crlf;
     s += QStringLiteral("\\def\\THAON#1{\\CH{\\TOUNI\\font\\THF=ttype at \\FSZ\\GLYPH\\THF{\"#1}}}") + crlf;
     s += QStringLiteral("\\def\\HEBON#1{\\CH{\\TOUNI\\font\\HEF=cjhbltx at \\FSZ\\GLYPH\\HEF{#1}}}") + crlf;
-    s += QStringLiteral("\\def\\NOFONT#1{\\NOGLYPH}\\let\\CJ\\NOFONT\\let\\THA\\NOFONT\\let\\HEB\\NOFONT") + crlf;
-    s += QStringLiteral("\\IfFileExists{c70gbsn.fd}{\\let\\CJ\\CJON}{}") + crlf;
+    s += QStringLiteral("\\def\\NOFONT#1{\\NOGLYPH}\\let\\THA\\NOFONT\\let\\HEB\\NOFONT") + crlf;
     s += QStringLiteral("\\IfFileExists{lthttype.fd}{\\let\\THA\\THAON}{}") + crlf;
     // The Hebrew font names its final letters and two points in its own
     // way: their characters for the text of the PDF.

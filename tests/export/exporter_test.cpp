@@ -356,11 +356,12 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
               smiley.repeated(80) + QStringLiteral("\\CNT\r\n") + smiley);
     EXPECT_EQ(body(QString::fromUtf16(u"\u00e9\u0416\u03bb\u4e2d")),
               QString::fromUtf16(u"\\CH{\u00e9\\CY{\u0416\\GR{\u03bb\\CJ{4e2D"));
-    // Chinese, Japanese, Thai and Hebrew by their places in their fonts;
-    // Korean and the ideographs the fonts have no part for as UTF-8.
-    EXPECT_EQ(body(QString::fromUtf16(u"\u3042\uff01\u9fa5\u0e01\u0e5b\u05d0\u05e9\u05b0\uac00\u9d00\u3400")),
-              QString::fromUtf16(u"\\CJ{3042\\CJ{ff01\\CJ{9fA5\\THA{A1\\THA{FB\\HEB{39\\HEB{152\\HEB{58"
-                                 u"\\CH{\uac00\\CH{\u9d00\\CH{\u3400"));
+    // Chinese, Japanese, Thai and Hebrew by their places in their fonts (a
+    // CJK character by the fonts that have a part for it); Korean and the
+    // ideographs no font has a part for as UTF-8.
+    EXPECT_EQ(body(QString::fromUtf16(u"\u3042\uff01\u9fa5\u3105\u9d00\u0e01\u0e5b\u05d0\u05e9\u05b0\uac00\u3400")),
+              QString::fromUtf16(u"\\CJ{3042\\CJ{ff01\\CJ{9fA5\\CG{3105\\CW{9d00\\THA{A1\\THA{FB\\HEB{39\\HEB{152"
+                                 u"\\HEB{58\\CH{\uac00\\CH{\u3400"));
     body(QStringLiteral("\"',,,`\""));
     EXPECT_TRUE(tex.BufferText().contains(QStringLiteral("{\\QOT \\SQ ,{},{},\\GRV \\QOT }")))
         << tex.BufferText().toStdString();

@@ -124,6 +124,7 @@ protected:
                                 "texlive-latex-base, texlive-latex-recommended, texlive-plain-generic, "
                                 "texlive-fonts-recommended, texlive-lang-cyrillic, texlive-lang-greek, "
                                 "cm-super-minimal, latex-cjk-common, latex-cjk-chinese-arphic-gbsn00lp, "
+                                "latex-cjk-japanese-wadalab, "
                                 "texlive-lang-other, poppler-utils)";
         tex.SetHighlighter(multi.Highlighter);
         tex.SetExportAsText(true);
@@ -177,6 +178,7 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
         QString::fromUtf16(u"\u0391\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf"),
         QString::fromUtf16(u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57\u4e2d\u6587"),
         QString::fromUtf16(u"\u3072\u3089\u304c\u306a\u30ab\u30bf\u3002\uff01"),
+        QString::fromUtf16(u"\u65e5\u672c\u8a9e\u3092\u8aad\u99c5\u5186\u6c17"),
         QString::fromUtf16(u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23"),
         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u05da\u05dd\u05df\u05e5"),
         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u0e01\u0e02\u0e03\u0e04"),
@@ -215,14 +217,15 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
         }
     }
 
-    // Latin, Cyrillic, Greek, Chinese, Japanese and Thai read back as typed;
+    // Latin, Cyrillic, Greek, Chinese, Japanese (kana, and kanji the Chinese
+    // fonts lack) and Thai read back as typed;
     // Hebrew prints left to right in stored order, which pdftotext reads as
     // right-to-left text and turns round. Korean and the ideographs the
     // Chinese fonts lack print as the mark, one to a column.
     const QString visible = Visible(build.Text);
-    for (int i : {7, 8, 9, 10, 11, 12})
+    for (int i : {7, 8, 9, 10, 11, 12, 13})
         EXPECT_TRUE(visible.contains(cells[i] + QLatin1Char('|'))) << cells[i].toStdString();
-    QString hebrew = cells[13];
+    QString hebrew = cells[14];
     std::reverse(hebrew.begin(), hebrew.end());
     QString shown = visible;
     shown.remove(QChar(0x202B)).remove(QChar(0x202C)); // the marks around right-to-left text
@@ -241,7 +244,7 @@ TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
     ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
     EXPECT_TRUE(Visible(build.Text) == Expected(lines)) << build.Text.right(2000).toStdString();
     // A file without such characters loads none of the fonts of other scripts.
-    for (const char *font : {"gbsnu", "ttype", "cjhb"})
+    for (const char *font : {"gbsnu", "udmj", "dmj", "ttype", "cjhb"})
         EXPECT_FALSE(build.Log.contains(QLatin1String(font))) << font;
 }
 
