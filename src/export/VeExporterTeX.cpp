@@ -131,6 +131,7 @@ bool InGbFonts(char32_t u)
     return (high >= 0x30 && high <= 0x32) || (high >= 0x4E && high <= 0x9F && high != 0x9D) ||
            (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF01 && u <= 0xFFEF);
 }
+
 bool InJisFonts(char32_t u)
 {
     const char32_t high = u >> 8;
