@@ -194,32 +194,76 @@ function(vantora_program_precompile target area kind library header)
 endfunction()
 
 # vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
-# Every *_test.cpp in the folder becomes one test program and one CTest entry;
-# the folder's support/*.cpp and the SUPPORT sources are compiled once and
-# linked into each of them.
+# Every *_test.cpp in the folder is one CTest entry named <area>_<file>; the
+# folder's support/*.cpp and the SUPPORT sources are compiled once and linked
+# into each program. Left alone, each file is a program of its own, so that an
+# edit rebuilds one. In the batched build (VANTORA_UNITY) the files of an area
+# are one program, <area>_tests, compiled a few to a unit: most of a test
+# file's compile time is spent on the headers every file includes, and CI
+# builds them all. Each entry then runs the program on its file's tests only
+# (each file keeps its names in a namespace named after it), and one more
+# entry checks that every test of the program belongs to a file's entry. A
+# file with a main of its own stays a program of its own.
+# vantora_test_target(<variable> <entry>) names the program an entry runs.
 function(vantora_area_tests area)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   list(APPEND support ${ARG_SUPPORT})
+  set(single ${tests})
+  set(batched)
+  if(VANTORA_UNITY)
+    set(single)
+    foreach(test_source IN LISTS tests)
+      file(STRINGS ${test_source} own_main REGEX "^int main\\(" LIMIT_COUNT 1)
+      if(own_main)
+        list(APPEND single ${test_source})
+      else()
+        list(APPEND batched ${test_source})
+      endif()
+    endforeach()
+    list(LENGTH batched batched_count)
+    if(batched_count LESS 2)
+      set(single ${tests})
+      set(batched)
+    endif()
+  endif()
   set(targets)
   if(support)
     add_library(${area}_test_support OBJECT ${support})
     list(APPEND targets ${area}_test_support)
   endif()
-  foreach(test_source IN LISTS tests)
+  set(environment "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  foreach(test_source IN LISTS single)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(${area}_${name} ${test_source})
     list(APPEND targets ${area}_${name})
-    if(support)
-      target_link_libraries(${area}_${name} PRIVATE ${area}_test_support)
-    endif()
     add_test(NAME ${area}_${name} COMMAND ${area}_${name})
-    set_tests_properties(${area}_${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
-      LABELS ${area}
-      TIMEOUT 600)
+    set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
   endforeach()
+  if(batched)
+    set(program ${area}_tests)
+    add_executable(${program} ${batched})
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    # A fixture in a file's unnamed namespace is no risk here, though its file
+    # is included in a unit: that file is never included anywhere else.
+    target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    list(APPEND targets ${program})
+    set(every_filter)
+    foreach(test_source IN LISTS batched)
+      get_filename_component(name ${test_source} NAME_WE)
+      vantora_gtest_filter(filter ${test_source})
+      add_test(NAME ${area}_${name} COMMAND ${program} --gtest_filter=${filter})
+      set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+      set_property(GLOBAL PROPERTY VANTORA_TEST_TARGET_${area}_${name} ${program})
+      list(APPEND every_filter ${filter})
+    endforeach()
+    list(JOIN every_filter ":" every_filter)
+    add_test(NAME ${area}_tests_all_run
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DFILTER=${every_filter}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
+    set_tests_properties(${area}_tests_all_run PROPERTIES LABELS ${area})
+  endif()
   foreach(target IN LISTS targets)
     vantora_moc_when_needed(${target})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
@@ -228,6 +272,41 @@ function(vantora_area_tests area)
       VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
       VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(support AND NOT target STREQUAL ${area}_test_support)
+      target_link_libraries(${target} PRIVATE ${area}_test_support)
+    endif()
     vantora_test_precompile(${target} ${area})
   endforeach()
+endfunction()
+
+function(vantora_test_target variable entry)
+  get_property(program GLOBAL PROPERTY VANTORA_TEST_TARGET_${entry})
+  if(NOT program)
+    set(program ${entry})
+  endif()
+  set(${variable} ${program} PARENT_SCOPE)
+endfunction()
+
+# vantora_gtest_filter(<variable> <source>)
+# The test names a test file defines, as a filter for the test program: its
+# TEST and TEST_F tests by name, its TEST_P tests with every instantiation.
+function(vantora_gtest_filter variable source)
+  file(READ ${source} text)
+  set(space "[ \t\r\n]*")
+  string(REGEX MATCHALL "\n[ \t]*TEST(_F|_P)?\\(${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+" hits "\n${text}")
+  set(names)
+  foreach(hit IN LISTS hits)
+    string(REGEX REPLACE "[ \t\r\n]" "" hit "${hit}")
+    string(REGEX MATCH "^(TEST|TEST_F|TEST_P)\\(([A-Za-z0-9_]+),([A-Za-z0-9_]+)$" parsed "${hit}")
+    if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+      list(APPEND names "*/${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*" "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*")
+    else()
+      list(APPEND names "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+  if(NOT names)
+    message(FATAL_ERROR "${source} defines no test that the batched build can find")
+  endif()
+  list(JOIN names ":" filter)
+  set(${variable} ${filter} PARENT_SCOPE)
 endfunction()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace code_edit_core_test {
+
 namespace {
 
 void SetText(TCodeEditCore &edit, const QStringList &lines)
@@ -279,3 +281,5 @@ TEST(CodeEditCoreTest, ReadOnlyRefusesEdits)
 }
 
 } // namespace
+
+} // namespace code_edit_core_test

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+namespace compare_model_test {
+
 namespace {
 
 struct TRowView {
@@ -294,3 +296,5 @@ TEST_F(CompareModelTest, AnEarlierCancelDoesNotStopTheNextCompare)
 }
 
 } // namespace
+
+} // namespace compare_model_test

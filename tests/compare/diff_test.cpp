@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace diff_test {
+
 namespace {
 
 // Run lists print as "M(1,1,1) A(2,2,1)".
@@ -313,3 +315,5 @@ TEST(Diff, NoProgressWithinTheFirstSecond)
     ASSERT_TRUE(diff.Execute(a.data(), b.data(), qint32(a.size()), qint32(b.size())));
     EXPECT_EQ(calls, 0);
 }
+
+} // namespace diff_test

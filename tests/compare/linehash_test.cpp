@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace linehash_test {
+
 TEST(LineHash, Crc32MatchesTheStandardValues)
 {
     EXPECT_EQ(CalcCRC32("", 0), 0u);
@@ -125,3 +127,5 @@ TEST(LineIds, AnsiAndUtf8LinesWithTheSameBytesStayApart)
     EXPECT_NE(ids1[0], ids2[0]);
     EXPECT_EQ(ids1[1], ids2[1]); // two windows-1252 lines that differ in case only
 }
+
+} // namespace linehash_test

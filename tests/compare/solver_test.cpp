@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace solver_test {
+
 // Each search method on its own, against the dynamic programme: the middle-snake
 // search down to single lines, the bit-parallel rows, and the automatic choice
 // between them.
@@ -188,3 +190,5 @@ TEST(LcsSolver, PollStopsTheRun)
         }
     }
 }
+
+} // namespace solver_test

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace compare_window_test {
+
 namespace {
 
 class CompareWindowTest : public ::testing::Test
@@ -509,3 +511,5 @@ TEST_F(CompareWindowTest, ACompareCanBeCancelledAndHoldsOpenAndCloseMeanwhile)
 }
 
 } // namespace
+
+} // namespace compare_window_test

@@ -4,8 +4,6 @@
 
 #include "controls/LazyIcon.h"
 
-#include "common/GuiTestEnvironment.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,10 +12,9 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace {
+namespace lazy_icon_test {
 
-[[maybe_unused]] const ::testing::Environment *const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TGuiTestEnvironment<QApplication>("vantora_controls_tests"));
+namespace {
 
 QIcon RedSquare()
 {
@@ -56,3 +53,5 @@ TEST(LazyIconTest, AnswersForANullIcon)
 }
 
 } // namespace
+
+} // namespace lazy_icon_test

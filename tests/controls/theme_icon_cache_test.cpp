@@ -4,8 +4,6 @@
 
 #include "controls/ThemeIconCache.h"
 
-#include "common/GuiTestEnvironment.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,10 +14,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-namespace {
+namespace theme_icon_cache_test {
 
-[[maybe_unused]] const ::testing::Environment *const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TGuiTestEnvironment<QApplication>("vantora_controls_tests"));
+namespace {
 
 void WriteText(const QString &path, const QByteArray &text)
 {
@@ -81,3 +78,5 @@ TEST(ThemeIconCacheTest, FindsThePicturesOfTheThemeAndItsParentsOnly)
 }
 
 } // namespace
+
+} // namespace theme_icon_cache_test

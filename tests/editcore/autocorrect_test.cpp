@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace autocorrect_test {
+
 namespace {
 
 // Plays the editor: a caret, a one-line selection, hooked command handlers,
@@ -393,3 +395,5 @@ TEST(AutoCorrect, MissingOrBadListLosesNothing)
     ASSERT_EQ(ac.Items()->Count(), 1);
     EXPECT_EQ(ac.Items()->Get(0), QStringLiteral("teh\tthe"));
 }
+
+} // namespace autocorrect_test

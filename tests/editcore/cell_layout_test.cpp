@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+namespace cell_layout_test {
+
 namespace {
 
 // Injected widths: ideographs two cells, combining accents none, characters
@@ -132,3 +134,5 @@ TEST(CellLayout, CachedLayoutAgreesWithTheWalk)
     EXPECT_EQ(plain.UnitCells(2), 1);
     EXPECT_EQ(plain.ColumnToCharIndex(4), 4);
 }
+
+} // namespace cell_layout_test

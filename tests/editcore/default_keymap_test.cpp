@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+namespace default_keymap_test {
+
 namespace {
 
 struct Marked {
@@ -285,3 +287,5 @@ TEST(DefaultKeyMap, EveryBindingDoesWhatItsKeySays)
 }
 
 } // namespace
+
+} // namespace default_keymap_test

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace edit_autocorrect_test {
+
 namespace {
 
 using NullView = TVeNullEditView;
@@ -192,3 +194,5 @@ TEST(EditAutoCorrect, Lifetimes)
         EXPECT_EQ(Joined(*f.edit), QStringLiteral("the teh the "));
     }
 }
+
+} // namespace edit_autocorrect_test

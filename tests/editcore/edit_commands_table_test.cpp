@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace edit_commands_table_test {
+
 namespace {
 
 struct Editor {
@@ -509,3 +511,5 @@ TEST(EditCommandsTable, TrimmedBlanksComeBackOnUndoAndGoAgainOnRedo)
         EXPECT_EQ(e.edit.Text(), c.start);
     }
 }
+
+} // namespace edit_commands_table_test

@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+namespace edit_core_test {
+
 namespace {
 
 // Records what the core asks of a window.
@@ -726,3 +728,5 @@ TEST(EditCoreCaret, LinesDeletedFromOutsidePullTheCaretBack)
     EXPECT_EQ(edit.Lines()->GetCount(), 0);
     EXPECT_EQ(edit.CaretY(), 1);
 }
+
+} // namespace edit_core_test

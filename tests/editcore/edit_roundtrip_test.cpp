@@ -14,6 +14,8 @@
 #include <random>
 #include <sstream>
 
+namespace edit_roundtrip_test {
+
 namespace {
 
 class MemoryClipboard : public TVeEditClipboard
@@ -385,3 +387,5 @@ TEST(EditRoundTrip, UndoAllAndRedoAllOverRandomCommandSequences)
 }
 
 } // namespace
+
+} // namespace edit_roundtrip_test

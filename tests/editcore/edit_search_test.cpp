@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace edit_search_test {
+
 namespace {
 
 QString Joined(const TVeEditCore &edit)
@@ -377,3 +379,5 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
         100);
     EXPECT_TRUE(done.empty());
 }
+
+} // namespace edit_search_test

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace editor_commands_test {
+
 TEST(EditorCommands, EveryNamedCommandRoundTripsByName)
 {
     ASSERT_EQ(EditorCommandTable.size(), 101u);
@@ -90,3 +92,5 @@ TEST(EditorCommands, ReadableNames)
         EXPECT_FALSE(name.contains(QLatin1StringView("  ")));
     }
 }
+
+} // namespace editor_commands_test

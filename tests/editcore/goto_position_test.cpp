@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace goto_position_test {
+
 TEST(GotoPosition, ReadsLineAndColumnAbsoluteOrRelative)
 {
     // The caret is at line 20, column 8 of a 100-line text.
@@ -43,3 +45,5 @@ TEST(GotoPosition, AnEmptyTextHasLineOne)
 {
     EXPECT_EQ(ParseGotoPosition(QStringLiteral("+5"), BufferCoord(1, 1), 0), BufferCoord(1, 1));
 }
+
+} // namespace goto_position_test

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace kbd_handler_test {
+
 namespace {
 
 // A component that hooks its own members into the chains.
@@ -172,3 +174,5 @@ TEST(KbdHandler, HandlersMayChangeTheChainWhileItRuns)
     d.onKeyDown = nullptr;
     EXPECT_EQ(runKeyDown(handler, log), "db");
 }
+
+} // namespace kbd_handler_test

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+namespace keystrokes_test {
+
 namespace {
 
 struct Binding {
@@ -218,3 +220,5 @@ TEST(KeyStrokes, DisplayNamesAndCopies)
     EXPECT_THROW(copy.Items(2), EVeAssertion);
     EXPECT_THROW(copy.Delete(-1), EVeAssertion);
 }
+
+} // namespace keystrokes_test

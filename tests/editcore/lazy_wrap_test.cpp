@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace lazy_wrap_test {
+
 namespace {
 
 constexpr int kCell = 8;
@@ -162,3 +164,5 @@ TEST(LazyWordWrap, LinesInsertedBeyondTheWrappedOnesKeepTheirRowsWhileTheScanSho
 }
 
 } // namespace
+
+} // namespace lazy_wrap_test

@@ -14,6 +14,8 @@
 
 #include <QBuffer>
 
+namespace loaded_text_undo_test {
+
 namespace {
 
 QByteArray Utf16File(const QString &text)
@@ -95,3 +97,5 @@ TEST(LoadedTextUndo, LinesComeAndGoAtTheEdges)
         EditUndoRedo(file, loaded, edits);
     }
 }
+
+} // namespace loaded_text_undo_test

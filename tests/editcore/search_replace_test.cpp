@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+namespace search_replace_test {
+
 namespace {
 
 class FakeEditor : public TVeSearchReplaceTarget
@@ -346,3 +348,5 @@ TEST(SearchReplace, ProgressAndCancel)
     editor.Undo();
     EXPECT_EQ(editor.lines.Text(), QStringLiteral("bb\r\nbb\r\nbb\r\nbb"));
 }
+
+} // namespace search_replace_test

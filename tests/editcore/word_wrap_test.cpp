@@ -17,6 +17,8 @@
 #include <random>
 #include <vector>
 
+namespace word_wrap_test {
+
 namespace {
 
 class SizedView : public TVeNullEditView
@@ -536,3 +538,5 @@ TEST(WordWrapEditor, SmartTabReadsTheLineAbove)
     f.edit.CommandProcessor(ecTab, QChar());
     EXPECT_EQ(f.edit.CaretXY(), BufferCoord(5, 3));
 }
+
+} // namespace word_wrap_test

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+namespace edit_control_test {
+
 namespace {
 
 struct Control {
@@ -292,3 +294,5 @@ TEST(EditControl, ADialectChangeRecoloursOpenTextFromItsLineStates)
 }
 
 } // namespace
+
+} // namespace edit_control_test

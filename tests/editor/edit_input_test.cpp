@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace edit_input_test {
+
 namespace {
 
 struct Window {
@@ -309,3 +311,5 @@ TEST(EditInput, CopiedAndDraggedLinesCarryThePlatformLineBreak)
 }
 
 } // namespace
+
+} // namespace edit_input_test

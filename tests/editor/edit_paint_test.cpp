@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTest>
 
+namespace edit_paint_test {
+
 namespace {
 
 struct PaintControl {
@@ -184,3 +186,5 @@ TEST(EditPaint, TransientDrawingsRepaintOnlyTheirRowsAndLockedPairsFireOnce)
 }
 
 } // namespace
+
+} // namespace edit_paint_test

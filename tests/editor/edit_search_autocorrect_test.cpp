@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace edit_search_autocorrect_test {
+
 namespace {
 
 QPoint At(TVeEdit &e, int ch, int line)
@@ -103,3 +105,5 @@ TEST(EditControlSearch, LongReplaceShowsProgressAndEscStopsIt)
     edit.Undo();
     EXPECT_EQ(edit.Lines()->Get(0), QStringLiteral("ab ab")) << "the part done is one undo step";
 }
+
+} // namespace edit_search_autocorrect_test

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace gutter_test {
+
 namespace {
 
 struct ChangeCounter {
@@ -205,3 +207,5 @@ TEST(Gutter, AssignCopiesAllButTheCursor)
     EXPECT_EQ(target.GradientSteps(), 9);
     EXPECT_EQ(target.FormatLineNumber(8), source.FormatLineNumber(8));
 }
+
+} // namespace gutter_test

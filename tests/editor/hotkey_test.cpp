@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hotkey_test {
+
 namespace {
 
 void Press(QWidget &w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -184,3 +186,5 @@ TEST(HotKey, PaintsBackgroundTextAndCaret)
     const QImage yellow = hk.grab().toImage();
     EXPECT_EQ(yellow.pixelColor(yellow.width() - 5, yellow.height() / 2), VeQColor(clYellow));
 }
+
+} // namespace hotkey_test

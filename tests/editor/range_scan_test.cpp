@@ -23,6 +23,8 @@
 #include <set>
 #include <thread>
 
+namespace range_scan_test {
+
 namespace {
 
 // Lines that open and close the states the highlighter carries across lines.
@@ -462,3 +464,5 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
 }
 
 } // namespace
+
+} // namespace range_scan_test

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QScrollBar>
 
+namespace scroll_bars_test {
+
 namespace {
 
 // Counts the paints of the widgets it watches.
@@ -66,3 +68,5 @@ TEST(ScrollBars, TypingThatLeavesTheRangesRepaintsNoScrollBar)
 }
 
 } // namespace
+
+} // namespace scroll_bars_test

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace word_wrap_control_test {
+
 namespace {
 
 QString Letters(int n)
@@ -150,3 +152,5 @@ TEST(WordWrapControl, ANarrowAreaPaintsEmptyRowsWithoutRaising)
 }
 
 } // namespace
+
+} // namespace word_wrap_control_test

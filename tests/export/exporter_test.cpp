@@ -25,6 +25,8 @@
 
 #include <sys/resource.h>
 
+namespace exporter_test {
+
 using namespace exporttest;
 
 namespace {
@@ -762,3 +764,5 @@ TEST(ExporterColours, ForegroundThatWouldVanishWithoutItsBackgroundFallsBack)
         EXPECT_EQ(tex.BufferText().contains(QStringLiteral("\\textcolor[rgb]{1,1,1}")), background);
     }
 }
+
+} // namespace exporter_test

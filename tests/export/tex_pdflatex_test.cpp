@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace tex_pdflatex_test {
+
 using namespace exporttest;
 
 namespace {
@@ -249,3 +251,5 @@ TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
 }
 
 } // namespace
+
+} // namespace tex_pdflatex_test

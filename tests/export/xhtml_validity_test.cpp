@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace xhtml_validity_test {
+
 namespace {
 
 // xmllint's verdict on the file: empty when valid.
@@ -65,3 +67,5 @@ TEST(XhtmlValidity, ExportOfRealPhpFilesIsValidXhtml)
     if (QFileInfo::exists(tcpdf))
         ExportAndValidate(tcpdf, seUTF8);
 }
+
+} // namespace xhtml_validity_test

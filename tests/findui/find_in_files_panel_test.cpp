@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace find_in_files_panel_test {
+
 namespace {
 
 class FindInFilesPanelTest : public ::testing::Test
@@ -291,3 +293,5 @@ TEST_F(FindInFilesPanelTest, CompareFilesOpensTheCompareWindowWithItsFileDialog)
 }
 
 } // namespace
+
+} // namespace find_in_files_panel_test

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+namespace ftpclient_test {
+
 namespace {
 
 std::string LoginReplies(const std::string &line)
@@ -353,3 +355,5 @@ TEST_F(FtpClientTest, CancelFromAnotherThreadEndsATransfer)
 }
 
 } // namespace
+
+} // namespace ftpclient_test

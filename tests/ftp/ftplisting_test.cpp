@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ftplisting_test {
+
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 0));
@@ -230,3 +232,5 @@ TEST(FtpListParser, ModeOfExactlyThatEntryKeepsSpecialBits)
 }
 
 } // namespace
+
+} // namespace ftplisting_test

@@ -18,6 +18,8 @@
 #include <random>
 #include <sys/stat.h>
 
+namespace ftpserver_test {
+
 namespace {
 
 const std::string kUser = "webmaster";
@@ -235,3 +237,5 @@ TEST_F(FtpServerTest, ServerKilledMidUploadGivesAnError)
 }
 
 } // namespace
+
+} // namespace ftpserver_test

@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+namespace ftptransfer_test {
+
 namespace {
 
 const QUuid kAccount = QUuid::fromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"));
@@ -329,3 +331,5 @@ TEST_F(FtpTransferTest, JobRunsOnAWorkerWhileTheCallersEventsGoOn)
 }
 
 } // namespace
+
+} // namespace ftptransfer_test

@@ -49,6 +49,8 @@
 
 #include <sys/stat.h>
 
+namespace ftp_explorer_test {
+
 namespace {
 
 const QUuid kAccount = QUuid::fromString(QStringLiteral("{0F7E1D2C-3B4A-5968-7788-99AABBCCDDEE}"));
@@ -705,3 +707,5 @@ TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
     EXPECT_TRUE(fits(big, 1));
     EXPECT_TRUE(fits(big, 4)); // "ZZQWERTYUIOP File"
 }
+
+} // namespace ftp_explorer_test

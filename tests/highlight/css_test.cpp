@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace css_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -158,3 +160,5 @@ TEST(Css, Description)
 }
 
 } // namespace
+
+} // namespace css_test

@@ -10,6 +10,8 @@
 
 #include <map>
 
+namespace embedded_test {
+
 namespace {
 
 class Embedded : public ::testing::Test
@@ -82,3 +84,5 @@ TEST_F(Embedded, XmlDeclarationIsXml)
 }
 
 } // namespace
+
+} // namespace embedded_test

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace framework_test {
+
 namespace {
 
 struct Recorder
@@ -345,3 +347,5 @@ TEST(HashEntryList, EnumerateKeywordsYieldsTheWordsInOrder)
 }
 
 } // namespace
+
+} // namespace framework_test

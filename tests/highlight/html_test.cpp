@@ -9,6 +9,8 @@
 
 #include <set>
 
+namespace html_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -176,3 +178,5 @@ TEST(Html, SampleSourceScansAcrossLines)
 }
 
 } // namespace
+
+} // namespace html_test

@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace java_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -126,3 +128,5 @@ TEST(Java, Description)
 }
 
 } // namespace
+
+} // namespace java_test

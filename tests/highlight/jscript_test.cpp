@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace jscript_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -140,3 +142,5 @@ TEST(JScript, Description)
 }
 
 } // namespace
+
+} // namespace jscript_test

@@ -20,6 +20,8 @@
 #include <memory>
 #include <random>
 
+namespace langs_property_test {
+
 namespace {
 
 template <class T>
@@ -196,3 +198,5 @@ TEST(LanguageRegistry, EveryLanguageRegistersItsClass)
 }
 
 } // namespace
+
+} // namespace langs_property_test

@@ -21,6 +21,8 @@
 #include <memory>
 #include <random>
 
+namespace multisyn_test {
+
 namespace {
 
 const QStringList kHtmlKinds = {"amp", "comment", "ident", "key", "null", "sp", "sym", "text", "undef", "value"};
@@ -556,3 +558,5 @@ TEST(HighlighterProcs, IndexCountsEarlierHighlightersOfTheSameClass)
 }
 
 } // namespace
+
+} // namespace multisyn_test

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <iterator>
 
+namespace operatortable_test {
+
 namespace {
 
 struct TMatchCase
@@ -48,3 +50,5 @@ TEST(OperatorTable, RefusesOperatorsItCannotHold)
 }
 
 } // namespace
+
+} // namespace operatortable_test

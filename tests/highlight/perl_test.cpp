@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace perl_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -137,3 +139,5 @@ TEST(Perl, Description)
 }
 
 } // namespace
+
+} // namespace perl_test

@@ -15,6 +15,8 @@
 
 #include <set>
 
+namespace php_test {
+
 namespace {
 
 const hlcheck::TKindName kKinds =
@@ -439,3 +441,5 @@ TEST(Php, HeredocsAsPhpReadsThem)
         }
     }
 }
+
+} // namespace php_test

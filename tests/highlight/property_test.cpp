@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace property_test {
+
 namespace {
 
 class HighlighterProperties : public ::testing::TestWithParam<hlcheck::THighlighterFactory>
@@ -52,3 +54,5 @@ INSTANTIATE_TEST_SUITE_P(All, HighlighterProperties, ::testing::ValuesIn(hlcheck
                          });
 
 } // namespace
+
+} // namespace property_test

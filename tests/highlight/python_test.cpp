@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace python_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -187,3 +189,5 @@ TEST(Python, Description)
 }
 
 } // namespace
+
+} // namespace python_test

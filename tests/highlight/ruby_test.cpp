@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ruby_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -179,3 +181,5 @@ TEST(Ruby, Description)
 }
 
 } // namespace
+
+} // namespace ruby_test

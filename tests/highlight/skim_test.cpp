@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skim_test {
+
 namespace {
 
 // The range after `line` from `start`, scanned.
@@ -193,3 +195,5 @@ TEST(SkimPage, AgreesWithTheScanOnLibraryCode)
 }
 
 } // namespace
+
+} // namespace skim_test

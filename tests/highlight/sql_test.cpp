@@ -10,6 +10,8 @@
 
 #include <set>
 
+namespace sql_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -339,3 +341,5 @@ TEST(Sql, Description)
 }
 
 } // namespace
+
+} // namespace sql_test

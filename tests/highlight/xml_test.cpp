@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xml_test {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -128,3 +130,5 @@ TEST(Xml, Description)
 }
 
 } // namespace
+
+} // namespace xml_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace cgioutput_test {
+
 TEST(CgiOutput, StatusContentTypeAndLocation)
 {
     struct Case {
@@ -66,3 +68,5 @@ TEST(CgiOutput, NoEmptyLineIsNotAResponse)
     ASSERT_TRUE(TakeCgiOutput(std::move(taken), response));
     EXPECT_EQ(response.Body, "rest");
 }
+
+} // namespace cgioutput_test

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+namespace cgirunner_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -173,3 +175,5 @@ TEST(CgiRunner, BodyOfUnknownLengthIsSpooledToDisk)
     EXPECT_EQ(OpenBytesIn(spool.path()), 0u); // gone with the run
     EXPECT_TRUE(QDir(spool.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
+
+} // namespace cgirunner_test

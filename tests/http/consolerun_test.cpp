@@ -13,6 +13,8 @@
 
 #include <map>
 
+namespace consolerun_test {
+
 TEST(ConsoleRun, TerminalChoice)
 {
     const struct {
@@ -90,3 +92,5 @@ TEST(ConsoleRun, FileNameIsNeverShellSyntax)
     EXPECT_TRUE(output.contains(QStringLiteral("Press Enter to close this window.")));
     EXPECT_FALSE(QFile::exists(marker));
 }
+
+} // namespace consolerun_test

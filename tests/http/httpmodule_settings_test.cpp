@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace httpmodule_settings_test {
+
 namespace {
 
 void WriteFile(const QString &path, const QByteArray &content)
@@ -90,3 +92,5 @@ TEST(HttpModuleSettings, MissingOrUnusableValuesTakeTheirDefaults)
 }
 
 } // namespace
+
+} // namespace httpmodule_settings_test

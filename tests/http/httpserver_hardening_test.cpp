@@ -27,6 +27,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace httpserver_hardening_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -581,3 +583,5 @@ TEST_F(HttpHardeningTest, ThePreviewsMainRequestIsKept)
 }
 
 } // namespace
+
+} // namespace httpserver_hardening_test

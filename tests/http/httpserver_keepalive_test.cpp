@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace httpserver_keepalive_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -257,3 +259,5 @@ TEST_F(HttpKeepAliveTest, StopEndsKeptConnectionsAtOnce)
 }
 
 } // namespace
+
+} // namespace httpserver_keepalive_test

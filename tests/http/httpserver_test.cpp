@@ -20,6 +20,8 @@
 #include <signal.h>
 #include <thread>
 
+namespace httpserver_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -679,3 +681,5 @@ TEST(HttpServer, BundledIniIsUsedWhenTheStoredOneIsMissing)
 }
 
 } // namespace
+
+} // namespace httpserver_test

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace pathmapping_test {
+
 namespace {
 
 void WriteFile(const QString &path, const QByteArray &content)
@@ -195,3 +197,5 @@ TEST(PathMapping, BackupAndTemporaryCopiesAreNeverServed)
                              "/a.old.php", "/notes.txt", "/style.css", "/tmp", "/save"})
         EXPECT_FALSE(IsNeverServedPath(path)) << path;
 }
+
+} // namespace pathmapping_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previewurl_test {
+
 namespace {
 
 TEST(PreviewUrl, AddressesByModeAndName)
@@ -83,3 +85,5 @@ TEST(PreviewUrl, ParametersAreFormEncodedFromUtf8)
 }
 
 } // namespace
+
+} // namespace previewurl_test

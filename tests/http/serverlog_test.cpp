@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace serverlog_test {
+
 namespace {
 
 QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
@@ -94,3 +96,5 @@ TEST(ServerLog, MissingOrUnreadableFile)
             << lines.first().toStdString();
     }
 }
+
+} // namespace serverlog_test

@@ -14,6 +14,8 @@
 
 #include <set>
 
+namespace syntaxcheck_test {
+
 namespace {
 
 auto ExistingIn(const std::set<QString> &files)
@@ -151,3 +153,5 @@ TEST(SyntaxCheck, RealInterpreterMessages)
     EXPECT_EQ(clean.first(), QStringLiteral("No syntax errors detected in ") + good);
     EXPECT_EQ(GuessImageIndex(clean.first()), miSuccess);
 }
+
+} // namespace syntaxcheck_test

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace code_insight_test {
+
 namespace {
 
 const QString kFixtures = QStringLiteral(VANTORA_TEST_FIXTURES);
@@ -328,3 +330,5 @@ TEST(CodeLibraryFiles, GeneratedFilesHoldTogether)
     EXPECT_EQ(names.size(), css.PropertyDisplay().size());
     EXPECT_GT(names.size(), 300);
 }
+
+} // namespace code_insight_test

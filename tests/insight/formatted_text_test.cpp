@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace formatted_text_test {
+
 namespace {
 
 // Every character 10 pixels wide, 15 in bold; records what is drawn.
@@ -186,3 +188,5 @@ TEST(FormattedText, FormatParamList)
               QStringLiteral("int strlen (string") + nb + QStringLiteral("$a \\style{~B}int") + nb
                   + QStringLiteral("$b)\\style{~B}"));
 }
+
+} // namespace formatted_text_test

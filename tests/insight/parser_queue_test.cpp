@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace parser_queue_test {
+
 namespace {
 
 QStringList Php(const char *text)
@@ -168,3 +170,5 @@ TEST(ParserQueue, TextInOneBlockAndLeftoversFreedOnTheParserThread)
     ASSERT_EQ(freed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_NE(freed.get(), std::this_thread::get_id());
 }
+
+} // namespace parser_queue_test

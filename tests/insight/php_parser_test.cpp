@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+namespace php_parser_test {
+
 namespace {
 
 QString Caption(const TPhp *item)
@@ -225,3 +227,5 @@ TEST(PhpParser, AnyTextIsAccepted)
 }
 
 } // namespace
+
+} // namespace php_parser_test

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace code_completion_test {
+
 namespace {
 
 const QString kData = QStringLiteral(VANTORA_SOURCE_DIR "/data/");
@@ -488,3 +490,5 @@ TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("border-color: [color];"));
 }
+
+} // namespace code_completion_test

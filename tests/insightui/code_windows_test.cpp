@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace code_windows_test {
+
 namespace {
 
 class CodeWindowsTest : public ::testing::Test
@@ -254,3 +256,5 @@ TEST_F(CodeWindowsTest, MissingOrMalformedLibraryLeavesTheTreeAsItWas)
     // No document: a double-click does nothing.
     library.LibraryTreeDblClick(library.LibraryTree->topLevelItem(0)->child(0));
 }
+
+} // namespace code_windows_test

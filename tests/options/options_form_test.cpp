@@ -59,6 +59,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+namespace options_form_test {
+
 namespace {
 
 struct TMessage {
@@ -745,3 +747,5 @@ TEST_F(OptionsFormTest, NoClippedLabelsOnAnyPage)
 }
 
 } // namespace
+
+} // namespace options_form_test

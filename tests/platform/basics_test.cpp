@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace basics_test {
+
 TEST(MulDiv, RoundsToNearestAndRejectsBadInput)
 {
     struct Case {
@@ -88,3 +90,5 @@ TEST(ByteHash, EveryByteCountsAndLowBitsSpread)
     EXPECT_LT(*std::max_element(table.begin(), table.end()), 64 * 2);
     EXPECT_GT(*std::min_element(table.begin(), table.end()), 64 / 2);
 }
+
+} // namespace basics_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace childprocess_test {
+
 using namespace std::chrono_literals;
 using EChildEnd = TChildProcess::EChildEnd;
 
@@ -217,3 +219,5 @@ TEST(ChildProcess, DestructorEndsARunningChild)
     EXPECT_TRUE(ProcessEnded(pid));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1); // already reaped
 }
+
+} // namespace childprocess_test

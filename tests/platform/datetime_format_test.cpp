@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace datetime_format_test {
+
 namespace {
 
 TEST(DateTimeFormat, StoredFormatsGiveTheirTexts)
@@ -41,3 +43,5 @@ TEST(DateTimeFormat, StoredFormatsGiveTheirTexts)
 }
 
 } // namespace
+
+} // namespace datetime_format_test

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace exception_report_test {
+
 namespace {
 
 __attribute__((noinline)) void ThrowFromHere(int depth)
@@ -411,3 +413,5 @@ TEST(CrashLog, AnUncaughtExceptionIsLoggedWithItsStack)
     EXPECT_TRUE(log.mid(thrown).section("\n\n", 0, 0).contains("ThrowOutOfHere"));
     EXPECT_FALSE(log.contains("Cause: SIGABRT")) << "the abort that follows does not overwrite it";
 }
+
+} // namespace exception_report_test

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace file_associations_test {
+
 namespace {
 
 QString ReadText(const QString &path)
@@ -161,3 +163,5 @@ TEST(FileAssociations, ExecLineQuotesWhereTheDesktopEntryNeedsIt)
 }
 
 } // namespace
+
+} // namespace file_associations_test

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace functions_test {
+
 TEST(Functions, AdjustLineBreaksEx)
 {
     struct Case {
@@ -215,3 +217,5 @@ TEST(Functions, KillTaskEndsOnlyOwnDescendants)
     EXPECT_TRUE(Alive(pid_t(stranger))) << "a process that is not ours is left alone";
     ::kill(pid_t(stranger), SIGKILL);
 }
+
+} // namespace functions_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace html_tag_text_test {
+
 TEST(HtmlTagText, ImageTag)
 {
     struct Case {
@@ -81,3 +83,5 @@ TEST(HtmlTagText, TagCaseKeepsTextOutsideAsciiWhole)
     EXPECT_EQ(ConvertTagCase(text, false), QStringLiteral("<P TITLE=\"ĳ é\">ünï 😀</P><Ünï>"));
     EXPECT_EQ(ConvertTagCase(ConvertTagCase(text, false), true), QStringLiteral("<p title=\"ĳ é\">ünï 😀</p><Ünï>"));
 }
+
+} // namespace html_tag_text_test

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ini_test {
+
 namespace {
 
 QByteArray ReadBytes(const QString &path)
@@ -469,3 +471,5 @@ TEST(IniFile, FailedBatchCommitIsReportedAndLeavesTheStoreAsBefore)
 }
 
 } // namespace
+
+} // namespace ini_test

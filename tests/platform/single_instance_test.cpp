@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace single_instance_test {
+
 namespace {
 
 class SingleInstanceTest : public ::testing::Test
@@ -213,3 +215,5 @@ TEST_F(SingleInstanceTest, AFailedHandOverStartsAnInstanceInstead)
     QFile::remove(SocketPath());
     EXPECT_EQ(RunOnce({}, "300,300"), "first-alone");
 }
+
+} // namespace single_instance_test

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+namespace userfolder_test {
+
 namespace {
 
 int ModeOf(const QString &path)
@@ -99,3 +101,5 @@ TEST(Guid, RegistryFormRoundTripAndErrors)
         }
     }
 }
+
+} // namespace userfolder_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace virtual_keys_test {
+
 TEST(VirtualKeys, QtKeysMapToVirtualKeys)
 {
     const Qt::KeyboardModifiers none;
@@ -118,3 +120,5 @@ TEST(VirtualKeys, ShortcutNumbersAndText)
     for (const auto &c : cases)
         EXPECT_EQ(ShortCutToText(c.shortCut), QString::fromLatin1(c.text)) << c.shortCut;
 }
+
+} // namespace virtual_keys_test

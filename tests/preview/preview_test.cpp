@@ -49,6 +49,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace preview_test {
+
 namespace {
 
 // Before the application object exists: without a GPU the browser engine
@@ -619,5 +621,7 @@ TEST_F(PreviewTest, ABrowserThatFailsToStartIsSaid)
 }
 
 } // namespace
+
+} // namespace preview_test
 
 #include "preview_test.moc"

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace engine_test {
+
 namespace {
 
 QStringList NumberedLines(int count, const QString &prefix = QStringLiteral("line"))
@@ -272,3 +274,5 @@ TEST_F(PrintEngine, EmptyTextGivesOnePage)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("head")));
 }
+
+} // namespace engine_test

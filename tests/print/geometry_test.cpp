@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace geometry_test {
+
 namespace {
 
 TVeEditPrinterInfo A4Defaults()
@@ -148,3 +150,5 @@ TEST(IntToRoman, Numerals)
     EXPECT_EQ(IntToRoman(3999), QStringLiteral("MMMCMXCIX"));
     EXPECT_EQ(IntToRoman(444), QStringLiteral("CDXLIV"));
 }
+
+} // namespace geometry_test

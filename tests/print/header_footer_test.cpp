@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace header_footer_test {
+
 namespace {
 
 QString Expand(const char *text, int page = 3, int pages = 12, bool roman = false)
@@ -180,3 +182,5 @@ TEST_F(HeaderFooterPage, FooterRuleAndEmptyBlock)
     EXPECT_LT(ink.first, middle);
     EXPECT_GT(ink.second, middle - 40);
 }
+
+} // namespace header_footer_test

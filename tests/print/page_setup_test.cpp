@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace page_setup_test {
+
 namespace {
 
 const char *const kKeys[] = {"MUnit", "MTop", "MBottom", "MLeft", "MRight", "MGutter", "MHeader", "MFooter", "MMirror",
@@ -157,3 +159,5 @@ TEST(PageSetup, MacroButtonsFollowTheActiveEdit)
     dialog.InsertMacro(QStringLiteral("$PAGENUM$"));
     EXPECT_EQ(dialog.Edits[4]->text(), QStringLiteral("Page $PAGENUM$"));
 }
+
+} // namespace page_setup_test

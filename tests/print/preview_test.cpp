@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preview_test {
+
 namespace {
 
 class Preview : public ::testing::Test
@@ -126,3 +128,5 @@ TEST_F(Preview, DrawsTheTextOnTheSheet)
             dark += qGray(shot.pixel(x, y)) < 100;
     EXPECT_GT(dark, 200); // the lines' text
 }
+
+} // namespace preview_test

@@ -49,6 +49,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+namespace project_dialogs_test {
+
 namespace {
 
 class ProjectDialogsTest : public ::testing::Test
@@ -636,3 +638,5 @@ TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlighter
 }
 
 } // namespace
+
+} // namespace project_dialogs_test

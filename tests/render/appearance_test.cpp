@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 
+namespace appearance_test {
+
 namespace {
 
 QImage filled(int width, int height, QColor color)
@@ -285,3 +287,5 @@ TEST(Gradient, BandsAndColours)
     EXPECT_EQ(part.pixelColor(2, 29), QColor(Qt::green)) << "a band above the visible part";
     EXPECT_EQ(part.pixelColor(2, 50), QColor(Qt::green)) << "a band below it";
 }
+
+} // namespace appearance_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace line_painter_test {
+
 namespace {
 
 struct LinePainterFixture : ::testing::Test {
@@ -236,3 +238,5 @@ TEST_F(LinePainterFixture, SymbolsShowOnAWhiteOnWhiteSpaceAttribute)
 }
 
 } // namespace
+
+} // namespace line_painter_test

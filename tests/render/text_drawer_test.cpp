@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace text_drawer_test {
+
 namespace {
 
 QFont monoFont() { return QFont(QStringLiteral("DejaVu Sans Mono"), 10); }
@@ -311,3 +313,5 @@ TEST(FontStock, EditorsWithTheSameFontShareOneRecord)
     second.reset();
     EXPECT_EQ(manager.RecordCount(), before + 1);
 }
+
+} // namespace text_drawer_test

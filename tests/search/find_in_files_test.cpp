@@ -21,6 +21,8 @@
 
 #include <sys/stat.h>
 
+namespace find_in_files_test {
+
 namespace {
 
 void WriteFile(const QString &name, const QByteArray &bytes)
@@ -268,3 +270,5 @@ TEST(FindInFilesTest, AbortStopsTheRunAndBatchesArriveOnTheCallingThread)
 }
 
 } // namespace
+
+} // namespace find_in_files_test

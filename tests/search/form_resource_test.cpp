@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace form_resource_test {
+
 namespace {
 
 // Writes a binary form stream, tag by tag.
@@ -187,3 +189,5 @@ TEST(FormResource, FindInFilesSearchesTheTextForm)
 }
 
 } // namespace
+
+} // namespace form_resource_test

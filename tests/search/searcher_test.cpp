@@ -8,6 +8,8 @@
 #include <random>
 #include <sys/stat.h>
 
+namespace searcher_test {
+
 namespace {
 
 struct THit {
@@ -396,3 +398,5 @@ TEST_F(SearcherTest, AgreesWithANaiveSearchAcrossChunkBoundaries)
 }
 
 } // namespace
+
+} // namespace searcher_test

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+namespace settings_test {
+
 namespace {
 
 QByteArray ReadAll(const QString &path)
@@ -468,3 +470,5 @@ TEST(IniFileEx, FontNamesWithPercentSignsRoundTrip)
     TIniFileEx::StringToFont(TIniFileEx::FontToString(font), back);
     EXPECT_EQ(back, font);
 }
+
+} // namespace settings_test

@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace action_images_test {
+
 namespace {
 
 class ActionImagesTest : public ::testing::TestWithParam<const char *>
@@ -134,3 +136,5 @@ TEST_P(ActionImagesTest, TheProgramShowsItsOwnIcon)
 INSTANTIATE_TEST_SUITE_P(Themes, ActionImagesTest, ::testing::Values("", "hicolor", "Adwaita"));
 
 } // namespace
+
+} // namespace action_images_test

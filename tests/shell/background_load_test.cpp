@@ -22,6 +22,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+namespace background_load_test {
+
 namespace {
 
 // A PHP file of some megabytes with CR LF breaks and a non-ASCII character
@@ -273,3 +275,5 @@ TEST_F(BackgroundLoad, AFileReadAheadIsTakenAsReadUnlessItChangedMeanwhile)
     EXPECT_TRUE(host->loadFailures.isEmpty());
     TEditorForm::DropPreReads();
 }
+
+} // namespace background_load_test

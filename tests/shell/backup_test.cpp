@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUuid>
 
+namespace backup_test {
+
 namespace {
 
 class BackupTest : public MainFormFixture
@@ -350,3 +352,5 @@ TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
 }
 
 } // namespace
+
+} // namespace backup_test

@@ -24,6 +24,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+namespace document_test {
+
 namespace {
 
 QByteArray Utf16LE(const QString &text)
@@ -894,3 +896,5 @@ TEST_F(Document, NewDocumentsNeverUseAFileOfTheCurrentFolder)
     EXPECT_EQ(ReadFile(QStringLiteral("saved.php")), QByteArray("mine"));
     EXPECT_EQ(ReadFile(QStringLiteral("Untitled0.php")), QByteArray("foreign"));
 }
+
+} // namespace document_test

@@ -19,6 +19,8 @@
 
 #include <iterator>
 
+namespace editor_module_test {
+
 using EditorModuleTest = DocumentFixture;
 
 TEST_F(EditorModuleTest, DetermineHighlighterTakesTheFirstMatchInComponentOrder)
@@ -246,3 +248,5 @@ TEST_F(EditorModuleTest, RangeThreadsScanWithACopyLikeTheModulesHighlighter)
     other.SetHighlighter(module->SQL);
     EXPECT_FALSE(other.RangeWorkerRunning());
 }
+
+} // namespace editor_module_test

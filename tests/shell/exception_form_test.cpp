@@ -31,6 +31,8 @@
 #include <functional>
 #include <thread>
 
+namespace exception_form_test {
+
 namespace {
 
 __attribute__((noinline)) void OpenTheFile(int attempts)
@@ -449,3 +451,5 @@ TEST(MessageDialogs, QuestionAnswersWithTheButtonPressed)
     EXPECT_EQ(title, "Vantora");
     SetMessagePresenter(old);
 }
+
+} // namespace exception_form_test

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QSet>
 
+namespace highlighter_colors_test {
+
 using HighlighterColorsTest = DocumentFixture;
 
 namespace {
@@ -287,3 +289,5 @@ TEST_F(HighlighterColorsTest, APhpFileIsDrawnInTheProgramsColours)
     EXPECT_GT(CountPixels(image, clBlue), 20);
     EXPECT_GT(CountPixels(image, RGBColor(0x33, 0x99, 0x66)), 20);
 }
+
+} // namespace highlighter_colors_test

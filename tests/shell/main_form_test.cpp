@@ -55,6 +55,8 @@
 
 #include <memory>
 
+namespace main_form_test {
+
 namespace {
 
 struct TMessage {
@@ -961,3 +963,5 @@ TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAs
     EXPECT_TRUE(m_form->menuBar()->isVisible());
     EXPECT_TRUE(m_form->ToolBar->isVisible());
 }
+
+} // namespace main_form_test

@@ -28,6 +28,8 @@
 
 #include <memory>
 
+namespace preview_module_test {
+
 namespace {
 
 bool EngineMapped()
@@ -150,3 +152,5 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
 }
 
 } // namespace
+
+} // namespace preview_module_test

@@ -21,6 +21,8 @@
 
 #include <signal.h>
 
+namespace start_with_files_test {
+
 namespace {
 
 constexpr int kStarts = 20;
@@ -226,3 +228,5 @@ TEST_F(StartWithFilesTest, EightFilesEveryStartAnswersTheQuestion)
 }
 
 } // namespace
+
+} // namespace start_with_files_test

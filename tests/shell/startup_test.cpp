@@ -31,6 +31,8 @@
 
 #include <signal.h>
 
+namespace startup_test {
+
 namespace {
 
 class SecondStartTest : public ::testing::Test
@@ -324,3 +326,5 @@ TEST_F(FirstStartTest, WithNoProjectTheDefaultProjectsWelcomePageIsServed)
 }
 
 } // namespace
+
+} // namespace startup_test

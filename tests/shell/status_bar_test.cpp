@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+namespace status_bar_test {
+
 namespace {
 
 // Counts the layout requests that reach a widget.
@@ -55,3 +57,5 @@ TEST(StatusBar, NewPanelTextLaysOutNothing)
         EXPECT_GT(panel->height(), panel->fontMetrics().height()) << i;
     }
 }
+
+} // namespace status_bar_test

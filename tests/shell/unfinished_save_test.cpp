@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace unfinished_save_test {
+
 namespace {
 
 class UnfinishedSaves : public DocumentFixture
@@ -107,3 +109,5 @@ TEST_F(UnfinishedSaves, AFailedPutBackKeepsTheCopy)
     EXPECT_EQ(ReadFile(QStringLiteral("page.php")), old);
     EXPECT_TRUE(Copies().isEmpty());
 }
+
+} // namespace unfinished_save_test

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+namespace background_read_test {
+
 namespace {
 
 void WriteFile(const QString &name, const QByteArray &bytes)
@@ -139,3 +141,5 @@ TEST(BackgroundRead, CancelAndFailureRaiseAndTellTheirEnd)
     const std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(ends, 2);
 }
+
+} // namespace background_read_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace editstringlist_test {
+
 namespace {
 
 QStringList Lines(const TVeEditStringList &list)
@@ -325,3 +327,5 @@ TEST(EditStringList, OwnStreamFormsUseTheFileForm)
     EXPECT_EQ(Lines(back), (QStringList{u"a"_qs, u"b"_qs, u""_qs}));
     EXPECT_EQ(back.FileFormat(), ffLF);
 }
+
+} // namespace editstringlist_test

@@ -28,6 +28,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace filesave_test {
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -629,3 +631,5 @@ TEST_F(FileSave, AWriteThatGivesUpChangesNothing)
     EXPECT_TRUE(Copies().isEmpty());
     EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
 }
+
+} // namespace filesave_test

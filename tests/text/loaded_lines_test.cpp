@@ -17,6 +17,8 @@
 #include <random>
 #include <vector>
 
+namespace loaded_lines_test {
+
 namespace {
 
 const QString kBreaks[] = {u"\n"_qs,       u"\r"_qs,       u"\r\n"_qs,      u"\u2028"_qs,
@@ -327,3 +329,5 @@ TEST(LoadedLines, LinesWhoseNeighboursGoOrMove)
         }
     }
 }
+
+} // namespace loaded_lines_test

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+namespace misc_test {
+
 TEST(MiscProcs, ClampSwapAndMinPoint)
 {
     EXPECT_EQ(MinMax(5, 1, 10), 5);
@@ -171,3 +173,5 @@ TEST(StrConst, TextsAndErrors)
         EXPECT_EQ(e.Message(), u"gr\u00fcn"_qs);
     }
 }
+
+} // namespace misc_test

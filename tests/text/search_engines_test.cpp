@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace search_engines_test {
+
 namespace {
 
 std::vector<int> Columns(TVeEditSearchCustom &engine, QStringView line)
@@ -368,3 +370,5 @@ TEST(RegexSearch, PrefilterNeverLosesAMatch)
         }
     }
 }
+
+} // namespace search_engines_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace snapshot_test {
+
 namespace {
 
 QStringList SnapshotLines(const TVeTextSnapshot &snapshot)
@@ -188,3 +190,5 @@ TEST(EditStringList, WidthsBeyondSixteenBitsAreMeasured)
     list.Delete(1);
     EXPECT_EQ(list.LengthOfLongestLine(), 65534);
 }
+
+} // namespace snapshot_test

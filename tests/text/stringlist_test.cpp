@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+namespace stringlist_test {
+
 namespace {
 
 QStringList Lines(const TUnicodeStrings &list)
@@ -325,3 +327,5 @@ TEST(VeUnicode, QuotesTrimSetsAndCase)
     EXPECT_EQ(StringToUnicodeStringEx(QByteArray("\xE9"), u"ISO-8859-7"_qs), u"\u03b9"_qs);
     EXPECT_EQ(StringToUnicodeStringEx(QByteArray("\x80"), QString()), u"\u20ac"_qs);
 }
+
+} // namespace stringlist_test

@@ -15,6 +15,8 @@
 #include <random>
 #include <sys/resource.h>
 
+namespace textfile_test {
+
 namespace {
 
 QByteArray ReadFile(const QString &name)
@@ -374,3 +376,5 @@ TEST(TextFile, WideFileStreamModes)
     EXPECT_THROW(TWideFileStream(name, 0x0050), EFOpenError);       // sharing 5
     EXPECT_THROW(TWideFileStream(dir.filePath(u"a/b"_qs), fmCreate), EFCreateError);
 }
+
+} // namespace textfile_test

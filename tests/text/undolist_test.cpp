@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace undolist_test {
+
 namespace {
 
 void AddItem(TVeEditUndoList &list, TVeChangeReason reason = crInsert, const QString &text = u"x"_qs)
@@ -197,3 +199,5 @@ TEST(UndoList, InitialStateTellsTheTruth)
     cleared.Clear();
     EXPECT_FALSE(cleared.InitialState());
 }
+
+} // namespace undolist_test

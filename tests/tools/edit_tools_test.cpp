@@ -57,6 +57,8 @@
 #include <functional>
 #include <memory>
 
+namespace edit_tools_test {
+
 namespace {
 
 // Answers the modal dialogs that open, one step per dialog, in order: each
@@ -1179,3 +1181,5 @@ TEST_F(EditToolsTest, InsertColorWritesTheChosenColour)
 }
 
 } // namespace
+
+} // namespace edit_tools_test

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+namespace export_form_test {
+
 namespace {
 
 class ExportFormTest : public ::testing::Test
@@ -153,3 +155,5 @@ TEST_F(ExportFormTest, AnEmptyDocumentExportsNothing)
     EXPECT_FALSE(QFile::exists(form.FileName->text()));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
+
+} // namespace export_form_test

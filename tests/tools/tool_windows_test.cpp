@@ -36,6 +36,8 @@
 
 #include <set>
 
+namespace tool_windows_test {
+
 namespace {
 
 // Takes the addresses the program hands to the desktop.
@@ -630,5 +632,7 @@ TEST_F(ToolWindowsTest, AboutBox)
 }
 
 } // namespace
+
+} // namespace tool_windows_test
 
 #include "tool_windows_test.moc"

@@ -11,6 +11,8 @@
 
 #include <nettle/serpent.h>
 
+namespace credentials_test {
+
 namespace {
 
 QByteArray Hex(const char *text)
@@ -214,3 +216,5 @@ TEST(Credentials, ChangingThePassphraseReencryptsTheStores)
     EXPECT_TRUE(TryDecryptCredential(accounts.ReadString(section, "User", ""), plain));
     EXPECT_EQ(plain, "webuser");
 }
+
+} // namespace credentials_test

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+namespace stores_test {
+
 namespace {
 
 QByteArray ReadBytes(const QString &path)
@@ -179,3 +181,5 @@ TEST(Stores, ActiveProjectSetting)
     settings.WriteString("Application", "Project", "garbage");
     EXPECT_TRUE(ReadActiveProject(settings).isNull());
 }
+
+} // namespace stores_test
