@@ -112,8 +112,9 @@ public:
     // Reads the code-library files of dataPath; a file that cannot be read
     // leaves its provider empty and is reported through OnWarning.
     void CreateCodeInsight(const QString &dataPath);
-    // The same, with the files read on a thread of their own while the
-    // program starts: the providers are there when first asked for.
+    // The same, with the files read on a thread of their own once an editor
+    // is served (until then they are only checked, a second after the
+    // start): the providers are there when first asked for.
     void StartCodeInsight(const QString &dataPath);
     std::function<void(const QString &message)> OnWarning;
     // Asks for a colour for a "[color]" placeholder; false when cancelled.
@@ -161,8 +162,14 @@ private:
     static std::shared_ptr<TCodeLibraries> ReadCodeLibraries(const QString &dataPath);
     void SetUpProposals();
     void TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries);
-    // Waits for the libraries being read, if any.
+    // Begins reading the libraries, once.
+    void AskForCodeLibraries();
+    // Waits for the libraries being read, and reads them first if need be.
     void WaitForCodeLibraries();
+    void ReportLibraryError(const QString &error);
+    QString m_libraryPath; // null until code insight starts
+    bool m_librariesAsked = false;
+    bool m_librariesChecked = false; // and what they would report reported
     void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };
 
