@@ -113,8 +113,9 @@ public:
     // leaves its provider empty and is reported through OnWarning.
     void CreateCodeInsight(const QString &dataPath);
     // The same, with the files read on a thread of their own once an editor
-    // is served (until then they are only checked, a second after the
-    // start): the providers are there when first asked for.
+    // is served, but not during the start (a second after it, without an
+    // editor, they are only checked): the providers are there when first
+    // asked for, and read at once if that is sooner.
     void StartCodeInsight(const QString &dataPath);
     std::function<void(const QString &message)> OnWarning;
     // Asks for a colour for a "[color]" placeholder; false when cancelled.
@@ -169,6 +170,7 @@ private:
     void ReportLibraryError(const QString &error);
     QString m_libraryPath; // null until code insight starts
     bool m_librariesAsked = false;
+    bool m_startSettled = false; // a second after StartCodeInsight
     bool m_librariesChecked = false; // and what they would report reported
     void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };

@@ -70,10 +70,13 @@ std::shared_ptr<TEditorModule::TCodeLibraries> TEditorModule::ReadCodeLibraries(
 
 namespace {
 
-// When no editor has asked for the libraries this long after the start, the
-// files are checked without being kept, so that a library that cannot be
-// read is reported without waiting for the first document.
-constexpr int kCheckLibrariesAfter = 1000;
+// The libraries are not read while the program starts: this long after the
+// start, they are read in the background when an editor is served by then
+// (and taken over a moment later, so that a library that cannot be read is
+// reported without waiting for the first completion), else only checked,
+// without being kept.
+constexpr int kSettleAfter = 1000;
+constexpr int kTakeLibrariesAfter = 1000;
 
 // What reading the libraries would report, without keeping them.
 QStringList CheckCodeLibraries(const QString &dataPath)
@@ -107,11 +110,11 @@ void TEditorModule::StartCodeInsight(const QString &dataPath)
 {
     m_libraryPath = dataPath;
     SetUpProposals();
-    if (m_editor)
-        AskForCodeLibraries();
-    QTimer::singleShot(kCheckLibrariesAfter, this, [this] {
-        if (m_librariesAsked) {
-            WaitForCodeLibraries();
+    QTimer::singleShot(kSettleAfter, this, [this] {
+        m_startSettled = true;
+        if (m_editor || m_librariesAsked) {
+            AskForCodeLibraries();
+            QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });
             return;
         }
         if (m_librariesChecked)
@@ -241,8 +244,10 @@ void TEditorModule::HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEdito
         ParameterProposal->SetEditor(newEditor);
     if (!newEditor)
         return;
-    // The first editor served is when the libraries are first needed.
-    AskForCodeLibraries();
+    // The first editor served after the start is when the libraries are
+    // first needed; during the start they wait (see StartCodeInsight).
+    if (m_startSettled)
+        AskForCodeLibraries();
     m_savedKeyPress = newEditor->OnKeyPress;
     newEditor->OnKeyPress = [this](TVeEditCore *sender, QChar &key) {
         if (m_savedKeyPress)

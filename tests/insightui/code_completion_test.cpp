@@ -548,3 +548,27 @@ TEST_F(StartedCodeInsightTest, ABrokenLibraryIsReportedWithoutADocumentAndOnce)
     EXPECT_FALSE(List()->isVisible());
     EXPECT_EQ(warnings.size(), 1);
 }
+
+TEST_F(StartedCodeInsightTest, AnEditorOfTheStartGetsItsLibrariesOnRequestOrAfterTheStart)
+{
+    Start(kData);
+    TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
+    // Nothing is read while the program starts...
+    EXPECT_FALSE(module->PhpInsight);
+    // ...but a request does not wait for the start to end.
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_GT(List()->AssignedCount(), 10);
+}
+
+TEST_F(StartedCodeInsightTest, ABrokenLibraryOfAnEditorOfTheStartIsReportedWithoutARequest)
+{
+    WriteFile(QStringLiteral("php.xml"), "<php><group c='x'><functions>");
+    WriteFile(QStringLiteral("css.xml"), "<css></css>");
+    Start(dir.path() + u'/');
+    Edit(QStringLiteral("n.php"), QStringLiteral("<?php str|\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kPatienceMs));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("php.xml (line"))) << warnings[0].toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(warnings.size(), 1);
+}
