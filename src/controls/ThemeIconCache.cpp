@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include <dirent.h>
@@ -227,6 +229,37 @@ TCachedFileIconProvider &FileListIcons()
     return provider;
 }
 
+namespace {
+
+// The style reads its pictures at every size it has, up to 128 pixels, at
+// once; the program shows them on tool bars and in lists. Only the pictures
+// up to twice that size (in device pixels) are kept: every size shown is
+// drawn from the same picture as before. An icon without pictures of fixed
+// sizes (a drawing) is kept as it is.
+QIcon WithoutLargePictures(const QIcon &icon)
+{
+    const int largest = int(std::ceil(32 * qApp->devicePixelRatio()));
+    bool dropped = false;
+    QIcon kept;
+    for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            QList<QSize> sizes = icon.availableSizes(mode, state);
+            std::sort(sizes.begin(), sizes.end(),
+                      [](const QSize &a, const QSize &b) { return a.width() * a.height() < b.width() * b.height(); });
+            for (qsizetype i = 0; i < sizes.size(); ++i) {
+                if (i > 0 && (sizes[i].width() > largest || sizes[i].height() > largest)) {
+                    dropped = true;
+                    continue;
+                }
+                kept.addPixmap(icon.pixmap(sizes[i], 1.0, mode, state), mode, state);
+            }
+        }
+    }
+    return dropped && !kept.availableSizes().isEmpty() ? kept : icon;
+}
+
+} // namespace
+
 QIcon CachedStyleIcon(QStyle::StandardPixmap pixmap)
 {
     static QMutex lock;
@@ -234,6 +267,6 @@ QIcon CachedStyleIcon(QStyle::StandardPixmap pixmap)
     QMutexLocker locker(&lock);
     auto found = icons.constFind(int(pixmap));
     if (found == icons.constEnd())
-        found = icons.insert(int(pixmap), QApplication::style()->standardIcon(pixmap));
+        found = icons.insert(int(pixmap), WithoutLargePictures(QApplication::style()->standardIcon(pixmap)));
     return *found;
 }

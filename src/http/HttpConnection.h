@@ -32,6 +32,7 @@ struct THttpServerLimits {
     int KeepAliveTimeOut = 5000;               // milliseconds an idle connection may wait for its next request
     int KeepAliveGrace = 20;                   // milliseconds a worker waits for that request itself
     int WorkerThreads = 32;                    // requests served at once
+    int WorkerIdleTimeOut = 30000;             // milliseconds an idle worker waits for work before it ends
     std::size_t MaxPendingHeads = 1024;        // connections still sending their head
     std::size_t MaxQueued = 1024;              // complete requests waiting for a worker
     THttpHeadLimits Head;

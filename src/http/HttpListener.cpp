@@ -96,9 +96,6 @@ void THttpListener::Start()
         return;
     m_stopping = false;
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const int workers = std::max(1, m_limits.WorkerThreads);
-    for (int i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { WorkerLoop(); });
     m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -118,10 +115,15 @@ void THttpListener::Stop()
                 close(job.Fd);
             m_queue.clear();
         }
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(m_lock);
+            workers.swap(m_workers);
+            m_endedWorkers.clear();
+        }
         m_ready.notify_all();
-        for (std::thread &worker : m_workers)
+        for (std::thread &worker : workers)
             worker.join();
-        m_workers.clear();
         // Kept connections that a worker handed back after the acceptor ended.
         for (TPending &connection : m_returned)
             close(connection.Fd);
@@ -253,8 +255,7 @@ bool THttpListener::ReadHead(TPending &connection)
     {
         std::lock_guard lock(m_lock);
         if (m_queue.size() < m_limits.MaxQueued) {
-            m_queue.push_back(TJob{connection.Fd, std::move(head), connection.Received.substr(length)});
-            m_ready.notify_one();
+            Enqueue(TJob{connection.Fd, std::move(head), connection.Received.substr(length)});
             return false;
         }
     }
@@ -279,27 +280,57 @@ void THttpListener::SendRefusal(int fd, int status)
     shutdown(fd, SHUT_WR);
 }
 
+void THttpListener::Enqueue(TJob job)
+{
+    m_queue.push_back(std::move(job));
+    const int cap = std::max(1, m_limits.WorkerThreads);
+    if (m_stopping || std::size_t(m_idleWorkers.load()) >= m_queue.size() || m_liveWorkers.load() >= cap) {
+        m_ready.notify_one();
+        return;
+    }
+    // Workers that ended are joined here, before another starts: they have
+    // left the lock for good and are at most returning.
+    for (const std::thread::id id : m_endedWorkers) {
+        const auto ended = std::find_if(m_workers.begin(), m_workers.end(),
+                                        [id](const std::thread &worker) { return worker.get_id() == id; });
+        if (ended != m_workers.end()) {
+            ended->join();
+            m_workers.erase(ended);
+        }
+    }
+    m_endedWorkers.clear();
+    ++m_liveWorkers;
+    ++m_idleWorkers; // it takes the request as soon as it runs
+    m_workers.emplace_back([this] { WorkerLoop(); });
+}
+
 void THttpListener::WorkerLoop()
 {
+    const auto idleTimeOut = std::chrono::milliseconds(std::max(1, m_limits.WorkerIdleTimeOut));
+    std::unique_lock lock(m_lock);
     for (;;) {
-        TJob job;
-        {
-            std::unique_lock lock(m_lock);
-            ++m_idleWorkers;
-            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            --m_idleWorkers;
-            if (m_stopping)
-                return;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_serving.insert(job.Fd);
+        // Counted as idle here.
+        const bool work = m_ready.wait_for(lock, idleTimeOut, [this] { return m_stopping || !m_queue.empty(); });
+        --m_idleWorkers;
+        if (m_stopping)
+            break;
+        if (!work) {
+            m_endedWorkers.push_back(std::this_thread::get_id());
+            break;
         }
-        if (!Serve(job))
-            continue; // handed on
-        std::lock_guard lock(m_lock);
-        m_serving.erase(job.Fd);
-        close(job.Fd); // under the lock, so that Stop never shuts down a reused number
+        TJob job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_serving.insert(job.Fd);
+        lock.unlock();
+        const bool done = Serve(job);
+        lock.lock();
+        if (done) {
+            m_serving.erase(job.Fd);
+            close(job.Fd); // under the lock, so that Stop never shuts down a reused number
+        }
+        ++m_idleWorkers;
     }
+    --m_liveWorkers;
 }
 
 bool THttpListener::Serve(TJob &job)
@@ -330,8 +361,7 @@ bool THttpListener::Serve(TJob &job)
                 continue; // served by this worker at once
             // Others wait for a worker: this request queues behind them.
             m_serving.erase(job.Fd);
-            m_queue.push_back(std::move(job));
-            m_ready.notify_one();
+            Enqueue(std::move(job));
             return false;
         }
         case ENextHead::nhWait: {
@@ -375,8 +405,10 @@ THttpListener::ENextHead THttpListener::NextHead(TJob &job)
             }
         }
         // The worker waits for the next request itself only for a moment, and
-        // only while another worker is free for everybody else.
-        if (m_idleWorkers.load() == 0 || std::chrono::steady_clock::now() >= deadline)
+        // only while another worker is free, or can be started, for everybody else.
+        const bool othersServed =
+            m_idleWorkers.load() > 0 || m_liveWorkers.load() < std::max(1, m_limits.WorkerThreads);
+        if (!othersServed || std::chrono::steady_clock::now() >= deadline)
             return ENextHead::nhWait;
         pollfd p{job.Fd, POLLIN, 0};
         const int ready = poll(&p, 1, MillisecondsUntil(deadline));

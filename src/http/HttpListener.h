@@ -4,7 +4,9 @@
 // threads. The acceptor reads each connection's request head itself, without
 // blocking, under one deadline for the whole head, so that clients that send
 // slowly hold no worker; a complete head goes to the next free worker with
-// the connection. Stop ends everything within a bounded time: it closes the
+// the connection. Workers are started as requests come, up to WorkerThreads,
+// and end when they have had nothing to do for WorkerIdleTimeOut, so that an
+// idle server holds no more than its acceptor. Stop ends everything within a bounded time: it closes the
 // waiting connections and shuts down those being served, which ends every
 // wait of their workers.
 //
@@ -71,6 +73,9 @@ private:
     void SendRefusal(int fd, int status);
     void TakeReturned(std::vector<TPending> &pending);
     void WorkerLoop();
+    // Queues a complete request; a worker is started for it when none is
+    // free and the pool is not full. Called with m_lock held.
+    void Enqueue(TJob job);
     // True when the connection is done with and is to be closed; false when
     // it has been handed on (to the queue or back to the acceptor).
     bool Serve(TJob &job);
@@ -83,12 +88,15 @@ private:
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
     std::thread m_acceptor;
-    std::vector<std::thread> m_workers;
 
-    std::mutex m_lock; // guards the queue and the connections being served
+    std::mutex m_lock; // guards the queue, the workers and the connections being served
     std::condition_variable m_ready;
     std::deque<TJob> m_queue;
     std::set<int> m_serving;
     std::vector<TPending> m_returned; // kept connections on their way back to the acceptor
-    std::atomic<int> m_idleWorkers{0};
+    std::vector<std::thread> m_workers;         // started, including those that ended and are not joined yet
+    std::vector<std::thread::id> m_endedWorkers; // ended for want of work, to be joined
+    // Changed under m_lock; read without it where a moment's staleness does no harm.
+    std::atomic<int> m_idleWorkers{0}; // workers waiting for a request, or about to
+    std::atomic<int> m_liveWorkers{0}; // workers that have not ended
 };

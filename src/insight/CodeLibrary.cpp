@@ -19,22 +19,28 @@ const TLibraryNode *TLibraryNode::Child(const QString &name) const
     return nullptr;
 }
 
-std::unique_ptr<TLibraryNode> LoadCodeLibrary(const QString &fileName, QString &error)
+namespace {
+
+// Reads the file through; with build, into nodes under root.
+bool ReadCodeLibrary(const QString &fileName, QString &error, bool build, std::unique_ptr<TLibraryNode> &root)
 {
     error.clear();
     QFile file(fileName);
     if (!file.exists())
-        return nullptr;
+        return false;
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
-        return nullptr;
+        return false;
     }
     QXmlStreamReader reader(&file);
-    std::unique_ptr<TLibraryNode> root;
+    bool rootSeen = false;
     std::vector<TLibraryNode *> stack;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
+            rootSeen = true;
+            if (!build)
+                continue;
             auto node = std::make_unique<TLibraryNode>();
             node->Name = reader.name().toString();
             const QXmlStreamAttributes attributes = reader.attributes();
@@ -47,16 +53,34 @@ std::unique_ptr<TLibraryNode> LoadCodeLibrary(const QString &fileName, QString &
             else
                 stack.back()->Children.push_back(std::move(node));
             stack.push_back(raw);
-        } else if (reader.isEndElement()) {
+        } else if (reader.isEndElement() && build) {
             stack.pop_back();
         }
     }
-    if (reader.hasError() || !root) {
+    if (reader.hasError() || !rootSeen) {
         error = QStringLiteral("%1 (line %2): %3")
                     .arg(fileName)
                     .arg(reader.lineNumber())
                     .arg(reader.hasError() ? reader.errorString() : QStringLiteral("no root element"));
-        return nullptr;
+        root.reset();
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TLibraryNode> LoadCodeLibrary(const QString &fileName, QString &error)
+{
+    std::unique_ptr<TLibraryNode> root;
+    ReadCodeLibrary(fileName, error, true, root);
     return root;
+}
+
+QString CheckCodeLibrary(const QString &fileName)
+{
+    QString error;
+    std::unique_ptr<TLibraryNode> none;
+    ReadCodeLibrary(fileName, error, false, none);
+    return error;
 }

@@ -24,3 +24,6 @@ struct TLibraryNode
 // Reads an XML file. Returns the root element, or null with error set (a
 // missing file sets no error: it is simply an empty library).
 std::unique_ptr<TLibraryNode> LoadCodeLibrary(const QString &fileName, QString &error);
+// Reads the file through without keeping it: the error LoadCodeLibrary would
+// set, or empty.
+QString CheckCodeLibrary(const QString &fileName);

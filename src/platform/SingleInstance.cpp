@@ -6,16 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +64,57 @@ QString NamePart(const QString &value)
     return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
+// The socket's address; false when the path does not fit.
+bool SocketAddress(const QString &path, sockaddr_un &address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (native.isEmpty() || std::size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    return true;
+}
+
+// Waits for events on fd until deadline; false when it passed first.
+bool WaitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 60000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
 } // namespace
+
+// One connection of a later start, until its message has come whole.
+class TSingleInstance::TConnection : public QObject
+{
+public:
+    TConnection(int fd, QObject *parent) : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        QTimer::singleShot(kReceiveTimeout, this, [this] { deleteLater(); });
+    }
+    ~TConnection() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
+
+    int Fd() const { return m_fd; }
+    QSocketNotifier &Notifier() { return m_notifier; }
+    QByteArray Buffer;
+
+private:
+    int m_fd;
+    QSocketNotifier m_notifier;
+};
 
 QString TSingleInstance::SessionName()
 {
@@ -82,8 +135,11 @@ TSingleInstance::TSingleInstance(const QString &name) : m_name(name), m_folder(R
 
 TSingleInstance::~TSingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listenFd < 0)
+        return;
+    m_notifier.reset(); // and the connections with it
+    ::close(m_listenFd);
+    ::unlink(QFile::encodeName(SocketPath()).constData());
 }
 
 QString TSingleInstance::RuntimeFolder()
@@ -116,7 +172,7 @@ void TSingleInstance::SetTimeouts(int connectMilliseconds, int acknowledgeMillis
 
 bool TSingleInstance::IsServing() const
 {
-    return m_server && m_server->isListening();
+    return m_listenFd >= 0;
 }
 
 QByteArray TSingleInstance::EncodeMessage(const QStringList &files)
@@ -173,13 +229,19 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
             Listen();
             return srFirstInstance;
         }
-        QLocalSocket socket;
-        socket.connectToServer(SocketPath());
-        if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 200)))) {
-            if (HandOver(socket, message))
+        sockaddr_un address;
+        // Not blocking: a first instance that takes no connections fails it at once.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && SocketAddress(SocketPath(), address) &&
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            const bool handed = HandOver(fd, message);
+            ::close(fd);
+            if (handed)
                 return srHandedOver;
             break;
         }
+        if (fd >= 0)
+            ::close(fd);
         // The first instance may still be starting, or may have just ended.
         if (deadline.hasExpired())
             break;
@@ -193,67 +255,117 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
 
 bool TSingleInstance::Listen()
 {
+    const QString path = SocketPath();
+    const QByteArray native = QFile::encodeName(path);
     // A socket file left by a first instance that died is in the way.
-    QLocalServer::removeServer(SocketPath());
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(SocketPath())) {
-        qWarning("Vantora: cannot listen on %s: %s", qPrintable(SocketPath()), qPrintable(m_server->errorString()));
+    ::unlink(native.constData());
+    sockaddr_un address;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const char *problem = nullptr;
+    if (fd < 0)
+        problem = std::strerror(errno);
+    else if (!SocketAddress(path, address))
+        problem = "the name is too long";
+    else if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+             ::chmod(native.constData(), S_IRWXU) != 0 || ::listen(fd, 50) != 0)
+        problem = std::strerror(errno);
+    if (problem) {
+        qWarning("Vantora: cannot listen on %s: %s", qPrintable(path), problem);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
-    QLocalServer *server = m_server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
-        while (QLocalSocket *socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(kReceiveTimeout, socket, [socket] { socket->abort(); });
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-                if (buffer.size() >= 4) {
-                    const qsizetype length = qsizetype(qFromBigEndian<quint32>(buffer.constData()));
-                    if (length > kMaxMessage || buffer.size() > 4 + length) {
-                        socket->abort();
-                        return;
-                    }
-                    if (buffer.size() == 4 + length) {
-                        QStringList files;
-                        if (!DecodeMessage(buffer, files)) {
-                            socket->abort();
-                            return;
-                        }
-                        // Acknowledged on receipt: the sender need not wait
-                        // while the files are opened (which may ask questions).
-                        socket->setProperty("buffer", QByteArray());
-                        socket->write(QByteArray(1, kAcknowledge));
-                        socket->flush();
-                        socket->disconnectFromServer();
-                        // Handled from the event loop, not from inside this
-                        // socket's signal: a question asked while opening runs
-                        // an event loop of its own, in which the socket may end.
-                        QTimer::singleShot(0, m_server.get(), [this, files] {
-                            if (OnFilesReceived)
-                                OnFilesReceived(files);
-                        });
-                        return;
-                    }
-                }
-                socket->setProperty("buffer", buffer);
-            });
-        }
-    });
+    m_listenFd = fd;
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { Accept(); });
     return true;
 }
 
-bool TSingleInstance::HandOver(QLocalSocket &socket, const QByteArray &message)
+void TSingleInstance::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting, or out of descriptors until some close
+        }
+        auto *connection = new TConnection(fd, m_notifier.get());
+        QObject::connect(&connection->Notifier(), &QSocketNotifier::activated, connection,
+                         [this, connection] { Receive(connection); });
+    }
+}
+
+void TSingleInstance::Receive(TConnection *connection)
+{
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::recv(connection->Fd(), block, sizeof block, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
+            connection->Notifier().setEnabled(false);
+            connection->deleteLater(); // the sender gave up, or failed
+            return;
+        }
+        connection->Buffer.append(block, n);
+        if (connection->Buffer.size() > 4 + kMaxMessage)
+            break;
+    }
+    const QByteArray &buffer = connection->Buffer;
+    if (buffer.size() < 4)
+        return;
+    const qsizetype length = qsizetype(qFromBigEndian<quint32>(buffer.constData()));
+    QStringList files;
+    if (length > kMaxMessage || buffer.size() > 4 + length ||
+        (buffer.size() == 4 + length && !DecodeMessage(buffer, files))) {
+        connection->Notifier().setEnabled(false);
+        connection->deleteLater();
+        return;
+    }
+    if (buffer.size() < 4 + length)
+        return;
+    // Acknowledged on receipt: the sender need not wait while the files are
+    // opened (which may ask questions).
+    const char answer = kAcknowledge;
+    [[maybe_unused]] const ssize_t sent = ::send(connection->Fd(), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    connection->Notifier().setEnabled(false);
+    connection->deleteLater();
+    // Handled from the event loop, not from inside this connection's
+    // notification: a question asked while opening runs an event loop of its own.
+    QTimer::singleShot(0, m_notifier.get(), [this, files] {
+        if (OnFilesReceived)
+            OnFilesReceived(files);
+    });
+}
+
+bool TSingleInstance::HandOver(int fd, const QByteArray &message)
 {
     const QDeadlineTimer deadline(m_acknowledgeTimeout);
-    if (socket.write(message) != message.size())
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(fd, message.constData() + sent, std::size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline))
+            continue;
         return false;
-    while (socket.bytesToWrite() > 0)
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
-    while (socket.bytesAvailable() < 1)
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAcknowledge;
+    }
+    for (;;) {
+        char answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n == 1)
+            return answer == kAcknowledge;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLIN, deadline))
+            continue;
+        return false;
+    }
 }

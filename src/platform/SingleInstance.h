@@ -24,8 +24,7 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class TProcessLock;
 
 // The fixed name of the program's lock and socket.
@@ -80,13 +79,18 @@ public:
     static constexpr qsizetype kMaxMessage = 1 << 20;
 
 private:
+    class TConnection;
+
     bool Listen();
-    bool HandOver(QLocalSocket &socket, const QByteArray &message);
+    void Accept();
+    void Receive(TConnection *connection);
+    bool HandOver(int fd, const QByteArray &message);
 
     QString m_name;
     QString m_folder;
     int m_connectTimeout = 3000;
     int m_acknowledgeTimeout = 10000;
     std::unique_ptr<TProcessLock> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listenFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier; // the listening socket's; the parent of the connections
 };

@@ -112,8 +112,10 @@ public:
     // Reads the code-library files of dataPath; a file that cannot be read
     // leaves its provider empty and is reported through OnWarning.
     void CreateCodeInsight(const QString &dataPath);
-    // The same, with the files read on a thread of their own while the
-    // program starts: the providers are there when first asked for.
+    // The same, with the files read on a thread of their own once an editor
+    // is served, but not during the start (a second after it, without an
+    // editor, they are only checked): the providers are there when first
+    // asked for, and read at once if that is sooner.
     void StartCodeInsight(const QString &dataPath);
     std::function<void(const QString &message)> OnWarning;
     // Asks for a colour for a "[color]" placeholder; false when cancelled.
@@ -161,8 +163,15 @@ private:
     static std::shared_ptr<TCodeLibraries> ReadCodeLibraries(const QString &dataPath);
     void SetUpProposals();
     void TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries);
-    // Waits for the libraries being read, if any.
+    // Begins reading the libraries, once.
+    void AskForCodeLibraries();
+    // Waits for the libraries being read, and reads them first if need be.
     void WaitForCodeLibraries();
+    void ReportLibraryError(const QString &error);
+    QString m_libraryPath; // null until code insight starts
+    bool m_librariesAsked = false;
+    bool m_startSettled = false; // a second after StartCodeInsight
+    bool m_librariesChecked = false; // and what they would report reported
     void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };
 

@@ -5,6 +5,7 @@
 
 #include "editor/CustomVeEdit.h"
 #include "insight/CodeInsight.h"
+#include "insight/CodeLibrary.h"
 #include "insightui/CompletionProposalForm.h"
 #include "insightui/QtFormatCanvas.h"
 #include "insightui/VeCompletionProposal.h"
@@ -13,6 +14,7 @@
 
 #include <QColorDialog>
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -68,31 +70,83 @@ std::shared_ptr<TEditorModule::TCodeLibraries> TEditorModule::ReadCodeLibraries(
 
 namespace {
 
-// The libraries are taken over at the latest this long after the start, so
-// that a library that could not be read is reported without waiting for the
-// first completion.
+// The libraries are not read while the program starts: this long after the
+// start, they are read in the background when an editor is served by then
+// (and taken over a moment later, so that a library that cannot be read is
+// reported without waiting for the first completion), else only checked,
+// without being kept.
+constexpr int kSettleAfter = 1000;
 constexpr int kTakeLibrariesAfter = 1000;
+
+// What reading the libraries would report, without keeping them.
+QStringList CheckCodeLibraries(const QString &dataPath)
+{
+    QStringList errors;
+    for (const char *name : {"php.xml", "html.xml", "css.xml"}) {
+        const QString error = CheckCodeLibrary(dataPath + QLatin1String(name));
+        if (!error.isEmpty())
+            errors << error;
+        if (error.isEmpty() && qstrcmp(name, "html.xml") == 0) {
+            QFile entities(dataPath + QStringLiteral("htmlentity.dat"));
+            if (entities.exists() && !entities.open(QIODevice::ReadOnly))
+                errors << QStringLiteral("%1: %2").arg(entities.fileName(), entities.errorString());
+        }
+    }
+    return errors;
+}
 
 } // namespace
 
 void TEditorModule::CreateCodeInsight(const QString &dataPath)
 {
     m_readingLibraries = {}; // a read still running is waited for and dropped
+    m_libraryPath = dataPath;
+    m_librariesAsked = true;
     TakeCodeLibraries(ReadCodeLibraries(dataPath));
     SetUpProposals();
 }
 
 void TEditorModule::StartCodeInsight(const QString &dataPath)
 {
-    m_readingLibraries = std::async(std::launch::async, ReadCodeLibraries, dataPath);
+    m_libraryPath = dataPath;
     SetUpProposals();
-    QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });
+    QTimer::singleShot(kSettleAfter, this, [this] {
+        m_startSettled = true;
+        if (m_editor || m_librariesAsked) {
+            AskForCodeLibraries();
+            QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });
+            return;
+        }
+        if (m_librariesChecked)
+            return;
+        for (const QString &error : CheckCodeLibraries(m_libraryPath))
+            ReportLibraryError(error);
+        m_librariesChecked = true;
+    });
+}
+
+void TEditorModule::AskForCodeLibraries()
+{
+    if (m_librariesAsked || m_libraryPath.isNull())
+        return;
+    m_librariesAsked = true;
+    m_readingLibraries = std::async(std::launch::async, ReadCodeLibraries, m_libraryPath);
 }
 
 void TEditorModule::WaitForCodeLibraries()
 {
+    AskForCodeLibraries();
     if (m_readingLibraries.valid())
         TakeCodeLibraries(m_readingLibraries.get());
+}
+
+void TEditorModule::ReportLibraryError(const QString &error)
+{
+    const QString message = QStringLiteral("Code library not loaded: %1").arg(error);
+    if (OnWarning)
+        OnWarning(message);
+    else
+        qWarning("%s", qPrintable(message));
 }
 
 void TEditorModule::TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries)
@@ -101,16 +155,13 @@ void TEditorModule::TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &lib
     PhpInsight->Options = CurrentOptions;
     HtmlInsight = std::move(libraries->Html);
     CssInsight = std::move(libraries->Css);
+    if (m_librariesChecked)
+        return; // reported by the check at the start
     for (const TCodeInsight *provider :
          {static_cast<TCodeInsight *>(PhpInsight.get()), static_cast<TCodeInsight *>(HtmlInsight.get()),
           static_cast<TCodeInsight *>(CssInsight.get())}) {
-        if (provider->LoadError().isEmpty())
-            continue;
-        const QString message = QStringLiteral("Code library not loaded: %1").arg(provider->LoadError());
-        if (OnWarning)
-            OnWarning(message);
-        else
-            qWarning("%s", qPrintable(message));
+        if (!provider->LoadError().isEmpty())
+            ReportLibraryError(provider->LoadError());
     }
 }
 
@@ -193,6 +244,10 @@ void TEditorModule::HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEdito
         ParameterProposal->SetEditor(newEditor);
     if (!newEditor)
         return;
+    // The first editor served after the start is when the libraries are
+    // first needed; during the start they wait (see StartCodeInsight).
+    if (m_startSettled)
+        AskForCodeLibraries();
     m_savedKeyPress = newEditor->OnKeyPress;
     newEditor->OnKeyPress = [this](TVeEditCore *sender, QChar &key) {
         if (m_savedKeyPress)

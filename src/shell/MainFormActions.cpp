@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -358,16 +359,28 @@ void TCustomMainForm::LoadActionImages()
     FileFormatMenu->setIcon(ImageOf(submenus[1]));
     FileEncodingMenu->setIcon(ImageOf(submenus[2]));
 
-    // The program's own icon, for every window of the program.
+    // The program's own icon, for every window of the program. Without the
+    // drawing, its pictures are read each time a window is made rather than
+    // kept, the largest alone being a quarter of a megabyte.
     QIcon icon;
     const QString drawing = Paths.DataPath + QStringLiteral("vantora.svg");
-    if (QImageReader::supportedImageFormats().contains("svg") && QFileInfo::exists(drawing))
+    const bool withDrawing = QImageReader::supportedImageFormats().contains("svg") && QFileInfo::exists(drawing);
+    if (withDrawing)
         icon.addFile(drawing);
+    std::vector<std::pair<QSize, QString>> pictures;
     for (const char *size : kProgramIconSizes) {
         const QString path = Paths.DataPath + QStringLiteral("icons/%1/vantora.png").arg(QLatin1String(size));
-        if (QFileInfo::exists(path))
+        if (!QFileInfo::exists(path))
+            continue;
+        if (withDrawing) {
             icon.addFile(path);
+        } else {
+            const int side = std::atoi(size);
+            pictures.emplace_back(QSize(side, side), path);
+        }
     }
+    if (!pictures.empty())
+        icon = UnkeptFileIcon(std::move(pictures));
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
         setWindowIcon(icon);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 namespace lazy_icon_test {
 
@@ -53,5 +54,54 @@ TEST(LazyIconTest, AnswersForANullIcon)
 }
 
 } // namespace
+
+namespace {
+
+QString WritePicture(const QString &path, int side, Qt::GlobalColor colour)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+QColor CentreOf(const QPixmap &picture)
+{
+    const QImage image = picture.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+TEST(UnkeptFileIconTest, GivesEachSizeFromItsFileAndReadsTheFileEachTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = WritePicture(dir.filePath("16.png"), 16, Qt::red);
+    const QString large = WritePicture(dir.filePath("32.png"), 32, Qt::blue);
+    const QIcon icon = UnkeptFileIcon({{QSize(32, 32), large}, {QSize(16, 16), small}});
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+
+    struct TCase {
+        int Asked;
+        int Given;
+        QColor Colour;
+    };
+    // Between the files' sizes the larger is scaled down; past the largest it is given as it is.
+    for (const TCase &c : {TCase{16, 16, Qt::red}, TCase{24, 24, Qt::blue}, TCase{32, 32, Qt::blue},
+                           TCase{64, 32, Qt::blue}, TCase{8, 8, Qt::red}}) {
+        const QPixmap picture = icon.pixmap(QSize(c.Asked, c.Asked));
+        EXPECT_EQ(picture.size(), QSize(c.Given, c.Given)) << c.Asked;
+        EXPECT_EQ(CentreOf(picture), c.Colour) << c.Asked;
+        EXPECT_EQ(icon.actualSize(QSize(c.Asked, c.Asked)), QSize(c.Given, c.Given)) << c.Asked;
+    }
+    // Nothing read is kept: a changed file shows at once.
+    WritePicture(small, 16, Qt::green);
+    EXPECT_EQ(CentreOf(icon.pixmap(QSize(16, 16))), QColor(Qt::green));
+    // A disabled picture is the style's greyed one.
+    EXPECT_NE(CentreOf(icon.pixmap(QSize(16, 16), QIcon::Disabled)), QColor(Qt::green));
+    EXPECT_TRUE(UnkeptFileIcon({}).isNull());
+}
 
 } // namespace lazy_icon_test

@@ -79,4 +79,20 @@ TEST(ThemeIconCacheTest, FindsThePicturesOfTheThemeAndItsParentsOnly)
 
 } // namespace
 
+// The program shows them at 16 pixels (tool bars, lists), in any case at no more than 32.
+TEST(ThemeIconCacheTest, StyleIconsDrawAsTheStylesOwnAtTheSizesShown)
+{
+    for (const QStyle::StandardPixmap standard :
+         {QStyle::SP_DirIcon, QStyle::SP_DriveNetIcon, QStyle::SP_BrowserReload, QStyle::SP_FileIcon}) {
+        const QIcon own = QApplication::style()->standardIcon(standard);
+        const QIcon cached = CachedStyleIcon(standard);
+        for (const int side : {12, 16, 22, 24, 32})
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected})
+                for (const QIcon::State state : {QIcon::Off, QIcon::On})
+                    EXPECT_EQ(cached.pixmap(QSize(side, side), 1.0, mode, state).toImage(),
+                              own.pixmap(QSize(side, side), 1.0, mode, state).toImage())
+                        << int(standard) << " " << side << " " << int(mode) << " " << int(state);
+    }
+}
+
 } // namespace theme_icon_cache_test

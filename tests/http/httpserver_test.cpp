@@ -385,6 +385,8 @@ TEST_F(HttpServerTest, ErrorOutputAndRequestsAreLogged)
         for (int i = 0; i < 200 && read(name).find(text) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
+    // Each request's worker logs it: the second may be logged before the first.
+    waitFor("access.log", "\"GET /fatal.php?x=1 HTTP/1.1\"");
     waitFor("access.log", "\"GET /static.txt HTTP/1.1\"");
     const std::string errors = read("error.log");
     EXPECT_NE(errors.find("] GET /fatal.php?x=1: PHP Fatal error:  Uncaught Error: Call to undefined function nope()"),

@@ -491,4 +491,88 @@ TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("border-color: [color];"));
 }
 
+namespace {
+
+// Code insight as the program starts it: the libraries are read for the
+// first editor, not before.
+class StartedCodeInsightTest : public CodeCompletionTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        module->OnWarning = [this](const QString &m) { warnings << m; };
+    }
+
+    void Start(const QString &dataPath)
+    {
+        module->StartCodeInsight(dataPath);
+        module->CompletionProposal->SetTimerInterval(20);
+        module->ParameterProposal->SetTimerInterval(20);
+        host->area.show();
+    }
+
+    QStringList warnings;
+};
+
+} // namespace
+
+TEST_F(StartedCodeInsightTest, LibrariesWaitForTheFirstEditorAndThenServeIt)
+{
+    Start(kData);
+    // Past the moment the libraries are checked: without an editor none is held.
+    QTest::qWait(1500);
+    EXPECT_FALSE(module->PhpInsight);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_GT(List()->AssignedCount(), 10);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    // HTML and CSS are there as well.
+    edit = Edit(QStringLiteral("b.css"), QStringLiteral("p { text-al| }\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_TRUE(StripFormatCommands(List()->AssignedText(0)).contains(QStringLiteral("text-align")));
+}
+
+TEST_F(StartedCodeInsightTest, ABrokenLibraryIsReportedWithoutADocumentAndOnce)
+{
+    WriteFile(QStringLiteral("php.xml"), "<php><group c='x'><functions>");
+    WriteFile(QStringLiteral("css.xml"), "<css></css>");
+    Start(dir.path() + u'/');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kPatienceMs));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("php.xml (line"))) << warnings[0].toStdString();
+    // The document's completion finds the library empty, and says nothing more.
+    TCustomVeEdit *edit = Edit(QStringLiteral("n.php"), QStringLiteral("<?php str|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST_F(StartedCodeInsightTest, AnEditorOfTheStartGetsItsLibrariesOnRequestOrAfterTheStart)
+{
+    Start(kData);
+    TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
+    // Nothing is read while the program starts...
+    EXPECT_FALSE(module->PhpInsight);
+    // ...but a request does not wait for the start to end.
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    EXPECT_GT(List()->AssignedCount(), 10);
+}
+
+TEST_F(StartedCodeInsightTest, ABrokenLibraryOfAnEditorOfTheStartIsReportedWithoutARequest)
+{
+    WriteFile(QStringLiteral("php.xml"), "<php><group c='x'><functions>");
+    WriteFile(QStringLiteral("css.xml"), "<css></css>");
+    Start(dir.path() + u'/');
+    Edit(QStringLiteral("n.php"), QStringLiteral("<?php str|\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kPatienceMs));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("php.xml (line"))) << warnings[0].toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(warnings.size(), 1);
+}
+
 } // namespace code_completion_test

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+
+#include <sys/stat.h>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -127,6 +129,12 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverFilesAndAnEmptyStartBringsToFront
 
     EXPECT_EQ(RunOnce({}), "handed-over");
     EXPECT_EQ(NextLine(first), "front");
+
+    // Only the user may reach the socket.
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(SocketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 TEST_F(SingleInstanceTest, EachDisplayAndLoginSessionHasItsOwnInstance)
