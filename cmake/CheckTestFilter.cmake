@@ -10,6 +10,9 @@ execute_process(COMMAND ${PROGRAM} --gtest_list_tests --gtest_filter=${FILTER} O
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} could not list its tests")
 endif()
+# The names only: a parameter's printed form may hold addresses.
+string(REGEX REPLACE "  #[^\n]*" "" all "${all}")
+string(REGEX REPLACE "  #[^\n]*" "" listed "${listed}")
 if(NOT all STREQUAL listed)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/all.txt "${all}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/listed.txt "${listed}")
