@@ -316,7 +316,7 @@ TEST_F(FileSave, ACrashMidWayIsOfferedBackAtTheNextStart)
     const QString single = Path(QStringLiteral("single.php"));
     const QString linked = Path(QStringLiteral("linked.php"));
     const QString other = Path(QStringLiteral("other"));
-    const auto crashWhileSaving = [this](const QString &name, int before) {
+    const auto crashWhileSaving = [](const QString &name, int before) {
         const QString report = InChild([&] {
             SaveFile(name, [before](QIODevice &out) {
                 out.write(QByteArray(before, 'n'));
