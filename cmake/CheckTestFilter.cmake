@@ -1,6 +1,10 @@
-# cmake -DPROGRAM=<test program> -DFILTER=<filter> -P CheckTestFilter.cmake
+# cmake -DPROGRAM=<test program> -DFILTER=<filter> -DOUT_DIR=<folder> -P CheckTestFilter.cmake
 # Fails when the program holds a test that the filter (its files' entries
-# together) leaves out: such a test would never run.
+# together) leaves out: such a test would never run. The two lists it
+# compares are left in OUT_DIR (the build folder, never the working folder).
+if(NOT OUT_DIR)
+  message(FATAL_ERROR "OUT_DIR is not set")
+endif()
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests OUTPUT_VARIABLE all RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} could not list its tests")
@@ -14,9 +18,9 @@ endif()
 string(REGEX REPLACE "  #[^\n]*" "" all "${all}")
 string(REGEX REPLACE "  #[^\n]*" "" listed "${listed}")
 if(NOT all STREQUAL listed)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/all.txt "${all}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/listed.txt "${listed}")
+  file(WRITE ${OUT_DIR}/all.txt "${all}")
+  file(WRITE ${OUT_DIR}/listed.txt "${listed}")
   message(FATAL_ERROR "${PROGRAM} holds tests that no file's entry runs: compare all.txt with listed.txt in "
-                      "${CMAKE_CURRENT_BINARY_DIR}")
+                      "${OUT_DIR}")
 endif()
 message(STATUS "every test of ${PROGRAM} runs under one of its files' entries")

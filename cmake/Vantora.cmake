@@ -261,7 +261,7 @@ function(vantora_area_tests area)
     list(JOIN every_filter ":" every_filter)
     add_test(NAME ${area}_tests_all_run
              COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DFILTER=${every_filter}
-                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
+                     -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
     set_tests_properties(${area}_tests_all_run PROPERTIES LABELS ${area})
   endif()
   foreach(target IN LISTS targets)

@@ -12,6 +12,25 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 JOBS="${VANTORA_JOBS:-$(nproc)}"
 "$ROOT/scripts/deps.sh" test
 
+# A test never writes into the checkout: what git sees (modified and untracked
+# files, and their contents) must be the same after the run as before it.
+checkout_state() {
+  if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$ROOT" && git status --porcelain=v1 --untracked-files=all &&
+      git ls-files -z --modified --others --exclude-standard | xargs -0r sha1sum 2>&1)
+  fi
+}
+CHECKOUT_BEFORE="$(checkout_state)"
+check_checkout() {
+  local after
+  after="$(checkout_state)"
+  if [ "$after" != "$CHECKOUT_BEFORE" ]; then
+    echo "the tests changed the checkout (git status before and after the run):"
+    diff <(printf '%s\n' "$CHECKOUT_BEFORE") <(printf '%s\n' "$after") || true
+    exit 1
+  fi
+}
+
 echo "== full build and tests"
 # Line tables are enough debug information for test failures, and cheaper to build.
 cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -38,7 +57,7 @@ fi
 
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$JOBS"
 
-if [ "${VANTORA_QUICK:-0}" = 1 ]; then exit 0; fi
+if [ "${VANTORA_QUICK:-0}" = 1 ]; then check_checkout; exit 0; fi
 
 echo "== sanitizers and fuzz targets (libraries without Qt Widgets, clang)"
 fuzz_build_status=0
@@ -84,4 +103,5 @@ if [ -e "${targets[0]}" ]; then
     exit 1
   }
 fi
+check_checkout
 echo "== all tests passed"
