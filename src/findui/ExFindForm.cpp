@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -24,7 +25,7 @@ namespace {
 const QString kSection = QStringLiteral("Find");
 }
 
-TExFindForm::TExFindForm(const QString &word, QWidget *parent) : QDialog(parent)
+TExFindForm::TExFindForm(const QString &word, const QString &folder, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Find in Files"));
     auto *layout = new QVBoxLayout(this);
@@ -82,7 +83,12 @@ TExFindForm::TExFindForm(const QString &word, QWidget *parent) : QDialog(parent)
     layout->addWidget(buttons);
 
     if (SettingsIni) {
-        cmPath->setText(SettingsIni->ReadString(kSection, QStringLiteral("Path"), Paths.ProjectPath));
+        // The program's own project folder is only the stored default: the
+        // user's folder at hand is a better proposal.
+        QString path = SettingsIni->ReadString(kSection, QStringLiteral("Path"), Paths.ProjectPath);
+        if (!folder.isEmpty() && (path.isEmpty() || QDir::cleanPath(path) == QDir::cleanPath(Paths.ProjectPath)))
+            path = folder;
+        cmPath->setText(path);
         cmExtensions->setCurrentText(
             SettingsIni->ReadString(kSection, QStringLiteral("Filter"), QStringLiteral("*.php")));
     } else {

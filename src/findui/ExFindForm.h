@@ -15,8 +15,9 @@ class QRadioButton;
 class TExFindForm : public QDialog
 {
 public:
-    // word: the word at the active editor's caret (empty: none).
-    explicit TExFindForm(const QString &word, QWidget *parent = nullptr);
+    // word: the word at the active editor's caret (empty: none). folder: the
+    // folder proposed while none of the user's own is stored.
+    explicit TExFindForm(const QString &word, const QString &folder = QString(), QWidget *parent = nullptr);
 
     QComboBox *cmPattern = nullptr;
     QComboBox *cmExtensions = nullptr;

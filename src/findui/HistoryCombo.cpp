@@ -10,6 +10,10 @@ QComboBox *NewHistoryCombo(QWidget *parent, const QStringList &items)
     // become "echo 45;" from the history.
     combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // A long entry in the history must not widen the box (and its window)
+    // beyond the screen: the box asks for room for a few dozen characters.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kHistoryComboCharacters);
     combo->addItems(items);
     combo->setCurrentIndex(-1);
     combo->setEditText(QString());

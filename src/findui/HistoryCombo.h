@@ -8,4 +8,7 @@
 class QComboBox;
 class QWidget;
 
+// The width the boxes ask for, in characters, whatever their entries.
+inline constexpr int kHistoryComboCharacters = 40;
+
 QComboBox *NewHistoryCombo(QWidget *parent, const QStringList &items);

@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -358,7 +361,19 @@ TSearchResultForm::TSearchResultForm(TMainServices &mainForm)
         if (!Running() && m_model.Rows()[std::size_t(index.row())].Item < 0)
             m_model.ExpandContract(index.row());
     });
-    layout->addWidget(ResultList);
+    NoMatchesLabel = new QLabel(body);
+    NoMatchesLabel->setObjectName(QStringLiteral("NoMatchesLabel"));
+    NoMatchesLabel->setContentsMargins(6, 4, 6, 4);
+    NoMatchesLabel->setTextFormat(Qt::PlainText);
+    // A long pattern or folder is cut at the panel's edge; it never widens the panel.
+    NoMatchesLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    NoMatchesLabel->hide();
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    listColumn->addWidget(NoMatchesLabel);
+    listColumn->addWidget(ResultList);
+    layout->addLayout(listColumn);
     setWidget(body);
 
     m_runner.OnBatch = [this](const QList<TSearchResults> &batch) { m_model.Append(batch); };
@@ -390,7 +405,7 @@ void TSearchResultForm::Execute(bool refresh)
         QString word;
         if (TCustomVeEdit *editor = m_mainForm.GetActiveEditor())
             word = editor->GetWordAtCursor();
-        TExFindForm dialog(word, m_mainForm.MainWindow());
+        TExFindForm dialog(word, m_mainForm.ProposedFolder(), m_mainForm.MainWindow());
         const bool accepted = OnShowDialog ? OnShowDialog(dialog) : dialog.exec() == QDialog::Accepted;
         if (OnShowDialog)
             dialog.done(accepted ? QDialog::Accepted : QDialog::Rejected);
@@ -459,15 +474,29 @@ void TSearchResultForm::Run()
         break;
     }
     m_model.Clear();
+    NoMatchesLabel->hide();
     ResultList->setCursor(Qt::BusyCursor);
     acAbort->setEnabled(true);
     m_runner.Start(std::move(request));
 }
 
-void TSearchResultForm::RunFinished(bool)
+void TSearchResultForm::RunFinished(bool aborted)
 {
     ResultList->unsetCursor();
     m_model.Sort();
+    if (m_model.Groups().empty()) {
+        // An empty list alone does not tell a search that found nothing from one that never ran.
+        QString where;
+        switch (m_scope) {
+        case scpCurrentFile: where = QStringLiteral("the current file"); break;
+        case scpOpenFiles: where = QStringLiteral("the open files"); break;
+        case scpActiveProject: where = QDir::toNativeSeparators(m_mainForm.ProjectExplorerLocalPath()); break;
+        case scpDirectories: where = QDir::toNativeSeparators(m_directory); break;
+        }
+        NoMatchesLabel->setText(QStringLiteral("No matches for \"%1\" in %2%3")
+                                    .arg(m_pattern, where, aborted ? QStringLiteral(" (stopped)") : QString()));
+        NoMatchesLabel->show();
+    }
     // Exactly one file with matches opens, whatever was skipped (its row comes first).
     if (m_model.FileCount() == 1) {
         m_model.ExpandContract(0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QListView;
 class TMainServices;
 class TExFindForm;
@@ -79,6 +80,8 @@ public:
 
     TSearchResultModel &Model() { return m_model; }
     QListView *ResultList = nullptr;
+    // Says that the last run found nothing (hidden otherwise).
+    QLabel *NoMatchesLabel = nullptr;
     QAction *acSearch = nullptr, *acRefresh = nullptr, *acAbort = nullptr, *acExpand = nullptr, *acContract = nullptr;
 
     // Replaces the modal dialog in tests: fills it and says whether it was accepted.

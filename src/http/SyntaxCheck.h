@@ -39,8 +39,9 @@ struct TMessageLocation {
     int Line = 0;
 };
 
-// The file and line a message names ("... in FILE on line N"), or none when
-// it names no line. A file name may itself hold " in ": of the places where
-// the name could start, the first that names an existing file (fileExists)
-// wins, else the first.
+// The file and line a message names ("... in FILE on line N", an uncaught
+// exception's "... in FILE:N", a stack frame's "#0 FILE(N): f()"), or none
+// when it names no line. A file name may itself hold " in ": of the places
+// where the name could start, the first that names an existing file
+// (fileExists) wins, else the first.
 std::optional<TMessageLocation> LocateMessage(QStringView line, const std::function<bool(const QString &)> &fileExists);

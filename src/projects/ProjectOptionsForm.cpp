@@ -135,7 +135,7 @@ void TProjectOptionsForm::SetSelProject(const QUuid &project)
     m_serverURL = m_settings.ReadString(kExternalServerSection, kExternalServerUrlKey, kDefaultServerUrl);
     m_ownPath = m_projects.ReadString(section, kProjectLocalPath, QString());
     if (m_ownPath.isEmpty())
-        m_ownPath = m_projectPath;
+        m_ownPath = m_projects.SectionExists(section) || m_proposedFolder.isEmpty() ? m_projectPath : m_proposedFolder;
     m_serverPath = m_settings.ReadString(kExternalServerSection, kExternalDocumentPathKey, QString());
     if (m_serverPath.isEmpty())
         m_serverPath = m_projectPath;

@@ -25,6 +25,9 @@ public:
                         QWidget *parent = nullptr);
 
     void SetSelProject(const QUuid &project);
+    // The root folder proposed for a project not yet stored (the program's
+    // project folder when none is set).
+    void SetProposedFolder(const QString &folder) { m_proposedFolder = folder; }
     const QUuid &Project() const { return m_project; }
     bool DoApply();
     void PopulateAccountList(bool clearOnly = false);
@@ -55,6 +58,7 @@ private:
     TIniFile &m_accounts;
     TIniFile &m_settings;
     QString m_projectPath;
+    QString m_proposedFolder;
     QUuid m_project;
     bool m_loaded = false;
     QUuid m_account;

@@ -368,10 +368,12 @@ public:
         const bool firstBytes = m_bytesSeen == 0;
         m_bytesSeen += n;
         const bool matchedBefore = m_matched;
-        const bool result = SearchCommitted(buf, start, fresh, end, limit, nul, atEnd);
+        qsizetype regionEnd = 0;
+        const bool result = SearchCommitted(buf, start, fresh, end, limit, nul, atEnd, regionEnd);
         if (m_matched && !matchedBefore && !m_checking && m_mode == ckOnMatch) {
             // The first match: from here on every byte counts. With nothing
-            // read before these bytes, they are all the file so far.
+            // read before these bytes, they are all the file so far (checked
+            // before the unfinished line moves to the buffer's start).
             if (firstBytes) {
                 m_checking = true;
                 m_check.Feed(raw + arrived, limit - arrived);
@@ -379,6 +381,7 @@ public:
                 m_checkMissed = true;
             }
         }
+        KeepUnfinishedLine(regionEnd);
         return result;
     }
 
@@ -411,8 +414,20 @@ private:
         buffer = std::move(grown);
     }
 
+    // The unfinished line (m_keep bytes from `regionEnd` on) moves to the buffers' start.
+    void KeepUnfinishedLine(qsizetype regionEnd)
+    {
+        if (m_keep && regionEnd) {
+            std::memmove(m_buffer.get(), m_buffer.get() + regionEnd, std::size_t(m_keep));
+            if (m_fold)
+                std::memmove(m_folded.get(), m_folded.get() + regionEnd, std::size_t(m_keep));
+        }
+    }
+
+    // Searches the committed bytes; the unfinished line, m_keep bytes from
+    // `regionEnd` on, is left where it is.
     bool SearchCommitted(char *buf, qsizetype start, qsizetype fresh, qsizetype end, qsizetype limit, const char *nul,
-                         bool atEnd)
+                         bool atEnd, qsizetype &regionEnd)
     {
         // The pattern holds no break, so it is in some line exactly when it is
         // in the bytes at all: the end of a file without it costs no counting.
@@ -421,7 +436,7 @@ private:
             return !nul;
         }
         const bool cr = std::memchr(buf + fresh, '\r', std::size_t(limit - fresh)) != nullptr;
-        qsizetype regionEnd = start;
+        regionEnd = start;
         if (const char *last = FindLastBreak(buf + fresh, buf + limit, cr)) {
             regionEnd = last - buf + 1;
             SearchLines(buf + start, buf + regionEnd, cr);
@@ -440,11 +455,6 @@ private:
             return false;
         }
         m_keep = end - regionEnd;
-        if (m_keep && regionEnd) {
-            std::memmove(m_buffer.get(), m_buffer.get() + regionEnd, std::size_t(m_keep));
-            if (m_fold)
-                std::memmove(m_folded.get(), m_folded.get() + regionEnd, std::size_t(m_keep));
-        }
         return true;
     }
 

@@ -724,6 +724,21 @@ QString TCustomMainForm::ProjectExplorerLocalPath() const
     return ProjectExplorer ? ProjectExplorer->LocalPathText() : QString();
 }
 
+QString TMainServices::ProposedFolder() const
+{
+    const QString project = ProjectExplorerLocalPath();
+    const TEditorForm *form = GetActiveFrame();
+    if (!form || !form->IsLocalFile() || form->IsNewDocument() || form->LocalFile().isEmpty())
+        return project;
+    const QString folder = QFileInfo(form->LocalFile()).absolutePath();
+    if (!project.isEmpty()) {
+        const QString root = QDir::cleanPath(QFileInfo(project).absoluteFilePath());
+        if (folder == root || folder.startsWith(root + u'/') || root == QStringLiteral("/"))
+            return project;
+    }
+    return folder;
+}
+
 QString TCustomMainForm::AccountHostName(const QUuid &session) const
 {
     const QString fallback = QStringLiteral("ftp");

@@ -276,6 +276,9 @@ public:
     void ShowHelpTopics();
     // The file named at the caret (or selected) of the active document, as
     // a full path; empty when there is none.
+    // The names the word at the caret (or the selection) may mean, most
+    // likely first; and the first of them that is a file (else the first).
+    QStringList FileNamesAtCursor() const;
     QString FileNameAtCursor() const;
     QPointer<QObject> m_searchScopeEditor;
     TBufferCoord m_searchScopeBegin, m_searchScopeEnd;

@@ -156,11 +156,11 @@ void TCustomMainForm::ExecSaveAsTemplate()
     Reported([form, &fileName] { form->SaveToFile(fileName); });
 }
 
-QString TCustomMainForm::FileNameAtCursor() const
+QStringList TCustomMainForm::FileNamesAtCursor() const
 {
     TEditorForm *form = GetActiveFrame();
     if (!form)
-        return QString();
+        return {};
     TCustomVeEdit *editor = form->Editor;
     QString name;
     if (editor->SelAvail()) {
@@ -169,7 +169,7 @@ QString TCustomMainForm::FileNameAtCursor() const
         const QString line = editor->LineText();
         const qsizetype caret = editor->CaretX() - 1;
         if (caret < 0 || caret >= line.size() || !IsFileNameChar(line[caret]))
-            return QString();
+            return {};
         qsizetype begin = caret, end = caret + 1;
         while (end < line.size() && IsFileNameChar(line[end]))
             ++end;
@@ -178,17 +178,46 @@ QString TCustomMainForm::FileNameAtCursor() const
         name = line.mid(begin, end - begin);
     }
     if (name.isEmpty())
-        return QString();
+        return {};
     name.replace(u'\\', u'/');
     const QDir folder = QFileInfo(form->LocalFile()).absoluteDir();
-    return QDir::cleanPath(folder.absoluteFilePath(name));
+    QStringList names{QDir::cleanPath(folder.absoluteFilePath(name))};
+    if (name.startsWith(u'/')) {
+        // "__DIR__ . '/inc/a.php'" names a file below the document's folder,
+        // and a site's "/inc/a.php" one below the project's root.
+        names.append(QDir::cleanPath(folder.path() + name));
+        const QString root = ProjectExplorerLocalPath();
+        if (!root.isEmpty())
+            names.append(QDir::cleanPath(root + u'/' + name));
+        names.removeDuplicates();
+    }
+    return names;
+}
+
+QString TCustomMainForm::FileNameAtCursor() const
+{
+    const QStringList names = FileNamesAtCursor();
+    for (const QString &name : names)
+        if (QFileInfo(name).isFile())
+            return name;
+    return names.value(0);
 }
 
 void TCustomMainForm::ExecOpenFileAtCursor()
 {
-    const QString fileName = FileNameAtCursor();
-    if (!fileName.isEmpty() && QFileInfo(fileName).isFile())
-        LoadFile(fileName, false, 0);
+    if (!GetActiveFrame())
+        return;
+    const QStringList names = FileNamesAtCursor();
+    for (const QString &name : names)
+        if (QFileInfo(name).isFile()) {
+            LoadFile(name, false, 0);
+            return;
+        }
+    if (names.isEmpty())
+        Warning(QStringLiteral("There is no file name at the cursor."));
+    else
+        Warning(QStringLiteral("No file of that name was found. Looked for:\r\n%1")
+                    .arg(QDir::toNativeSeparators(names.join(QStringLiteral("\r\n")))));
 }
 
 // ---------------------------------------------------------------- clipboard, tag case, syntax

@@ -66,6 +66,7 @@ bool TCustomMainForm::ShowFtpAccounts()
 bool TCustomMainForm::ShowProjectOptions(const QUuid &project)
 {
     TProjectOptionsForm dialog(*ProjectsIni, *AccountsIni, *SettingsIni, Paths.ProjectPath, this);
+    dialog.SetProposedFolder(ProposedFolder());
     dialog.OnActivate = [this](const QUuid &id) { ProjectExplorer->SetActiveProject(id); };
     dialog.SetSelProject(project);
     return dialog.exec() == QDialog::Accepted;

@@ -43,4 +43,8 @@ public:
 
     // The folder shown in the project explorer's local-path field.
     virtual QString ProjectExplorerLocalPath() const = 0;
+    // The folder to propose where the user is to pick one (a search, a new
+    // project): the active project's folder when the active document lies in
+    // it or no document with a file is active, else that document's folder.
+    QString ProposedFolder() const;
 };

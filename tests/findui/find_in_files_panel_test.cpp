@@ -12,6 +12,7 @@
 #include "shell/EditorModule.h"
 #include "findui/ExFindForm.h"
 #include "findui/SearchResultForm.h"
+#include "settings/Configuration.h"
 #include "shell/Startup.h"
 #include "common/Patience.h"
 
@@ -26,7 +27,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -270,6 +273,66 @@ TEST_F(FindInFilesPanelTest, TheDialogKeepsFolderAndMasksAndRefusesAnEmptyPatter
     EXPECT_FALSE(m_panel->Running());
     // An empty pattern starts no run and keeps the last rows.
     EXPECT_EQ(FileRows(), QStringList{"a.php"});
+}
+
+TEST_F(FindInFilesPanelTest, ASearchThatFindsNothingSaysSo)
+{
+    WriteFile(QStringLiteral("a.php"), "needle\n");
+    Search(QStringLiteral("haystack"), QStringLiteral("*.php"), false);
+    EXPECT_TRUE(FileRows().isEmpty());
+    ASSERT_TRUE(m_panel->NoMatchesLabel->isVisible());
+    EXPECT_TRUE(m_panel->NoMatchesLabel->text().contains(QStringLiteral("\"haystack\"")))
+        << m_panel->NoMatchesLabel->text().toStdString();
+    EXPECT_TRUE(m_panel->NoMatchesLabel->text().contains(QDir::toNativeSeparators(m_files.path())));
+    // A long pattern does not widen the panel.
+    const int width = m_panel->width();
+    Search(QString(480, u'q'), QStringLiteral("*.php"), false);
+    EXPECT_TRUE(m_panel->NoMatchesLabel->isVisible());
+    EXPECT_EQ(m_panel->width(), width);
+    // The next search that finds something takes the line away.
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), false);
+    EXPECT_EQ(FileRows(), QStringList{"a.php"});
+    EXPECT_FALSE(m_panel->NoMatchesLabel->isVisible());
+}
+
+TEST_F(FindInFilesPanelTest, ALongPatternInTheHistoryKeepsTheDialogOnTheScreen)
+{
+    Configuration->SetSearchText(QString(500, u'x'));
+    TExFindForm dialog{QString()};
+    dialog.show();
+    const int screen = dialog.screen()->availableGeometry().width();
+    EXPECT_LE(dialog.width(), std::min(screen, 900)) << dialog.width();
+    EXPECT_LE(dialog.sizeHint().width(), 900);
+    dialog.cmPattern->setCurrentIndex(0);
+    EXPECT_EQ(dialog.cmPattern->currentText().size(), 500);
+    EXPECT_LE(dialog.sizeHint().width(), 900);
+}
+
+TEST_F(FindInFilesPanelTest, TheDialogProposesTheActiveDocumentsFolder)
+{
+    // The program's own project folder is the project explorer's while no
+    // project is set up; a document elsewhere brings its own folder.
+    const QString file = WriteFile(QStringLiteral("site/inc/a.php"), "<?php\n");
+    ASSERT_NE(m_form->LoadFile(file, false, 0), nullptr);
+    QString proposed;
+    m_panel->OnShowDialog = [&](TExFindForm &dialog) {
+        proposed = dialog.cmPath->text();
+        return false;
+    };
+    m_form->acExFind->trigger();
+    EXPECT_EQ(proposed, QFileInfo(file).absolutePath());
+    // A folder the user chose is kept.
+    m_panel->OnShowDialog = [&](TExFindForm &dialog) {
+        dialog.cmPath->setText(m_files.path());
+        return false;
+    };
+    m_form->acExFind->trigger();
+    m_panel->OnShowDialog = [&](TExFindForm &dialog) {
+        proposed = dialog.cmPath->text();
+        return false;
+    };
+    m_form->acExFind->trigger();
+    EXPECT_EQ(proposed, m_files.path());
 }
 
 TEST_F(FindInFilesPanelTest, CompareFilesOpensTheCompareWindowWithItsFileDialog)

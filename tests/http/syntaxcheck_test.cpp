@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <set>
+#include <vector>
 
 namespace syntaxcheck_test {
 
@@ -98,6 +99,17 @@ TEST(SyntaxCheck, PlaceOfAMessage)
         {"Parse error: unexpected token \"in\" in /srv/a.php on line 2", {"/srv/a.php"}, "/srv/a.php", 2},
         // A name that holds " on line " itself: the last one ends it.
         {"Parse error: x in /t/on line 5/a.php on line 9", {}, "/t/on line 5/a.php", 9},
+        // An uncaught exception and the frames of its stack trace.
+        {"PHP Fatal error:  Uncaught Exception: boom in /srv/broken.php:4", {}, "/srv/broken.php", 4},
+        {"Fatal error: Uncaught Exception: fail in loop in /srv/a b.php:12 ",
+         {"/srv/a b.php"},
+         "/srv/a b.php",
+         12},
+        {"#0 /srv/broken.php(7): f()", {}, "/srv/broken.php", 7},
+        {"PHP   #1 /srv/in dir/lib.php(30): g('a:1')", {}, "/srv/in dir/lib.php", 30},
+        {"#1 {main}", {}, nullptr, 0},
+        {"Stack trace:", {}, nullptr, 0},
+        {"Warning: time is 12:30", {}, nullptr, 0},
         {"No syntax errors detected in /a.php", {}, nullptr, 0},
         {"Errors parsing /a.php", {}, nullptr, 0},
         {"Parse error: x in /a.php on line ", {}, nullptr, 0}, // no number
@@ -152,6 +164,25 @@ TEST(SyntaxCheck, RealInterpreterMessages)
     ASSERT_EQ(clean.size(), 1);
     EXPECT_EQ(clean.first(), QStringLiteral("No syntax errors detected in ") + good);
     EXPECT_EQ(GuessImageIndex(clean.first()), miSuccess);
+
+    // A script that dies of an uncaught exception: each line of the report
+    // that names a place leads to the file (the message, the frame, "thrown in").
+    const QString thrower = dir.filePath(QStringLiteral("in broken.php"));
+    {
+        QFile file(thrower);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?php\nfunction f() {\n    throw new Exception('x in y');\n}\nf();\n");
+    }
+    const QStringList report = run({php, QStringLiteral("-d"), QStringLiteral("display_errors=stderr"),
+                                    QStringLiteral("-d"), QStringLiteral("log_errors=0"), QStringLiteral("-d"),
+                                    QStringLiteral("html_errors=0"), thrower});
+    std::vector<int> lines;
+    for (const QString &message : report)
+        if (const auto at = LocateMessage(message, [](const QString &f) { return QFile::exists(f); })) {
+            EXPECT_EQ(at->File, thrower) << message.toStdString();
+            lines.push_back(at->Line);
+        }
+    EXPECT_EQ(lines, (std::vector<int>{3, 5, 3})) << report.join(u'\n').toStdString();
 }
 
 } // namespace syntaxcheck_test

@@ -246,6 +246,22 @@ TEST_F(ProjectDialogsTest, ChangingThePassphraseInTheProxyOptionsReencrypts)
         TryDecryptCredential(accounts->ReadString(GUIDToString(id), "Pass", ""), plain, DefaultCredentialPassphrase()));
 }
 
+TEST_F(ProjectDialogsTest, ANewProjectProposesTheFolderAtHand)
+{
+    const QString siteRoot = Folder("site");
+    TProjectOptionsForm dialog(*projects, *accounts, *settings, projectPath);
+    dialog.SetProposedFolder(siteRoot);
+    dialog.SetSelProject(CreateGUID());
+    EXPECT_EQ(dialog.edLocalPath->text(), siteRoot);
+    // A stored project keeps its own folder (or the program's, when it has none).
+    const QUuid stored = CreateGUID();
+    projects->WriteString(GUIDToString(stored), kProjectName, "Old");
+    TProjectOptionsForm again(*projects, *accounts, *settings, projectPath);
+    again.SetProposedFolder(siteRoot);
+    again.SetSelProject(stored);
+    EXPECT_EQ(again.edLocalPath->text(), projectPath);
+}
+
 TEST_F(ProjectDialogsTest, ProjectOptionsDefaultsValidationModesAndApply)
 {
     const QUuid account = CreateGUID();

@@ -247,6 +247,29 @@ TEST_F(SearcherTest, AFileThatIsNotUtf8IsSearchedInTheCodePage)
     EXPECT_TRUE(Run(searcher, Write("\x80x?\n\xE9")).hits.empty());
 }
 
+TEST_F(SearcherTest, AUtf8CharacterAcrossAReadAfterTheFirstMatchKeepsTheFileUtf8)
+{
+    // The first match is in the first read; a character of two, three or four
+    // bytes then lies across the end of that read (or any later one), in the
+    // line that is carried over to the next read.
+    const QByteArray wide = "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    for (const int bufSize : {16, 61}) {
+        for (int pad = 0; pad <= bufSize; ++pad) {
+            const QByteArray line2 = QByteArray(pad, 'a') + wide + " caf\xC3\xA9";
+            const QByteArray bytes = "function f\n" + line2 + "\n" + QByteArray(pad, 'b') + wide + "\n";
+            TSearcher searcher;
+            searcher.SetBufSize(bufSize);
+            searcher.SetPattern("function");
+            const TOutcome out = Run(searcher, Write(bytes));
+            EXPECT_EQ(out.hits, Hits({{1, 1, 8, "function f"}})) << bufSize << " " << pad;
+            EXPECT_FALSE(searcher.FileIsAnsi()) << bufSize << " " << pad;
+            searcher.SetPattern("caf");
+            EXPECT_EQ(Run(searcher, Write(bytes)).hits, Hits({{2, pad + 11, pad + 13, line2}})) << bufSize << " " << pad;
+            EXPECT_FALSE(searcher.FileIsAnsi()) << bufSize << " " << pad;
+        }
+    }
+}
+
 TEST_F(SearcherTest, LinesOfAnyLength)
 {
     // Far past the read size and the old line limit; a file that breaks its lines

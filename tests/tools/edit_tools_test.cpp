@@ -1050,15 +1050,40 @@ TEST_F(EditToolsTest, OpenFileAtCursorOpensTheNameBesideTheDocument)
     const QString page = WriteFile(QStringLiteral("site/index.php"), "<?php include 'lib/db.php';\n");
     TEditorForm *form = m_form->LoadFile(page);
     ASSERT_NE(form, nullptr);
-    // On the closing quote: nothing.
+    // On the closing quote: nothing opens, and the user is told why.
     form->Editor->SetCaretXY(BufferCoord(26, 1));
     m_form->ExecOpenFileAtCursor();
     EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_EQ(m_messages.size(), 1);
     form->Editor->SetCaretXY(BufferCoord(20, 1));
     EXPECT_EQ(m_form->FileNameAtCursor(), lib);
     m_form->ExecOpenFileAtCursor();
     ASSERT_EQ(m_form->DocumentWindows().size(), 2);
     EXPECT_EQ(m_form->GetActiveFrame()->LocalFile(), lib);
+}
+
+TEST_F(EditToolsTest, OpenFileAtCursorFindsAPathJoinedToTheFolderOrSaysWhereItLooked)
+{
+    const QString header = WriteFile(QStringLiteral("site/inc/header.php"), "<?php // header\n");
+    const QString page = WriteFile(QStringLiteral("site/index.php"),
+                                   "<?php require_once __DIR__ . '/inc/header.php';\ninclude '/inc/missing.php';\n");
+    TEditorForm *form = m_form->LoadFile(page);
+    ASSERT_NE(form, nullptr);
+    form->Editor->SetCaretXY(BufferCoord(36, 1)); // in "inc"
+    m_form->ExecOpenFileAtCursor();
+    ASSERT_EQ(m_form->DocumentWindows().size(), 2);
+    EXPECT_EQ(m_form->GetActiveFrame()->LocalFile(), header);
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    ASSERT_EQ(m_form->LoadFile(page), form);
+    form->Editor->SetCaretXY(BufferCoord(12, 2));
+    m_form->ExecOpenFileAtCursor();
+    EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+    const QStringList warnings = m_messages;
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("/inc/missing.php"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QFileInfo(page).absolutePath() + QStringLiteral("/inc/missing.php")))
+        << warnings[0].toStdString();
 }
 
 // ---------------------------------------------------------------- Insert menu

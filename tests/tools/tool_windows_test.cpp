@@ -447,9 +447,18 @@ TEST_F(ToolWindowsTest, FileExplorerContextMenu)
     Answers = {mrNo};
     EXPECT_FALSE(explorer.TrashEntry(b));
     EXPECT_TRUE(QFileInfo::exists(b));
+    // The trash is the test's own: with the home folder on another mount than
+    // the file, the trash would be one at the top of that mount instead.
+    const QByteArray home = qgetenv("HOME");
+    const QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    qputenv("HOME", QFile::encodeName(QFileInfo(data).absolutePath()));
     Answers = {mrYes};
-    EXPECT_TRUE(explorer.TrashEntry(b));
+    const bool trashed = explorer.TrashEntry(b);
+    qputenv("HOME", home);
+    EXPECT_TRUE(trashed);
     EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/b.php")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/b.php.trashinfo")));
     EXPECT_TRUE(MessagesOf(TMessageKind::mkQuestion).last().contains(b));
 }
 
