@@ -195,7 +195,8 @@ bool THttpConnection::ReadLine(std::string &line, std::size_t max, TClock::time_
                 line.pop_back();
             return line.size() <= max;
         }
-        if (m_buffer.size() - m_offset > max)
+        // Room for the line and its CR: a read may end between the CR and the LF.
+        if (m_buffer.size() - m_offset > max + 1)
             return false;
         if (!Fill(deadline))
             return false;
@@ -381,7 +382,9 @@ bool THttpConnection::Send(std::string_view data, bool more)
             continue;
         if (n < 0 && errno == EAGAIN && WaitFor(POLLOUT, m_limits.WriteTimeOut))
             continue;
-        m_broken = true;
+        // The client stopped taking the response or went away: whatever it got
+        // is not the whole of it, and a plain close would say that it was.
+        Abort();
     }
     return !m_broken;
 }

@@ -102,7 +102,8 @@ public:
     void Linger();
     // Ends a response that failed part way: the connection is reset when it
     // closes, so that the client sees the failure instead of a short body
-    // (which, without a length, would look complete).
+    // (which, without a length, would look complete). A write that fails or
+    // passes the write time-out does the same.
     void Abort();
 
     static const char *ReasonPhrase(int status);

@@ -168,6 +168,24 @@ std::string EncodePath(std::string_view path)
     return encoded;
 }
 
+// Text for an HTML page: markup characters as entities.
+std::string EscapeHtml(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped.append("&amp;"); break;
+        case '<': escaped.append("&lt;"); break;
+        case '>': escaped.append("&gt;"); break;
+        case '"': escaped.append("&quot;"); break;
+        case '\'': escaped.append("&#39;"); break;
+        default: escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
 // An HTTP date (IMF-fixdate), in English whatever the locale.
 std::string HttpDate(time_t time)
 {
@@ -501,12 +519,13 @@ void THttpModule::ServePage(THttpConnection &connection, int status, const std::
 
 void THttpModule::HttpServerCommandGet(THttpConnection &connection, THttpRequestHead &head)
 {
+    const std::string target = head.Target; // as the client sent it
     ServeRequest(connection, head);
     if (!m_accessLog)
         return;
     // peer - - [time] "request line" status bytes; control characters of the
     // target are escaped so that a request cannot forge a line.
-    std::string request = head.Method + ' ' + head.Target + ' ' + head.Version;
+    std::string request = head.Method + ' ' + target + ' ' + head.Version;
     std::string line = connection.PeerAddress() + " - - " + LogTime() + " \"";
     for (const char c : request) {
         const auto byte = static_cast<unsigned char>(c);
@@ -535,6 +554,18 @@ void THttpModule::ServeRequest(THttpConnection &connection, THttpRequestHead &he
                   &capture);
         return;
     }
+    // A target in absolute form ("http://127.0.0.1:8080/page.php", as a
+    // proxy client sends it) names this server or is refused like a foreign Host.
+    if (head.Target.size() > 7 && strncasecmp(head.Target.c_str(), "http://", 7) == 0) {
+        const std::size_t end = head.Target.find_first_of("/?", 7);
+        const std::string_view authority = std::string_view(head.Target).substr(7, end - 7);
+        if (!IsOwnAuthority(authority, m_port, settings->LocalHost)) {
+            ServePage(connection, 403, m_accessDenied, &capture);
+            return;
+        }
+        const std::string path = end == std::string::npos ? std::string() : head.Target.substr(end);
+        head.Target = path.empty() || path.front() != '/' ? "/" + path : path;
+    }
     // An announced body over the limit is refused before any of it is read.
     if (const int bad = connection.PrepareBody(head)) {
         ServePage(connection, bad, THttpConnection::ReasonPhrase(bad), &capture);
@@ -545,10 +576,13 @@ void THttpModule::ServeRequest(THttpConnection &connection, THttpRequestHead &he
         const std::string_view query = RequestQuery(head.Target);
         const std::string location =
             EncodePath(mapping.Document) + (query.empty() ? std::string() : "?" + std::string(query));
-        const std::string page = "<html><body><a href=\"" + location + "\">Moved here</a></body></html>";
-        capture.Begin(301, "text/html");
+        const std::string page = "<html><body><a href=\"" + EscapeHtml(location) + "\">Moved here</a></body></html>";
+        // A form posted to the folder is sent on with its method and data:
+        // after a 301 the browser would ask again with GET and nothing else.
+        const int status = head.Method == "GET" || head.Method == "HEAD" ? 301 : 308;
+        capture.Begin(status, "text/html");
         capture.Append(page);
-        connection.WritePage(301, "text/html", page, {{"Location", location}});
+        connection.WritePage(status, "text/html", page, {{"Location", location}});
         return;
     }
     const bool script = mapping.Kind == TPathMapping::EKind::pmFile &&
@@ -560,10 +594,9 @@ void THttpModule::ServeRequest(THttpConnection &connection, THttpRequestHead &he
         ServePage(connection, 403, m_accessDenied, &capture);
         return;
     }
-    if (head.Method == "HEAD") {
+    if (script && head.Method == "HEAD") {
         // Headers only: the length of the file, and no interpreter run.
-        connection.WriteHead(200, {{"Content-Type", script ? "text/html" : MimeTypeOf(mapping.FileName)},
-                                   {"Content-Length", std::to_string(mapping.Size)}});
+        connection.WriteHead(200, {{"Content-Type", "text/html"}, {"Content-Length", std::to_string(mapping.Size)}});
         return;
     }
     if (!script) {
@@ -619,6 +652,11 @@ void THttpModule::ServeFile(THttpConnection &connection, const THttpRequestHead 
     }
     const long long length = size > 0 ? last - first + 1 : 0;
     headers.emplace_back("Content-Length", std::to_string(length));
+    if (head.Method == "HEAD") {
+        // The head that GET would send, validators and all, and no bytes.
+        connection.WriteHead(status, headers);
+        return;
+    }
     capture.Begin(status, type);
 
     const int fd = mapping.File.Get();
@@ -629,8 +667,10 @@ void THttpModule::ServeFile(THttpConnection &connection, const THttpRequestHead 
     bool headSent = false;
     while (left > 0) {
         const ssize_t n = pread(fd, piece.data(), std::size_t(std::min<long long>(left, (long long)piece.size())), offset);
-        if (n <= 0)
-            break; // the file shrank: the connection ends short
+        if (n <= 0) {
+            connection.Abort(); // the file shrank: the response breaks off, visibly
+            return;
+        }
         const std::string_view data(piece.data(), std::size_t(n));
         capture.Append(data);
         if (!headSent) {

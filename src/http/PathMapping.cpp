@@ -229,9 +229,14 @@ bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter)
         return result;
     };
     std::vector<std::string> extensions{"php", "phtml", "pht", "phar", "phps"};
+    // The extensions the interpreter runs: a part after a dot that begins
+    // with one of them is a copy too ("config.phpbak", as "sed -ibak" leaves it).
+    std::vector<std::string> runExtensions{"php"};
     for (const std::string &mask : SplitServerList(phpFilter, ';'))
-        if (mask.size() > 2 && mask.compare(0, 2, "*.") == 0 && mask.find_first_of("*?[.", 2) == std::string::npos)
+        if (mask.size() > 2 && mask.compare(0, 2, "*.") == 0 && mask.find_first_of("*?[.", 2) == std::string::npos) {
             extensions.push_back(lower(std::string_view(mask).substr(2)));
+            runExtensions.push_back(extensions.back());
+        }
     for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
         std::size_t end = dot + 1;
         while (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))
@@ -241,10 +246,9 @@ bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter)
             continue;
         if (std::find(extensions.begin(), extensions.end(), token) != extensions.end())
             return true;
-        // "php3" to "php8" and whatever number comes next
-        if (token.size() > 3 && token.compare(0, 3, "php") == 0 &&
-            token.find_first_not_of("0123456789", 3) == std::string::npos)
-            return true;
+        for (const std::string &extension : runExtensions)
+            if (token.size() > extension.size() && token.compare(0, extension.size(), extension) == 0)
+                return true;
     }
     return false;
 }

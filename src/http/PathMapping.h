@@ -26,8 +26,10 @@ bool IsNeverServedPath(std::string_view path);
 // True for a file name (the last segment of path) that holds the extension of
 // a script (".php" and its kin, "php3" to "php8", "phtml", "pht", "phar",
 // "phps", and every "*.ext" mask of phpFilter) before its end, or ends in one
-// of the kin, while the name as a whole is not handed to the interpreter by
-// phpFilter: "config.php.txt", "config.php-", "config.php_old", "config.php.1",
+// of the kin, or has a part after a dot that begins with ".php" or a mask's
+// extension and goes on ("config.phpbak", "config.PHPorig", "lib.incold"),
+// while the name as a whole is not handed to the interpreter by phpFilter:
+// "config.php.txt", "config.php-", "config.php_old", "config.php.1",
 // "config.pht". Such a file is a copy or a variant of a script and holds its
 // source; served as a file it would show it.
 bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter);

@@ -347,6 +347,14 @@ std::size_t HeaderEnd(std::string_view output)
     return std::string_view::npos;
 }
 
+// A time-out as the log names it: "30 s", or "1500 ms" when not whole seconds.
+std::string TimeOutText(int milliseconds)
+{
+    if (milliseconds % 1000 == 0)
+        return std::to_string(milliseconds / 1000) + " s";
+    return std::to_string(milliseconds) + " ms";
+}
+
 } // namespace
 
 bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &request, TCgiResponseStream &stream,
@@ -491,6 +499,12 @@ bool TidCGIRunner::Execute(const std::string &appName, const TCgiRequest &reques
     case TChildProcess::EChildEnd::ceOutputLimit:
         Log(tag + ": output larger than " + std::to_string(options.MaxOutput) + " bytes");
         return answer(500, options.ErrorMsg);
+    case TChildProcess::EChildEnd::ceTimedOut:
+        Log(tag + ": the script ran past the time-out (" + TimeOutText(options.TimeOut) + ") and was ended" +
+            (headSent && !clientGone ? "; the page sent so far broke off" : ""));
+        if (clientGone)
+            return false;
+        return answer(500, options.TimeOutMsg);
     case TChildProcess::EChildEnd::ceKilled:
         if (clientGone)
             return false;

@@ -87,6 +87,7 @@ TEST(CgiRunner, StreamsTheBodyAndFiresEventsEvenOnFailure)
     QTemporaryDir dir;
     const QString echo = Script(dir, "printf 'Content-Type: text/plain\\r\\n\\r\\n%s:' \"$CONTENT_LENGTH\"; exec cat\n");
     TidCGIRunner runner;
+    runner.SetTimeOut(600000); // far above a passing run's need on a busy machine
     int before = 0, after = 0;
     runner.BeforeExecute = [&] { ++before; };
     runner.AfterExecute = [&] { ++after; };
@@ -151,6 +152,7 @@ TEST(CgiRunner, BodyOfUnknownLengthIsSpooledToDisk)
     TidCGIRunner runner;
     TCgiRunnerOptions options = runner.Options();
     options.SpoolFolder = spool.path().toStdString();
+    options.TimeOut = 600000; // far above a passing run's need on a busy machine
     runner.SetOptions(options);
 
     TCgiRequest request = SampleRequest();

@@ -94,6 +94,9 @@ protected:
         THttpServerLimits limits;
         limits.WorkerThreads = workers;
         limits.WorkerIdleTimeOut = idleTimeOut;
+        // Clients may be slow on a busy machine; no other wait is the subject here.
+        limits.HeadTimeOut = 600000;
+        limits.WriteTimeOut = 600000;
         m_listener = std::make_unique<THttpListener>(
             [this](THttpConnection &connection, THttpRequestHead &) { m_gate.Hold(connection); }, limits);
         std::string error;

@@ -34,7 +34,7 @@ TEST(HttpModuleSettings, StoredValuesReachTheServerAndTheScripts)
               "<?php echo $_SERVER['SERVER_ADMIN'], '|', ini_get('highlight.comment'), '|', php_ini_loaded_file();\n");
     const QString ini = dir.filePath("my php.ini");
     WriteFile(ini, "highlight.comment = \"#123456\"\n");
-    WriteFile(dir.filePath("settings.dat"), "[HttpServer]\nPort=39211\nTimeOut=7\nServerAdmin=admin@site.test\n"
+    WriteFile(dir.filePath("settings.dat"), "[HttpServer]\nPort=39211\nTimeOut=3600\nServerAdmin=admin@site.test\n"
                                             "[Environment]\nINI=" +
                                                 ini.toUtf8() + "\n");
     const TIniFile settings(dir.filePath("settings.dat"));
@@ -42,7 +42,7 @@ TEST(HttpModuleSettings, StoredValuesReachTheServerAndTheScripts)
     THttpModule module(dir.path());
     module.DataModuleCreate(settings, dir.filePath("program"));
     EXPECT_EQ(module.DefaultPort(), 39211);
-    EXPECT_EQ(module.CgiRunner().Options().TimeOut, 7000);
+    EXPECT_EQ(module.CgiRunner().Options().TimeOut, 3600000);
     EXPECT_EQ(module.CgiRunner().Options().ServerAdmin, "admin@site.test");
     EXPECT_EQ(THttpModule::ReadIndexFiles(settings), QString::fromLatin1(kDefaultIndexFiles));
 

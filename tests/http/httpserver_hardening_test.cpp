@@ -37,7 +37,7 @@ namespace {
 constexpr const char *kCopySuffixes[] = {
     ".save.1", "___jb_tmp___", "___jb_old___", ".dpkg-old", ".dpkg-dist", ".ucf-old", ".1", ".bak.1",
     ".orig.1", ".txt", ".new", "_", "_old", "-", ".default", ".sample", ".example", ".in", ".gz", ".zip", ".tar",
-    ".save", ".swp", ".html"};
+    ".save", ".swp", ".html", "bak", "orig", "old", "x"};
 
 } // namespace
 
@@ -80,8 +80,10 @@ public:
             if (poll(&p, 1, timeoutMs) <= 0)
                 break;
             const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
+            if (n <= 0) {
+                m_reset = n < 0 && errno == ECONNRESET;
                 break;
+            }
             if (start.size() < 1024)
                 start.append(buffer, std::min<std::size_t>(std::size_t(n), 1024));
             count += std::size_t(n);
@@ -109,9 +111,19 @@ public:
         return text;
     }
 
+    // Whether the connection is reset (or shut both ways) within timeoutMs; nothing is read.
+    bool HungUp(int timeoutMs)
+    {
+        pollfd p{m_fd, 0, 0};
+        return poll(&p, 1, timeoutMs) > 0 && (p.revents & (POLLHUP | POLLERR));
+    }
+    // Whether Drain ended on a reset of the connection rather than a close.
+    bool WasReset() const { return m_reset; }
+
 private:
     int m_fd = -1;
     bool m_connected = false;
+    bool m_reset = false;
 };
 
 int StatusOf(const std::string &raw)
@@ -145,6 +157,8 @@ protected:
         // Past what the server holds back of a script's output, so that it reaches the client at once.
         // Sleeps for longer than any test waits: only the server ends it.
         WriteFile(Site("sleep.php"), "<?php echo 'started', str_repeat(' ', 70000); flush(); sleep(600);\n");
+        // More than the socket buffers hold, so that a client that reads nothing stops it.
+        WriteFile(Site("huge.php"), "<?php $block = str_repeat('h', 1 << 20); for ($i = 0; $i < 64; ++$i) echo $block;\n");
         WriteFile(Site("big.php"), "<?php $line = str_repeat('x', 1023) . \"\\n\"; "
                                    "for ($i = 0; $i < 5 * 1024; ++$i) echo $line;\n");
         WriteFile(Site("fds.php"), "<?php foreach (scandir('/proc/self/fd') as $fd) "
@@ -168,14 +182,17 @@ protected:
                       "<?php $password = 'hunter2';\n");
         WriteFile(Site("copies/config.pht"), "<?php $password = 'hunter2';\n");
         WriteFile(Site("copies/config.phar"), "<?php $password = 'hunter2';\n");
+        WriteFile(Site("copies/config.PHPBAK"), "<?php $password = 'hunter2';\n");
         WriteFile(Site("copies/notes.txt"), "plain notes");
     }
 
     static void TearDownTestSuite() { delete s_dir; }
 
-    // A server with small limits, so that the limits are reached quickly.
+    // A server with small limits, so that the limits are reached quickly;
+    // its waits, unless a test is about one, are far longer than a busy
+    // machine makes a passing run wait.
     std::unique_ptr<THttpModule> Start(int workers = 4, const QString &localHost = QStringLiteral("127.1"),
-                                       int headTimeOut = 1500)
+                                       int headTimeOut = 2 * kPatienceMs, int writeTimeOut = 10 * kPatienceMs)
     {
         auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         module->OnLog = [](const std::string &) {};
@@ -185,7 +202,10 @@ protected:
         };
         module->Limits.WorkerThreads = workers;
         module->Limits.HeadTimeOut = headTimeOut;
+        module->Limits.ReadTimeOut = 10 * kPatienceMs;
+        module->Limits.WriteTimeOut = writeTimeOut;
         module->Limits.PayloadMaxLength = 1 << 20;
+        module->CgiRunner().SetTimeOut(10 * kPatienceMs);
         module->SetDefaultPort(19500);
         EXPECT_TRUE(module->ActivateServer(true));
         m_port = module->DefaultPort();
@@ -400,7 +420,7 @@ TEST_F(HttpHardeningTest, BackupsAndDotFilesAreNeverServed)
         EXPECT_EQ(reply.Body.find("hunter2"), std::string::npos) << target;
     }
     // Copies that tools and people make of a script under any other name.
-    std::vector<std::string> copies{"/copies/config.pht", "/copies/config.phar"};
+    std::vector<std::string> copies{"/copies/config.pht", "/copies/config.phar", "/copies/config.PHPBAK"};
     for (const char *suffix : kCopySuffixes)
         copies.push_back("/copies/config.php" + std::string(suffix));
     for (const std::string &target : copies) {
@@ -558,6 +578,27 @@ TEST_F(HttpHardeningTest, LargeOutputsAreStreamedNotHeld)
     // Pipe and socket buffers, never whole pages (40 MiB here).
     const long after = ResidentKiB();
     EXPECT_LT(after - before, 16 * 1024) << before << " KiB before, " << after << " KiB after";
+}
+
+// A client that stops taking a page is cut off by the write time-out: the
+// connection is reset, so that what it got is not taken for the whole page.
+TEST_F(HttpHardeningTest, AClientThatStopsReadingSeesThePageBreakOff)
+{
+    auto module = Start(4, QStringLiteral("127.1"), 2 * kPatienceMs, 300);
+    TRawClient stalled(m_port);
+    ASSERT_TRUE(stalled.Send(Request("GET", "/huge.php")));
+    // A reset shows as a hang-up while the client still reads nothing; a
+    // plain close would not.
+    EXPECT_TRUE(stalled.HungUp(kPatienceMs));
+    std::string start;
+    const std::size_t got = stalled.Drain(kPatienceMs, start);
+    EXPECT_LT(got, std::size_t(64) << 20);
+    EXPECT_TRUE(stalled.WasReset()) << got << " bytes and a plain close";
+    // The script ended with the response.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (module->CgiRunner().Processes().Count() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
 }
 
 TEST_F(HttpHardeningTest, ThePreviewsMainRequestIsKept)

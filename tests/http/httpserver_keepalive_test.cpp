@@ -63,7 +63,7 @@ protected:
     // about that wait: a connection that ends is then ended by the rule
     // under test, not by being idle on a busy machine.
     std::unique_ptr<THttpModule> Start(int workers = 4, int keepAliveGrace = 20, int keepAliveTimeOut = 2 * kPatienceMs,
-                                       int headTimeOut = 1500)
+                                       int headTimeOut = 2 * kPatienceMs)
     {
         auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         module->OnLog = [](const std::string &) {};
@@ -75,7 +75,10 @@ protected:
         module->Limits.HeadTimeOut = headTimeOut;
         module->Limits.KeepAliveTimeOut = keepAliveTimeOut;
         module->Limits.KeepAliveGrace = keepAliveGrace;
+        module->Limits.ReadTimeOut = 10 * kPatienceMs;
+        module->Limits.WriteTimeOut = 10 * kPatienceMs;
         module->Limits.PayloadMaxLength = 1 << 20;
+        module->CgiRunner().SetTimeOut(10 * kPatienceMs);
         module->SetDefaultPort(19600);
         EXPECT_TRUE(module->ActivateServer(true));
         m_port = module->DefaultPort();

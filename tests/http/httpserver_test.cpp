@@ -27,6 +27,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPhpCgi = QStringLiteral("/usr/bin/php-cgi");
+// A time limit far above what any passing run needs.
+constexpr int kNoLimitMs = 600000;
 
 void WriteFile(const QString &path, const QByteArray &content, bool executable = false)
 {
@@ -109,6 +111,8 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
                                      "sleep(600);\n");
         WriteFile(Site("index.php"), "<?php echo 'root index ', $_SERVER['SCRIPT_NAME'];\n");
         WriteFile(Site("sub/index.php"), "<?php echo 'sub index ', $_SERVER['SCRIPT_NAME'];\n");
+        WriteFile(Site("form/index.php"), "<?php echo $_SERVER['REQUEST_METHOD'], ' ', json_encode($_POST), ' ', "
+                                          "$_SERVER['QUERY_STRING'];\n");
         WriteFile(Site("html/index.html"), "<p>static index</p>");
         WriteFile(Site("two words/index.html"), "<p>spaced</p>");
         WriteFile(Site("fatal.php"), "<?php echo 'before';\nnope();\n");
@@ -129,6 +133,10 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
                                    QString::fromLatin1(kDefaultPhpFilter), QStringLiteral("127.1")};
         };
         s_module->SetLogFiles(s_dir->filePath("error.log"), s_dir->filePath("access.log"));
+        // A client or a script may be slow on a busy machine: no wait of the
+        // server's is the subject of these tests.
+        s_module->Limits.ReadTimeOut = kNoLimitMs;
+        s_module->Limits.WriteTimeOut = kNoLimitMs;
         s_module->SetDefaultPort(18080);
         ASSERT_TRUE(s_module->ActivateServer(true));
         s_port = s_module->DefaultPort();
@@ -145,7 +153,7 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
     {
         ASSERT_TRUE(s_module && s_module->Active());
         s_module->UpdateServerSettings();
-        s_module->CgiRunner().SetTimeOut(30000);
+        s_module->CgiRunner().SetTimeOut(kNoLimitMs);
     }
 
     static bool Logged(const std::string &text)
@@ -430,9 +438,41 @@ TEST_F(HttpServerTest, ScriptPastTheTimeOutLeavesNoProcessBehind)
     }
     EXPECT_EQ(reply.Status, 500);
     EXPECT_EQ(reply.Body, kCgiTimeOutMsg);
+    EXPECT_TRUE(Logged("GET /sleep.php: the script ran past the time-out ("));
     ASSERT_EQ(pids.size(), 2) << "the script did not get to write its pids";
     EXPECT_TRUE(ProcessEnded(pid_t(pids[0].toInt()))); // the interpreter
     EXPECT_TRUE(ProcessEnded(pid_t(pids[1].toInt()))); // and what it started
+    EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
+}
+
+// A script that the time-out ends after its page began: the client sees the
+// page break off (a reset, not a plain close), and the log says why.
+TEST_F(HttpServerTest, TimeOutAfterThePageBeganBreaksItOff)
+{
+    const QString slow = s_dir->filePath("slow-cgi.sh");
+    // Past what the server holds back, so that the head goes out; then it outlives any time-out.
+    WriteFile(slow,
+              "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'; head -c 200000 /dev/zero; exec sleep 600\n",
+              true);
+    s_module->UpdateServerSettings({Site(), "index.php", slow, "*.php", QString()});
+    THttpReply reply;
+    bool began = false;
+    // The time-out must leave the page time to begin; on a slow machine the next, longer one is tried.
+    for (int timeOut : {1500, 5000, 15000}) {
+        {
+            std::lock_guard lock(s_logLock);
+            s_log->clear();
+        }
+        s_module->CgiRunner().SetTimeOut(timeOut);
+        reply = HttpGet(s_port, "/show.php");
+        began = Logged("GET /show.php: the script ran past the time-out (") && Logged("the page sent so far broke off");
+        if (began)
+            break;
+    }
+    s_module->UpdateServerSettings();
+    ASSERT_TRUE(began) << "the page never began";
+    EXPECT_TRUE(reply.Reset) << reply.Raw.substr(0, 200);
+    EXPECT_TRUE(reply.Header("Content-Length").empty());
     EXPECT_EQ(s_module->CgiRunner().Processes().Count(), 0u);
 }
 
@@ -496,12 +536,34 @@ TEST_F(HttpServerTest, IndexFilesForFolders)
         EXPECT_EQ(reply.Header("Location"), move.Location) << move.Target;
         EXPECT_EQ(reply.Body.find("sub index"), std::string::npos) << move.Target;
     }
+    // The page that names the new address is no place for markup from the query.
+    const THttpReply hostile = HttpGet(s_port, "/sub?a=\"><script>alert(1)</script>");
+    EXPECT_EQ(hostile.Status, 301) << hostile.Raw;
+    EXPECT_EQ(hostile.Body.find("<script>"), std::string::npos) << hostile.Body;
+    EXPECT_NE(hostile.Body.find("href=\"/sub/?a=&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""), std::string::npos)
+        << hostile.Body;
     EXPECT_EQ(HttpGet(s_port, "/two%20words/").Body, "<p>spaced</p>");
     // A link out of the root stays refused, redirected or not.
     EXPECT_EQ(HttpGet(s_port, "/up").Status, 403);
     const THttpReply html = HttpGet(s_port, "/html/");
     EXPECT_EQ(html.Body, "<p>static index</p>");
     EXPECT_EQ(html.Header("Content-Type"), "text/html");
+}
+
+// A form posted to a folder named without its "/" keeps its data: the client
+// is sent on with a status that keeps the method and the body, and the folder's
+// page gets the form.
+TEST_F(HttpServerTest, FormPostedToAFolderKeepsItsData)
+{
+    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const THttpReply moved = SendRawHttp(s_port, HttpRequestText("POST", "/form?x=2", s_port, form, "a=1&b=two"));
+    EXPECT_EQ(moved.Status, 308) << moved.Raw;
+    ASSERT_EQ(moved.Header("Location"), "/form/?x=2");
+    const THttpReply page =
+        SendRawHttp(s_port, HttpRequestText("POST", moved.Header("Location"), s_port, form, "a=1&b=two"));
+    EXPECT_EQ(page.Body, "POST {\"a\":\"1\",\"b\":\"two\"} x=2");
+    // A page asked for with GET moves for good, as before.
+    EXPECT_EQ(HttpGet(s_port, "/form").Status, 301);
 }
 
 TEST_F(HttpServerTest, ScriptInAFolderNamedLikeAProgram)
@@ -519,6 +581,37 @@ TEST_F(HttpServerTest, HeadDoesNotRunPhp)
     EXPECT_FALSE(QFile::exists(s_dir->filePath("ran.txt")));
     EXPECT_EQ(HttpGet(s_port, "/touch.php").Body, "ran"); // the control: GET does run it
     EXPECT_TRUE(QFile::exists(s_dir->filePath("ran.txt")));
+
+    // A file's head is the head its GET has, validators included.
+    const THttpReply get = HttpGet(s_port, "/static.txt");
+    const THttpReply fileHead = SendRawHttp(s_port, HttpRequestText("HEAD", "/static.txt", s_port));
+    EXPECT_EQ(fileHead.Status, 200);
+    for (const char *name : {"Content-Type", "Content-Length", "ETag", "Last-Modified", "Accept-Ranges"}) {
+        EXPECT_FALSE(get.Header(name).empty()) << name;
+        EXPECT_EQ(fileHead.Header(name), get.Header(name)) << name;
+    }
+    EXPECT_TRUE(fileHead.Body.empty());
+}
+
+// A target in absolute form is served when it names this server, and refused
+// like a foreign Host otherwise.
+TEST_F(HttpServerTest, AbsoluteTargetNamingThisServer)
+{
+    const std::string port = std::to_string(s_port);
+    const std::string self = "http://127.0.0.1:" + port;
+    EXPECT_EQ(HttpGet(s_port, self + "/static.txt").Body, std::string(1024, 's'));
+    EXPECT_EQ(HttpGet(s_port, self).Body, "root index /index.php");
+    const THttpReply script = HttpGet(s_port, "HTTP://localhost:" + port + "/show.php?x=1");
+    EXPECT_EQ(Json(script)["get"].toObject()["x"].toString(), "1") << script.Raw;
+    EXPECT_EQ(Json(script)["script"].toString(), "/show.php");
+    for (const std::string &target : std::vector<std::string>{"http://example.com/static.txt", "http://127.0.0.1:1/static.txt",
+                                      "http://127.0.0.1:" + port + "@example.com/static.txt",
+                                      "https://127.0.0.1:" + port + "/static.txt",
+                                      self + "/../secret.txt"}) {
+        const THttpReply reply = HttpGet(s_port, target);
+        EXPECT_EQ(reply.Status, 403) << target;
+        EXPECT_EQ(reply.Body.find("secret\r"), std::string::npos) << target;
+    }
 }
 
 TEST_F(HttpServerTest, StaticFilesSmallAndLarge)
@@ -640,7 +733,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     WriteFile(dir.filePath("site/sleep.php"), "<?php file_put_contents(__DIR__ . '/../pid.txt', getmypid()); "
                                               "sleep(600);\n");
     // An interpreter that somebody else started.
-    WriteFile(dir.filePath("other.php"), "<?php sleep(30);\n");
+    WriteFile(dir.filePath("other.php"), "<?php sleep(600);\n");
     TChildProcess other;
     other.Program = "/usr/bin/php-cgi";
     other.Arguments = {dir.filePath("other.php").toStdString()};
@@ -649,6 +742,7 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     THttpModule module(dir.path());
     module.OnLog = [](const std::string &) {};
     module.SettingsSource = [&] { return TServerSettings{dir.filePath("site"), "index.php", kPhpCgi, "*.php", QString()}; };
+    module.CgiRunner().SetTimeOut(kNoLimitMs); // stopping the server, not the time-out, ends the script
     module.SetDefaultPort(19280);
     ASSERT_TRUE(module.ActivateServer(true));
     const int port = module.DefaultPort();

@@ -172,9 +172,13 @@ TEST(PathMapping, NamesHoldingAScriptExtensionAreCopiesOfScripts)
     for (const char *path : {"/config.pht", "/config.phar", "/config.php5", "/config.php7.bak", "/lib.inc.old",
                              "/page.TPL.html", "/x.phtml~1"})
         EXPECT_TRUE(HoldsScriptExtension(path, filter)) << path;
+    // A run extension glued to a suffix ("sed -ibak" leaves "config.phpbak").
+    for (const char *path : {"/config.phpbak", "/config.phporig", "/config.phpold", "/config.PHPBAK", "/config.phpx",
+                             "/config.php3~", "/config.phtmlold", "/lib.incold", "/page.Tpl2", "/my.phpbb.html"})
+        EXPECT_TRUE(HoldsScriptExtension(path, filter)) << path;
     // Run by the interpreter, or no script at all.
     for (const char *path : {"/config.php", "/config.inc.php", "/a.old.php", "/page.phtml", "/lib.inc", "/style.css",
-                             "/phpinfo.html", "/php/readme.txt", "/my.phpbb.html", "/x.php3", "/archive.tar.gz"})
+                             "/phpinfo.html", "/php/readme.txt", "/phpbak", "/x.php3", "/x.PHP", "/archive.tar.gz"})
         EXPECT_FALSE(HoldsScriptExtension(path, filter)) << path;
     // A mask of the filter adds its extension; without "*.php" a ".php" file is a copy as well.
     EXPECT_TRUE(HoldsScriptExtension("/view.twig.bak", "*.php;*.twig"));
