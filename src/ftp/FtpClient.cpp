@@ -62,8 +62,17 @@ std::string TFtpClient::Scrub(std::string text) const
     for (const std::string *secret : {&Password, &ProxySettings.Password}) {
         if (secret->size() < 4)
             continue;
-        for (std::size_t pos = text.find(*secret); pos != std::string::npos; pos = text.find(*secret, pos + 1))
-            text.replace(pos, secret->size(), "*");
+        std::string scrubbed;
+        std::size_t from = 0;
+        for (std::size_t pos = text.find(*secret); pos != std::string::npos; pos = text.find(*secret, from)) {
+            scrubbed.append(text, from, pos - from);
+            scrubbed += '*';
+            from = pos + secret->size();
+        }
+        if (from == 0)
+            continue;
+        scrubbed.append(text, from, std::string::npos);
+        text = std::move(scrubbed);
     }
     return text;
 }
