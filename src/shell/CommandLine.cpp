@@ -1,5 +1,7 @@
 #include "shell/CommandLine.h"
 
+#include "platform/FileNameText.h"
+
 #include <QFileInfo>
 
 #include <cstring>
@@ -33,25 +35,6 @@ bool Exists(const char *name)
     return ::lstat(name, &st) == 0;
 }
 
-// The name as it can be shown: bytes that are no UTF-8 as \xNN.
-QString Shown(const QByteArray &name)
-{
-    QString shown;
-    for (qsizetype i = 0; i < name.size();) {
-        qsizetype length = 1;
-        while (length <= 4 && i + length <= name.size() && !name.mid(i, length).isValidUtf8())
-            ++length;
-        if (length <= 4 && i + length <= name.size()) {
-            shown += QString::fromUtf8(name.mid(i, length));
-            i += length;
-        } else {
-            shown += QStringLiteral("\\x%1").arg(uchar(name[i]), 2, 16, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 TCommandLine SplitCommandLine(int argc, char **argv)
@@ -79,7 +62,7 @@ TCommandLine SplitCommandLine(int argc, char **argv)
         }
         if (!bytes.isValidUtf8()) {
             line.NotOpenable.append(
-                QStringLiteral("%1: its name is not valid UTF-8; renamed, it can be opened").arg(Shown(bytes)));
+                QStringLiteral("%1: its name is not valid UTF-8; renamed, it can be opened").arg(ShownFileName(bytes)));
             continue;
         }
         const QString name = QString::fromUtf8(bytes);
