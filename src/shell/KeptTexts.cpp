@@ -17,7 +17,10 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         if (!form->Editor->Modified())
             continue;
         const bool ownFile = form->IsLocalFile() && !form->IsNewDocument();
-        if (!KeepText(ownFile ? form->LocalFile() : QString(), form->Caption(), form->Editor->Text()).isEmpty())
+        QString caption = form->Caption();
+        if (caption.endsWith(u'*'))
+            caption.chop(1); // the mark of a changed document
+        if (!KeepText(ownFile ? form->LocalFile() : QString(), caption, form->Editor->Text()).isEmpty())
             ++kept;
     }
     return kept;
