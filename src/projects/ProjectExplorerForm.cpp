@@ -6,6 +6,7 @@
 
 #include "ftpui/FtpBrowserFrame.h"
 #include "http/HttpModule.h"
+#include "platform/FileNameText.h"
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "shell/ActiveProject.h"
@@ -20,6 +21,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
@@ -99,6 +101,14 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     LocalView->setModel(LocalModel);
     LocalView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     localLayout->addWidget(LocalView, 1);
+    NotListedNote = new QLabel(localPage);
+    NotListedNote->setObjectName(QStringLiteral("NotListedNote"));
+    NotListedNote->setWordWrap(true);
+    NotListedNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    NotListedNote->hide();
+    localLayout->addWidget(NotListedNote);
+    connect(LocalModel, &QFileSystemModel::directoryLoaded, this,
+            [this](const QString &folder) { NoteNamesNotListed(folder); });
     FilterEdit = new QComboBox(localPage);
     FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
     localLayout->addWidget(FilterEdit);
@@ -247,12 +257,14 @@ void TProjectExplorerForm::SetActiveProject(const QUuid &project)
 void TProjectExplorerForm::LocalPathChange(const QString &folder)
 {
     LocalPath->setText(folder);
+    ClearNamesNotListed();
     // A folder that does not exist shows nothing (not the whole file system).
     if (QFileInfo(folder).isDir()) {
         const QString root = QDir::cleanPath(folder);
         LocalView->setModel(LocalModel);
         LocalModel->setRootPath(root);
         LocalView->setRootIndex(LocalModel->index(root));
+        NoteNamesNotListed(root);
     } else {
         LocalView->setModel(nullptr);
     }
@@ -345,9 +357,11 @@ void TProjectExplorerForm::acRefreshExecute()
 {
     if (!RemoteViewShown()) {
         const QString root = QDir::cleanPath(LocalPath->text());
+        ClearNamesNotListed();
         LocalModel->setRootPath(QString());
         LocalModel->setRootPath(root);
         LocalView->setRootIndex(LocalModel->index(root));
+        NoteNamesNotListed(root);
         return;
     }
     if (GetSession().isNull()) {
@@ -356,6 +370,35 @@ void TProjectExplorerForm::acRefreshExecute()
         return;
     }
     Frame->Refresh();
+}
+
+void TProjectExplorerForm::NoteNamesNotListed(const QString &folder)
+{
+    const QString root = QDir::cleanPath(LocalPath->text());
+    const QString clean = QDir::cleanPath(folder);
+    if (clean != root && !clean.startsWith(root + u'/'))
+        return;
+    const QStringList names = NamesNotUtf8(clean);
+    if (names.isEmpty())
+        m_notListed.remove(clean);
+    else
+        m_notListed[clean] = names;
+    QStringList shown;
+    for (auto at = m_notListed.cbegin(); at != m_notListed.cend(); ++at) {
+        const QString prefix = at.key() == root ? QString() : QDir(root).relativeFilePath(at.key()) + u'/';
+        for (const QString &name : at.value())
+            shown.append(prefix + name);
+    }
+    NotListedNote->setText(
+        QStringLiteral("Not listed, as their names are not valid UTF-8 (rename them to open them): %1")
+            .arg(shown.join(QStringLiteral(", "))));
+    NotListedNote->setVisible(!shown.isEmpty());
+}
+
+void TProjectExplorerForm::ClearNamesNotListed()
+{
+    m_notListed.clear();
+    NotListedNote->hide();
 }
 
 void TProjectExplorerForm::DoUpdateUI()

@@ -7,6 +7,8 @@
 
 #include "shell/DockableForm.h"
 
+#include <QMap>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -14,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QFileSystemModel;
+class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolBar;
@@ -61,6 +64,9 @@ public:
     QToolButton *LocalPathButton = nullptr;
     QTreeView *LocalView = nullptr;
     QFileSystemModel *LocalModel = nullptr;
+    // Names the list cannot show (not valid UTF-8) in the folders it has
+    // read, said below it; hidden while there are none.
+    QLabel *NotListedNote = nullptr;
     QComboBox *FilterEdit = nullptr;
     QStackedWidget *PageControl = nullptr;
     QAction *acRefresh = nullptr, *acFTPconnect = nullptr, *acProjectManager = nullptr, *acProjectOptions = nullptr,
@@ -79,6 +85,11 @@ private:
 
     TIniFile &m_projects;
     TIniFile &m_settings;
+    // Notes the names of a folder the list read that it cannot show.
+    void NoteNamesNotListed(const QString &folder);
+    void ClearNamesNotListed();
+
+    QMap<QString, QStringList> m_notListed; // by folder
     QString m_projectPath;
     QUuid m_project;
 };

@@ -14,9 +14,11 @@
 #include "projects/ProjectExplorerForm.h"
 #include "settings/Configuration.h"
 #include "shell/ActiveProject.h"
+#include "shell/CommandLine.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/ExceptionForm.h"
+#include "shell/KeptTexts.h"
 #include "shell/MainForm.h"
 #include "shell/MessageDialogs.h"
 #include "shell/UnfinishedSaves.h"
@@ -34,13 +36,26 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // How long the files named on the command line may keep the main window
 // from showing.
 constexpr qint64 kLoadBeforeShowing = 100;
+
+// The main window while the program runs: when the program ends other than
+// through its own window (the toolkit ends it when the display connection
+// breaks), its unsaved documents are kept aside.
+TCustomMainForm *g_keepOnExit = nullptr;
+
+void KeepOnExit()
+{
+    if (TCustomMainForm *form = std::exchange(g_keepOnExit, nullptr))
+        KeepUnsavedTexts(form->DocumentWindows());
+}
 
 bool IsInside(const QString &path, const QString &folder)
 {
@@ -118,19 +133,24 @@ int RunProgram(int &argc, char **argv)
     // dialog deaf to keys and clicks).
     QThread::currentThread();
 
+    // The files named on the command line, apart from the toolkit's options.
+    TCommandLine commandLine = SplitCommandLine(argc, argv);
+    const QStringList arguments = commandLine.Files;
+
     // Large files named on the command line are read from the start, while
     // the toolkit and the window come up; a start that hands its files over
     // to a running copy drops them again.
-    for (int i = 1; i < argc; ++i)
-        TEditorForm::PreRead(QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath());
+    for (const QString &file : arguments)
+        TEditorForm::PreRead(file);
 
-    TVantoraApplication app(argc, argv);
+    int toolkitArgc = int(commandLine.Toolkit.size()) - 1;
+    TVantoraApplication app(toolkitArgc, commandLine.Toolkit.data());
+    AddUnknownOptions(commandLine, toolkitArgc, commandLine.Toolkit.data());
     QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     // The main window's caption already names the program ("Vantora 2010"); a
     // display name would be appended to every window title a second time.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.contains(QStringLiteral("--version"))) {
+    if (commandLine.Version) {
         TEditorForm::DropPreReads();
         QTextStream(stdout) << "Vantora " << QStringLiteral(VANTORA_VERSION) << '\n';
         return 0;
@@ -140,6 +160,8 @@ int RunProgram(int &argc, char **argv)
     TSingleInstance instance;
     if (instance.Start(arguments, QDir::currentPath()) == TSingleInstance::srHandedOver) {
         TEditorForm::DropPreReads();
+        for (const QString &line : commandLine.NotOpenable)
+            QTextStream(stderr) << "Not opened: " << line << '\n';
         return 0;
     }
 
@@ -179,6 +201,15 @@ int RunProgram(int &argc, char **argv)
         form->close();
     };
     app.OnQueryEndSession = [form = mainForm.get()] { return form->QueryCloseDocuments(); };
+    // Without its terminal or its display nobody may be there to answer a
+    // question: the unsaved text is kept for the next start, unasked.
+    g_keepOnExit = mainForm.get();
+    static const bool keepRegistered = std::atexit(KeepOnExit) == 0;
+    Q_UNUSED(keepRegistered);
+    app.OnHangUp = [] {
+        KeepOnExit();
+        QCoreApplication::exit(0);
+    };
 
     // The files named on the command line are in their windows when the main
     // window first paints, so that it paints once: small ones were read while
@@ -189,9 +220,12 @@ int RunProgram(int &argc, char **argv)
     loading.start();
     qsizetype next = 0;
     const auto loadNext = [&] {
-        const QFileInfo argument(arguments[next++]);
-        if (argument.isFile())
-            mainForm->LoadFile(argument.absoluteFilePath(), false, 0);
+        const QString &argument = arguments[next++];
+        const QString why = WhyNotOpened(argument);
+        if (why.isEmpty())
+            mainForm->LoadFile(argument, false, 0);
+        else
+            commandLine.NotOpenable.append(QStringLiteral("%1: %2").arg(argument, why));
     };
     while (next < arguments.size() && loading.elapsed() < kLoadBeforeShowing)
         loadNext();
@@ -204,8 +238,22 @@ int RunProgram(int &argc, char **argv)
     // A read that no window took (the file was refused) holds memory for nothing.
     TEditorForm::DropPreReads();
 
+    // What the command line named but cannot be opened is said where it does
+    // not stand in the way: the output window and the terminal.
+    if (!commandLine.NotOpenable.isEmpty()) {
+        QStringList lines;
+        for (const QString &line : commandLine.NotOpenable)
+            lines.append(QStringLiteral("Not opened: ") + line);
+        mainForm->OutputForm->DisplayMessages(lines);
+        mainForm->OutputForm->show();
+        QTextStream(stderr) << lines.join(u'\n') << '\n';
+    }
+
     OfferCrashLog(crashLog);
-    OfferUnfinishedSaves();
+    // A window open on a file that got its old text back offers to read it.
+    if (OfferUnfinishedSaves() > 0)
+        mainForm->ApplicationActivate();
+    OfferKeptTexts(*mainForm);
 
     const QString screenshot = qEnvironmentVariable("VANTORA_SCREENSHOT");
     if (!screenshot.isEmpty())
@@ -215,6 +263,8 @@ int RunProgram(int &argc, char **argv)
         });
 
     const int result = QCoreApplication::exec();
+    g_keepOnExit = nullptr;
+    app.OnHangUp = nullptr;
     // Newest first: the document windows, the HTTP module, the editor data
     // module, then the main window.
     app.OnTerminateRequest = nullptr;

@@ -3,5 +3,7 @@
 // did not finish: the old text back, or the file as it is.
 
 // Asks about each such file by name and does what the user answers; the copy
-// of the old text goes either way once that is done.
-void OfferUnfinishedSaves();
+// of the old text goes either way once that is done. A file changed since the
+// stop is said to be, and Enter keeps it; putting the old text back keeps
+// what the file held aside. Returns how many files got their old text back.
+int OfferUnfinishedSaves();

@@ -5,6 +5,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,10 +16,10 @@ namespace {
 // The signal handler only writes a byte; the user-interface thread reads it.
 int g_terminatePipe[2] = {-1, -1};
 
-void TerminateHandler(int)
+void TerminateHandler(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = signal == SIGHUP ? 2 : 1;
     [[maybe_unused]] const ssize_t written = ::write(g_terminatePipe[1], &byte, 1);
     errno = saved;
 }
@@ -35,6 +36,7 @@ TVantoraApplication::TVantoraApplication(int &argc, char **argv) : QApplication(
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
     }
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) { CommitData(manager); });
 }
@@ -43,6 +45,7 @@ TVantoraApplication::~TVantoraApplication()
 {
     if (m_terminateNotifier) {
         ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
         delete m_terminateNotifier;
         ::close(g_terminatePipe[0]);
         ::close(g_terminatePipe[1]);
@@ -53,9 +56,12 @@ TVantoraApplication::~TVantoraApplication()
 void TVantoraApplication::TerminateSignalReceived()
 {
     char bytes[16];
-    while (::read(g_terminatePipe[0], bytes, sizeof bytes) > 0) {
-    }
-    if (OnTerminateRequest)
+    bool hangUp = false;
+    for (ssize_t n; (n = ::read(g_terminatePipe[0], bytes, sizeof bytes)) > 0;)
+        hangUp = hangUp || std::find(bytes, bytes + n, 2) != bytes + n;
+    if (hangUp)
+        OnHangUp ? OnHangUp() : quit();
+    else if (OnTerminateRequest)
         OnTerminateRequest();
     else
         quit();

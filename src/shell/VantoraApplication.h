@@ -5,7 +5,9 @@
 //
 // SIGTERM and the end of the desktop session do not end the program at once:
 // they ask the same questions as closing the main window, and the program
-// stays when the user keeps a document open.
+// stays when the user keeps a document open. SIGHUP (the terminal or the
+// remote session is gone) ends it without a question, which nobody might be
+// there to answer.
 
 #include <QApplication>
 
@@ -23,6 +25,9 @@ public:
 
     // SIGTERM arrived (called on the user-interface thread).
     std::function<void()> OnTerminateRequest;
+    // SIGHUP arrived (called on the user-interface thread); without a
+    // handler, the program quits.
+    std::function<void()> OnHangUp;
     // The session ends: returns whether the program may end.
     std::function<bool()> OnQueryEndSession;
 

@@ -1,5 +1,6 @@
 #include "text/VeFileSave.h"
 
+#include "platform/ByteHash.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
 
@@ -55,6 +56,7 @@ QString Reason(int error)
 constexpr char kTemporaryEnd[] = ".saving";
 constexpr char kJournalEnd[] = ".journal";
 constexpr char kCopyEnd[] = ".old";
+constexpr char kReplacedEnd[] = ".replaced"; // what a file held before its old text was put back
 constexpr int kRandomLength = 6;
 
 bool IsRandomPart(const QByteArray &part)
@@ -142,11 +144,24 @@ private:
     bool m_keep = false;
 };
 
+// Told about each piece a writer puts into the file: before, where it will
+// end; after, its bytes as written.
+class TWriteObserver
+{
+public:
+    virtual ~TWriteObserver() = default;
+    virtual void Before(qint64 end) = 0;
+    virtual void After(const char *data, qint64 size) = 0;
+};
+
 // A write-only device over a descriptor that keeps the system's error.
 class TDescriptorWriter : public QIODevice
 {
 public:
-    explicit TDescriptorWriter(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit TDescriptorWriter(int fd, TWriteObserver *observer = nullptr) : m_fd(fd), m_observer(observer)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
 
     // Writes what is buffered; false with Error() set when the system refused.
     bool Finish() { return Drain(); }
@@ -170,8 +185,17 @@ private:
     {
         qsizetype done = 0;
         while (done < m_buffer.size() && !m_error) {
-            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            // Watched pieces stay small, so that little is unaccounted for
+            // should the program stop in one.
+            qsizetype piece = m_buffer.size() - done;
+            if (m_observer) {
+                piece = std::min<qsizetype>(piece, 1 << 20);
+                m_observer->Before(m_written + piece);
+            }
+            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(piece));
             if (n > 0) {
+                if (m_observer)
+                    m_observer->After(m_buffer.constData() + done, n);
                 done += n;
                 m_written += n;
             } else if (n < 0 && errno != EINTR) {
@@ -186,6 +210,7 @@ private:
     }
 
     int m_fd;
+    TWriteObserver *m_observer;
     int m_error = 0;
     qint64 m_written = 0;
     QByteArray m_buffer;
@@ -258,30 +283,76 @@ TCopyError CopyBytes(int from, int to)
 // ---------------------------------------------------------------- journals
 
 // A journal names what a save has made, so that a start after the program
-// stopped mid-way can tidy up: for a write in place, the file, its size and
-// time before the write, and the copy of its old text; for the usual way, the
-// new file beside the user's. It is written whole before the save goes on
-// (its last line says so), and is locked while the save runs.
+// stopped mid-way can tidy up: for a write in place, the file (its size, time
+// and inode before the write) and the copy of its old text; for the usual
+// way, the new file beside the user's. It is written whole before the save
+// goes on (its "end" line says so), and is locked while the save runs. A
+// write in place then adds a line before each piece it writes ("to" where the
+// piece ends) and one after it ("at": the bytes written so far, a digest of
+// them, and the file's size and time), so that the next start can tell the
+// file as the stop left it from one changed since.
 struct TJournal {
     QByteArray Kind; // "in-place" or "rename"
     QByteArray File; // the file written in place, or the new file of the usual way
     qint64 Size = -1;
     qint64 Time = -1; // nanoseconds since the epoch
+    qint64 Device = -1, Inode = -1;
+    // The last "at" line (none: nothing written yet), and the end of a piece
+    // begun after it (-1: none).
+    qint64 Written = 0;
+    quint64 Digest = 0;
+    qint64 SizeAfter = -1, TimeAfter = -1;
+    qint64 Pending = -1;
+    bool Tracked = false; // the journal has the inode and the progress lines
 };
 
-constexpr char kJournalHead[] = "vantora save journal 1";
+constexpr char kJournalHeadV1[] = "vantora save journal 1";
+constexpr char kJournalHead[] = "vantora save journal 2";
 
 QByteArray FormatJournal(const TJournal &journal)
 {
     return QByteArray(kJournalHead) + "\nkind " + journal.Kind + "\nfile " + journal.File.toPercentEncoding() +
-           "\nsize " + QByteArray::number(journal.Size) + "\ntime " + QByteArray::number(journal.Time) + "\nend\n";
+           "\nsize " + QByteArray::number(journal.Size) + "\ntime " + QByteArray::number(journal.Time) + "\ninode " +
+           QByteArray::number(journal.Device) + ' ' + QByteArray::number(journal.Inode) + "\nend\n";
 }
+
+// A digest of a run of bytes that does not depend on the pieces they come
+// in: whole blocks are chained, the rest is folded in last.
+class TBlockDigest
+{
+public:
+    static constexpr qsizetype kBlock = 1 << 16;
+
+    void Add(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            const qsizetype take = std::min(size, kBlock - m_block.size());
+            m_block.append(data, take);
+            data += take;
+            size -= take;
+            if (m_block.size() == kBlock) {
+                m_chain = ByteHash(m_block.constData(), size_t(kBlock), m_chain);
+                m_block.clear();
+            }
+        }
+    }
+    quint64 Value() const { return ByteHash(m_block.constData(), size_t(m_block.size()), m_chain); }
+
+private:
+    quint64 m_chain = 0;
+    QByteArray m_block;
+};
 
 // False when the journal is not whole (the save stopped while writing it).
 bool ParseJournal(const QByteArray &text, TJournal &journal)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 6 || lines[0] != kJournalHead || lines[5] != "end")
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast(); // what follows the last line break is no whole line
+    if (lines.isEmpty())
+        return false;
+    const bool tracked = lines[0] == kJournalHead;
+    const qsizetype endLine = tracked ? 6 : 5;
+    if (!(tracked || lines[0] == kJournalHeadV1) || lines.size() <= endLine || lines[endLine] != "end")
         return false;
     const auto value = [&lines](int i, const char *key) -> std::optional<QByteArray> {
         const QByteArray prefix = QByteArray(key) + ' ';
@@ -297,6 +368,36 @@ bool ParseJournal(const QByteArray &text, TJournal &journal)
     journal.File = QByteArray::fromPercentEncoding(*file);
     journal.Size = size->toLongLong(&sizeOk);
     journal.Time = time->toLongLong(&timeOk);
+    if (tracked) {
+        const auto inode = value(5, "inode");
+        const QList<QByteArray> parts = inode ? inode->split(' ') : QList<QByteArray>();
+        bool deviceOk = false, inodeOk = false;
+        if (parts.size() == 2) {
+            journal.Device = parts[0].toLongLong(&deviceOk);
+            journal.Inode = parts[1].toLongLong(&inodeOk);
+        }
+        journal.Tracked = deviceOk && inodeOk;
+        journal.Digest = TBlockDigest().Value();
+        journal.SizeAfter = journal.Size;
+        journal.TimeAfter = journal.Time;
+        for (qsizetype i = endLine + 1; i < lines.size() && journal.Tracked; ++i) {
+            const QList<QByteArray> fields = lines[i].split(' ');
+            bool ok[4] = {false, false, false, false};
+            if (fields.size() == 2 && fields[0] == "to") {
+                journal.Pending = fields[1].toLongLong(ok);
+                journal.Tracked = ok[0];
+            } else if (fields.size() == 5 && fields[0] == "at") {
+                journal.Written = fields[1].toLongLong(&ok[0]);
+                journal.Digest = fields[2].toULongLong(&ok[1], 16);
+                journal.SizeAfter = fields[3].toLongLong(&ok[2]);
+                journal.TimeAfter = fields[4].toLongLong(&ok[3]);
+                journal.Pending = -1;
+                journal.Tracked = ok[0] && ok[1] && ok[2] && ok[3];
+            } else {
+                journal.Tracked = false;
+            }
+        }
+    }
     return sizeOk && timeOk && !journal.File.isEmpty() && (journal.Kind == "in-place" || journal.Kind == "rename");
 }
 
@@ -317,6 +418,101 @@ int WriteAll(int fd, const QByteArray &bytes)
 qint64 TimeOf(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Adds the progress lines of a write in place to its journal. A line that
+// cannot be written leaves the journal short, which the next start reads as
+// a file it cannot vouch for.
+class TProgressJournal : public TWriteObserver
+{
+public:
+    TProgressJournal(int journalFd, int fileFd) : m_journal(journalFd), m_file(fileFd) {}
+
+    void Before(qint64 end) override { WriteAll(m_journal, "to " + QByteArray::number(end) + '\n'); }
+    void After(const char *data, qint64 size) override
+    {
+        m_digest.Add(data, size);
+        m_written += size;
+        Record();
+    }
+    // After the file was cut to its new length.
+    void Record()
+    {
+        struct stat st {
+        };
+        if (::fstat(m_file, &st) != 0)
+            return;
+        WriteAll(m_journal, "at " + QByteArray::number(m_written) + ' ' + QByteArray::number(m_digest.Value(), 16) +
+                                ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(TimeOf(st)) +
+                                '\n');
+    }
+
+private:
+    int m_journal;
+    int m_file;
+    qint64 m_written = 0;
+    TBlockDigest m_digest;
+};
+
+// Compares `size` bytes of two descriptors from `offset` on.
+bool SameBytes(int a, int b, qint64 offset, qint64 size)
+{
+    std::vector<char> left(1 << 16), right(1 << 16);
+    while (size > 0) {
+        const size_t want = size_t(std::min<qint64>(size, qint64(left.size())));
+        const ssize_t x = ::pread(a, left.data(), want, offset);
+        const ssize_t y = ::pread(b, right.data(), want, offset);
+        if (x <= 0 || x != y || std::memcmp(left.data(), right.data(), size_t(x)) != 0)
+            return false;
+        offset += x;
+        size -= x;
+    }
+    return true;
+}
+
+// True when the file written in place is still as the stopped save left it:
+// the same inode, the written bytes as they were written, and either the
+// size and time after the last piece, or (stopped within a piece) the old
+// bytes after that piece and a size the piece can explain.
+bool LeftAsStopped(const TJournal &journal, const QByteArray &copyPath)
+{
+    if (!journal.Tracked)
+        return false;
+    struct stat st {
+    };
+    if (::lstat(journal.File.constData(), &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_dev) != journal.Device ||
+        qint64(st.st_ino) != journal.Inode)
+        return false;
+    const qint64 size = st.st_size;
+    if (journal.Pending < 0) {
+        if (size != journal.SizeAfter || TimeOf(st) != journal.TimeAfter)
+            return false;
+    } else if (size < journal.SizeAfter || size > std::max(journal.SizeAfter, journal.Pending)) {
+        return false;
+    }
+    const int fd = ::open(journal.File.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    TFileGuard file(fd, QByteArray());
+    TBlockDigest digest;
+    std::vector<char> buffer(1 << 16);
+    for (qint64 at = 0; at < journal.Written;) {
+        const ssize_t n =
+            ::pread(fd, buffer.data(), size_t(std::min<qint64>(journal.Written - at, qint64(buffer.size()))), at);
+        if (n <= 0)
+            return false;
+        digest.Add(buffer.data(), n);
+        at += n;
+    }
+    if (digest.Value() != journal.Digest)
+        return false;
+    if (journal.Pending < 0 || size <= journal.Pending)
+        return true;
+    const int copy = ::open(copyPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (copy < 0)
+        return false;
+    TFileGuard copyGuard(copy, QByteArray());
+    return SameBytes(fd, copy, journal.Pending, size - journal.Pending);
 }
 
 // The file's bytes; nullopt when it cannot be read.
@@ -632,7 +828,9 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     }
     if (::fsync(copyFd) != 0)
         FailFolder(fileName, folder, errno);
-    const TJournal facts{"in-place", path, qint64(old.st_size), TimeOf(old)};
+    TJournal facts{"in-place", path, qint64(old.st_size), TimeOf(old)};
+    facts.Device = qint64(old.st_dev);
+    facts.Inode = qint64(old.st_ino);
     if (const int error = WriteAll(journalFd, FormatJournal(facts)))
         FailFolder(fileName, folder, error);
     if (::fsync(journalFd) != 0)
@@ -645,7 +843,8 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     int error = 0;
     bool written = false;
     std::exception_ptr thrown;
-    TDescriptorWriter out(fd);
+    TProgressJournal progress(journalFd, fd);
+    TDescriptorWriter out(fd, &progress);
     try {
         written = write(out);
         if (out.Error()) {
@@ -656,8 +855,12 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             error = ECANCELED;
         } else if (!out.Finish()) {
             error = out.Error();
-        } else if (::ftruncate(fd, out.Written()) != 0 || ::fsync(fd) != 0) {
+        } else if (::ftruncate(fd, out.Written()) != 0) {
             error = errno;
+        } else {
+            progress.Record();
+            if (::fsync(fd) != 0)
+                error = errno;
         }
     } catch (...) {
         error = out.Error();
@@ -849,7 +1052,8 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
                 forget(); // the file holds the old text
             } else {
                 result.push_back(TVeUnfinishedSave{QFile::decodeName(journal.File), QFile::decodeName(copyPath),
-                                                   QFile::decodeName(journalPath)});
+                                                   QFile::decodeName(journalPath),
+                                                   !LeftAsStopped(journal, copyPath)});
             }
         }
         ::close(lock);
@@ -862,11 +1066,41 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
     return result;
 }
 
-void RestoreUnfinishedSave(const TVeUnfinishedSave &save)
+QString RestoreUnfinishedSave(const TVeUnfinishedSave &save)
 {
     QFile copy(save.CopyName);
     if (!copy.open(QIODevice::ReadOnly))
         throw EFOpenError(FileOpenMessage(save.CopyName, copy.errorString()));
+    // What the file holds now is kept before the old text goes over it.
+    QString kept;
+    const int in = ::open(QFile::encodeName(save.FileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 && errno != ENOENT)
+        throw EFOpenError(FileOpenMessage(save.FileName, Reason(errno)));
+    if (in >= 0) {
+        TFileGuard source(in, QByteArray());
+        struct stat st {
+        };
+        if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+            const QString folder = QFileInfo(save.CopyName).absolutePath();
+            QByteArray keptPath;
+            const int fd = OpenFresh(folder + u'/' + QFileInfo(save.FileName).fileName() + u'.', kReplacedEnd, 0600,
+                                     keptPath);
+            if (fd < 0)
+                FailFolder(save.FileName, folder, errno);
+            TFileGuard keep(fd, keptPath);
+            if (const TCopyError error = CopyBytes(in, fd)) {
+                if (error.Read)
+                    throw EFOpenError(FileOpenMessage(save.FileName, Reason(error.Read)));
+                FailFolder(save.FileName, folder, error.Write);
+            }
+            if (::fsync(fd) != 0)
+                FailFolder(save.FileName, folder, errno);
+            if (const int error = keep.Close())
+                FailFolder(save.FileName, folder, error);
+            keep.Keep();
+            kept = QFile::decodeName(keptPath);
+        }
+    }
     SaveFile(save.FileName, [&copy](QIODevice &out) {
         char buffer[1 << 16];
         for (;;) {
@@ -880,6 +1114,7 @@ void RestoreUnfinishedSave(const TVeUnfinishedSave &save)
         }
     });
     DiscardUnfinishedSave(save);
+    return kept;
 }
 
 void DiscardUnfinishedSave(const TVeUnfinishedSave &save)

@@ -73,6 +73,10 @@ struct TVeUnfinishedSave {
     QString FileName;    // the file that was being written
     QString CopyName;    // the whole copy of its old text
     QString JournalName; // the journal that names the two
+    // The file is not as the stop left it (another program wrote or replaced
+    // it since, or this cannot be told): putting the old text back would
+    // replace later work.
+    bool Changed = false;
 };
 
 // Looks in the copy folder for what cut-off saves left. What needs no answer
@@ -81,9 +85,11 @@ struct TVeUnfinishedSave {
 // returned, for the user to choose between the old text and the file as it is.
 // Saves still running in this or another process are left alone.
 std::vector<TVeUnfinishedSave> FindUnfinishedSaves();
-// Puts the old text back into the file (through SaveFile), then removes the
-// copy and the journal. Raises EFCreateError, with the copy kept, when the
-// file cannot be written.
-void RestoreUnfinishedSave(const TVeUnfinishedSave &save);
+// Keeps what the file holds in a new private file (0600) beside the copy,
+// puts the old text back into the file (through SaveFile), then removes the
+// copy and the journal. Returns the name of what was kept (empty when no file
+// was there). Raises EFCreateError, with the copy kept, when the file cannot
+// be written or what it holds cannot be kept.
+QString RestoreUnfinishedSave(const TVeUnfinishedSave &save);
 // Keeps the file as it is: removes the copy and the journal.
 void DiscardUnfinishedSave(const TVeUnfinishedSave &save);

@@ -325,14 +325,30 @@ QString LossySaveQuestion(TVeEncoding encoding, const QString &encodingName)
     return QStringLiteral("%1.\n\nYes: save, replacing them with U+FFFD.\nNo or Cancel: do not save.").arg(lost);
 }
 
+namespace {
+
+// A save writes through a symbolic link into the file it points to: a
+// question about overwriting says where Yes writes.
+QString LinkNote(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isSymLink())
+        return QString();
+    const QString canonical = info.canonicalFilePath();
+    return QStringLiteral("\n%1 is a symbolic link: Yes writes into the file it points to, %2.")
+        .arg(fileName, canonical.isEmpty() ? info.symLinkTarget() : canonical);
+}
+
+} // namespace
+
 QString OverwriteChangedQuestion(const QString &fileName)
 {
-    return QStringLiteral("%1 has been changed by another program since it was loaded or saved.\n"
+    return QStringLiteral("%1 has been changed by another program since it was loaded or saved.%2\n"
                           "Do you want to overwrite it ?")
-        .arg(fileName);
+        .arg(fileName, LinkNote(fileName));
 }
 
 QString OverwriteReadOnlyQuestion(const QString &fileName)
 {
-    return QStringLiteral("%1 is read-only.\nDo you want to overwrite it ?").arg(fileName);
+    return QStringLiteral("%1 is read-only.%2\nDo you want to overwrite it ?").arg(fileName, LinkNote(fileName));
 }

@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -652,6 +655,36 @@ TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlighter
         kPatienceMs))
         << visible().join(' ').toStdString();
 }
+
+// A name that is not valid UTF-8 cannot be listed or opened; the explorer
+// says which, for the root and for each folder it opens.
+TEST_F(ProjectDialogsTest, ProjectExplorerSaysWhichNamesItCannotList)
+{
+    const QString root = Folder("odd");
+    QDir().mkpath(root + "/sub");
+    for (const QByteArray &name : {QByteArray("/caf\xe9.php"), QByteArray("/sub/\xff.html"), QByteArray("/fine.php")}) {
+        const int fd = ::open((QFile::encodeName(root) + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QUuid project = CreateGUID();
+    projects->WriteString(GUIDToString(project), "LocalPath", root);
+    {
+        TProjectExplorerForm explorer(*projects, *settings, projectPath);
+        explorer.SetActiveProject(project);
+        EXPECT_FALSE(explorer.NotListedNote->isHidden());
+        EXPECT_TRUE(explorer.NotListedNote->text().contains("caf\\xe9.php")) << explorer.NotListedNote->text().toStdString();
+        // Opening the sub-folder reads it.
+        const QModelIndex sub = explorer.LocalModel->index(root + "/sub");
+        explorer.LocalView->expand(sub);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return explorer.NotListedNote->text().contains("sub/\\xff.html"); },
+                                    kPatienceMs))
+            << explorer.NotListedNote->text().toStdString();
+    }
+    for (const QByteArray &name : {QByteArray("/caf\xe9.php"), QByteArray("/sub/\xff.html")})
+        ::unlink((QFile::encodeName(root) + name).constData());
+}
+
 
 } // namespace
 

@@ -207,9 +207,11 @@ TEST_F(Document, SavingAsksBeforeOverwritingAnotherProgramsChange)
         const char *what;
         QByteArray theirs;
         bool replaceFile; // written as a new file renamed over the name
+        bool link = false; // the name swapped for a link to another file: Yes writes there
     } cases[] = {
         {"longer, time kept", "theirs, longer\n", false},
         {"same size, new file, time kept", "THEIR\n", true},
+        {"swapped for a symbolic link", "elsewhere\n", false, true},
     };
     for (const auto &c : cases) {
         WriteFile(QStringLiteral("a.php"), "mine0\n");
@@ -217,7 +219,8 @@ TEST_F(Document, SavingAsksBeforeOverwritingAnotherProgramsChange)
         Replace(form, QStringLiteral("edited"));
         const QDateTime loaded = QFileInfo(Path(QStringLiteral("a.php"))).lastModified();
         const QString target = Path(QStringLiteral("a.php"));
-        const QString written = c.replaceFile ? Path(QStringLiteral("b.tmp")) : target;
+        const QString elsewhere = Path(QStringLiteral("elsewhere.php"));
+        const QString written = c.replaceFile ? Path(QStringLiteral("b.tmp")) : c.link ? elsewhere : target;
         {
             QFile file(written);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -227,23 +230,37 @@ TEST_F(Document, SavingAsksBeforeOverwritingAnotherProgramsChange)
         if (c.replaceFile) {
             ASSERT_EQ(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()), 0);
         }
+        if (c.link) {
+            ASSERT_TRUE(QFile::remove(target));
+            ASSERT_TRUE(QFile::link(elsewhere, target));
+        }
         messages.clear();
         kinds.clear();
         answers = {mrNo};
         EXPECT_FALSE(form->DoSaveFile()) << c.what;
         ASSERT_EQ(messages.size(), 1) << c.what;
         EXPECT_TRUE(messages[0].contains(QStringLiteral("changed by another program"))) << c.what;
+        EXPECT_EQ(messages[0].contains(QStringLiteral("is a symbolic link: Yes writes into the file it points to, ") +
+                                       QFileInfo(elsewhere).canonicalFilePath()),
+                  c.link)
+            << c.what << ": " << messages[0].toStdString();
         EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo) << c.what;
         EXPECT_EQ(ReadFile(QStringLiteral("a.php")), c.theirs) << c.what;
         EXPECT_TRUE(form->Editor->Modified()) << c.what;
         answers = {mrYes};
         EXPECT_TRUE(form->DoSaveFile()) << c.what;
         EXPECT_EQ(ReadFile(QStringLiteral("a.php")), "edited") << c.what;
+        if (c.link) {
+            EXPECT_EQ(ReadFile(QStringLiteral("elsewhere.php")), "edited") << c.what;
+            EXPECT_TRUE(QFileInfo(target).isSymLink()) << c.what;
+        }
         // Saved: the next save has nothing to ask.
         messages.clear();
         Replace(form, QStringLiteral("again"));
         EXPECT_TRUE(form->DoSaveFile()) << c.what;
         EXPECT_TRUE(messages.isEmpty()) << c.what;
+        if (c.link)
+            QFile::remove(target);
     }
 }
 

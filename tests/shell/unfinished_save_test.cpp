@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,21 +70,49 @@ TEST_F(UnfinishedSaves, TheStartOffersTheOldTextBack)
     CrashWhileSaving(QStringLiteral("kept.php"), old);
     const QByteArray mixed = ReadFile(QStringLiteral("kept.php"));
     // Sorted by the copies' names: kept.php is asked about first.
+    const QByteArray putBackMixed = ReadFile(QStringLiteral("put-back.php"));
     answers = {mrNo, mrYes};
-    OfferUnfinishedSaves();
-    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(OfferUnfinishedSaves(), 1);
+    ASSERT_EQ(messages.size(), 3) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("kept.php")))))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
+    // Untouched since the stop: the old text back is the default.
     EXPECT_EQ(kinds[0], TMessageKind::mkQuestion);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php.link")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("kept.php")), mixed);
-    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+    // What the old text replaced is kept, and the user is told where.
+    ASSERT_EQ(Copies().size(), 1) << Copies().join(u' ').toStdString();
+    const QString kept = copies.filePath(Copies()[0]);
+    EXPECT_EQ(kinds[2], TMessageKind::mkInformation);
+    EXPECT_TRUE(messages[2].contains(kept)) << messages[2].toStdString();
+    EXPECT_EQ(ReadFile(kept), putBackMixed);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     // Answered once: the next start asks nothing.
     OfferUnfinishedSaves();
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.size(), 3);
+}
+
+// A file that another program put right after the stop is said to be
+// changed, and Enter keeps it.
+TEST_F(UnfinishedSaves, AFileChangedSinceTheStopIsKeptOnEnter)
+{
+    const QByteArray old(200000, 'o');
+    CrashWhileSaving(QStringLiteral("repaired.php"), old);
+    const QByteArray repaired = "<?php\n// put right by hand after the crash, 59 bytes long!\n";
+    WriteFile(QStringLiteral("repaired.php"), repaired);
+    answers = {mrNo};
+    EXPECT_EQ(OfferUnfinishedSaves(), 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("changed since"))) << messages[0].toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("repaired.php")), repaired);
+    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
 }
 
 // A file that cannot take the old text back says so, and the copy stays for

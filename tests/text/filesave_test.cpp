@@ -353,11 +353,16 @@ TEST_F(FileSave, ACrashMidWayIsOfferedBackAtTheNextStart)
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].FileName, linked);
         EXPECT_EQ(ReadFile(found[0].CopyName), old);
+        EXPECT_FALSE(found[0].Changed) << "the file is as the stop left it";
         if (restore) {
-            RestoreUnfinishedSave(found[0]);
+            const QString kept = RestoreUnfinishedSave(found[0]);
             EXPECT_EQ(ReadFile(linked), old);
             EXPECT_EQ(ReadFile(other), old) << "put back in place: the link stays";
             EXPECT_EQ(StatOf(linked).st_nlink, 2u);
+            EXPECT_EQ(ReadFile(kept), mixed) << "what the old text replaced is kept";
+            EXPECT_EQ(StatOf(kept).st_mode & 07777, 0600u);
+            EXPECT_EQ(Copies(), QStringList(QFileInfo(kept).fileName()));
+            QFile::remove(kept);
         } else {
             DiscardUnfinishedSave(found[0]);
             EXPECT_EQ(ReadFile(linked), mixed);
@@ -380,6 +385,106 @@ TEST_F(FileSave, ACrashMidWayIsOfferedBackAtTheNextStart)
     ASSERT_TRUE(Save(single, "saved"));
     EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
     EXPECT_EQ(ReadFile(single), "saved");
+}
+
+// The next start tells a file as the stop left it from one that another
+// program wrote since: only the first may take the old text back unasked.
+TEST_F(FileSave, AChangeAfterTheStopIsTold)
+{
+    const QString name = Path(QStringLiteral("big.php"));
+    const QString other = Path(QStringLiteral("big-link.php"));
+    const QByteArray old(3 << 20, 'o');
+    const QByteArray repaired = "<?php\n// put right by hand after the crash, 59 bytes long!\n";
+    ASSERT_EQ(repaired.size(), 59);
+    // The stop comes after 2.5 MiB of the new text went out in pieces.
+    const auto crash = [&] {
+        WriteFile(name, old);
+        if (StatOf(name).st_nlink < 2) {
+            QFile::remove(other);
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()), 0);
+        }
+        const QString report = InChild([&] {
+            SaveFile(name, [](QIODevice &out) {
+                out.write(QByteArray(5 << 19, 'n'));
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            return QStringLiteral("lived on");
+        });
+        ASSERT_EQ(report, QStringLiteral("child ended by signal 9"));
+    };
+    const auto journal = [&] {
+        const QStringList names = QDir(m_copies.path()).entryList({QStringLiteral("*.journal")}, QDir::Files);
+        return names.size() == 1 ? m_copies.filePath(names[0]) : QString();
+    };
+    // Sets the file's time back to what it was, as a careful program might.
+    const auto keepTime = [&](const std::function<void()> &change) {
+        const struct stat before = StatOf(name);
+        change();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), times, 0), 0);
+    };
+    const auto patch = [&](qint64 at, const QByteArray &bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    // Drops the journal's last line: the stop came after a piece reached the
+    // file but before the journal said so.
+    const auto stopWithinPiece = [&] {
+        QByteArray text = ReadFile(journal());
+        text.chop(1);
+        text.truncate(text.lastIndexOf('\n') + 1);
+        WriteFile(journal(), text);
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> after;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"as the stop left it", [] {}, false},
+        {"stopped within a piece", stopWithinPiece, false},
+        {"stopped within a piece, then the old part edited",
+         [&] {
+             stopWithinPiece();
+             keepTime([&] { patch((5 << 19) + 1000, "x"); });
+         },
+         true},
+        {"repaired by another program", [&] { WriteFile(name, repaired); }, true},
+        {"one written byte changed, same size and time", [&] { keepTime([&] { patch(1000, "x"); }); }, true},
+        {"replaced by another file with the same bytes",
+         [&] {
+             const QByteArray now = ReadFile(name);
+             ASSERT_TRUE(QFile::remove(name));
+             WriteFile(name, now);
+         },
+         true},
+        {"gone", [&] { ASSERT_TRUE(QFile::remove(name)); }, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        crash();
+        ASSERT_FALSE(journal().isEmpty());
+        test.after();
+        const std::vector<TVeUnfinishedSave> found = FindUnfinishedSaves();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Changed, test.changed);
+        DiscardUnfinishedSave(found[0]);
+    }
+
+    // Putting the old text back over the repair keeps the repair.
+    crash();
+    WriteFile(name, repaired);
+    const std::vector<TVeUnfinishedSave> found = FindUnfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    const QString kept = RestoreUnfinishedSave(found[0]);
+    EXPECT_EQ(ReadFile(name), old);
+    EXPECT_EQ(ReadFile(other), old);
+    EXPECT_EQ(ReadFile(kept), repaired);
+    EXPECT_EQ(StatOf(kept).st_mode & 07777, 0600u);
 }
 
 // A save that runs is none of the look's business, in this process or another.

@@ -1,0 +1,279 @@
+// The real program on an X server of its own when its terminal or its display
+// goes away: the unsaved text is kept aside (private to the user) without a
+// question, and the next start offers it back. And what the command line
+// names: a file that looks like a toolkit option is opened as a file, and a
+// name that cannot be opened is said.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace lost_session_test {
+
+namespace {
+
+const QByteArray kText = "<?php echo 'kept';\n";
+
+QByteArray RunTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+mode_t ModeOf(const QString &name)
+{
+    struct stat st {
+    };
+    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class LostSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xvfb.isEmpty() || m_xdotool.isEmpty())
+            GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/deps.sh test installs them)";
+        ASSERT_TRUE(m_home.isValid());
+        QDir(m_home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        StartServer();
+    }
+
+    void TearDown() override
+    {
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->kill();
+            m_program->waitForFinished(10000);
+        }
+        m_program.reset();
+        StopServer();
+    }
+
+    void StartServer()
+    {
+        m_server = std::make_unique<QProcess>();
+        m_server->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        const QDeadlineTimer deadline(60000);
+        while (!m_server->canReadLine() && m_server->state() != QProcess::NotRunning && !deadline.hasExpired())
+            m_server->waitForReadyRead(100);
+        const QByteArray number = m_server->readLine().trimmed();
+        ASSERT_FALSE(number.isEmpty()) << "the X server did not start";
+        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+
+    void StopServer()
+    {
+        if (!m_server)
+            return;
+        m_server->kill();
+        m_server->waitForFinished(10000);
+        m_server.reset();
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+        return environment;
+    }
+
+    QString KeptFolder() const { return m_home.filePath(QStringLiteral("cache/Tallowmere/Vantora/unsaved")); }
+    QStringList Kept() const { return QDir(KeptFolder()).entryList(QDir::Files | QDir::Hidden); }
+
+    void Start(const QStringList &arguments)
+    {
+        m_program = std::make_unique<QProcess>();
+        m_program->setProcessEnvironment(Environment());
+        m_program->setWorkingDirectory(m_home.path());
+        m_program->start(QStringLiteral(VANTORA_PROGRAM), arguments);
+        ASSERT_TRUE(m_program->waitForStarted(60000));
+        m_main = NewWindow({});
+        ASSERT_FALSE(m_main.isEmpty()) << "no window came up: " << m_program->readAllStandardError().toStdString();
+    }
+
+    QStringList Windows() const
+    {
+        const QByteArray found = RunTool(m_xdotool,
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--pid"), QString::number(m_program->processId())},
+                                         Environment());
+        return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString NewWindow(const QStringList &known)
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && m_program->state() == QProcess::Running) {
+            for (const QString &window : Windows())
+                if (!known.contains(window))
+                    return window;
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    bool WaitForCaption(const QString &ending)
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && m_program->state() == QProcess::Running) {
+            const QByteArray caption = RunTool(m_xdotool, {QStringLiteral("getwindowname"), m_main}, Environment());
+            if (QString::fromUtf8(caption).trimmed().endsWith(ending))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    void Key(const QString &window, const QString &key)
+    {
+        RunTool(m_xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, Environment());
+        RunTool(m_xdotool, {QStringLiteral("key"), key}, Environment());
+    }
+
+    // A file opened and changed by a typed key, not saved.
+    QString StartWithChange()
+    {
+        const QString file = m_home.filePath(QStringLiteral("page.php"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(kText);
+        out.close();
+        Start({file});
+        EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php]")));
+        Key(m_main, QStringLiteral("x"));
+        EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php*]")))
+            << "the key reached no document: " << m_program->readAllStandardError().toStdString();
+        return file;
+    }
+
+    bool WaitForEnd()
+    {
+        if (m_program->waitForFinished(120000))
+            return true;
+        m_program->kill();
+        m_program->waitForFinished(10000);
+        return false;
+    }
+
+    // The program ended: the text is kept, private to the user, the file on
+    // disk untouched; the next start offers the text back and Enter opens it
+    // in the file's window, changed.
+    void ExpectKeptAndOffered(const QString &file)
+    {
+        ASSERT_EQ(Kept().size(), 1) << Kept().join(u' ').toStdString();
+        const QString kept = QDir(KeptFolder()).filePath(Kept()[0]);
+        EXPECT_EQ(ModeOf(KeptFolder()), 0700u);
+        EXPECT_EQ(ModeOf(kept), 0600u);
+        QFile keptFile(kept);
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        const QByteArray keptBytes = keptFile.readAll();
+        EXPECT_TRUE(keptBytes.contains("x" + kText.trimmed())) << keptBytes.toStdString();
+        QFile onDisk(file);
+        ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+        EXPECT_EQ(onDisk.readAll(), kText);
+
+        Start({});
+        const QString question = NewWindow({m_main});
+        ASSERT_FALSE(question.isEmpty()) << "nothing was offered";
+        Key(question, QStringLiteral("Return"));
+        EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php*]"))) << "the kept text did not come back";
+        const QDeadlineTimer deadline(60000);
+        while (!Kept().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(100);
+        EXPECT_TRUE(Kept().isEmpty()) << "once opened, the kept text goes";
+    }
+
+    QTemporaryDir m_home;
+    QString m_xvfb, m_xdotool, m_display, m_main;
+    std::unique_ptr<QProcess> m_server, m_program;
+};
+
+} // namespace
+
+// A closed terminal (SIGHUP) ends the program without a question.
+TEST_F(LostSessionTest, AHangUpKeepsTheUnsavedText)
+{
+    const QString file = StartWithChange();
+    ASSERT_FALSE(HasFailure());
+    ::kill(pid_t(m_program->processId()), SIGHUP);
+    ASSERT_TRUE(WaitForEnd()) << "the program waits for an answer nobody can give";
+    EXPECT_EQ(m_program->exitStatus(), QProcess::NormalExit);
+    ExpectKeptAndOffered(file);
+}
+
+// A lost display connection (the X server went away).
+TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
+{
+    const QString file = StartWithChange();
+    ASSERT_FALSE(HasFailure());
+    StopServer();
+    ASSERT_TRUE(WaitForEnd());
+    StartServer();
+    ExpectKeptAndOffered(file);
+}
+
+// A file named like a toolkit option opens as a file; a missing file and a
+// name that is no UTF-8 are said, not passed over.
+TEST_F(LostSessionTest, TheCommandLineOpensFilesAndSaysWhatItCannot)
+{
+    QFile option(m_home.filePath(QStringLiteral("-reverse")));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.write(kText);
+    option.close();
+    const QByteArray badName = QFile::encodeName(m_home.path()) + "/caf\xe9.php";
+    {
+        FILE *bad = ::fopen(badName.constData(), "w");
+        ASSERT_NE(bad, nullptr);
+        ::fclose(bad);
+    }
+    // The arguments go to the program as bytes: a name that is no UTF-8
+    // cannot pass through a QString, so a shell passes them.
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(Environment());
+    m_program->setWorkingDirectory(m_home.path());
+    m_program->start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" gone.php \"$(printf 'caf\\351.php')\" -reverse"),
+                      QStringLiteral(VANTORA_PROGRAM)});
+    ASSERT_TRUE(m_program->waitForStarted(60000));
+    m_main = NewWindow({});
+    ASSERT_FALSE(m_main.isEmpty()) << m_program->readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForCaption(QStringLiteral("-reverse]"))) << "the file named -reverse was not opened";
+    m_program->kill();
+    m_program->waitForFinished(10000);
+    ::unlink(badName.constData()); // no QString can name it for the folder's removal
+    const QString errors = QString::fromUtf8(m_program->readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Not opened: gone.php: no such file"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Not opened: caf\\xe9.php: its name is not valid UTF-8")))
+        << errors.toStdString();
+}
+
+} // namespace lost_session_test
