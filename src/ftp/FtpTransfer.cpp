@@ -172,6 +172,14 @@ QString Utf8(const std::string &text)
     return QString::fromStdString(text);
 }
 
+// A message and a note on what the failure left, as sentences.
+QString WithNote(const QString &message, const QString &note)
+{
+    const bool ended = message.endsWith(QLatin1Char('.')) || message.endsWith(QLatin1Char('?')) ||
+                       message.endsWith(QLatin1Char('!'));
+    return message + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + note;
+}
+
 // The error (being handled) with a sentence on where the texts are now. A lost connection
 // leaves that unknown until the server has been looked at again: the bare
 // error goes on to the upload's handler of breaks.
@@ -179,7 +187,7 @@ QString Utf8(const std::string &text)
 {
     if (!client.Connected())
         throw; // called from a handler: the error as it came, with its kind
-    throw EFtpError(error.Message() + QLatin1Char(' ') + note, error.ReplyCode());
+    throw EFtpError(WithNote(error.Message(), note), error.ReplyCode());
 }
 
 // Runs a step whose refusal by the server is an answer, not a failure: false
@@ -334,7 +342,7 @@ std::int64_t SizeOrMissing(TFtpClient &client, const std::string &name)
     TLeftovers::Add(TLeftovers::Key(client, state.Folder, state.Name), left);
     if (!left.empty())
         notes << QStringLiteral("The next upload of %1 removes what it left.").arg(Utf8(state.Name));
-    throw EFtpError(error.Message() + QLatin1Char(' ') + notes.join(QLatin1Char(' ')), error.ReplyCode());
+    throw EFtpError(WithNote(error.Message(), notes.join(QLatin1Char(' '))), error.ReplyCode());
 }
 
 // The server's size of a copy just written must be the size sent.
