@@ -633,6 +633,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
         constexpr std::size_t kBatch = 2048;
         int attempt = 1;
         std::vector<TRemoteRow> batch;
+        batch.reserve(kBatch);
         const auto handOver = [&] {
             if (batch.empty())
                 return;
@@ -664,6 +665,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 },
                 Qt::QueuedConnection);
             batch = std::vector<TRemoteRow>();
+            batch.reserve(kBatch);
         };
         const TListEntryHook hook{client};
         client.OnListEntry = [&](const TFtpListEntry &entry) {
@@ -708,6 +710,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     }
     m_folder = QString::fromStdString(folder);
     m_entries.clear();
+    m_entries.reserve(listing.Entries.size());
     for (TFtpListEntry &entry : listing.Entries)
         if (Listed(entry, spec, !refusal.isEmpty()))
             m_entries.push_back(std::move(entry));
