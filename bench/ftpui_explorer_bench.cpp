@@ -91,7 +91,7 @@ void BM_ExplorerOpen(benchmark::State &state)
     double seconds = 0;
     bool complete = false;
     bool checkContent = true;
-    frame->OnOpenFile = [&](const QString &localCopy, const QString &) {
+    frame->OnOpenFile = [&](const QString &localCopy, const QString &, const TRemoteStamp &) {
         seconds = double(clock.nsecsElapsed()) / 1e9;
         meter.Stop();
         // Checked outside the measured time; the whole content once.

@@ -19,8 +19,12 @@ public:
     QString PromptSaveFileName(const QString &, const QString &) override { return QString(); }
     QString ProjectExplorerLocalPath() const override { return QString(); }
     QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
-    bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
-    bool UploadFile(const QUuid &, const QString &, const QByteArray &) override { return false; }
+    bool DownloadFile(const QUuid &, const QString &, QByteArray &, TRemoteStamp &) override { return false; }
+    bool UploadFile(const QUuid &, const QString &, const QByteArray &, TRemoteStamp &,
+                    const std::function<bool()> &) override
+    {
+        return false;
+    }
     void DocumentLoadFailed(QWidget *, const QString &) override {}
 
     bool WordWrap = false;

@@ -28,3 +28,11 @@ class EFtpCancelled : public EFtpError
 public:
     using EFtpError::EFtpError;
 };
+
+// The user (or the caller on the user's behalf) declined a step: nothing was
+// changed, and there is nothing to show.
+class EFtpDeclined : public EFtpError
+{
+public:
+    using EFtpError::EFtpError;
+};

@@ -8,8 +8,12 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QStringList>
 
 #include <exception>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accounts, const TIniFile *settings)
@@ -83,18 +87,48 @@ std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name)
     return entry && entry->ItemType == ditFile ? entry->Size : -1;
 }
 
-void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest)
+TRemoteStamp RemoteFileStamp(TFtpClient &client, const std::string &name)
 {
-    const std::int64_t expected = RemoteFileSize(client, name);
+    TRemoteStamp stamp;
+    stamp.Size = client.Size(name);
+    const TFtpReply reply = client.Quote("MDTM " + name);
+    if (reply.Code == 213)
+        stamp.Time = reply.Text();
+    if (stamp.Size >= 0 && !stamp.Time.empty())
+        return stamp;
+    // The listing tells what SIZE or MDTM did not.
+    try {
+        client.List(name);
+    } catch (const EFtpError &) {
+        if (!client.Connected())
+            throw;
+        return stamp;
+    }
+    const TFtpListEntry *entry = FindFtpEntry(client.DirectoryListing().Entries, name);
+    if (!entry || entry->ItemType != ditFile)
+        return stamp;
+    if (stamp.Size < 0)
+        stamp.Size = entry->Size;
+    if (stamp.Time.empty() && entry->ModifiedDate.isValid())
+        stamp.Time = entry->ModifiedDate.toString(Qt::ISODate).toStdString();
+    return stamp;
+}
+
+void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest, TRemoteStamp *stamp)
+{
+    const TRemoteStamp before = stamp ? RemoteFileStamp(client, name) : TRemoteStamp();
+    const std::int64_t expected = stamp ? before.Size : RemoteFileSize(client, name);
     const std::int64_t received = client.Get(name, dest);
     if (expected >= 0 && received != expected)
         throw EFtpError(QStringLiteral("%1: the server sent %2 of the file's %3 bytes; the download is incomplete")
                             .arg(QString::fromStdString(name))
                             .arg(received)
                             .arg(expected));
+    if (stamp)
+        *stamp = before;
 }
 
-void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data)
+void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data, TRemoteStamp *stamp)
 {
     try {
         const std::string name = Prepare(client, remotePath);
@@ -102,9 +136,12 @@ void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArra
         QByteArray received;
         QBuffer sink(&received);
         sink.open(QIODevice::WriteOnly);
-        GetWholeFile(client, name, sink);
+        TRemoteStamp read;
+        GetWholeFile(client, name, sink, stamp ? &read : nullptr);
         client.Quit();
         data = received;
+        if (stamp)
+            *stamp = read;
     } catch (...) {
         client.Disconnect();
         throw;
@@ -135,10 +172,22 @@ QString Utf8(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The error with a sentence on where the texts are now.
-[[noreturn]] void FailWithNote(const EFtpError &error, const QString &note)
+// A message and a note on what the failure left, as sentences.
+QString WithNote(const QString &message, const QString &note)
 {
-    throw EFtpError(error.Message() + QLatin1Char(' ') + note, error.ReplyCode());
+    const bool ended = message.endsWith(QLatin1Char('.')) || message.endsWith(QLatin1Char('?')) ||
+                       message.endsWith(QLatin1Char('!'));
+    return message + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + note;
+}
+
+// The error (being handled) with a sentence on where the texts are now. A lost connection
+// leaves that unknown until the server has been looked at again: the bare
+// error goes on to the upload's handler of breaks.
+[[noreturn]] void FailWithNote(TFtpClient &client, const EFtpError &error, const QString &note)
+{
+    if (!client.Connected())
+        throw; // called from a handler: the error as it came, with its kind
+    throw EFtpError(WithNote(error.Message(), note), error.ReplyCode());
 }
 
 // Runs a step whose refusal by the server is an answer, not a failure: false
@@ -168,6 +217,171 @@ bool RemoteExists(TFtpClient &client, const std::string &name)
     return found;
 }
 
+// The copies broken uploads left on servers, by server, folder and file, each
+// with its size when it was last seen (-1: not seen). Only names an upload
+// made itself (free names, see FreeRemoteName) are noted, and a copy is
+// removed later only while it still has that size, so that nothing of the
+// user's goes.
+using TLeftoverList = std::map<std::string, std::int64_t>;
+
+class TLeftovers
+{
+public:
+    static std::string Key(const TFtpClient &client, const std::string &folder, const std::string &name)
+    {
+        return client.Username + '@' + client.Host + ' ' + folder + '/' + name;
+    }
+    static void Add(const std::string &key, const TLeftoverList &names)
+    {
+        const std::lock_guard lock(s_mutex);
+        for (const auto &[name, size] : names)
+            if (!name.empty())
+                s_names[key][name] = size;
+    }
+    static TLeftoverList Take(const std::string &key)
+    {
+        const std::lock_guard lock(s_mutex);
+        const auto it = s_names.find(key);
+        if (it == s_names.end())
+            return {};
+        TLeftoverList names = std::move(it->second);
+        s_names.erase(it);
+        return names;
+    }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline std::map<std::string, TLeftoverList> s_names;
+};
+
+// How far an upload has gone: what each name may hold.
+struct TUploadState {
+    std::string Folder;
+    std::string Name;
+    std::int64_t Size = 0;        // of the new text
+    std::string Temporary;        // the whole copy's name
+    bool TemporaryStarted = false; // STOR of it sent
+    bool TargetTouched = false;   // a rename onto the target, or a write of it, sent
+    bool TargetDirect = false;    // the target was being written in place
+    std::string Backup;           // the name the previous file was to step aside to
+};
+
+// The size of a name, -1 when it is not there (or the server cannot tell).
+std::int64_t SizeOrMissing(TFtpClient &client, const std::string &name)
+{
+    return name.empty() ? -1 : RemoteFileSize(client, name);
+}
+
+// The connection broke: what is on the server now, looked at over a new
+// connection (unless the user cancelled), goes into the message. A partial
+// temporary copy is removed; the copies that stay are noted for the next
+// upload to remove.
+[[noreturn]] void FailAfterBreak(TFtpClient &client, const TUploadState &state, const EFtpError &error)
+{
+    QStringList notes;
+    TLeftoverList left;
+    bool checked = false;
+    if (!dynamic_cast<const EFtpCancelled *>(&error)) {
+        try {
+            client.Connect();
+            if (!state.Folder.empty())
+                client.ChangeDir(state.Folder);
+            const std::int64_t temporary = state.TemporaryStarted ? SizeOrMissing(client, state.Temporary) : -1;
+            const std::int64_t target = SizeOrMissing(client, state.Name);
+            const std::int64_t backup = SizeOrMissing(client, state.Backup);
+            if (temporary == state.Size) {
+                notes << QStringLiteral("The new text is whole in %1.").arg(Utf8(state.Temporary));
+                left[state.Temporary] = temporary;
+            } else if (temporary >= 0) {
+                if (Refusable(client, [&] { client.Delete(state.Temporary); })) {
+                    notes << QStringLiteral("The partial copy %1 was removed.").arg(Utf8(state.Temporary));
+                } else {
+                    notes << QStringLiteral("%1 holds part of the new text.").arg(Utf8(state.Temporary));
+                    left[state.Temporary] = temporary;
+                }
+            }
+            if (!state.TargetTouched)
+                notes << QStringLiteral("%1 is unchanged.").arg(Utf8(state.Name));
+            else if (target < 0)
+                notes << QStringLiteral("%1 is not on the server.").arg(Utf8(state.Name));
+            else if (target == state.Size && (state.TargetDirect || temporary < 0))
+                notes << QStringLiteral("%1 holds the new text (%2 bytes).").arg(Utf8(state.Name)).arg(target);
+            else if (state.TargetDirect)
+                notes << QStringLiteral("%1 holds only %2 of the new text's %3 bytes.")
+                             .arg(Utf8(state.Name))
+                             .arg(target)
+                             .arg(state.Size);
+            else
+                notes << QStringLiteral("%1 is unchanged.").arg(Utf8(state.Name));
+            if (backup >= 0) {
+                notes << QStringLiteral("The previous content is in %1.").arg(Utf8(state.Backup));
+                left[state.Backup] = backup;
+            }
+            client.Quit();
+            checked = true;
+        } catch (const EFtpError &) {
+            client.Disconnect();
+        }
+    }
+    if (!checked) {
+        // Unknown: every name the upload had reached may hold a copy.
+        notes.clear();
+        notes << QStringLiteral("What is on the server could not be checked:");
+        if (state.TemporaryStarted) {
+            notes << QStringLiteral("%1 may hold the new text, whole or in part;").arg(Utf8(state.Temporary));
+            left[state.Temporary] = -1;
+        }
+        if (!state.Backup.empty()) {
+            notes << QStringLiteral("%1 may hold the previous content;").arg(Utf8(state.Backup));
+            left[state.Backup] = -1;
+        }
+        notes << (state.TargetTouched ? QStringLiteral("%1 may be changed or incomplete.")
+                                      : QStringLiteral("%1 is unchanged."))
+                     .arg(Utf8(state.Name));
+    }
+    TLeftovers::Add(TLeftovers::Key(client, state.Folder, state.Name), left);
+    if (!left.empty())
+        notes << QStringLiteral("The next upload of %1 removes what it left.").arg(Utf8(state.Name));
+    throw EFtpError(WithNote(error.Message(), notes.join(QLatin1Char(' '))), error.ReplyCode());
+}
+
+// The server's size of a copy just written must be the size sent.
+void CheckStored(TFtpClient &client, const std::string &copy, std::int64_t size, const QString &note)
+{
+    const std::int64_t stored = RemoteFileSize(client, copy);
+    if (stored == size)
+        return;
+    if (stored < 0)
+        throw EFtpError(QStringLiteral("The server does not tell the size of %1, so the upload cannot be checked. %2")
+                            .arg(Utf8(copy), note));
+    throw EFtpError(
+        QStringLiteral("The server kept %1 of the %2 bytes sent to %3. %4").arg(stored).arg(size).arg(Utf8(copy), note));
+}
+
+// Removes the copies earlier broken uploads of the file left; the names removed.
+std::vector<std::string> RemoveLeftovers(TFtpClient &client, const std::string &key)
+{
+    std::vector<std::string> removed;
+    TLeftoverList kept;
+    for (const auto &[name, size] : TLeftovers::Take(key)) {
+        try {
+            const std::int64_t now = RemoteFileSize(client, name);
+            if (now < 0 || (size >= 0 && now != size))
+                continue; // gone, or no longer the copy that was left
+            if (Refusable(client, [&] { client.Delete(name); })) {
+                client.LogStatus("Removed " + name + ", left by an earlier upload that broke off");
+                removed.push_back(name);
+            } else {
+                kept[name] = size;
+            }
+        } catch (const EFtpError &) {
+            kept[name] = size; // the connection went; the next upload tries again
+        }
+    }
+    TLeftovers::Add(key, kept);
+    return removed;
+}
+
 } // namespace
 
 std::string FreeRemoteName(TFtpClient &client, const std::string &base)
@@ -181,118 +395,188 @@ std::string FreeRemoteName(TFtpClient &client, const std::string &base)
     return candidate;
 }
 
-void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
-                     const TAllowDirectWrite &allowDirect)
+TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
+                              const TUploadOptions &options)
 {
     QByteArray bytes = data;
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
 
-    // The file being replaced: whether it exists, and its mode, which the new
-    // one keeps.
-    const TFtpListEntry *existing = nullptr;
-    Refusable(client, [&] {
-        client.List(name);
-        existing = FindFtpEntry(client.DirectoryListing().Entries, name);
-    });
-    const bool replacing = existing != nullptr;
-    const int mode = existing ? FtpEntryMode(*existing) : -1;
+    TUploadState state;
+    state.Name = name;
+    state.Size = data.size();
+    state.Folder = client.RetrieveCurrentDir();
+    const std::string key = TLeftovers::Key(client, state.Folder, name);
 
-    // The names the upload uses beside the file are free ones: a file of the
-    // user's that happens to bear one is never written over or deleted.
-    const std::string temporary = FreeRemoteName(client, UploadTemporaryName(name));
+    // Another change on the server since the document read or wrote the file
+    // is overwritten only when the user says so.
+    if (options.Expected && options.Expected->Known() && RemoteFileStamp(client, name) != *options.Expected &&
+        (!options.AllowChanged || !options.AllowChanged(name)))
+        throw EFtpDeclined(
+            QStringLiteral("%1 was not uploaded: it has changed on the server since it was opened or saved")
+                .arg(Utf8(name)));
+
+    TUploadResult result;
     try {
-        client.Put(source, temporary);
-    } catch (const EFtpError &error) {
-        if (client.LastTransferRefused() && client.Connected() && error.ReplyCode() >= 500) {
-            // No new file may be made here: the target can only be written
-            // over in place, and a broken transfer would leave it cut short.
-            if (!allowDirect || !allowDirect(name))
-                throw EFtpError(
-                    QStringLiteral("%1 was not written: the server allows no new file in this folder").arg(Utf8(name)),
-                    error.ReplyCode());
-            client.LogStatus("Writing " + name + " directly: the server allows no new file here");
-            source.seek(0);
-            client.Put(source, name);
-            return;
+        // The file being replaced: whether it exists, and its mode, which the
+        // new one keeps.
+        const TFtpListEntry *existing = nullptr;
+        Refusable(client, [&] {
+            client.List(name);
+            existing = FindFtpEntry(client.DirectoryListing().Entries, name);
+        });
+        const bool replacing = existing != nullptr;
+        const int mode = existing ? FtpEntryMode(*existing) : -1;
+
+        // The names the upload uses beside the file are free ones: a file of
+        // the user's that happens to bear one is never written over or deleted.
+        state.Temporary = FreeRemoteName(client, UploadTemporaryName(name));
+        const QString unchanged = QStringLiteral("%1 is unchanged.").arg(Utf8(name));
+        try {
+            state.TemporaryStarted = true;
+            client.Put(source, state.Temporary);
+        } catch (const EFtpError &error) {
+            if (client.LastTransferRefused() && client.Connected() && error.ReplyCode() >= 500) {
+                // No new file may be made here: the target can only be written
+                // over in place, and a broken transfer would leave it cut short.
+                state.TemporaryStarted = false;
+                if (!options.AllowDirect || !options.AllowDirect(name))
+                    throw EFtpError(
+                        QStringLiteral("%1 was not written: the server allows no new file in this folder").arg(Utf8(name)),
+                        error.ReplyCode());
+                client.LogStatus("Writing " + name + " directly: the server allows no new file here");
+                source.seek(0);
+                state.TargetTouched = state.TargetDirect = true;
+                client.Put(source, name);
+                CheckStored(client, name, state.Size, QStringLiteral("%1 is incomplete.").arg(Utf8(name)));
+                result.Stamp = RemoteFileStamp(client, name);
+                result.Removed = RemoveLeftovers(client, key);
+                return result;
+            }
+            // The target is untouched; a partial copy goes.
+            if (client.Connected())
+                Refusable(client, [&] { client.Delete(state.Temporary); });
+            throw;
         }
-        // The target is untouched; a partial copy goes.
-        if (client.Connected())
-            Refusable(client, [&] { client.Delete(temporary); });
+        // A copy the server cut short never replaces the file.
+        try {
+            CheckStored(client, state.Temporary, state.Size, unchanged);
+        } catch (const EFtpError &) {
+            if (client.Connected())
+                Refusable(client, [&] { client.Delete(state.Temporary); });
+            throw;
+        }
+
+        const QString whole = QStringLiteral("The new text is whole in %1; %2 is unchanged.")
+                                   .arg(Utf8(state.Temporary), Utf8(name));
+        bool renamed = false;
+        try {
+            if (mode >= 0)
+                Refusable(client, [&] { client.Chmod(mode, state.Temporary); });
+            state.TargetTouched = true;
+            renamed = Refusable(client, [&] { client.Rename(state.Temporary, name); });
+            state.TargetTouched = renamed;
+        } catch (const EFtpError &error) {
+            TLeftovers::Add(key, {{state.Temporary, state.Size}});
+            FailWithNote(client, error, whole);
+        }
+
+        bool aside = false;
+        if (!renamed && replacing) {
+            // No rename over an existing file here: the old one steps aside first.
+            try {
+                state.Backup = FreeRemoteName(client, UploadBackupName(name));
+                aside = Refusable(client, [&] { client.Rename(name, state.Backup); });
+                if (!aside)
+                    state.Backup.clear();
+            } catch (const EFtpError &error) {
+                TLeftovers::Add(key, {{state.Temporary, state.Size}});
+                FailWithNote(client, error, whole);
+            }
+            if (aside) {
+                try {
+                    state.TargetTouched = true;
+                    client.Rename(state.Temporary, name);
+                    renamed = true;
+                } catch (const EFtpError &error) {
+                    if (!client.Connected())
+                        throw;
+                    TLeftovers::Add(key, {{state.Temporary, state.Size}});
+                    if (Refusable(client, [&] { client.Rename(state.Backup, name); }))
+                        FailWithNote(client, error, whole);
+                    TLeftovers::Add(key, {{state.Backup, -1}});
+                    FailWithNote(client, error,
+                                 QStringLiteral("The new text is whole in %1, the previous content in %2.")
+                                     .arg(Utf8(state.Temporary), Utf8(state.Backup)));
+                }
+                if (!Refusable(client, [&] { client.Delete(state.Backup); })) {
+                    client.LogStatus("The previous content of " + name + " stays in " + state.Backup);
+                    TLeftovers::Add(key, {{state.Backup, -1}});
+                }
+            }
+        }
+
+        if (!renamed) {
+            // The server renames nothing: the target is written directly
+            // while the whole copy stays under the temporary name until the
+            // target is whole.
+            client.LogStatus("Writing " + name + " directly: the server does not rename it; the new text stays in " +
+                             state.Temporary + " until then");
+            source.seek(0);
+            const QString incomplete = QStringLiteral("The new text is whole in %1; %2 may be incomplete.")
+                                           .arg(Utf8(state.Temporary), Utf8(name));
+            try {
+                state.TargetTouched = state.TargetDirect = true;
+                client.Put(source, name);
+                CheckStored(client, name, state.Size, incomplete);
+            } catch (const EFtpError &error) {
+                TLeftovers::Add(key, {{state.Temporary, state.Size}});
+                FailWithNote(client, error, incomplete);
+            }
+            if (!Refusable(client, [&] { client.Delete(state.Temporary); }))
+                TLeftovers::Add(key, {{state.Temporary, state.Size}});
+        }
+        result.Stamp = RemoteFileStamp(client, name);
+        result.Removed = RemoveLeftovers(client, key);
+    } catch (const EFtpError &error) {
+        if (dynamic_cast<const EFtpDeclined *>(&error))
+            throw;
+        if (!client.Connected())
+            FailAfterBreak(client, state, error);
         throw;
     }
+    return result;
+}
 
-    const QString whole =
-        QStringLiteral("The new text is whole in %1; %2 is unchanged.").arg(Utf8(temporary), Utf8(name));
+void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
+                     const TAllowDirectWrite &allowDirect)
+{
+    TUploadOptions options;
+    options.AllowDirect = allowDirect;
+    StoreRemoteFile(client, name, data, options);
+}
+
+TUploadResult UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
+                               const TUploadOptions &options)
+{
     try {
-        if (mode >= 0)
-            Refusable(client, [&] { client.Chmod(mode, temporary); });
-        if (Refusable(client, [&] { client.Rename(temporary, name); }))
-            return;
-    } catch (const EFtpError &error) {
-        FailWithNote(error, whole);
+        const std::string name = Prepare(client, remotePath);
+        client.LogStatus("Uploading " + remotePath.toStdString());
+        TUploadResult result = StoreRemoteFile(client, name, data, options);
+        client.Quit();
+        return result;
+    } catch (...) {
+        client.Disconnect();
+        throw;
     }
-
-    if (replacing) {
-        // No rename over an existing file here: the old one steps aside first.
-        bool aside = false;
-        std::string backup;
-        try {
-            backup = FreeRemoteName(client, UploadBackupName(name));
-            aside = Refusable(client, [&] { client.Rename(name, backup); });
-        } catch (const EFtpError &error) {
-            if (backup.empty())
-                FailWithNote(error, whole);
-            // Unknown whether the rename aside happened before the connection broke.
-            FailWithNote(error, QStringLiteral("The new text is whole in %1; the previous content is in %2 or in %3.")
-                                    .arg(Utf8(temporary), Utf8(name), Utf8(backup)));
-        }
-        if (aside) {
-            try {
-                client.Rename(temporary, name);
-            } catch (const EFtpError &error) {
-                if (client.Connected() && Refusable(client, [&] { client.Rename(backup, name); }))
-                    FailWithNote(error, whole);
-                FailWithNote(error, QStringLiteral("The new text is whole in %1, the previous content in %2.")
-                                        .arg(Utf8(temporary), Utf8(backup)));
-            }
-            try {
-                if (!Refusable(client, [&] { client.Delete(backup); }))
-                    client.LogStatus("The previous content of " + name + " stays in " + backup);
-            } catch (const EFtpError &) {
-                // The new file is in place; only the old copy is left behind.
-            }
-            return;
-        }
-    }
-
-    // The server renames nothing: the target is written directly while the
-    // whole copy stays under the temporary name until the target is whole.
-    client.LogStatus("Writing " + name + " directly: the server does not rename it; the new text stays in " +
-                     temporary + " until then");
-    source.seek(0);
-    try {
-        client.Put(source, name);
-    } catch (const EFtpError &error) {
-        FailWithNote(
-            error,
-            QStringLiteral("The new text is whole in %1; %2 may be incomplete.").arg(Utf8(temporary), Utf8(name)));
-    }
-    Refusable(client, [&] { client.Delete(temporary); });
 }
 
 void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
                       const TAllowDirectWrite &allowDirect)
 {
-    try {
-        const std::string name = Prepare(client, remotePath);
-        client.LogStatus("Uploading " + remotePath.toStdString());
-        StoreRemoteFile(client, name, data, allowDirect);
-        client.Quit();
-    } catch (...) {
-        client.Disconnect();
-        throw;
-    }
+    TUploadOptions options;
+    options.AllowDirect = allowDirect;
+    UploadRemoteFile(client, remotePath, data, options);
 }
 
 void RunFtpJob(const std::function<void()> &job)

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class TIniFile;
 
@@ -34,14 +37,28 @@ QString RemoteName(const QString &remotePath);
 // else its entry in a listing of that name; -1 when neither tells.
 std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name);
 
+// What the server tells of a file: its size and its modification time (the
+// MDTM answer, or else the listing's date). A document keeps the stamp of the
+// file as it read or last wrote it, so that a change made on the server since
+// is noticed before an upload overwrites it.
+struct TRemoteStamp {
+    std::int64_t Size = -1; // -1: unknown, or no such file
+    std::string Time;       // empty: unknown, or no such file
+    bool Known() const { return Size >= 0 || !Time.empty(); }
+    bool operator==(const TRemoteStamp &) const = default;
+};
+TRemoteStamp RemoteFileStamp(TFtpClient &client, const std::string &name);
+
 // RETR of a file of the current folder into dest. As many bytes must arrive as
 // the server said the file holds (RemoteFileSize): a transfer that ends short
-// or runs long raises EFtpError even when the server reported success.
-void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest);
+// or runs long raises EFtpError even when the server reported success. The
+// file's stamp as it was read goes to stamp when given.
+void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest, TRemoteStamp *stamp = nullptr);
 
 // Connect, change to the folder, fetch the whole file (GetWholeFile) into
 // data, quit. On failure data is left as it was and the error is raised.
-void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data);
+void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data,
+                        TRemoteStamp *stamp = nullptr);
 
 // Asked, on the thread that runs the upload, before a file is written over
 // directly because the server allows no new file in its folder; false stops.
@@ -50,9 +67,29 @@ using TAllowDirectWrite = std::function<bool(const std::string &name)>;
 // The question asked before a file is written over in place.
 QString DirectWriteQuestion(const QString &name);
 
+// What an upload checks and asks on its way.
+struct TUploadOptions {
+    // Asked before the file is written over in place (see StoreRemoteFile).
+    TAllowDirectWrite AllowDirect;
+    // The file as the document last read or wrote it. When it is known and
+    // the server's file differs from it (changed, or gone), AllowChanged is
+    // asked first; without it, or when it says no, nothing is written and
+    // EFtpDeclined is raised.
+    const TRemoteStamp *Expected = nullptr;
+    std::function<bool(const std::string &name)> AllowChanged;
+};
+
+// What a successful upload did besides storing the bytes.
+struct TUploadResult {
+    TRemoteStamp Stamp;               // the file as written
+    std::vector<std::string> Removed; // copies left by earlier broken uploads of the file, now removed
+};
+
 // Connect, change to the folder, store the bytes (StoreRemoteFile), quit.
+TUploadResult UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
+                               const TUploadOptions &options = {});
 void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByteArray &data,
-                      const TAllowDirectWrite &allowDirect = {});
+                      const TAllowDirectWrite &allowDirect);
 
 // Stores the bytes as name on a connection already in the target's folder,
 // so that a whole copy of them is on the server before the old file goes:
@@ -65,11 +102,19 @@ void UploadRemoteFile(TFtpClient &client, const QString &remotePath, const QByte
 //    whole.
 // Where the server allows no new file in the folder at all, the target is
 // written directly, and only when allowDirect (asked first) agrees.
-// A failure raises EFtpError; when both copies are left on the server, its
-// message says which name holds the new text and which the previous one. A
-// partial temporary copy is removed where the connection allows it.
+// Each copy written is checked against the server's size of it before
+// anything else happens: a server that kept fewer bytes than were sent (and
+// still reported success) fails the upload, and the old file stays.
+// A failure raises EFtpError whose message says what is on the server. Where
+// the connection broke, the upload connects again to look (unless the user
+// cancelled): a partial temporary copy is removed, and the names that still
+// hold a copy (the whole new text, or the previous content) are named. Those
+// copies are noted, and the next successful upload of the file removes them
+// and lists them in TUploadResult::Removed.
+TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
+                              const TUploadOptions &options = {});
 void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
-                     const TAllowDirectWrite &allowDirect = {});
+                     const TAllowDirectWrite &allowDirect);
 
 // The temporary name an upload of that name goes to first, and the name the
 // previous file is kept under while the new one is renamed in. Where the

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -189,6 +190,14 @@ public:
     }
 
     const QString &Name() const { return m_name; }
+    // The entry as listed again (after an upload changed the file).
+    void Update(const TFtpListEntry &entry)
+    {
+        m_size = entry.Size;
+        m_date = entry.ModifiedDate;
+        m_permissions = entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions;
+        emitDataChanged();
+    }
     TFtpItemType Kind() const { return m_kind; }
     qint64 Size() const { return m_size; }
     const std::string &Permissions() const { return m_permissions; }
@@ -498,6 +507,10 @@ bool TFtpBrowserFrame::LoadSession(const QUuid &account)
     m_account = account;
     if (!AccountsIni)
         return false;
+    if (!AccountsIni->SectionExists(account.toString(QUuid::WithBraces).toUpper())) {
+        Log(QStringLiteral("EXCEPTION:> %1").arg(MissingAccountMessage(account)));
+        return false;
+    }
     ::LoadSession(m_worker->Client(), account, *AccountsIni, SettingsIni);
     const QString section = account.toString(QUuid::WithBraces).toUpper();
     for (const QString &key : {kAccountUser, kAccountPass}) {
@@ -620,6 +633,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
         constexpr std::size_t kBatch = 2048;
         int attempt = 1;
         std::vector<TRemoteRow> batch;
+        batch.reserve(kBatch);
         const auto handOver = [&] {
             if (batch.empty())
                 return;
@@ -651,6 +665,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 },
                 Qt::QueuedConnection);
             batch = std::vector<TRemoteRow>();
+            batch.reserve(kBatch);
         };
         const TListEntryHook hook{client};
         client.OnListEntry = [&](const TFtpListEntry &entry) {
@@ -695,6 +710,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     }
     m_folder = QString::fromStdString(folder);
     m_entries.clear();
+    m_entries.reserve(listing.Entries.size());
     for (TFtpListEntry &entry : listing.Entries)
         if (Listed(entry, spec, !refusal.isEmpty()))
             m_entries.push_back(std::move(entry));
@@ -900,6 +916,48 @@ bool TFtpBrowserFrame::IsValidRemoteName(const QString &name)
     return true;
 }
 
+QString TFtpBrowserFrame::MissingAccountMessage(const QUuid &account)
+{
+    return QStringLiteral("The FTP account %1 no longer exists (it was deleted in Tools > FTP Accounts).")
+        .arg(account.toString(QUuid::WithBraces).toUpper());
+}
+
+void TFtpBrowserFrame::RemoteFileChanged(const QUuid &account, const QString &remotePath)
+{
+    if (account != m_account || m_busy || !Connected() || RemoteFolder(remotePath) != JoinRemote(m_folder, QString()))
+        return;
+    const QString name = RemoteName(remotePath);
+    auto *item = static_cast<TRemoteItem *>(FindItem(name));
+    if (!item) {
+        GetDirectoryContent(Specifier); // a new file of the folder shown
+        return;
+    }
+    // The one entry listed again: its size and date as the server gives them.
+    m_busy = true;
+    std::optional<TFtpListEntry> entry;
+    const std::string wanted = name.toStdString();
+    RunJob([&](TFtpClient &client) {
+        client.List(wanted);
+        if (const TFtpListEntry *listed = FindFtpEntry(client.DirectoryListing().Entries, wanted))
+            entry = *listed;
+    });
+    m_busy = false;
+    if (!entry || entry->ItemType != ditFile)
+        return;
+    item = static_cast<TRemoteItem *>(FindItem(name));
+    if (!item)
+        return;
+    for (TFtpListEntry &shown : m_entries)
+        if (shown.FileName == wanted) {
+            if (shown.ItemType == ditFile)
+                m_totalSize += entry->Size - shown.Size;
+            shown = *entry;
+        }
+    item->Update(*entry);
+    if (OnListed)
+        OnListed();
+}
+
 // ---- transfers
 
 void TFtpBrowserFrame::OpenSelected()
@@ -928,11 +986,12 @@ void TFtpBrowserFrame::OpenSelected()
         if (const QTreeWidgetItem *item = FindItem(file.Name))
             size = item->data(colName, kSizeRole).toLongLong();
         const std::string name = file.Name.toStdString();
+        TRemoteStamp stamp;
         const bool ok = RunTransfer(QStringLiteral("Downloading %1").arg(remotePath), size,
-                                    [&](TFtpClient &client) { GetWholeFile(client, name, target); });
+                                    [&](TFtpClient &client) { GetWholeFile(client, name, target, &stamp); });
         target.close();
         if (ok && OnOpenFile)
-            OnOpenFile(localCopy, remotePath);
+            OnOpenFile(localCopy, remotePath, stamp);
         // The folder and the copy (whole or partial) go with it here.
         if (!Connected())
             break;
@@ -940,7 +999,7 @@ void TFtpBrowserFrame::OpenSelected()
     m_busy = false;
 }
 
-QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data)
+QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data, TRemoteStamp *stamp)
 {
     if (!CheckConnection() || m_busy)
         return QString();
@@ -953,9 +1012,15 @@ QString TFtpBrowserFrame::SaveAs(const QString &name, const QByteArray &data)
             QStringLiteral("A file named %1 already exists.\r\nDo you wish to overwrite it?").arg(name)) != mrYes)
         ok = false;
     const QString remotePath = JoinRemote(m_folder, name);
-    if (ok)
+    TUploadResult result;
+    if (ok) {
+        TUploadOptions options;
+        options.AllowDirect = AskDirectWrite();
         ok = RunTransfer(QStringLiteral("Uploading %1").arg(remotePath), data.size(),
-                         [&](TFtpClient &client) { StoreRemoteFile(client, target, data, AskDirectWrite()); });
+                         [&](TFtpClient &client) { result = StoreRemoteFile(client, target, data, options); });
+    }
+    if (ok && stamp)
+        *stamp = result.Stamp;
     m_busy = false;
     if (ok)
         GetDirectoryContent(Specifier);

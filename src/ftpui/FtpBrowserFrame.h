@@ -87,8 +87,9 @@ public:
     // Stores data as name in the current folder (StoreRemoteFile); asks
     // before replacing an existing file, and before writing over it directly
     // where the server allows no new file. Returns the remote path, empty
-    // when nothing was stored (refused name, No, or failure).
-    QString SaveAs(const QString &name, const QByteArray &data);
+    // when nothing was stored (refused name, No, or failure). The stored
+    // file's stamp goes to stamp when given.
+    QString SaveAs(const QString &name, const QByteArray &data, TRemoteStamp *stamp = nullptr);
     void MakeDirectory();
     void DeleteSelected();
     void RenameSelected();
@@ -113,6 +114,12 @@ public:
     void LogException(const std::exception &error);
     QStringList LogLines() const;
 
+    // A document of the account was uploaded to remotePath: where that is a
+    // file of the folder shown, its row is listed again (size and date).
+    void RemoteFileChanged(const QUuid &account, const QString &remotePath);
+    // What is said of an account that is no longer in accounts.dat.
+    static QString MissingAccountMessage(const QUuid &account);
+
     // Whether a typed name may name a remote entry.
     static bool IsValidRemoteName(const QString &name);
 
@@ -120,8 +127,9 @@ public:
     QSplitter *Splitter = nullptr;
     QPlainTextEdit *TransferLog = nullptr;
 
-    // A downloaded copy and its remote path (the main window opens it).
-    std::function<void(const QString &localCopy, const QString &remotePath)> OnOpenFile;
+    // A downloaded copy, its remote path and the file's stamp as it was read
+    // (the main window opens it).
+    std::function<void(const QString &localCopy, const QString &remotePath, const TRemoteStamp &stamp)> OnOpenFile;
     // The connection opened or closed.
     std::function<void()> OnConnectionChange;
     // A folder was listed.

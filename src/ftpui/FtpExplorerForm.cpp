@@ -35,6 +35,26 @@ QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
     return icon.isNull() ? CachedStyleIcon(fallback) : icon;
 }
 
+// The account list reads the store again each time it opens, so that it shows
+// the accounts as they are whoever changed them.
+class TAccountBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnPopup;
+    void showPopup() override
+    {
+        if (OnPopup)
+            OnPopup();
+        QComboBox::showPopup();
+    }
+};
+
+bool AccountExists(const QUuid &account)
+{
+    return AccountsIni && AccountsIni->SectionExists(GUIDToString(account));
+}
+
 } // namespace
 
 TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
@@ -50,7 +70,9 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
     ToolBar = new QToolBar(m_body);
     ToolBar->setIconSize(QSize(16, 16));
     ToolBar->addWidget(new QLabel(QStringLiteral("Session Name "), ToolBar));
-    AccountBox = new QComboBox(ToolBar);
+    auto *accountBox = new TAccountBox(ToolBar);
+    accountBox->OnPopup = [this] { PopulateAccountList(); };
+    AccountBox = accountBox;
     AccountBox->setObjectName(QStringLiteral("AccountBox"));
     AccountBox->setMinimumWidth(180);
     ToolBar->addWidget(AccountBox);
@@ -160,10 +182,10 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
         if (m_style != fdsSave)
             ExecOpenRemote();
     };
-    Frame->OnOpenFile = [this](const QString &localCopy, const QString &remotePath) {
+    Frame->OnOpenFile = [this](const QString &localCopy, const QString &remotePath, const TRemoteStamp &stamp) {
         m_opened = true;
         if (OnOpenFile)
-            OnOpenFile(localCopy, remotePath, m_account);
+            OnOpenFile(localCopy, remotePath, m_account, stamp);
     };
 
     SetDialogStyle(fdsBrowse);
@@ -237,14 +259,30 @@ void TFtpExplorerForm::PopulateAccountList(bool clearOnly)
     });
     for (const TStoreRecord &record : records)
         AccountBox->addItem(record.Text, record.Id);
-    const int index = AccountBox->findData(m_account);
+    int index = AccountBox->findData(m_account);
+    if (index < 0 && Frame->Connected()) {
+        // The connection goes on with the account it was made with.
+        AccountBox->addItem(QStringLiteral("%1 (deleted)").arg(Frame->HostName()), m_account);
+        index = AccountBox->count() - 1;
+    }
     AccountBox->setCurrentIndex(index < 0 ? 0 : index);
     if (index < 0)
         m_account = QUuid();
 }
 
+void TFtpExplorerForm::AccountsChanged()
+{
+    PopulateAccountList();
+    UpdateUserInterface();
+}
+
 void TFtpExplorerForm::SetActiveSession(const QUuid &account)
 {
+    if (!account.isNull() && !AccountExists(account)) {
+        Error(TFtpBrowserFrame::MissingAccountMessage(account));
+        AccountsChanged();
+        return;
+    }
     m_account = account;
     if (!account.isNull())
         Frame->LoadSession(account);
@@ -298,6 +336,11 @@ void TFtpExplorerForm::ExecConnectFTP()
         UpdateUserInterface();
         return;
     }
+    if (!AccountExists(m_account)) {
+        Error(TFtpBrowserFrame::MissingAccountMessage(m_account));
+        AccountsChanged();
+        return;
+    }
     if (Frame->LoadSession(m_account)) {
         Frame->Specifier = FilterEdit->text();
         Frame->Connect(AccountsIni->ReadString(GUIDToString(m_account), kAccountRdir, QStringLiteral("/")));
@@ -342,11 +385,12 @@ bool TFtpExplorerForm::ExecSaveAsRemote()
     QByteArray data;
     if (!OnDocumentBytes || !OnDocumentBytes(data))
         return false;
-    const QString remotePath = Frame->SaveAs(name, data);
+    TRemoteStamp stamp;
+    const QString remotePath = Frame->SaveAs(name, data, &stamp);
     if (remotePath.isEmpty())
         return false; // declined or failed: the dialog stays open
     if (OnSaved)
-        OnSaved(m_account, remotePath, name);
+        OnSaved(m_account, remotePath, name, stamp);
     if (m_dialog)
         m_dialog->accept();
     return true;
@@ -354,7 +398,9 @@ bool TFtpExplorerForm::ExecSaveAsRemote()
 
 void TFtpExplorerForm::ExecSessionManager()
 {
-    if (OnEditAccounts && OnEditAccounts())
-        PopulateAccountList();
-    UpdateUserInterface();
+    // Accounts are added, changed and deleted in the dialog whether it ends
+    // with OK or not.
+    if (OnEditAccounts)
+        OnEditAccounts();
+    AccountsChanged();
 }

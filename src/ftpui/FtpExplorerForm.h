@@ -5,6 +5,7 @@
 // "Open From FTP..." and "Save As To FTP..." show the same window (its
 // connection included) as a modal dialog in the open or save style.
 
+#include "ftp/FtpTransfer.h"
 #include "shell/DockableForm.h"
 
 #include <QByteArray>
@@ -39,6 +40,8 @@ public:
     QDialog *ModalDialog() const { return m_dialog; }
 
     void PopulateAccountList(bool clearOnly = false);
+    // The accounts store changed: the list shows it as it is now.
+    void AccountsChanged();
     void SetActiveSession(const QUuid &account);
     const QUuid &ActiveSession() const { return m_account; }
     void UpdateUserInterface();
@@ -67,9 +70,13 @@ public:
     // the active document's bytes for an upload (false: nothing to save);
     // bind the active document to what it was saved as; the FTP accounts
     // dialog (true when applied).
-    std::function<void(const QString &localCopy, const QString &remotePath, const QUuid &account)> OnOpenFile;
+    std::function<void(const QString &localCopy, const QString &remotePath, const QUuid &account,
+                       const TRemoteStamp &stamp)>
+        OnOpenFile;
     std::function<bool(QByteArray &data)> OnDocumentBytes;
-    std::function<void(const QUuid &account, const QString &remotePath, const QString &name)> OnSaved;
+    std::function<void(const QUuid &account, const QString &remotePath, const QString &name,
+                       const TRemoteStamp &stamp)>
+        OnSaved;
     std::function<bool()> OnEditAccounts;
 
 protected:

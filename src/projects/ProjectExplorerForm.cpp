@@ -9,7 +9,9 @@
 #include "platform/FileNameText.h"
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "settings/MessageBoxes.h"
 #include "shell/ActiveProject.h"
+#include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
 #include <QAction>
@@ -178,9 +180,9 @@ TProjectExplorerForm::TProjectExplorerForm(TIniFile &projects, TIniFile &setting
     });
     connect(FilterEdit, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     Frame->OnConnectionChange = [this] { DoUpdateUI(); };
-    Frame->OnOpenFile = [this](const QString &localCopy, const QString &remotePath) {
+    Frame->OnOpenFile = [this](const QString &localCopy, const QString &remotePath, const TRemoteStamp &stamp) {
         if (OnOpenRemoteFile)
-            OnOpenRemoteFile(localCopy, remotePath, GetSession());
+            OnOpenRemoteFile(localCopy, remotePath, GetSession(), stamp);
     };
     OnBrowseFolder = [this](const QString &current) {
         return QFileDialog::getExistingDirectory(
@@ -342,6 +344,16 @@ void TProjectExplorerForm::acFTPconnectExecute()
     }
     const QUuid account = GetSession();
     if (account.isNull()) {
+        DoUpdateUI();
+        if (OnProjectOptions)
+            OnProjectOptions();
+        return;
+    }
+    if (!AccountsIni || !AccountsIni->SectionExists(GUIDToString(account))) {
+        // Said with the project's name, and the account chosen anew.
+        Error(QStringLiteral("The project %1 uses the FTP account %2, which no longer exists (it was deleted in "
+                             "Tools > FTP Accounts). Choose another one in Project Options.")
+                  .arg(ReadSettings(kProjectName, QString()), GUIDToString(account)));
         DoUpdateUI();
         if (OnProjectOptions)
             OnProjectOptions();

@@ -5,6 +5,7 @@
 // document root as a tree of files and the project's remote folder on its FTP
 // account.
 
+#include "ftp/FtpTransfer.h"
 #include "shell/DockableForm.h"
 
 #include <QMap>
@@ -75,7 +76,9 @@ public:
 
     // The main window's part.
     std::function<void(const QString &fileName)> OnOpenLocalFile;
-    std::function<void(const QString &localCopy, const QString &remotePath, const QUuid &account)> OnOpenRemoteFile;
+    std::function<void(const QString &localCopy, const QString &remotePath, const QUuid &account,
+                       const TRemoteStamp &stamp)>
+        OnOpenRemoteFile;
     std::function<void()> OnProjectManager;
     std::function<void()> OnProjectOptions;
     std::function<QString(const QString &current)> OnBrowseFolder;

@@ -8,6 +8,9 @@
 #include "controls/WaitCursor.h"
 #include "editor/CustomVeEdit.h"
 #include "ftp/FtpTransfer.h"
+#include "ftp/FtpError.h"
+#include "ftpui/FtpBrowserFrame.h"
+#include "ftpui/FtpExplorerForm.h"
 #include "ftpui/TransferProgressForm.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -331,7 +334,8 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int 
     return form;
 }
 
-TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session)
+TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session,
+                                       const TRemoteStamp &stamp)
 {
     const TWaitCursor wait;
     const QFileInfo info(fileName);
@@ -346,6 +350,7 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &r
     TEditorForm *form = NewEditorForm();
     form->SetSession(session);
     form->SetRemoteFile(remoteFile);
+    form->SetRemoteStamp(stamp);
     form->SetLocalFile(name);
     return LoadNewWindow(form, info.absoluteFilePath(), BufferCoord(1, 1)) ? form : nullptr;
 }
@@ -771,6 +776,8 @@ bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
     try {
         RunFtpJob([&] { transfer(client); });
         done = true;
+    } catch (const EFtpDeclined &) {
+        // The user said no; nothing to show.
     } catch (const EVeError &error) {
         progress.hide();
         Error(error.Message());
@@ -783,13 +790,15 @@ bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
 
 } // namespace
 
-bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data)
+bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
+                                   TRemoteStamp &stamp)
 {
     return RunTransfer(this, session, QStringLiteral("Downloading %1").arg(remoteFile),
-                       [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data); });
+                       [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data, &stamp); });
 }
 
-bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data)
+bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data,
+                                 TRemoteStamp &stamp, const std::function<bool()> &allowChanged)
 {
     // Asked from the transfer's thread, which waits for the answer; the
     // timed save asks nothing and leaves such a file alone.
@@ -802,6 +811,35 @@ bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile
                 Qt::BlockingQueuedConnection);
         return yes;
     };
-    return RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
-                       [&](TFtpClient &client) { UploadRemoteFile(client, remoteFile, data, allowDirect); });
+    TUploadOptions options;
+    options.AllowDirect = allowDirect;
+    options.Expected = &stamp;
+    // Asked on this thread, while the transfer waits for the answer.
+    options.AllowChanged = [this, &allowChanged](const std::string &) {
+        bool yes = false;
+        if (allowChanged)
+            QMetaObject::invokeMethod(
+                this, [&] { yes = allowChanged(); }, Qt::BlockingQueuedConnection);
+        return yes;
+    };
+    TUploadResult result;
+    if (!RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
+                     [&](TFtpClient &client) { result = UploadRemoteFile(client, remoteFile, data, options); }))
+        return false;
+    stamp = result.Stamp;
+    QString saved = QStringLiteral("Saved %1").arg(RemoteName(remoteFile));
+    if (!result.Removed.empty()) {
+        QStringList names;
+        for (const std::string &name : result.Removed)
+            names << QString::fromStdString(name);
+        saved += QStringLiteral("; removed %1, left on the server by an earlier upload that broke off")
+                     .arg(names.join(QStringLiteral(", ")));
+    }
+    StatusBar->SetPanelText(6, saved);
+    // The explorers that show the file's folder show its new size and date.
+    for (TFtpBrowserFrame *frame : {FtpExplorer ? FtpExplorer->Frame : nullptr,
+                                    ProjectExplorer ? ProjectExplorer->Frame : nullptr})
+        if (frame)
+            frame->RemoteFileChanged(session, remoteFile);
+    return true;
 }

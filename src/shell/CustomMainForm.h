@@ -72,7 +72,8 @@ public:
     // the same extension. Returns the window that shows it, or null.
     TEditorForm *LoadFile(const QString &fileName, bool asNew = false, int line = 0) override;
     // Opens a remote document from its downloaded copy fileName.
-    TEditorForm *LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session);
+    TEditorForm *LoadFile(const QString &fileName, const QString &remoteFile, const QUuid &session,
+                          const TRemoteStamp &stamp = {});
     // Every document window, in window (creation) order.
     QList<TEditorForm *> DocumentWindows() const override;
     void UpdateEditorConfigurations() override;
@@ -143,8 +144,10 @@ public:
     QString PromptSaveFileName(const QString &proposedName, const QString &startFolder) override;
     QString ProjectExplorerLocalPath() const override;
     QString AccountHostName(const QUuid &session) const override;
-    bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) override;
-    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) override;
+    bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
+                      TRemoteStamp &stamp) override;
+    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data, TRemoteStamp &stamp,
+                    const std::function<bool()> &allowChanged) override;
     void DocumentLoadFailed(QWidget *document, const QString &message) override;
 
     // The file dialogs; tests replace them. Each returns the chosen names,

@@ -2,9 +2,13 @@
 // What a document window asks of the main window that holds it. The main
 // window implements it; tests of the document window give a scripted one.
 
+#include "ftp/FtpTransfer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+
+#include <functional>
 
 class QMdiArea;
 class QMenu;
@@ -61,10 +65,16 @@ public:
 
     // Remote documents: the host name of an FTP account ("ftp" when it has
     // none), and the transfers of the FTP module. A transfer that fails has
-    // already been shown to the user and returns false.
+    // already been shown to the user and returns false. stamp is the file on
+    // the server as the document read or last wrote it: a download or upload
+    // sets it; an upload first compares it with the server's file and, where
+    // that has changed, writes only when allowChanged (called on this thread)
+    // says yes.
     virtual QString AccountHostName(const QUuid &session) const = 0;
-    virtual bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) = 0;
-    virtual bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) = 0;
+    virtual bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
+                              TRemoteStamp &stamp) = 0;
+    virtual bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data,
+                            TRemoteStamp &stamp, const std::function<bool()> &allowChanged) = 0;
 
     // A file read in the background into a document could not be read: the
     // document is empty and cannot be saved; the host takes it away (later,

@@ -656,7 +656,7 @@ bool TEditorForm::DoDownloadFile()
     bool done;
     {
         const TTransferCount transfer(m_transfers);
-        done = m_host.DownloadFile(m_session, m_remoteFile, data);
+        done = m_host.DownloadFile(m_session, m_remoteFile, data, m_remoteStamp);
     }
     if (!done)
         return false; // the host has shown the failure; the text stays
@@ -951,7 +951,11 @@ bool TEditorForm::DoUploadFile()
     bool done;
     {
         const TTransferCount transfer(m_transfers);
-        done = m_host.UploadFile(m_session, m_remoteFile, data);
+        // Another change on the server is overwritten only when the user
+        // says so, as for a local file.
+        done = m_host.UploadFile(m_session, m_remoteFile, data, m_remoteStamp, [this] {
+            return !m_unasked && QuestionDefaultNo(OverwriteChangedQuestion(m_remoteFile)) == mrYes;
+        });
     }
     if (!done)
         return false; // shown by the host; the document stays modified

@@ -63,6 +63,9 @@ public:
     bool IsNewDocument() const { return m_newDocument; }
     const QString &RemoteFile() const { return m_remoteFile; }
     void SetRemoteFile(const QString &path);
+    // The remote file as this document read or last wrote it.
+    const TRemoteStamp &RemoteStamp() const { return m_remoteStamp; }
+    void SetRemoteStamp(const TRemoteStamp &stamp) { m_remoteStamp = stamp; }
     const TFtpSession &Session() const { return m_session; }
     void SetSession(const TFtpSession &session);
     bool IsLocalFile() const { return m_session.isNull(); }
@@ -263,6 +266,7 @@ private:
     TDocumentHost &m_host;
     QString m_localFile;
     QString m_remoteFile;
+    TRemoteStamp m_remoteStamp;
     TFtpSession m_session;
     QDateTime m_lastWriteDateTime;
     qint64 m_diskSize = -1;

@@ -30,24 +30,27 @@ void TCustomMainForm::CreateProjectTools()
     ProjectExplorer = new TProjectExplorerForm(*ProjectsIni, *SettingsIni, Paths.ProjectPath, this);
     ProjectExplorer->OnOpenLocalFile = [this](const QString &fileName) { LoadFile(fileName, false, 0); };
     ProjectExplorer->OnOpenRemoteFile = [this](const QString &localCopy, const QString &remotePath,
-                                               const QUuid &account) { LoadFile(localCopy, remotePath, account); };
+                                               const QUuid &account, const TRemoteStamp &stamp) {
+        LoadFile(localCopy, remotePath, account, stamp);
+    };
     ProjectExplorer->OnProjectManager = [this] { ExecOpenProject(); };
     ProjectExplorer->OnProjectOptions = [this] { ExecProjectOptions(); };
     AddDockableForm(ProjectExplorer, Qt::LeftDockWidgetArea);
     ProjectExplorer->SetActiveProject(ReadActiveProject(*SettingsIni));
 
     FtpExplorer = new TFtpExplorerForm(this);
-    FtpExplorer->OnOpenFile = [this](const QString &localCopy, const QString &remotePath, const QUuid &account) {
-        LoadFile(localCopy, remotePath, account);
-    };
+    FtpExplorer->OnOpenFile = [this](const QString &localCopy, const QString &remotePath, const QUuid &account,
+                                     const TRemoteStamp &stamp) { LoadFile(localCopy, remotePath, account, stamp); };
     FtpExplorer->OnDocumentBytes = [this](QByteArray &data) {
         TEditorForm *form = GetActiveFrame();
         return form && form->SaveToBytes(data);
     };
-    FtpExplorer->OnSaved = [this](const QUuid &account, const QString &remotePath, const QString &name) {
+    FtpExplorer->OnSaved = [this](const QUuid &account, const QString &remotePath, const QString &name,
+                                  const TRemoteStamp &stamp) {
         if (TEditorForm *form = GetActiveFrame()) {
             form->SetSession(account);
             form->SetRemoteFile(remotePath);
+            form->SetRemoteStamp(stamp);
             form->SetLocalFile(name);
             form->PostSaveFile();
         }
@@ -69,7 +72,11 @@ bool TCustomMainForm::ShowProjectOptions(const QUuid &project)
     dialog.SetProposedFolder(ProposedFolder());
     dialog.OnActivate = [this](const QUuid &id) { ProjectExplorer->SetActiveProject(id); };
     dialog.SetSelProject(project);
-    return dialog.exec() == QDialog::Accepted;
+    const bool applied = dialog.exec() == QDialog::Accepted;
+    // Its account dialog may have changed accounts.
+    if (FtpExplorer)
+        FtpExplorer->AccountsChanged();
+    return applied;
 }
 
 void TCustomMainForm::ExecProjectExplorer()
@@ -119,6 +126,6 @@ void TCustomMainForm::ExecOpenProject()
 void TCustomMainForm::ExecFTPAccounts()
 {
     ShowFtpAccounts();
-    if (FtpExplorer && !FtpExplorer->Frame->Connected())
-        FtpExplorer->PopulateAccountList();
+    if (FtpExplorer)
+        FtpExplorer->AccountsChanged();
 }

@@ -30,7 +30,8 @@ class TTestMainForm : public TMainForm
 public:
     using TMainForm::TMainForm;
 
-    bool UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &data) override
+    bool UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &data, TRemoteStamp &,
+                    const std::function<bool()> &) override
     {
         Uploads.append(remoteFile);
         UploadedData = data;
@@ -38,7 +39,7 @@ public:
             DuringTransfer();
         return true;
     }
-    bool DownloadFile(const QUuid &, const QString &, QByteArray &) override { return false; }
+    bool DownloadFile(const QUuid &, const QString &, QByteArray &, TRemoteStamp &) override { return false; }
 
     QStringList Uploads;
     QByteArray UploadedData;

@@ -54,19 +54,32 @@ public:
     QString ProjectExplorerLocalPath() const override { return projectPath; }
 
     QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp.example.org"); }
-    bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data) override
+    // The in-memory server's stamp of a file: its size, and its bytes for a time.
+    TRemoteStamp StampOf(const QUuid &session, const QString &remoteFile) const
+    {
+        const auto it = server.find({session, remoteFile});
+        if (it == server.end())
+            return {};
+        return {it->second.size(), it->second.toHex().toStdString()};
+    }
+    bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data, TRemoteStamp &stamp) override
     {
         const auto it = server.find({session, remoteFile});
         if (it == server.end())
             return false;
         data = it->second;
+        stamp = StampOf(session, remoteFile);
         return true;
     }
-    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data) override
+    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data, TRemoteStamp &stamp,
+                    const std::function<bool()> &allowChanged) override
     {
         if (failTransfers)
             return false;
+        if (stamp.Known() && StampOf(session, remoteFile) != stamp && !allowChanged())
+            return false;
         server[{session, remoteFile}] = data;
+        stamp = StampOf(session, remoteFile);
         return true;
     }
 

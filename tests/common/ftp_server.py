@@ -9,7 +9,11 @@
 #   --long                 RETR sends the file twice, then 226
 #   --drop-after=N         a transfer of a file whose name does not start
 #                          with "." closes the connection after N bytes
+#   --drop-upload-after=N  a STOR of any name closes the connection after N bytes
+#   --cut-upload=N         a STOR keeps the first N bytes only, then 226
 #   --drop-on=CMD:K        the K-th command CMD closes the connection unanswered
+#   --answerless=CMD:K     the K-th command CMD is carried out, then the
+#                          connection closes before the reply
 #   --slow=BYTES           data flows at most BYTES a second
 # SIGUSR1 closes every control connection, then prints "dropped" as a line.
 import errno
@@ -72,6 +76,25 @@ class DroppingFile:
         self.inner.close()
 
 
+class CuttingFile:
+    """A file that keeps the first N bytes written and drops the rest."""
+
+    def __init__(self, inner, limit):
+        self.inner, self.limit = inner, limit
+        self.name = inner.name
+        self.count = 0
+        self.closed = False
+
+    def write(self, data):
+        self.inner.write(data[: max(0, self.limit - self.count)])
+        self.count += len(data)
+        return len(data)
+
+    def close(self):
+        self.closed = True
+        self.inner.close()
+
+
 class MemoryFile(io.BytesIO):
     def __init__(self, data, name):
         super().__init__(data)
@@ -91,6 +114,10 @@ class TestFS(AbstractedFS):
             inner.close()
             data = data[: len(data) // 2] if OPTIONS.get("short") else data + data
             inner = MemoryFile(data, filename)
+        if "w" in mode and OPTIONS.get("cut-upload"):
+            return CuttingFile(inner, int(OPTIONS["cut-upload"]))
+        if "w" in mode and OPTIONS.get("drop-upload-after"):
+            return DroppingFile(inner, int(OPTIONS["drop-upload-after"]), self.cmd_channel)
         limit = OPTIONS.get("drop-after")
         if limit is not None and not os.path.basename(filename).startswith("."):
             return DroppingFile(inner, int(limit), self.cmd_channel)
@@ -112,6 +139,16 @@ class TestHandler(FTPHandler):
             if cmd == name:
                 TestHandler.counts[cmd] = TestHandler.counts.get(cmd, 0) + 1
                 if TestHandler.counts[cmd] == int(nth):
+                    self.close()
+                    return
+        rule = OPTIONS.get("answerless")
+        if rule:
+            name, nth = rule.split(":")
+            if cmd == name:
+                TestHandler.counts[cmd] = TestHandler.counts.get(cmd, 0) + 1
+                if TestHandler.counts[cmd] == int(nth):
+                    self.respond = lambda *args, **kwargs: None
+                    super().pre_process_command(line, cmd, arg)
                     self.close()
                     return
         return super().pre_process_command(line, cmd, arg)

@@ -196,31 +196,161 @@ TEST_F(FtpTransferTest, UploadKeepsAWholeCopyWhereTheServerRefusesToRenameOverAF
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST_F(FtpTransferTest, AnUploadBrokenOffBetweenTheRenamesSaysWhereBothTextsAre)
+TEST_F(FtpTransferTest, ABrokenUploadNamesWhatIsOnTheServerAndTheNextOneRemovesItsCopies)
 {
-    // The connection drops at the third RNFR: the old file has stepped aside,
-    // the new copy is not yet renamed in.
-    Serve({"--refuse-rename-over", "--drop-on=RNFR:3"});
+    struct Case {
+        const char *What;
+        std::vector<std::string> Options;
+        QStringList Said;    // in the message
+        QStringList NotSaid; // nowhere in it
+        QStringList Folder;  // afterwards
+        QByteArray Target;   // page.php's bytes afterwards
+        QStringList Left;    // removed by the next upload, which the server lets through
+    };
+    const Case cases[] = {
+        {"the connection drops in the middle of the temporary copy",
+         {"--drop-upload-after=262144"},
+         {QStringLiteral("The partial copy .page.php.upload was removed."), QStringLiteral("page.php is unchanged.")},
+         {QStringLiteral("whole")},
+         {QStringLiteral("page.php")},
+         kOld,
+         {}},
+        {"the rename went through but its reply never came",
+         {"--answerless=RNTO:1"},
+         {QStringLiteral("page.php holds the new text (1048576 bytes).")},
+         {QStringLiteral(".page.php.upload")},
+         {QStringLiteral("page.php")},
+         kNew,
+         {}},
+        {"the connection drops before the rename",
+         {"--drop-on=RNFR:1"},
+         {QStringLiteral("The new text is whole in .page.php.upload."), QStringLiteral("page.php is unchanged."),
+          QStringLiteral("The next upload of page.php removes what it left.")},
+         {},
+         {QStringLiteral(".page.php.upload"), QStringLiteral("page.php")},
+         kOld,
+         {QStringLiteral(".page.php.upload")}},
+        {"the connection drops between the renames where the old file steps aside",
+         {"--refuse-rename-over", "--drop-on=RNFR:3"},
+         {QStringLiteral("The new text is whole in .page.php.upload."), QStringLiteral("page.php is not on the server."),
+          QStringLiteral("The previous content is in .page.php.previous.")},
+         {},
+         {QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload")},
+         QByteArray(),
+         {QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Serve(c.Options);
+        for (const QString &name : Folder())
+            ASSERT_TRUE(QFile::remove(ServedPath(name)));
+        Write(QStringLiteral("page.php"), kOld);
+        try {
+            UploadRemoteFile(client, kPage, kNew);
+            FAIL() << "the upload was reported whole";
+        } catch (const EFtpError &error) {
+            const QString message = error.Message();
+            for (const QString &text : c.Said)
+                EXPECT_TRUE(message.contains(text)) << message.toStdString();
+            for (const QString &text : c.NotSaid)
+                EXPECT_FALSE(message.contains(text)) << message.toStdString();
+        }
+        EXPECT_EQ(Folder(), c.Folder);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), c.Target);
+        if (c.Folder.contains(QStringLiteral(".page.php.upload"))) {
+            EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
+        }
+        if (c.Folder.contains(QStringLiteral(".page.php.previous"))) {
+            EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
+        }
+
+        // The next save on a sound connection puts the file in place, removes
+        // the copies this program left and says which.
+        Serve(c.Options.front() == "--refuse-rename-over" ? std::vector<std::string>{"--refuse-rename-over"}
+                                                          : std::vector<std::string>{});
+        const TUploadResult result = UploadRemoteFile(client, kPage, QByteArray("third"));
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("third"));
+        EXPECT_EQ(Folder(), QStringList{QStringLiteral("page.php")});
+        QStringList removed;
+        for (const std::string &name : result.Removed)
+            removed << QString::fromStdString(name);
+        removed.sort();
+        EXPECT_EQ(removed, c.Left);
+    }
+}
+
+TEST_F(FtpTransferTest, AnUploadTheServerCutShortIsAFailure)
+{
+    // The server keeps half of what was sent and reports success all the same.
+    Serve({"--cut-upload=524288"});
     Write(QStringLiteral("page.php"), kOld);
     try {
         UploadRemoteFile(client, kPage, kNew);
         FAIL() << "the upload was reported whole";
     } catch (const EFtpError &error) {
-        EXPECT_TRUE(error.Message().contains(QStringLiteral("new text is whole in .page.php.upload")))
-            << error.Message().toStdString();
-        EXPECT_TRUE(error.Message().contains(QStringLiteral("previous content in .page.php.previous")))
+        EXPECT_TRUE(error.Message().contains(
+            QStringLiteral("The server kept 524288 of the 1048576 bytes sent to .page.php.upload. page.php is unchanged.")))
             << error.Message().toStdString();
     }
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kOld);
+    EXPECT_EQ(Folder(), QStringList{QStringLiteral("page.php")});
 
-    // The next save on a sound connection puts the file in place; the copies
-    // the message named stay where it said they are.
-    Serve({"--refuse-rename-over"});
-    UploadRemoteFile(client, kPage, QByteArray("third"));
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("third"));
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), kNew);
-    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), kOld);
+    // Written in place (no new file allowed, the user agreed), the cut is
+    // still found and said.
+    Serve({"--cut-upload=524288", "--no-new-files"});
+    try {
+        UploadRemoteFile(client, kPage, kNew, [](const std::string &) { return true; });
+        FAIL() << "the upload was reported whole";
+    } catch (const EFtpError &error) {
+        EXPECT_TRUE(error.Message().contains(
+            QStringLiteral("The server kept 524288 of the 1048576 bytes sent to page.php. page.php is incomplete.")))
+            << error.Message().toStdString();
+    }
+}
+
+TEST_F(FtpTransferTest, AChangeOnTheServerSinceTheDownloadIsAskedAbout)
+{
+    Write(QStringLiteral("page.php"), kOld);
+    QByteArray data;
+    TRemoteStamp stamp;
+    DownloadRemoteFile(client, kPage, data, &stamp);
+    EXPECT_EQ(stamp.Size, kOld.size());
+    EXPECT_FALSE(stamp.Time.empty());
+
+    // Unchanged: nothing is asked.
+    std::vector<std::string> asked;
+    bool answer = false;
+    TUploadOptions options;
+    options.Expected = &stamp;
+    options.AllowChanged = [&](const std::string &name) {
+        asked.push_back(name);
+        return answer;
+    };
+    TUploadResult result = UploadRemoteFile(client, kPage, kNew, options);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(result.Stamp.Size, kNew.size());
+    stamp = result.Stamp; // as the document keeps it after its own save
+
+    // Someone else's change: No keeps it, and so does an upload that cannot ask.
+    Write(QStringLiteral("page.php"), "changed by someone else");
+    EXPECT_THROW(UploadRemoteFile(client, kPage, QByteArray("mine"), options), EFtpDeclined);
+    EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
+    options.AllowChanged = nullptr;
+    EXPECT_THROW(UploadRemoteFile(client, kPage, QByteArray("mine"), options), EFtpDeclined);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("changed by someone else"));
+    EXPECT_EQ(Folder(), QStringList{QStringLiteral("page.php")});
+
+    // A file removed on the server is a change too; Yes writes.
+    ASSERT_TRUE(QFile::remove(ServedPath(QStringLiteral("page.php"))));
+    answer = true;
+    options.AllowChanged = [&](const std::string &name) {
+        asked.push_back(name);
+        return answer;
+    };
+    result = UploadRemoteFile(client, kPage, QByteArray("mine"), options);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("mine"));
+    EXPECT_EQ(result.Stamp.Size, 4);
 }
 
 TEST_F(FtpTransferTest, FilesOfTheUserThatBearTheUploadsNamesAreLeftAlone)

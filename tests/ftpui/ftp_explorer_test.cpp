@@ -18,6 +18,8 @@
 #include "ftpui/FtpExplorerForm.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
+#include "shell/StatusBar.h"
+#include "text/VeTextFile.h"
 #include "ftpui/TransferProgressForm.h"
 #include "ftp/FtpKeepAlive.h"
 #include "ftp/FtpTransfer.h"
@@ -251,6 +253,93 @@ TEST_F(FtpExplorerTest, ListsOpensEditsAndSavesBackByteExact)
     EXPECT_FALSE(frame->Connected());
     EXPECT_TRUE(explorer->AccountBox->isEnabled());
     EXPECT_EQ(frame->RemoteView->topLevelItemCount(), 0);
+}
+
+TEST_F(FtpExplorerTest, ASaveAsksAboutAChangeOnTheServerAndTheListShowsTheNewSize)
+{
+    Put("page.php", "old\n");
+    Connect();
+    TEditorForm *document = Open(QStringLiteral("page.php"));
+    ASSERT_NE(document, nullptr) << frame->LogLines().join('\n').toStdString();
+    Put("page.php", "their change, made since the download\n");
+    document->Editor->SetCaretXY(BufferCoord(1, 1));
+    document->Editor->SetSelTextExternal(QStringLiteral("mine "));
+
+    // No keeps their change; the question keeps the work on Enter.
+    messages.clear();
+    questionAnswer = mrNo;
+    EXPECT_FALSE(document->DoSaveFile());
+    const QString question = OverwriteChangedQuestion(QStringLiteral("/page.php"));
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(KindOf(question), TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), "their change, made since the download\n");
+    EXPECT_TRUE(document->Editor->Modified());
+
+    questionAnswer = mrYes;
+    ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), "mine old\n");
+    // The explorer's row shows the file as saved.
+    const QTreeWidgetItem *row = frame->FindItem(QStringLiteral("page.php"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), QStringLiteral("9"));
+    EXPECT_EQ(form->StatusBar->PanelText(6), QStringLiteral("Saved page.php"));
+
+    // A save that breaks off between the copy and the rename names the copy;
+    // the next one removes it and says so.
+    Serve({"--drop-on=RNFR:1"});
+    messages.clear();
+    document->Editor->SetSelTextExternal(QStringLiteral("more "));
+    EXPECT_FALSE(document->DoSaveFile());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("The new text is whole in .page.php.upload."))) << messages[0].toStdString();
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), "mine old\n");
+    Serve({});
+    messages.clear();
+    ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(root.filePath("page.php")), "mine more old\n");
+    EXPECT_FALSE(QFile::exists(root.filePath(".page.php.upload")));
+    EXPECT_EQ(form->StatusBar->PanelText(6),
+              QStringLiteral("Saved page.php; removed .page.php.upload, left on the server by an earlier upload that "
+                             "broke off"));
+}
+
+TEST_F(FtpExplorerTest, TheAccountListFollowsTheStore)
+{
+    form->show();
+    explorer->show();
+    ASSERT_GE(explorer->AccountBox->findData(kAccount), 1);
+
+    // Added elsewhere: the list shows it when it opens.
+    const QUuid added = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+    TAccountRecord record;
+    record.Name = QStringLiteral("Added since");
+    record.Host = QStringLiteral("127.0.0.1");
+    WriteAccount(*AccountsIni, added, record);
+    explorer->AccountBox->showPopup();
+    explorer->AccountBox->hidePopup();
+    EXPECT_GE(explorer->AccountBox->findText(QStringLiteral("Added since")), 1);
+
+    // Deleted while the list still showed it: choosing it says so, tries no
+    // connection and takes it off the list.
+    const int index = explorer->AccountBox->findData(added);
+    DeleteStoreRecord(*AccountsIni, added);
+    messages.clear();
+    emit explorer->AccountBox->activated(index);
+    EXPECT_EQ(messages, QStringList{TFtpBrowserFrame::MissingAccountMessage(added)});
+    EXPECT_EQ(explorer->AccountBox->findData(added), -1);
+    EXPECT_TRUE(explorer->ActiveSession().isNull());
+    EXPECT_FALSE(explorer->acConnectFTP->isEnabled());
+    EXPECT_FALSE(frame->LogLines().join('\n').contains(QStringLiteral("No host name given")));
+
+    // The accounts dialog changes the list however it was closed.
+    explorer->OnEditAccounts = [&] {
+        record.Name = QStringLiteral("Made in the dialog");
+        WriteAccount(*AccountsIni, added, record);
+        return false;
+    };
+    explorer->ExecSessionManager();
+    EXPECT_GE(explorer->AccountBox->findText(QStringLiteral("Made in the dialog")), 1);
 }
 
 TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)

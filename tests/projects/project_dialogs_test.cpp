@@ -601,6 +601,35 @@ TEST_F(ProjectDialogsTest, AProjectSwitchEndsTheRemoteViewWithAWord)
     AccountsIni = previousAccounts;
 }
 
+TEST_F(ProjectDialogsTest, AProjectWhoseAccountIsGoneSaysWhichOne)
+{
+    TIniFile *previousAccounts = AccountsIni;
+    AccountsIni = accounts.get();
+    const QUuid account = CreateGUID(), project = CreateGUID();
+    TAccountRecord record;
+    record.Name = "Gone soon";
+    record.Host = "127.0.0.1";
+    WriteAccount(*accounts, account, record);
+    projects->WriteString(GUIDToString(project), kProjectName, "Shop");
+    projects->WriteString(GUIDToString(project), kProjectFTPAccount, GUIDToString(account));
+    DeleteStoreRecord(*accounts, account); // in Tools > FTP Accounts
+    {
+        TProjectExplorerForm explorer(*projects, *settings, projectPath);
+        int optionsShown = 0;
+        explorer.OnProjectOptions = [&] { ++optionsShown; };
+        explorer.SetActiveProject(project);
+        explorer.acFTPconnect->trigger();
+        EXPECT_FALSE(explorer.Frame->Connected());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains("The project Shop uses the FTP account " + GUIDToString(account) +
+                                         ", which no longer exists"))
+            << messages[0].toStdString();
+        EXPECT_EQ(optionsShown, 1);
+        EXPECT_FALSE(explorer.Frame->LogLines().join('\n').contains("No host name given"));
+    }
+    AccountsIni = previousAccounts;
+}
+
 TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)
 {
     const QString root = Folder("site");

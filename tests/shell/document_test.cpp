@@ -628,6 +628,44 @@ TEST_F(Document, RemoteDocumentsUploadInTheirOwnEncodingAndLineBreaks)
     EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("xyone"));
 }
 
+TEST_F(Document, ARemoteDocumentChangedOnTheServerAsksAsALocalOneDoes)
+{
+    const QUuid account = QUuid::createUuid();
+    const std::pair<QUuid, QString> key{account, QStringLiteral("/www/a.php")};
+    TEditorForm *form = host->NewForm(QStringLiteral("a.php"));
+    form->SetSession(account);
+    form->SetRemoteFile(key.second);
+    host->server[key] = "mine0\n";
+    ASSERT_TRUE(form->DoDownloadFile());
+    form->Editor->SetSelTextExternal(QStringLiteral("edited "));
+    host->server[key] = "theirs\n"; // someone else's change since the download
+
+    // No keeps their change and the edits; the question keeps the work on Enter.
+    messages.clear();
+    kinds.clear();
+    answers = {mrNo};
+    EXPECT_FALSE(form->DoSaveFile());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("/www/a.php has been changed"))) << messages[0].toStdString();
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(host->server[key], "theirs\n");
+    EXPECT_TRUE(form->Editor->Modified());
+    // A save that asks nobody leaves it alone too.
+    messages.clear();
+    EXPECT_FALSE(form->SaveUnasked().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(host->server[key], "theirs\n");
+
+    answers = {mrYes};
+    EXPECT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(host->server[key], "edited mine0\n");
+    // Its own upload is no change made by another: the next save asks nothing.
+    messages.clear();
+    form->Editor->SetSelTextExternal(QStringLiteral("again "));
+    EXPECT_TRUE(form->DoSaveFile());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(Document, AlreadyOpenedTellsDocumentsApart)
 {
     const QUuid account = QUuid::createUuid();
