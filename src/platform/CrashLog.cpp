@@ -450,11 +450,12 @@ QStringList DecodeRawStack(QStringView log)
                     QString::number(*address - bases.value(mapping->Path), 16);
             std::unique_ptr<TElfSymbols> &symbols = files[mapping->Path];
             if (!symbols) {
-                // Only the file that was mapped: not one put in its place since.
+                // Only the file that was mapped: not one put in its place since,
+                // and never a device or a pipe that a damaged log names.
                 struct stat status {
                 };
                 const bool same = ::stat(QFile::encodeName(mapping->Path).constData(), &status) == 0 &&
-                                  quint64(status.st_ino) == mapping->Inode;
+                                  S_ISREG(status.st_mode) && quint64(status.st_ino) == mapping->Inode;
                 symbols = std::make_unique<TElfSymbols>(same ? mapping->Path : QString());
             }
             if (const auto at = symbols->AddressOfFileOffset(lookup - mapping->Start + mapping->Offset)) {
