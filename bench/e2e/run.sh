@@ -11,6 +11,10 @@
 #     --display N     the X display number (58)
 #     --keys N        letters typed in each typing run (40)
 #     --big DIR       where the big files are made, and kept (a fresh folder)
+#     --pin CPUS      both programs (and the peer's terminal) run on these
+#                     processors only (taskset -c CPUS, e.g. 0,1)
+#     --pin-stress N  with --pin: N stress-ng CPU workers on the same
+#                     processors for the whole run (installed when missing)
 #   cases: big100 big1g ctrlend save start typing nowrap memory findfiles
 #          preview (all when none is named)
 #
@@ -51,6 +55,8 @@ runs=3
 loaded=0
 display=58
 keycount=40
+pin=
+pin_stress=0
 cases=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -60,6 +66,8 @@ while [ $# -gt 0 ]; do
     --display) display=$2; shift ;;
     --keys) keycount=$2; shift ;;
     --big) big=$2; shift ;;
+    --pin) pin=$2; shift ;;
+    --pin-stress) pin_stress=$2; shift ;;
     -h | --help) sed -n '2,30p' "$0"; exit 0 ;;
     *) cases+=("$1") ;;
     esac
@@ -77,6 +85,7 @@ command -v xterm > /dev/null || need+=(xterm)
 command -v vim > /dev/null || need+=(vim)
 command -v geany > /dev/null || need+=(geany)
 command -v xdotool > /dev/null || need+=(xdotool)
+[ -n "$pin" ] && [ "$pin_stress" -gt 0 ] && ! command -v stress-ng > /dev/null && need+=(stress-ng)
 [ -f /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 [ -f /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
 [ -f /usr/share/php/tcpdf/tcpdf.php ] || need+=(php-tcpdf)
@@ -141,14 +150,14 @@ vantora_env()
     mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
     chmod 700 "$home/runtime"
     [ "${1:-}" = wrap ] && printf '[Editor]\neoWordWrap=1\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    echo "env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data"
+    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data"
 }
 geany_env()
 {
     local home
     home=$(mktemp -d "$work/geany.XXXXXX")
     [ "${1:-}" = wrap ] && printf '[geany]\nline_wrapping=true\n' > "$home/geany.conf"
-    echo "geany -c $home -i"
+    echo "$pinned geany -c $home -i"
 }
 
 # One launch: prints "window painted blank" in seconds, or "- - -" when the
@@ -198,7 +207,7 @@ compare_launch()
 peer_command()
 {
     case "$1" in
-    vim) echo "xterm -geometry 200x62+0+0 -e vim -u NONE $2" ;;
+    vim) echo "$pinned xterm -geometry 200x62+0+0 -e vim -u NONE $2" ;;
     geany) echo "$(geany_env) $2" ;;
     esac
 }
@@ -425,7 +434,15 @@ run_cases()
     done
 }
 
-echo "# $(date -u +%FT%TZ) $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs"
+pinned=
+if [ -n "$pin" ]; then
+    pinned="taskset -c $pin"
+    if [ "$pin_stress" -gt 0 ]; then
+        stress-ng --cpu "$pin_stress" --taskset "$pin" > /dev/null 2>&1 &
+        busy+=($!)
+    fi
+fi
+echo "# $(date -u +%FT%TZ) $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs${pin:+, pinned to $pin}${pin:+ with $pin_stress stress-ng workers there}"
 state=quiet
 run_cases
 if [ "$loaded" = 1 ]; then

@@ -369,6 +369,8 @@ public:
     // Whether threads are scanning the loaded text (their ranges are taken as
     // they come, and a jump waits for them instead of scanning itself).
     bool RangeWorkerRunning() const { return bool(fRangeWorker); }
+    // The threads it runs: one fewer than the processors the program may use.
+    int RangeWorkerThreads() const;
     // The number of those threads; 0: the machine's cores less one.
     void SetRangeScanThreads(int value) { fRangeScanThreads = std::max(0, value); }
     bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, TVeHighlighterAttributes *&attri);

@@ -382,10 +382,25 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     int widest = 0;
+    QString text;
     while (fWidthsFrom < fWidthsTo) {
+        // A character not measured yet may cost milliseconds (a fallback font
+        // looked for): those of a line are measured one at a time, and the
+        // line waits for the next slice when time is up meanwhile.
+        if (fCellMetrics) {
+            fLines->GetInto(fWidthsFrom, text);
+            bool timeUp = false;
+            for (qsizetype at = fCellMetrics->FirstUnmeasured(text, 0); at >= 0 && !timeUp;
+                 at = fCellMetrics->FirstUnmeasured(text, at + 1)) {
+                VeUnitCells(text, at, fCellMetrics);
+                timeUp = clock.elapsed() >= budgetMs;
+            }
+            if (timeUp)
+                break;
+        }
         widest = std::max(widest, fLines->GetExpandedStringLength(fWidthsFrom));
         ++fWidthsFrom;
-        if (fWidthsFrom % 256 == 0 && clock.elapsed() >= budgetMs)
+        if (clock.elapsed() >= budgetMs)
             break;
     }
     if (!WidthsPending())

@@ -11,12 +11,14 @@
 #include "editcore/VeEditCorePrivate.h"
 #include "editcore/VeRangeScanWorker.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "platform/Functions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+
 #include <climits>
 #include <thread>
 
@@ -216,8 +218,9 @@ void TVeEditCore::StartRangeWorker()
     std::shared_ptr<const TVeTextSnapshot> text = fLines->LoadedTextSnapshot();
     if (!text || text->LineCount() != fLines->GetCount())
         return;
-    const int threads =
-        fRangeScanThreads > 0 ? fRangeScanThreads : std::max(1, int(std::thread::hardware_concurrency()) - 1);
+    // One processor is left for the user-interface thread, of those the
+    // program may run on.
+    const int threads = fRangeScanThreads > 0 ? fRangeScanThreads : std::max(1, UsableProcessorCount() - 1);
     const TVeEditHighlighter &source = *fHighlighter;
     auto worker = std::make_unique<TVeRangeScanWorker>(
         std::move(text), [&source] { return Copier()(source); }, threads);
@@ -226,6 +229,11 @@ void TVeEditCore::StartRangeWorker()
     fRangeWorker = std::move(worker);
     fWorkerValidTo = INT_MAX;
     fWorkerStamp = fLines->TextStamp();
+}
+
+int TVeEditCore::RangeWorkerThreads() const
+{
+    return fRangeWorker ? fRangeWorker->ThreadCount() : 0;
 }
 
 void TVeEditCore::StopRangeWorker()

@@ -42,6 +42,7 @@ public:
     TVeRangeScanWorker &operator=(const TVeRangeScanWorker &) = delete;
 
     int LineCount() const { return fText->LineCount(); }
+    int ThreadCount() const { return int(fThreads.size()); }
     // Lines [0, Confirmed()) hold the ranges of a full scan.
     int Confirmed() const { return fConfirmed.load(std::memory_order_acquire); }
     bool Failed() const { return fFailed.load(std::memory_order_acquire); }

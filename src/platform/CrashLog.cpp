@@ -1,11 +1,16 @@
 #include "platform/CrashLog.h"
 
+#include "platform/ElfSymbols.h"
 #include "platform/ExceptionTracker.h"
 
 #include <boost/stacktrace/safe_dump_to.hpp>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <map>
+#include <memory>
 
 #include <fcntl.h>
 #include <ucontext.h>
@@ -23,11 +30,13 @@ namespace {
 
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+
 // Prepared when the handlers are installed; read by the signal handler.
 char g_logPath[4096];
 char g_header[8192];
 std::size_t g_headerLength = 0;
 std::atomic<bool> g_installed{false};
+unsigned g_watchdogSeconds = kCrashWatchdogSeconds;
 std::atomic<int> g_crashing{0};
 // Set when the terminate handler wrote the log before aborting.
 std::atomic<bool> g_logWritten{false};
@@ -154,7 +163,7 @@ int OpenLog(int flags)
 }
 
 // The part of the log that only needs async-signal-safe calls.
-void WriteSafePart(int fd, const char *cause, const void *faultAddress)
+void WriteSafePart(int fd, const char *cause, const void *faultAddress, const void *interruptedAt = nullptr)
 {
     TSafeWriter out(fd);
     out.Bytes(g_header, g_headerLength);
@@ -164,6 +173,11 @@ void WriteSafePart(int fd, const char *cause, const void *faultAddress)
     if (faultAddress) {
         out.Text("Fault address: ");
         out.Hex(std::uintptr_t(faultAddress));
+        out.Text("\n");
+    }
+    if (interruptedAt) {
+        out.Text("Interrupted at: ");
+        out.Hex(std::uintptr_t(interruptedAt));
         out.Text("\n");
     }
     out.Text("Time: ");
@@ -185,7 +199,9 @@ void WriteSafePart(int fd, const char *cause, const void *faultAddress)
 }
 
 // The readable stack; not async-signal-safe, so written last and bounded by
-// an alarm in case the process is too broken for it.
+// a watchdog in case the process is too broken for it, or too slow: reading
+// a large program's debug information can take many seconds on a busy
+// machine. A log that ends before it gets its stack decoded when it is read.
 void WriteReadablePart(int fd, int skip, const void *interruptedAt = nullptr)
 {
     TStackTrace stack = CaptureStackTrace(skip + 1);
@@ -212,21 +228,12 @@ const void *InterruptedInstruction(void *context)
 #endif
 }
 
-void OnFatalSignal(int signal, siginfo_t *info, void *context)
+// The fatal signal being handled, for the watchdog.
+volatile sig_atomic_t g_fatalSignal = 0;
+
+// Ends the process as the fatal signal would have ended it.
+[[noreturn]] void EndBy(int signal)
 {
-    if (g_crashing.fetch_add(1) == 0 && !(signal == SIGABRT && g_logWritten)) {
-        const int fd = OpenLog(O_TRUNC);
-        if (fd >= 0) {
-            const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
-            WriteSafePart(fd, SignalName(signal), fault && info ? info->si_addr : nullptr);
-            ::fsync(fd);
-            ::alarm(5);
-            WriteReadablePart(fd, 1, InterruptedInstruction(context));
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-    // End as the signal would have ended the program.
     struct sigaction action {
     };
     action.sa_handler = SIG_DFL;
@@ -238,6 +245,40 @@ void OnFatalSignal(int signal, siginfo_t *info, void *context)
     ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
+}
+
+// The watchdog gives up on the readable stack; what the log holds by then
+// is complete.
+void OnWatchdog(int)
+{
+    EndBy(g_fatalSignal);
+}
+
+void OnFatalSignal(int signal, siginfo_t *info, void *context)
+{
+    if (g_crashing.fetch_add(1) == 0 && !(signal == SIGABRT && g_logWritten)) {
+        const int fd = OpenLog(O_TRUNC);
+        if (fd >= 0) {
+            const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+            WriteSafePart(fd, SignalName(signal), fault && info ? info->si_addr : nullptr,
+                          InterruptedInstruction(context));
+            ::fsync(fd);
+            g_fatalSignal = signal;
+            struct sigaction watchdog {
+            };
+            watchdog.sa_handler = OnWatchdog;
+            sigemptyset(&watchdog.sa_mask);
+            watchdog.sa_flags = SA_ONSTACK;
+            ::sigaction(SIGALRM, &watchdog, nullptr);
+            ::alarm(g_watchdogSeconds);
+            WriteReadablePart(fd, 1, InterruptedInstruction(context));
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    // End as the signal would have ended the program.
+    ::alarm(0);
+    EndBy(signal);
 }
 
 void OnTerminate()
@@ -273,8 +314,9 @@ void OnTerminate()
 
 } // namespace
 
-void InstallCrashHandlers(const QString &crashLogPath, const QString &applicationTitle)
+void InstallCrashHandlers(const QString &crashLogPath, const QString &applicationTitle, unsigned watchdogSeconds)
 {
+    g_watchdogSeconds = std::max(watchdogSeconds, 1u);
     const QByteArray path = QFile::encodeName(crashLogPath);
     const std::size_t pathLength = std::min<std::size_t>(std::size_t(path.size()), sizeof(g_logPath) - 1);
     std::memcpy(g_logPath, path.constData(), pathLength);
@@ -313,12 +355,141 @@ void RemoveCrashHandlers()
     g_mainAlternateStack = nullptr;
 }
 
+namespace {
+
+struct TMapping {
+    quint64 Start = 0;
+    quint64 End = 0;
+    quint64 Offset = 0;
+    quint64 Inode = 0;
+    QString Path;
+};
+
+// The lines of the section headed by title ("Raw stack:"), up to a blank
+// line or the end.
+QList<QStringView> SectionLines(QStringView log, QStringView title)
+{
+    QList<QStringView> lines;
+    const qsizetype at = log.indexOf(u'\n' + title.toString() + u'\n');
+    if (at < 0)
+        return lines;
+    for (QStringView line : log.sliced(at + title.size() + 2).split(u'\n')) {
+        if (line.isEmpty())
+            break;
+        lines.append(line);
+    }
+    return lines;
+}
+
+std::optional<quint64> HexAddress(QStringView text)
+{
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, 16);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}
+
+// "start-end perms offset dev inode path", file mappings only.
+std::optional<TMapping> ParseMapping(QStringView line)
+{
+    const QList<QStringView> fields = line.split(u' ', Qt::SkipEmptyParts);
+    if (fields.size() < 6 || !fields[5].startsWith(u'/'))
+        return std::nullopt;
+    const qsizetype dash = fields[0].indexOf(u'-');
+    TMapping mapping;
+    const auto start = HexAddress(fields[0].first(std::max<qsizetype>(dash, 0)));
+    const auto end = HexAddress(fields[0].sliced(dash + 1));
+    const auto offset = HexAddress(fields[2]);
+    bool inodeOk = false;
+    mapping.Inode = fields[4].toULongLong(&inodeOk);
+    if (dash <= 0 || !start || !end || !offset || !inodeOk)
+        return std::nullopt;
+    mapping.Start = *start;
+    mapping.End = *end;
+    mapping.Offset = *offset;
+    mapping.Path = line.sliced(line.indexOf(fields[5])).toString();
+    return mapping;
+}
+
+// The stack of a log, each frame with module, offset and function as far as
+// the module files on disk are still those that were mapped.
+QStringList DecodeRawStack(QStringView log)
+{
+    QList<TMapping> mappings;
+    QMap<QString, quint64> bases;
+    for (QStringView line : SectionLines(log, u"Memory map:")) {
+        if (const auto mapping = ParseMapping(line)) {
+            mappings.append(*mapping);
+            auto base = bases.find(mapping->Path);
+            if (base == bases.end())
+                bases.insert(mapping->Path, mapping->Start);
+            else
+                *base = std::min(*base, mapping->Start);
+        }
+    }
+    std::optional<quint64> interrupted;
+    for (QStringView line : log.split(u'\n'))
+        if (line.startsWith(u"Interrupted at: "))
+            interrupted = HexAddress(line.sliced(16));
+
+    std::map<QString, std::unique_ptr<TElfSymbols>> files;
+    QStringList lines;
+    for (QStringView frame : SectionLines(log, u"Raw stack:")) {
+        if (!frame.startsWith(u'[') || !frame.endsWith(u']'))
+            continue;
+        const auto address = HexAddress(frame.sliced(1, frame.size() - 2));
+        if (!address)
+            continue;
+        QString line = u'[' + FormatAddress(reinterpret_cast<const void *>(quintptr(*address))) + u']';
+        // A return address is looked up one byte back, inside its call.
+        const quint64 lookup = *address > 0 && address != interrupted ? *address - 1 : *address;
+        const auto mapping = std::find_if(mappings.cbegin(), mappings.cend(), [&](const TMapping &m) {
+            return lookup >= m.Start && lookup < m.End;
+        });
+        if (mapping != mappings.cend()) {
+            line += u' ' + QFileInfo(mapping->Path).fileName() + QStringLiteral(" + 0x") +
+                    QString::number(*address - bases.value(mapping->Path), 16);
+            std::unique_ptr<TElfSymbols> &symbols = files[mapping->Path];
+            if (!symbols) {
+                // Only the file that was mapped: not one put in its place since,
+                // and never a device or a pipe that a damaged log names.
+                struct stat status {
+                };
+                const bool same = ::stat(QFile::encodeName(mapping->Path).constData(), &status) == 0 &&
+                                  S_ISREG(status.st_mode) && quint64(status.st_ino) == mapping->Inode;
+                symbols = std::make_unique<TElfSymbols>(same ? mapping->Path : QString());
+            }
+            if (const auto at = symbols->AddressOfFileOffset(lookup - mapping->Start + mapping->Offset)) {
+                const QString function = symbols->FunctionAt(*at);
+                if (!function.isEmpty())
+                    line += QStringLiteral("  ") + function;
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+QString CompleteCrashLog(const QString &log)
+{
+    if (log.contains(u"\nStack:\n") || !log.contains(u"\nRaw stack:\n"))
+        return log;
+    const QStringList frames = DecodeRawStack(log);
+    if (frames.isEmpty())
+        return log;
+    QString completed = log;
+    if (!completed.endsWith(u'\n'))
+        completed += u'\n';
+    return completed + QStringLiteral("\nStack:\n") + frames.join(u'\n') + u'\n';
+}
+
 std::optional<QString> ReadCrashLog(const QString &crashLogPath)
 {
     QFile file(crashLogPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return CompleteCrashLog(QString::fromUtf8(file.readAll()));
 }
 
 bool DiscardCrashLog(const QString &crashLogPath)

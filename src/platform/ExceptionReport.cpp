@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -268,22 +270,58 @@ bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTi
     return file.write(bytes) == bytes.size() && file.flush();
 }
 
-bool SendReportByMail(const QString &recipient, const QString &body, QString &error, const QString &program)
+QString MailErrorText(int code, const QString &words)
+{
+    return QStringLiteral("MAPI Error: (%1) \"%2\"").arg(code).arg(words);
+}
+
+void SendReportByMail(const QString &recipient, const QString &body, const TMailEnded &ended, const QString &program)
 {
     // The recipient is the last argument; it must not pass for an option.
     if (recipient.trimmed().isEmpty() || recipient.trimmed().startsWith(u'-')) {
-        error = QStringLiteral("Invalid mail recipient \"%1\"").arg(recipient);
-        return false;
+        ended(MailErrorText(-1, QStringLiteral("Invalid mail recipient \"%1\"").arg(recipient)));
+        return;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("--utf8"), QStringLiteral("--subject"), QString::fromUtf16(kReportMailSubject),
-                          QStringLiteral("--body"), body, recipient});
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        error = process.errorString();
-        return false;
+    // The opener may hand the message to a mail program that goes on after
+    // it ends and inherits its output: that goes to a file, not a pipe that
+    // would break under it.
+    auto *owner = new QObject(QCoreApplication::instance());
+    auto *words = new QTemporaryFile(owner);
+    auto *process = new QProcess(owner);
+    process->setProgram(program);
+    process->setArguments({QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                           QString::fromUtf16(kReportMailSubject), QStringLiteral("--body"), body, recipient});
+    process->setStandardInputFile(QProcess::nullDevice());
+    if (words->open()) {
+        process->setStandardOutputFile(words->fileName());
+        process->setStandardErrorFile(words->fileName(), QIODevice::Append);
     }
-    return true;
+    // The last line is the program's conclusion (an opener first tells of
+    // every helper it tried); it may repeat the whole message as a URL.
+    const auto said = [words] {
+        words->seek(0);
+        const QString text = QString::fromLocal8Bit(words->readAll()).trimmed();
+        const QString last = text.sliced(text.lastIndexOf(u'\n') + 1).trimmed();
+        constexpr qsizetype kLongest = 200;
+        return last.size() > kLongest ? last.first(kLongest) + QStringLiteral("...") : last;
+    };
+    QObject::connect(process, &QProcess::errorOccurred, owner, [=](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        ended(MailErrorText(-1, process->errorString()));
+        owner->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, owner, [=](int exitCode, QProcess::ExitStatus status) {
+        const QString text = said();
+        if (status != QProcess::NormalExit)
+            ended(MailErrorText(-1, text.isEmpty() ? process->errorString() : text));
+        else if (exitCode != 0)
+            ended(MailErrorText(
+                exitCode, text.isEmpty() ? QStringLiteral("%1 ended with exit code %2").arg(program).arg(exitCode)
+                                         : text));
+        else
+            ended(QString());
+        owner->deleteLater();
+    });
+    process->start();
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,7 +73,14 @@ bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTi
 
 inline constexpr const char16_t *kReportMailSubject = u"bug report";
 // Starts the mail program with the recipient, subject and body as separate
-// arguments (never through a shell). False, with the reason, when it cannot
-// be started.
-bool SendReportByMail(const QString &recipient, const QString &body, QString &error,
+// arguments (never through a shell) and returns at once; ended is called
+// when the program has ended (needs a running event loop). It gets an empty
+// text when the program took the message, else the error in the program's
+// own words, the last line it wrote (the opener's "no method available"), cut
+// at 200 characters: "MAPI Error: (<exit code>) "<words>"", the code -1
+// where it never ran or was killed. A recipient that
+// is no address ends it at once.
+using TMailEnded = std::function<void(const QString &error)>;
+void SendReportByMail(const QString &recipient, const QString &body, const TMailEnded &ended,
                       const QString &program = QStringLiteral("xdg-email"));
+QString MailErrorText(int code, const QString &words);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <thread>
 
+#include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -491,4 +493,13 @@ bool KillTask(const QString &fileName)
         result = ::kill(pid, SIGKILL) == 0;
     }
     return result;
+}
+
+int UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }

@@ -36,3 +36,8 @@ bool MatchesFilter(const QString &fileName, const QString &filter);
 // full path, without regard to case) that descend from this process. Returns
 // whether the last attempt succeeded; false when there was none.
 bool KillTask(const QString &fileName);
+
+// The processors this thread may run on (its affinity mask, which a
+// `taskset` or a container narrows), at least 1: what threads for
+// background work are counted from.
+int UsableProcessorCount();

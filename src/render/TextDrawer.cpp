@@ -205,6 +205,25 @@ int TheTextDrawer::SupplementaryCharCells(char32_t ch) const
     return cells;
 }
 
+qsizetype TheTextDrawer::FirstUnmeasured(QStringView text, qsizetype from) const
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch < 0x80 && m_cellCache.size() > ch && m_cellCache[ch] >= 0)
+            continue; // the common case, first
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (!m_wideCellCache.contains(QChar::surrogateToUcs4(ch, text[i + 1].unicode())))
+                return i;
+            ++i;
+            continue;
+        }
+        const char16_t measured = QChar::isSurrogate(ch) ? u'\uFFFD' : ch; // a lone one counts as U+FFFD
+        if (!isControl(measured) && (m_cellCache.empty() || m_cellCache[measured] < 0))
+            return i;
+    }
+    return -1;
+}
+
 void TheTextDrawer::TextOut(int x, int y, QStringView text)
 {
     VE_ASSERT(m_painter != nullptr);

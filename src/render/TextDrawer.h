@@ -81,6 +81,7 @@ public:
     // control character (an expanded tab is drawn as one tab per cell).
     int CharCells(char16_t ch) const override;
     int SupplementaryCharCells(char32_t ch) const override;
+    qsizetype FirstUnmeasured(QStringView text, qsizetype from) const override;
 
 protected:
     virtual void ReleaseETODist();

@@ -374,9 +374,15 @@ void TExceptionForm::SaveBtnClick()
 
 void TExceptionForm::SendBtnClick()
 {
-    QString error;
-    if (!SendReportByMail(ReportRecipient(), GetReportAsText(), error, MailProgram))
-        Error(QStringLiteral("Mail Error: \"%1\"").arg(error), ApplicationTitle());
+    // The mail program may fail after the dialog has closed; its words are
+    // shown all the same.
+    SendReportByMail(
+        ReportRecipient(), GetReportAsText(),
+        [](const QString &error) {
+            if (!error.isEmpty())
+                Error(error, ApplicationTitle());
+        },
+        MailProgram);
 }
 
 void TExceptionForm::paintEvent(QPaintEvent *event)

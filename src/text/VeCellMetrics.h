@@ -20,6 +20,16 @@ public:
     virtual int CharCells(char16_t ch) const = 0;
     // Cells taken by a character beyond it (written as a surrogate pair).
     virtual int SupplementaryCharCells(char32_t ch) const = 0;
+    // The index, from `from` on, of the first character of text whose cells
+    // are not known without measuring it in the font (which may take long,
+    // when a fallback font is looked for), or -1. Whoever measures many lines
+    // in slices of time measures such characters one at a time.
+    virtual qsizetype FirstUnmeasured(QStringView text, qsizetype from) const
+    {
+        (void)text;
+        (void)from;
+        return -1;
+    }
 };
 
 // Tab widths below 1 count as 1.

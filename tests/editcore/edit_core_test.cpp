@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
 #include <QSet>
 
 #include <map>
@@ -274,6 +276,66 @@ TEST(EditCoreScroll, TheHorizontalRangeCoversALongLineOfALargeTextBeforeTheCaret
         f.edit.SetLeftChar(7000);
         EXPECT_EQ(f.edit.LeftChar(), 6001 - 46 + 1);
     }
+}
+
+namespace {
+
+// Metrics whose first measuring of a character outside ASCII takes longer
+// than a whole slice, as a fallback font looked for does; remembered after.
+class SlowFirstMetrics : public TVeCellMetrics
+{
+public:
+    int CharCells(char16_t ch) const override
+    {
+        if (ch >= 0x80 && measured.insert(ch).second) {
+            const QDeadlineTimer spent(3);
+            while (!spent.hasExpired()) {
+            }
+        }
+        return ch >= 0x4E00 ? 2 : 1;
+    }
+    int SupplementaryCharCells(char32_t) const override { return 2; }
+    qsizetype FirstUnmeasured(QStringView text, qsizetype from) const override
+    {
+        for (qsizetype i = from; i < text.size(); ++i)
+            if (text[i].unicode() >= 0x80 && !measured.count(text[i].unicode()))
+                return i;
+        return -1;
+    }
+    mutable std::set<char16_t> measured;
+};
+
+} // namespace
+
+TEST(EditCoreScroll, AMeasuringSliceEndsInTimeWhateverTheCharactersCost)
+{
+    // A text too large to measure at once, whose first lines hold
+    // characters never measured before, each costing more than the slice's
+    // budget: a slice measures one of them and returns.
+    Fixture f(0);
+    SlowFirstMetrics metrics;
+    f.edit.SetCellMetrics(&metrics);
+    QStringList lines;
+    for (int i = 0; i < 6000; ++i) {
+        QString line = QStringLiteral("line %1 ").arg(i);
+        for (int k = 0; i < 10 && k < 5; ++k)
+            line += QChar(char16_t(0x4E00 + i * 5 + k));
+        lines << line;
+    }
+    lines[3000] += QString(3000, u'x');
+    f.edit.SetText(lines.join(u'\n'));
+    ASSERT_TRUE(f.edit.IdleWorkPending());
+    EXPECT_LT(f.view.bars[sbHorizontal].Max, 3000);
+    metrics.measured.clear();
+    EXPECT_TRUE(f.edit.MeasureWidthsSlice(1));
+    EXPECT_EQ(metrics.measured.size(), 1u);
+    EXPECT_TRUE(f.edit.MeasureWidthsSlice(1));
+    EXPECT_EQ(metrics.measured.size(), 2u);
+    // Slice by slice the whole text is measured, the widest line too.
+    while (f.edit.MeasureWidthsSlice(1)) {
+    }
+    EXPECT_EQ(metrics.measured.size(), 50u);
+    EXPECT_GE(f.view.bars[sbHorizontal].Max, 3000);
 }
 
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -347,6 +349,45 @@ TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
         lazy.EnsureRangesScanned(INT_MAX);
         EXPECT_FALSE(lazy.RangeWorkerRunning()) << "nothing more to have from the threads";
         EXPECT_EQ(Ranges(lazy), Ranges(eager)) << "seed " << seed;
+    }
+}
+
+TEST(RangeScan, TheThreadsAreCountedFromTheProcessorsTheProgramMayUse)
+{
+    // Narrowed as `taskset` narrows it: to two or three processors.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int allowed = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed < 3; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++allowed;
+        }
+    // Four pieces of text: room for three threads.
+    std::mt19937 rng(5);
+    const QString text = RandomText(rng, 190000);
+    for (const int narrowed : {std::min(allowed, 2), allowed}) {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < narrowed; ++cpu)
+            if (CPU_ISSET(cpu, &some)) {
+                CPU_SET(cpu, &mask);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
+        hlcheck::TFullPhpHtmlMulti hl;
+        CopierScope copier(hl.Highlighter);
+        TVeEdit edit;
+        edit.resize(400, 200);
+        LoadUtf8(edit, text);
+        edit.SetLazyScanLines(0);
+        edit.SetHighlighter(hl.Highlighter);
+        const int threads = edit.RangeWorkerThreads();
+        sched_setaffinity(0, sizeof(all), &all);
+        ASSERT_TRUE(edit.RangeWorkerRunning());
+        EXPECT_EQ(threads, std::max(1, narrowed - 1)) << narrowed << " processors";
     }
 }
 

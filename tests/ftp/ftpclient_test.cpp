@@ -290,9 +290,25 @@ TEST_F(FtpClientTest, IdleTimeOutEndsASilentServerAndAStalledTransfer)
     EXPECT_FALSE(client.Connected());
     EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience / 2); // not the fixture's time-out
 
+    // The stalled transfer: the limit is set far above what the replies
+    // before the stall take on this machine now, measured on a transfer
+    // that does not stall.
     server.SendGreeting = true;
     server.FileData = std::string(100000, 'x');
+    client.IdleTimeout = kPatienceMs;
+    const auto before = std::chrono::steady_clock::now();
+    client.Connect();
+    {
+        QByteArray whole;
+        QBuffer wholeSink(&whole);
+        wholeSink.open(QIODevice::WriteOnly);
+        client.Get("big.bin", wholeSink);
+        ASSERT_EQ(whole.size(), 100000);
+    }
+    const auto normal = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    client.Quit();
     server.StallAfter = 5000;
+    client.IdleTimeout = int(std::max<qint64>(300, 10 * normal.count()));
     client.Connect();
     QByteArray received;
     QBuffer sink(&received);

@@ -1,4 +1,5 @@
 #include "platform/CrashLog.h"
+#include "platform/ElfSymbols.h"
 #include "platform/ExceptionReport.h"
 #include "platform/ExceptionTracker.h"
 #include "platform/VeError.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,9 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -169,7 +173,7 @@ TEST(ExceptionTracker, StacksOfOtherTrackedThreads)
         g_parkCondition.wait(lock, [] { return g_parked; });
     }
     const TTrackedThreadScope self("Test thread", "main");
-    const auto stacks = TrackedThreadStacks();
+    const auto stacks = TrackedThreadStacks(kPatienceMs); // a parked thread answers, however busy the machine
     {
         std::lock_guard lock(g_parkMutex);
         g_release = true;
@@ -302,24 +306,68 @@ TEST(ExceptionReport, LogFileAppendsStampedReports)
     EXPECT_FALSE(AppendToLogFile(dir.filePath("missing/x.log"), "text", QDateTime::currentDateTime()));
 }
 
+namespace {
+
+QString WriteScript(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    const QString program = dir.filePath(name);
+    QFile script(program);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + text) < 0)
+        return {};
+    script.close();
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+// An application object for the tests that need an event loop.
+class TEventLoop
+{
+public:
+    TEventLoop()
+    {
+        if (!QCoreApplication::instance())
+            m_app.emplace(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "platform_test";
+    char *m_argv[2] = {m_name, nullptr};
+    std::optional<QCoreApplication> m_app;
+};
+
+// What SendReportByMail reported at the mail program's end, as it comes.
+struct TMailEnds {
+    QStringList Messages;
+    TMailEnded Sink()
+    {
+        return [this](const QString &message) { Messages.append(message); };
+    }
+    bool WaitForOne()
+    {
+        for (QDeadlineTimer deadline(kPatienceMs); Messages.isEmpty() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !Messages.isEmpty();
+    }
+};
+
+} // namespace
+
 TEST(ExceptionReport, MailGoesAsSeparateArguments)
 {
+    const TEventLoop loop;
     QTemporaryDir dir;
     const QString out = dir.filePath("argv");
-    const QString program = dir.filePath("fake-mail");
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + QFile::encodeName(out) + ".tmp\"\nmv \"" +
-                     QFile::encodeName(out) + ".tmp\" \"" + QFile::encodeName(out) + "\"\n");
-    }
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray outName = QFile::encodeName(out);
+    const QString program = WriteScript(
+        dir, "fake-mail", "printf '%s\\0' \"$@\" > \"" + outName + ".tmp\"\nmv \"" + outName + ".tmp\" \"" + outName + "\"\n");
 
     const QString body = "Line \"one\"\n$(touch " + dir.filePath("pwned") + "); `id` & ' \\ *";
-    QString error;
-    ASSERT_TRUE(SendReportByMail("bugs@example.org", body, error, program)) << error.toStdString();
-    for (QDeadlineTimer deadline(kPatienceMs); !QFile::exists(out) && !deadline.hasExpired();)
-        QThread::msleep(10);
+    TMailEnds failures;
+    SendReportByMail("bugs@example.org", body, failures.Sink(), program);
+    ASSERT_TRUE(failures.WaitForOne());
+    EXPECT_EQ(failures.Messages, QStringList{QString()});
+    failures.Messages.clear();
     const QList<QByteArray> argv = ReadAll(out).split('\0');
     ASSERT_EQ(argv.size(), 7) << "six arguments, each closed by a zero";
     EXPECT_EQ(argv[0], "--utf8");
@@ -330,10 +378,47 @@ TEST(ExceptionReport, MailGoesAsSeparateArguments)
     EXPECT_EQ(argv[5], "bugs@example.org");
     EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
 
-    EXPECT_FALSE(SendReportByMail("--attach=/etc/passwd", body, error, program));
-    EXPECT_TRUE(error.contains("Invalid mail recipient"));
-    EXPECT_FALSE(SendReportByMail("bugs@example.org", body, error, dir.filePath("no-such-program")));
-    EXPECT_FALSE(error.isEmpty());
+    SendReportByMail("--attach=/etc/passwd", body, failures.Sink(), program);
+    ASSERT_EQ(failures.Messages.size(), 1) << "said at once";
+    EXPECT_TRUE(failures.Messages[0].contains("Invalid mail recipient")) << failures.Messages[0].toStdString();
+}
+
+TEST(ExceptionReport, AFailingMailProgramIsReportedInItsOwnWords)
+{
+    const TEventLoop loop;
+    QTemporaryDir dir;
+    const struct {
+        const char *script;
+        QString expected;
+    } cases[] = {
+        // The opener finds no mail program; its conclusion is the last line,
+        // and the message it repeats is cut.
+        {"echo 'lynx: not found' >&2\necho \"fake-mail: no method available for opening 'mailto:x'\" >&2\nexit 3\n",
+         "MAPI Error: (3) \"fake-mail: no method available for opening 'mailto:x'\""},
+        {"echo \"no method for $(printf '%0300d' 0)\"\nexit 3\n",
+         "MAPI Error: (3) \"no method for " + QString(186, u'0') + "...\""},
+        {"exit 4\n", "MAPI Error: (4) \"" + dir.filePath("fake-mail") + " ended with exit code 4\""},
+        {"echo 'killed' >&2\nkill -9 $$\n", "MAPI Error: (-1) \"killed\""},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(dir.filePath("fake-mail"));
+        const QString program = WriteScript(dir, "fake-mail", c.script);
+        TMailEnds failures;
+        SendReportByMail("bugs@example.org", "body", failures.Sink(), program);
+        ASSERT_TRUE(failures.WaitForOne()) << c.script;
+        EXPECT_EQ(failures.Messages, QStringList{c.expected});
+    }
+
+    TMailEnds missing;
+    SendReportByMail("bugs@example.org", "body", missing.Sink(), dir.filePath("no-such-program"));
+    ASSERT_TRUE(missing.WaitForOne());
+    EXPECT_TRUE(missing.Messages[0].startsWith("MAPI Error: (-1) \"")) << missing.Messages[0].toStdString();
+
+    // A mail program that took the message: no error.
+    TMailEnds none;
+    SendReportByMail("bugs@example.org", "body", none.Sink(), WriteScript(dir, "quiet-mail", "exit 0\n"));
+    ASSERT_TRUE(none.WaitForOne());
+    EXPECT_EQ(none.Messages, QStringList{QString()});
 }
 
 namespace {
@@ -349,6 +434,25 @@ QString CrashChild(const char *mode, const QString &logPath, int expectedSignal,
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), expectedSignal);
     return ReadCrashLog(logPath).value_or(QString());
+}
+
+// The log as its writer leaves it when it is ended before the readable
+// stack, read back as the next start reads it.
+QString ReadWithoutReadableStack(const QString &log, const QString &path)
+{
+    QFile file(path);
+    const qsizetype stack = log.indexOf("\nStack:\n");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write((stack < 0 ? log : log.first(stack + 1)).toUtf8()) < 0)
+        return {};
+    file.close();
+    return ReadCrashLog(path).value_or(QString());
+}
+
+QString StackOf(const QString &log)
+{
+    const qsizetype at = log.indexOf("\nStack:\n");
+    return at < 0 ? QString() : log.mid(at);
 }
 
 } // namespace
@@ -369,6 +473,12 @@ TEST(CrashLog, AFatalSignalLeavesALogForTheNextStart)
     ASSERT_GT(stack, 0);
     EXPECT_TRUE(log.mid(stack).contains("CrashHere")) << log.mid(stack).toStdString();
 
+    // Without time for the readable stack the next start decodes the raw one.
+    const QString decoded = StackOf(ReadWithoutReadableStack(log, dir.filePath("cut.log")));
+    EXPECT_TRUE(decoded.contains(QRegularExpression("\\] platform_helper \\+ 0x[0-9a-f]+  helper::CrashHere\\(unsigned long\\)\n")))
+        << decoded.toStdString();
+    EXPECT_TRUE(decoded.contains("  main\n")) << decoded.toStdString();
+
     QFile::Permissions mode = QFile::permissions(path);
     EXPECT_EQ(mode & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
@@ -376,6 +486,25 @@ TEST(CrashLog, AFatalSignalLeavesALogForTheNextStart)
     ASSERT_TRUE(DiscardCrashLog(path));
     EXPECT_FALSE(ReadCrashLog(path).has_value());
     EXPECT_EQ(ReadCrashLog(path + ".old").value_or(QString()), log);
+}
+
+TEST(CrashLog, TheWatchdogEndsADecodingThatCannotFinishAsTheCrashWould)
+{
+    // The readable stack needs the loader's module list, which another
+    // thread holds for good: only the watchdog ends the dying process.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crash.log");
+    const QString log = CrashChild("crash-stuck", path, SIGSEGV);
+    EXPECT_FALSE(QString::fromUtf8(ReadAll(path)).contains("\nStack:\n")) << "the decoding never finished";
+    EXPECT_TRUE(log.contains("Cause: SIGSEGV (invalid memory access)\n"));
+    const QString stack = StackOf(log);
+    EXPECT_TRUE(stack.contains("helper::CrashHere(unsigned long)\n")) << log.toStdString();
+    // The interrupted instruction is looked up as it is, not as a return
+    // address: its frame is the function that crashed.
+    const QRegularExpressionMatch interrupted = QRegularExpression("\nInterrupted at: ([0-9a-f]{16})\n").match(log);
+    ASSERT_TRUE(interrupted.hasMatch());
+    EXPECT_TRUE(stack.contains(QRegularExpression("\\[" + interrupted.captured(1) + "\\] [^\n]*  helper::CrashHere")))
+        << stack.toStdString();
 }
 
 TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
@@ -393,12 +522,46 @@ TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
     const qsizetype stack = crash.indexOf("\nStack:\n");
     ASSERT_GT(stack, 0) << crash.left(800).toStdString();
     EXPECT_TRUE(crash.mid(stack).contains("helper::CrashHere(unsigned long)")) << crash.mid(stack).toStdString();
+    // Decoded at the next start too, from the program's dynamic symbols.
+    EXPECT_TRUE(StackOf(ReadWithoutReadableStack(crash, dir.filePath("cut.log")))
+                    .contains("platform_helper + 0x"));
+    EXPECT_TRUE(StackOf(ReadWithoutReadableStack(crash, dir.filePath("cut.log")))
+                    .contains("  helper::CrashHere(unsigned long)\n"));
+    // A program put in its place since is not asked for names.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_PLATFORM_HELPER), program + ".new"));
+    ASSERT_EQ(::rename(QFile::encodeName(program + ".new").constData(), QFile::encodeName(program).constData()), 0);
+    const QString replaced = StackOf(ReadWithoutReadableStack(crash, dir.filePath("cut.log")));
+    EXPECT_TRUE(replaced.contains("platform_helper + 0x")) << replaced.toStdString();
+    EXPECT_FALSE(replaced.contains("CrashHere")) << replaced.toStdString();
 
     const QString thrown = CrashChild("crash-terminate", dir.filePath("terminate.log"), SIGABRT, program);
     const qsizetype at = thrown.indexOf("\nException stack:\n");
     ASSERT_GT(at, 0) << thrown.left(800).toStdString();
     EXPECT_TRUE(thrown.mid(at).section("\n\n", 0, 0).contains("helper::ThrowOutOfHere()"))
         << thrown.mid(at).toStdString();
+}
+
+TEST(CrashLog, ALogThatCannotBeDecodedIsKeptAsItIs)
+{
+    const QString cases[] = {
+        "Crash log of Vantora 2010\nCause: SIGSEGV\n",
+        "Crash log\n\nRaw stack:\n[zz]\n[]\n\nMemory map:\n1-2 r-xp 0 0:0 1\n-/x\nzz-1 r 0 0 0 /y\n",
+        "Crash log\n\nRaw stack:\n[0000000000001000]\n\nMemory map:\n1000-2000 r-xp 0 0:0 1 /\n",
+    };
+    for (const QString &log : cases) {
+        const QString read = CompleteCrashLog(log);
+        EXPECT_TRUE(read.startsWith(log));
+        EXPECT_FALSE(read.mid(log.size()).contains("  ")) << "no function named: " << read.toStdString();
+    }
+    // No ELF object, or one cut short: no names, no reading past its end.
+    const QByteArray program = ReadAll(QStringLiteral(VANTORA_PLATFORM_HELPER));
+    for (const QByteArray &bytes : {QByteArray("garbage"), program.first(64), program.first(4096)}) {
+        const TElfSymbols symbols = TElfSymbols::FromBytes(bytes);
+        EXPECT_TRUE(symbols.FunctionAt(0x1000).isEmpty());
+        EXPECT_TRUE(symbols.FunctionAt(0).isEmpty());
+    }
+    EXPECT_FALSE(TElfSymbols::FromBytes("garbage").IsValid());
+    EXPECT_TRUE(TElfSymbols::FromBytes(program).IsValid());
 }
 
 TEST(CrashLog, AnUncaughtExceptionIsLoggedWithItsStack)

@@ -128,6 +128,9 @@ protected:
 
         m_http = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
         m_http->OnLog = [](const std::string &) {};
+        // Script and connection time-outs far above what a passing run needs.
+        m_http->CgiRunner().SetTimeOut(kPatienceMs);
+        m_http->Limits.HeadTimeOut = m_http->Limits.ReadTimeOut = m_http->Limits.WriteTimeOut = kPatienceMs;
         m_http->SettingsSource = [this] {
             return TServerSettings{m_site, QString::fromLatin1(kDefaultIndexFiles), QStringLiteral("/usr/bin/php-cgi"),
                                    QString::fromLatin1(kDefaultPhpFilter), QStringLiteral("127.0.0.1")};

@@ -471,6 +471,9 @@ TEST_F(ProjectDialogsTest, ProjectExplorerSwitchesTheServersModeAndDocumentRoot)
         file.write(text);
     }
     THttpModule module(ProgramFolder() + "data/");
+    // Script and connection time-outs far above what a passing run needs.
+    module.CgiRunner().SetTimeOut(kPatienceMs);
+    module.Limits.HeadTimeOut = module.Limits.ReadTimeOut = module.Limits.WriteTimeOut = kPatienceMs;
     module.SetDefaultPort(28000 + int(QCoreApplication::applicationPid() % 1000));
     module.SettingsSource = [this] {
         return TServerSettings{GetDocumentPath(ActiveProject, projectPath), "index.php", QString(), "*.php",

@@ -307,9 +307,26 @@ TEST(ExceptionForm, SendHandsTheReportToTheMailProgram)
 
     TExceptionForm::MailProgram = dir.filePath("no-mail-program");
     QTest::mouseClick(form.SendBtn, Qt::LeftButton);
-    ASSERT_EQ(messages.Shown.size(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !messages.Shown.isEmpty(); }));
     EXPECT_EQ(messages.Shown[0].Kind, TMessageKind::mkError);
-    EXPECT_TRUE(messages.Shown[0].Text.startsWith("Mail Error: ")) << messages.Shown[0].Text.toStdString();
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith("MAPI Error: (-1) ")) << messages.Shown[0].Text.toStdString();
+
+    // An opener that finds no mail program: its words are shown, even once
+    // the report is closed.
+    const QString opener = dir.filePath("no-method");
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:x'\" >&2\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TExceptionForm::MailProgram = opener;
+    QTest::mouseClick(form.SendBtn, Qt::LeftButton);
+    form.close();
+    ASSERT_TRUE(WaitUntil([&] { return messages.Shown.size() == 2; }));
+    EXPECT_EQ(messages.Shown[1].Kind, TMessageKind::mkError);
+    EXPECT_EQ(messages.Shown[1].Text, "MAPI Error: (3) \"xdg-email: no method available for opening 'mailto:x'\"");
+    EXPECT_EQ(messages.Shown[1].Caption, "Vantora 2010");
     TExceptionForm::MailProgram = oldProgram;
 }
 

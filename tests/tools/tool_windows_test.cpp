@@ -298,6 +298,9 @@ TEST_F(ToolWindowsTest, ServerLogsFollowTheBuiltInServer)
     CreateForm();
     Form->show();
     THttpModule module(ProgramFolder() + QStringLiteral("data/"));
+    // Script and connection time-outs far above what a passing run needs.
+    module.CgiRunner().SetTimeOut(kPatienceMs);
+    module.Limits.HeadTimeOut = module.Limits.ReadTimeOut = module.Limits.WriteTimeOut = kPatienceMs;
     module.SetLogFiles(BuiltInServerLogPath(true), BuiltInServerLogPath(false));
     module.SettingsSource = [this] {
         return TServerSettings{FilesPath() + QStringLiteral("/site"), QString::fromLatin1(kDefaultIndexFiles), PhpCgi(),

@@ -7,6 +7,9 @@
 //   hold-mute               take the lock and listen, but never answer
 //   crash-segv <log>        install the crash handlers and access bad memory
 //   crash-terminate <log>   install them and let an exception escape
+//   crash-stuck <log>       as crash-segv, while another thread holds the
+//                           loader's list of modules, which the readable
+//                           stack needs: the watchdog (1 s) ends the process
 //
 // The environment's XDG_RUNTIME_DIR says where instances meet;
 // VANTORA_HELPER_TIMEOUTS="connect,acknowledge" shortens the waits.
@@ -21,7 +24,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <link.h>
 
 namespace {
 
@@ -89,6 +97,29 @@ void EscapeFrom() noexcept
     ThrowOutOfHere();
 }
 
+// Holds the loader's module list from another thread, for good.
+void BlockTheModuleList()
+{
+    static std::mutex mutex;
+    static std::condition_variable inside;
+    static bool holding = false;
+    std::thread([] {
+        ::dl_iterate_phdr(
+            [](dl_phdr_info *, size_t, void *) -> int {
+                {
+                    std::lock_guard lock(mutex);
+                    holding = true;
+                }
+                inside.notify_all();
+                for (;;)
+                    ::pause();
+            },
+            nullptr);
+    }).detach();
+    std::unique_lock lock(mutex);
+    inside.wait(lock, [] { return holding; });
+}
+
 } // namespace helper
 
 int main(int argc, char **argv)
@@ -104,11 +135,13 @@ int main(int argc, char **argv)
         return Instance(app, args, false);
     if (mode == u"hold-mute")
         return HoldMute(app);
-    if ((mode == u"crash-segv" || mode == u"crash-terminate") && args.size() == 1) {
+    if ((mode == u"crash-segv" || mode == u"crash-terminate" || mode == u"crash-stuck") && args.size() == 1) {
         StartExceptionTracking();
-        InstallCrashHandlers(args[0], QStringLiteral("Vantora 2010"));
+        InstallCrashHandlers(args[0], QStringLiteral("Vantora 2010"), mode == u"crash-stuck" ? 1 : kCrashWatchdogSeconds);
         static volatile std::uintptr_t bad = 16;
-        if (mode == u"crash-segv")
+        if (mode == u"crash-stuck")
+            helper::BlockTheModuleList();
+        if (mode != u"crash-terminate")
             helper::CrashHere(bad);
         else
             helper::EscapeFrom();
