@@ -165,7 +165,10 @@ constexpr int kHebrewVavHolam = 79;
 constexpr int kHebrewDagesh = 198;
 
 // The Hebrew letters: a letter of the font, so that a point can join it.
-bool IsHebrewLetter(char32_t u) { return u >= 0x05D0 && u <= 0x05EA; }
+bool IsHebrewLetter(char32_t u)
+{
+    return u >= 0x05D0 && u <= 0x05EA;
+}
 
 // The points that sit on the letter before them; the cantillation marks,
 // meteg and rafe have no glyph in the font.
@@ -175,39 +178,24 @@ bool IsHebrewPoint(char16_t c)
 }
 
 // The Thai vowel and tone marks written above or below their consonant.
-bool IsThaiMark(char16_t c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E); }
+bool IsThaiMark(char16_t c)
+{
+    return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+}
 
 // The letter with a dagesh (a mapiq in alef and he, a shuruk in vav) as one
 // glyph of the font, 0 where it has none.
 int HebrewWithDagesh(int code)
 {
-    switch (code) {
-    case 39: return 128;
-    case 98: return 129;
-    case 103: return 130;
-    case 100: return 131;
-    case 104: return 132;
-    case 119: return 85;
-    case 122: return 134;
-    case 84: return 135;
-    case 121: return 136;
-    case 75: return 137;
-    case 107: return 138;
-    case 108: return 139;
-    case 109: return 140;
-    case 110: return 141;
-    case 115: return 142;
-    case 80: return 143;
-    case 112: return 144;
-    case 118: return 145;
-    case 113: return 146;
-    case 114: return 147;
-    case 116: return 149;
-    case kHebrewShin: return kHebrewShinDagesh;
-    case kHebrewShinDot: return 153;
-    case kHebrewSinDot: return 154;
-    default: return 0;
-    }
+    static constexpr unsigned char kPairs[][2] = {
+        {39, 128},  {98, 129},  {103, 130}, {100, 131}, {104, 132}, {119, 85},  {122, 134}, {84, 135},
+        {121, 136}, {75, 137},  {107, 138}, {108, 139}, {109, 140}, {110, 141}, {115, 142}, {80, 143},
+        {112, 144}, {118, 145}, {113, 146}, {114, 147}, {116, 149}, {152, 148}, {83, 153},  {87, 154},
+    };
+    for (const auto &pair : kPairs)
+        if (pair[0] == code)
+            return pair[1];
+    return 0;
 }
 
 // The shin with its dot on the right (shin dot) or the left (sin dot).
@@ -533,8 +521,7 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 char *const box = out;
                 int baseCode = HebrewCode(c);
                 qsizetype k = i + 1;
-                for (int marks = 0; marks < kMaxJoinedMarks && p + k < lineEnd && IsMarkOf(script, p[k]);
-                     ++marks, ++k)
+                for (int marks = 0; marks < kMaxJoinedMarks && p + k < lineEnd && IsMarkOf(script, p[k]); ++marks, ++k)
                     out = JoinMark(out, box, baseCode, p[k]);
                 const qsizetype inToken = std::min(k, n) - (i + 1);
                 joined += inToken;
@@ -663,7 +650,8 @@ QString TVeExporterTeX::GetNewCommands() const
     // typewriter fonts of their encodings where TeX has them.
     s += QStringLiteral("\\newcommand\\CH[1]{\\sbox0{#1}\\ifdim\\wd0>0.6em\\makebox[0.6em]{\\scalebox{"
                         "\\csname strip@pt\\endcsname\\dimexpr0.6em*65536/\\wd0\\relax}[1]{\\usebox0}}"
-                        "\\else\\makebox[0.6em]{\\usebox0}\\fi}") + crlf;
+                        "\\else\\makebox[0.6em]{\\usebox0}\\fi}") +
+         crlf;
     s += QStringLiteral("\\newcommand\\CY[1]{\\CH{\\CYR #1}}") + crlf;
     s += QStringLiteral("\\newcommand\\GR[1]{\\CH{\\GRK #1}}") + crlf;
     // Chinese and Japanese from the GB and Japanese fonts of the CJK package
@@ -695,7 +683,8 @@ QString TVeExporterTeX::GetNewCommands() const
     s += QStringLiteral("\\def\\HEG#1{\\iffontchar\\HEF#1 \\char#1 \\else\\NOGLYPH\\fi}") + crlf;
     s += QStringLiteral("\\def\\HEL#1#2#3#4\\relax{\\HEG{#1#2#3}\\ifx\\relax#4\\relax\\else\\HEL#4\\relax\\fi}") + crlf;
     s += QStringLiteral("\\def\\HEBON#1{\\CH{\\TOUNI\\global\\TeXXeTstate=1 \\font\\HEF=cjhbltx at \\FSZ\\HEF"
-                        "\\beginR\\HEL#1\\relax\\noboundary\\endR}}") + crlf;
+                        "\\beginR\\HEL#1\\relax\\noboundary\\endR}}") +
+         crlf;
     s += QStringLiteral("\\def\\NOFONT#1{\\NOGLYPH}\\let\\THA\\NOFONT\\let\\HEB\\NOFONT") + crlf;
     s += QStringLiteral("\\IfFileExists{lthttype.fd}{\\let\\THA\\THAON}{}") + crlf;
     // The Hebrew font names its final letters and two points in its own
@@ -705,7 +694,8 @@ QString TVeExporterTeX::GetNewCommands() const
                         "\\pdfglyphtounicode{nunfinal}{05DF}\\pdfglyphtounicode{pefinal}{05E3}"
                         "\\pdfglyphtounicode{tsadifinal}{05E5}\\pdfglyphtounicode{qibuts}{05BB}"
                         "\\pdfglyphtounicode{maqaf}{05BE}\\pdfglyphtounicode{shinshindot}{05E9 05C1}"
-                        "\\pdfglyphtounicode{shinsindot}{05E9 05C2}\\fi}{}") + crlf;
+                        "\\pdfglyphtounicode{shinsindot}{05E9 05C2}\\fi}{}") +
+         crlf;
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
     EnumUniqueAttributes(
@@ -740,7 +730,8 @@ QString TVeExporterTeX::GetHeader()
         h += QStringLiteral("\\makeatletter") + crlf;
         h += QStringLiteral("\\def\\UTFviii@undefined@err#1{\\NOGLYPH}") + crlf;
         h += QStringLiteral("\\gdef\\TextSymbolUnavailable#1{\\NOGLYPH}") + crlf;
-        h += QStringLiteral("\\def\\LGR@TextSymbolUnavailable#1{\\NOGLYPH}\\def\\LGR@TextSymbolOnlyMath#1#2{\\NOGLYPH}") +
+        h += QStringLiteral(
+                 "\\def\\LGR@TextSymbolUnavailable#1{\\NOGLYPH}\\def\\LGR@TextSymbolOnlyMath#1#2{\\NOGLYPH}") +
              crlf;
         h += QStringLiteral("\\makeatother") + crlf;
         h += GetNewCommands() + crlf + crlf + crlf;

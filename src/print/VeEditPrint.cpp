@@ -203,9 +203,10 @@ QString TVeEditPrint::NoRoomReason(const TVeEditPrintMargins &margins, bool line
                       int(m_lines.size()) + LineOffset);
         if ((page.PixRight - page.PixLeft - 1) / charWidth < 1)
             return lineNumbers && !lineNumbersInMargin
-                       ? QStringLiteral("The margins leave no room for the text: the left and right margins, the "
-                                        "gutter and the line numbers (%1) together are as wide as the page or wider. "
-                                        "Make the margins smaller.")
+                       ? QStringLiteral(
+                             "The margins leave no room for the text: the left and right margins, the "
+                             "gutter and the line numbers (up to %1) together are as wide as the page or wider. "
+                             "Make the margins smaller.")
                              .arg(int(m_lines.size()) + LineOffset)
                        : QStringLiteral("The margins leave no room for the text: the left and right margins and "
                                         "the gutter together are as wide as the page or wider. Make them smaller.");

@@ -382,7 +382,8 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
         {u"\u014b\u014a\u01f0", u"\\NOGLYPH \\NOGLYPH \\NOGLYPH "},
     };
     for (const auto &m : marks)
-        EXPECT_EQ(body(QString::fromUtf16(m.text)), QString::fromUtf16(m.body)) << QString::fromUtf16(m.text).toStdString();
+        EXPECT_EQ(body(QString::fromUtf16(m.text)), QString::fromUtf16(m.body))
+            << QString::fromUtf16(m.text).toStdString();
     // A row holds 80 letters whatever their marks.
     EXPECT_EQ(body(QString::fromUtf16(u"\u0e01\u0e34").repeated(81)),
               QStringLiteral("\\THA{A1D4").repeated(80) + QStringLiteral("\\CNT\r\n\\THA{A1D4"));
@@ -403,8 +404,8 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
 // is wrapped in is taken out.
 TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
 {
-    static const char16_t kUnits[] = {u'a', u'$',   u' ',   u'\t',  u',',  u',',   u'-',   u'\\',  u'{',
-                                      u'}', u'"',   u'<',   u'/',   u'*',  0xE9,   0x20AC, 0xD83D, 0xDE00,
+    static const char16_t kUnits[] = {u'a', u'$',   u' ',   u'\t',  u',',   u',',   u'-',   u'\\',  u'{',
+                                      u'}', u'"',   u'<',   u'/',   u'*',   0xE9,   0x20AC, 0xD83D, 0xDE00,
                                       0x01, 0x4E2D, 0x0E01, 0x0E34, 0x05E9, 0x05B7, 0x05B7};
     hlcheck::TFullPhpHtmlMulti multi;
     TVeExporterTeX tex;

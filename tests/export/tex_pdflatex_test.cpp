@@ -154,7 +154,8 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
             QStringLiteral(" one hundred and more characters ") + QString(60, QLatin1Char('=')) +
             QStringLiteral(" end of the long line\";"),
         QStringLiteral("$w = '") + longWord + QStringLiteral("';"),
-        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0 \uAC00 \u014B\u014A\u01F0\u203D\u2126\";"),
+        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0 \uAC00 "
+                           u"\u014B\u014A\u01F0\u203D\u2126\";"),
         QString(),
         QStringLiteral("?>"),
         QStringLiteral("<p class=\"x\">HTML &amp; text</p>"),
@@ -174,9 +175,14 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
 TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
 {
     const QStringList cells = {
-        QStringLiteral("abcdefgh"), QStringLiteral("<<<<<<<<"), QStringLiteral(">>>>>>>>"),
-        QStringLiteral("********"), QStringLiteral("@@@@@@@@"), QStringLiteral("<>*@<>*@"),
-        QStringLiteral("''``,,--"), QString::fromUtf16(u"\u00e9\u00df\u00fc\u00c5\u00a9\u00b0\u00e0\u00f1"),
+        QStringLiteral("abcdefgh"),
+        QStringLiteral("<<<<<<<<"),
+        QStringLiteral(">>>>>>>>"),
+        QStringLiteral("********"),
+        QStringLiteral("@@@@@@@@"),
+        QStringLiteral("<>*@<>*@"),
+        QStringLiteral("''``,,--"),
+        QString::fromUtf16(u"\u00e9\u00df\u00fc\u00c5\u00a9\u00b0\u00e0\u00f1"),
         QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\u0416\u044f"),
         QString::fromUtf16(u"\u0391\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf"),
         QString::fromUtf16(u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57\u4e2d\u6587"),
@@ -190,8 +196,10 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
         QString::fromUtf16(u"\u05de\u05d9\u05dd\u05db\u05e0\u05e4\u05e6\u05d0"),
         // Marks on their letters: Thai vowels and tone marks, Hebrew points
         // (the shin with its dots, a dagesh, the holam of the vav).
-        QString::fromUtf16(u"\u0e01\u0e34\u0e48\u0e19\u0e49\u0e33\u0e17\u0e35\u0e48\u0e19\u0e35\u0e48\u0e01\u0e38\u0e01\u0e39\u0e02"),
-        QString::fromUtf16(u"\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd\u05e9\u05c2\u05d1\u05bc\u05b7\u05ea\u05d0\u05b8"),
+        QString::fromUtf16(
+            u"\u0e01\u0e34\u0e48\u0e19\u0e49\u0e33\u0e17\u0e35\u0e48\u0e19\u0e35\u0e48\u0e01\u0e38\u0e01\u0e39\u0e02"),
+        QString::fromUtf16(
+            u"\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd\u05e9\u05c2\u05d1\u05bc\u05b7\u05ea\u05d0\u05b8"),
         // Wide glyphs without height: the ideographic blank, the full-width low line.
         QString::fromUtf16(u"\u3000\uff3f\u3000\uff3f\u4e2d\u3000\uff3f\u3000"),
     };
@@ -277,8 +285,12 @@ TEST_F(TexPdfLatex, EveryCharacterOfTheFontsRangesCompilesInOneColumn)
     } ranges[] = {{0x00A0, 0x024F}, {0x0370, 0x03FF}, {0x0400, 0x052F}, {0x05B0, 0x05EA},
                   {0x0E01, 0x0E5B}, {0x1E00, 0x1FFF}, {0x2000, 0x218F}, {0x3000, 0x32FF},
                   {0x4E00, 0x9FFF}, {0xFE30, 0xFE4F}, {0xFF01, 0xFFEF}};
-    const auto thaiMark = [](char32_t u) { return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E); };
-    const auto hebrewPoint = [](char32_t u) { return (u >= 0x05B0 && u <= 0x05BC) || u == 0x05C1 || u == 0x05C2 || u == 0x05C7; };
+    const auto thaiMark = [](char32_t u) {
+        return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E);
+    };
+    const auto hebrewPoint = [](char32_t u) {
+        return (u >= 0x05B0 && u <= 0x05BC) || u == 0x05C1 || u == 0x05C2 || u == 0x05C7;
+    };
     constexpr int kRowColumns = 64;
     QStringList lines{QStringLiteral("<?php /*")};
     QString row;

@@ -151,7 +151,7 @@ TEST(PageSetup, TheRoomLeftCountsTheLineNumbersAndTheHeaderAndFooter)
         const char *refusal; // empty where the margins are taken
     } cases[] = {
         // 10 mm across: "24776: " needs more, "1: " leaves a column.
-        {24776, true, false, 25, 25, 100, 100, 15, 15, false, "the line numbers (24776)"},
+        {24776, true, false, 25, 25, 100, 100, 15, 15, false, "the line numbers (up to 24776)"},
         {1, true, false, 25, 25, 100, 100, 15, 15, false, ""},
         {24776, false, false, 25, 25, 100, 100, 15, 15, false, ""},
         {24776, true, true, 25, 25, 100, 100, 15, 15, false, ""},
@@ -164,9 +164,9 @@ TEST(PageSetup, TheRoomLeftCountsTheLineNumbersAndTheHeaderAndFooter)
         {10, false, false, 25, 25, 25, 15, 15, 15, true, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lines << " lines, numbers " << c.numbers << c.inMargin << ", "
-                                        << c.top << "/" << c.bottom << "/" << c.left << "/" << c.right << ", header "
-                                        << c.header << " footer " << c.footer << " texts " << c.headerText);
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, numbers " << c.numbers << c.inMargin << ", " << c.top
+                                        << "/" << c.bottom << "/" << c.left << "/" << c.right << ", header " << c.header
+                                        << " footer " << c.footer << " texts " << c.headerText);
         TVeEditPrint print;
         print.PrinterInfo().FillDefault();
         print.SetLines(QStringList(c.lines, QStringLiteral("echo 'x';")));

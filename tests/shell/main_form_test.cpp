@@ -994,7 +994,8 @@ TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAs
     EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
-    EXPECT_EQ(m_messages[0].Text, QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup."));
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup."));
     EXPECT_FALSE(m_form->KioskMode());
     EXPECT_TRUE(m_form->menuBar()->isVisible());
     EXPECT_TRUE(m_form->ToolBar->isVisible());
