@@ -43,9 +43,10 @@ const std::array<const char *, 128> kEscapes = [] {
 }();
 
 // The most bytes one unit becomes: a character outside ASCII in its column
-// box ("\\CJ{4e2D}" or "\\HEB{152}"; "\\CH{", three bytes of UTF-8 and "}";
-// a pair of units takes four bytes in one box); the escapes of ASCII units
-// are shorter.
+// box ("\\CJ{4e2D}", "\\HEB{152}" or "\\NOGLYPH "; "\\CH{", three bytes of
+// UTF-8 and "}"; a pair of units takes four bytes in one box; a mark that
+// joins its letter's box adds three at most); the escapes of ASCII units are
+// shorter.
 constexpr qsizetype kMaxEscape = 9;
 
 // What an ASCII unit becomes in the body: its bytes (stored in full, so that
@@ -82,6 +83,10 @@ const std::array<TTexUnit, 128> kUnits = [] {
 
 // Writing a unit copies eight bytes: room beyond the longest escape.
 constexpr qsizetype kUnitSlack = 8;
+
+// The marks of the next tokens that join the box of a token's last letter:
+// three bytes each at most.
+constexpr qsizetype kJoinSlack = 8 * 3;
 
 // A4 width and one centimetre in TeX points; a character of the
 // monospaced font is 0.6 of its size wide.
@@ -142,12 +147,139 @@ bool InJisFonts(char32_t u)
 unsigned char HebrewCode(char32_t u)
 {
     static constexpr unsigned char kCodes[0x05EB - 0x05B0] = {
-        58,  189, 192, 195, 105, 101, 69,  97,  65,  111, 0,   117, 198, 0,  202, 0,  // U+05B0
-        0,   0,   0,   59,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  0,   0,  // U+05C0
+        58,  189, 192, 195, 105, 101, 69,  97,  65,  111, 111, 117, 198, 0,  202, 0,  // U+05B0
+        0,   0,   0,   59,  0,   0,   0,   65,  0,   0,   0,   0,   0,   0,  0,   0,  // U+05C0
         39,  98,  103, 100, 104, 119, 122, 120, 84,  121, 75,  107, 108, 77, 109, 78, // U+05D0
         110, 115, 96,  80,  112, 86,  118, 113, 114, 152, 116,                        // U+05E0
     };
     return u >= 0x05B0 && u < 0x05EB ? kCodes[u - 0x05B0] : 0;
+}
+
+// Places in the Hebrew font.
+constexpr int kHebrewShin = 152;
+constexpr int kHebrewShinDagesh = 148;
+constexpr int kHebrewShinDot = 83;
+constexpr int kHebrewSinDot = 87;
+constexpr int kHebrewVav = 119;
+constexpr int kHebrewVavHolam = 79;
+constexpr int kHebrewDagesh = 198;
+
+// The Hebrew letters: a letter of the font, so that a point can join it.
+bool IsHebrewLetter(char32_t u)
+{
+    return u >= 0x05D0 && u <= 0x05EA;
+}
+
+// The points that sit on the letter before them; the cantillation marks,
+// meteg and rafe have no glyph in the font.
+bool IsHebrewPoint(char16_t c)
+{
+    return (c >= 0x05B0 && c <= 0x05BC) || c == 0x05C1 || c == 0x05C2 || c == 0x05C7;
+}
+
+// The Thai vowel and tone marks written above or below their consonant.
+bool IsThaiMark(char16_t c)
+{
+    return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+}
+
+// The letter with a dagesh (a mapiq in alef and he, a shuruk in vav) as one
+// glyph of the font, 0 where it has none.
+int HebrewWithDagesh(int code)
+{
+    static constexpr unsigned char kPairs[][2] = {
+        {39, 128},  {98, 129},  {103, 130}, {100, 131}, {104, 132}, {119, 85},  {122, 134}, {84, 135},
+        {121, 136}, {75, 137},  {107, 138}, {108, 139}, {109, 140}, {110, 141}, {115, 142}, {80, 143},
+        {112, 144}, {118, 145}, {113, 146}, {114, 147}, {116, 149}, {152, 148}, {83, 153},  {87, 154},
+    };
+    for (const auto &pair : kPairs)
+        if (pair[0] == code)
+            return pair[1];
+    return 0;
+}
+
+// The shin with its dot on the right (shin dot) or the left (sin dot).
+int HebrewShinWithDot(int code, bool shinDot)
+{
+    if (code == kHebrewShin)
+        return shinDot ? kHebrewShinDot : kHebrewSinDot;
+    if (code == kHebrewShinDagesh)
+        return shinDot ? 153 : 154;
+    return 0;
+}
+
+// The characters whose glyph the typewriter font lacks though its encodings
+// name it (the eng, the dotless j and what is built on it, the interrobang,
+// the ohm sign, the blank symbol): TeX would print a black box for them.
+bool MissingFromTypewriter(char32_t u)
+{
+    return u == 0x014A || u == 0x014B || u == 0x0135 || u == 0x01F0 || u == 0x0237 || u == 0x203D || u == 0x2126 ||
+           u == 0x2422;
+}
+
+char *PutDigits3(char *out, int code)
+{
+    *out++ = char('0' + code / 100);
+    *out++ = char('0' + code / 10 % 10);
+    *out++ = char('0' + code % 10);
+    return out;
+}
+
+// The scripts whose letters take marks into their box.
+enum TMarkScript : unsigned char { msNone, msThai, msHebrew };
+
+TMarkScript BaseScript(char16_t c)
+{
+    if (IsHebrewLetter(c))
+        return msHebrew;
+    if (c >= 0x0E01 && c <= 0x0E5B && !IsThaiMark(c))
+        return msThai;
+    return msNone;
+}
+
+bool IsMarkOf(TMarkScript script, char16_t c)
+{
+    return script == msThai ? IsThaiMark(c) : script == msHebrew && IsHebrewPoint(c);
+}
+
+// The most marks one letter takes into its box; any after them take a
+// column each.
+constexpr int kMaxJoinedMarks = 8;
+
+// Adds a mark to the Thai or Hebrew box that ends at `out` (and at `box`,
+// where the Hebrew letter's three digits end with its "}"): a further place,
+// or for a point that has a glyph together with the letter (a dagesh, the
+// dots of the shin, the holam of the vav) the letter's new place. A shin dot
+// on another letter is the place 0, which the font lacks: the mark of a
+// missing glyph in the letter's column.
+char *JoinMark(char *out, char *box, int &baseCode, char16_t mark)
+{
+    if (IsThaiMark(mark)) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const int code = mark - 0x0E00 + 0xA0;
+        out[-1] = kHex[code >> 4];
+        *out++ = kHex[code & 0xF];
+        *out++ = '}';
+        return out;
+    }
+    int joined = 0;
+    int code = HebrewCode(mark);
+    if (mark == 0x05BC) {
+        joined = HebrewWithDagesh(baseCode);
+        code = kHebrewDagesh;
+    } else if (mark == 0x05C1 || mark == 0x05C2) {
+        joined = HebrewShinWithDot(baseCode, mark == 0x05C1);
+    } else if (mark == 0x05B9 && baseCode == kHebrewVav) {
+        joined = kHebrewVavHolam;
+    }
+    if (joined) {
+        PutDigits3(box - 4, joined);
+        baseCode = joined;
+        return out;
+    }
+    out = PutDigits3(out - 1, code);
+    *out++ = '}';
+    return out;
 }
 
 // Writes the column box of a character outside ASCII: Chinese and Japanese
@@ -155,8 +287,10 @@ unsigned char HebrewCode(char32_t u)
 // have the subfont, "\\CG{...}" where the GB fonts alone have it, "\\CW{...}"
 // where the Japanese fonts alone have it; the subfont in lower case as its
 // file is named, the place in upper case as TeX reads hex),
-// Thai as its place in the Thai encoding (TIS-620), Hebrew as its place in
-// the Hebrew font, the rest as UTF-8 in the box of its script.
+// Thai as its place in the Thai encoding (TIS-620, two hex digits), Hebrew as
+// its place in the Hebrew font (three digits), the rest as UTF-8 in the box
+// of its script. The marks that join a Thai or Hebrew letter are added to its
+// box later, as further places.
 char *PutBox(char *out, char32_t u)
 {
     static constexpr char kLower[] = "0123456789abcdef";
@@ -186,12 +320,12 @@ char *PutBox(char *out, char32_t u)
     }
     if (const unsigned char code = HebrewCode(u)) {
         put("\\HEB{");
-        if (code >= 100)
-            *out++ = char('0' + code / 100);
-        if (code >= 10)
-            *out++ = char('0' + code / 10 % 10);
-        *out++ = char('0' + code % 10);
+        out = PutDigits3(out, code);
         *out++ = '}';
+        return out;
+    }
+    if (MissingFromTypewriter(u)) {
+        put("\\NOGLYPH ");
         return out;
     }
     std::memcpy(out, BoxOf(u), 4);
@@ -307,7 +441,7 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
     // The most bytes `columns` columns can take, cuts included (a row is at
     // least 8 columns wide).
     const auto room = [&](qsizetype columns) {
-        return columns * kMaxEscape + (columns / 8 + 1) * cutSize + kUnitSlack;
+        return columns * kMaxEscape + (columns / 8 + 1) * cutSize + kUnitSlack + kJoinSlack;
     };
     // Ends the row in the middle of the source line: the command is closed,
     // the continuation mark written and the command opened again.
@@ -327,7 +461,25 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
     char *out = Reserve(command.size() + room(n));
     for (const char *c = commandBegin; c != commandEnd; ++c)
         *out++ = *c;
+    // The marks that follow a letter in the line were written in its box,
+    // those at the start of this token with the letter that ended the token
+    // before: they are skipped.
+    const char16_t *lineEnd = inLine ? lineBegin + line.size() : p + n;
     qsizetype i = 0;
+    if (inLine && p > lineBegin) {
+        const char16_t *q = p;
+        int marks = 0;
+        while (q > lineBegin && marks < kMaxJoinedMarks && (IsThaiMark(q[-1]) || IsHebrewPoint(q[-1]))) {
+            --q;
+            ++marks;
+        }
+        const TMarkScript script = q > lineBegin ? BaseScript(q[-1]) : msNone;
+        if (script != msNone && std::all_of(q, p, [script](char16_t c) { return IsMarkOf(script, c); }))
+            while (i < n && marks < kMaxJoinedMarks && IsMarkOf(script, p[i])) {
+                ++i;
+                ++marks;
+            }
+    }
     while (i < n) {
         // Every unit but a tab takes at most one column: the units up to the
         // end of the row need no look at the column.
@@ -363,6 +515,18 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
             }
             // Every character takes one column, whatever its glyph's width.
             out = PutBox(out, u);
+            // The marks after a Thai or Hebrew letter join its box, those of
+            // the next tokens too, and take no column.
+            if (const TMarkScript script = BaseScript(c); script != msNone) {
+                char *const box = out;
+                int baseCode = HebrewCode(c);
+                qsizetype k = i + 1;
+                for (int marks = 0; marks < kMaxJoinedMarks && p + k < lineEnd && IsMarkOf(script, p[k]); ++marks, ++k)
+                    out = JoinMark(out, box, baseCode, p[k]);
+                const qsizetype inToken = std::min(k, n) - (i + 1);
+                joined += inToken;
+                i += inToken;
+            }
         }
         column += int(i - stretchStart - joined);
         if (i == n)
@@ -480,10 +644,14 @@ QString TVeExporterTeX::GetNewCommands() const
     s += QStringLiteral("\\newcommand\\CNT{\\rlap{\\textcolor[rgb]{0.5,0.5,0.5}{\\,$\\hookleftarrow$}}\\par}") + crlf;
     s += QStringLiteral("\\newcommand\\NOGLYPH{\\makebox[0.6em]{\\fbox{\\tiny ?}}}") + crlf;
     // A character outside ASCII in a box one column wide: a wider glyph (a
-    // CJK one, say) is narrowed to it. Cyrillic and Greek letters come from
-    // the typewriter fonts of their encodings where TeX has them.
-    s += QStringLiteral("\\newcommand\\CH[1]{\\sbox0{#1}\\ifdim\\wd0>0.6em\\resizebox{0.6em}{\\height}{\\usebox0}"
-                        "\\else\\makebox[0.6em]{\\usebox0}\\fi}") + crlf;
+    // CJK one, say) is narrowed to it, its width alone scaled by the column
+    // over the glyph's width, so that a glyph without height (a wide blank, a
+    // low line) narrows too. Cyrillic and Greek letters come from the
+    // typewriter fonts of their encodings where TeX has them.
+    s += QStringLiteral("\\newcommand\\CH[1]{\\sbox0{#1}\\ifdim\\wd0>0.6em\\makebox[0.6em]{\\scalebox{"
+                        "\\csname strip@pt\\endcsname\\dimexpr0.6em*65536/\\wd0\\relax}[1]{\\usebox0}}"
+                        "\\else\\makebox[0.6em]{\\usebox0}\\fi}") +
+         crlf;
     s += QStringLiteral("\\newcommand\\CY[1]{\\CH{\\CYR #1}}") + crlf;
     s += QStringLiteral("\\newcommand\\GR[1]{\\CH{\\GRK #1}}") + crlf;
     // Chinese and Japanese from the GB and Japanese fonts of the CJK package
@@ -494,7 +662,6 @@ QString TVeExporterTeX::GetNewCommands() const
     // them. A glyph missing from its fonts gets the mark.
     s += QStringLiteral("\\def\\FSZ{\\csname f@size\\endcsname pt\\relax}") + crlf;
     s += QStringLiteral("\\def\\TOUNI{\\ifdefined\\pdfgentounicode\\global\\pdfgentounicode=1 \\fi}") + crlf;
-    s += QStringLiteral("\\def\\GLYPH#1#2{\\iffontchar#1#2 #1\\char#2 \\else\\NOGLYPH\\fi}") + crlf;
     s += QStringLiteral("\\def\\CJKTRY#1#2#3{\\font\\CJF=#1 at \\FSZ\\iffontchar\\CJF#2 \\CJF\\char#2 \\else#3\\fi}") +
          crlf;
     s += QStringLiteral("\\def\\NOTRY#1#2#3{#3}\\let\\GBTRY\\NOTRY\\let\\JISTRY\\NOTRY") + crlf;
@@ -504,8 +671,20 @@ QString TVeExporterTeX::GetNewCommands() const
                         "{\\JISTRY{udmj#1#2}{\"#3#4}\\NOGLYPH}}}") + crlf;
     s += QStringLiteral("\\def\\CG#1{\\CGX#1}\\def\\CGX#1#2#3#4{\\CH{\\GBTRY{gbsnu#1#2}{\"#3#4}\\NOGLYPH}}") + crlf;
     s += QStringLiteral("\\def\\CW#1{\\CWX#1}\\def\\CWX#1#2#3#4{\\CH{\\JISTRY{udmj#1#2}{\"#3#4}\\NOGLYPH}}") + crlf;
-    s += QStringLiteral("\\def\\THAON#1{\\CH{\\TOUNI\\font\\THF=ttype at \\FSZ\\GLYPH\\THF{\"#1}}}") + crlf;
-    s += QStringLiteral("\\def\\HEBON#1{\\CH{\\TOUNI\\font\\HEF=cjhbltx at \\FSZ\\GLYPH\\HEF{#1}}}") + crlf;
+    // A Thai or Hebrew box holds its letter and the marks on it, as places
+    // of two hex digits (Thai) or three digits (Hebrew), set in one run so
+    // that the fonts place each mark on its letter. Hebrew is set right to
+    // left inside the box, as its font expects, and without the end of the
+    // box counting as the end of a word: a letter takes its final form only
+    // where the text holds the final letter.
+    s += QStringLiteral("\\def\\THG#1{\\iffontchar\\THF#1 \\char#1 \\else\\NOGLYPH\\fi}") + crlf;
+    s += QStringLiteral("\\def\\THL#1#2#3\\relax{\\THG{\"#1#2}\\ifx\\relax#3\\relax\\else\\THL#3\\relax\\fi}") + crlf;
+    s += QStringLiteral("\\def\\THAON#1{\\CH{\\TOUNI\\font\\THF=ttype at \\FSZ\\THF\\THL#1\\relax}}") + crlf;
+    s += QStringLiteral("\\def\\HEG#1{\\iffontchar\\HEF#1 \\char#1 \\else\\NOGLYPH\\fi}") + crlf;
+    s += QStringLiteral("\\def\\HEL#1#2#3#4\\relax{\\HEG{#1#2#3}\\ifx\\relax#4\\relax\\else\\HEL#4\\relax\\fi}") + crlf;
+    s += QStringLiteral("\\def\\HEBON#1{\\CH{\\TOUNI\\global\\TeXXeTstate=1 \\font\\HEF=cjhbltx at \\FSZ\\HEF"
+                        "\\beginR\\HEL#1\\relax\\noboundary\\endR}}") +
+         crlf;
     s += QStringLiteral("\\def\\NOFONT#1{\\NOGLYPH}\\let\\THA\\NOFONT\\let\\HEB\\NOFONT") + crlf;
     s += QStringLiteral("\\IfFileExists{lthttype.fd}{\\let\\THA\\THAON}{}") + crlf;
     // The Hebrew font names its final letters and two points in its own
@@ -514,7 +693,9 @@ QString TVeExporterTeX::GetNewCommands() const
                         "\\pdfglyphtounicode{kaffinal}{05DA}\\pdfglyphtounicode{memfinal}{05DD}"
                         "\\pdfglyphtounicode{nunfinal}{05DF}\\pdfglyphtounicode{pefinal}{05E3}"
                         "\\pdfglyphtounicode{tsadifinal}{05E5}\\pdfglyphtounicode{qibuts}{05BB}"
-                        "\\pdfglyphtounicode{maqaf}{05BE}\\fi}{}") + crlf;
+                        "\\pdfglyphtounicode{maqaf}{05BE}\\pdfglyphtounicode{shinshindot}{05E9 05C1}"
+                        "\\pdfglyphtounicode{shinsindot}{05E9 05C2}\\fi}{}") +
+         crlf;
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
     EnumUniqueAttributes(
@@ -549,6 +730,9 @@ QString TVeExporterTeX::GetHeader()
         h += QStringLiteral("\\makeatletter") + crlf;
         h += QStringLiteral("\\def\\UTFviii@undefined@err#1{\\NOGLYPH}") + crlf;
         h += QStringLiteral("\\gdef\\TextSymbolUnavailable#1{\\NOGLYPH}") + crlf;
+        h += QStringLiteral(
+                 "\\def\\LGR@TextSymbolUnavailable#1{\\NOGLYPH}\\def\\LGR@TextSymbolOnlyMath#1#2{\\NOGLYPH}") +
+             crlf;
         h += QStringLiteral("\\makeatother") + crlf;
         h += GetNewCommands() + crlf + crlf + crlf;
         h += QStringLiteral("\\title{") + ReplaceReservedChars(Title()) + QLatin1Char('}') + crlf;

@@ -15,11 +15,9 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -310,39 +308,6 @@ bool TPageSetupForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-namespace {
-
-// Whether pages with these margins hold text: a character across and a line
-// down, on odd and even pages alike, in the print font on the printer's page.
-bool RoomForText(TVeEditPrint &print, const TVeEditPrintMargins &margins, bool lineNumbers, bool inMargin)
-{
-    TVeEditPrinterInfo &info = print.PrinterInfo();
-    const int ppi = info.GetYPixPrInch();
-    TVePrintFont font = print.Font();
-    const int points = font.Size();
-    font.SetPixelsPerInch(ppi);
-    font.SetSize(points);
-    QImage device(8, 8, QImage::Format_RGB32);
-    device.setDotsPerMeterX(int(ppi / 0.0254 + 0.5));
-    device.setDotsPerMeterY(int(ppi / 0.0254 + 0.5));
-    QFont styled = font.ToQFont();
-    styled.setBold(true);
-    styled.setItalic(true);
-    const QFontMetrics metrics(font.ToQFont(), &device);
-    const QFontMetrics styledMetrics(styled, &device);
-    const int charWidth = std::max(1, std::max(metrics.horizontalAdvance(u'W'), styledMetrics.horizontalAdvance(u'W')));
-    const int lineHeight = std::max(1, styledMetrics.height() + styledMetrics.leading());
-    TVeEditPrintMargins page = margins;
-    for (const int pageNum : {1, 2}) {
-        page.InitPage(metrics, pageNum, info, lineNumbers, inMargin, 1);
-        if (page.PixRight - page.PixLeft <= charWidth || page.PixBottom - page.PixTop < lineHeight)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool TPageSetupForm::DoApply()
 {
     TVeEditPrintMargins margins = m_margins;
@@ -356,16 +321,23 @@ bool TPageSetupForm::DoApply()
     margins.SetHeader(spHeader->value());
     margins.SetFooter(spFooter->value());
     margins.MirrorMargins = ckbxMirrorMargins->isChecked();
+    THeader header;
+    TFooter footer;
+    header.Assign(m_header);
+    footer.Assign(m_footer);
+    ApplyBlock(header, 0, HeaderChecks, HeaderLineColor, HeaderShadowColor);
+    ApplyBlock(footer, 3, FooterChecks, FooterLineColor, FooterShadowColor);
     // Nothing is taken or stored while the margins leave no room for text:
     // every page would be empty, and the print and its preview could not go on.
-    if (!RoomForText(m_print, margins, ckbxPrintLineNumbers->isChecked(), ckbxNumbersInMargin->isChecked())) {
-        Warning(QStringLiteral("The margins leave no room for the text: together they are wider or taller than "
-                               "the page. Make them smaller."));
+    const QString noRoom = m_print.NoRoomReason(margins, ckbxPrintLineNumbers->isChecked(),
+                                                ckbxNumbersInMargin->isChecked(), header, footer);
+    if (!noRoom.isEmpty()) {
+        Warning(noRoom);
         return false;
     }
     m_margins = margins;
-    ApplyBlock(m_header, 0, HeaderChecks, HeaderLineColor, HeaderShadowColor);
-    ApplyBlock(m_footer, 3, FooterChecks, FooterLineColor, FooterShadowColor);
+    m_header.Assign(header);
+    m_footer.Assign(footer);
 
     m_print.Highlight = ckbxSyntaxPrint->isChecked();
     m_print.Wrap = ckbxPrintWrapped->isChecked();

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kNoRoom = QStringLiteral("The margins leave no room for the text.");
+const QString kNoRoom = QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup.");
 
 } // namespace
 
@@ -157,6 +157,80 @@ void TVeEditPrint::InitRanges()
     m_rangesOK = true;
 }
 
+QFont TVeEditPrint::PrinterFont()
+{
+    const int points = m_font.Size();
+    m_font.SetPixelsPerInch(m_printerInfo.GetYPixPrInch());
+    m_font.SetSize(points);
+    return m_font.ToQFont();
+}
+
+int TVeEditPrint::RowHeight(const QFont &font, QPaintDevice *device)
+{
+    QFont all = font;
+    all.setBold(true);
+    all.setItalic(true);
+    all.setUnderline(true);
+    all.setStrikeOut(true);
+    const QFontMetrics allMetrics(all, device);
+    return std::max(1, allMetrics.height() + allMetrics.leading());
+}
+
+QString TVeEditPrint::NoRoomReason(const TVeEditPrintMargins &margins, bool lineNumbers, bool lineNumbersInMargin,
+                                   const THeader &header, const TFooter &footer)
+{
+    const int ppi = m_printerInfo.GetYPixPrInch();
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(ppi / 0.0254 + 0.5));
+    device.setDotsPerMeterY(int(ppi / 0.0254 + 0.5));
+    QPainter canvas(&device);
+    const QFont font = PrinterFont();
+    const TheTextDrawer drawer(TFontStyles{}, font);
+    const int charWidth = std::max(1, drawer.GetCharWidth());
+    const int lineHeight = RowHeight(font, &device);
+    const QFontMetrics metrics(font, &device);
+    const int printableHeight = m_printerInfo.GetPrintableHeight();
+
+    TVeEditPrintMargins page = margins;
+    THeader headerBlock;
+    headerBlock.Assign(header);
+    headerBlock.SetPixPrInch(ppi);
+    TFooter footerBlock;
+    footerBlock.Assign(footer);
+    footerBlock.SetPixPrInch(ppi);
+    for (const int pageNum : {1, 2}) {
+        page.InitPage(metrics, pageNum, m_printerInfo, lineNumbers, lineNumbersInMargin,
+                      int(m_lines.size()) + LineOffset);
+        if ((page.PixRight - page.PixLeft - 1) / charWidth < 1)
+            return lineNumbers && !lineNumbersInMargin
+                       ? QStringLiteral(
+                             "The margins leave no room for the text: the left and right margins, the "
+                             "gutter and the line numbers (up to %1) together are as wide as the page or wider. "
+                             "Make the margins smaller.")
+                             .arg(int(m_lines.size()) + LineOffset)
+                       : QStringLiteral("The margins leave no room for the text: the left and right margins and "
+                                        "the gutter together are as wide as the page or wider. Make them smaller.");
+        headerBlock.InitPrint(canvas, 1, Title, &page);
+        footerBlock.InitPrint(canvas, 1, Title, &page);
+        int top = page.PixTop;
+        int bottom = page.PixBottom;
+        bool blocksFit = true;
+        if (headerBlock.FrameHeight() > 0) {
+            top = std::max(top, page.PixHeader);
+            blocksFit = page.PixHeader - headerBlock.FrameHeight() >= 0;
+        }
+        if (footerBlock.FrameHeight() > 0) {
+            bottom = std::min(bottom, page.PixFooter);
+            blocksFit = blocksFit && page.PixFooter + footerBlock.FrameHeight() <= printableHeight;
+        }
+        if (!blocksFit || (bottom - top) / lineHeight < 1)
+            return QStringLiteral("The margins leave no room for the text: the top and bottom margins with the "
+                                  "header and the footer together are as tall as the page or taller. Make them "
+                                  "smaller.");
+    }
+    return {};
+}
+
 void TVeEditPrint::InitPrint(QPainter &canvas)
 {
     m_canvas = &canvas;
@@ -164,20 +238,10 @@ void TVeEditPrint::InitPrint(QPainter &canvas)
     const int ppi = m_printerInfo.GetYPixPrInch();
     Header.SetPixPrInch(ppi);
     Footer.SetPixPrInch(ppi);
-    const int points = m_font.Size();
-    m_font.SetPixelsPerInch(ppi);
-    m_font.SetSize(points);
-
-    QFont font = m_font.ToQFont();
+    QFont font = PrinterFont();
     m_drawer = std::make_unique<TheTextDrawer>(TFontStyles{}, font);
     m_charWidth = std::max(1, m_drawer->GetCharWidth());
-    QFont all = font;
-    all.setBold(true);
-    all.setItalic(true);
-    all.setUnderline(true);
-    all.setStrikeOut(true);
-    const QFontMetrics allMetrics(all, canvas.device());
-    m_lineHeight = std::max(1, allMetrics.height() + allMetrics.leading());
+    m_lineHeight = RowHeight(font, canvas.device());
     canvas.setFont(font);
 
     const QFontMetrics metrics(font, canvas.device());

@@ -14,6 +14,7 @@
 #include "print/VePrintFont.h"
 #include "text/VeEditTypes.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 class TheTextDrawer;
 class TVePrintOutput;
@@ -90,6 +92,15 @@ public:
     bool PrintRange(TVePrintOutput &output, int startPage, int endPage);
     QString ErrorString() const { return m_error; }
 
+    // Why pages with these margins would hold no text, empty when they hold
+    // some: between the margins, less the column of the line numbers (as wide
+    // as the number of the document's last line), a character across; between
+    // the top and bottom margins, below the header and above the footer, a
+    // line down; on odd and even pages alike, in the print font on the
+    // printer's page.
+    QString NoRoomReason(const TVeEditPrintMargins &margins, bool lineNumbers, bool lineNumbersInMargin,
+                         const THeader &header, const TFooter &footer);
+
     // Layout figures, valid after a layout.
     int CharWidth() const { return m_charWidth; }
     int LineHeight() const { return m_lineHeight; }
@@ -106,6 +117,10 @@ private:
         int length = 0; // characters printed
     };
 
+    // The print font at the printer's resolution, and the width of a column
+    // and the height of a row in it (every style fits the row) on canvas.
+    QFont PrinterFont();
+    static int RowHeight(const QFont &font, QPaintDevice *device);
     void InitRanges();
     void CalcPages();
     LineSpan PrintedSpan(int line) const;

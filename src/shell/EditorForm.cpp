@@ -338,10 +338,14 @@ void TEditorForm::SetSession(const TFtpSession &session)
     UpdateCaption();
 }
 
+QString TEditorForm::DocumentName() const
+{
+    return IsLocalFile() ? m_localFile : QStringLiteral("{%1}%2").arg(m_host.AccountHostName(m_session), m_remoteFile);
+}
+
 void TEditorForm::UpdateCaption()
 {
-    QString caption =
-        IsLocalFile() ? m_localFile : QStringLiteral("{%1}%2").arg(m_host.AccountHostName(m_session), m_remoteFile);
+    QString caption = DocumentName();
     if (!caption.isEmpty() && Editor->Modified())
         caption += u'*';
     setWindowTitle(caption);

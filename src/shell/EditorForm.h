@@ -69,7 +69,9 @@ public:
     const TFtpSession &Session() const { return m_session; }
     void SetSession(const TFtpSession &session);
     bool IsLocalFile() const { return m_session.isNull(); }
-    // The window's caption: LocalFile, or "{host}remote path".
+    // The document's name: LocalFile, or "{host}remote path".
+    QString DocumentName() const;
+    // The window's caption: DocumentName, with "*" behind it while modified.
     QString Caption() const { return windowTitle(); }
 
     // How it is saved: the stored form of the editor's buffer.

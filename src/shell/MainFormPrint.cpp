@@ -41,15 +41,21 @@ void TCustomMainForm::PreparePrint(bool fileNameTitle)
     print.TabWidth = editor->TabWidth();
     print.SetFont(PrintFontOf(editor->Font()));
     print.SetHighlighter(editor->Highlighter());
+    // The empty line after a final line break is no line of the file: it is
+    // not printed (nor numbered).
     QStringList lines;
     const TVeEditStringList *buffer = editor->Lines();
-    lines.reserve(buffer->GetCount());
-    for (int i = 0; i < buffer->GetCount(); ++i)
+    int count = buffer->GetCount();
+    if (count > 1 && buffer->Get(count - 1).isEmpty())
+        --count;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
         lines.append(buffer->Get(i));
     print.SetLines(lines);
     print.SetSelection(editor->SelAvail(), editor->BlockBegin(), editor->BlockEnd(), editor->SelectionMode());
-    const QString caption = frame->Caption();
-    print.Title = fileNameTitle ? caption.mid(caption.lastIndexOf(u'/') + 1) : caption;
+    // The name, not the caption: the mark of a modified document is no part of it.
+    const QString name = frame->DocumentName();
+    print.Title = fileNameTitle ? name.mid(name.lastIndexOf(u'/') + 1) : name;
 }
 
 void TCustomMainForm::ExecPrint()
@@ -140,6 +146,14 @@ void TCustomMainForm::ExecPrintPreview()
 
 void TCustomMainForm::ExecPageSetup()
 {
+    // The room the margins leave is measured for the document they would
+    // print: the one in the preview, else the active one.
+    if (!TPrintPreviewForm::Current()) {
+        if (GetActiveEditor())
+            PreparePrint(false);
+        else
+            CodePrint().SetLines({});
+    }
     TPageSetupForm dialog(CodePrint(), SettingsIni, this);
     dialog.exec();
 }

@@ -362,8 +362,31 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     // CJK character by the fonts that have a part for it); Korean and the
     // ideographs no font has a part for as UTF-8.
     EXPECT_EQ(body(QString::fromUtf16(u"\u3042\uff01\u9fa5\u3105\u9d00\u0e01\u0e5b\u05d0\u05e9\u05b0\uac00\u3400")),
-              QString::fromUtf16(u"\\CJ{3042\\CJ{ff01\\CJ{9fA5\\CG{3105\\CW{9d00\\THA{A1\\THA{FB\\HEB{39\\HEB{152"
-                                 u"\\HEB{58\\CH{\uac00\\CH{\u3400"));
+              QString::fromUtf16(u"\\CJ{3042\\CJ{ff01\\CJ{9fA5\\CG{3105\\CW{9d00\\THA{A1\\THA{FB\\HEB{039\\HEB{152"
+                                 u"058\\CH{\uac00\\CH{\u3400"));
+    // A Thai vowel or tone mark and a Hebrew point join the box of their
+    // letter and take no column; a dagesh, the dots of the shin and the holam
+    // of the vav choose the letter's own glyph with them. A mark without its
+    // letter before it keeps a column of its own. The characters the
+    // typewriter font lacks are the mark of a missing glyph.
+    const struct {
+        const char16_t *text;
+        const char16_t *body;
+    } marks[] = {
+        {u"\u0e01\u0e34\u0e48\u0e02", u"\\THA{A1D4E8\\THA{A2"},
+        {u"\u05e9\u05b8\u05c1", u"\\HEB{083065"},
+        {u"\u05e9\u05bc\u05c2\u05b7", u"\\HEB{154097"},
+        {u"\u05d1\u05bc\u05d5\u05b9\u05d7\u05bc", u"\\HEB{129\\HEB{079\\HEB{120198"},
+        {u"\u05de\u05d9\u05dd", u"\\HEB{109\\HEB{121\\HEB{077"},
+        {u"a\u0e34\u05d1\u05c1", u"a\\THA{D4\\HEB{098000"},
+        {u"\u014b\u014a\u01f0", u"\\NOGLYPH \\NOGLYPH \\NOGLYPH "},
+    };
+    for (const auto &m : marks)
+        EXPECT_EQ(body(QString::fromUtf16(m.text)), QString::fromUtf16(m.body))
+            << QString::fromUtf16(m.text).toStdString();
+    // A row holds 80 letters whatever their marks.
+    EXPECT_EQ(body(QString::fromUtf16(u"\u0e01\u0e34").repeated(81)),
+              QStringLiteral("\\THA{A1D4").repeated(80) + QStringLiteral("\\CNT\r\n\\THA{A1D4"));
     body(QStringLiteral("\"',,,`\""));
     EXPECT_TRUE(tex.BufferText().contains(QStringLiteral("{\\QOT \\SQ ,{},{},\\GRV \\QOT }")))
         << tex.BufferText().toStdString();
@@ -381,8 +404,9 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
 // is wrapped in is taken out.
 TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
 {
-    static const char16_t kUnits[] = {u'a', u'$', u' ', u'\t', u',',   u',',   u'-',   u'\\', u'{',   u'}',   u'"',
-                                      u'<', u'/', u'*', 0xE9,  0x20AC, 0xD83D, 0xDE00, 0x01,  0x4E2D, 0x0E01, 0x05E9};
+    static const char16_t kUnits[] = {u'a', u'$',   u' ',   u'\t',  u',',   u',',   u'-',   u'\\',  u'{',
+                                      u'}', u'"',   u'<',   u'/',   u'*',   0xE9,   0x20AC, 0xD83D, 0xDE00,
+                                      0x01, 0x4E2D, 0x0E01, 0x0E34, 0x05E9, 0x05B7, 0x05B7};
     hlcheck::TFullPhpHtmlMulti multi;
     TVeExporterTeX tex;
     tex.SetHighlighter(multi.Highlighter);
@@ -406,6 +430,11 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                         rng() % 4 == 0 ? QStringLiteral("<?php ") : QString(QChar(kUnits[rng() % std::size(kUnits)]));
                 lines << line;
                 int column = 0;
+                // A Thai mark after a Thai letter, a Hebrew point after a
+                // Hebrew letter (and the points before it), eight at most,
+                // join its box.
+                char16_t joinsAfter = 0;
+                int joinedMarks = 0;
                 const auto put = [&](const QString &text) {
                     if (column >= rowColumns) {
                         expected += cut;
@@ -421,6 +450,14 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                     const char16_t next = i + 1 < line.size() ? line[i + 1].unicode() : 0;
                     if (isLow(c) && i > 0 && isHigh(line[i - 1].unicode()))
                         continue;
+                    if (((c == 0x0E34 && joinsAfter == 0x0E01) || (c == 0x05B7 && joinsAfter == 0x05E9)) &&
+                        joinedMarks < 8) {
+                        expected += c == 0x0E34 ? QStringLiteral("D4") : QStringLiteral("097");
+                        ++joinedMarks;
+                        continue;
+                    }
+                    joinsAfter = c == 0x0E01 || c == 0x05E9 ? c : 0;
+                    joinedMarks = 0;
                     if (c == '\t') {
                         if (column >= rowColumns) {
                             expected += cut;
@@ -436,10 +473,12 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                         put(line.mid(i, 2));
                     } else if (isHigh(c) || isLow(c)) {
                         put(QString(QChar(0xFFFD)));
-                    } else if (c == 0x4E2D || c == 0x0E01 || c == 0x05E9) {
+                    } else if (c == 0x4E2D || c == 0x0E01 || c == 0x05E9 || c == 0x0E34 || c == 0x05B7) {
                         // The font's part and place, the command taken out.
                         put(c == 0x4E2D   ? QStringLiteral("4e2D")
                             : c == 0x0E01 ? QStringLiteral("A1")
+                            : c == 0x0E34 ? QStringLiteral("D4")
+                            : c == 0x05B7 ? QStringLiteral("097")
                                           : QStringLiteral("152"));
                     } else {
                         const QString escape = tex.ReplaceReservedChar(QChar(c));

@@ -23,8 +23,9 @@ using namespace exporttest;
 namespace {
 
 // Characters no font of the document has (a check mark, an emoji, a Korean
-// syllable); the PDF shows the replacement mark.
-const QString kWithoutGlyph = QString::fromUtf16(u"\u2713\U0001F600\uAC00");
+// syllable, the eng and the j with caron the typewriter font lacks); the PDF
+// shows the replacement mark.
+const QString kWithoutGlyph = QString::fromUtf16(u"\u2713\U0001F600\uAC00\u014B\u014A\u01F0\u203D\u2126");
 
 // The continuation mark as pdftotext reads it.
 const QString kMarkText = QString::fromUtf16(u"\u2190");
@@ -153,7 +154,8 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
             QStringLiteral(" one hundred and more characters ") + QString(60, QLatin1Char('=')) +
             QStringLiteral(" end of the long line\";"),
         QStringLiteral("$w = '") + longWord + QStringLiteral("';"),
-        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0 \uAC00\";"),
+        QString::fromUtf16(u"$u = \"caf\u00E9 \u00DF \u00FC \u00C5 \u4E2D \u2713 \U0001F600 \u00A9 \u00B0 \uAC00 "
+                           u"\u014B\u014A\u01F0\u203D\u2126\";"),
         QString(),
         QStringLiteral("?>"),
         QStringLiteral("<p class=\"x\">HTML &amp; text</p>"),
@@ -173,18 +175,33 @@ TEST_F(TexPdfLatex, RichFileReachesThePdfAsTyped)
 TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
 {
     const QStringList cells = {
-        QStringLiteral("abcdefgh"), QStringLiteral("<<<<<<<<"), QStringLiteral(">>>>>>>>"),
-        QStringLiteral("********"), QStringLiteral("@@@@@@@@"), QStringLiteral("<>*@<>*@"),
-        QStringLiteral("''``,,--"), QString::fromUtf16(u"\u00e9\u00df\u00fc\u00c5\u00a9\u00b0\u00e0\u00f1"),
+        QStringLiteral("abcdefgh"),
+        QStringLiteral("<<<<<<<<"),
+        QStringLiteral(">>>>>>>>"),
+        QStringLiteral("********"),
+        QStringLiteral("@@@@@@@@"),
+        QStringLiteral("<>*@<>*@"),
+        QStringLiteral("''``,,--"),
+        QString::fromUtf16(u"\u00e9\u00df\u00fc\u00c5\u00a9\u00b0\u00e0\u00f1"),
         QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\u0416\u044f"),
         QString::fromUtf16(u"\u0391\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf"),
         QString::fromUtf16(u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57\u4e2d\u6587"),
         QString::fromUtf16(u"\u3072\u3089\u304c\u306a\u30ab\u30bf\u3002\uff01"),
         QString::fromUtf16(u"\u65e5\u672c\u8a9e\u3092\u8aad\u99c5\u5186\u6c17"),
-        QString::fromUtf16(u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23"),
+        QString::fromUtf16(u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e1a\u0e01"),
         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u05da\u05dd\u05df\u05e5"),
         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd\u0e01\u0e02\u0e03\u0e04"),
         QString::fromUtf16(u"\uac00\ud55c\uad6d\uc5b4\u9d00\u3400\u2713a"),
+        // Letters that have final forms, in the form the text holds.
+        QString::fromUtf16(u"\u05de\u05d9\u05dd\u05db\u05e0\u05e4\u05e6\u05d0"),
+        // Marks on their letters: Thai vowels and tone marks, Hebrew points
+        // (the shin with its dots, a dagesh, the holam of the vav).
+        QString::fromUtf16(
+            u"\u0e01\u0e34\u0e48\u0e19\u0e49\u0e33\u0e17\u0e35\u0e48\u0e19\u0e35\u0e48\u0e01\u0e38\u0e01\u0e39\u0e02"),
+        QString::fromUtf16(
+            u"\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd\u05e9\u05c2\u05d1\u05bc\u05b7\u05ea\u05d0\u05b8"),
+        // Wide glyphs without height: the ideographic blank, the full-width low line.
+        QString::fromUtf16(u"\u3000\uff3f\u3000\uff3f\u4e2d\u3000\uff3f\u3000"),
     };
     QStringList lines;
     lines << QStringLiteral("<?php /*");
@@ -233,6 +250,13 @@ TEST_F(TexPdfLatex, EveryCharacterTakesOneColumn)
     shown.remove(QChar(0x202B)).remove(QChar(0x202C)); // the marks around right-to-left text
     EXPECT_TRUE(shown.contains(hebrew)) << build.Text.toStdString();
     EXPECT_TRUE(visible.contains(QStringLiteral("???????a|"))) << build.Text.toStdString();
+    QString finals = cells[17];
+    std::reverse(finals.begin(), finals.end());
+    EXPECT_TRUE(shown.contains(finals)) << build.Text.toStdString();
+    EXPECT_TRUE(visible.contains(cells[18] + QLatin1Char('|'))) << build.Text.toStdString();
+    // Every glyph of the pointed Hebrew is there: the only marks of a missing
+    // glyph are the Korean cell's seven (and the "?" of "<?php" and "?>").
+    EXPECT_EQ(visible.count(QLatin1Char('?')), 7 + 2) << build.Text.toStdString();
 }
 
 TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
@@ -248,6 +272,57 @@ TEST_F(TexPdfLatex, ThirtyThousandLinesCompile)
     // A file without such characters loads none of the fonts of other scripts.
     for (const char *font : {"gbsnu", "udmj", "dmj", "ttype", "cjhb"})
         EXPECT_FALSE(build.Log.contains(QLatin1String(font))) << font;
+}
+
+// Every character of the ranges set in the fonts of a script (Cyrillic,
+// Greek, Hebrew, Thai, Chinese and Japanese), and of the Latin letters and
+// signs around them, compiles and takes one column: one document holds them
+// all, 64 columns to a row, each Thai mark and Hebrew point on a letter.
+TEST_F(TexPdfLatex, EveryCharacterOfTheFontsRangesCompilesInOneColumn)
+{
+    const struct {
+        char32_t First, Last;
+    } ranges[] = {{0x00A0, 0x024F}, {0x0370, 0x03FF}, {0x0400, 0x052F}, {0x05B0, 0x05EA},
+                  {0x0E01, 0x0E5B}, {0x1E00, 0x1FFF}, {0x2000, 0x218F}, {0x3000, 0x32FF},
+                  {0x4E00, 0x9FFF}, {0xFE30, 0xFE4F}, {0xFF01, 0xFFEF}};
+    const auto thaiMark = [](char32_t u) {
+        return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E);
+    };
+    const auto hebrewPoint = [](char32_t u) {
+        return (u >= 0x05B0 && u <= 0x05BC) || u == 0x05C1 || u == 0x05C2 || u == 0x05C7;
+    };
+    constexpr int kRowColumns = 64;
+    QStringList lines{QStringLiteral("<?php /*")};
+    QString row;
+    int columns = 0;
+    for (const auto &range : ranges) {
+        for (char32_t u = range.First; u <= range.Last; ++u) {
+            QString cell{QChar(char16_t(u))};
+            if (thaiMark(u))
+                cell.prepend(QChar(0x0E01));
+            else if (hebrewPoint(u))
+                cell.prepend(QChar(0x05E9));
+            row += cell;
+            if (++columns == kRowColumns) {
+                lines << row + QStringLiteral("@@|");
+                row.clear();
+                columns = 0;
+            }
+        }
+    }
+    lines << row + QString(kRowColumns - columns, QLatin1Char('.')) + QStringLiteral("@@|") << QStringLiteral("*/ ?>");
+    ASSERT_TRUE(tex.ExportAll(lines));
+    const TBuild build = Compile(tex);
+    ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
+
+    // The mark after each row, "@@|", is what no row holds.
+    std::vector<double> bars;
+    for (const TWord &word : Words(build.Boxes))
+        if (word.Text.endsWith(QStringLiteral("@@|")))
+            bars.push_back(word.Right);
+    ASSERT_EQ(bars.size(), std::size_t(lines.size() - 2));
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        ASSERT_NEAR(bars[i], bars.front(), 0.3) << lines[qsizetype(i + 1)].toStdString();
 }
 
 } // namespace

@@ -260,7 +260,8 @@ TEST_F(PrintEngine, FailedAndCancelledJobsLeaveNoFile)
     m_print.Margins.SetRight(100);
     TVePdfOutput noRoom(Pdf("noroom.pdf"));
     EXPECT_FALSE(m_print.Print(noRoom));
-    EXPECT_EQ(m_print.ErrorString(), QStringLiteral("The margins leave no room for the text."));
+    EXPECT_EQ(m_print.ErrorString(),
+              QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup."));
     EXPECT_FALSE(QFile::exists(Pdf("noroom.pdf")));
 }
 

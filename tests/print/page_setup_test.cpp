@@ -133,6 +133,78 @@ TEST(PageSetup, MarginsThatLeaveNoRoomForTextAreRefusedBeforeAnythingIsStored)
     SetMessagePresenter(previous);
 }
 
+// The room is what the text keeps: the column of the line numbers (as wide
+// as the document's last number) comes off the width, the header and the
+// footer off the height; a refusal says which.
+TEST(PageSetup, TheRoomLeftCountsTheLineNumbersAndTheHeaderAndFooter)
+{
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    const struct {
+        int lines;
+        bool numbers, inMargin;
+        double top, bottom, left, right, header, footer;
+        bool headerText;
+        const char *refusal; // empty where the margins are taken
+    } cases[] = {
+        // 10 mm across: "24776: " needs more, "1: " leaves a column.
+        {24776, true, false, 25, 25, 100, 100, 15, 15, false, "the line numbers (up to 24776)"},
+        {1, true, false, 25, 25, 100, 100, 15, 15, false, ""},
+        {24776, false, false, 25, 25, 100, 100, 15, 15, false, ""},
+        {24776, true, true, 25, 25, 100, 100, 15, 15, false, ""},
+        // A 37 mm strip between the margins, but the header ends and the
+        // footer starts 150 mm from their edges: nothing between them.
+        {10, false, false, 130, 130, 25, 15, 150, 150, true, "with the header and the footer"},
+        {10, false, false, 130, 130, 25, 15, 150, 150, false, ""},
+        // A header that ends at the top edge has no room above it.
+        {10, false, false, 25, 25, 25, 15, 0, 15, true, "with the header and the footer"},
+        {10, false, false, 25, 25, 25, 15, 15, 15, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, numbers " << c.numbers << c.inMargin << ", " << c.top
+                                        << "/" << c.bottom << "/" << c.left << "/" << c.right << ", header " << c.header
+                                        << " footer " << c.footer << " texts " << c.headerText);
+        TVeEditPrint print;
+        print.PrinterInfo().FillDefault();
+        print.SetLines(QStringList(c.lines, QStringLiteral("echo 'x';")));
+        const TVeEditPrintMargins before = print.Margins;
+        TPageSetupForm dialog(print, nullptr);
+        dialog.cmbxUnits->setCurrentIndex(usMM);
+        dialog.spTop->setValue(c.top);
+        dialog.spBottom->setValue(c.bottom);
+        dialog.spLeft->setValue(c.left);
+        dialog.spRight->setValue(c.right);
+        dialog.spHeader->setValue(c.header);
+        dialog.spFooter->setValue(c.footer);
+        dialog.ckbxPrintLineNumbers->setChecked(c.numbers);
+        dialog.ckbxNumbersInMargin->setChecked(c.inMargin);
+        if (c.headerText) {
+            dialog.Edits[1]->setText(QStringLiteral("$TITLE$"));
+            dialog.Edits[4]->setText(QStringLiteral("Page $PAGENUM$"));
+        }
+        said.clear();
+        const bool refused = *c.refusal != 0;
+        EXPECT_EQ(dialog.DoApply(), !refused);
+        if (refused) {
+            EXPECT_EQ(said.size(), 1);
+            const QString message = said.value(0);
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The margins leave no room for the text: ")));
+            EXPECT_TRUE(message.contains(QString::fromLatin1(c.refusal))) << message.toStdString();
+            EXPECT_TRUE(print.Margins == before);
+            EXPECT_EQ(print.Header.Count(), 0);
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+            // The pages lay out: every line is on them, with at least a column.
+            EXPECT_NO_THROW(print.GetPageCount());
+            EXPECT_GE(print.MaxCol(), 1);
+        }
+    }
+    SetMessagePresenter(previous);
+}
+
 TEST(PageSetup, UnitsChangeTheViewAndCancelChangesNothing)
 {
     TVeEditPrint print;

@@ -6,6 +6,7 @@
 #include "compareui/CompareMainForm.h"
 #include "print/PrintPreviewForm.h"
 #include "print/VeEditPrint.h"
+#include "print/VePrintOutput.h"
 #include "shell/MainForm.h"
 
 #include "editcore/VeEditorCommand.h"
@@ -45,6 +46,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -910,7 +912,7 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
     EXPECT_TRUE(m_form->KioskMode());
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(m_form->CodePrint().Title, QStringLiteral("print me.php"));
-    EXPECT_EQ(m_form->CodePrint().Lines().size(), 152);
+    EXPECT_EQ(m_form->CodePrint().Lines().size(), 151);
     EXPECT_TRUE(preview->StatusText().startsWith(QStringLiteral("Page: 1 / ")));
     // The preview covers the document: nothing of the editor shows through its tool and status bars.
     QApplication::processEvents();
@@ -942,6 +944,40 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
     EXPECT_TRUE(m_form->acPrint->isEnabled());
 }
 
+// A modified document prints under its name, without the mark of the
+// caption, and its lines end with the last line of the file: the empty one
+// after the final line break is neither printed nor numbered.
+TEST_F(MainFormTest, PrintedPagesShowTheNameAndTheLinesOfTheFile)
+{
+    CreateForm();
+    SettingsIni->WriteBool(QStringLiteral("Print"), QStringLiteral("PLineNumbers"), true);
+    SettingsIni->WriteString(QStringLiteral("Print"), QStringLiteral("HString"),
+                             QStringLiteral("$TITLE$\\.1\\.0\\.-13\\.DejaVu Sans\\.0\\.96\\.10\\.0\\.1\\.2"));
+    DestroyForm();
+    CreateForm();
+    TEditorForm *form = m_form->LoadFile(WriteFile(QStringLiteral("named.php"), "<?php\necho 1;\necho 2;\n"));
+    ASSERT_NE(form, nullptr);
+    m_form->show();
+    QTest::keyClicks(form->Editor, QStringLiteral("// "));
+    ASSERT_TRUE(form->Caption().endsWith(u'*'));
+    m_form->acPrintPreview->trigger();
+    ASSERT_NE(TPrintPreviewForm::Current(), nullptr);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("named.pdf"));
+    TVePdfOutput output(pdf);
+    ASSERT_TRUE(m_form->CodePrint().Print(output)) << m_form->CodePrint().ErrorString().toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(120000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("named.php"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("named.php*"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("3: echo 2;"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("4:"))) << printed.toStdString();
+    m_form->close();
+}
+
 TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAsItWas)
 {
     // Stored by a page setup that let them through: top and bottom together
@@ -958,7 +994,8 @@ TEST_F(MainFormTest, MarginsThatLeaveNoRoomAreSaidAndThePreviewLeavesTheWindowAs
     EXPECT_EQ(TPrintPreviewForm::Current(), nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
-    EXPECT_EQ(m_messages[0].Text, QStringLiteral("The margins leave no room for the text."));
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup."));
     EXPECT_FALSE(m_form->KioskMode());
     EXPECT_TRUE(m_form->menuBar()->isVisible());
     EXPECT_TRUE(m_form->ToolBar->isVisible());
