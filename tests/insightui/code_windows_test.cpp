@@ -208,19 +208,38 @@ TEST_F(CodeWindowsTest, EachDocumentKeepsItsOutlineScrollPosition)
     tree->scrollToItem(tree->topLevelItem(121), QAbstractItemView::PositionAtTop);
     ASSERT_EQ(topEntry(), QStringLiteral("f120()"));
 
-    // Back and forth by the tabs, as a click does: each outline as it was left.
+    // And a document whose outline is one entry.
+    TEditorForm *shortDoc = Open(QStringLiteral("short.php"), "<?php\nfunction a() {}\n");
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("a()")}));
+
+    // Back and forth by the tabs, as a click does, between the two and by
+    // way of the short one: each outline as it was left.
     TMdiTabControl *tabs = m_form->FileTabs();
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    const auto showClassDoc = [&] {
         tabs->setCurrentIndex(tabs->IndexOfForm(classDoc));
         ASSERT_TRUE(WaitForOutline({QStringLiteral("Big")}));
         EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
         EXPECT_EQ(topEntry(), QStringLiteral("m250()"));
+    };
+    const auto showFlatDoc = [&] {
         tabs->setCurrentIndex(tabs->IndexOfForm(flatDoc));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !m_form->CodeExplorerForm->Busy() && tree->topLevelItemCount() == 301; }, kPatienceMs));
         EXPECT_EQ(topEntry(), QStringLiteral("f120()"));
+    };
+    const auto showShortDoc = [&] {
+        tabs->setCurrentIndex(tabs->IndexOfForm(shortDoc));
+        ASSERT_TRUE(WaitForOutline({QStringLiteral("a()")}));
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        showClassDoc();
+        showFlatDoc();
     }
+    showShortDoc();
+    showClassDoc();
+    showShortDoc();
+    showFlatDoc();
 }
 
 TEST_F(CodeWindowsTest, LibraryInsertsAndPlacesTheCaret)
