@@ -56,7 +56,7 @@ void TLines::InsertWithObj(int Index, const QString &S, const TLineObj &Obj)
     obj.Len = qint32(S.size());
     if (obj.Modified)
         m_modified = true;
-    MaxLineLen = std::max(MaxLineLen, int(obj.Len));
+    Measure(S);
     m_strings.insert(Index, S);
     m_objs.insert(m_objs.begin() + Index, obj);
     if (Index == Count() - 1 && m_valid == Index) {
@@ -76,7 +76,7 @@ void TLines::Put(int Index, const QString &S)
     // An edited filler row is a line of its file from now on.
     obj.Filler = false;
     m_modified = true;
-    MaxLineLen = std::max(MaxLineLen, int(obj.Len));
+    Measure(S);
     Invalidate(Index + 1);
     Changed();
 }
@@ -93,7 +93,7 @@ void TLines::Replace(int Index, const QString &S, const TLineObj &Obj)
     m_strings[Index] = S;
     if (obj.Modified)
         m_modified = true;
-    MaxLineLen = std::max(MaxLineLen, int(obj.Len));
+    Measure(S);
     if (obj.Len != oldLen)
         Invalidate(Index + 1);
     Changed();
@@ -122,6 +122,18 @@ void TLines::ClearRows()
     hidden.insert(hidden.end(), HiddenAfter.begin(), HiddenAfter.end());
     Clear();
     HiddenAfter = std::move(hidden);
+}
+
+void TLines::Measure(const QString &S)
+{
+    MaxLineLen = std::max(MaxLineLen, Width ? Width(S) : int(S.size()));
+}
+
+void TLines::Remeasure()
+{
+    MaxLineLen = 60;
+    for (const QString &s : std::as_const(m_strings))
+        Measure(s);
 }
 
 void TLines::Clear()

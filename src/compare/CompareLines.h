@@ -87,8 +87,13 @@ public:
     TColor Color = clWindow;
     // The break a new line takes.
     TLineBreak DefaultBreak = lbCRLF;
-    // The longest line since the last Clear (60 after it).
+    // The widest line since the last Clear (60 after it), in the columns it
+    // takes on screen as Width measures them (its characters when Width is
+    // not set).
     int MaxLineLen = 60;
+    std::function<int(const QString &)> Width;
+    // Measures every line again (the columns of a character changed).
+    void Remeasure();
     // Lines of the file not shown after the last row. A deleted row hands the
     // hidden lines before it to the row after it (or to these), so that no
     // hidden line is lost by editing the rows around it.
@@ -102,6 +107,7 @@ public:
 private:
     void Changed();
     void Invalidate(int From);
+    void Measure(const QString &S);
 
     QStringList m_strings;
     std::vector<TLineObj> m_objs;

@@ -36,6 +36,8 @@ TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     m_lines.OnChange = [this] { LinesChanged(); };
+    // The horizontal range covers the widest line in cells, as painted.
+    m_lines.Width = [this](const QString &s) { return LineCells(s); };
     OnInvalidate = [this] { viewport()->update(); };
     OnScrollCaretIntoView = [this] { EnsureCaretVisible(); };
     resize(200, 80);
@@ -81,6 +83,7 @@ void TCodeEdit::SetFont(const QFont &Font)
     m_rawFont = QRawFont::fromFont(font);
     m_cells = std::make_unique<TheTextDrawer>(TFontStyles(), font);
     m_lineHeight = std::max(1, fm.height() + fm.leading());
+    m_lines.Remeasure();
     UpdateGutter();
     UpdateScrollBars();
     viewport()->update();
@@ -175,6 +178,16 @@ int TCodeEdit::CellsAt(const QString &Text, int Index) const
     return std::max(1, m_cells->CharCells(c.unicode()));
 }
 
+int TCodeEdit::LineCells(const QString &Text) const
+{
+    int cells = 0;
+    for (int i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        cells += c >= 0x20 && c < 0x7F ? 1 : CellsAt(Text, i);
+    }
+    return cells;
+}
+
 int TCodeEdit::DisplayColumn(int Line, int Column) const
 {
     if (Line < 0 || Line >= m_lines.Count())
@@ -201,10 +214,9 @@ QPoint TCodeEdit::CharPtFromClientPt(QPoint Pt) const
     qint64 at = 0; // the first pixel of the character at `column`
     while (column < s.size()) {
         const int w = CellsAt(s, column);
-        // A click on a one-cell character goes before it; on a wider one (a
-        // tab, a wide glyph) before or after it, whichever side is nearer.
-        const qint64 split = w > 1 ? at + qint64(w) * m_charWidth / 2 : at + m_charWidth;
-        if (w > 0 && x < split)
+        // A click in a character's first cell goes before it, in any later
+        // cell of a wide one (a tab, a wide glyph) after it.
+        if (w > 0 && x < at + m_charWidth)
             break;
         at += qint64(w) * m_charWidth;
         ++column;

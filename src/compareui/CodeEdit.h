@@ -76,6 +76,8 @@ private:
     // glyph (by the font, as in the editor) two, the second half of a
     // surrogate pair none, every other character one.
     int CellsAt(const QString &Text, int Index) const;
+    // The cells a whole line takes.
+    int LineCells(const QString &Text) const;
     // The display column (0-based, in cells) of a caret column of a line.
     int DisplayColumn(int Line, int Column) const;
     // Draws Text with each character in its cells of CharWidth pixels, the

@@ -311,8 +311,10 @@ void TCodeExplorerForm::SetNode(QTreeWidgetItem *item, const TOutlineNode &node)
     }
     entry->Item = node.Item;
     MergeChildren(item, node.Children);
-    if (!node.Children.empty() && item->isExpanded() != node.Expanded)
-        item->setExpanded(node.Expanded);
+    // The page's item holds whether the user opened the entry since the scan.
+    const bool expanded = node.Item ? node.Item->Expanded : node.Expanded;
+    if (!node.Children.empty() && item->isExpanded() != expanded)
+        item->setExpanded(expanded);
 }
 
 void TCodeExplorerForm::MergeChildren(QTreeWidgetItem *parent, const std::vector<TOutlineNode> &nodes)
@@ -401,6 +403,9 @@ void TCodeExplorerForm::ApplyBatch()
     m_shownPage = std::move(m_applyingPage);
     EndMerge();
     if (m_shownPage) {
+        // The rows of opened entries are laid out first: until then the
+        // scroll range ends short of an offset inside them.
+        m_tree->doItemsLayout();
         m_tree->horizontalScrollBar()->setValue(m_shownPage->OffsetX);
         m_tree->verticalScrollBar()->setValue(m_shownPage->OffsetY);
     }

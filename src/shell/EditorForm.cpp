@@ -215,8 +215,12 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     Editor->viewport()->installEventFilter(this);
     Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
         const bool all = changes & scAll;
-        if (all || (changes & scCaretY))
+        // Reports may come after the key that moved the caret is done: what
+        // counts is the line the caret stands on now.
+        if (all)
             m_autoClosed.clear();
+        else if (changes & scCaretY)
+            std::erase_if(m_autoClosed, [this](const TAutoClosed &closed) { return closed.Line != Editor->CaretY(); });
         if (m_openBlock && (all || Editor->CaretY() != m_openBlock->BraceLine + 1))
             m_openBlock.reset();
         if (all || (changes & (scCaretX | scCaretY))) {

@@ -283,7 +283,7 @@ private:
     // answered No instead.
     bool m_unasked = false;
     // Closing characters typed automatically on the caret line, innermost
-    // last; forgotten when the caret leaves the line.
+    // last; forgotten when the caret leaves their line.
     struct TAutoClosed {
         int Line;
         qsizetype FromLineEnd;
@@ -297,6 +297,9 @@ private:
         QString BraceText, MiddleText, CloserText;
         int CloserIndent;
         int LineCount;
+        // The closing characters typed for the user that stood after the
+        // caret, now after the "}".
+        std::vector<TAutoClosed> Closers;
     };
     std::optional<TOpenBlock> m_openBlock;
     int m_transfers = 0;

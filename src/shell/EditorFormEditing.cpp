@@ -87,24 +87,41 @@ bool TEditorForm::CloseTypedBracket(QChar &key)
     key = QChar();
     const int tabWidth = std::max(1, Editor->TabWidth());
     const bool spaces = Editor->Options() & eoTabsToSpaces;
-    const QString line = Editor->LineText();
+    const bool selected = Editor->SelAvail();
+    const TBufferCoord at = selected ? Editor->BlockBegin() : Editor->CaretXY();
+    const int braceLine = at.Line;
+    // The new lines are indented from the brace's line as it will stand: a
+    // brace typed after blanks alone (or in the blank space past the line's
+    // end, where an auto-indented empty line leaves the caret) is indented
+    // to the caret.
+    const QString line = Editor->Lines()->Get(braceLine - 1);
+    const QStringView head = QStringView(line).first(std::clamp<qsizetype>(at.Char - 1, 0, line.size()));
     qsizetype blanks = 0;
-    while (blanks < line.size() && (line[blanks] == u' ' || line[blanks] == u'\t'))
+    while (blanks < head.size() && (head[blanks] == u' ' || head[blanks] == u'\t'))
         ++blanks;
-    const int width = GetExpandedLength(QStringView(line).first(blanks), tabWidth);
+    int width = GetExpandedLength(head.first(blanks), tabWidth);
+    if (blanks == head.size())
+        width += std::max(0, int(at.Char - 1 - head.size()));
     const auto indent = [&](int columns) {
         return spaces ? QString(columns, u' ')
                       : QString(columns / tabWidth, u'\t') + QString(columns % tabWidth, u' ');
     };
     const QString middle = indent(width + tabWidth);
-    const int braceLine = Editor->SelAvail() ? Editor->BlockBegin().Line : Editor->CaretY();
+    // The characters closed for the user after the caret follow the "}"
+    // with the rest of the line; they come back with it when the block is
+    // closed on the brace's line.
+    std::vector<TAutoClosed> closers;
+    if (!selected)
+        for (const TAutoClosed &closed : m_autoClosed)
+            if (closed.Line == braceLine && closed.FromLineEnd <= line.size() - (at.Char - 1))
+                closers.push_back(closed);
     Editor->SetSelTextExternal(QStringLiteral("{\r\n") + middle + QStringLiteral("\r\n") + indent(width) + u'}');
     Editor->SetCaretXY(BufferCoord(int(middle.size()) + 1, braceLine + 1));
     // The empty line as inserted: with trailing blanks trimmed it is stored
     // shorter, and the caret stands after its indent all the same.
     m_openBlock = TOpenBlock{braceLine, Editor->Lines()->Get(braceLine - 1), middle,
                              Editor->Lines()->Get(braceLine + 1), int(indent(width).size()),
-                             Editor->Lines()->GetCount()};
+                             Editor->Lines()->GetCount(), std::move(closers)};
     return true;
 }
 
@@ -136,6 +153,9 @@ bool TEditorForm::TakeBackOpenBlock()
     Editor->SetCaretAndSelection(to, from, to);
     Editor->SetSelTextExternal(typed + u'}' + after);
     Editor->SetCaretXY(BufferCoord(from.Char + int(typed.size()) + 1, block.BraceLine));
+    // What followed the caret follows the "}" again, and so do the closing
+    // characters in it, at the same distance from the line's end.
+    m_autoClosed = block.Closers;
     return true;
 }
 

@@ -1,9 +1,11 @@
 #include "tools/CharmapForm.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyle>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,10 +34,13 @@ TCharmapForm::TCharmapForm(const QString &fileName, QWidget *parent) : QWidget(p
     EntityGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     EntityGrid->setColumnCount(kColumns);
     EntityGrid->setRowCount(int((m_lines.size() + kColumns - 1) / kColumns));
-    EntityGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    EntityGrid->horizontalHeader()->setMinimumSectionSize(16);
-    EntityGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    EntityGrid->verticalHeader()->setDefaultSectionSize(22);
+    // Cells of one size that hold a character of the grid's font.
+    const int cell = std::max(22, EntityGrid->fontMetrics().height() + 6);
+    for (QHeaderView *header : {EntityGrid->horizontalHeader(), EntityGrid->verticalHeader()}) {
+        header->setMinimumSectionSize(16);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setDefaultSectionSize(cell);
+    }
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString &line = m_lines[i];
         const qsizetype tab = line.indexOf(u'\t');
@@ -44,18 +49,34 @@ TCharmapForm::TCharmapForm(const QString &fileName, QWidget *parent) : QWidget(p
         item->setToolTip(line.mid(line.lastIndexOf(u'\t') + 1));
         EntityGrid->setItem(int(i / kColumns), int(i % kColumns), item);
     }
+    // Exactly the cells of six rows show, without scroll bars; rows past
+    // them come into view a row at a time with the wheel and the arrow keys.
+    EntityGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EntityGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EntityGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    const int frame = 2 * EntityGrid->frameWidth();
+    EntityGrid->setFixedSize(kColumns * cell + frame, kRows * cell + frame);
     DescriptionLabel = new QLabel(this);
     connect(EntityGrid, &QTableWidget::cellClicked, this, [this](int r, int c) { EntityGridClick(r, c); });
     connect(EntityGrid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { EntityGridDblClick(r, c); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(EntityGrid);
     layout->addWidget(DescriptionLabel);
-    // Six rows of all columns show at once; more rows scroll.
-    const int frame = 2 * EntityGrid->frameWidth();
-    const int scrollBar = EntityGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    resize(kColumns * 22 + frame + scrollBar + 8, 6 * 22 + frame + 8 + DescriptionLabel->sizeHint().height() + 8);
+    layout->activate();
+
+    // Centred over the window it belongs to, else on the screen.
+    const QWidget *owner = parent ? parent->window() : nullptr;
+    const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
+                       : screen()                  ? screen()->availableGeometry()
+                                                   : QRect();
+    if (area.isValid()) {
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(area.center());
+        move(placed.topLeft());
+    }
 }
 
 QString TCharmapForm::LineAt(int row, int column) const

@@ -1,9 +1,10 @@
 #pragma once
 // TCharmapForm ("HTML Entities"): the characters of the entity file
 // "htmlentity.dat" (one a line: the character, a tab, the entity reference,
-// a tab, a description) in a grid of 18 columns; a double click inserts the
-// entity reference into the active document. It stays open beside the
-// documents and frees itself when closed.
+// a tab, a description) in a grid of 18 columns, six rows in view; a double
+// click inserts the entity reference into the active document. It opens
+// centred over its window, stays open beside the documents and frees itself
+// when closed.
 
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,8 @@ class TCharmapForm : public QWidget
 {
 public:
     static constexpr int kColumns = 18;
+    // Rows in view at once.
+    static constexpr int kRows = 6;
 
     // fileName: the entity file; a missing file gives an empty map.
     explicit TCharmapForm(const QString &fileName, QWidget *parent = nullptr);

@@ -26,6 +26,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -411,7 +412,7 @@ TEST(CodeEditPaintTest, ColumnsArePaintedWhereTheMousePutsThem)
     }
 }
 
-TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
+TEST(CodeEditPaintTest, AClickInATabsFirstCellGoesBeforeItAndInAnyOtherAfterIt)
 {
     TCodeEdit pane;
     pane.resize(600, 120);
@@ -419,8 +420,7 @@ TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
     const int cell = pane.CharWidth();
     const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
     const int middle = TCodeEdit::TopMargin + pane.LineHeight() / 2;
-    // A tab of four cells: a click in its first half puts the caret before
-    // it, in its second half after it; a one-cell character takes the click
+    // A tab of four cells, then a one-cell character that takes the click
     // before it wherever it falls.
     pane.Lines().Add(QStringLiteral("\tx"));
     struct Case {
@@ -429,7 +429,8 @@ TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
     };
     const Case cases[] = {
         {left + 1, 0},
-        {left + cell * 2 - 1, 0},
+        {left + cell - 1, 0},
+        {left + cell + 1, 1},
         {left + cell * 2 + 1, 1},
         {left + cell * 4 - 1, 1},
         {left + cell * 4 + cell - 1, 1},
@@ -437,6 +438,54 @@ TEST(CodeEditPaintTest, AClickInATabGoesToItsNearerSide)
     };
     for (const Case &c : cases)
         EXPECT_EQ(pane.CharPtFromClientPt(QPoint(c.x, middle)), QPoint(c.column, 0)) << c.x;
+}
+
+// Lines whose characters take more than one cell each: the scroll range
+// covers their cells, and the caret at their end is brought into view with
+// the text before it.
+TEST(CodeEditPaintTest, TheHorizontalRangeCoversTheCellsOfTheWidestLine)
+{
+    TCodeEdit pane;
+    pane.resize(400, 120);
+    pane.show();
+    const int cell = pane.CharWidth();
+    const int left = pane.GutterWidth() + TCodeEdit::TextMargin;
+    // 31 characters in 121 cells: more cells than the pane shows, fewer
+    // characters.
+    const QString line = QString(30, u'\t') + u'x';
+    const int page = (pane.viewport()->width() - pane.GutterWidth()) / cell;
+    ASSERT_LT(line.size(), page);
+    ASSERT_GT(30 * pane.TabSize, page);
+    pane.Lines().Add(QStringLiteral("short"));
+    pane.Lines().Add(line);
+    QScrollBar *bar = pane.horizontalScrollBar();
+    EXPECT_GE(bar->maximum() + bar->pageStep(), 30 * pane.TabSize + 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+
+    // End on that line: the view follows the caret, and the "x" before it
+    // is painted inside the pane.
+    pane.setFocus();
+    pane.SetCaretPt(QPoint(0, 1));
+    QTest::keyClick(&pane, Qt::Key_End);
+    ASSERT_EQ(pane.CaretPt(), QPoint(31, 1));
+    const int caretX = left + (30 * pane.TabSize + 1 - pane.LeftCol()) * cell;
+    EXPECT_GT(pane.LeftCol(), 0);
+    EXPECT_LT(caretX + 2, pane.viewport()->width());
+    const QImage image = pane.viewport()->grab().toImage();
+    int ink = 0;
+    for (int x = caretX - cell; x < caretX; ++x)
+        for (int y = TCodeEdit::TopMargin + pane.LineHeight(); y < TCodeEdit::TopMargin + 2 * pane.LineHeight(); ++y)
+            ink += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 0) << "the last character is in view";
+    // Typing at the end keeps the caret in view as the line grows.
+    const QString typed(40, u'y');
+    QTest::keyClicks(&pane, typed);
+    EXPECT_EQ(pane.Lines().Get(1), line + typed);
+    const int cells = 30 * pane.TabSize + 1 + int(typed.size());
+    EXPECT_GE(bar->maximum() + bar->pageStep(), cells);
+    EXPECT_GT(left + (cells - pane.LeftCol()) * cell, left + cell * 4);
+    EXPECT_LT(left + (cells - pane.LeftCol()) * cell + 2, pane.viewport()->width());
 }
 
 TEST(CodeEditPaintTest, AWideGlyphTakesItsCellsAndTheNextCharacterStandsAfterThem)

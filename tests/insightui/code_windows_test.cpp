@@ -9,6 +9,7 @@
 #include "shell/EditorModule.h"
 #include "insightui/LibraryForm.h"
 #include "shell/MainForm.h"
+#include "shell/MdiTabControl.h"
 #include "shell/Startup.h"
 #include "text/VeEditStringList.h"
 #include "common/Patience.h"
@@ -171,6 +172,74 @@ TEST_F(CodeWindowsTest, LargeOutlinesArriveInBatchesWithoutBlocking)
         },
         60000)); // generous: the scan runs on a worker thread, slow on a busy machine
     EXPECT_TRUE(sawPartial) << "the merge is applied in steps";
+}
+
+TEST_F(CodeWindowsTest, EachDocumentKeepsItsOutlineScrollPosition)
+{
+    // One class with many methods, opened and scrolled far down; and a flat
+    // list of functions, scrolled as well, with an empty class of the same
+    // name, whose entry the outline keeps when it changes documents.
+    QByteArray classText("<?php\nclass Big {\n");
+    QByteArray flatText("<?php\nclass Big {}\n");
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(3, '0');
+        classText += "  function m" + number + "() {}\n";
+        flatText += "function f" + number + "() {}\n";
+    }
+    classText += "}\n";
+    TEditorForm *classDoc = Open(QStringLiteral("class.php"), classText);
+    m_form->acCodeExplorer->trigger();
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("Big")}));
+    QTreeWidget *tree = m_form->CodeExplorerForm->Tree();
+    tree->topLevelItem(0)->setExpanded(true);
+    QTreeWidgetItem *method = tree->topLevelItem(0)->child(250);
+    ASSERT_EQ(method->text(0), QStringLiteral("m250()"));
+    tree->scrollToItem(method, QAbstractItemView::PositionAtTop);
+    // What the outline shows at its top.
+    const auto topEntry = [tree] {
+        const QTreeWidgetItem *item = tree->itemAt(QPoint(4, 2));
+        return item ? item->text(0) : QString();
+    };
+    ASSERT_EQ(topEntry(), QStringLiteral("m250()"));
+
+    TEditorForm *flatDoc = Open(QStringLiteral("flat.php"), flatText);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_form->CodeExplorerForm->Busy() && tree->topLevelItemCount() == 301; }, kPatienceMs));
+    tree->scrollToItem(tree->topLevelItem(121), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topEntry(), QStringLiteral("f120()"));
+
+    // And a document whose outline is one entry.
+    TEditorForm *shortDoc = Open(QStringLiteral("short.php"), "<?php\nfunction a() {}\n");
+    ASSERT_TRUE(WaitForOutline({QStringLiteral("a()")}));
+
+    // Back and forth by the tabs, as a click does, between the two and by
+    // way of the short one: each outline as it was left.
+    TMdiTabControl *tabs = m_form->FileTabs();
+    const auto showClassDoc = [&] {
+        tabs->setCurrentIndex(tabs->IndexOfForm(classDoc));
+        ASSERT_TRUE(WaitForOutline({QStringLiteral("Big")}));
+        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+        EXPECT_EQ(topEntry(), QStringLiteral("m250()"));
+    };
+    const auto showFlatDoc = [&] {
+        tabs->setCurrentIndex(tabs->IndexOfForm(flatDoc));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !m_form->CodeExplorerForm->Busy() && tree->topLevelItemCount() == 301; }, kPatienceMs));
+        EXPECT_EQ(topEntry(), QStringLiteral("f120()"));
+    };
+    const auto showShortDoc = [&] {
+        tabs->setCurrentIndex(tabs->IndexOfForm(shortDoc));
+        ASSERT_TRUE(WaitForOutline({QStringLiteral("a()")}));
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        showClassDoc();
+        showFlatDoc();
+    }
+    showShortDoc();
+    showClassDoc();
+    showShortDoc();
+    showFlatDoc();
 }
 
 TEST_F(CodeWindowsTest, LibraryInsertsAndPlacesTheCaret)

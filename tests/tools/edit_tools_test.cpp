@@ -45,10 +45,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -333,6 +336,14 @@ TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
         {"    ", "if ($a) {x", "    if ($a) {\r\n        x\r\n    }"},
         // Left the block's line: the "}" is typed where the caret is.
         {"", "if ($a) {\r}", "if ($a) {\r\n    \r\n    }\r\n}", "if ($a) {\r\n\r\n}\r\n}"},
+        // Closed for the user before the block and typed after it: stepped over.
+        {"<?php ", "echo f(function() { return 1; });", "<?php echo f(function() { return 1; });"},
+        {"<?php ", "echo \"Hi {$name}!\";", "<?php echo \"Hi {$name}!\";"},
+        {"", "$s = 'a{b}c';", "$s = 'a{b}c';"},
+        {"", "$a = [function() { return 1; }];", "$a = [function() { return 1; }];"},
+        {"", "x.on('a', function() { y(); });", "x.on('a', function() { y(); });"},
+        {"", "f(function() { g(); }); f(a, [1, 2]);", "f(function() { g(); }); f(a, [1, 2]);"},
+        {"", "f(g(function() { h(); }, [1]));", "f(g(function() { h(); }, [1]));"},
     };
     for (TVeEditorOptions trim : {TVeEditorOptions(eoTrimTrailingSpaces), TVeEditorOptions(0)}) {
         editor->SetOptions((editor->Options() & ~eoTrimTrailingSpaces) | eoTabsToSpaces | trim);
@@ -349,6 +360,56 @@ TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
     Type(form, QStringLiteral("f() { x; }"));
     editor->Undo();
     EXPECT_EQ(editor->Text(), QStringLiteral("f() {\r\n     x; \r\n}"));
+}
+
+// A class typed key by key in the layout where every brace stands on its own
+// line: each block is indented from the brace, which stands where Enter's
+// indentation left the caret, and PHP reads the result.
+TEST_F(EditToolsTest, BracesOnTheirOwnLinesAreIndentedFromTheCaret)
+{
+    for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
+                               TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
+                               TEditorState::eoCloseSquareBracket})
+        EditorConfiguration->SetStates(state, true);
+    TEditorForm *form = Document(QString());
+    TCustomVeEdit *editor = form->Editor;
+    editor->SetTabWidth(4);
+    const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+    const QString want = QStringLiteral("<?php\r\n"
+                                        "class A\r\n"
+                                        "{\r\n"
+                                        "    public function f($s)\r\n"
+                                        "    {\r\n"
+                                        "        if (1)\r\n"
+                                        "        {\r\n"
+                                        "            return \"{$s}!\";\r\n"
+                                        "        }\r\n"
+                                        "    }\r\n"
+                                        "}");
+    for (TVeEditorOptions trim : {TVeEditorOptions(eoTrimTrailingSpaces), TVeEditorOptions(0)}) {
+        SCOPED_TRACE(trim ? "trimmed" : "untrimmed");
+        editor->SetOptions((editor->Options() & ~eoTrimTrailingSpaces) | eoAutoIndent | eoTabsToSpaces | trim);
+        editor->SetText(QString());
+        editor->SetCaretXY(BufferCoord(1, 1));
+        Type(form, QStringLiteral("<?php\rclass A\r{public function f($s)\r{"));
+        // The caret on the method's block line, indented from its brace.
+        EXPECT_EQ(editor->CaretXY(), BufferCoord(9, 6));
+        EXPECT_EQ(editor->Lines()->Get(4), QStringLiteral("    {"));
+        EXPECT_EQ(editor->Lines()->Get(6), QStringLiteral("    }"));
+        Type(form, QStringLiteral("if (1)\r{return \"{$s}!\";"));
+        EXPECT_EQ(editor->Text(), want);
+        if (php.isEmpty())
+            continue;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("typed.php")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(editor->Text().toUtf8());
+        file.close();
+        QProcess lint;
+        lint.start(php, {QStringLiteral("-l"), file.fileName()});
+        ASSERT_TRUE(lint.waitForFinished(-1));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardOutput().toStdString();
+    }
 }
 
 TEST_F(EditToolsTest, ShiftEnterInsertsABreakTagThenBreaksTheLine)
@@ -1156,6 +1217,7 @@ TEST_F(EditToolsTest, ImageDialogReadsThePictureAndInsertsAnEscapedTag)
 TEST_F(EditToolsTest, CharacterMapShowsTheEntityFileAndInsertsReferences)
 {
     TEditorForm *form = Document(QString());
+    m_form->move(150, 120);
     m_form->ExecInsertEntity();
     TCharmapForm *map = nullptr;
     for (QObject *child : m_form->children())
@@ -1163,6 +1225,24 @@ TEST_F(EditToolsTest, CharacterMapShowsTheEntityFileAndInsertsReferences)
             map = candidate;
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
+    // Centred over the main window; six whole rows of 18 cells, no scroll bars.
+    // (Within the width of a window frame, which the window system adds.)
+    const QPoint offCentre = map->frameGeometry().center() - m_form->frameGeometry().center();
+    EXPECT_LE(std::abs(offCentre.x()), 8);
+    EXPECT_LE(std::abs(offCentre.y()), 8);
+    QTableWidget *grid = map->EntityGrid;
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(grid->viewport()->height(), 6 * grid->rowHeight(0));
+    EXPECT_EQ(grid->viewport()->width(), 18 * grid->columnWidth(0));
+    EXPECT_EQ(grid->rowAt(grid->viewport()->height() - 1), 5);
+    EXPECT_GE(grid->rowHeight(0), grid->fontMetrics().height());
+    // The rows after them scroll into view whole, as the current cell moves.
+    grid->setCurrentCell(13, 0);
+    EXPECT_EQ(grid->rowAt(grid->viewport()->height() - 1), 13);
+    EXPECT_EQ(grid->rowAt(0), 8);
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(grid->rowAt(0), 0);
     // The shipped file: the HTML 4.01 entities, lower-case name, UTF-8.
     ASSERT_EQ(map->Lines().size(), 252);
     EXPECT_EQ(map->EntityGrid->columnCount(), 18);
