@@ -67,23 +67,32 @@ TEST_F(UnfinishedSaves, TheStartOffersTheOldTextBack)
     const QByteArray old(200000, 'o');
     CrashWhileSaving(QStringLiteral("put-back.php"), old);
     CrashWhileSaving(QStringLiteral("kept.php"), old);
+    CrashWhileSaving(QStringLiteral("later.php"), old);
     const QByteArray mixed = ReadFile(QStringLiteral("kept.php"));
-    // Sorted by the copies' names: kept.php is asked about first.
-    answers = {mrNo, mrYes};
+    const QByteArray laterMixed = ReadFile(QStringLiteral("later.php"));
+    // Sorted by the copies' names: kept.php is asked about first. Cancel (the
+    // default) leaves both texts for the next start.
+    answers = {mrNo, mrCancel, mrYes};
     OfferUnfinishedSaves();
-    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 3) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("kept.php")))))
         << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
-    EXPECT_EQ(kinds[0], TMessageKind::mkQuestion);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("later.php")))));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionCancel);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php.link")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("kept.php")), mixed);
-    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("later.php")), laterMixed);
+    EXPECT_EQ(Copies().size(), 2) << "the copy and the journal of later.php";
 
-    // Answered once: the next start asks nothing.
+    // The next start asks about later.php alone.
+    answers = {mrYes};
     OfferUnfinishedSaves();
-    EXPECT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_TRUE(messages[3].contains(Path(QStringLiteral("later.php"))));
+    EXPECT_EQ(ReadFile(QStringLiteral("later.php")), old);
+    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
 }
 
 // A file that cannot take the old text back says so, and the copy stays for
