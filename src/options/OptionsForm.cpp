@@ -230,6 +230,7 @@ bool TOptionsForm::DoApply()
     if (EditorModule)
         EditorModule->UpdateFilters();
     m_mainForm.UpdateEditorConfigurations();
+    m_mainForm.UpdateBackupTimer();
     m_closing = true;
     accept();
     return true;

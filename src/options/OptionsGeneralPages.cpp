@@ -332,6 +332,13 @@ QWidget *TOptionsForm::CreateBackupPage()
         Check(save, "chbxDisableAutoSaveFTP", QStringLiteral("Do not Automatically Save FTP Files"));
     chbxDisableAutoSaveUntitled =
         Check(save, "chbxDisableAutoSaveUntitled", QStringLiteral("Do not Automatically Save Untitled (New) Files"));
+    // A new document would need a name, which is a question, and a timed
+    // save never asks one: new documents are always left to the user.
+    chbxDisableAutoSaveUntitled->setChecked(true);
+    chbxDisableAutoSaveUntitled->setEnabled(false);
+    chbxDisableAutoSaveUntitled->setToolTip(
+        QStringLiteral("Always on: a new file needs a name, and the automatic save asks no questions while you "
+                       "type. Save new files yourself (Ctrl+S)."));
     auto *intervalRow = new QHBoxLayout;
     intervalRow->addWidget(chbxEnableAutomaticSave);
     intervalRow->addWidget(spedAutomaticSaveInterval);
@@ -357,8 +364,6 @@ void TOptionsForm::LoadBackupOptionsPage()
     chbxEnableAutomaticSave->setChecked(Configuration->Read(kBackup, QStringLiteral("AutomaticSave"), false));
     spedAutomaticSaveInterval->setValue(Configuration->Read(kBackup, QStringLiteral("SaveInterval"), 1));
     chbxDisableAutoSaveFTP->setChecked(Configuration->Read(kBackup, QStringLiteral("DisableAutoSaveFTP"), true));
-    chbxDisableAutoSaveUntitled->setChecked(
-        Configuration->Read(kBackup, QStringLiteral("DisableAutoSaveUntitled"), true));
     chbxEnableAutomaticSaveClick();
 }
 
@@ -370,7 +375,7 @@ void TOptionsForm::StoreBackupOptionsPage()
     Configuration->Write(kBackup, QStringLiteral("AutomaticSave"), chbxEnableAutomaticSave->isChecked());
     Configuration->Write(kBackup, QStringLiteral("SaveInterval"), spedAutomaticSaveInterval->value());
     Configuration->Write(kBackup, QStringLiteral("DisableAutoSaveFTP"), chbxDisableAutoSaveFTP->isChecked());
-    Configuration->Write(kBackup, QStringLiteral("DisableAutoSaveUntitled"), chbxDisableAutoSaveUntitled->isChecked());
+    // "DisableAutoSaveUntitled" is left as stored: its box is fixed on.
 }
 
 // ---------------------------------------------------------------- Automatic Corrections

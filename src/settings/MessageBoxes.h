@@ -12,13 +12,21 @@
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // mkQuestionDefaultNo is a question whose answer Yes throws work away: No is
-// the button that Enter presses. mkQuestionCancel offers Cancel beside Yes and No.
+// the button that Enter presses. mkQuestionCancel offers Cancel beside Yes and
+// No, and Cancel is the button that Enter presses: it asks whether to save or
+// how, where one answer loses work and Cancel keeps it.
 enum class TMessageKind { mkWarning, mkError, mkInformation, mkQuestion, mkQuestionCancel, mkQuestionDefaultNo };
 
 inline bool IsQuestion(TMessageKind kind)
 {
     return kind == TMessageKind::mkQuestion || kind == TMessageKind::mkQuestionCancel ||
            kind == TMessageKind::mkQuestionDefaultNo;
+}
+
+// A question one of whose answers loses work: no letter typed answers it.
+inline bool CanLoseWork(TMessageKind kind)
+{
+    return kind == TMessageKind::mkQuestionCancel || kind == TMessageKind::mkQuestionDefaultNo;
 }
 
 // Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
@@ -33,7 +41,8 @@ int Error(const QString &text, const QString &caption = QString::fromUtf16(kProd
 int Information(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // Yes and No; callers compare the result with mrYes.
 int Question(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
-// Yes, No and Cancel; anything but mrYes or mrNo means Cancel.
+// Yes, No and Cancel, with Cancel the default; anything but mrYes or mrNo
+// means Cancel. For the questions before a save ("Save changes?").
 int QuestionCancel(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // The same with No as the default button.
 int QuestionDefaultNo(const QString &text, const QString &caption = QString::fromUtf16(kProductName));

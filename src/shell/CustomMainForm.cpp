@@ -239,14 +239,25 @@ void TCustomMainForm::showEvent(QShowEvent *event)
 
 void TCustomMainForm::FormShow()
 {
+    UpdateBackupTimer();
+}
+
+void TCustomMainForm::UpdateBackupTimer()
+{
     if (!SettingsIni)
         return;
     const bool automaticSave = SettingsIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("AutomaticSave"), false);
     const int minutes = SettingsIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("SaveInterval"), 0);
-    m_backupTimer->setInterval(std::max(0, minutes) * 60000);
-    // An interval of 0 never fires.
-    if (automaticSave && m_backupTimer->interval() > 0)
+    const int interval = std::max(0, minutes) * 60000;
+    // An interval of 0 never fires. A timer already running on the same
+    // interval keeps its time: an Apply that changed nothing here does not
+    // put the next save off.
+    if (!automaticSave || interval == 0) {
+        m_backupTimer->stop();
+    } else if (!m_backupTimer->isActive() || m_backupTimer->interval() != interval) {
+        m_backupTimer->setInterval(interval);
         m_backupTimer->start();
+    }
 }
 
 // ---- documents
@@ -757,8 +768,10 @@ namespace {
 // Runs one whole-file transfer of the FTP module on a worker thread behind the
 // progress window (which keeps the other windows disabled and can cancel);
 // a failure is shown with Error and gives false.
+// A quiet transfer (the timed save's) shows no error box: its document
+// stays modified and the status bar says so.
 bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
-                 const std::function<void(TFtpClient &)> &transfer)
+                 const std::function<void(TFtpClient &)> &transfer, bool quiet = false)
 {
     if (!AccountsIni) {
         Error(QStringLiteral("No FTP accounts"));
@@ -780,10 +793,12 @@ bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
         // The user said no; nothing to show.
     } catch (const EVeError &error) {
         progress.hide();
-        Error(error.Message());
+        if (!quiet)
+            Error(error.Message());
     } catch (const std::exception &error) {
         progress.hide();
-        Error(QString::fromLocal8Bit(error.what()));
+        if (!quiet)
+            Error(QString::fromLocal8Bit(error.what()));
     }
     return done;
 }
@@ -824,7 +839,8 @@ bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile
     };
     TUploadResult result;
     if (!RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
-                     [&](TFtpClient &client) { result = UploadRemoteFile(client, remoteFile, data, options); }))
+                     [&](TFtpClient &client) { result = UploadRemoteFile(client, remoteFile, data, options); },
+                     unasked))
         return false;
     stamp = result.Stamp;
     QString saved = QStringLiteral("Saved %1").arg(RemoteName(remoteFile));

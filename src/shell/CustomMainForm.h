@@ -77,6 +77,7 @@ public:
     // Every document window, in window (creation) order.
     QList<TEditorForm *> DocumentWindows() const override;
     void UpdateEditorConfigurations() override;
+    void UpdateBackupTimer() override;
 
     // Files handed over by a later start: each line that names an existing
     // file is opened; then the window comes to the front. While the program

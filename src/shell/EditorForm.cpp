@@ -26,7 +26,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,11 +39,11 @@ const QString kGeneral = QStringLiteral("General");
 const QString kBackup = QStringLiteral("Backup");
 const QString kReloadQuestion = QStringLiteral("Reload File and Lose Changes ?");
 
+// The questions before a save go through the message boxes' question whose
+// default is Cancel and which no typed letter answers.
 int DefaultSaveQuestion(const QString &text, const QString &caption)
 {
-    const auto answer =
-        QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    return answer == QMessageBox::Yes ? mrYes : answer == QMessageBox::No ? mrNo : mrCancel;
+    return QuestionCancel(text, caption);
 }
 
 TEditorForm::TSaveQuestion &SaveQuestion()
@@ -780,9 +779,13 @@ bool TEditorForm::SaveToFile(const QString &fileName)
     } catch (const EVeClassError &error) {
         // A full disk, a refused permission, a folder gone: the user's to
         // know, with the system's reason. The old file is whole and the text
-        // stays modified.
+        // stays modified. The timed save opens no box: its note goes to the
+        // status bar.
         m_host.UpdateStatusPanel(6, QStringLiteral("%1 was not saved").arg(name));
-        Error(error.Message());
+        if (m_unasked)
+            m_unaskedNote = error.Message();
+        else
+            Error(error.Message());
         return false;
     }
     m_host.UpdateStatusPanel(6, QStringLiteral("Saved %1").arg(name));
@@ -830,11 +833,25 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return false;
     if (IsReadOnlyFile(m_localFile) && (m_unasked || QuestionDefaultNo(OverwriteReadOnlyQuestion(m_localFile)) != mrYes))
         return false;
-    if (forceBackup)
-        BackupFile();
+    const QString backupFailure = forceBackup ? BackupFile() : QString();
     if (!SaveToFile(m_localFile))
         return false;
     PostSaveFile();
+    if (backupFailure.isEmpty()) {
+        if (forceBackup)
+            m_backupFailureTold = false;
+    } else {
+        const QString name = ExtractFileNameEx(m_localFile);
+        if (m_unasked) {
+            m_unaskedNote = QStringLiteral("saved without a backup copy: %1").arg(backupFailure);
+        } else if (!m_backupFailureTold) {
+            m_backupFailureTold = true;
+            Warning(QStringLiteral("%1 was saved, but the backup copy could not be made.\n%2")
+                        .arg(m_localFile, backupFailure));
+        } else {
+            m_host.UpdateStatusPanel(6, QStringLiteral("Saved %1 without a backup copy").arg(name));
+        }
+    }
     return true;
 }
 
@@ -859,15 +876,18 @@ QString TEditorForm::SaveUnasked()
     if (!CanSaveInEncoding(*Editor->Lines(), Encoding()))
         return QStringLiteral("%1 holds characters that its encoding cannot carry").arg(name);
     m_unasked = true;
+    m_unaskedNote.clear();
     bool saved = false;
     try {
         saved = IsLocalFile() ? DoSaveFile(true) : DoUploadFile();
-    } catch (...) {
-        m_unasked = false;
-        throw;
+    } catch (const std::exception &error) {
+        m_unaskedNote = QString::fromUtf8(error.what());
     }
     m_unasked = false;
-    return saved ? QString() : QStringLiteral("%1 was not saved").arg(name);
+    if (saved)
+        return m_unaskedNote.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(name, m_unaskedNote);
+    return m_unaskedNote.isEmpty() ? QStringLiteral("%1 was not saved").arg(name)
+                                   : QStringLiteral("%1 was not saved: %2").arg(name, m_unaskedNote);
 }
 
 bool TEditorForm::DoSaveFileAs()
@@ -930,7 +950,7 @@ QString TEditorForm::SharedBackupFileName(const QString &folder, const QString &
     return BackupFileName(folder, QStringLiteral("%1-%2%3").arg(base, QString::fromLatin1(mark), rest));
 }
 
-void TEditorForm::BackupFile()
+QString TEditorForm::BackupFile()
 {
     QString backup;
     if (ReadSetting(kBackup, QStringLiteral("UseBackupPath"), false)) {
@@ -945,8 +965,9 @@ void TEditorForm::BackupFile()
     try {
         ReplaceFileWithCopy(m_localFile, backup);
     } catch (const std::exception &error) {
-        Warning(QStringLiteral("The backup copy could not be made.\n%1").arg(QString::fromUtf8(error.what())));
+        return QString::fromUtf8(error.what());
     }
+    return QString();
 }
 
 bool TEditorForm::DoUploadFile()

@@ -159,8 +159,9 @@ public:
     // The bytes a save would write (for an upload); false as SaveToFile.
     bool SaveToBytes(QByteArray &data);
     void PostSaveFile();
-    // Copies the local file to its backup name; shows a failure and goes on.
-    void BackupFile();
+    // Copies the local file to its backup name; returns why that could not
+    // be done (empty when it was). The save goes on either way.
+    QString BackupFile();
     bool DoUploadFile();
     // Whether a download or upload of this document runs; meanwhile the
     // window cannot close.
@@ -193,7 +194,8 @@ public:
 
     // The questions with Yes, No and Cancel ("Save changes to %s ?", and what
     // to do with characters the encoding cannot carry); returns mrYes, mrNo or
-    // mrCancel. Tests replace it; the default shows a dialog.
+    // mrCancel. Tests replace it; the default is QuestionCancel, whose Enter
+    // keeps the work and whom no typed letter answers.
     using TSaveQuestion = std::function<int(const QString &text, const QString &caption)>;
     static TSaveQuestion SetSaveQuestion(TSaveQuestion question);
 
@@ -282,6 +284,12 @@ private:
     // Set while the timed save runs: a question that a save would ask is
     // answered No instead.
     bool m_unasked = false;
+    // What the timed save has to say about this document (a save that
+    // failed, a backup copy that could not be made); the status bar shows it.
+    QString m_unaskedNote;
+    // A backup copy that could not be made is told once in a box, at the
+    // user's own save; until a copy is made again the status bar says it.
+    bool m_backupFailureTold = false;
     // Closing characters typed automatically on the caret line, innermost
     // last; forgotten when the caret leaves their line.
     struct TAutoClosed {

@@ -55,10 +55,11 @@ void TCustomMainForm::DoScheduledBackup()
     QList<QPointer<TEditorForm>> forms;
     for (TEditorForm *form : DocumentWindows())
         forms.append(form);
-    // A timed save comes while the user types: it asks nothing (a key meant
-    // for the text would answer), and what it cannot save unasked waits for
-    // the user's own save. The status bar says what was left.
-    QStringList skipped;
+    // A timed save comes while the user types: it asks nothing and opens no
+    // box (a key meant for the text would answer or close it), and what it
+    // cannot save unasked waits for the user's own save. The status bar says
+    // what was left, and a backup copy that could not be made.
+    QStringList notes;
     for (const QPointer<TEditorForm> &form : forms) {
         if (!form || form->TransferRunning())
             continue;
@@ -70,15 +71,15 @@ void TCustomMainForm::DoScheduledBackup()
             continue;
         }
         try {
-            const QString reason = form->SaveUnasked();
-            if (!reason.isEmpty())
-                skipped.append(reason);
+            const QString note = form->SaveUnasked();
+            if (!note.isEmpty())
+                notes.append(note);
         } catch (const std::exception &error) {
-            Error(QString::fromUtf8(error.what()));
+            notes.append(QString::fromUtf8(error.what()));
         }
     }
-    if (!skipped.isEmpty())
-        ApplicationHint(QStringLiteral("Not saved: %1.").arg(skipped.join(QStringLiteral("; "))));
+    if (!notes.isEmpty())
+        ApplicationHint(QStringLiteral("Timed save: %1.").arg(notes.join(QStringLiteral("; "))));
     m_backupRunning = false;
 }
 

@@ -30,6 +30,8 @@ public:
     virtual QList<TEditorForm *> DocumentWindows() const = 0;
     // Applies the editor settings to every open document.
     virtual void UpdateEditorConfigurations() = 0;
+    // Starts, stops or re-times the timed save as the [Backup] settings say.
+    virtual void UpdateBackupTimer() = 0;
 
     // The main window's actions and their key assignments.
     virtual QAction *FindAction(const QString &name) const = 0;

@@ -8,9 +8,10 @@
 
 namespace {
 
-// A question may come up while the user types. Where its Yes throws work
+// A question may come up while the user types. Where an answer throws work
 // away, a letter typed for the text answers nothing: only Enter (which
-// presses No), Alt with a button's letter, or a click do.
+// presses the button that keeps the work), Alt with a button's letter, or a
+// click do.
 class TMessageDialog : public QMessageBox
 {
 public:
@@ -36,7 +37,7 @@ private:
 void InstallMessageDialogs()
 {
     SetMessagePresenter([](TMessageKind kind, const QString &text, const QString &caption) {
-        TMessageDialog box(QApplication::activeWindow(), kind == TMessageKind::mkQuestionDefaultNo);
+        TMessageDialog box(QApplication::activeWindow(), CanLoseWork(kind));
         box.setWindowTitle(caption);
         box.setText(text);
         switch (kind) {

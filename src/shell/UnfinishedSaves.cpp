@@ -8,22 +8,21 @@ int OfferUnfinishedSaves()
 {
     int restored = 0;
     for (const TVeUnfinishedSave &save : FindUnfinishedSaves()) {
-        const QString question = QStringLiteral("\n\nDo you want to put the old text back?\n"
-                                                "Yes: put the old text back (what the file holds now is kept aside).\n"
-                                                "No: keep the file as it is.");
-        // A file written since the stop holds later work: Enter keeps it.
-        const int answer =
-            save.Changed
-                ? QuestionDefaultNo(QStringLiteral("The program stopped while it was saving \"%1\".\n"
-                                                   "The file has been changed since then, by another program or "
-                                                   "by hand; the old text was kept whole.")
-                                        .arg(save.FileName) +
-                                    question)
-                : Question(QStringLiteral("The program stopped while it was saving \"%1\".\n"
-                                          "The file may hold part of the new text and part of the old one; the old "
-                                          "text was kept whole.")
-                               .arg(save.FileName) +
-                           question);
+        // Yes and No each give up one of the two texts (Yes keeps what it
+        // replaces aside); Enter (Cancel) keeps both, and the question comes
+        // again at the next start. A file written since the stop says so.
+        const QString state = save.Changed
+                                  ? QStringLiteral("The file has been changed since then, by another program or by "
+                                                   "hand; the old text was kept whole.")
+                                  : QStringLiteral("The file may hold part of the new text and part of the old one; "
+                                                   "the old text was kept whole.");
+        const int answer = QuestionCancel(
+            QStringLiteral("The program stopped while it was saving \"%1\".\n%2\n\nDo you want to put the old text "
+                           "back?\nYes: put the old text back (what the file holds now is kept aside).\n"
+                           "No: keep the file as it is.\nCancel: decide at the next start.")
+                .arg(save.FileName, state));
+        if (answer != mrYes && answer != mrNo)
+            continue;
         try {
             if (answer == mrYes) {
                 const QString kept = RestoreUnfinishedSave(save);

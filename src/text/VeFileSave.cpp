@@ -687,7 +687,7 @@ struct TLook {
 // written. What cannot be given (another's owner or group, an access list)
 // makes it private to the saver: a copy is never more readable than its
 // original.
-void GiveLook(const QString &fileName, int fd, const TLook &look, bool attributes)
+void GiveLook(const QString &fileName, int fd, const TLook &look)
 {
     struct stat made {
     };
@@ -696,14 +696,13 @@ void GiveLook(const QString &fileName, int fd, const TLook &look, bool attribute
     mode_t mode = look.Mode & 07777;
     const bool owned = (made.st_uid == look.Owner && made.st_gid == look.Group) ||
                        ::fchown(fd, look.Owner, look.Group) == 0;
-    if (!owned || (attributes && !CopyAttributes(look.AttributesFrom, fd)))
+    if (!owned || !CopyAttributes(look.AttributesFrom, fd))
         mode &= ~mode_t(077);
     if (::fchmod(fd, mode) != 0)
         Fail(fileName, errno);
 }
 
-TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write,
-                     const TLook *copyOf);
+TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write);
 
 TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeSaveFacts &facts,
                       const std::function<bool(QIODevice &out)> &write, const TLook *copyOf)
@@ -715,15 +714,17 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
         OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', kTemporaryEnd, copyOf ? 0600 : 0666,
                   temporary);
     if (fd < 0) {
-        if (facts.Exists && (errno == EACCES || errno == EPERM))
-            return TOutcome::TryInPlace; // the folder takes no new file; the file itself may be writable
+        // The folder takes no new file; the file itself may be writable. A
+        // copy is never written into a file it did not make.
+        if (facts.Exists && !copyOf && (errno == EACCES || errno == EPERM))
+            return TOutcome::TryInPlace;
         Fail(fileName, errno);
     }
     TFileGuard file(fd, temporary);
     ::flock(fd, LOCK_EX); // a later save of the same name leaves it alone while this one runs
     const TRenameJournal journal(temporary);
     if (copyOf) {
-        GiveLook(fileName, fd, *copyOf, true);
+        GiveLook(fileName, fd, *copyOf);
     } else if (facts.Exists) {
         struct stat made {
         };
@@ -760,8 +761,9 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
     // the new text, never a part.
     if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         // A file mounted at its name (a bound single file) takes no rename:
-        // the new bytes, complete here, go into it in place.
-        if (errno == EBUSY && facts.Exists && ::lseek(fd, 0, SEEK_SET) == 0)
+        // the new bytes, complete here, go into it in place (never a copy's).
+        // A name in a shared folder that belongs to another (EPERM) stays theirs.
+        if (errno == EBUSY && facts.Exists && !copyOf && ::lseek(fd, 0, SEEK_SET) == 0)
             return SaveInPlace(fileName, target, [fd, &fileName](QIODevice &out) {
                 std::vector<char> buffer(1 << 16);
                 for (;;) {
@@ -775,7 +777,7 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
                     if (out.write(buffer.data(), n) != n)
                         return false;
                 }
-            }, copyOf);
+            });
         Fail(fileName, errno);
     }
     file.Keep();
@@ -787,8 +789,7 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
 
 // Writes the old file itself, with a whole copy of the old bytes kept in the
 // copy folder, and a journal naming both, until the new ones are complete.
-TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write,
-                     const TLook *copyOf)
+TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write)
 {
     const QByteArray path = QFile::encodeName(target);
     const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
@@ -836,8 +837,6 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     if (::fsync(journalFd) != 0)
         FailFolder(fileName, folder, errno);
     SyncFolder(folder);
-    if (copyOf)
-        GiveLook(fileName, fd, *copyOf, false);
 
     // From here on a failure puts the old bytes back from the copy.
     int error = 0;
@@ -972,21 +971,18 @@ bool Save(const QString &fileName, const std::function<bool(QIODevice &out)> &wr
         if (::stat(QFile::encodeName(original).constData(), &st) != 0)
             throw EFOpenError(FileOpenMessage(original, Reason(errno)));
         look = TLook{st.st_uid, st.st_gid, st.st_mode, original};
-        // A copy is a file of its own: a link planted at its name is
-        // replaced, never written through.
+        // A copy is a file of its own, always new: whatever sits at its name
+        // (a symbolic link, a hard link to another's file, a file the folder
+        // keeps from being replaced) is replaced or left alone, never opened
+        // and written.
         target = QFileInfo(fileName).absoluteFilePath();
-        if (!QFileInfo(target).isSymLink())
-            facts = SaveFactsOf(target);
-        else
-            facts.FolderWritable =
-                ::access(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) == 0;
     }
     const TLook *copyOf = look ? &*look : nullptr;
     TOutcome outcome = TOutcome::TryInPlace;
-    if (ChooseSaveMethod(facts) == TVeSaveMethod::Rename)
+    if (copyOf || ChooseSaveMethod(facts) == TVeSaveMethod::Rename)
         outcome = SaveByRename(fileName, target, facts, write, copyOf);
     if (outcome == TOutcome::TryInPlace)
-        outcome = SaveInPlace(fileName, target, write, copyOf);
+        outcome = SaveInPlace(fileName, target, write);
     return outcome == TOutcome::Saved;
 }
 

@@ -59,12 +59,16 @@ QString SaveCopyFolder();
 // of a file written in place names the copy folder.
 bool SaveFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write);
 
-// Saves a copy of the file `original` (a backup) at fileName the same way. The
+// Saves a copy of the file `original` (a backup) at fileName. The copy is
+// always a new file, renamed over the name: whatever sits there (a symbolic
+// link, a file with other names) is replaced, never opened and written. The
 // copy gets the original's owner, group, permission bits and extended
 // attributes before a byte is written; where the owner, group or access list
 // cannot be given it is private to the saver, so that it is never more
-// readable than the original. A symbolic link at fileName is replaced, not
-// written through. Raises EFOpenError when the original is gone.
+// readable than the original. Raises EFCreateError, and writes nothing at the
+// name, where the folder takes no new file or the name is not the saver's to
+// replace (another's file in a shared folder); EFOpenError when the original
+// is gone.
 bool SaveCopyFile(const QString &fileName, const QString &original, const std::function<bool(QIODevice &out)> &write);
 
 // A write in place that was cut off: the file may hold part of the new text,

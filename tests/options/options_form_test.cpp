@@ -351,6 +351,44 @@ TEST_F(OptionsFormTest, ApplyStoresEveryPageInOneSaveAndKeepsOtherKeys)
     EXPECT_EQ(document->Editor->TabWidth(), 3);
 }
 
+// The timed save starts, stops and takes its new interval on Apply, not at the
+// next start. New documents are never saved by it, whatever was stored: the
+// box says so and cannot be changed.
+TEST_F(OptionsFormTest, TheTimedSaveFollowsApply)
+{
+    WriteUserFile(QStringLiteral("settings.dat"), "[Backup]\nAutomaticSave=0\nSaveInterval=1\n"
+                                                  "DisableAutoSaveUntitled=0\n");
+    CreateForm();
+    m_form->show();
+    auto *timer = m_form->findChild<QTimer *>(QStringLiteral("BackupTimer"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_FALSE(timer->isActive());
+
+    const struct {
+        bool automatic;
+        int minutes;
+        int interval; // 0: stopped
+    } steps[] = {{true, 2, 120000}, {true, 5, 300000}, {true, 0, 0}, {true, 3, 180000}, {false, 3, 0}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << step.automatic << " " << step.minutes);
+        auto dialog = Dialog();
+        EXPECT_TRUE(dialog->chbxDisableAutoSaveUntitled->isChecked());
+        EXPECT_FALSE(dialog->chbxDisableAutoSaveUntitled->isEnabled());
+        EXPECT_TRUE(dialog->chbxDisableAutoSaveUntitled->toolTip().contains(QStringLiteral("new file")));
+        dialog->chbxEnableAutomaticSave->setChecked(step.automatic);
+        dialog->spedAutomaticSaveInterval->setValue(step.minutes);
+        ASSERT_TRUE(dialog->DoApply());
+        EXPECT_EQ(timer->isActive(), step.interval > 0);
+        if (step.interval > 0) {
+            EXPECT_EQ(timer->interval(), step.interval);
+        }
+    }
+    // What was stored for new documents stays as it was.
+    const TIniFile settings(UserFile(QStringLiteral("settings.dat")));
+    EXPECT_FALSE(settings.ReadBool(QStringLiteral("Backup"), QStringLiteral("DisableAutoSaveUntitled"), true));
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(OptionsFormTest, ApplyThatCannotWriteIsReportedAndChangesNothing)
 {
     CreateForm();

@@ -3,6 +3,7 @@
 // runs, in the main window on the offscreen platform.
 
 #include "common/MainFormFixture.h"
+#include "common/TypedQuestions.h"
 
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
@@ -20,9 +21,69 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace backup_test {
 
 namespace {
+
+// A folder where nothing more can be written: as the superuser a memory file
+// system of 64 KiB mounted there (in a mount namespace of the test's own when
+// it can have one) and filled up; for another user the folder made read-only.
+class TFullFolder
+{
+public:
+    explicit TFullFolder(const QString &folder) : m_folder(folder)
+    {
+        if (::geteuid() != 0) {
+            ReadOnly = true;
+            return;
+        }
+        if (::unshare(CLONE_NEWNS) == 0)
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=65536") != 0) {
+            Refused = QStringLiteral("cannot mount a small disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~TFullFolder()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        else if (ReadOnly)
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TFullFolder(const TFullFolder &) = delete;
+    TFullFolder &operator=(const TFullFolder &) = delete;
+
+    // Fills what is left (or takes writing away).
+    void Fill()
+    {
+        if (ReadOnly) {
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            return;
+        }
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+    bool ReadOnly = false;
+    QString Refused;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 class BackupTest : public MainFormFixture
 {
@@ -349,6 +410,153 @@ TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
     EXPECT_FALSE(locked->DoSaveFile());
     EXPECT_EQ(MessagesOf(TMessageKind::mkQuestionDefaultNo).size(), 1);
     EXPECT_EQ(ReadFile(readOnly), QByteArray("old\n"));
+}
+
+// Closing with edited documents (the window's close, File > Exit and the
+// TERM signal all come here) and saving text the encoding cannot carry ask
+// questions that no typed letter answers, and whose Enter keeps the work.
+TEST_F(BackupTest, NoTypedLetterAnswersAQuestionThatCanLoseWork)
+{
+    const QString a = WriteFile(QStringLiteral("a.php"), "a\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "b\n");
+    const QString ansi = WriteFile(QStringLiteral("ansi.php"), "caf\xE9\n");
+    CreateForm();
+    Form->show();
+    TEditorForm *first = Form->LoadFile(a);
+    TEditorForm *second = Form->LoadFile(b);
+    TEditorForm *narrow = Form->LoadFile(ansi);
+    ASSERT_TRUE(first && second && narrow);
+    ASSERT_EQ(narrow->Encoding(), seAnsi);
+    Type(first, QStringLiteral("edit "));
+    Type(second, QStringLiteral("edit "));
+    Type(narrow, QStringLiteral("\u4e2d"));
+    // The real boxes, and the program's own save question; the fixture puts
+    // its own back.
+    InstallMessageDialogs();
+    TEditorForm::SetSaveQuestion(nullptr);
+
+    TTypedQuestions typed(QStringLiteral("nyNY"));
+    EXPECT_FALSE(Form->close());
+    narrow->Editor->setFocus();
+    EXPECT_FALSE(narrow->DoSaveFile());
+    ASSERT_EQ(typed.Seen.size(), 2u);
+    EXPECT_TRUE(typed.Seen[0].Text.startsWith(QStringLiteral("Save changes to ")));
+    EXPECT_TRUE(typed.Seen[1].Text.contains(QStringLiteral("cannot be saved in")));
+    for (const TTypedQuestions::TSeen &seen : typed.Seen) {
+        SCOPED_TRACE(seen.Text.toStdString());
+        EXPECT_FALSE(seen.AnsweredByLetters);
+        EXPECT_EQ(seen.Default, QMessageBox::Cancel);
+    }
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(ReadFile(a), QByteArray("a\n"));
+    EXPECT_EQ(ReadFile(b), QByteArray("b\n"));
+    EXPECT_EQ(ReadFile(ansi), QByteArray("caf\xE9\n"));
+    for (TEditorForm *form : {first, second, narrow})
+        EXPECT_TRUE(form->Editor->Modified());
+}
+
+// A timed save that cannot make its backup or save (a full disk) opens no box
+// while the user types: every key reaches the text, the file keeps its bytes,
+// and the status bar says what happened.
+TEST_F(BackupTest, ATimedSaveThatFailsOpensNothingWhileTheUserTypes)
+{
+    const QString folder = FilesPath() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TFullFolder disk(folder);
+    if (!disk.Refused.isEmpty())
+        GTEST_SKIP() << disk.Refused.toStdString();
+    const QString file = WriteFile(QStringLiteral("disk/notes.txt"), "old\n");
+    Setting(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), QStringLiteral("1"));
+    CreateForm();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), kPatienceMs));
+    TEditorForm *form = Form->LoadFile(file);
+    ASSERT_NE(form, nullptr);
+    form->Editor->setFocus();
+    disk.Fill();
+    InstallMessageDialogs();
+
+    QStringList boxes;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            boxes.append(box ? box->text() : modal->objectName());
+            modal->close();
+        }
+    });
+    watcher.start();
+    // Lines typed through the keyboard while the timed save runs every few
+    // milliseconds; the status bar is cleared after each save has spoken.
+    QStringList lines;
+    int saves = 0;
+    BackupTimer()->start(15);
+    while (lines.size() < 40 || saves < 3) {
+        if (lines.size() < 40) {
+            lines.append(QStringLiteral("line %1 abcdefghij").arg(lines.size(), 3, 10, QLatin1Char('0')));
+            QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : form->Editor;
+            QTest::keyClicks(keys, lines.last());
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        QTest::qWait(5);
+        if (Form->StatusBar->PanelText(6).startsWith(QStringLiteral("Timed save"))) {
+            ++saves;
+            if (saves == 1) {
+                const QString said = Form->StatusBar->PanelText(6);
+                EXPECT_TRUE(said.contains(file)) << said.toStdString();
+                if (!disk.ReadOnly) {
+                    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said.toStdString();
+                }
+            }
+            Form->ApplicationHint(QString());
+        }
+        ASSERT_LT(lines.size() + saves, 100000) << "the timed save never spoke";
+    }
+    BackupTimer()->stop();
+    watcher.stop();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    const QString text = form->Editor->Text();
+    const QString typed = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    EXPECT_TRUE(text.startsWith(typed)) << text.left(400).toStdString();
+    if (!disk.ReadOnly) {
+        EXPECT_EQ(ReadFile(file), QByteArray("old\n"));
+        EXPECT_TRUE(form->Editor->Modified());
+    }
+}
+
+// The user's own save goes on when its backup cannot be made, and says so in
+// a box once; after that the status bar says it.
+TEST_F(BackupTest, ASaveWhoseBackupFailsSavesAndSaysSoOnce)
+{
+    const QString file = WriteFile(QStringLiteral("a.php"), "old\n");
+    const QString blocker = WriteFile(QStringLiteral("not-a-folder"), "");
+    Setting(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), QStringLiteral("1"));
+    Setting(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), QStringLiteral("1"));
+    Setting(QStringLiteral("Backup"), QStringLiteral("LocalBackupPath"), blocker + QStringLiteral("/backups"));
+    CreateForm();
+    TEditorForm *form = Form->LoadFile(file);
+    ASSERT_NE(form, nullptr);
+    for (const QString &edit : {QStringLiteral("one "), QStringLiteral("two ")}) {
+        Type(form, edit);
+        EXPECT_TRUE(form->DoSaveFile());
+        EXPECT_FALSE(form->Editor->Modified());
+    }
+    EXPECT_EQ(ReadFile(file), QByteArray("two one old\n"));
+    const QStringList warnings = MessagesOf(TMessageKind::mkWarning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("backup copy could not be made"))) << warnings[0].toStdString();
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Form->StatusBar->PanelText(6).contains(QStringLiteral("without a backup copy")));
+    // Once a backup is made again, the next failure is told again.
+    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), false);
+    Type(form, QStringLiteral("three "));
+    EXPECT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(ReadFile(FilesPath() + QStringLiteral("/a.~php")), QByteArray("two one old\n"));
+    SettingsIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("UseBackupPath"), true);
+    Type(form, QStringLiteral("four "));
+    EXPECT_TRUE(form->DoSaveFile());
+    EXPECT_EQ(MessagesOf(TMessageKind::mkWarning).size(), 2);
 }
 
 } // namespace

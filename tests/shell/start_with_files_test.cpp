@@ -151,7 +151,8 @@ protected:
 
     // One start with the given number of files: a key typed into the active
     // document, then an end asked for; the question about the change is
-    // answered with Return.
+    // answered Yes with Alt+Y (its Return is Cancel, and a letter alone
+    // answers nothing).
     void StartAndAnswer(int fileCount, int round)
     {
         SCOPED_TRACE(QStringLiteral("%1 files, start %2").arg(fileCount).arg(round + 1).toStdString());
@@ -188,7 +189,7 @@ protected:
         ::kill(pid_t(program.processId()), SIGTERM);
         const QString question = WaitForNewWindow(program, {mainWindow}, environment);
         ASSERT_FALSE(question.isEmpty()) << "no question came: " << program.readAllStandardError().toStdString();
-        Key(question, QStringLiteral("Return"), environment);
+        Key(question, QStringLiteral("alt+y"), environment);
 
         const bool ended = program.waitForFinished(120000);
         if (!ended) {

@@ -68,34 +68,46 @@ TEST_F(UnfinishedSaves, TheStartOffersTheOldTextBack)
     const QByteArray old(200000, 'o');
     CrashWhileSaving(QStringLiteral("put-back.php"), old);
     CrashWhileSaving(QStringLiteral("kept.php"), old);
+    CrashWhileSaving(QStringLiteral("later.php"), old);
     const QByteArray mixed = ReadFile(QStringLiteral("kept.php"));
-    // Sorted by the copies' names: kept.php is asked about first.
     const QByteArray putBackMixed = ReadFile(QStringLiteral("put-back.php"));
-    answers = {mrNo, mrYes};
+    const QByteArray laterMixed = ReadFile(QStringLiteral("later.php"));
+    // Sorted by the copies' names: kept.php is asked about first. Cancel (the
+    // default) leaves both texts for the next start.
+    answers = {mrNo, mrCancel, mrYes};
     EXPECT_EQ(OfferUnfinishedSaves(), 1);
-    ASSERT_EQ(messages.size(), 3) << messages.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 4) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("kept.php")))))
         << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
-    // Untouched since the stop: the old text back is the default.
-    EXPECT_EQ(kinds[0], TMessageKind::mkQuestion);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("later.php")))));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("\"%1\"").arg(Path(QStringLiteral("put-back.php")))));
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionCancel);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("put-back.php.link")), old);
     EXPECT_EQ(ReadFile(QStringLiteral("kept.php")), mixed);
-    // What the old text replaced is kept, and the user is told where.
-    ASSERT_EQ(Copies().size(), 1) << Copies().join(u' ').toStdString();
-    const QString kept = copies.filePath(Copies()[0]);
-    EXPECT_EQ(kinds[2], TMessageKind::mkInformation);
-    EXPECT_TRUE(messages[2].contains(kept)) << messages[2].toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("later.php")), laterMixed);
+    // What the old text replaced is kept, and the user is told where; the
+    // copy and the journal of later.php stay for the next start.
+    QStringList replaced = Copies().filter(QStringLiteral(".replaced"));
+    ASSERT_EQ(replaced.size(), 1) << Copies().join(u' ').toStdString();
+    EXPECT_EQ(Copies().size(), 3) << Copies().join(u' ').toStdString();
+    const QString kept = copies.filePath(replaced[0]);
+    EXPECT_EQ(kinds[3], TMessageKind::mkInformation);
+    EXPECT_TRUE(messages[3].contains(kept)) << messages[3].toStdString();
     EXPECT_EQ(ReadFile(kept), putBackMixed);
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
-    // Answered once: the next start asks nothing.
+    // The next start asks about later.php alone.
+    answers = {mrYes};
     OfferUnfinishedSaves();
-    EXPECT_EQ(messages.size(), 3);
+    ASSERT_EQ(messages.size(), 6);
+    EXPECT_TRUE(messages[4].contains(Path(QStringLiteral("later.php"))));
+    EXPECT_EQ(ReadFile(QStringLiteral("later.php")), old);
+    EXPECT_EQ(Copies().filter(QStringLiteral(".replaced")).size(), 2) << Copies().join(u' ').toStdString();
+    EXPECT_EQ(Copies().size(), 2) << Copies().join(u' ').toStdString();
 }
 
 // A file that another program put right after the stop is said to be
@@ -106,11 +118,14 @@ TEST_F(UnfinishedSaves, AFileChangedSinceTheStopIsKeptOnEnter)
     CrashWhileSaving(QStringLiteral("repaired.php"), old);
     const QByteArray repaired = "<?php\n// put right by hand after the crash, 59 bytes long!\n";
     WriteFile(QStringLiteral("repaired.php"), repaired);
-    answers = {mrNo};
+    answers = {mrCancel};
     EXPECT_EQ(OfferUnfinishedSaves(), 0);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionDefaultNo);
+    EXPECT_EQ(kinds[0], TMessageKind::mkQuestionCancel);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("changed since"))) << messages[0].toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("repaired.php")), repaired);
+    answers = {mrNo};
+    EXPECT_EQ(OfferUnfinishedSaves(), 0);
     EXPECT_EQ(ReadFile(QStringLiteral("repaired.php")), repaired);
     EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
 }

@@ -714,6 +714,81 @@ TEST_F(FileSave, ACopyLooksLikeItsOriginal)
     EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
 }
 
+// A copy (a backup) is always a new file renamed over its name: a hard link
+// planted there by another user never receives the text, and where the name
+// cannot be replaced there is no copy, only an error, and nothing at the name
+// changes.
+TEST_F(FileSave, ACopyNeverWritesIntoAFileItDidNotMake)
+{
+    const QString secret = Path(QStringLiteral("secret.php"));
+    WriteFile(secret, "$db_password");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+
+    // Another's file, readable by its owner, linked at the backup name.
+    const QString planted = Path(QStringLiteral("att"));
+    WriteFile(planted, "keep");
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0666), 0);
+    const QString backup = Path(QStringLiteral("secret-3a9dfce9.~php"));
+    ASSERT_EQ(::link(QFile::encodeName(planted).constData(), QFile::encodeName(backup).constData()), 0);
+    ASSERT_TRUE(SaveCopy(backup, secret, "$db_password"));
+    EXPECT_EQ(ReadFile(planted), "keep");
+    EXPECT_EQ(StatOf(planted).st_nlink, 1u);
+    EXPECT_EQ(ReadFile(backup), "$db_password");
+    EXPECT_EQ(StatOf(backup).st_mode & 07777, 0600u);
+    EXPECT_EQ(StatOf(backup).st_nlink, 1u);
+
+    if (::geteuid() != 0)
+        return; // the cases below need a second user
+    // The shared folder (sticky, open to all) where another user planted a
+    // link to a file of theirs: the saver may not replace that name.
+    const QString shared = Path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + QStringLiteral("/att");
+    WriteFile(theirs, "keep");
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    const QString sharedBackup = shared + QStringLiteral("/mine-3a9dfce9.~php");
+    ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(sharedBackup).constData()), 0);
+    // A site folder the user cannot write, with a group-writable backup left
+    // by another.
+    const QString site = Path(QStringLiteral("www"));
+    ASSERT_TRUE(QDir().mkdir(site));
+    ASSERT_EQ(::chmod(QFile::encodeName(site).constData(), 0755), 0);
+    const QString page = site + QStringLiteral("/index.php");
+    WriteFile(page, "<?php // mine");
+    ASSERT_EQ(::chown(QFile::encodeName(page).constData(), kNobody, kNogroup), 0);
+    const QString siteBackup = site + QStringLiteral("/index.~php");
+    WriteFile(siteBackup, "older");
+    ASSERT_EQ(::chmod(QFile::encodeName(siteBackup).constData(), 0666), 0);
+    const QString mine = Path(QStringLiteral("mine.php"));
+    WriteFile(mine, "$db_password");
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0600), 0);
+
+    const struct {
+        QString backup, original;
+    } cases[] = {{sharedBackup, mine}, {siteBackup, page}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.backup.toStdString());
+        EXPECT_EQ(InChild([&] {
+                      const QString report = BecomeNobody();
+                      if (!report.isEmpty())
+                          return report;
+                      try {
+                          SaveCopy(c.backup, c.original, "copied");
+                      } catch (const EFCreateError &error) {
+                          return error.Message().contains(c.backup) ? QString() : error.Message();
+                      }
+                      return QStringLiteral("a copy was made");
+                  }),
+                  QString());
+    }
+    EXPECT_EQ(ReadFile(theirs), "keep");
+    EXPECT_EQ(ReadFile(siteBackup), "older");
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(site).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 // A write that gives up, or raises, leaves everything as it was.
 TEST_F(FileSave, AWriteThatGivesUpChangesNothing)
 {
