@@ -37,7 +37,6 @@ protected:
 QLabel *NewPanel(QWidget *parent, Qt::Alignment alignment)
 {
     auto *label = new TStatusPanel(parent);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
@@ -67,10 +66,14 @@ TMainStatusBar::TMainStatusBar(QWidget *parent) : QStatusBar(parent)
         if (!last) {
             m_panels[i]->ensurePolished();
             m_panels[i]->setFixedSize(kPanelWidths[i], m_panels[i]->sizeHint().height());
+        } else {
+            // The message panel takes what is left, whatever its text.
+            m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         }
         layout->addWidget(m_panels[i], last ? 1 : 0);
     }
     m_simpleLabel = NewPanel(m_stack, Qt::AlignLeft);
+    m_simpleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     m_stack->addWidget(panels);
     m_stack->addWidget(m_simpleLabel);
