@@ -83,8 +83,8 @@ TConfiguration::TConfiguration(const QString &userPath, const QString &programFo
 
 TConfiguration::~TConfiguration()
 {
-    for (const QString &file : std::as_const(m_temporaryFiles))
-        QFile::remove(file);
+    for (const TOwnedFile &file : std::as_const(m_temporaryFiles))
+        RemoveOwnedFile(file);
 
     StoreHistory(kRecentFiles, m_recentFiles);
     StoreHistory(kFind, m_findHistory);
@@ -180,10 +180,27 @@ void TConfiguration::UpdateRecentFilesList(const QString &fileName, bool remove)
         m_recentFiles.Items.removeLast();
 }
 
-void TConfiguration::AddToTemporaryFiles(const QString &fileName)
+QStringList TConfiguration::TemporaryFiles() const
 {
-    if (!m_temporaryFiles.contains(fileName))
-        m_temporaryFiles.append(fileName);
+    QStringList names;
+    for (const TOwnedFile &file : m_temporaryFiles)
+        names.append(file.Path);
+    return names;
+}
+
+void TConfiguration::AddToTemporaryFiles(const TOwnedFile &file)
+{
+    if (file.Valid())
+        m_temporaryFiles.append(file);
+}
+
+void TConfiguration::RemoveTemporaryFile(const QString &fileName)
+{
+    for (qsizetype i = m_temporaryFiles.size() - 1; i >= 0; --i)
+        if (m_temporaryFiles[i].Path == fileName) {
+            RemoveOwnedFile(m_temporaryFiles[i]);
+            m_temporaryFiles.removeAt(i);
+        }
 }
 
 void TConfiguration::LoadHistory(const QString &section, THistoryList &list)

@@ -13,7 +13,9 @@
 // written.
 
 #include "settings/IniFileEx.h"
+#include "platform/OwnedFile.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -105,8 +107,12 @@ public:
     // to the front and keeps at most 16 entries.
     void UpdateRecentFilesList(const QString &fileName, bool remove);
 
-    const QStringList &TemporaryFiles() const { return m_temporaryFiles; }
-    void AddToTemporaryFiles(const QString &fileName);
+    // The copies made for previews and checks, removed at the end (each
+    // only while its name still holds the file that was made there).
+    QStringList TemporaryFiles() const;
+    void AddToTemporaryFiles(const TOwnedFile &file);
+    // Removes a copy on that list now, under the same rule, and forgets it.
+    void RemoveTemporaryFile(const QString &fileName);
 
     TCodeInsightOptions CodeInsightOptions = TCodeInsightOptions::All();
     // The options of the last search as the bits of the editor's one-byte
@@ -122,7 +128,7 @@ private:
     std::unique_ptr<TIniFileEx> m_settingsIni;
     std::unique_ptr<TIniFileEx> m_keymapIni;
     QString m_programFolder;
-    QStringList m_temporaryFiles;
+    QList<TOwnedFile> m_temporaryFiles;
     QString m_replaceText;
     QString m_searchText;
     THistoryList m_findHistory;

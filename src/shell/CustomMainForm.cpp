@@ -30,6 +30,7 @@
 #include "workspace/ProjectManager.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDataStream>
@@ -125,6 +126,15 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
     connect(m_handOverTimer, &QTimer::timeout, this, [this] { OpenHandedOverFiles(); });
 
     CreateActions();
+    // While a preview covers the window every action that would change,
+    // close or open a document under it is off, whichever way it comes
+    // (menu, shortcut, tool bar, pop-up); a disabled group keeps its actions
+    // off whatever their own state says, and gives that state back after.
+    m_documentActionGate = new QActionGroup(this);
+    m_documentActionGate->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction *action : m_actionList)
+        if (!FullWindowAction(action))
+            m_documentActionGate->addAction(action);
     CreatePopupMenus();
     CreateMenus();
     CreateToolBar();
@@ -140,6 +150,7 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
         if (window)
             if (auto *form = dynamic_cast<TEditorForm *>(window->widget()))
                 form->FormActivate();
+        DropDocumentMessage();
         UpdateMainCaption();
     });
     connect(this, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
@@ -505,12 +516,17 @@ void TCustomMainForm::closeEvent(QCloseEvent *event)
 
 void TCustomMainForm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    // Nothing opens under a full-window view.
+    if (event->mimeData()->hasUrls() && !m_kioskMode)
         event->acceptProposedAction();
 }
 
 void TCustomMainForm::dropEvent(QDropEvent *event)
 {
+    if (m_kioskMode) {
+        event->ignore();
+        return;
+    }
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     for (const QUrl &url : urls)
@@ -520,12 +536,28 @@ void TCustomMainForm::dropEvent(QDropEvent *event)
 
 // ---- modes
 
+bool TCustomMainForm::FullWindowAction(const QAction *action) const
+{
+    // Those that neither touch the documents nor show what the preview covers.
+    for (const QAction *allowed : {acFullScreen, acHelpTopics, acHomePage, acCustomerSupport, acCredits})
+        if (action == allowed)
+            return true;
+    return false;
+}
+
 void TCustomMainForm::SetKioskMode(bool value)
 {
     if (value == m_kioskMode)
         return;
     setUpdatesEnabled(false);
     m_kioskMode = value;
+    // Actions that the final class added since belong to the gate too.
+    for (QAction *action : m_actionList)
+        if (!action->actionGroup() && !FullWindowAction(action))
+            m_documentActionGate->addAction(action);
+    m_documentActionGate->setEnabled(!value);
+    if (value)
+        m_kioskWindowStates = windowState();
     ToolBar->setVisible(!value);
     TopPanel->setVisible(!value);
     StatusBar->setVisible(!value);
@@ -543,6 +575,18 @@ void TCustomMainForm::SetKioskMode(bool value)
     menuBar()->setVisible(!value);
     setUpdatesEnabled(true);
     update();
+    if (!value)
+        RestoreKioskWindowState();
+}
+
+void TCustomMainForm::RestoreKioskWindowState()
+{
+    // The first browser pane makes the system create the window anew (its
+    // drawing surface changes), and the window manager may place the new
+    // one as a plain window of the old size: it gets back the state it had.
+    const Qt::WindowStates lost = m_kioskWindowStates & ~windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (lost && isVisible())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | lost);
 }
 
 void TCustomMainForm::ExecFullScreen()
@@ -700,6 +744,7 @@ void TCustomMainForm::StatusBarClick(int x)
 
 void TCustomMainForm::ApplicationHint(const QString &hint)
 {
+    m_messageOwner = nullptr;
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     const QString text = bar < 0 ? hint : hint.mid(bar + 1);
     if (StatusBar->SimplePanel())
@@ -726,8 +771,29 @@ void TCustomMainForm::UpdateStatusPanel(int index, const QString &text)
 
 void TCustomMainForm::ShowStatusNow(const QString &text)
 {
+    m_messageOwner = nullptr;
     StatusBar->SetPanelText(6, text);
     StatusBar->repaint();
+}
+
+void TCustomMainForm::ShowDocumentMessage(const QWidget *document, const QString &text, bool now)
+{
+    // A background document's news would stand beside another's caret.
+    if (!document || document != GetActiveFrame())
+        return;
+    StatusBar->SetPanelText(6, text);
+    m_messageOwner = text.isEmpty() ? nullptr : document;
+    if (now)
+        StatusBar->repaint();
+}
+
+void TCustomMainForm::DropDocumentMessage()
+{
+    // The owner is only compared, never used: it may be gone.
+    if (!m_messageOwner || m_messageOwner == GetActiveFrame())
+        return;
+    m_messageOwner = nullptr;
+    StatusBar->SetPanelText(6, QString());
 }
 
 bool TCustomMainForm::WordWrapChecked() const

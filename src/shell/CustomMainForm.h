@@ -94,8 +94,13 @@ public:
     // when one answer (or a save that did not happen) keeps the program open.
     bool QueryCloseDocuments();
 
-    // Full-window mode of the previews.
+    // Full-window mode of the previews. While it lasts only the actions of
+    // FullWindowAction are enabled.
     void SetKioskMode(bool value);
+    bool FullWindowAction(const QAction *action) const;
+    // Gives the window back the maximized or full-screen state it had when
+    // the full-window mode began, where it lost it meanwhile.
+    void RestoreKioskWindowState();
     bool KioskMode() const { return m_kioskMode; }
     // Ends a full-window preview (print or browser), if one is shown.
     void EndFullWindowView();
@@ -138,6 +143,7 @@ public:
     // TDocumentHost
     void UpdateStatusPanel(int index, const QString &text) override;
     void ShowStatusNow(const QString &text) override;
+    void ShowDocumentMessage(const QWidget *document, const QString &text, bool now) override;
     bool WordWrapChecked() const override;
     QMenu *TextEditorPopup() const override { return m_textEditorPopup; }
     QMdiArea *MdiArea() const override { return m_mdiArea; }
@@ -419,6 +425,10 @@ private:
     // with it and is reported; the result says whether it loaded.
     bool LoadNewWindow(TEditorForm *form, const QString &fileName, const TBufferCoord &position);
     void OpenHandedOverFiles();
+    // Clears the message panel when its text is about a document that is
+    // no longer the active one (or no longer there).
+    void DropDocumentMessage();
+    const QWidget *m_messageOwner = nullptr;
 
     QMdiArea *m_mdiArea = nullptr;
     TMdiTabControl *m_fileTabs = nullptr;
@@ -434,6 +444,8 @@ private:
     std::vector<QAction *> m_windowListActions;
     QAction *m_sender = nullptr;
     bool m_kioskMode = false;
+    Qt::WindowStates m_kioskWindowStates;
+    class QActionGroup *m_documentActionGate = nullptr; // every action but the full-window ones
     bool m_terminateRequested = false;
     bool m_formCreated = false;
     bool m_shown = false;

@@ -47,6 +47,17 @@ public:
     // Writes the status bar's message panel (6) and has it on the screen at
     // once: before work that keeps this thread busy for a while.
     virtual void ShowStatusNow(const QString &text) { UpdateStatusPanel(6, text); }
+    // A message panel text about one document (its load, its save), with now
+    // as in ShowStatusNow. It is shown while that document is the active one
+    // and goes when another becomes active or the document closes.
+    virtual void ShowDocumentMessage(const QWidget *document, const QString &text, bool now)
+    {
+        (void)document;
+        if (now)
+            ShowStatusNow(text);
+        else
+            UpdateStatusPanel(6, text);
+    }
     // The checked state of the Word Wrap action.
     virtual bool WordWrapChecked() const = 0;
     // The editor's pop-up menu shared by every document (may be null).

@@ -10,6 +10,7 @@
 #include "settings/MessageBoxes.h"
 #include "shell/EditorModule.h"
 #include "shell/FileReplace.h"
+#include "platform/OwnedFile.h"
 #include "shell/MdiTabControl.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeBackgroundRead.h"
@@ -598,7 +599,8 @@ void TEditorForm::ShowLoadProgress()
     const int percent = m_read->Percent();
     m_loadingLabel->setText(QStringLiteral("Loading... %1%").arg(percent));
     m_loadingLabel->adjustSize();
-    UpdateStatusPanel(6, QStringLiteral("Loading %1... %2%").arg(ExtractFileNameEx(m_readName)).arg(percent));
+    m_host.ShowDocumentMessage(this, QStringLiteral("Loading %1... %2%").arg(ExtractFileNameEx(m_readName)).arg(percent),
+                               false);
 }
 
 void TEditorForm::BackgroundReadEnded()
@@ -609,7 +611,7 @@ void TEditorForm::BackgroundReadEnded()
     const std::unique_ptr<TVeBackgroundRead> read = std::move(m_read);
     m_progressTimer->stop();
     m_loadingLabel->hide();
-    UpdateStatusPanel(6, QString());
+    m_host.ShowDocumentMessage(this, QString(), false);
     try {
         TVeTextRead text = read->Take();
         text.Apply(*Editor->Lines());
@@ -768,10 +770,10 @@ bool TEditorForm::SaveToFile(const QString &fileName)
     // A large text takes a while to check and write: the status bar says
     // so on the screen before, and what came of it after.
     const QString name = ExtractFileNameEx(fileName);
-    m_host.ShowStatusNow(QStringLiteral("Saving %1...").arg(name));
+    m_host.ShowDocumentMessage(this, QStringLiteral("Saving %1...").arg(name), true);
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss)) {
-        m_host.UpdateStatusPanel(6, QString());
+        m_host.ShowDocumentMessage(this, QString(), false);
         return false;
     }
     try {
@@ -781,14 +783,14 @@ bool TEditorForm::SaveToFile(const QString &fileName)
         // know, with the system's reason. The old file is whole and the text
         // stays modified. The timed save opens no box: its note goes to the
         // status bar.
-        m_host.UpdateStatusPanel(6, QStringLiteral("%1 was not saved").arg(name));
+        m_host.ShowDocumentMessage(this, QStringLiteral("%1 was not saved").arg(name), false);
         if (m_unasked)
             m_unaskedNote = error.Message();
         else
             Error(error.Message());
         return false;
     }
-    m_host.UpdateStatusPanel(6, QStringLiteral("Saved %1").arg(name));
+    m_host.ShowDocumentMessage(this, QStringLiteral("Saved %1").arg(name), false);
     return true;
 }
 
@@ -849,7 +851,7 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
             Warning(QStringLiteral("%1 was saved, but the backup copy could not be made.\n%2")
                         .arg(m_localFile, backupFailure));
         } else {
-            m_host.UpdateStatusPanel(6, QStringLiteral("Saved %1 without a backup copy").arg(name));
+            m_host.ShowDocumentMessage(this, QStringLiteral("Saved %1 without a backup copy").arg(name), false);
         }
     }
     return true;
@@ -992,12 +994,13 @@ bool TEditorForm::DoUploadFile()
     return true;
 }
 
-QString TEditorForm::TemporaryFileName(const QString &fileName)
+QString TEditorForm::TemporaryFileName(const QString &fileName, int attempt)
 {
     const qsizetype slash = fileName.lastIndexOf(u'/');
     const qsizetype dot = fileName.lastIndexOf(u'.');
     QString result = fileName;
-    result.insert(dot > slash ? dot : fileName.size(), QStringLiteral("~tmp~"));
+    const QString mark = attempt > 0 ? QStringLiteral("~tmp%1~").arg(attempt) : QStringLiteral("~tmp~");
+    result.insert(dot > slash ? dot : fileName.size(), mark);
     return result;
 }
 
@@ -1008,19 +1011,52 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
     const bool local = HasLocalFile();
     if (local && !Editor->Modified())
         return m_localFile;
-    QString result;
+    QString base;
     if (local) {
-        result = TemporaryFileName(m_localFile);
+        base = m_localFile;
     } else {
-        QString base = folder;
+        base = folder;
         if (!base.endsWith(u'/'))
             base += u'/';
-        result = TemporaryFileName(base + ExtractFileNameEx(m_localFile));
+        base += ExtractFileNameEx(m_localFile);
     }
-    ReplaceFile(result, [this](QIODevice &out) { SaveToStream(*Editor->Lines(), out); });
+    // The copy made last time goes first (where it is still ours), so that
+    // its name is free again.
+    DropTemporaryCopy();
+    // The copy is as private as the document: its permission bits and group.
+    int mode = -1, group = -1;
+    struct stat document {};
+    if (local && ::stat(QFile::encodeName(m_localFile).constData(), &document) == 0) {
+        mode = int(document.st_mode & 0777);
+        group = int(document.st_gid);
+    }
+    // A name that someone else holds (a file of the user's, a link) is not
+    // touched: the next free one is taken.
+    constexpr int kNameAttempts = 100;
+    QString reason;
+    m_temporaryCopy = CreateOwnedFile([&base](int attempt) { return TemporaryFileName(base, attempt); },
+                                      kNameAttempts, mode, group,
+                                      [this](QIODevice &out) {
+                                          SaveToStream(*Editor->Lines(), out);
+                                          return true;
+                                      },
+                                      &reason);
+    if (!m_temporaryCopy.Valid())
+        throw EFCreateError(FileCreateMessage(TemporaryFileName(base), reason));
     if (Configuration)
-        Configuration->AddToTemporaryFiles(result);
-    return result;
+        Configuration->AddToTemporaryFiles(m_temporaryCopy);
+    return m_temporaryCopy.Path;
+}
+
+void TEditorForm::DropTemporaryCopy()
+{
+    if (!m_temporaryCopy.Valid())
+        return;
+    if (Configuration)
+        Configuration->RemoveTemporaryFile(m_temporaryCopy.Path);
+    else
+        RemoveOwnedFile(m_temporaryCopy);
+    m_temporaryCopy = TOwnedFile();
 }
 
 // ---------------------------------------------------------------- preview requests

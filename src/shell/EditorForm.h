@@ -9,6 +9,7 @@
 
 #include "editcore/VeEditCoreTypes.h"
 #include "platform/Color.h"
+#include "platform/OwnedFile.h"
 #include "platform/ShiftState.h"
 #include "platform/VirtualKeys.h"
 #include "shell/DocumentHost.h"
@@ -166,15 +167,21 @@ public:
     // Whether a download or upload of this document runs; meanwhile the
     // window cannot close.
     bool TransferRunning() const { return m_transfers > 0; }
-    // The file a preview runs; writes a "~tmp~" copy when needed.
+    // The file a preview runs: the document's own file while it is saved,
+    // else a copy of the text named "~tmp~" beside it (a new document's in
+    // folder), made at a name nobody held ("~tmp1~" and on when that one is
+    // taken) with the document's permission bits. The copy made before is
+    // removed first. Raises EFCreateError when no copy can be made.
     QString SaveToTemporaryFile(const QString &folder);
+    // Removes the copy made last, if its name still holds it.
+    void DropTemporaryCopy();
 
     // Names used by the above.
     static QString BackupFileName(const QString &folder, const QString &localFile);
     // The name in the shared backup folder: marked with the file's folder.
     static QString SharedBackupFileName(const QString &folder, const QString &localFile);
     static QString CopyFileName(const QString &localFile, const QDateTime &time);
-    static QString TemporaryFileName(const QString &fileName);
+    static QString TemporaryFileName(const QString &fileName, int attempt = 0);
 
     // Puts the caret at position and marks its line in the matched-line
     // colours until the caret moves on, the text is clicked or edited.
@@ -269,6 +276,7 @@ private:
 
     TDocumentHost &m_host;
     QString m_localFile;
+    TOwnedFile m_temporaryCopy; // the copy SaveToTemporaryFile made last
     QString m_remoteFile;
     TRemoteStamp m_remoteStamp;
     TFtpSession m_session;

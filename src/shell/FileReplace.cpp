@@ -5,36 +5,6 @@
 #include "text/VeTextFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <unistd.h>
-
-void ReplaceFile(const QString &fileName, const std::function<void(QIODevice &out)> &write)
-{
-    const QFileInfo target(fileName);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    write(file);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw EFCreateError(FileCreateMessage(fileName, file.errorString()));
-    // Temporary files are private to their owner; the result is an ordinary file.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    file.close();
-    // rename(2) replaces the directory entry itself, so a link at the name is
-    // not followed.
-    const QByteArray from = QFile::encodeName(file.fileName());
-    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw EFCreateError(FileCreateMessage(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-    file.setAutoRemove(false);
-}
 
 void ReplaceFileWithCopy(const QString &source, const QString &target)
 {

@@ -30,6 +30,8 @@ TMainForm::TMainForm(const QString &programFolder, QWidget *parent) : TCustomMai
     TopicSearchItem->setObjectName(QStringLiteral("TopicSearchItem"));
     popup->insertAction(popup->actions().value(0), TopicSearchItem);
     connect(TopicSearchItem, &QAction::triggered, this, [this] { ExecPHPHelpExecute(); });
+    connect(acPhpHelp, &QAction::changed, TopicSearchItem,
+            [this] { TopicSearchItem->setEnabled(acPhpHelp->isEnabled()); });
 
     FormCreate(programFolder);
 }

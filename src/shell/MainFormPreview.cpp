@@ -78,8 +78,8 @@ QString TCustomMainForm::CreatePreviewTemporaryFile()
     const QString file = CreateTemporaryFile();
     if (file != frame->LocalFile()) {
         // One copy at a time: the one the open preview runs.
-        if (!PreviewTemporaryFile.isEmpty() && PreviewTemporaryFile != file)
-            QFile::remove(PreviewTemporaryFile);
+        if (!PreviewTemporaryFile.isEmpty() && PreviewTemporaryFile != file && Configuration)
+            Configuration->RemoveTemporaryFile(PreviewTemporaryFile);
         PreviewTemporaryFile = file;
     }
     return file;
@@ -161,6 +161,7 @@ void TCustomMainForm::ExecInternalPreview()
     BrowserFrame->setEnabled(true);
     BrowserFrame->show();
     BrowserFrame->raise();
+    RestoreKioskWindowState();
     if (frame->RequestMethod == rmPost)
         BrowserFrame->Navigate(address, frame->GetPostData(), true);
     else
@@ -198,7 +199,8 @@ void TCustomMainForm::BrowserFrameCloseButtonClick()
     BrowserFrame->hide();
     BrowserFrame->setEnabled(false);
     if (!PreviewTemporaryFile.isEmpty()) {
-        QFile::remove(PreviewTemporaryFile);
+        if (Configuration)
+            Configuration->RemoveTemporaryFile(PreviewTemporaryFile);
         PreviewTemporaryFile.clear();
     }
     SetKioskMode(false);

@@ -4,13 +4,39 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 namespace {
 
+// A panel whose text never asks for more room than the bar gives it: a text
+// too long for the panel is cut with an ellipsis at its end.
+class TStatusPanel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const int inset = std::max(margin(), 0) + 2;
+        const QRect room = contentsRect().adjusted(inset, 0, -inset, 0);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QLabel *NewPanel(QWidget *parent, Qt::Alignment alignment)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TStatusPanel(parent);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
@@ -40,10 +66,14 @@ TMainStatusBar::TMainStatusBar(QWidget *parent) : QStatusBar(parent)
         if (!last) {
             m_panels[i]->ensurePolished();
             m_panels[i]->setFixedSize(kPanelWidths[i], m_panels[i]->sizeHint().height());
+        } else {
+            // The message panel takes what is left, whatever its text.
+            m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         }
         layout->addWidget(m_panels[i], last ? 1 : 0);
     }
     m_simpleLabel = NewPanel(m_stack, Qt::AlignLeft);
+    m_simpleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     m_stack->addWidget(panels);
     m_stack->addWidget(m_simpleLabel);

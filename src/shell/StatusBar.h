@@ -1,8 +1,9 @@
 #pragma once
 // The main window's status bar: seven panels (80, 80, 80, 80, 80 and 160
 // pixels wide, the first six centred, the seventh taking the rest), or one
-// simple panel while no document is open. Clicks report their x position
-// from the bar's left edge.
+// simple panel while no document is open. A text longer than its panel is
+// cut to it: the bar never asks the window for more width. Clicks report
+// their x position from the bar's left edge.
 
 #include <QStatusBar>
 

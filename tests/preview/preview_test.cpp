@@ -8,6 +8,7 @@
 #include "preview/PixelRuler.h"
 #include "shell/MainForm.h"
 
+#include "editcore/VeEditorCommand.h"
 #include "editor/CustomVeEdit.h"
 #include "platform/Paths.h"
 #include "settings/MessageBoxes.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -321,6 +324,56 @@ TEST_F(PreviewTest, AnUnsavedDocumentIsPreviewedThroughACopyRemovedOnClose)
     Frame()->CloseButton()->click();
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_TRUE(QFile::exists(QDir(m_site).filePath("edit.php")));
+}
+
+// The keys of the document commands pressed during the preview (after a
+// click on a blank part of the page too) reach neither the hidden document
+// nor its window; a field of the page takes its own keys.
+TEST_F(PreviewTest, KeysDuringThePreviewLeaveTheHiddenDocumentAlone)
+{
+    Write("field.php", "<?php echo '<title>Field</title><p style=\"height:200px\">blank</p><input id=f>';\n");
+    TEditorForm *document = Open("field.php");
+    ASSERT_NE(document, nullptr);
+    document->Editor->CommandProcessor(ecLineEnd, QChar());
+    document->Editor->CommandProcessor(ecLineBreak, QChar());
+    for (const QChar c : QStringLiteral("// typed"))
+        document->Editor->CommandProcessor(ecChar, c);
+    const QString typed = document->Editor->Text();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    ASSERT_TRUE(Preview());
+
+    QWidget *page = View()->focusProxy() ? View()->focusProxy() : View();
+    QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                    QKeySequence(Qt::Key_F9)})
+        QTest::keySequence(page, keys);
+    QApplication::processEvents();
+    EXPECT_EQ(document->Editor->Text(), typed);
+    EXPECT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(m_form->KioskMode());
+
+    ClickElement(View(), QStringLiteral("f"));
+    QTest::keySequence(page, QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    QString value;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bool done = false;
+            View()->page()->runJavaScript(QStringLiteral("document.getElementById('f').value"),
+                                          [&](const QVariant &result) {
+                                              value = result.toString();
+                                              done = true;
+                                          });
+            (void)QTest::qWaitFor([&] { return done; }, kPatienceMs);
+            return value == QStringLiteral("pasted");
+        },
+        kPatienceMs))
+        << value.toStdString();
+    EXPECT_EQ(document->Editor->Text(), typed);
+
+    Frame()->CloseButton()->click();
+    EXPECT_TRUE(m_form->acUndo->isEnabled());
+    EXPECT_TRUE(m_form->acClose->isEnabled());
 }
 
 TEST_F(PreviewTest, PreviewSizesAndScreenshot)

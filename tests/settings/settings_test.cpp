@@ -412,22 +412,36 @@ TEST_F(ConfigurationTest, InterpreterPathsFallBackToTheProgramFolders)
     EXPECT_EQ(Environment.CgiPath, stored);
 }
 
-TEST_F(ConfigurationTest, TemporaryFilesAreDeletedAtTheEnd)
+TEST_F(ConfigurationTest, TemporaryFilesAreDeletedAtTheEndUnlessReplacedSince)
 {
     const QString a = m_dir.filePath("index~tmp~.php");
     const QString b = m_dir.filePath("Index~tmp~.php");
-    WriteAll(a, "a");
-    WriteAll(b, "b");
+    const auto make = [](const QString &name) {
+        QString error;
+        const TOwnedFile file = CreateOwnedFile([&](int attempt) { return attempt == 0 ? name : QString(); }, 1, -1,
+                                                -1, [](QIODevice &out) { return out.write("made") == 4; }, &error);
+        EXPECT_TRUE(file.Valid()) << error.toStdString();
+        return file;
+    };
     {
         TConfiguration config(m_user, m_program);
-        config.AddToTemporaryFiles(a);
-        config.AddToTemporaryFiles(a);
-        config.AddToTemporaryFiles(b);
-        config.AddToTemporaryFiles(m_dir.filePath("never-made~tmp~.php"));
-        EXPECT_EQ(config.TemporaryFiles().size(), 3);
+        config.AddToTemporaryFiles(make(a));
+        config.AddToTemporaryFiles(make(b));
+        EXPECT_EQ(config.TemporaryFiles(), QStringList({a, b}));
+        // A name already held is not taken.
+        QString error;
+        EXPECT_FALSE(CreateOwnedFile([&](int) { return a; }, 1, -1, -1, [](QIODevice &) { return true; }, &error)
+                         .Valid());
+        EXPECT_FALSE(error.isEmpty());
+        // The user's own file put at a copy's name since is theirs.
+        ASSERT_TRUE(QFile::remove(b));
+        WriteAll(b, "the user's");
     }
     EXPECT_FALSE(QFile::exists(a));
-    EXPECT_FALSE(QFile::exists(b));
+    ASSERT_TRUE(QFile::exists(b));
+    QFile kept(b);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's"));
 }
 
 TEST(MessageBoxes, GoThroughThePresenter)

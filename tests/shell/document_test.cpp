@@ -501,12 +501,59 @@ TEST_F(Document, PlantedLinksAreReplacedNotWrittenThrough)
     config->Write(QStringLiteral("Backup"), QStringLiteral("BackupLocalFiles"), true);
     TEditorForm *form = Open(QStringLiteral("index.php"));
     Replace(form, QStringLiteral("new"));
-    EXPECT_EQ(form->SaveToTemporaryFile(Path(QString())), Path(QStringLiteral("index~tmp~.php")));
+    // The preview copy does not take a name someone else holds, a link neither.
+    EXPECT_EQ(form->SaveToTemporaryFile(Path(QString())), Path(QStringLiteral("index~tmp1~.php")));
     ASSERT_TRUE(form->DoSaveFile());
     EXPECT_EQ(ReadFile(QStringLiteral("victim")), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(Path(QStringLiteral("index.~php"))).isSymLink());
     EXPECT_EQ(ReadFile(QStringLiteral("index.~php")), QByteArray("old"));
-    EXPECT_EQ(ReadFile(QStringLiteral("index~tmp~.php")), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("index~tmp~.php"))).isSymLink());
+    EXPECT_EQ(ReadFile(QStringLiteral("index~tmp1~.php")), QByteArray("new"));
+}
+
+// The copy a preview runs is made at a name nobody held, as private as the
+// document, and removing it removes nothing but that copy.
+TEST_F(Document, PreviewCopiesTakeAFreeNameTheDocumentsModeAndRemoveOnlyThemselves)
+{
+    WriteFile(QStringLiteral("secret.php"), "<?php 1;");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("secret.php"))).constData(), 0600), 0);
+    WriteFile(QStringLiteral("secret~tmp~.php"), "the user's own file");
+    TEditorForm *form = Open(QStringLiteral("secret.php"));
+    Replace(form, QStringLiteral("<?php 2;"));
+    const QString copy = form->SaveToTemporaryFile(QStringLiteral("/unused"));
+    EXPECT_EQ(copy, Path(QStringLiteral("secret~tmp1~.php")));
+    EXPECT_EQ(ReadFile(copy), QByteArray("<?php 2;"));
+    EXPECT_EQ(ReadFile(QStringLiteral("secret~tmp~.php")), QByteArray("the user's own file"));
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0600u);
+
+    // The next copy replaces the form's own one, at the same name.
+    Replace(form, QStringLiteral("<?php 3;"));
+    EXPECT_EQ(form->SaveToTemporaryFile(QStringLiteral("/unused")), copy);
+    EXPECT_EQ(ReadFile(copy), QByteArray("<?php 3;"));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("secret~tmp2~.php"))));
+
+    // A file put at the copy's name since then is someone else's: the copy's
+    // removal (at the preview's end or the program's) leaves it.
+    ASSERT_TRUE(QFile::remove(copy));
+    WriteFile(QStringLiteral("secret~tmp1~.php"), "put there since");
+    config->RemoveTemporaryFile(copy);
+    config.reset();
+    ::Configuration = nullptr;
+    EXPECT_EQ(ReadFile(copy), QByteArray("put there since"));
+    EXPECT_EQ(ReadFile(QStringLiteral("secret~tmp~.php")), QByteArray("the user's own file"));
+
+    // Every name taken: said, and nothing is touched or left.
+    QDir().mkpath(Path(QStringLiteral("full")));
+    WriteFile(QStringLiteral("full/page.php"), "x");
+    for (int attempt = 0; attempt < 100; ++attempt)
+        WriteFile(TEditorForm::TemporaryFileName(QStringLiteral("full/page.php"), attempt), "taken");
+    TEditorForm *full = Open(QStringLiteral("full/page.php"));
+    Replace(full, QStringLiteral("y"));
+    EXPECT_THROW(full->SaveToTemporaryFile(QStringLiteral("/unused")), EFCreateError);
+    EXPECT_EQ(QDir(Path(QStringLiteral("full"))).entryList(QDir::Files).size(), 101);
+    EXPECT_EQ(ReadFile(QStringLiteral("full/page~tmp~.php")), QByteArray("taken"));
 }
 
 TEST_F(Document, FailedBackupIsShownAndTheSaveGoesOn)

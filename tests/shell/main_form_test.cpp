@@ -34,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QClipboard>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -55,6 +58,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <map>
 #include <memory>
 
 namespace main_form_test {
@@ -686,6 +690,154 @@ TEST_F(MainFormTest, ClosingDuringAPreviewOnlyEndsThePreview)
     EXPECT_TRUE(m_form->menuBar()->isVisible());
     EXPECT_EQ(m_form->DocumentWindows().size(), 1);
     EXPECT_TRUE(m_form->close());
+}
+
+// While a full-window view covers the documents, nothing reaches them:
+// not the keys of the actions, nor the actions from a menu, nor a drop; the
+// actions are as they were afterwards.
+TEST_F(MainFormTest, AFullWindowViewKeepsEveryActionOffTheDocuments)
+{
+    CreateForm();
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "<?php\n");
+    TEditorForm *form = m_form->LoadFile(a);
+    ASSERT_NE(form, nullptr);
+    form->Editor->CommandProcessor(ecChar, u'x');
+    const QString typed = form->Editor->Text();
+    ASSERT_TRUE(m_form->acUndo->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+    std::map<QAction *, bool> before;
+    for (QAction *action : m_form->ActionList())
+        before[action] = action->isEnabled();
+
+    m_form->SetKioskMode(true);
+    // What has the focus in a preview: a blank part of the page, a field of it.
+    auto *blank = new QWidget(m_form.get());
+    blank->setFocusPolicy(Qt::StrongFocus);
+    blank->show();
+    auto *field = new QLineEdit(m_form.get());
+    field->show();
+    m_form->activateWindow();
+    blank->setFocus();
+    QApplication::processEvents();
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                    QKeySequence(Qt::CTRL | Qt::Key_W)})
+        QTest::keySequence(blank, keys);
+    field->setFocus();
+    QTest::keySequence(field, QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    // Menus and pop-ups hold the same actions.
+    m_form->acPaste->trigger();
+    m_form->acClose->trigger();
+    for (QAction *item : m_form->TextEditorPopup()->actions())
+        item->trigger();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(b)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_form.get(), &drop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(form->Editor->Text(), typed);
+    ASSERT_EQ(m_form->DocumentWindows().size(), 1);
+    EXPECT_TRUE(m_saveQuestions.isEmpty());
+    // The keys of a field are the field's.
+    EXPECT_EQ(field->text(), QStringLiteral("from the clipboard"));
+    for (QAction *action : m_form->ActionList()) {
+        if (action->isEnabled()) {
+            EXPECT_TRUE(m_form->FullWindowAction(action)) << action->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(m_form->acFullScreen->isEnabled());
+
+    // A document's state that changes meanwhile decides once the view ends.
+    form->Editor->SetModified(false);
+    delete blank;
+    delete field;
+    m_form->SetKioskMode(false);
+    for (QAction *action : m_form->ActionList()) {
+        if (action != m_form->acSave && action != m_form->acReload) {
+            EXPECT_EQ(action->isEnabled(), before[action]) << action->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(m_form->acSave->isEnabled());
+    form->Editor->SetFocus();
+    QTest::keySequence(form->Editor, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_NE(form->Editor->Text(), typed) << "undo works again";
+}
+
+// A long message is cut to its panel: the window keeps its size and state,
+// with documents open or none, and can still be made as small as before.
+TEST_F(MainFormTest, ALongStatusMessageNeverWidensTheWindow)
+{
+    CreateForm();
+    m_form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    QApplication::processEvents();
+    const QRect maximized = m_form->geometry();
+    const int smallest = m_form->minimumSizeHint().width();
+    ASSERT_LT(smallest, maximized.width());
+    const QString path = QStringLiteral("/home/someone/projects/") + QString(100, u'x') + QStringLiteral("/index.php");
+    const QString message = QStringLiteral("Not saved: %1; %1; %1.").arg(path);
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    for (const bool withDocument : {false, true}) {
+        SCOPED_TRACE(withDocument);
+        if (withDocument) {
+            ASSERT_NE(m_form->LoadFile(a), nullptr);
+        }
+        for (int tick = 0; tick < 3; ++tick) {
+            m_form->ApplicationHint(message);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(m_form->geometry(), maximized);
+        EXPECT_TRUE(m_form->isMaximized());
+        EXPECT_EQ(m_form->minimumSizeHint().width(), smallest);
+        EXPECT_LE(m_form->minimumWidth(), smallest);
+        EXPECT_LE(m_form->StatusBar->geometry().right(), m_form->rect().right());
+        EXPECT_EQ(withDocument ? m_form->StatusBar->PanelText(6) : m_form->StatusBar->SimpleText(), message);
+    }
+}
+
+// The message panel's news about a document goes with it: when another
+// document becomes the active one, and when the document closes mid-load.
+TEST_F(MainFormTest, ADocumentsStatusMessageGoesWhenItIsNoLongerActive)
+{
+    CreateForm();
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QString header = WriteFile(QStringLiteral("header.php"), "<?php\n");
+    const QString other = WriteFile(QStringLiteral("other.php"), "<?php\n");
+    QByteArray bytes;
+    for (int line = 0; line < 100000; ++line)
+        bytes += "echo 'a line of a big file to be read in the background';\n";
+    const QString big = WriteFile(QStringLiteral("big2.php"), bytes);
+    TEditorForm *first = m_form->LoadFile(header);
+    TEditorForm *second = m_form->LoadFile(other);
+    ASSERT_TRUE(first && second);
+    m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    first->Editor->CommandProcessor(ecChar, u'x');
+    m_form->ExecSaveFile();
+    ASSERT_EQ(m_form->StatusBar->PanelText(6), QStringLiteral("Saved header.php"));
+    m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(second->parentWidget()));
+    ASSERT_EQ(m_form->GetActiveFrame(), second);
+    EXPECT_EQ(m_form->StatusBar->PanelText(6), QString());
+    // A message of the program's own stays.
+    m_form->ApplicationHint(QStringLiteral("Not saved: a.php."));
+    m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    EXPECT_EQ(m_form->StatusBar->PanelText(6), QStringLiteral("Not saved: a.php."));
+
+    const qint64 oldSize = TEditorForm::SetBackgroundLoadSize(1);
+    TEditorForm *loading = m_form->LoadFile(big);
+    TEditorForm::SetBackgroundLoadSize(oldSize);
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->StatusBar->PanelText(6).startsWith(QStringLiteral("Loading big2.php")) || !loading->Loading(); }, kPatienceMs));
+    ASSERT_TRUE(loading->Loading()) << "read before the test could close it";
+    m_form->ExecCloseFile();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+    EXPECT_EQ(m_form->StatusBar->PanelText(6), QString());
 }
 
 TEST_F(MainFormTest, StatusBarClicksOpenTheMenusOfTheirPanels)
