@@ -4,6 +4,8 @@
 // names: a file that looks like a toolkit option is opened as a file, and a
 // name that cannot be opened is said.
 
+#include "common/TestXServer.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -26,16 +28,6 @@ namespace lost_session_test {
 namespace {
 
 const QByteArray kText = "<?php echo 'kept';\n";
-
-QByteArray RunTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
 
 mode_t ModeOf(const QString &name)
 {
@@ -73,15 +65,8 @@ protected:
     void StartServer()
     {
         m_server = std::make_unique<QProcess>();
-        m_server->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        const QDeadlineTimer deadline(60000);
-        while (!m_server->canReadLine() && m_server->state() != QProcess::NotRunning && !deadline.hasExpired())
-            m_server->waitForReadyRead(100);
-        const QByteArray number = m_server->readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "the X server did not start";
-        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+        m_display = StartTestXServer(*m_server, m_xvfb);
+        ASSERT_FALSE(m_display.isEmpty()) << "the X server did not start";
     }
 
     void StopServer()

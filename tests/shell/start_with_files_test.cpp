@@ -4,6 +4,8 @@
 // question that closing with a changed document asks answers a key (Return
 // saves the change and the program ends).
 
+#include "common/TestXServer.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -28,17 +30,6 @@ namespace {
 constexpr int kStarts = 20;
 const QByteArray kText = "<?php echo 'start';\n";
 
-// Runs a tool to its end and returns what it printed (empty when it failed).
-QByteArray RunTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
-
 class StartWithFilesTest : public ::testing::Test
 {
 protected:
@@ -48,20 +39,8 @@ protected:
         s_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
             return;
-        // The server writes its display number when it is ready for clients. It
-        // stays as it is when its last client leaves (as a desktop's does):
-        // a reset while the next start connects would leave that start without
-        // a window.
         s_server = new QProcess;
-        s_server->start(s_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        const QDeadlineTimer deadline(60000);
-        while (!s_server->canReadLine() && s_server->state() != QProcess::NotRunning && !deadline.hasExpired())
-            s_server->waitForReadyRead(100);
-        const QByteArray number = s_server->readLine().trimmed();
-        if (!number.isEmpty())
-            s_display = QStringLiteral(":") + QString::fromLatin1(number);
+        s_display = StartTestXServer(*s_server, s_xvfb);
         // Every core busy, as on a loaded machine.
         for (int i = 0; i < QThread::idealThreadCount(); ++i) {
             auto *burner = new QProcess;

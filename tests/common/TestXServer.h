@@ -1,0 +1,39 @@
+#pragma once
+// What the tests that run the real program share: an X server of their own
+// and a tool run to its end.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs a tool to its end and returns what it printed (empty when it failed).
+inline QByteArray RunTool(const QString &program, const QStringList &arguments,
+                          const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// Starts `xvfb` in `server` on a free display and returns its name (":N"),
+// empty when the server did not start. The server writes its display number
+// when it is ready for clients. It stays as it is when its last client leaves
+// (as a desktop's does): a reset while the next start connects would leave
+// that start without a window.
+inline QString StartTestXServer(QProcess &server, const QString &xvfb)
+{
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    const QDeadlineTimer deadline(60000);
+    while (!server.canReadLine() && server.state() != QProcess::NotRunning && !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    const QByteArray number = server.readLine().trimmed();
+    return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+}
