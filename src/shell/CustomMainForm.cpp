@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -62,6 +63,115 @@ namespace {
 const QString kDockingFileName = QStringLiteral("docking.dat");
 // Marks a stored dock layout as ours, with the version of its layout data.
 constexpr int kDockLayoutVersion = 1;
+
+const QString kStartLayoutName = QStringLiteral("StartDockLayout");
+
+// The stored dock layout while the main window finds its size. The window
+// manager shows the window at a plain size first and maximizes it a moment
+// later: fitted into the smaller window, the docks shrink, and the growth then
+// goes to the documents. So the stored layout is fitted anew after each
+// change of size, until the window fills the screen or the docks are changed,
+// by the user or by the program.
+class TStartLayout : public QObject
+{
+public:
+    TStartLayout(QMainWindow *window, QByteArray state, const std::vector<TDockableForm *> &forms)
+        : QObject(window), m_window(window), m_state(std::move(state))
+    {
+        setObjectName(kStartLayoutName);
+        window->installEventFilter(this);
+        for (TDockableForm *form : forms) {
+            connect(form, &QDockWidget::topLevelChanged, this, [this] { Changed(); });
+            connect(form, &QDockWidget::dockLocationChanged, this, [this] { Changed(); });
+            connect(form->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+                if (!shown)
+                    Changed();
+            });
+        }
+    }
+
+    // Leaves the docks as they are from now on.
+    static void End(QWidget *window)
+    {
+        if (auto *layout = window ? window->findChild<TStartLayout *>(kStartLayoutName, Qt::FindDirectChildrenOnly)
+                                  : nullptr)
+            layout->Finish();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || m_finished)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+            // After the window's own layout has taken the new size.
+            if (!m_queued) {
+                m_queued = true;
+                QMetaObject::invokeMethod(this, [this] { Apply(); }, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // A separator between the docks is dragged.
+            Finish();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        m_queued = false;
+        if (m_finished || !m_window->isVisible())
+            return;
+        m_applying = true;
+        m_window->restoreState(m_state, kDockLayoutVersion);
+        m_applying = false;
+        const QScreen *screen = m_window->screen();
+        if ((m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && screen &&
+            m_window->frameGeometry().size() == screen->availableGeometry().size())
+            Finish();
+    }
+
+    void Changed()
+    {
+        if (!m_applying)
+            Finish();
+    }
+
+    void Finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QMainWindow *m_window;
+    QByteArray m_state;
+    bool m_queued = false;
+    bool m_applying = false;
+    bool m_finished = false;
+};
+
+// Makes a window a tab beside one of the windows of its edge, one that shows
+// where there is one.
+void TabifyOnItsEdge(QMainWindow *window, const std::vector<TDockableForm *> &forms, TDockableForm *form)
+{
+    const Qt::DockWidgetArea area = window->dockWidgetArea(form);
+    TDockableForm *beside = nullptr;
+    for (TDockableForm *other : forms)
+        if (other != form && window->dockWidgetArea(other) == area && !other->isFloating() &&
+            (!beside || (beside->isHidden() && !other->isHidden())))
+            beside = other;
+    if (beside)
+        window->tabifyDockWidget(beside, form);
+}
 
 QFont VerdanaFont()
 {
@@ -549,6 +659,7 @@ void TCustomMainForm::SetKioskMode(bool value)
 {
     if (value == m_kioskMode)
         return;
+    TStartLayout::End(this);
     setUpdatesEnabled(false);
     m_kioskMode = value;
     // Actions that the final class added since belong to the gate too.
@@ -615,13 +726,22 @@ void TCustomMainForm::AddDockableForm(TDockableForm *form, Qt::DockWidgetArea ar
 
 void TCustomMainForm::AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area)
 {
+    TStartLayout::End(this);
+    // The layout in use keeps the places of the windows it was read with.
+    const bool known = LayoutHolds(saveState(kDockLayoutVersion), form->objectName());
     AddDockableForm(form, area);
-    if (!restoreDockWidget(form))
-        form->hide();
+    if (known && restoreDockWidget(form))
+        return;
+    // Unknown to the layout: a tab beside the windows of its edge, taking
+    // room from none of them.
+    if (!m_defaultDockLayout)
+        TabifyOnItsEdge(this, m_dockableForms, form);
+    form->hide();
 }
 
 void TCustomMainForm::ShowToolWindow(QDockWidget *form)
 {
+    TStartLayout::End(form->parentWidget());
     form->show();
     // Raising a docked window selects its tab where it shares its place.
     form->raise();
@@ -631,12 +751,7 @@ void TCustomMainForm::PlaceByDefault(TDockableForm *form)
 {
     // The windows of one edge share it as tabs, each with the edge's whole
     // length, rather than as ever narrower strips.
-    const Qt::DockWidgetArea area = dockWidgetArea(form);
-    for (TDockableForm *other : m_dockableForms)
-        if (other != form && dockWidgetArea(other) == area && !other->isFloating()) {
-            tabifyDockWidget(other, form);
-            break;
-        }
+    TabifyOnItsEdge(this, m_dockableForms, form);
     // Each edge gets room for its messages and trees the first time one of
     // its windows shows.
     connect(form, &QDockWidget::visibilityChanged, this, [this, form](bool visible) {
@@ -706,8 +821,11 @@ void TCustomMainForm::LoadScreenLayout()
         SearchResultForm();
     // Without a layout, or with one that cannot be read, the windows take
     // their default places.
-    if (!state.isEmpty() && restoreState(state, kDockLayoutVersion))
+    TStartLayout::End(this);
+    if (!state.isEmpty() && restoreState(state, kDockLayoutVersion)) {
+        new TStartLayout(this, state, m_dockableForms);
         return;
+    }
     m_defaultDockLayout = true;
     for (TDockableForm *form : m_dockableForms)
         PlaceByDefault(form);

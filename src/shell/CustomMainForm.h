@@ -114,7 +114,8 @@ public:
     // The tool windows that dock (their layout is stored in "docking.dat").
     void AddDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
     // A tool window made on demand, after the layout was read: it takes the
-    // place the layout keeps for it, else it starts hidden.
+    // place the layout keeps for it, else it starts hidden, as a tab beside
+    // the windows of its edge.
     void AddLaterDockableForm(TDockableForm *form, Qt::DockWidgetArea area);
     // Shows a docked tool window where it was last docked and brings its tab
     // to the front, also when it is a tab behind another.

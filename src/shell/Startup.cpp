@@ -186,7 +186,7 @@ int RunProgram(int &argc, char **argv)
     // A code library that cannot be read is said in the output window; start-up goes on.
     editorModule->OnWarning = [form = mainForm.get()](const QString &message) {
         form->OutputForm->DisplayMessages({message});
-        form->OutputForm->show();
+        form->ExecViewOutput();
     };
     editorModule->DataModuleCreate();
     std::unique_ptr<THttpModule> httpModule = CreateHttpModule();
@@ -245,7 +245,7 @@ int RunProgram(int &argc, char **argv)
         for (const QString &line : commandLine.NotOpenable)
             lines.append(QStringLiteral("Not opened: ") + line);
         mainForm->OutputForm->DisplayMessages(lines);
-        mainForm->OutputForm->show();
+        mainForm->ExecViewOutput();
         QTextStream(stderr) << lines.join(u'\n') << '\n';
     }
 

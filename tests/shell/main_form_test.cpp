@@ -1018,6 +1018,69 @@ TEST_F(MainFormTest, WithoutAStoredLayoutTheToolWindowsGetRoom)
     EXPECT_EQ(m_form->tabifiedDockWidgets(output).size(), 1) << "Output and the server logs";
 }
 
+// A window manager shows the main window at a plain size first and maximizes
+// it a moment later. The sizes the user left the docked windows in come back
+// at each start all the same, and a window made later that the layout does
+// not hold becomes a tab beside the windows of its edge.
+TEST_F(MainFormTest, DockSizesComeBackAfterRestartsAndALaterWindowTakesATab)
+{
+    const QSize maximized(1200, 900);
+    const auto start = [&] {
+        CreateForm();
+        m_form->setWindowState(Qt::WindowNoState);
+        m_form->resize(700, 500);
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->resize(maximized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->size() == maximized; }, kPatienceMs));
+        QApplication::processEvents();
+    };
+    start();
+    m_form->ExecViewOutput();
+    m_form->ExecFileExplorer();
+    m_form->acProjectExplorer->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    m_form->resizeDocks({m_form->OutputForm}, {m_form->height() / 2}, Qt::Vertical);
+    m_form->resizeDocks({m_form->ProjectExplorer}, {m_form->width() / 3}, Qt::Horizontal);
+    QApplication::processEvents();
+    QSize output = m_form->OutputForm->size();
+    const QSize files = m_form->ProjectExplorer->size();
+    ASSERT_GT(output.height(), m_form->height() / 3);
+    ASSERT_GT(files.width(), m_form->width() / 4);
+    ASSERT_TRUE(m_form->close());
+    DestroyForm();
+
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        start();
+        EXPECT_NEAR(m_form->OutputForm->height(), output.height(), 3);
+        EXPECT_NEAR(m_form->ProjectExplorer->width(), files.width(), 3);
+        EXPECT_TRUE(m_form->tabifiedDockWidgets(m_form->FileExplorerForm).contains(m_form->ProjectExplorer));
+        if (restart == 1) {
+            // Not in the layout: a tab beside Output, as high and as wide.
+            m_form->ExecSearchResults();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            QDockWidget *results = m_form->findChild<QDockWidget *>(QStringLiteral("SearchResultForm"));
+            ASSERT_NE(results, nullptr);
+            EXPECT_TRUE(results->isVisible());
+            EXPECT_TRUE(m_form->tabifiedDockWidgets(results).contains(m_form->OutputForm));
+            // As high, but for the tab bar below.
+            EXPECT_GE(results->height(), output.height() - 40);
+            EXPECT_GE(results->width(), output.width() - 3);
+            // Output in front again, in its tab from now on.
+            m_form->ExecViewOutput();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            ASSERT_TRUE(m_form->tabifiedDockWidgets(results).contains(m_form->OutputForm));
+            output = m_form->OutputForm->size();
+        }
+        ASSERT_TRUE(m_form->close());
+        DestroyForm();
+    }
+}
+
 TEST_F(MainFormTest, AMissingTemplateFolderIsACorruptedInstallation)
 {
     QTemporaryDir program;
