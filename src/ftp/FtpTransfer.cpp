@@ -363,7 +363,9 @@ std::vector<std::string> RemoveLeftovers(TFtpClient &client, const std::string &
 {
     std::vector<std::string> removed;
     TLeftoverList kept;
-    for (const auto &[name, size] : TLeftovers::Take(key)) {
+    for (const auto &leftover : TLeftovers::Take(key)) {
+        const std::string &name = leftover.first;
+        const std::int64_t size = leftover.second;
         try {
             const std::int64_t now = RemoteFileSize(client, name);
             if (now < 0 || (size >= 0 && now != size))

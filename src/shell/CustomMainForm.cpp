@@ -268,6 +268,12 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
 
 TCustomMainForm::~TCustomMainForm()
 {
+    // A print preview still shown goes before the window's actions and
+    // settings it would restore on its end: nothing is restored now.
+    if (TPrintPreviewForm *preview = TPrintPreviewForm::Current(); preview && isAncestorOf(preview)) {
+        disconnect(preview, nullptr, this, nullptr);
+        delete preview;
+    }
     // The document windows go first; they use the settings.
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
     for (QMdiSubWindow *window : windows)
