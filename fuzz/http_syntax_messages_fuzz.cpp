@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         int asked = 0;
         const auto place = LocateMessage(line, [&asked](const QString &) { return ++asked % 2 == 0; });
         if (place) {
-            Check(place->Line >= 0 && line.contains(QStringLiteral(" on line ")));
-            Check(line.contains(QStringLiteral("in ") + place->File + QStringLiteral(" on line ")));
+            // One of the three forms of a place: "in FILE on line N", an
+            // uncaught exception's "in FILE:N" and a stack frame's "FILE(N): ".
+            Check(place->Line >= 0 && !place->File.isEmpty());
+            Check(line.contains(QStringLiteral("in ") + place->File + QStringLiteral(" on line ")) ||
+                  line.contains(QStringLiteral("in ") + place->File + u':') ||
+                  line.contains(place->File + u'('));
         }
     }
     return 0;
