@@ -4,6 +4,7 @@
 // names: a file that looks like a toolkit option is opened as a file, and a
 // name that cannot be opened is said.
 
+#include "common/Patience.h"
 #include "common/TestXServer.h"
 
 #include <gtest/gtest.h>
@@ -252,13 +253,23 @@ TEST_F(LostSessionTest, TheCommandLineOpensFilesAndSaysWhatItCannot)
     m_main = NewWindow({});
     ASSERT_FALSE(m_main.isEmpty()) << m_program->readAllStandardError().toStdString();
     EXPECT_TRUE(WaitForCaption(QStringLiteral("-reverse]"))) << "the file named -reverse was not opened";
+    // What cannot be opened is said once the window is up and the files are
+    // loaded, which may come after the caption names the last one.
+    const QString gone = QStringLiteral("Not opened: gone.php: no such file");
+    const QString bad = QStringLiteral("Not opened: caf\\xe9.php: its name is not valid UTF-8");
+    QByteArray said;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!(QString::fromUtf8(said).contains(gone) && QString::fromUtf8(said).contains(bad)) &&
+           m_program->state() == QProcess::Running && !deadline.hasExpired()) {
+        m_program->waitForReadyRead(100);
+        said += m_program->readAllStandardError();
+    }
     m_program->kill();
     m_program->waitForFinished(10000);
     ::unlink(badName.constData()); // no QString can name it for the folder's removal
-    const QString errors = QString::fromUtf8(m_program->readAllStandardError());
-    EXPECT_TRUE(errors.contains(QStringLiteral("Not opened: gone.php: no such file"))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("Not opened: caf\\xe9.php: its name is not valid UTF-8")))
-        << errors.toStdString();
+    const QString errors = QString::fromUtf8(said + m_program->readAllStandardError());
+    EXPECT_TRUE(errors.contains(gone)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(bad)) << errors.toStdString();
 }
 
 } // namespace lost_session_test
