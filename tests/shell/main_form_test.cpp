@@ -104,6 +104,18 @@ protected:
         m_form->resize(900, 600);
     }
 
+    // A main window made anew after a page setup that printed line numbers and
+    // the document's name in the header.
+    void CreateFormWithStoredPrintSettings()
+    {
+        CreateForm();
+        SettingsIni->WriteBool(QStringLiteral("Print"), QStringLiteral("PLineNumbers"), true);
+        SettingsIni->WriteString(QStringLiteral("Print"), QStringLiteral("HString"),
+                                 QStringLiteral("$TITLE$\\.1\\.0\\.-13\\.DejaVu Sans\\.0\\.96\\.10\\.0\\.1\\.2"));
+        DestroyForm();
+        CreateForm();
+    }
+
     void DestroyForm()
     {
         if (m_form)
@@ -1105,13 +1117,7 @@ TEST_F(MainFormTest, AMissingTemplateFolderIsACorruptedInstallation)
 
 TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart)
 {
-    CreateForm();
-    // Section "Print" as a previous page setup left it.
-    SettingsIni->WriteBool(QStringLiteral("Print"), QStringLiteral("PLineNumbers"), true);
-    SettingsIni->WriteString(QStringLiteral("Print"), QStringLiteral("HString"),
-                             QStringLiteral("$TITLE$\\.1\\.0\\.-13\\.DejaVu Sans\\.0\\.96\\.10\\.0\\.1\\.2"));
-    DestroyForm();
-    CreateForm();
+    CreateFormWithStoredPrintSettings();
     EXPECT_TRUE(m_form->CodePrint().LineNumbers);
     ASSERT_EQ(m_form->CodePrint().Header.Count(), 1);
     EXPECT_EQ(m_form->CodePrint().Header.Get(0).Text, QStringLiteral("$TITLE$"));
@@ -1164,12 +1170,7 @@ TEST_F(MainFormTest, PrintPreviewRunsInFullWindowModeAndPrintSettingsLoadAtStart
 // after the final line break is neither printed nor numbered.
 TEST_F(MainFormTest, PrintedPagesShowTheNameAndTheLinesOfTheFile)
 {
-    CreateForm();
-    SettingsIni->WriteBool(QStringLiteral("Print"), QStringLiteral("PLineNumbers"), true);
-    SettingsIni->WriteString(QStringLiteral("Print"), QStringLiteral("HString"),
-                             QStringLiteral("$TITLE$\\.1\\.0\\.-13\\.DejaVu Sans\\.0\\.96\\.10\\.0\\.1\\.2"));
-    DestroyForm();
-    CreateForm();
+    CreateFormWithStoredPrintSettings();
     TEditorForm *form = m_form->LoadFile(WriteFile(QStringLiteral("named.php"), "<?php\necho 1;\necho 2;\n"));
     ASSERT_NE(form, nullptr);
     m_form->show();

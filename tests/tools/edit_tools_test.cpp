@@ -174,6 +174,18 @@ protected:
         return form;
     }
 
+    // An empty document with every closing option on, as shipped, and tabs of four.
+    TEditorForm *ClosingDocument()
+    {
+        for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
+                                   TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
+                                   TEditorState::eoCloseSquareBracket})
+            EditorConfiguration->SetStates(state, true);
+        TEditorForm *form = Document(QString());
+        form->Editor->SetTabWidth(4);
+        return form;
+    }
+
     void Type(TEditorForm *form, const QString &keys) { QTest::keyClicks(form->Editor, keys); }
 
     QTemporaryDir m_config, m_data, m_files;
@@ -313,13 +325,8 @@ TEST_F(EditToolsTest, BraceTypesABlockThatOneUndoTakesBack)
 // what the line holds, and a blank before "{" stays, trimmed blanks or not.
 TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
 {
-    for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
-                               TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
-                               TEditorState::eoCloseSquareBracket})
-        EditorConfiguration->SetStates(state, true);
-    TEditorForm *form = Document(QString());
+    TEditorForm *form = ClosingDocument();
     TCustomVeEdit *editor = form->Editor;
-    editor->SetTabWidth(4);
     struct Case {
         const char *Before; // the caret at its end
         const char *Typed;
@@ -367,13 +374,8 @@ TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
 // indentation left the caret, and PHP reads the result.
 TEST_F(EditToolsTest, BracesOnTheirOwnLinesAreIndentedFromTheCaret)
 {
-    for (TEditorState state : {TEditorState::eoCloseBrace, TEditorState::eoCloseParentheses,
-                               TEditorState::eoCloseDoubleQuote, TEditorState::eoCloseSingleQuote,
-                               TEditorState::eoCloseSquareBracket})
-        EditorConfiguration->SetStates(state, true);
-    TEditorForm *form = Document(QString());
+    TEditorForm *form = ClosingDocument();
     TCustomVeEdit *editor = form->Editor;
-    editor->SetTabWidth(4);
     const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
     const QString want = QStringLiteral("<?php\r\n"
                                         "class A\r\n"
