@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 
 namespace {
@@ -90,6 +91,32 @@ void BM_WrapAllLines(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 lines, %2 rows").arg(count).arg(wrap->RowCount()).toStdString());
 }
 BENCHMARK(BM_WrapAllLines)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Idle-time wrapping of a long text in slices of 4 ms: the longest slice is
+// what a key pressed meanwhile may wait, and must not grow with the text.
+void BM_LongestIdleWrapSlice(benchmark::State &state)
+{
+    const QString text = benchText(int(state.range(0)), 100);
+    WrappedEditor editor(text);
+    TVeWordWrapPlugin *wrap = editor.edit.WordWrapPlugin();
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        wrap->Reset();
+        bool pending = true;
+        while (pending) {
+            const auto start = std::chrono::steady_clock::now();
+            pending = wrap->WrapSlice(4);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start).count());
+            ++slices;
+        }
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["slices"] = benchmark::Counter(slices, benchmark::Counter::kAvgIterations);
+    state.SetLabel(QStringLiteral("%1 lines").arg(editor.edit.Lines()->GetCount()).toStdString());
+}
+BENCHMARK(BM_LongestIdleWrapSlice)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PutLineInWrappedBuffer(benchmark::State &state)
 {

@@ -294,7 +294,7 @@ void TVeEditCore::ScheduleRangeScan()
                     MeasureWidthsSlice(kSliceMs);
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
                 // The rows of lines below the wrapped ones: only the row count grows.
-                fWordWrapPlugin->WrapSlice();
+                fWordWrapPlugin->WrapSlice(kSliceMs);
                 UpdateScrollBars();
             } else if (WidthsPending()) {
                 MeasureWidthsSlice(kSliceMs);

@@ -6,14 +6,16 @@
 #include "text/VeError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace {
 
 constexpr int kMaxRowLength = 255;
-// Lines wrapped beyond the one a question is about, and by one idle slice.
+// Lines wrapped beyond the one a question is about, and between two looks at
+// the clock in an idle slice.
 constexpr int kWrapAhead = 2000;
-constexpr int kWrapSliceLines = 20000;
+constexpr int kWrapBetweenClockLooks = 256;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
 
@@ -63,13 +65,13 @@ int TVeWordWrapPlugin::GetRowLength(int row) const
 void TVeWordWrapPlugin::GrowLines(std::size_t needed)
 {
     if (needed > fLineOffsets.capacity())
-        fLineOffsets.reserve(roundedCapacity(needed, kLineGrowth));
+        fLineOffsets.reserve(std::max(roundedCapacity(needed, kLineGrowth), fLineOffsets.capacity() * 3 / 2));
 }
 
 void TVeWordWrapPlugin::GrowRows(std::size_t needed)
 {
     if (needed > fRowLengths.capacity())
-        fRowLengths.reserve(roundedCapacity(needed, kRowGrowth));
+        fRowLengths.reserve(std::max(roundedCapacity(needed, kRowGrowth), fRowLengths.capacity() * 3 / 2));
 }
 
 // ---------------------------------------------------------------- wrapping
@@ -165,43 +167,46 @@ void TVeWordWrapPlugin::WrapLines()
     fLineOffsets.clear();
     fRowLengths.clear();
     fWrappedTo = 0;
+    fLineCount = 0;
     if (count == 0 || fMaxRowLength == 0) {
         fLineOffsets.shrink_to_fit();
         fRowLengths.shrink_to_fit();
         return;
     }
+    fLineCount = count;
+    // Room for every line and a row each, so that wrapping in idle time does
+    // not copy the tables as they fill.
     GrowLines(std::size_t(count));
     GrowRows(std::size_t(count));
-    if (Lazy(count)) {
-        // One row a line until the line is wrapped.
-        for (int index = 0; index < count; ++index)
-            fLineOffsets.push_back(index + 1);
-        fRowLengths.assign(std::size_t(count), 0);
-        return;
-    }
-    for (int index = 0; index < count; ++index) {
-        WrapLine(index, fRowLengths);
+    // A lazy text is wrapped as lines are asked about, and in idle time.
+    if (!Lazy(count))
+        AppendLines(count);
+}
+
+void TVeWordWrapPlugin::AppendLines(int end)
+{
+    GrowLines(std::size_t(end));
+    GrowRows(fRowLengths.size() + std::size_t(end - fWrappedTo));
+    for (; fWrappedTo < end; ++fWrappedTo) {
+        WrapLine(fWrappedTo, fRowLengths);
         fLineOffsets.push_back(std::int32_t(fRowLengths.size()));
     }
-    fWrappedTo = count;
 }
 
 void TVeWordWrapPlugin::WrapUpTo(int lineCount)
 {
     const int end = std::min(lineCount, LineCount());
-    if (end <= fWrappedTo)
-        return;
-    const int first = fWrappedTo;
-    fWrappedTo = end;
-    ReWrapLines(first, end - first);
+    if (end > fWrappedTo)
+        AppendLines(end);
 }
 
-bool TVeWordWrapPlugin::WrapSlice()
+bool TVeWordWrapPlugin::WrapSlice(int budgetMs)
 {
-    // Slices grow with what is wrapped, so that moving the rows after them
-    // costs little in all.
-    WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + std::max(kWrapSliceLines, fWrappedTo / 8),
-                                        LineCount())));
+    // Wrapping appends: a slice costs what its lines cost, whatever the text.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(budgetMs, 0));
+    do {
+        WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + kWrapBetweenClockLooks, LineCount())));
+    } while (WrapPending() && std::chrono::steady_clock::now() < until);
     return WrapPending();
 }
 
@@ -259,22 +264,16 @@ int TVeWordWrapPlugin::LinesInserted(int index, int count)
         return 0;
     VE_ASSERT(index >= 0 && index <= LineCount());
     VE_ASSERT(LineCount() + count <= fEditor->Lines()->GetCount());
-    GrowLines(fLineOffsets.size() + std::size_t(count));
+    fLineCount += count;
+    // Beyond the wrapped lines: one row each until they are wrapped.
+    if (index > fWrappedTo)
+        return count;
     // The new lines start with no rows, then are wrapped together.
+    GrowLines(fLineOffsets.size() + std::size_t(count));
     const std::int32_t before = index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1];
     fLineOffsets.insert(fLineOffsets.begin() + index, std::size_t(count), before);
-    if (index <= fWrappedTo) {
-        fWrappedTo += count;
-        return ReWrapLines(index, count);
-    }
-    // Beyond the wrapped lines: one row each until they are wrapped.
-    const std::int32_t firstRow = before;
-    fRowLengths.insert(fRowLengths.begin() + firstRow, std::size_t(count), 0);
-    for (int k = 0; k < count; ++k)
-        fLineOffsets[std::size_t(index + k)] = firstRow + k + 1;
-    for (std::size_t k = std::size_t(index + count); k < fLineOffsets.size(); ++k)
-        fLineOffsets[k] += count;
-    return count;
+    fWrappedTo += count;
+    return ReWrapLines(index, count);
 }
 
 int TVeWordWrapPlugin::LinesDeleted(int index, int count)
@@ -282,17 +281,20 @@ int TVeWordWrapPlugin::LinesDeleted(int index, int count)
     if (fMaxRowLength == 0 || count <= 0)
         return 0;
     VE_ASSERT(index >= 0 && index + count <= LineCount());
+    fLineCount -= count;
+    // Lines not wrapped yet had one row each.
+    const int wrapped = std::max(0, std::min(index + count, fWrappedTo) - index);
+    const int unwrapped = count - wrapped;
+    if (wrapped == 0)
+        return -unwrapped;
     const std::int32_t firstRow = FirstRowOfLine(index) - 1;
-    const std::int32_t removed = fLineOffsets[std::size_t(index + count) - 1] - firstRow;
+    const std::int32_t removed = fLineOffsets[std::size_t(index + wrapped) - 1] - firstRow;
     fRowLengths.erase(fRowLengths.begin() + firstRow, fRowLengths.begin() + firstRow + removed);
-    fLineOffsets.erase(fLineOffsets.begin() + index, fLineOffsets.begin() + index + count);
+    fLineOffsets.erase(fLineOffsets.begin() + index, fLineOffsets.begin() + index + wrapped);
     for (std::size_t k = std::size_t(index); k < fLineOffsets.size(); ++k)
         fLineOffsets[k] -= removed;
-    if (index + count <= fWrappedTo)
-        fWrappedTo -= count;
-    else if (index < fWrappedTo)
-        fWrappedTo = index;
-    return -removed;
+    fWrappedTo -= wrapped;
+    return -(removed + unwrapped);
 }
 
 int TVeWordWrapPlugin::LinesPutted(int index, int count)

@@ -12,8 +12,9 @@
 // In a long text (the editor's LazyScanLines) only the first lines are
 // wrapped at once; every line from WrappedTo on stands for one row until it
 // is wrapped, which a question about it (a position, a row beyond the
-// wrapped ones) does first, and idle time (WrapSlice) does for the rest. The
-// rows of the wrapped lines never move when more lines are wrapped.
+// wrapped ones) does first, and idle time (WrapSlice) does for the rest.
+// Only the wrapped lines are kept (the others are counted), so wrapping more
+// lines appends to the tables and moves nothing.
 
 #include "editcore/VeEditBufferPlugin.h"
 
@@ -32,7 +33,7 @@ public:
 
     TDisplayCoord BufferToDisplayPos(const TBufferCoord &pos) const override;
     TBufferCoord DisplayToBufferPos(const TDisplayCoord &pos) const override;
-    int RowCount() const override { return fLineOffsets.empty() ? 0 : fLineOffsets.back(); }
+    int RowCount() const override { return WrappedRows() + (fLineCount - fWrappedTo); }
     // Raises EListError "List index out of bounds (%d)" outside 1..RowCount.
     int GetRowLength(int row) const override;
     int LinesInserted(int index, int count) override;
@@ -46,17 +47,26 @@ public:
     bool WrapPending() const { return fWrappedTo < LineCount(); }
     // Wraps at least the first lineCount lines.
     void WrapUpTo(int lineCount);
-    // One slice of idle-time wrapping; true while lines remain.
-    bool WrapSlice();
+    // One slice of idle-time wrapping, returning once about budgetMs have
+    // passed; true while lines remain.
+    bool WrapSlice(int budgetMs = 4);
 
     int MaxRowLength() const { return fMaxRowLength; }
     int MinRowLength() const { return fMinRowLength; }
     // The number of lines described (0 while the text area is too narrow).
-    int LineCount() const { return int(fLineOffsets.size()); }
-    // The 1-based first row of a described 0-based line and its row count.
-    int FirstRowOfLine(int index) const { return (index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1]) + 1; }
+    int LineCount() const { return fLineCount; }
+    // The 1-based first row of a described 0-based line and its row count (a
+    // line not wrapped yet stands for one row).
+    int FirstRowOfLine(int index) const
+    {
+        if (index >= fWrappedTo)
+            return WrappedRows() + (index - fWrappedTo) + 1;
+        return (index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1]) + 1;
+    }
     int RowsOfLine(int index) const
     {
+        if (index >= fWrappedTo)
+            return 1;
         return fLineOffsets[std::size_t(index)] - (index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1]);
     }
 
@@ -72,20 +82,24 @@ private:
     void WrapLine(int index, std::vector<std::uint8_t> &rows);
     // Replaces the rows of lines [index, index + count) by their new wrap.
     int ReWrapLines(int index, int count);
+    // Appends the rows of lines [WrappedTo, end).
+    void AppendLines(int end);
     void GrowLines(std::size_t needed);
     void GrowRows(std::size_t needed);
 
     // Whether a text of this many lines is wrapped lazily.
     bool Lazy(int lineCount) const;
     // The number of rows of the wrapped lines.
-    int WrappedRows() const { return fWrappedTo == 0 ? 0 : fLineOffsets[std::size_t(fWrappedTo) - 1]; }
+    int WrappedRows() const { return int(fRowLengths.size()); }
     // Wraps far enough that the line (0-based) has its real rows.
     void WrapThrough(int index) const;
     // Wraps far enough that the row (1-based) belongs to a wrapped line.
     void WrapRowsThrough(int row) const;
 
     TVeEditCore *fEditor;
+    int fLineCount = 0;
     int fWrappedTo = 0;
+    // Per wrapped line and per row of the wrapped lines.
     std::vector<std::int32_t> fLineOffsets;
     std::vector<std::uint8_t> fRowLengths;
     std::uint8_t fMaxRowLength = 0;
