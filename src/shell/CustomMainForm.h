@@ -337,6 +337,8 @@ public:
     // ShowServerMessage on the window's own thread.
     void TakeServerMessages(THttpModule &module);
     void DoScheduledBackup();
+    // The backups so far that found a dialog open and were put off.
+    int BackupsPutOff() const { return m_backupsPutOff; }
     void ApplicationActivate();
     // Starts a program that outlives us (the console run); tests replace it.
     std::function<bool(const QStringList &arguments, const QString &folder)> OnStartDetached;
@@ -348,6 +350,7 @@ private:
     QPointer<TEditorForm> m_checkedForm;
     bool m_backupRunning = false;
     bool m_backupWaiting = false;
+    int m_backupsPutOff = 0;
     bool m_activating = false;
 
 public:

@@ -117,6 +117,9 @@ public:
     // editor, they are only checked): the providers are there when first
     // asked for, and read at once if that is sooner.
     void StartCodeInsight(const QString &dataPath);
+    // Whether the start that StartCodeInsight waits out is over (and, without
+    // an editor, the libraries checked).
+    bool StartSettled() const { return m_startSettled; }
     std::function<void(const QString &message)> OnWarning;
     // Asks for a colour for a "[color]" placeholder; false when cancelled.
     std::function<bool(TColor &color)> OnPickColor;

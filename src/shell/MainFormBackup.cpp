@@ -40,6 +40,7 @@ void TCustomMainForm::DoScheduledBackup()
     // While a dialog is open the backup waits for it: a save now could ask a
     // question of its own over it, or save what the dialog is changing.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        ++m_backupsPutOff;
         if (!m_backupWaiting) {
             m_backupWaiting = true;
             QTimer::singleShot(kBackupRetry, this, [this] {

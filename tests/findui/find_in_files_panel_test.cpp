@@ -338,15 +338,20 @@ TEST_F(FindInFilesPanelTest, TheDialogProposesTheActiveDocumentsFolder)
 TEST_F(FindInFilesPanelTest, CompareFilesOpensTheCompareWindowWithItsFileDialog)
 {
     bool asked = false;
-    // The window asks for the files at its first showing; cancel that dialog.
-    QTimer::singleShot(100, [&] {
+    // The window asks for the files at its first showing; cancel that dialog
+    // once it is there.
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             asked = dialog->windowTitle() == QStringLiteral("Select Files");
             dialog->close();
         }
     });
+    watcher.start();
     m_form->acCompareFile->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(asked, kPatienceMs);
+    watcher.stop();
     auto *window = m_form->findChild<TCompareMainForm *>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

@@ -12,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace ftpclient_test {
 
@@ -335,7 +340,17 @@ TEST_F(FtpClientTest, ConnectTimeOutWhenTheServerNeverAccepts)
         connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The queue is full once it holds more than its backlog (for a listener
+    // the kernel reports the queue's length and its backlog in these fields).
+    const auto queueFull = [listener] {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked;
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         !queueFull() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(queueFull());
     client.Port = ntohs(address.sin_port);
     client.ConnectTimeout = 300;
     client.IdleTimeout = 300;
@@ -356,12 +371,21 @@ TEST_F(FtpClientTest, CancelFromAnotherThreadEndsATransfer)
     QByteArray received;
     QBuffer sink(&received);
     sink.open(QIODevice::WriteOnly);
-    std::thread canceller([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The cancel comes once the transfer runs: every byte the server sends
+    // has arrived, and the client waits for more.
+    std::atomic<std::int64_t> arrived{0};
+    client.OnWork = [&](std::int64_t count) { arrived = count; };
+    std::thread canceller([&] {
+        for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+             arrived < 1000 && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         client.Cancel();
     });
     EXPECT_THROW(client.Get("big.bin", sink), EFtpCancelled);
     canceller.join();
+    client.OnWork = nullptr;
+    EXPECT_EQ(arrived, 1000);
+    EXPECT_EQ(received.size(), 1000);
     EXPECT_FALSE(client.Connected());
     // A new connection clears the request.
     server.StallAfter = std::string::npos;

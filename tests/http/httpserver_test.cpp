@@ -64,6 +64,21 @@ bool ProcessEnded(pid_t pid)
     return false;
 }
 
+// True while the process runs and has no signal pending: a signal that ends
+// it stays pending until it has ended.
+bool RunningAndUnsignalled(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool running = false, unsignalled = true;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0)
+            running = line.find_first_of("ZX", 6) == std::string::npos;
+        else if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            unsignalled = unsignalled && line.find_first_not_of("0 \t", 7) == std::string::npos;
+    }
+    return running && unsignalled;
+}
+
 QJsonObject Json(const THttpReply &reply)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(reply.Body)).object();
@@ -749,9 +764,9 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     THttpReply reply;
     std::thread request([&] { reply = HttpGet(port, "/sleep.php"); });
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!QFile::exists(dir.filePath("pid.txt")) && std::chrono::steady_clock::now() < deadline)
+    // The file is there before its number is.
+    while (ReadFile(dir.filePath("pid.txt")).toInt() <= 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
     const pid_t script = pid_t(ReadFile(dir.filePath("pid.txt")).toInt());
     ASSERT_GT(script, 0);
 
@@ -761,8 +776,9 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience); // the script sleeps ten times as long
     EXPECT_TRUE(reply.Status == 500 || reply.Status == 0) << reply.Raw;
     EXPECT_TRUE(ProcessEnded(script));
-    // Still running: only our own deadline ends it.
-    EXPECT_EQ(other.Finish(TChildProcess::DeadlineAfter(200ms)), TChildProcess::EChildEnd::ceTimedOut);
+    // Still running, and no signal on its way to it: only our own deadline ends it.
+    EXPECT_TRUE(RunningAndUnsignalled(other.Pid()));
+    EXPECT_EQ(other.Finish(TChildProcess::DeadlineAfter(0ms)), TChildProcess::EChildEnd::ceTimedOut);
 }
 
 TEST(HttpServer, BundledIniIsUsedWhenTheStoredOneIsMissing)

@@ -353,8 +353,8 @@ TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
     TCustomVeEdit *edit = Edit(QStringLiteral("w.php"), QStringLiteral("<?php\n$v = arr|\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(List()->isVisible());
-    // The provider's own list is in (no refill is pending): these entries take its place.
-    QTest::qWait(200);
+    // The provider's own list is in (nothing posted, no refill is pending): these entries take its place.
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !module->CompletionProposal->TimerActive(); }, kPatienceMs));
     QString longType;
     while (longType.size() < 200)
@@ -521,7 +521,7 @@ TEST_F(StartedCodeInsightTest, LibrariesWaitForTheFirstEditorAndThenServeIt)
 {
     Start(kData);
     // Past the moment the libraries are checked: without an editor none is held.
-    QTest::qWait(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->StartSettled(); }, kPatienceMs));
     EXPECT_FALSE(module->PhpInsight);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
@@ -569,10 +569,11 @@ TEST_F(StartedCodeInsightTest, ABrokenLibraryOfAnEditorOfTheStartIsReportedWitho
     WriteFile(QStringLiteral("css.xml"), "<css></css>");
     Start(dir.path() + u'/');
     Edit(QStringLiteral("n.php"), QStringLiteral("<?php str|\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kPatienceMs));
+    // Both the start's check and the taking of the libraries read for the
+    // editor have had their turn: each could have said it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->StartSettled() && module->PhpInsight; }, kPatienceMs));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("php.xml (line"))) << warnings[0].toStdString();
-    QTest::qWait(100);
-    EXPECT_EQ(warnings.size(), 1);
 }
 
 } // namespace code_completion_test

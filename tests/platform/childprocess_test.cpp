@@ -52,6 +52,16 @@ bool ProcessEnded(pid_t pid)
     return false;
 }
 
+// True while the thread of this process sleeps (waits for something).
+bool ThreadSleeps(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 } // namespace
 
 TEST(ChildProcess, PipesExitCodeAndExactEnvironment)
@@ -183,8 +193,12 @@ TEST(ChildProcess, ListKillsRunsFromAnotherThreadAndRefusesNewOnes)
     child.List = &list;
     ASSERT_TRUE(child.Start());
     EXPECT_EQ(list.Count(), 1u);
+    // The kill comes while the run is waited for: once the waiting thread sleeps.
+    const pid_t waiter = gettid();
     std::thread killer([&] {
-        std::this_thread::sleep_for(100ms);
+        for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+             !ThreadSleeps(waiter) && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(1ms);
         list.SetAccepting(false);
         list.KillAll();
     });

@@ -66,6 +66,12 @@ protected:
     qint64 oldSize = 0;
 };
 
+// The threads of this process now.
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 TEST_F(BackgroundLoad, TheWindowComesAtOnceAndTheTextArrivesWithItsProgressShown)
@@ -145,6 +151,7 @@ TEST_F(BackgroundLoad, ClosingTheWindowWhileItLoadsCancelsTheRead)
 {
     WriteFile(QStringLiteral("big.php"), BigPhp(200000));
     for (int round = 0; round < 3; ++round) {
+        const int threads = ThreadCount();
         TEditorForm *form = Begin(Path(QStringLiteral("big.php")));
         ASSERT_TRUE(form->Loading());
         auto *window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
@@ -153,8 +160,11 @@ TEST_F(BackgroundLoad, ClosingTheWindowWhileItLoadsCancelsTheRead)
         ASSERT_TRUE(form->FormCloseQuery());
         form->FormClose();
         delete window;
-        // Nothing of the read that was running reaches anybody afterwards.
-        QTest::qWait(50);
+        // Nothing of the read that was running reaches anybody afterwards:
+        // once its thread has ended, what it sent has been delivered.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ThreadCount() <= threads; }, kPatienceMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(host->loadFailures.isEmpty());
     EXPECT_TRUE(saveQuestions.isEmpty());

@@ -11,12 +11,14 @@
 #include "shell/MessageDialogs.h"
 #include "shell/StatusBar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDateTime>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -221,8 +223,13 @@ TEST_F(BackupTest, ATickWaitsWhileADialogIsOpen)
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     Form->DoScheduledBackup();
     Form->DoScheduledBackup();
-    QTest::qWait(100);
+    EXPECT_EQ(Form->BackupsPutOff(), 2);
+    // The backup's own look again comes while the dialog is still open, and
+    // waits as well (or saves, which the file would show).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Form->BackupsPutOff() > 2 || ReadFile(file) != QByteArray("old\n"); }, kPatienceMs));
     EXPECT_EQ(ReadFile(file), QByteArray("old\n"));
+    EXPECT_TRUE(form->Editor->Modified());
     dialog.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Editor->Modified(); }, kPatienceMs));
     EXPECT_EQ(ReadFile(file), QByteArray("new old\n"));
@@ -357,9 +364,14 @@ TEST_F(BackupTest, EnterOrATypedLetterKeepsTheEditsAnOutsideChangeWouldThrowAway
         asked.append(box->text());
         // Typed on into the question: the letters answer nothing (a button's
         // click would end the box within a moment), Enter says No.
+        const QPointer<QMessageBox> alive(box);
         QTest::keyClicks(box, QStringLiteral("yes"));
-        QTest::qWait(400);
-        openAfterLetters = box->isVisible();
+        // What the letters set going has happened (posted) or is under way
+        // (a button's click shows it pressed for a moment first).
+        QCoreApplication::sendPostedEvents();
+        openAfterLetters = alive && box->isVisible();
+        for (QAbstractButton *button : alive ? box->buttons() : QList<QAbstractButton *>())
+            openAfterLetters = openAfterLetters && !button->isDown();
         if (openAfterLetters)
             QTest::keyClick(box, Qt::Key_Return);
     });

@@ -64,7 +64,10 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     {
         QFile file(page);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<title>Loaded late</title><p>text");
+        // The page says in its title when the last key of those typed into
+        // it below has reached it.
+        file.write("<title>Loaded late</title><script>addEventListener('keyup', e => { "
+                   "if (e.key == 'Backspace') document.title = 'keys taken'; });</script><p>text");
     }
     QFile notALibrary(QDir(files.path()).filePath(QStringLiteral("libvantora_preview_engine.so")));
     ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
@@ -77,7 +80,9 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     form->resize(900, 600);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(200);
+    // What the start left to the event loop has run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_FALSE(TPreviewEngine::Loaded()) << "the engine was loaded before this test";
     EXPECT_FALSE(EngineMapped());
 
@@ -135,7 +140,15 @@ TEST(PreviewModuleTest, TheEngineLoadsAtTheFirstPreviewAndABadModuleIsSaid)
     QTest::keyClicks(focus, QStringLiteral("hello"));
     QTest::keyClick(focus, Qt::Key_Space);
     QTest::keyClick(focus, Qt::Key_Backspace);
-    QTest::qWait(200);
+    // The engine answers keys through the event loop: the page has them all
+    // (or, where the keys went astray, the document has some).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->BrowserFrame->TitlePanel()->text() == QStringLiteral("keys taken") ||
+                   document->Editor->Text() != text;
+        },
+        kPatienceMs));
+    EXPECT_EQ(form->BrowserFrame->TitlePanel()->text(), QStringLiteral("keys taken"));
     EXPECT_EQ(document->Editor->Text().toStdString(), text.toStdString());
     form->BrowserFrame->CloseButton()->click();
     EXPECT_FALSE(form->KioskMode());
