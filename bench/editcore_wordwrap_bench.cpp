@@ -1,5 +1,6 @@
 // Wrapping a whole buffer: 200,000 lines of 100 characters at 80 columns
-// (two rows a line), and the cost of one line put in the middle of it.
+// (two rows a line), the cost of one line put in the middle of it, and the
+// longest idle-time slice while a long text is wrapped.
 
 #include "BenchCorpus.h"
 #include "editcore/VeEditCore.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -94,29 +96,39 @@ BENCHMARK(BM_WrapAllLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Idle-time wrapping of a long text in slices of 4 ms: the longest slice is
 // what a key pressed meanwhile may wait, and must not grow with the text.
+// longest_slice_cpu_ms counts this thread's own time (what a busy machine's
+// preemption adds is in longest_slice_ms only).
 void BM_LongestIdleWrapSlice(benchmark::State &state)
 {
-    const QString text = benchText(int(state.range(0)), 100);
+    const QString text = benchText(int(state.range(0)), 84);
     WrappedEditor editor(text);
     TVeWordWrapPlugin *wrap = editor.edit.WordWrapPlugin();
-    double longest = 0;
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double longest = 0, longestCpu = 0;
     int slices = 0;
     for (auto _ : state) {
         wrap->Reset();
         bool pending = true;
         while (pending) {
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadMs();
             pending = wrap->WrapSlice(4);
+            longestCpu = std::max(longestCpu, threadMs() - startCpu);
             longest = std::max(longest, std::chrono::duration<double, std::milli>(
                                             std::chrono::steady_clock::now() - start).count());
             ++slices;
         }
     }
     state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = longestCpu;
     state.counters["slices"] = benchmark::Counter(slices, benchmark::Counter::kAvgIterations);
     state.SetLabel(QStringLiteral("%1 lines").arg(editor.edit.Lines()->GetCount()).toStdString());
 }
-BENCHMARK(BM_LongestIdleWrapSlice)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LongestIdleWrapSlice)->Arg(500000)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PutLineInWrappedBuffer(benchmark::State &state)
 {

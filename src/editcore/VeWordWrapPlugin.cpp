@@ -18,6 +18,7 @@ constexpr int kWrapAhead = 2000;
 constexpr int kWrapBetweenClockLooks = 256;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
+constexpr std::size_t kRowsReservedPerLine = 4;
 
 // The requested size rounded up to the next multiple of step (a multiple gets
 // one step more).
@@ -174,10 +175,11 @@ void TVeWordWrapPlugin::WrapLines()
         return;
     }
     fLineCount = count;
-    // Room for every line and a row each, so that wrapping in idle time does
-    // not copy the tables as they fill.
+    // Room for every line and a few rows each, so that wrapping in idle time
+    // does not copy the tables as they fill (a large block takes memory only
+    // as it is written).
     GrowLines(std::size_t(count));
-    GrowRows(std::size_t(count));
+    GrowRows(std::size_t(count) * kRowsReservedPerLine);
     // A lazy text is wrapped as lines are asked about, and in idle time.
     if (!Lazy(count))
         AppendLines(count);
