@@ -18,7 +18,8 @@
 // sorted list view); BM_CurlList50k fetches the same listing with curl
 // (connect, log-in, LIST) into /dev/null. BM_ExplorerConnectList50kBesideCurl
 // takes both in turns, each with its own connection and log-in, the frame on
-// the screen; first_rows_ms is the explorer's time to its first rows in view.
+// the screen, to the filled list painted; first_rows_ms is the explorer's time
+// to its first rows in view.
 
 #include "BenchApp.h"
 #include "EventLoopGapMeter.h"
@@ -290,6 +291,8 @@ void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
                     state.SkipWithError("the folder was not listed");
                     return;
                 }
+                // To the filled list painted.
+                frame->repaint();
                 explorer = double(clock.nsecsElapsed()) / 1e6;
             }
         }
