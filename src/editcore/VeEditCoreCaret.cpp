@@ -345,9 +345,19 @@ void TVeEditCore::NoteLineWidths(int index, int count)
         ScheduleRangeScan();
         return;
     }
+    // A character not measured yet may cost milliseconds (a fallback font
+    // looked for): from the first line holding one, idle time measures.
     int widest = 0;
-    for (int i = index; i < end; ++i)
+    QString scratch;
+    for (int i = index; i < end; ++i) {
+        if (fCellMetrics && fCellMetrics->FirstUnmeasured(fLines->PeekView(i, scratch), 0) >= 0) {
+            fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, i) : i;
+            fWidthsTo = std::max(fWidthsTo, end);
+            ScheduleRangeScan();
+            break;
+        }
         widest = std::max(widest, fLines->GetExpandedStringLength(i));
+    }
     NoteLineWidth(widest);
 }
 

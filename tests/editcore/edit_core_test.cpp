@@ -338,6 +338,30 @@ TEST(EditCoreScroll, AMeasuringSliceEndsInTimeWhateverTheCharactersCost)
     EXPECT_GE(f.view.bars[sbHorizontal].Max, 3000);
 }
 
+TEST(EditCoreScroll, APasteLeavesTheCharactersNeverMeasuredToIdleTime)
+{
+    // A paste small enough to measure at once, whose lines hold characters
+    // that each cost more than a slice: the paste measures only the caret's
+    // line, and idle time the rest, the widest line too.
+    Fixture f(10);
+    SlowFirstMetrics metrics;
+    f.edit.SetCellMetrics(&metrics);
+    QStringList pasted;
+    for (int i = 0; i < 40; ++i)
+        pasted << QStringLiteral("row %1 ").arg(i) + QChar(char16_t(0x4E00 + i)) +
+                      (i == 30 ? QString(500, u'x') : QString());
+    metrics.measured.clear();
+    f.edit.SetCaretXY({1, 5});
+    f.edit.SetSelText(pasted.join(u'\n'));
+    EXPECT_EQ(f.edit.Lines()->GetCount(), 10 + 39);
+    EXPECT_LE(metrics.measured.size(), 1u);
+    EXPECT_TRUE(f.edit.IdleWorkPending());
+    while (f.edit.MeasureWidthsSlice(1)) {
+    }
+    EXPECT_EQ(metrics.measured.size(), 40u);
+    EXPECT_GE(f.view.bars[sbHorizontal].Max, 500);
+}
+
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)
 {
     Fixture f(1);
