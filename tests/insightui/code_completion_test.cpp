@@ -12,6 +12,7 @@
 #include "common/Patience.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QColorDialog>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +50,16 @@ protected:
         form->FormActivate();
         TCustomVeEdit *edit = form->Editor;
         QApplication::setActiveWindow(edit->window());
+        edit->setFocus();
+        // Lists and hints open only while the application is active, which
+        // the platform says through events of its own: they have come.
+        edit->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                       QApplication::activeWindow() == edit->window();
+            },
+            kPatienceMs));
         edit->setFocus();
         const int line = int(before.count(u'\n')) + 1;
         edit->SetCaretXY(BufferCoord(int(before.size() - before.lastIndexOf(u'\n')), line));
