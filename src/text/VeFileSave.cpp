@@ -949,10 +949,15 @@ QString SaveCopyFolder()
         if (!g_copyFolder.isEmpty())
             return g_copyFolder;
     }
+    return UserCacheFolder(QStringLiteral("saving"));
+}
+
+QString UserCacheFolder(const QString &name)
+{
     QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty())
         cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/saving");
+    return cache + u'/' + name;
 }
 
 namespace {

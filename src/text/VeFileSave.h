@@ -51,6 +51,8 @@ bool IsReadOnlyFile(const QString &fileName);
 // write runs; empty means the user's cache folder. Tests set their own.
 void SetSaveCopyFolder(const QString &folder);
 QString SaveCopyFolder();
+// A folder of that name in the user's cache folder.
+QString UserCacheFolder(const QString &name);
 
 // Saves the bytes that `write` puts out as the content of fileName. Returns
 // what `write` returned; false leaves the old file as it was. Raises

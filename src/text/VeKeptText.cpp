@@ -1,9 +1,10 @@
 #include "text/VeKeptText.h"
 
+#include "text/VeFileSave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -35,10 +36,7 @@ QString KeptTextFolder()
         if (!g_folder.isEmpty())
             return g_folder;
     }
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/unsaved");
+    return UserCacheFolder(QStringLiteral("unsaved"));
 }
 
 QString KeepText(const QString &fileName, const QString &caption, const QString &text)
