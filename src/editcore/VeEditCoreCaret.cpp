@@ -333,30 +333,27 @@ void TVeEditCore::NoteLineWidth(std::int64_t columns)
 
 void TVeEditCore::NoteLineWidths(int index, int count)
 {
-    // A whole large text is not measured at once: idle time does it.
+    // A whole large text is not measured at once, nor a line holding a
+    // character not measured yet (it may cost milliseconds: a fallback font
+    // looked for): idle time measures from there on.
     constexpr int kMeasuredAtOnce = 4096;
     const int end = std::min(index + count, fLines->GetCount());
     index = std::max(index, 0);
     if (index >= end)
         return;
-    if (end - index > kMeasuredAtOnce) {
-        fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, index) : index;
+    int widest = 0;
+    int deferFrom = end - index > kMeasuredAtOnce ? index : -1;
+    QString scratch;
+    for (int k = index; k < end && deferFrom < 0; ++k) {
+        if (fCellMetrics && fCellMetrics->FirstUnmeasured(fLines->PeekView(k, scratch), 0) >= 0)
+            deferFrom = k;
+        else
+            widest = std::max(widest, fLines->GetExpandedStringLength(k));
+    }
+    if (deferFrom >= 0) {
+        fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, deferFrom) : deferFrom;
         fWidthsTo = std::max(fWidthsTo, end);
         ScheduleRangeScan();
-        return;
-    }
-    // A character not measured yet may cost milliseconds (a fallback font
-    // looked for): from the first line holding one, idle time measures.
-    int widest = 0;
-    QString scratch;
-    for (int i = index; i < end; ++i) {
-        if (fCellMetrics && fCellMetrics->FirstUnmeasured(fLines->PeekView(i, scratch), 0) >= 0) {
-            fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, i) : i;
-            fWidthsTo = std::max(fWidthsTo, end);
-            ScheduleRangeScan();
-            break;
-        }
-        widest = std::max(widest, fLines->GetExpandedStringLength(i));
     }
     NoteLineWidth(widest);
 }
