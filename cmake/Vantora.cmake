@@ -193,7 +193,7 @@ function(vantora_program_precompile target area kind library header)
   endif()
 endfunction()
 
-# vantora_area_tests(<area> [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
+# vantora_area_tests(<area> [EACH_CASE <files>...] [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
 # Every *_test.cpp in the folder is one CTest entry named <area>_<file>; the
 # folder's support/*.cpp and the SUPPORT sources are compiled once and linked
 # into each program. Left alone, each file is a program of its own, so that an
@@ -204,12 +204,24 @@ endfunction()
 # (each file keeps its names in a namespace named after it), and one more
 # entry checks that every test of the program belongs to a file's entry. A
 # file with a main of its own stays a program of its own.
-# vantora_test_target(<variable> <entry>) names the program an entry runs.
+# The files named by EACH_CASE (their stems, e.g. ftptransfer_test) start
+# servers, interpreters, X servers or the program: each of their tests is an
+# entry of its own, <area>_<file>.<Suite>.<Test> (a TEST_P test with all its
+# instantiations), so that ctest -j spreads them and no entry runs many slow
+# tests in series. A program of its own that is split so gets an entry
+# <area>_<file>_all_run that checks its entries leave none of its tests out.
+# vantora_test_target(<variable> <entry>) names the program a file's entry
+# runs, vantora_test_entries(<variable> <entry>) the CTest entries of a file.
 function(vantora_area_tests area)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV;SUPPORT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EACH_CASE;DEPS;ENV;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   list(APPEND support ${ARG_SUPPORT})
+  foreach(name IN LISTS ARG_EACH_CASE)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+      message(FATAL_ERROR "EACH_CASE names ${name}, which is not a test file of ${area}")
+    endif()
+  endforeach()
   set(single ${tests})
   set(batched)
   if(VANTORA_UNITY)
@@ -228,6 +240,8 @@ function(vantora_area_tests area)
       set(batched)
     endif()
   endif()
+  file(RELATIVE_PATH fixtures ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+  file(RELATIVE_PATH source ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set(targets)
   if(support)
     add_library(${area}_test_support OBJECT ${support})
@@ -238,8 +252,17 @@ function(vantora_area_tests area)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(${area}_${name} ${test_source})
     list(APPEND targets ${area}_${name})
-    add_test(NAME ${area}_${name} COMMAND ${area}_${name})
-    set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+    if(name IN_LIST ARG_EACH_CASE)
+      vantora_case_entries(${area} ${name} ${area}_${name} ${test_source} "${environment}" filter)
+      add_test(NAME ${area}_${name}_all_run
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${area}_${name}> -DFILTER=${filter}
+                       -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
+      set_tests_properties(${area}_${name}_all_run PROPERTIES LABELS ${area})
+    else()
+      add_test(NAME ${area}_${name} COMMAND ${area}_${name})
+      set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+      set_property(GLOBAL PROPERTY VANTORA_TEST_ENTRIES_${area}_${name} ${area}_${name})
+    endif()
   endforeach()
   if(batched)
     set(program ${area}_tests)
@@ -252,9 +275,14 @@ function(vantora_area_tests area)
     set(every_filter)
     foreach(test_source IN LISTS batched)
       get_filename_component(name ${test_source} NAME_WE)
-      vantora_gtest_filter(filter ${test_source})
-      add_test(NAME ${area}_${name} COMMAND ${program} --gtest_filter=${filter})
-      set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+      if(name IN_LIST ARG_EACH_CASE)
+        vantora_case_entries(${area} ${name} ${program} ${test_source} "${environment}" filter)
+      else()
+        vantora_gtest_filter(filter ${test_source})
+        add_test(NAME ${area}_${name} COMMAND ${program} --gtest_filter=${filter})
+        set_tests_properties(${area}_${name} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+        set_property(GLOBAL PROPERTY VANTORA_TEST_ENTRIES_${area}_${name} ${area}_${name})
+      endif()
       set_property(GLOBAL PROPERTY VANTORA_TEST_TARGET_${area}_${name} ${program})
       list(APPEND every_filter ${filter})
     endforeach()
@@ -268,15 +296,42 @@ function(vantora_area_tests area)
     vantora_moc_when_needed(${target})
     target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    # Relative to the programs' folder, which is this one (common/TestPaths.h
+    # resolves them): a path of the clone would make every object differ
+    # from one clone to the next.
     target_compile_definitions(${target} PRIVATE
-      VANTORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-      VANTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      VANTORA_FIXTURES_FROM_PROGRAM="${fixtures}" VANTORA_SOURCE_FROM_PROGRAM="${source}")
     target_link_libraries(${target} PRIVATE vantora_${area} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(support AND NOT target STREQUAL ${area}_test_support)
       target_link_libraries(${target} PRIVATE ${area}_test_support)
     endif()
     vantora_test_precompile(${target} ${area})
   endforeach()
+endfunction()
+
+# vantora_case_entries(<area> <file> <program> <source> <environment> <filter variable>)
+# One CTest entry for each test of a file, run by <program>; sets the variable
+# to the filter of the file's tests together.
+function(vantora_case_entries area name program source environment variable)
+  vantora_gtest_cases(cases filters ${source})
+  set(entries)
+  foreach(case filter IN ZIP_LISTS cases filters)
+    set(entry ${area}_${name}.${case})
+    add_test(NAME ${entry} COMMAND ${program} --gtest_filter=${filter})
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area} TIMEOUT 600)
+    list(APPEND entries ${entry})
+  endforeach()
+  set_property(GLOBAL PROPERTY VANTORA_TEST_ENTRIES_${area}_${name} ${entries})
+  list(JOIN filters ":" filter)
+  set(${variable} ${filter} PARENT_SCOPE)
+endfunction()
+
+# vantora_test_program_path(<target> <definition> <program target>)
+# Gives a test program the path of a program the build makes, relative to the
+# test program's folder (common/TestPaths.h resolves it).
+function(vantora_test_program_path target definition program)
+  target_compile_definitions(${target} PRIVATE
+    ${definition}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${program}>,$<TARGET_FILE_DIR:${target}>>")
 endfunction()
 
 function(vantora_test_target variable entry)
@@ -287,26 +342,42 @@ function(vantora_test_target variable entry)
   set(${variable} ${program} PARENT_SCOPE)
 endfunction()
 
-# vantora_gtest_filter(<variable> <source>)
-# The test names a test file defines, as a filter for the test program: its
-# TEST and TEST_F tests by name, its TEST_P tests with every instantiation.
-function(vantora_gtest_filter variable source)
+function(vantora_test_entries variable entry)
+  get_property(entries GLOBAL PROPERTY VANTORA_TEST_ENTRIES_${entry})
+  set(${variable} ${entries} PARENT_SCOPE)
+endfunction()
+
+# vantora_gtest_cases(<names variable> <filters variable> <source>)
+# The tests a test file defines, as Suite.Test names and a filter for each:
+# its TEST and TEST_F tests by name, its TEST_P tests with every
+# instantiation.
+function(vantora_gtest_cases names_variable filters_variable source)
   file(READ ${source} text)
   set(space "[ \t\r\n]*")
   string(REGEX MATCHALL "\n[ \t]*TEST(_F|_P)?\\(${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+" hits "\n${text}")
   set(names)
+  set(filters)
   foreach(hit IN LISTS hits)
     string(REGEX REPLACE "[ \t\r\n]" "" hit "${hit}")
     string(REGEX MATCH "^(TEST|TEST_F|TEST_P)\\(([A-Za-z0-9_]+),([A-Za-z0-9_]+)$" parsed "${hit}")
+    list(APPEND names "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
     if(CMAKE_MATCH_1 STREQUAL "TEST_P")
-      list(APPEND names "*/${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*" "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*")
+      list(APPEND filters "*/${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*:${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*")
     else()
-      list(APPEND names "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+      list(APPEND filters "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
     endif()
   endforeach()
   if(NOT names)
     message(FATAL_ERROR "${source} defines no test that the batched build can find")
   endif()
-  list(JOIN names ":" filter)
+  set(${names_variable} ${names} PARENT_SCOPE)
+  set(${filters_variable} ${filters} PARENT_SCOPE)
+endfunction()
+
+# vantora_gtest_filter(<variable> <source>)
+# The tests a test file defines, as one filter for the test program.
+function(vantora_gtest_filter variable source)
+  vantora_gtest_cases(names filters ${source})
+  list(JOIN filters ":" filter)
   set(${variable} ${filter} PARENT_SCOPE)
 endfunction()

@@ -16,16 +16,19 @@
 #                          connection closes before the reply
 #   --slow=BYTES           data flows at most BYTES a second
 # SIGUSR1 closes every control connection, then prints "dropped" as a line.
+# A line "configure OPTION..." on the standard input replaces the options (as
+# if the server had been started with those), then prints "configured".
 import errno
 import io
 import logging
 import os
 import signal
 import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 OPTIONS = {}
@@ -154,11 +157,31 @@ class TestHandler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
 
-def main():
-    root, user, password = sys.argv[1:4]
-    for option in sys.argv[4:]:
+def configure(options):
+    OPTIONS.clear()
+    for option in options:
         key, _, value = option[2:].partition("=")
         OPTIONS[key] = value if value else True
+    TestHandler.counts = {}
+    if "slow" in OPTIONS:
+        ThrottledDTPHandler.read_limit = int(OPTIONS["slow"])
+        ThrottledDTPHandler.write_limit = int(OPTIONS["slow"])
+        TestHandler.dtp_handler = ThrottledDTPHandler
+    else:
+        TestHandler.dtp_handler = DTPHandler
+
+
+def read_commands():
+    for line in sys.stdin:
+        words = line.split()
+        if words and words[0] == "configure":
+            configure(words[1:])
+            print("configured", flush=True)
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    configure(sys.argv[4:])
     logging.basicConfig(level=logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -166,10 +189,9 @@ def main():
     handler.authorizer = authorizer
     handler.abstracted_fs = TestFS
     handler.permit_foreign_addresses = False
-    if "slow" in OPTIONS:
-        ThrottledDTPHandler.read_limit = int(OPTIONS["slow"])
-        ThrottledDTPHandler.write_limit = int(OPTIONS["slow"])
-        handler.dtp_handler = ThrottledDTPHandler
+    # A refused log-in is answered at once: the client's handling of the
+    # refusal is what the tests look at, not the server's pause against guessing.
+    handler.auth_failed_timeout = 0
     server = FTPServer(("127.0.0.1", 0), handler)
 
     def drop_all(signum, frame):
@@ -179,6 +201,7 @@ def main():
         print("dropped", flush=True)
 
     signal.signal(signal.SIGUSR1, drop_all)
+    threading.Thread(target=read_commands, daemon=True).start()
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=False)
 

@@ -1,6 +1,8 @@
 // The exporters: golden files byte for byte, escapes, the token walk's edge
 // cases, encodings, files and the clipboard.
 
+#include "common/TestPaths.h"
+
 #include "../highlight/support/FullPhpHtmlMulti.h"
 #include "export/VeExporterHTML.h"
 #include "export/VeExporterRTF.h"
@@ -31,7 +33,7 @@ using namespace exporttest;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(VANTORA_TEST_FIXTURES);
+const QString kFixtures = FixturePath();
 
 struct TGoldenCase {
     const char *File;

@@ -2,6 +2,8 @@
 // .php files, is valid XHTML 1.0 Strict: xmllint checks it against the DTD
 // from the system's XML catalog, without network.
 
+#include "common/TestPaths.h"
+
 #include "export/VeExporterHTML.h"
 #include "support/ExportFixture.h"
 #include "text/UnicodeStringList.h"
@@ -59,7 +61,7 @@ TEST(XhtmlValidity, ExportOfRealPhpFilesIsValidXhtml)
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty() ||
         !QFileInfo::exists(QStringLiteral("/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-xhtml1-20020801/xhtml1-strict.dtd")))
         GTEST_FAIL() << "needs xmllint and the XHTML DTD (scripts/deps.sh test: libxml2-utils w3c-sgml-lib)";
-    const QString page = QStringLiteral(VANTORA_TEST_FIXTURES "/page.php");
+    const QString page = FixturePath(QStringLiteral("page.php"));
     for (TVeEncoding encoding : {seUTF8, seUTF16LE, seUTF16BE})
         ExportAndValidate(page, encoding);
     // A large real file when the library is installed (php-tcpdf).

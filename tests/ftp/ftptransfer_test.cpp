@@ -47,12 +47,16 @@ protected:
         Serve({});
     }
 
-    // (Re)starts the server with its misbehaviours and points the account at it.
+    // Starts the server, or gives the running one (which every transfer here
+    // leaves without a connection) other misbehaviours, and points the account at it.
     void Serve(const std::vector<std::string> &options)
     {
-        server.reset();
-        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", "Site-Pass-1", options);
-        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        if (server && server->Port() > 0) {
+            ASSERT_TRUE(server->Configure(options)) << "the FTP server took no new options";
+        } else {
+            server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", "Site-Pass-1", options);
+            ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        }
         TAccountRecord account;
         account.Name = QStringLiteral("Test site");
         account.Host = QStringLiteral("127.0.0.1");

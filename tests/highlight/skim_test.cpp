@@ -2,6 +2,8 @@
 // where scanning it ends: the PHP highlighter alone and inside the PHP-and-HTML
 // multi-language highlighter, on tricky lines and on real library code.
 
+#include "common/TestPaths.h"
+
 #include "highlight/VePHPSyn.h"
 #include "support/FullPhpHtmlMulti.h"
 #include "support/HighlighterChecks.h"
@@ -166,8 +168,8 @@ TEST(SkimPage, LeavesMarkersAndOtherLanguagesToTheScan)
 TEST(SkimPage, AgreesWithTheScanOnLibraryCode)
 {
     QStringList files;
-    for (const char *dir : {"/usr/share/php/tcpdf", VANTORA_SOURCE_DIR "/tests/export/fixtures"}) {
-        QDirIterator it(QString::fromUtf8(dir), {QStringLiteral("*.php")}, QDir::Files,
+    for (const QString &dir : {QStringLiteral("/usr/share/php/tcpdf"), SourcePath(QStringLiteral("tests/export/fixtures"))}) {
+        QDirIterator it(dir, {QStringLiteral("*.php")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();

@@ -2,6 +2,8 @@
 // interpreter behind it: bounded stop, bounded requests, cross-site requests,
 // files that are never served, Range, and the memory of large outputs.
 
+#include "common/TestPaths.h"
+
 #include "HttpTestClient.h"
 
 #include "http/HttpModule.h"
@@ -194,7 +196,7 @@ protected:
     std::unique_ptr<THttpModule> Start(int workers = 4, const QString &localHost = QStringLiteral("127.1"),
                                        int headTimeOut = 2 * kPatienceMs, int writeTimeOut = 10 * kPatienceMs)
     {
-        auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        auto module = std::make_unique<THttpModule>(SourcePath(QStringLiteral("data")));
         module->OnLog = [](const std::string &) {};
         module->SettingsSource = [localHost] {
             return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,

@@ -3,6 +3,8 @@
 // turn and sent at once; every case that must end the connection instead;
 // idle and slow kept connections; and stopping with kept connections open.
 
+#include "common/TestPaths.h"
+
 #include "HttpTestClient.h"
 
 #include "http/HttpModule.h"
@@ -65,7 +67,7 @@ protected:
     std::unique_ptr<THttpModule> Start(int workers = 4, int keepAliveGrace = 20, int keepAliveTimeOut = 2 * kPatienceMs,
                                        int headTimeOut = 2 * kPatienceMs)
     {
-        auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        auto module = std::make_unique<THttpModule>(SourcePath(QStringLiteral("data")));
         module->OnLog = [](const std::string &) {};
         module->SettingsSource = [] {
             return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,

@@ -1,5 +1,7 @@
 // The built-in server with the real PHP CGI interpreter behind it.
 
+#include "common/TestPaths.h"
+
 #include "HttpTestClient.h"
 
 #include "platform/ChildProcess.h"
@@ -138,7 +140,7 @@ echo json_encode(['get' => $_GET, 'post' => array_map(fn($v) => strlen($v) > 64 
         QFile::link(s_dir->path(), Site("up"));
         QFile::link(s_dir->filePath("secret.txt"), Site("secret-link.txt"));
 
-        s_module = new THttpModule(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        s_module = new THttpModule(SourcePath(QStringLiteral("data")));
         s_module->OnLog = [](const std::string &message) {
             std::lock_guard lock(s_logLock);
             s_log->push_back(message);
@@ -510,13 +512,13 @@ TEST_F(HttpServerTest, MissingInterpreterIs503)
     s_module->UpdateServerSettings({Site(), "index.php", s_dir->filePath("no-such-php-cgi"), "*.php", QString()});
     const THttpReply reply = HttpGet(s_port, "/show.php");
     EXPECT_EQ(reply.Status, 503);
-    EXPECT_EQ(reply.Body, ReadFile(VANTORA_SOURCE_DIR "/data/notfound.html").toStdString());
+    EXPECT_EQ(reply.Body, ReadFile(SourcePath(QStringLiteral("data/notfound.html"))).toStdString());
     EXPECT_EQ(HttpGet(s_port, "/static.txt").Status, 200); // static files are still served
 }
 
 TEST_F(HttpServerTest, TraversalIsRefused)
 {
-    const std::string denied = ReadFile(VANTORA_SOURCE_DIR "/data/accessdenied.html").toStdString();
+    const std::string denied = ReadFile(SourcePath(QStringLiteral("data/accessdenied.html"))).toStdString();
     for (const char *target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt",
                                "/static.txt%00.php", "/sub\\..\\..\\secret.txt", "/sub%5c..%5c..%5csecret.txt",
                                "/up/secret.txt", "/secret-link.txt", "/STATIC.TXT", "/missing.html", "/noindex/",

@@ -1,6 +1,8 @@
 // The code-insight providers on small fixture files and on the program's own
 // data files: PHP list and parameter hints, HTML modes, CSS properties and
 // values, the tag and selector scans, and files that are missing or malformed.
+#include "common/TestPaths.h"
+
 #include "insight/CodeInsight.h"
 
 #include "editcore/VeEditCore.h"
@@ -14,8 +16,8 @@ namespace code_insight_test {
 
 namespace {
 
-const QString kFixtures = QStringLiteral(VANTORA_TEST_FIXTURES);
-const QString kData = QStringLiteral(VANTORA_SOURCE_DIR "/data");
+const QString kFixtures = FixturePath();
+const QString kData = SourcePath(QStringLiteral("data"));
 
 // A headless editor holding text; "|" marks the caret.
 class Target : public TCompletionTarget

@@ -2,6 +2,7 @@
 // by key events: the completion list and its filtering, replacing the word,
 // undo, the parameter hint, tags closed on ">", caret placement and files that
 // cannot be read.
+#include "common/TestPaths.h"
 #include "common/DocumentFixture.h"
 
 #include "insight/CodeInsight.h"
@@ -25,7 +26,7 @@ namespace code_completion_test {
 
 namespace {
 
-const QString kData = QStringLiteral(VANTORA_SOURCE_DIR "/data/");
+const QString kData = SourcePath(QStringLiteral("data/"));
 
 class CodeCompletionTest : public DocumentFixture
 {

@@ -4,6 +4,7 @@
 #include "platform/ExceptionTracker.h"
 #include "platform/VeError.h"
 
+#include "common/TestPaths.h"
 #include "common/QtPrint.h"
 #include "common/Patience.h"
 
@@ -271,7 +272,7 @@ TEST(ExceptionReport, SectionsInTheirOrder)
 
 TEST(ExceptionReport, ModulesFromTheMemoryMap)
 {
-    const QByteArray maps = ReadAll(QStringLiteral(VANTORA_TEST_FIXTURES "/maps.txt"));
+    const QByteArray maps = ReadAll(FixturePath(QStringLiteral("maps.txt")));
     ASSERT_FALSE(maps.isEmpty());
     const QString indent(11, u' ');
     EXPECT_EQ(ModuleLinesFromMaps(maps), QStringList({
@@ -425,7 +426,7 @@ namespace {
 
 // Runs the helper that crashes and returns the crash log it left.
 QString CrashChild(const char *mode, const QString &logPath, int expectedSignal,
-                   const QString &program = QStringLiteral(VANTORA_PLATFORM_HELPER))
+                   const QString &program = PlatformHelperPath())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -512,7 +513,7 @@ TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
     // Installed programs come without symbol table and debug information.
     QTemporaryDir dir;
     const QString program = dir.filePath("platform_helper");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_PLATFORM_HELPER), program));
+    ASSERT_TRUE(QFile::copy(PlatformHelperPath(), program));
     QProcess strip;
     strip.start(QStringLiteral("strip"), {QStringLiteral("--strip-all"), program});
     ASSERT_TRUE(strip.waitForFinished(kPatienceMs));
@@ -528,7 +529,7 @@ TEST(CrashLog, AStrippedProgramStillNamesItsFunctions)
     EXPECT_TRUE(StackOf(ReadWithoutReadableStack(crash, dir.filePath("cut.log")))
                     .contains("  helper::CrashHere(unsigned long)\n"));
     // A program put in its place since is not asked for names.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_PLATFORM_HELPER), program + ".new"));
+    ASSERT_TRUE(QFile::copy(PlatformHelperPath(), program + ".new"));
     ASSERT_EQ(::rename(QFile::encodeName(program + ".new").constData(), QFile::encodeName(program).constData()), 0);
     const QString replaced = StackOf(ReadWithoutReadableStack(crash, dir.filePath("cut.log")));
     EXPECT_TRUE(replaced.contains("platform_helper + 0x")) << replaced.toStdString();
@@ -554,7 +555,7 @@ TEST(CrashLog, ALogThatCannotBeDecodedIsKeptAsItIs)
         EXPECT_FALSE(read.mid(log.size()).contains("  ")) << "no function named: " << read.toStdString();
     }
     // No ELF object, or one cut short: no names, no reading past its end.
-    const QByteArray program = ReadAll(QStringLiteral(VANTORA_PLATFORM_HELPER));
+    const QByteArray program = ReadAll(PlatformHelperPath());
     for (const QByteArray &bytes : {QByteArray("garbage"), program.first(64), program.first(4096)}) {
         const TElfSymbols symbols = TElfSymbols::FromBytes(bytes);
         EXPECT_TRUE(symbols.FunctionAt(0x1000).isEmpty());

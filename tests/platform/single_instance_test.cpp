@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "common/TestPaths.h"
 #include "common/Patience.h"
 #include "common/QtPrint.h"
 
@@ -55,7 +56,7 @@ protected:
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_work.path());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(VANTORA_PLATFORM_HELPER), arguments);
+        process->start(PlatformHelperPath(), arguments);
         EXPECT_TRUE(process->waitForStarted(kPatienceMs));
         m_processes.push_back(std::move(process));
         return *m_processes.back();

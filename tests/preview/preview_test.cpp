@@ -19,6 +19,7 @@
 #include "shell/Startup.h"
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
+#include "common/TestPaths.h"
 #include "common/Patience.h"
 #include "tools/OutputForm.h"
 
@@ -129,7 +130,7 @@ protected:
         Write("b.php", "<?php echo '<title>Page B</title><p>this is B';\n");
         Write("edit.php", "<?php echo '<title>Saved</title>saved text';\n");
 
-        m_http = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        m_http = std::make_unique<THttpModule>(SourcePath(QStringLiteral("data")));
         m_http->OnLog = [](const std::string &) {};
         // Script and connection time-outs far above what a passing run needs.
         m_http->CgiRunner().SetTimeOut(kPatienceMs);

@@ -5,6 +5,7 @@
 #include "settings/MessageBoxes.h"
 #include "platform/VeError.h"
 
+#include "common/TestPaths.h"
 #include "common/QtPrint.h"
 #include "common/Patience.h"
 
@@ -427,7 +428,7 @@ TEST(ExceptionForm, ACrashLogIsOfferedOnceAtTheNextStart)
     OfferCrashLog(path); // nothing to offer: returns at once
 
     QProcess child;
-    child.start(QStringLiteral(VANTORA_PLATFORM_HELPER), {"crash-segv", path});
+    child.start(PlatformHelperPath(), {"crash-segv", path});
     ASSERT_TRUE(child.waitForFinished(kPatienceMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 

@@ -4,6 +4,7 @@
 // names: a file that looks like a toolkit option is opened as a file, and a
 // name that cannot be opened is said.
 
+#include "common/TestPaths.h"
 #include "common/Patience.h"
 #include "common/TestXServer.h"
 
@@ -99,7 +100,7 @@ protected:
         m_program = std::make_unique<QProcess>();
         m_program->setProcessEnvironment(Environment());
         m_program->setWorkingDirectory(m_home.path());
-        m_program->start(QStringLiteral(VANTORA_PROGRAM), arguments);
+        m_program->start(ProgramPath(), arguments);
         ASSERT_TRUE(m_program->waitForStarted(60000));
         m_main = NewWindow({});
         ASSERT_FALSE(m_main.isEmpty()) << "no window came up: " << m_program->readAllStandardError().toStdString();
@@ -248,7 +249,7 @@ TEST_F(LostSessionTest, TheCommandLineOpensFilesAndSaysWhatItCannot)
     m_program->start(QStringLiteral("/bin/sh"),
                      {QStringLiteral("-c"),
                       QStringLiteral("exec \"$0\" gone.php \"$(printf 'caf\\351.php')\" -reverse"),
-                      QStringLiteral(VANTORA_PROGRAM)});
+                      ProgramPath()});
     ASSERT_TRUE(m_program->waitForStarted(60000));
     m_main = NewWindow({});
     ASSERT_FALSE(m_main.isEmpty()) << m_program->readAllStandardError().toStdString();

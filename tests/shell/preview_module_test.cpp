@@ -12,6 +12,7 @@
 #include "shell/ActiveProject.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
+#include "common/TestPaths.h"
 #include "common/Patience.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ bool EngineMapped()
 TEST(PreviewModuleTest, TheProgramDoesNotLinkTheEngine)
 {
     QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VANTORA_PROGRAM)});
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), ProgramPath()});
     ASSERT_TRUE(readelf.waitForFinished(kPatienceMs));
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.toStdString();

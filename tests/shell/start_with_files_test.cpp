@@ -4,6 +4,7 @@
 // question that closing with a changed document asks answers a key (Return
 // saves the change and the program ends).
 
+#include "common/TestPaths.h"
 #include "common/TestXServer.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ protected:
         const QProcessEnvironment environment = Environment(home.path());
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(VANTORA_PROGRAM), files);
+        program.start(ProgramPath(), files);
         ASSERT_TRUE(program.waitForStarted(60000));
 
         const QString mainWindow = WaitForNewWindow(program, {}, environment);

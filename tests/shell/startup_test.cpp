@@ -12,6 +12,7 @@
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
 
+#include "common/TestPaths.h"
 #include "common/QtPrint.h"
 #include "http/HttpTestClient.h"
 
@@ -78,7 +79,7 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(m_files.path());
-        program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
+        program.start(ProgramPath(), arguments);
         EXPECT_TRUE(program.waitForStarted(kPatienceMs));
         return program;
     }
@@ -251,7 +252,7 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         m_program.setProcessEnvironment(environment);
-        m_program.start(QStringLiteral(VANTORA_PROGRAM), arguments);
+        m_program.start(ProgramPath(), arguments);
         ASSERT_TRUE(m_program.waitForStarted(kPatienceMs));
     }
 

@@ -1,0 +1,39 @@
+#pragma once
+// Starting a program a test needs beside it (an X server, an FTP server, the
+// PHP interpreter, the program itself). On a crowded machine a first start
+// can fail for reasons of the moment, so a failed start is tried once more;
+// when the second try fails too, the test fails and says why, in the words of
+// the helper itself: what it wrote to its error output and how it ended.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <sys/wait.h>
+
+// `attempt` starts the helper and returns an empty string, or why it did not
+// start (and leaves nothing of it running). True once the helper runs.
+inline bool StartHelper(const std::string &what, const std::function<std::string()> &attempt)
+{
+    const std::string first = attempt();
+    if (first.empty())
+        return true;
+    const std::string second = attempt();
+    if (second.empty())
+        return true;
+    ADD_FAILURE() << what << " did not start, twice.\n-- first try: " << first << "\n-- second try: " << second;
+    return false;
+}
+
+// How a child process ended, from its wait status.
+inline std::string DescribeWaitStatus(int status)
+{
+    if (WIFEXITED(status))
+        return "it exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "it was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "wait status " + std::to_string(status);
+}
