@@ -407,7 +407,8 @@ TEST_F(HttpServerTest, ErrorOutputAndRequestsAreLogged)
     };
     // A request is logged once its answer has gone out: a moment after the client has it.
     auto waitFor = [&read](const char *name, const std::string &text) {
-        for (int i = 0; i < 200 && read(name).find(text) == std::string::npos; ++i)
+        for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+             read(name).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline;)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     // Each request's worker logs it: the second may be logged before the first.

@@ -153,14 +153,24 @@ TEST(ChildProcess, OnlyStandardDescriptorsAreInherited)
 TEST(ChildProcess, TimeOutKillsTheWholeGroup)
 {
     // The background sleep keeps the output pipe open, so only the deadline
-    // ends the run; both sleep for longer than the test waits.
+    // ends the run; both sleep for longer than the test waits. The deadline
+    // is set once the grandchild runs: the shell names it in a file after it
+    // has written it to its output.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string named = folder.filePath(QStringLiteral("grandchild")).toStdString();
     TChildProcess child;
-    Shell(child, "sleep 600 & echo $!; sleep 600");
-    const auto started = TChildProcess::TClock::now();
+    Shell(child, "sleep 600 & echo $!; echo $! >'" + named + ".part'; mv '" + named + ".part' '" + named + "'; sleep 600");
     ASSERT_TRUE(child.Start());
+    std::string line;
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         line.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms))
+        std::getline(std::ifstream(named), line);
+    ASSERT_FALSE(line.empty()) << "the shell did not start its background sleep";
+    const auto started = TChildProcess::TClock::now();
     EXPECT_EQ(child.Finish(Soon(300ms)), EChildEnd::ceTimedOut);
     EXPECT_LT(TChildProcess::TClock::now() - started, kPatience);
-    const pid_t grandchild = pid_t(std::stol(child.Output()));
+    const pid_t grandchild = pid_t(std::stol(line));
     EXPECT_TRUE(ProcessEnded(child.Pid()));
     EXPECT_TRUE(ProcessEnded(grandchild));
 }

@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -183,19 +184,34 @@ protected:
     TEditorForm *Open(const QString &name) { return m_form->LoadFile(QDir(m_site).filePath(name)); }
 
     // Runs the command and waits until the page (and its source) is there.
-    bool Preview()
+    ::testing::AssertionResult Preview()
     {
         m_loaded = 0;
         m_form->acInternalPreview->trigger();
         if (!Frame())
-            return false;
+            return ::testing::AssertionFailure() << "the preview made no pane";
         Frame()->OnLoadFinished = [this](bool ok) { m_loaded = ok ? 1 : -1; };
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
+        return Loaded();
     }
-    bool WaitForLoad()
+    ::testing::AssertionResult WaitForLoad()
     {
         m_loaded = 0;
-        return QTest::qWaitFor([this] { return m_loaded != 0; }, kPatienceMs) && m_loaded == 1;
+        return Loaded();
+    }
+    // The first page of a test also starts the browser engine's processes:
+    // on a crowded machine that alone may take a minute.
+    ::testing::AssertionResult Loaded()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        if (!QTest::qWaitFor([this] { return m_loaded != 0; }, 2 * kPatienceMs))
+            return ::testing::AssertionFailure() << "no page within " << clock.elapsed() / 1000
+                                                 << " s; the pane says: " << Frame()->StatusText()->text().toStdString();
+        if (m_loaded != 1)
+            return ::testing::AssertionFailure() << "the page did not load (" << clock.elapsed() / 1000
+                                                 << " s); the pane says: " << Frame()->StatusText()->text().toStdString()
+                                                 << "; it shows " << Frame()->URLEdit()->text().toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     TBrowserFrame *Frame() const { return m_form->BrowserFrame; }

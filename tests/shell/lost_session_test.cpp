@@ -103,7 +103,11 @@ protected:
         m_program->start(ProgramPath(), arguments);
         ASSERT_TRUE(m_program->waitForStarted(60000));
         m_main = NewWindow({});
-        ASSERT_FALSE(m_main.isEmpty()) << "no window came up: " << m_program->readAllStandardError().toStdString();
+        ASSERT_FALSE(m_main.isEmpty()) << "no window came up"
+                                       << (m_program->state() == QProcess::NotRunning
+                                               ? "; the program ended with status " + std::to_string(m_program->exitCode())
+                                               : std::string())
+                                       << "; its error output: " << m_program->readAllStandardError().toStdString();
     }
 
     QStringList Windows() const
@@ -223,7 +227,7 @@ TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
     ASSERT_FALSE(HasFailure());
     StopServer();
     ASSERT_TRUE(WaitForEnd());
-    StartServer();
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     ExpectKeptAndOffered(file);
 }
 
