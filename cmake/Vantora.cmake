@@ -256,7 +256,7 @@ function(vantora_area_tests area)
       vantora_case_entries(${area} ${name} ${area}_${name} ${test_source} "${environment}" filter)
       add_test(NAME ${area}_${name}_all_run
                COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${area}_${name}> -DFILTER=${filter}
-                       -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
+                       -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${area}_${name}_all_run -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestFilter.cmake)
       set_tests_properties(${area}_${name}_all_run PROPERTIES LABELS ${area})
     else()
       add_test(NAME ${area}_${name} COMMAND ${area}_${name})
