@@ -25,7 +25,6 @@ constexpr TLatinMark kMarks[] = {
     {0x0306, false, "\\u", "\\u{}"},
     {0x0307, false, "\\.", "\\.{}"},
     {0x0308, false, "\\\"", "\\\"{}"},
-    {0x0309, false, nullptr, "\\HOOK"},
     {0x030A, false, "\\r", "\\r{}"},
     {0x030B, false, "\\H", "\\H{}"},
     {0x030C, false, "\\v", "\\v{}"},
@@ -315,11 +314,9 @@ QString TeXLatinMacros()
                         "\\hbox{\\textperiodcentered}\\kern-0.04em}}") +
          crlf;
     s += QStringLiteral("\\def\\IBREVE{\\raise1ex\\hbox{\\rotatebox[origin=c]{180}{\\u{}}}}") + crlf;
-    // Vietnamese letters from the T5 encoding where TeX has it (the hook
-    // above only there); else built in T1.
-    s += QStringLiteral("\\def\\VN#1#2{#2}\\def\\HOOK{\\NOGLYPH}") + crlf;
-    s += QStringLiteral("\\ifdefined\\VNENC\\def\\VN#1#2{{\\fontencoding{T5}\\selectfont#1}}"
-                        "\\def\\HOOK{{\\fontencoding{T5}\\selectfont\\h{}}}\\fi") +
-         crlf;
+    // Vietnamese letters from the T5 encoding where TeX has it (the letters
+    // with a hook above or a horn only there); else built in T1.
+    s += QStringLiteral("\\def\\VN#1#2{#2}") + crlf;
+    s += QStringLiteral("\\ifdefined\\VNENC\\def\\VN#1#2{{\\fontencoding{T5}\\selectfont#1}}\\fi") + crlf;
     return s;
 }

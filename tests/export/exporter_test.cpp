@@ -366,7 +366,7 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     // combining marks after a letter are composed with it where Unicode has
     // the letter with them, the others are set on it, all in one column.
     EXPECT_EQ(body(QString::fromUtf16(u"e\u0301\u01d6u\u0308\u0304x\u0303\u0323q\u0301\u0301\u0345")).toStdString(),
-              QString::fromUtf16(u"\\LA{00E9\\LA{01D6\\LA{01D6\\LA{0078od\\LA{0071bb\\CH{\u0345").toStdString());
+              QString::fromUtf16(u"\\LA{00E9\\LA{01D6\\LA{01D6\\LA{0078nd\\LA{0071bb\\CH{\u0345").toStdString());
     // Chinese, Japanese, Thai and Hebrew by their places in their fonts (a
     // CJK character by the fonts that have a part for it); Korean and the
     // ideographs no font has a part for as UTF-8.
