@@ -50,8 +50,8 @@ const TLatinMark *FindMark(char16_t mark)
 }
 
 // The letters that are no base letter with marks: a glyph of the T1 or TS1
-// encoding, or one built for it (a bar across a letter, a letter turned
-// round, two letters in one column).
+// encoding, or one built for it (a bar or a stroke across a letter, a
+// letter turned round, two letters in one column).
 struct TLatinSpecial {
     char16_t Letter;
     const char *TeX;
@@ -86,10 +86,13 @@ constexpr TLatinSpecial kSpecials[] = {
     {0x0167, "\\BAR{0.22em}{t}"},
     {0x0180, "\\BAR{0.5em}{b}"},
     {0x0186, "\\TURN{C}"},
+    {0x0189, "\\DH"},
     {0x018E, "\\TURN{E}"},
     {0x018F, "\\scalebox{1.3}{\\TURN{e}}"},
     {0x0192, "\\textflorin"},
     {0x0197, "\\BAR{0.28em}{I}"},
+    {0x019A, "\\BAR{0.3em}{l}"},
+    {0x019F, "\\BAR{0.28em}{O}"},
     {0x01B5, "\\BAR{0.28em}{Z}"},
     {0x01B6, "\\BAR{0.2em}{z}"},
     {0x01C4, "D\\v{Z}"},
@@ -107,7 +110,21 @@ constexpr TLatinSpecial kSpecials[] = {
     {0x01F1, "DZ"},
     {0x01F2, "Dz"},
     {0x01F3, "dz"},
+    {0x023A, "\\SLASH{A}"},
+    {0x023B, "\\SLASH{C}"},
+    {0x023C, "\\SLASH{c}"},
+    {0x023D, "\\BAR{0.28em}{L}"},
+    {0x023E, "\\SLASH{T}"},
     {0x0243, "\\BAR{0.28em}{B}"},
+    {0x0244, "\\BAR{0.22em}{U}"},
+    {0x0246, "\\SLASH{E}"},
+    {0x0247, "\\SLASH{e}"},
+    {0x0248, "\\BAR{0.28em}{J}"},
+    {0x0249, "\\BAR{0.2em}{j}"},
+    {0x024C, "\\BAR{0.26em}{R}"},
+    {0x024D, "\\BAR{0.2em}{r}"},
+    {0x024E, "\\BAR{0.24em}{Y}"},
+    {0x024F, "\\BAR{0.15em}{y}"},
     {0x0259, "\\TURN{e}"},
     {0x0268, "\\BAR{0.2em}{i}"},
 };
@@ -299,7 +316,8 @@ QString TeXLatinMacros()
     s += QStringLiteral("\\def\\LA#1{\\csname LA#1\\endcsname}") + crlf;
     // A mark over a letter that has one already, raised as TeX raises an
     // accent over a tall letter; a mark under a letter; a bar across a
-    // letter at a height; a letter turned round; a dot after a letter.
+    // letter at a height; a letter turned round; a stroke through a
+    // letter; a dot after a letter.
     s += QStringLiteral("\\def\\UP#1#2{\\leavevmode\\setbox2\\hbox{#2}\\setbox4\\hbox{#1}\\dimen0=\\ht2"
                         "\\advance\\dimen0-1ex\\copy2\\llap{\\hbox to\\wd2{\\hss\\raise\\dimen0\\box4\\hss}}}") +
          crlf;
@@ -310,6 +328,8 @@ QString TeXLatinMacros()
                         "\\raise#1\\hbox{\\rule{0.42em}{0.05em}}\\hss}}}") +
          crlf;
     s += QStringLiteral("\\def\\TURN#1{\\rotatebox[origin=c]{180}{#1}}") + crlf;
+    s += QStringLiteral("\\def\\SLASH#1{\\leavevmode\\setbox2\\hbox{#1}\\copy2\\llap{\\hbox to\\wd2{\\hss/\\hss}}}") +
+         crlf;
     s += QStringLiteral("\\def\\MIDDOT#1{\\leavevmode\\setbox2\\hbox{#1}\\copy2\\llap{\\raise0.05em"
                         "\\hbox{\\textperiodcentered}\\kern-0.04em}}") +
          crlf;

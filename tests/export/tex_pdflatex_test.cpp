@@ -356,8 +356,8 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
         EXPECT_TRUE(cells.contains(QString::fromUtf16(named))) << QString::fromUtf16(named).toStdString();
     for (char32_t u = 0x1EA0; u <= 0x1EF9; ++u)
         EXPECT_TRUE(TeXPrintsLatinLetter(u)) << "Vietnamese U+" << std::hex << unsigned(u);
-    // 542 of the 654 letters of the two blocks, and the schwa: the README lists the others.
-    EXPECT_EQ(letters, 543);
+    // 559 of the 654 letters of the two blocks, and the schwa: the README lists the others.
+    EXPECT_EQ(letters, 560);
 
     constexpr int kRowColumns = 32;
     QStringList lines{QStringLiteral("<?php /*")};
