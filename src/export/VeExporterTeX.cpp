@@ -1,6 +1,7 @@
 #include "export/VeExporterTeX.h"
 
 #include "export/ExportTexts.h"
+#include "export/TeXLatin.h"
 #include "highlight/VeHighlighterAttributes.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ constexpr qsizetype kMaxEscape = 9;
 // eight can be copied at once), how many of them count, and whether the unit
 // needs more than its bytes (a comma looks at the unit after it, a tab fills
 // up to a tab stop).
-enum TTexUnitKind : unsigned char { tuPlain, tuComma, tuTab };
+enum TTexUnitKind : unsigned char { tuPlain, tuComma, tuTab, tuLetter };
 struct TTexUnit {
     char Text[8];
     unsigned char Length;
@@ -76,6 +77,8 @@ const std::array<TTexUnit, 128> kUnits = [] {
     t[' '].Text[0] = '~';
     t[' '].Length = 1;
     t[','].Kind = tuComma;
+    for (char c = 'a'; c <= 'z'; ++c)
+        t[std::size_t(c)].Kind = t[std::size_t(c - 'a' + 'A')].Kind = tuLetter;
     t['\t'].Length = 0;
     t['\t'].Kind = tuTab;
     return t;
@@ -240,6 +243,18 @@ TMarkScript BaseScript(char16_t c)
 bool IsMarkOf(TMarkScript script, char16_t c)
 {
     return script == msThai ? IsThaiMark(c) : script == msHebrew && IsHebrewPoint(c);
+}
+
+bool IsCombiningMark(char16_t c)
+{
+    return c >= 0x0300 && c <= 0x036F;
+}
+
+// The letters of the Latin blocks (and the schwa of the IPA block, which
+// Azerbaijani writes): printed by TeXLatin, with the marks after them.
+bool IsLatinBlock(char16_t c)
+{
+    return (c >= 0x00C0 && c < 0x0250) || c == 0x0259 || (c >= 0x1E00 && c <= 0x1EFF);
 }
 
 // The most marks one letter takes into its box; any after them take a
@@ -407,9 +422,29 @@ int TVeExporterTeX::RowColumns() const
     return std::max(8, int(textWidth / (kCharWidthEm * size)));
 }
 
+char *TVeExporterTeX::PutLatin(char *out, qsizetype restRoom)
+{
+    // A letter's definition goes before its first use, so that a file can
+    // be written in pieces, header first.
+    if (fLatinKeys.insert(fLatinKey).second) {
+        const QByteArray definition = TeXLatinDefinition(fLatinKey).toUtf8();
+        Commit(out);
+        out = Reserve(definition.size() + kMaxEscape + fLatinKey.size() + restRoom);
+        std::memcpy(out, definition.constData(), std::size_t(definition.size()));
+        out += definition.size();
+    }
+    std::memcpy(out, "\\LA{", 4);
+    out += 4;
+    std::memcpy(out, fLatinKey.constData(), std::size_t(fLatinKey.size()));
+    out += fLatinKey.size();
+    *out++ = '}';
+    return out;
+}
+
 void TVeExporterTeX::StartExport()
 {
     fCommands.Clear();
+    fLatinKeys.clear();
     fColumn = 0;
     fRowColumns = RowColumns();
 }
@@ -479,6 +514,18 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 ++i;
                 ++marks;
             }
+        // The combining marks that a Latin letter before this token took.
+        if (i == 0 && IsCombiningMark(p[0])) {
+            const char16_t *base = p;
+            while (base > lineBegin && p - base < kMaxJoinedMarks && IsCombiningMark(base[-1]))
+                --base;
+            if (base > lineBegin) {
+                --base;
+                QByteArray key;
+                const int taken = TeXLatinJoin(base, lineEnd, kMaxJoinedMarks, key);
+                i = std::clamp<qsizetype>(taken - (p - base - 1), 0, n);
+            }
+        }
     }
     while (i < n) {
         // Every unit but a tab takes at most one column: the units up to the
@@ -494,6 +541,19 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 out += unit.Length;
                 if (unit.Kind == tuPlain)
                     continue;
+                if (unit.Kind == tuLetter) {
+                    if (!IsCombiningMark(next(i)))
+                        continue;
+                    // A letter with marks after it: in one column, composed.
+                    const int taken = TeXLatinJoin(p + i, lineEnd, kMaxJoinedMarks, fLatinKey);
+                    if (taken <= 0)
+                        continue;
+                    out = PutLatin(out - unit.Length, room(n - i));
+                    const qsizetype inToken = std::min<qsizetype>(i + 1 + taken, n) - (i + 1);
+                    joined += inToken;
+                    i += inToken;
+                    continue;
+                }
                 if (unit.Kind == tuTab)
                     break;
                 if (next(i) == ',') {
@@ -513,7 +573,18 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
             } else if (IsLow(c)) {
                 u = 0xFFFD;
             }
-            // Every character takes one column, whatever its glyph's width.
+            // Every character takes one column, whatever its glyph's width;
+            // a Latin letter takes the marks after it into its column.
+            if (IsLatinBlock(c)) {
+                const int taken = TeXLatinJoin(p + i, lineEnd, kMaxJoinedMarks, fLatinKey);
+                if (taken >= 0) {
+                    out = PutLatin(out, room(n - i));
+                    const qsizetype inToken = std::min<qsizetype>(i + 1 + taken, n) - (i + 1);
+                    joined += inToken;
+                    i += inToken;
+                    continue;
+                }
+            }
             out = PutBox(out, u);
             // The marks after a Thai or Hebrew letter join its box, those of
             // the next tokens too, and take no column.
@@ -696,6 +767,7 @@ QString TVeExporterTeX::GetNewCommands() const
                         "\\pdfglyphtounicode{maqaf}{05BE}\\pdfglyphtounicode{shinshindot}{05E9 05C1}"
                         "\\pdfglyphtounicode{shinsindot}{05E9 05C2}\\fi}{}") +
          crlf;
+    s += TeXLatinMacros();
     s += QStringLiteral("\\newcommand{\\uln}[1]{\\bgroup \\markoverwith{\\hbox{\\_}}\\ULon{{#1}}}") + crlf;
     s += QStringLiteral("% Highlighter Attributes") + crlf;
     EnumUniqueAttributes(
@@ -717,6 +789,8 @@ QString TVeExporterTeX::GetHeader()
                             "\\renewcommand\\CYR{\\fontencoding{T2A}\\fontfamily{cmtt}\\selectfont}}{}") + crlf;
         h += QStringLiteral("\\IfFileExists{lgrcmtt.fd}{\\usepackage[LGR]{fontenc}"
                             "\\renewcommand\\GRK{\\fontencoding{LGR}\\fontfamily{cmtt}\\selectfont}}{}") + crlf;
+        // Vietnamese letters from the T5 encoding, where TeX has it.
+        h += QStringLiteral("\\IfFileExists{t5enc.def}{\\usepackage[T5]{fontenc}\\def\\VNENC{}}{}") + crlf;
         h += QStringLiteral("\\usepackage[T1]{fontenc}") + crlf;
         h += QStringLiteral("\\usepackage{graphicx}") + crlf;
         h += QStringLiteral("\\usepackage{color}") + crlf;

@@ -21,6 +21,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <set>
 
 class TVeExporterTeX : public TVeCustomExporter
 {
@@ -73,6 +74,9 @@ private:
     // "\Name{" of the remembered attribute.
     QByteArrayView Command();
     void OpenCommand();
+    // Writes "\\LA{key}" for fLatinKey, after its definition where it is
+    // the first; restRoom: the room the rest of the token needs.
+    char *PutLatin(char *out, qsizetype restRoom);
 
     int fMargin = 2;
     int fTabWidth = 2;
@@ -85,4 +89,7 @@ private:
     // The column of the next character in the row, and the row's width.
     int fColumn = 0;
     int fRowColumns = 80;
+    // The Latin letters (with the marks on them) defined so far.
+    QByteArray fLatinKey;
+    std::set<QByteArray> fLatinKeys;
 };

@@ -8,7 +8,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,17 +76,11 @@ bool ParseChunkSize(std::string_view line, std::size_t &size)
 
 } // namespace
 
-THttpConnection::THttpConnection(int fd, std::string received, const THttpServerLimits &limits)
-    : m_fd(fd), m_limits(limits), m_buffer(std::move(received))
+THttpConnection::THttpConnection(int fd, std::string received, const THttpServerLimits &limits, int stopFd)
+    : m_fd(fd), m_limits(limits), m_stopFd(stopFd), m_buffer(std::move(received))
 {
-}
-
-std::string THttpConnection::PeerAddress() const
-{
-    std::string address;
     int port = 0;
-    SocketName(m_fd, true, address, port);
-    return address;
+    SocketName(m_fd, true, m_peer, port);
 }
 
 std::string THttpConnection::LocalAddress() const
@@ -143,19 +139,53 @@ std::optional<std::size_t> THttpConnection::BodyLength() const
     return m_remaining;
 }
 
-bool THttpConnection::WaitFor(short events, int timeoutMs)
+THttpConnection::EWait THttpConnection::WaitFor(short events, int timeoutMs)
 {
-    pollfd p{m_fd, events, 0};
+    pollfd p[2] = {{m_fd, events, 0}, {m_stopFd, POLLIN, 0}};
     for (;;) {
-        const int ready = poll(&p, 1, timeoutMs);
+        const int ready = poll(p, m_stopFd >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
+            return EWait::wFailed;
+        if (m_stopFd >= 0 && p[1].revents) {
+            // The server is stopping: whatever this request has not done yet
+            // it never will, and the client must not take a part for the whole.
+            Abort();
+            return EWait::wFailed;
+        }
+        if (ready == 0)
+            return EWait::wTimedOut;
+        if ((p[0].revents & (POLLERR | POLLNVAL)) || ((p[0].revents & POLLHUP) && !(p[0].revents & events)))
+            return EWait::wFailed;
+        return EWait::wReady;
+    }
+}
+
+bool THttpConnection::WaitWritable()
+{
+    // The client is waited for as long as it takes some of the response
+    // within each WriteTimeOut: what it has not acknowledged yet shrinks. (The
+    // socket turns writable only once much of its buffer is free, which a
+    // client reading slowly takes far longer than that to free.)
+    const auto limit = std::chrono::milliseconds(std::max(1, m_limits.WriteTimeOut));
+    constexpr int kSliceMs = 250;
+    int unacknowledged = 0;
+    const bool measured = ioctl(m_fd, SIOCOUTQ, &unacknowledged) == 0;
+    auto progress = TClock::now();
+    for (;;) {
+        const int left = MillisecondsUntil(progress + limit);
+        if (left <= 0)
             return false;
-        // A shutdown of the socket shows as a hang-up: the server is stopping.
-        if ((p.revents & (POLLERR | POLLNVAL)) || ((p.revents & POLLHUP) && !(p.revents & events)))
-            return false;
-        return true;
+        switch (WaitFor(POLLOUT, measured ? std::min(left, kSliceMs) : left)) {
+        case EWait::wReady: return true;
+        case EWait::wFailed: return false;
+        case EWait::wTimedOut: break;
+        }
+        int now = 0;
+        if (measured && ioctl(m_fd, SIOCOUTQ, &now) == 0 && now < unacknowledged)
+            progress = TClock::now();
+        unacknowledged = now;
     }
 }
 
@@ -167,7 +197,7 @@ bool THttpConnection::Fill(TClock::time_point deadline)
     }
     for (;;) {
         const int wait = std::min(MillisecondsUntil(deadline), m_limits.ReadTimeOut);
-        if (!WaitFor(POLLIN, wait)) {
+        if (WaitFor(POLLIN, wait) != EWait::wReady) {
             m_broken = true;
             return false;
         }
@@ -380,7 +410,7 @@ bool THttpConnection::Send(std::string_view data, bool more)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN && WaitFor(POLLOUT, m_limits.WriteTimeOut))
+        if (n < 0 && errno == EAGAIN && WaitWritable())
             continue;
         // The client stopped taking the response or went away: whatever it got
         // is not the whole of it, and a plain close would say that it was.

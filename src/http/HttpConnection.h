@@ -2,8 +2,9 @@
 // One request on an accepted connection of the built-in server, as a worker
 // thread serves it: the request body (sized or chunked, never past the payload
 // limit) and the response (head, then body), with a time limit on every wait.
-// The socket is non-blocking; a shutdown of it from another thread (the server
-// stopping) ends every wait at once.
+// The socket is non-blocking. Every wait also watches the server's stop
+// signal: when the server stops, the wait ends at once and the connection is
+// reset, so that a response cut off by the stop never looks complete.
 //
 // The connection stays open for the client's next request only when that is
 // certain to be safe: the client asked for it, the request body was framed
@@ -28,7 +29,9 @@ struct THttpServerLimits {
     int HeadTimeOut = 10000;                   // milliseconds for the whole request head
     int ReadTimeOut = 5000;                    // milliseconds per wait for body bytes
     int BodyTimeOut = 120000;                  // milliseconds for the whole body
-    int WriteTimeOut = 5000;                   // milliseconds per wait while sending
+    // Milliseconds a client may take nothing of the response: a slow client
+    // keeps its page as long as it takes some of it within each such time.
+    int WriteTimeOut = 60000;
     int KeepAliveTimeOut = 5000;               // milliseconds an idle connection may wait for its next request
     int KeepAliveGrace = 20;                   // milliseconds a worker waits for that request itself
     int WorkerThreads = 32;                    // requests served at once
@@ -45,8 +48,9 @@ class THttpConnection
 public:
     using TClock = std::chrono::steady_clock;
 
-    // received: what the client sent after the request head.
-    THttpConnection(int fd, std::string received, const THttpServerLimits &limits);
+    // received: what the client sent after the request head. stopFd, when
+    // not -1, becomes readable when the server stops.
+    THttpConnection(int fd, std::string received, const THttpServerLimits &limits, int stopFd = -1);
 
     int Fd() const { return m_fd; }
 
@@ -58,7 +62,9 @@ public:
     bool KeepAlive() const;
     // What the client sent past this request (a pipelined next request).
     std::string TakeReceived();
-    std::string PeerAddress() const;
+    // The client's address, as it was when the connection was accepted (a
+    // connection that has broken no longer has one).
+    const std::string &PeerAddress() const { return m_peer; }
     std::string LocalAddress() const;
     int LocalPort() const;
 
@@ -113,12 +119,17 @@ private:
     bool ReadLine(std::string &line, std::size_t max, TClock::time_point deadline);
     bool ReadExact(std::size_t count, const std::function<bool(const char *, std::size_t)> &receiver,
                    TClock::time_point deadline);
-    bool WaitFor(short events, int timeoutMs);
+    enum class EWait { wReady, wTimedOut, wFailed };
+    // A failure is a broken connection or the server stopping (which resets it).
+    EWait WaitFor(short events, int timeoutMs);
+    bool WaitWritable();
     bool Send(std::string_view data, bool more);
     void CountBody(std::size_t size);
 
     int m_fd;
     const THttpServerLimits &m_limits;
+    int m_stopFd;
+    std::string m_peer;
     std::string m_buffer; // received, not yet consumed
     std::size_t m_offset = 0;
     bool m_chunked = false;

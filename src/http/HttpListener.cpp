@@ -96,6 +96,7 @@ void THttpListener::Start()
         return;
     m_stopping = false;
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -105,12 +106,14 @@ void THttpListener::Stop()
         m_stopping = true;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+        // Every wait of a worker on its client ends at once, and resets the
+        // connection: a shutdown would tell the client that a page without a
+        // length had ended, when it has been cut off. Nothing reads the signal,
+        // so it stays up for every wait that comes after it.
+        [[maybe_unused]] const ssize_t m = write(m_stopFd, &one, sizeof one);
         m_acceptor.join();
         {
             std::lock_guard lock(m_lock);
-            // Every wait of a worker on its client ends at once.
-            for (int fd : m_serving)
-                shutdown(fd, SHUT_RDWR);
             for (TJob &job : m_queue)
                 close(job.Fd);
             m_queue.clear();
@@ -130,6 +133,8 @@ void THttpListener::Stop()
         m_returned.clear();
         close(m_wakeFd);
         m_wakeFd = -1;
+        close(m_stopFd);
+        m_stopFd = -1;
     }
     if (m_listenFd >= 0) {
         close(m_listenFd);
@@ -320,14 +325,10 @@ void THttpListener::WorkerLoop()
         }
         TJob job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_serving.insert(job.Fd);
         lock.unlock();
-        const bool done = Serve(job);
+        if (Serve(job))
+            close(job.Fd);
         lock.lock();
-        if (done) {
-            m_serving.erase(job.Fd);
-            close(job.Fd); // under the lock, so that Stop never shuts down a reused number
-        }
         ++m_idleWorkers;
     }
     --m_liveWorkers;
@@ -336,7 +337,7 @@ void THttpListener::WorkerLoop()
 bool THttpListener::Serve(TJob &job)
 {
     for (;;) {
-        THttpConnection connection(job.Fd, std::move(job.Rest), m_limits);
+        THttpConnection connection(job.Fd, std::move(job.Rest), m_limits, m_stopFd);
         connection.AllowKeepAlive(WantsKeepAlive(job.Head) && !m_stopping, job.Head.Method == "HEAD");
         try {
             m_handler(connection, job.Head);
@@ -360,14 +361,12 @@ bool THttpListener::Serve(TJob &job)
             if (m_queue.empty() || m_stopping)
                 continue; // served by this worker at once
             // Others wait for a worker: this request queues behind them.
-            m_serving.erase(job.Fd);
             Enqueue(std::move(job));
             return false;
         }
         case ENextHead::nhWait: {
             {
                 std::lock_guard lock(m_lock);
-                m_serving.erase(job.Fd);
                 if (m_stopping) {
                     close(job.Fd);
                     return false;
@@ -410,11 +409,11 @@ THttpListener::ENextHead THttpListener::NextHead(TJob &job)
             m_idleWorkers.load() > 0 || m_liveWorkers.load() < std::max(1, m_limits.WorkerThreads);
         if (!othersServed || std::chrono::steady_clock::now() >= deadline)
             return ENextHead::nhWait;
-        pollfd p{job.Fd, POLLIN, 0};
-        const int ready = poll(&p, 1, MillisecondsUntil(deadline));
+        pollfd p[2] = {{job.Fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        const int ready = poll(p, 2, MillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready <= 0 || p[1].revents)
             return ENextHead::nhWait;
         char buffer[kHeadReadBlock];
         const ssize_t n = recv(job.Fd, buffer, sizeof buffer, 0);

@@ -7,8 +7,8 @@
 // the connection. Workers are started as requests come, up to WorkerThreads,
 // and end when they have had nothing to do for WorkerIdleTimeOut, so that an
 // idle server holds no more than its acceptor. Stop ends everything within a bounded time: it closes the
-// waiting connections and shuts down those being served, which ends every
-// wait of their workers.
+// waiting connections and raises a stop signal that every wait of a worker on
+// its client watches: the wait ends and the connection is reset.
 //
 // A connection that may stay open (see THttpConnection) is kept by its worker
 // while the next request follows at once and no other request waits for a
@@ -23,7 +23,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,13 +85,13 @@ private:
     THttpServerLimits m_limits;
     int m_listenFd = -1;
     int m_wakeFd = -1;
+    int m_stopFd = -1; // readable once Stop has begun
     std::atomic<bool> m_stopping{false};
     std::thread m_acceptor;
 
-    std::mutex m_lock; // guards the queue, the workers and the connections being served
+    std::mutex m_lock; // guards the queue, the workers and the connections handed back
     std::condition_variable m_ready;
     std::deque<TJob> m_queue;
-    std::set<int> m_serving;
     std::vector<TPending> m_returned; // kept connections on their way back to the acceptor
     std::vector<std::thread> m_workers;         // started, including those that ended and are not joined yet
     std::vector<std::thread::id> m_endedWorkers; // ended for want of work, to be joined

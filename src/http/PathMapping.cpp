@@ -202,12 +202,12 @@ bool IsNeverServedPath(std::string_view path)
                 for (char &c : extension)
                     c = char(std::tolower(static_cast<unsigned char>(c)));
                 // Copies that editors, patch and merge tools, installers and
-                // people leave beside a file, and old script extensions that
-                // are not run: all of them hold the source as it stands.
+                // people leave beside a file: they hold the source as it
+                // stands. (Script extensions that are not run are refused by
+                // HoldsScriptExtension, which knows what the server runs.)
                 static constexpr std::string_view kBackups[] = {
-                    "bak",  "bk",   "bkp",  "bac",  "backup", "copy", "old", "orig", "prev", "rej",
-                    "save", "sav",  "swp",  "swo",  "swn",    "swx",  "tmp", "temp", "dist", "kate-swp",
-                    "php4", "php5", "php7", "php8", "phps"};
+                    "bak", "bk",  "bkp", "bac", "backup", "copy", "old", "orig",     "prev", "rej",
+                    "save", "sav", "swp", "swo", "swn",   "swx",  "tmp", "temp", "dist", "kate-swp"};
                 if (std::find(std::begin(kBackups), std::end(kBackups), extension) != std::end(kBackups))
                     return true;
             }
@@ -217,37 +217,41 @@ bool IsNeverServedPath(std::string_view path)
     return false;
 }
 
+std::vector<std::string> ScriptExtensions(std::string_view phpFilter)
+{
+    std::vector<std::string> extensions{"php",  "php3", "php4",  "php5", "php6", "php7",
+                                        "php8", "phtml", "pht", "phar", "phps"};
+    for (const std::string &mask : SplitServerList(phpFilter, ';')) {
+        if (mask.size() <= 2 || mask.compare(0, 2, "*.") != 0 || mask.find_first_of("*?[.", 2) != std::string::npos)
+            continue;
+        std::string extension = mask.substr(2);
+        for (char &c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+            extensions.push_back(std::move(extension));
+    }
+    return extensions;
+}
+
 bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter)
 {
     const std::string_view name = path.substr(path.rfind('/') + 1);
     if (name.empty() || MatchesServerFilter(name, phpFilter))
         return false;
-    auto lower = [](std::string_view text) {
-        std::string result(text);
-        for (char &c : result)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return result;
-    };
-    std::vector<std::string> extensions{"php", "phtml", "pht", "phar", "phps"};
-    // The extensions the interpreter runs: a part after a dot that begins
-    // with one of them is a copy too ("config.phpbak", as "sed -ibak" leaves it).
-    std::vector<std::string> runExtensions{"php"};
-    for (const std::string &mask : SplitServerList(phpFilter, ';'))
-        if (mask.size() > 2 && mask.compare(0, 2, "*.") == 0 && mask.find_first_of("*?[.", 2) == std::string::npos) {
-            extensions.push_back(lower(std::string_view(mask).substr(2)));
-            runExtensions.push_back(extensions.back());
-        }
+    // Every part after a dot is looked at in the same way against the one
+    // list: a script extension there ("config.php.txt", "config.pht"), or one
+    // with more glued to it ("config.phpbak" as "sed -ibak" leaves it,
+    // "config.phtbak", "lib.incold"), makes the file a copy of a script.
+    const std::vector<std::string> extensions = ScriptExtensions(phpFilter);
     for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
         std::size_t end = dot + 1;
         while (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))
             ++end;
-        const std::string token = lower(name.substr(dot + 1, end - dot - 1));
-        if (token.empty())
-            continue;
-        if (std::find(extensions.begin(), extensions.end(), token) != extensions.end())
-            return true;
-        for (const std::string &extension : runExtensions)
-            if (token.size() > extension.size() && token.compare(0, extension.size(), extension) == 0)
+        std::string token(name.substr(dot + 1, end - dot - 1));
+        for (char &c : token)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string &extension : extensions)
+            if (!token.empty() && token.compare(0, extension.size(), extension) == 0)
                 return true;
     }
     return false;

@@ -23,15 +23,18 @@ std::optional<std::string> NormalizeRequestPath(std::string_view target);
 // are served.
 bool IsNeverServedPath(std::string_view path);
 
-// True for a file name (the last segment of path) that holds the extension of
-// a script (".php" and its kin, "php3" to "php8", "phtml", "pht", "phar",
-// "phps", and every "*.ext" mask of phpFilter) before its end, or ends in one
-// of the kin, or has a part after a dot that begins with ".php" or a mask's
-// extension and goes on ("config.phpbak", "config.PHPorig", "lib.incold"),
-// while the name as a whole is not handed to the interpreter by phpFilter:
+// The extensions of scripts, in lower case: the interpreter's own ("php",
+// "php3" to "php8", "phtml", "pht", "phar", "phps") and that of every "*.ext"
+// mask of phpFilter. The one list that every rule about script names uses.
+std::vector<std::string> ScriptExtensions(std::string_view phpFilter);
+
+// True for a file name (the last segment of path) that phpFilter does not
+// hand to the interpreter and that has, after one of its dots, a script
+// extension (ScriptExtensions), alone or with more glued to it:
 // "config.php.txt", "config.php-", "config.php_old", "config.php.1",
-// "config.pht". Such a file is a copy or a variant of a script and holds its
-// source; served as a file it would show it.
+// "config.pht", "config.php5", "config.phpbak", "config.PHPorig",
+// "config.phtbak", "lib.incold". Such a file is a copy or a variant of a
+// script and holds its source; served as a file it would show it.
 bool HoldsScriptExtension(std::string_view path, std::string_view phpFilter);
 
 // The query of a target: everything after the first "?", undecoded.

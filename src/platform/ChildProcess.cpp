@@ -241,10 +241,15 @@ void TChildProcess::ReadFrom(int &fd, bool isError)
             m_outputCount += taken;
             if (!OnOutput) {
                 m_output.append(buffer, taken);
-            } else if (taken > 0 && !OnOutput(std::string_view(buffer, taken))) {
-                EndRun(EChildEnd::ceKilled);
-                CloseFd(fd);
-                return;
+            } else if (taken > 0) {
+                const TClock::time_point begun = TClock::now();
+                const bool taking = OnOutput(std::string_view(buffer, taken));
+                m_handOverTime += TClock::now() - begun;
+                if (!taking) {
+                    EndRun(EChildEnd::ceKilled);
+                    CloseFd(fd);
+                    return;
+                }
             }
             if (count > room) {
                 EndRun(EChildEnd::ceOutputLimit);
@@ -272,8 +277,9 @@ bool TChildProcess::Pump(TDeadline deadline, std::string_view *input)
         }
         if (!input && m_outFd < 0 && m_errFd < 0)
             return true;
-        const int timeout = MillisecondsUntil(deadline, kPollSliceMs);
-        if (timeout == 0 && TClock::now() >= deadline) {
+        const TDeadline due = Extended(deadline);
+        const int timeout = MillisecondsUntil(due, kPollSliceMs);
+        if (timeout == 0 && TClock::now() >= due) {
             EndRun(EChildEnd::ceTimedOut);
             return false;
         }
@@ -316,6 +322,11 @@ bool TChildProcess::Pump(TDeadline deadline, std::string_view *input)
             }
         }
     }
+}
+
+TChildProcess::TDeadline TChildProcess::Extended(TDeadline deadline) const
+{
+    return deadline > TDeadline::max() - m_handOverTime ? TDeadline::max() : deadline + m_handOverTime;
 }
 
 bool TChildProcess::WriteInput(std::string_view data, TDeadline deadline)
@@ -406,7 +417,7 @@ TChildProcess::EChildEnd TChildProcess::Finish(TDeadline deadline)
         return m_end;
     if (m_end == EChildEnd::ceRunning)
         Pump(deadline, nullptr);
-    if (m_end == EChildEnd::ceRunning && !WaitForExit(deadline))
+    if (m_end == EChildEnd::ceRunning && !WaitForExit(Extended(deadline)))
         EndRun(m_killedByList ? EChildEnd::ceKilled : EChildEnd::ceTimedOut);
     if (m_end == EChildEnd::ceRunning && m_killedByList)
         m_end = EChildEnd::ceKilled;

@@ -58,7 +58,9 @@ public:
     TChildProcessList *List = nullptr;        // registers the run while it lives
     // When set, standard output goes here block by block instead of into
     // Output() (OutputLimit still counts all of it); returning false ends the
-    // run as killed.
+    // run as killed. The time OnOutput takes (passing the output on to a slow
+    // receiver, say) is not the child's: the deadlines of WriteInput and
+    // Finish move on by it.
     std::function<bool(std::string_view)> OnOutput;
 
     // Starts the program. False when it could not be started (missing or not
@@ -91,6 +93,8 @@ private:
     friend class TChildProcessList;
 
     bool Pump(TDeadline deadline, std::string_view *input);
+    // The deadline moved on by the time spent in OnOutput.
+    TDeadline Extended(TDeadline deadline) const;
     void ReadFrom(int &fd, bool isError);
     bool WaitForExit(TDeadline deadline);
     void KillGroup();
@@ -113,6 +117,7 @@ private:
     bool m_errorTruncated = false;
     std::string m_output;
     std::size_t m_outputCount = 0;
+    TClock::duration m_handOverTime{0}; // spent in OnOutput
     std::string m_error;
     std::string m_startError;
 };

@@ -320,6 +320,9 @@ TEST(ExporterDirect, RtfTokenLoopGivesThePlainPathsBytes)
     }
 }
 
+// The definition of a Latin letter, which the TeX body holds before the letter's first use.
+const QString kLatinDefinition = QStringLiteral(R"(\\expandafter\\gdef\\csname LA\w+\\endcsname\{.*?\}\}\}(?=\\LA\{))");
+
 // The TeX body counts columns: a tab fills up to the next tab stop of the
 // editor's tab width, a line wider than a row goes on behind a continuation
 // mark (a line exactly one row wide has none), and the font never sees two
@@ -336,6 +339,7 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
         QString text = tex.BufferText();
         text = text.mid(text.indexOf(QStringLiteral("\\noindent\r\n")) + 11);
         text.chop(text.size() - text.indexOf(QStringLiteral("\\\\\r\n\r\n\\end{ttfamily}")));
+        text.remove(QRegularExpression(kLatinDefinition)); // a Latin letter's, before its first use
         return text.remove(QRegularExpression(QStringLiteral("\\\\WordA[A-Za-z]+\\{|\\}")));
     };
     const QString spc = QStringLiteral("~");
@@ -359,7 +363,12 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(body(QString::fromUtf16(u"\U0001F600").repeated(81)),
               smiley.repeated(80) + QStringLiteral("\\CNT\r\n") + smiley);
     EXPECT_EQ(body(QString::fromUtf16(u"\u00e9\u0416\u03bb\u4e2d")),
-              QString::fromUtf16(u"\\CH{\u00e9\\CY{\u0416\\GR{\u03bb\\CJ{4e2D"));
+              QString::fromUtf16(u"\\LA{00E9\\CY{\u0416\\GR{\u03bb\\CJ{4e2D"));
+    // A Latin letter by its code, the header saying how it is printed; the
+    // combining marks after a letter are composed with it where Unicode has
+    // the letter with them, the others are set on it, all in one column.
+    EXPECT_EQ(body(QString::fromUtf16(u"e\u0301\u01d6u\u0308\u0304x\u0303\u0323q\u0301\u0301\u0345")).toStdString(),
+              QString::fromUtf16(u"\\LA{00E9\\LA{01D6\\LA{01D6\\LA{0078nd\\LA{0071bb\\CH{\u0345").toStdString());
     // Chinese, Japanese, Thai and Hebrew by their places in their fonts (a
     // CJK character by the fonts that have a part for it); Korean and the
     // ideographs no font has a part for as UTF-8.
@@ -408,7 +417,7 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
 {
     static const char16_t kUnits[] = {u'a', u'$',   u' ',   u'\t',  u',',   u',',   u'-',   u'\\',  u'{',
                                       u'}', u'"',   u'<',   u'/',   u'*',   0xE9,   0x20AC, 0xD83D, 0xDE00,
-                                      0x01, 0x4E2D, 0x0E01, 0x0E34, 0x05E9, 0x05B7, 0x05B7};
+                                      0x01, 0x4E2D, 0x0E01, 0x0E34, 0x05E9, 0x05B7, 0x05B7, 0x0301, 0x0301};
     hlcheck::TFullPhpHtmlMulti multi;
     TVeExporterTeX tex;
     tex.SetHighlighter(multi.Highlighter);
@@ -460,6 +469,21 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                     }
                     joinsAfter = c == 0x0E01 || c == 0x05E9 ? c : 0;
                     joinedMarks = 0;
+                    if ((c == 'a' || c == 0xE9) && next == 0x0301) {
+                        // Up to eight acute accents join the letter: the
+                        // first composes with an a.
+                        int accents = 0;
+                        while (accents < 8 && i + 1 + accents < line.size() && line[i + 1 + accents] == QChar(0x0301))
+                            ++accents;
+                        put(c == 'a' ? QStringLiteral("00E1") + QString(accents - 1, QLatin1Char('b'))
+                                     : QStringLiteral("00E9") + QString(accents, QLatin1Char('b')));
+                        i += accents;
+                        continue;
+                    }
+                    if (c == 0xE9) {
+                        put(QStringLiteral("00E9"));
+                        continue;
+                    }
                     if (c == '\t') {
                         if (column >= rowColumns) {
                             expected += cut;
@@ -493,6 +517,7 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
             QString body = tex.BufferText();
             body = body.mid(body.indexOf(QStringLiteral("\\noindent\r\n")) + 11);
             body.truncate(body.lastIndexOf(QStringLiteral("\r\n\\end{ttfamily}")));
+            body.remove(QRegularExpression(kLatinDefinition));
             // A command opens with "\Name{" (an escape ends with a blank) and
             // closes with a brace that is neither escaped nor the empty group
             // between two commas.

@@ -3,6 +3,7 @@
 // characters, text of long lines), in order, and a file of 30,000 lines builds.
 
 #include "../highlight/support/FullPhpHtmlMulti.h"
+#include "export/TeXLatin.h"
 #include "export/VeExporterTeX.h"
 #include "support/ExportFixture.h"
 
@@ -323,6 +324,70 @@ TEST_F(TexPdfLatex, EveryCharacterOfTheFontsRangesCompilesInOneColumn)
     ASSERT_EQ(bars.size(), std::size_t(lines.size() - 2));
     for (std::size_t i = 0; i < bars.size(); ++i)
         ASSERT_NEAR(bars[i], bars.front(), 0.3) << lines[qsizetype(i + 1)].toStdString();
+}
+
+// Every Latin letter the exporter prints (of the Latin blocks, and the
+// schwa), each precomposed and as a letter followed by its combining marks,
+// and a letter with each mark that it has no precomposed form with: one
+// document, 32 to a row. Every row reads back as written (the letters are
+// compared composed, as Unicode makes them equal) and ends in the same column.
+TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
+{
+    QStringList cells;
+    int letters = 0;
+    for (const auto &range : {std::pair<char32_t, char32_t>{0x00C0, 0x024F}, {0x0259, 0x0259}, {0x1E00, 0x1EFF}})
+        for (char32_t u = range.first; u <= range.second; ++u) {
+            if (!TeXPrintsLatinLetter(u))
+                continue;
+            ++letters;
+            const QString letter{QChar(char16_t(u))};
+            cells << letter;
+            const QString decomposed = letter.normalized(QString::NormalizationForm_D);
+            if (decomposed.size() > 1)
+                cells << decomposed;
+        }
+    for (char16_t mark = 0x0300; mark <= 0x036F; ++mark)
+        if (TeXSetsLatinMark(mark))
+            cells << QStringLiteral("x") + QChar(mark) << QStringLiteral("\u01D6") + QChar(mark);
+    // The letters the issue of this export named, among them.
+    for (const char16_t *named : {u"\u1EBF", u"\u1EC7", u"\u0259", u"\u018F", u"\u0126", u"\u0127", u"\u1E80",
+                                  u"\u1E83", u"\u1E84", u"\u01D6", u"\u01D8", u"\u01DA", u"\u01DC", u"\u01A0",
+                                  u"\u01A1", u"\u01AF", u"\u01B0"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf16(named))) << QString::fromUtf16(named).toStdString();
+    for (char32_t u = 0x1EA0; u <= 0x1EF9; ++u)
+        EXPECT_TRUE(TeXPrintsLatinLetter(u)) << "Vietnamese U+" << std::hex << unsigned(u);
+    // 559 of the 654 letters of the two blocks, and the schwa: the README lists the others.
+    EXPECT_EQ(letters, 560);
+
+    constexpr int kRowColumns = 32;
+    QStringList lines{QStringLiteral("<?php /*")};
+    QStringList rows;
+    for (qsizetype i = 0; i < cells.size(); i += kRowColumns) {
+        QString row = cells.mid(i, kRowColumns).join(QString());
+        const qsizetype missing = kRowColumns - std::min<qsizetype>(kRowColumns, cells.size() - i);
+        row += QString(missing, QLatin1Char('.')) + QStringLiteral("@@|");
+        rows << row;
+        lines << row;
+    }
+    lines << QStringLiteral("*/ ?>");
+    ASSERT_TRUE(tex.ExportAll(lines));
+    const TBuild build = Compile(tex);
+    ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
+
+    const QStringList read = build.Text.normalized(QString::NormalizationForm_C).split(QLatin1Char('\n'));
+    for (const QString &row : rows) {
+        const QString composed = row.normalized(QString::NormalizationForm_C);
+        EXPECT_TRUE(read.contains(composed)) << composed.toStdString();
+    }
+    std::vector<double> bars;
+    for (const TWord &word : Words(build.Boxes))
+        if (word.Text.endsWith(QStringLiteral("@@|")))
+            bars.push_back(word.Right);
+    ASSERT_EQ(bars.size(), std::size_t(rows.size()));
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_NEAR(bars[i], bars.front(), 0.3) << rows[qsizetype(i)].toStdString();
+    // No letter came out as the mark of a missing glyph.
+    EXPECT_EQ(Visible(build.Text).count(QLatin1Char('?')), 2) << build.Text.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -434,6 +435,90 @@ TEST_F(HttpHardeningTest, BackupsAndDotFilesAreNeverServed)
     const THttpReply copy = HttpGet(m_port, "/page~tmp~.php");
     EXPECT_EQ(copy.Status, 200);
     EXPECT_EQ(copy.Body, "temporary copy");
+}
+
+// Whether a name runs, is refused as a copy of a script or is served as a
+// file is decided by one list of script extensions, whatever the form the
+// extension takes in the name (alone, before another, glued to more), and
+// the list follows the PHP filter.
+TEST_F(HttpHardeningTest, ScriptNamesRunOrAreRefusedByOneList)
+{
+    enum EFate { fRun, fRefused, fServed };
+    const struct {
+        const char *Filter;
+        const char *Name;
+        EFate Fate;
+    } cases[] = {
+        {kDefaultPhpFilter, "config.php", fRun},
+        {kDefaultPhpFilter, "config.PHP", fRun},
+        {kDefaultPhpFilter, "config.php3", fRun},
+        {kDefaultPhpFilter, "page.phtml", fRun},
+        {kDefaultPhpFilter, "lib.inc", fRun},
+        {kDefaultPhpFilter, "view.tpl", fRun},
+        {kDefaultPhpFilter, "config.bak.php", fRun},
+        {kDefaultPhpFilter, "config.phtbak", fRefused},
+        {kDefaultPhpFilter, "config.pharbak", fRefused},
+        {kDefaultPhpFilter, "config.PHTBAK", fRefused},
+        {kDefaultPhpFilter, "config.phpsbak", fRefused},
+        {kDefaultPhpFilter, "config.php5bak", fRefused},
+        {kDefaultPhpFilter, "config.phpbak", fRefused},
+        {kDefaultPhpFilter, "config.php.bak", fRefused},
+        {kDefaultPhpFilter, "config.pht", fRefused},
+        {kDefaultPhpFilter, "config.phar", fRefused},
+        {kDefaultPhpFilter, "config.phps", fRefused},
+        {kDefaultPhpFilter, "config.php5", fRefused},
+        {kDefaultPhpFilter, "config.pht.txt", fRefused},
+        {kDefaultPhpFilter, "config.phar.gz", fRefused},
+        {kDefaultPhpFilter, "config.phtml.old", fRefused},
+        {kDefaultPhpFilter, "config.phtmlold", fRefused},
+        {kDefaultPhpFilter, "lib.incold", fRefused},
+        {kDefaultPhpFilter, "lib.inc.1", fRefused},
+        {kDefaultPhpFilter, "view.tpl~", fRefused},
+        {kDefaultPhpFilter, "config.php.", fRefused},
+        {kDefaultPhpFilter, "config.php ", fRefused},
+        {kDefaultPhpFilter, "pht.txt", fServed},
+        {kDefaultPhpFilter, "phar-notes.txt", fServed},
+        {kDefaultPhpFilter, "view.twig.bak", fRefused}, // a backup, whatever it copies
+        {kDefaultPhpFilter, "view.twigold", fServed},   // not a script here
+        // A filter that runs more: its extensions join the list in every form.
+        {"*.php;*.php5;*.twig", "config.php5", fRun},
+        {"*.php;*.php5;*.twig", "view.twig", fRun},
+        {"*.php;*.php5;*.twig", "view.twigold", fRefused},
+        {"*.php;*.php5;*.twig", "view.twig.txt", fRefused},
+        {"*.php;*.php5;*.twig", "config.php5.txt", fRefused},
+        {"*.php;*.php5;*.twig", "config.phtbak", fRefused},
+        // One that runs less: what it leaves out is a copy.
+        {"*.phtml", "config.php", fRefused},
+        {"*.phtml", "page.phtml", fRun},
+    };
+    auto module = Start();
+    for (const auto &entry : cases) {
+        const QString name = QString::fromLatin1(entry.Name);
+        WriteFile(Site(QStringLiteral("names/") + name),
+                  QByteArray("<?php echo 'ran ', basename(__FILE__); // $password = 'hunter2';\n"));
+        const QString filter = QString::fromLatin1(entry.Filter);
+        module->SettingsSource = [filter] {
+            return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi, filter,
+                                   QStringLiteral("127.1")};
+        };
+        module->UpdateServerSettings();
+        const std::string label = std::string(entry.Filter) + " " + entry.Name;
+        const THttpReply reply = HttpGet(m_port, "/names/" + QUrl::toPercentEncoding(name).toStdString());
+        switch (entry.Fate) {
+        case fRun:
+            EXPECT_EQ(reply.Status, 200) << label;
+            EXPECT_EQ(reply.Body, "ran " + std::string(entry.Name)) << label;
+            break;
+        case fRefused:
+            EXPECT_EQ(reply.Status, 403) << label;
+            EXPECT_EQ(reply.Body.find("hunter2"), std::string::npos) << label;
+            break;
+        case fServed:
+            EXPECT_EQ(reply.Status, 200) << label;
+            EXPECT_NE(reply.Body.find("hunter2"), std::string::npos) << label;
+            break;
+        }
+    }
 }
 
 TEST_F(HttpHardeningTest, HostMayBeTheProjectsLoopbackName)

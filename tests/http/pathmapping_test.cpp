@@ -170,11 +170,12 @@ TEST(PathMapping, NamesHoldingAScriptExtensionAreCopiesOfScripts)
                                ".example", ".in", ".gz", ".zip", ".tar", ".html", ".PHP.txt"})
         EXPECT_TRUE(HoldsScriptExtension("/sub/config.php" + std::string(suffix), filter)) << suffix;
     for (const char *path : {"/config.pht", "/config.phar", "/config.php5", "/config.php7.bak", "/lib.inc.old",
-                             "/page.TPL.html", "/x.phtml~1"})
+                             "/page.TPL.html", "/x.phtml~1", "/config.phps", "/config.php4", "/config.php8"})
         EXPECT_TRUE(HoldsScriptExtension(path, filter)) << path;
     // A run extension glued to a suffix ("sed -ibak" leaves "config.phpbak").
     for (const char *path : {"/config.phpbak", "/config.phporig", "/config.phpold", "/config.PHPBAK", "/config.phpx",
-                             "/config.php3~", "/config.phtmlold", "/lib.incold", "/page.Tpl2", "/my.phpbb.html"})
+                             "/config.php3~", "/config.phtmlold", "/lib.incold", "/page.Tpl2", "/my.phpbb.html",
+                             "/config.phtbak", "/config.PharBak", "/config.phpsold"})
         EXPECT_TRUE(HoldsScriptExtension(path, filter)) << path;
     // Run by the interpreter, or no script at all.
     for (const char *path : {"/config.php", "/config.inc.php", "/a.old.php", "/page.phtml", "/lib.inc", "/style.css",
@@ -183,6 +184,9 @@ TEST(PathMapping, NamesHoldingAScriptExtensionAreCopiesOfScripts)
     // A mask of the filter adds its extension; without "*.php" a ".php" file is a copy as well.
     EXPECT_TRUE(HoldsScriptExtension("/view.twig.bak", "*.php;*.twig"));
     EXPECT_TRUE(HoldsScriptExtension("/index.php", "*.phtml"));
+    EXPECT_TRUE(HoldsScriptExtension("/view.twigold", "*.php;*.twig"));
+    // An extension that the filter runs is run, whatever list it is also on.
+    EXPECT_FALSE(HoldsScriptExtension("/config.php5", "*.php;*.php5"));
 }
 
 // Backups and editors' temporary copies hold a script's source: refused by
@@ -192,9 +196,9 @@ TEST(PathMapping, BackupAndTemporaryCopiesAreNeverServed)
 {
     for (const char *path : {"/config.php.bak", "/config.php.BAK", "/config.php.orig", "/config.php.save",
                              "/config.php.old", "/config.php.rej", "/config.php.tmp", "/config.php.dist",
-                             "/config.php5", "/config.php.swp", "/config.php.swo", "/config.php.sav",
+                             "/config.php.swp", "/config.php.swo", "/config.php.sav",
                              "/config.php.copy", "/config.php.backup", "/config.php.bkp", "/config.php.temp",
-                             "/config.php.kate-swp", "/config.phps", "/config.php4", "/sub/config.inc.Orig",
+                             "/config.php.kate-swp", "/sub/config.inc.Orig",
                              "/config.php~", "/config.~php", "/.config.php.swp", "/#config.php#"})
         EXPECT_TRUE(IsNeverServedPath(path)) << path;
     for (const char *path : {"/index.php", "/page~tmp~.php", "/old.php", "/backup/index.php", "/dist/app.js",
