@@ -470,6 +470,19 @@ bool TEditorForm::DiskChangeDeclined() const
     return m_declinedDisk.Time.isValid() && ReadDiskStamp() == m_declinedDisk;
 }
 
+TEditorForm::TDiskStamp TEditorForm::LoadedDiskStamp() const
+{
+    return TDiskStamp{m_lastWriteDateTime, m_diskSize, m_diskInode, m_diskTimeNs};
+}
+
+void TEditorForm::SetLoadedDiskStamp(const TDiskStamp &stamp)
+{
+    m_lastWriteDateTime = stamp.Time;
+    m_diskSize = stamp.Size;
+    m_diskInode = stamp.Inode;
+    m_diskTimeNs = stamp.TimeNs;
+}
+
 void TEditorForm::RememberDiskState()
 {
     m_declinedDisk = TDiskStamp();
