@@ -34,7 +34,7 @@ TEditorForm::TDiskStamp DiskStampOf(const TVeKeptDisk &disk)
                                    disk.TimeNs};
 }
 
-QString CanonicalName(const QString &name)
+QString KeptCanonicalName(const QString &name)
 {
     const QFileInfo info(name);
     const QString canonical = info.canonicalFilePath();
@@ -42,12 +42,12 @@ QString CanonicalName(const QString &name)
 }
 
 // The window that shows the local file, if any.
-TEditorForm *WindowOf(TCustomMainForm &mainForm, const QString &fileName)
+TEditorForm *KeptFileWindow(TCustomMainForm &mainForm, const QString &fileName)
 {
-    const QString name = CanonicalName(fileName);
+    const QString name = KeptCanonicalName(fileName);
     for (TEditorForm *form : mainForm.DocumentWindows())
         if (form->IsLocalFile() && !form->IsNewDocument() && !form->LocalFile().isEmpty() &&
-            CanonicalName(form->LocalFile()) == name)
+            KeptCanonicalName(form->LocalFile()) == name)
             return form;
     return nullptr;
 }
@@ -59,7 +59,7 @@ TEditorForm *WindowFor(TCustomMainForm &mainForm, const TVeKeptText &kept, TVeKe
 {
     if (state == kfsNoFile || state == kfsGone)
         return mainForm.NewDocument();
-    if (TEditorForm *open = WindowOf(mainForm, kept.FileName))
+    if (TEditorForm *open = KeptFileWindow(mainForm, kept.FileName))
         return open->Editor->Modified() || !open->TextComplete() ? mainForm.NewDocument() : open;
     return mainForm.LoadFile(kept.FileName);
 }
