@@ -6,6 +6,7 @@
 #include "workspace/Credentials.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -87,13 +89,51 @@ std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name)
     return entry && entry->ItemType == ditFile ? entry->Size : -1;
 }
 
+std::string RemoteDigest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+namespace {
+
+// Passes what is written on to another device and keeps a digest of it.
+class TDigestingSink : public QIODevice
+{
+public:
+    explicit TDigestingSink(QIODevice &inner) : m_inner(inner), m_hash(QCryptographicHash::Sha256)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    std::string Digest() const { return m_hash.result().toHex().toStdString(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = m_inner.write(data, length);
+        if (written > 0)
+            m_hash.addData(QByteArrayView(data, written));
+        if (written != length)
+            setErrorString(m_inner.errorString());
+        return written;
+    }
+
+private:
+    QIODevice &m_inner;
+    QCryptographicHash m_hash;
+};
+
+} // namespace
+
 TRemoteStamp RemoteFileStamp(TFtpClient &client, const std::string &name)
 {
     TRemoteStamp stamp;
     stamp.Size = client.Size(name);
     const TFtpReply reply = client.Quote("MDTM " + name);
-    if (reply.Code == 213)
+    if (reply.Code == 213) {
         stamp.Time = reply.Text();
+        stamp.Exact = true;
+    }
     if (stamp.Size >= 0 && !stamp.Time.empty())
         return stamp;
     // The listing tells what SIZE or MDTM did not.
@@ -116,16 +156,19 @@ TRemoteStamp RemoteFileStamp(TFtpClient &client, const std::string &name)
 
 void GetWholeFile(TFtpClient &client, const std::string &name, QIODevice &dest, TRemoteStamp *stamp)
 {
-    const TRemoteStamp before = stamp ? RemoteFileStamp(client, name) : TRemoteStamp();
+    TRemoteStamp before = stamp ? RemoteFileStamp(client, name) : TRemoteStamp();
     const std::int64_t expected = stamp ? before.Size : RemoteFileSize(client, name);
-    const std::int64_t received = client.Get(name, dest);
+    TDigestingSink sink(dest);
+    const std::int64_t received = client.Get(name, sink);
     if (expected >= 0 && received != expected)
         throw EFtpError(QStringLiteral("%1: the server sent %2 of the file's %3 bytes; the download is incomplete")
                             .arg(QString::fromStdString(name))
                             .arg(received)
                             .arg(expected));
-    if (stamp)
+    if (stamp) {
+        before.Digest = sink.Digest();
         *stamp = before;
+    }
 }
 
 void DownloadRemoteFile(TFtpClient &client, const QString &remotePath, QByteArray &data, TRemoteStamp *stamp)
@@ -204,17 +247,43 @@ template <typename Step> bool Refusable(TFtpClient &client, Step step)
     }
 }
 
-// Whether the current folder holds an entry of that name.
-bool RemoteExists(TFtpClient &client, const std::string &name)
+// What the server says of a name in the current folder.
+enum TNameState { nsTaken, nsFree, nsUnknown };
+
+// A reply that says there is no such file (rather than that the command is
+// not known or not allowed).
+bool SaysNoSuchFile(const TFtpReply &reply)
+{
+    return reply.Code == 550;
+}
+
+TNameState RemoteNameState(TFtpClient &client, const std::string &name)
 {
     if (client.Size(name) >= 0)
-        return true;
-    bool found = false;
+        return nsTaken;
+    bool saysFree = SaysNoSuchFile(client.LastReply());
+    const TFtpReply modified = client.Quote("MDTM " + name);
+    if (modified.Code == 213)
+        return nsTaken;
+    saysFree = saysFree || SaysNoSuchFile(modified);
+    bool listed = false;
     Refusable(client, [&] {
         client.List(name);
-        found = FindFtpEntry(client.DirectoryListing().Entries, name) != nullptr;
+        listed = FindFtpEntry(client.DirectoryListing().Entries, name) != nullptr;
     });
-    return found;
+    if (listed)
+        return nsTaken;
+    return saysFree ? nsFree : nsUnknown;
+}
+
+// Whether the bytes of the server's file are those of the digest.
+bool SameRemoteBytes(TFtpClient &client, const std::string &name, const std::string &digest)
+{
+    QBuffer ignored;
+    ignored.open(QIODevice::WriteOnly);
+    TDigestingSink sink(ignored);
+    client.Get(name, sink);
+    return sink.Digest() == digest;
 }
 
 // The copies broken uploads left on servers, by server, folder and file, each
@@ -388,13 +457,35 @@ std::vector<std::string> RemoveLeftovers(TFtpClient &client, const std::string &
 
 std::string FreeRemoteName(TFtpClient &client, const std::string &base)
 {
-    std::string candidate = base;
-    for (int number = 1; RemoteExists(client, candidate); ++number) {
+    // Without SIZE a copy's size is checked in a listing, and listings may
+    // hide dot names: the names are then ones a listing shows.
+    client.Size(base);
+    const int sizeReply = client.LastReply().Code;
+    const std::string stem =
+        sizeReply != 213 && sizeReply != 550 && base.starts_with('.') ? base.substr(1) : base;
+    std::string candidate = stem;
+    for (int number = 1;; ++number) {
+        const TNameState state = RemoteNameState(client, candidate);
+        if (state == nsFree)
+            return candidate;
+        if (state == nsUnknown)
+            break;
         if (number > 999)
             throw EFtpError(QStringLiteral("No free name beside %1 for the upload").arg(Utf8(base)));
-        candidate = base + "." + std::to_string(number);
+        candidate = stem + "." + std::to_string(number);
     }
-    return candidate;
+    // The server cannot tell a free name from one it does not show: a name
+    // of the upload's own, which no file of the user's bears.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string name = stem + ".";
+        for (int i = 0; i < 12; ++i)
+            name += kLetters[random() % (sizeof(kLetters) - 1)];
+        if (RemoteNameState(client, name) != nsTaken)
+            return name;
+    }
+    throw EFtpError(QStringLiteral("No free name beside %1 for the upload").arg(Utf8(base)));
 }
 
 TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArray &data,
@@ -411,12 +502,19 @@ TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const
     const std::string key = TLeftovers::Key(client, state.Folder, name);
 
     // Another change on the server since the document read or wrote the file
-    // is overwritten only when the user says so.
-    if (options.Expected && options.Expected->Known() && RemoteFileStamp(client, name) != *options.Expected &&
-        (!options.AllowChanged || !options.AllowChanged(name)))
-        throw EFtpDeclined(
-            QStringLiteral("%1 was not uploaded: it has changed on the server since it was opened or saved")
-                .arg(Utf8(name)));
+    // is overwritten only when the user says so. Where the server shows no
+    // exact time, a change of the same size looks the same: the bytes tell
+    // (and without a digest to compare them with, the user).
+    if (options.Expected && options.Expected->Known()) {
+        const TRemoteStamp now = RemoteFileStamp(client, name);
+        bool changed = !now.SameAs(*options.Expected);
+        if (!changed && !now.Exact)
+            changed = options.Expected->Digest.empty() || !SameRemoteBytes(client, name, options.Expected->Digest);
+        if (changed && (!options.AllowChanged || !options.AllowChanged(name)))
+            throw EFtpDeclined(
+                QStringLiteral("%1 was not uploaded: it has changed on the server since it was opened or saved")
+                    .arg(Utf8(name)));
+    }
 
     TUploadResult result;
     try {
@@ -452,6 +550,7 @@ TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const
                 client.Put(source, name);
                 CheckStored(client, name, state.Size, QStringLiteral("%1 is incomplete.").arg(Utf8(name)));
                 result.Stamp = RemoteFileStamp(client, name);
+                result.Stamp.Digest = RemoteDigest(data);
                 result.Removed = RemoveLeftovers(client, key);
                 return result;
             }
@@ -539,6 +638,7 @@ TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const
                 TLeftovers::Add(key, {{state.Temporary, state.Size}});
         }
         result.Stamp = RemoteFileStamp(client, name);
+        result.Stamp.Digest = RemoteDigest(data);
         result.Removed = RemoveLeftovers(client, key);
     } catch (const EFtpError &error) {
         if (dynamic_cast<const EFtpDeclined *>(&error))

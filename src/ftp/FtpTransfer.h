@@ -41,13 +41,23 @@ std::int64_t RemoteFileSize(TFtpClient &client, const std::string &name);
 // MDTM answer, or else the listing's date). A document keeps the stamp of the
 // file as it read or last wrote it, so that a change made on the server since
 // is noticed before an upload overwrites it.
+// A server without MDTM shows the time only to the minute of its listing (or
+// not at all), so a change of the same size within that minute looks the
+// same: the stamp of a file read or written also holds a digest of its bytes,
+// which an upload compares with the server's bytes in that case.
 struct TRemoteStamp {
     std::int64_t Size = -1; // -1: unknown, or no such file
     std::string Time;       // empty: unknown, or no such file
+    bool Exact = false;     // Time is the server's MDTM answer
+    std::string Digest;     // SHA-256 of the bytes as read or written; empty: unknown
     bool Known() const { return Size >= 0 || !Time.empty(); }
+    // The same size and time (what the server shows of a file).
+    bool SameAs(const TRemoteStamp &other) const { return Size == other.Size && Time == other.Time; }
     bool operator==(const TRemoteStamp &) const = default;
 };
 TRemoteStamp RemoteFileStamp(TFtpClient &client, const std::string &name);
+// The digest a stamp holds of those bytes.
+std::string RemoteDigest(const QByteArray &bytes);
 
 // RETR of a file of the current folder into dest. As many bytes must arrive as
 // the server said the file holds (RemoteFileSize): a transfer that ends short
@@ -122,7 +132,13 @@ void StoreRemoteFile(TFtpClient &client, const std::string &name, const QByteArr
 // broken upload), the upload takes the first free one of name.1, name.2...
 std::string UploadTemporaryName(const std::string &name);
 std::string UploadBackupName(const std::string &name);
-// The first of base, base.1, base.2... that names nothing in the current folder.
+// The first of base, base.1, base.2... that the server says names nothing in
+// the current folder (SIZE or MDTM answer that there is no such file, and no
+// listing shows it). Where the server cannot say so (it has neither command,
+// and its listings may hide names such as dot names), a name with a random
+// part that no listing shows: base, a dot and twelve random letters and
+// digits. Without SIZE, base loses its leading dot: a copy's size is then
+// checked in a listing, which may hide dot names.
 std::string FreeRemoteName(TFtpClient &client, const std::string &base);
 
 // Runs job on a worker thread; the calling thread keeps processing its events

@@ -950,64 +950,94 @@ QString TCustomMainForm::AccountHostName(const QUuid &session) const
     const QString fallback = QStringLiteral("ftp");
     if (!AccountsIni)
         return fallback;
-    return AccountsIni->ReadString(session.toString(QUuid::WithBraces).toUpper(), QStringLiteral("Host"), fallback);
+    const QString section = session.toString(QUuid::WithBraces).toUpper();
+    if (!AccountsIni->SectionExists(section)) {
+        // A deleted account's documents keep the host they were opened with.
+        const QString label = m_accountLabels.value(session);
+        const qsizetype open = label.lastIndexOf(QStringLiteral(" ("));
+        return open < 0 ? fallback : label.mid(open + 2).chopped(1);
+    }
+    const QString host = AccountsIni->ReadString(section, QStringLiteral("Host"), fallback);
+    m_accountLabels[session] =
+        QStringLiteral("\"%1\" (%2)")
+            .arg(AccountsIni->ReadString(section, QStringLiteral("Name"), QStringLiteral("Untitled")), host);
+    return host;
 }
 
-namespace {
-
-// Runs one whole-file transfer of the FTP module on a worker thread behind the
-// progress window (which keeps the other windows disabled and can cancel);
-// a failure is shown with Error and gives false.
-// A quiet transfer (the timed save's) shows no error box: its document
-// stays modified and the status bar says so.
-bool RunTransfer(QWidget *window, const QUuid &session, const QString &text,
-                 const std::function<void(TFtpClient &)> &transfer, bool quiet = false)
+QString TCustomMainForm::AccountLabel(const QUuid &session) const
 {
-    if (!AccountsIni) {
-        Error(QStringLiteral("No FTP accounts"));
+    AccountHostName(session);
+    return m_accountLabels.value(session, session.toString(QUuid::WithBraces).toUpper());
+}
+
+// The user's own transfer runs behind the progress window (which keeps the
+// other windows disabled and can cancel); a failure is shown with Error and
+// gives false. An unasked one (the timed save's) comes while the user types:
+// it shows no window and takes no focus, so that no key meant for the text
+// goes elsewhere, and its failure is raised with the reason.
+bool TCustomMainForm::RunTransfer(const QUuid &session, const QString &text,
+                                  const std::function<void(TFtpClient &)> &transfer, bool unasked)
+{
+    QString refused;
+    if (!AccountsIni)
+        refused = QStringLiteral("No FTP accounts");
+    else if (!AccountsIni->SectionExists(session.toString(QUuid::WithBraces).toUpper()))
+        refused = QStringLiteral("%1: the FTP account %2 no longer exists. Save the text with Save As.")
+                      .arg(text, AccountLabel(session));
+    if (!refused.isEmpty()) {
+        if (unasked)
+            throw EVeError(refused);
+        Error(refused);
         return false;
     }
     TFtpClient client;
     LoadSession(client, session, *AccountsIni, SettingsIni);
-    TTransferProgressForm progress(window);
-    progress.SetText(text);
-    progress.SetRange(-1);
-    progress.OnCancel = [&client] { client.Cancel(); };
-    client.OnWork = [&progress](std::int64_t count) { progress.Post(count); };
-    progress.show();
-    bool done = false;
+    std::unique_ptr<TTransferProgressForm> progress;
+    if (!unasked) {
+        progress = std::make_unique<TTransferProgressForm>(this);
+        progress->SetText(text);
+        progress->SetRange(-1);
+        progress->OnCancel = [&client] { client.Cancel(); };
+        client.OnWork = [window = progress.get()](std::int64_t count) { window->Post(count); };
+        progress->show();
+    }
     try {
         RunFtpJob([&] { transfer(client); });
-        done = true;
+        return true;
     } catch (const EFtpDeclined &) {
-        // The user said no; nothing to show.
+        // The user said no, or an unasked upload could not ask.
+        if (unasked)
+            throw;
     } catch (const EVeError &error) {
-        progress.hide();
-        if (!quiet)
-            Error(error.Message());
+        if (progress)
+            progress->hide();
+        if (unasked)
+            throw;
+        Error(error.Message());
     } catch (const std::exception &error) {
-        progress.hide();
-        if (!quiet)
-            Error(QString::fromLocal8Bit(error.what()));
+        if (progress)
+            progress->hide();
+        if (unasked)
+            throw;
+        Error(QString::fromLocal8Bit(error.what()));
     }
-    return done;
+    return false;
 }
-
-} // namespace
 
 bool TCustomMainForm::DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
                                    TRemoteStamp &stamp)
 {
-    return RunTransfer(this, session, QStringLiteral("Downloading %1").arg(remoteFile),
-                       [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data, &stamp); });
+    return RunTransfer(
+        session, QStringLiteral("Downloading %1").arg(remoteFile),
+        [&](TFtpClient &client) { DownloadRemoteFile(client, remoteFile, data, &stamp); }, false);
 }
 
 bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data,
-                                 TRemoteStamp &stamp, const std::function<bool()> &allowChanged)
+                                 TRemoteStamp &stamp, const TUploadCall &call)
 {
     // Asked from the transfer's thread, which waits for the answer; the
     // timed save asks nothing and leaves such a file alone.
-    const bool unasked = m_backupRunning;
+    const bool unasked = call.Unasked;
     const TAllowDirectWrite allowDirect = [this, unasked](const std::string &name) {
         bool yes = false;
         if (!unasked)
@@ -1020,18 +1050,30 @@ bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile
     options.AllowDirect = allowDirect;
     options.Expected = &stamp;
     // Asked on this thread, while the transfer waits for the answer.
-    options.AllowChanged = [this, &allowChanged](const std::string &) {
+    options.AllowChanged = [this, unasked, &call](const std::string &) {
         bool yes = false;
-        if (allowChanged)
+        if (!unasked && call.AllowChanged)
             QMetaObject::invokeMethod(
-                this, [&] { yes = allowChanged(); }, Qt::BlockingQueuedConnection);
+                this, [&] { yes = call.AllowChanged(); }, Qt::BlockingQueuedConnection);
         return yes;
     };
+    const QString uploading = QStringLiteral("Uploading %1").arg(remoteFile);
+    if (unasked)
+        ShowDocumentMessage(call.Document, uploading + QStringLiteral("..."), true);
     TUploadResult result;
-    if (!RunTransfer(this, session, QStringLiteral("Uploading %1").arg(remoteFile),
-                     [&](TFtpClient &client) { result = UploadRemoteFile(client, remoteFile, data, options); },
-                     unasked))
+    bool done = false;
+    try {
+        done = RunTransfer(
+            session, uploading,
+            [&](TFtpClient &client) { result = UploadRemoteFile(client, remoteFile, data, options); }, unasked);
+    } catch (...) {
+        ShowDocumentMessage(call.Document, QString(), false);
+        throw;
+    }
+    if (!done) {
+        ShowDocumentMessage(call.Document, QString(), false);
         return false;
+    }
     stamp = result.Stamp;
     QString saved = QStringLiteral("Saved %1").arg(RemoteName(remoteFile));
     if (!result.Removed.empty()) {
@@ -1041,7 +1083,8 @@ bool TCustomMainForm::UploadFile(const QUuid &session, const QString &remoteFile
         saved += QStringLiteral("; removed %1, left on the server by an earlier upload that broke off")
                      .arg(names.join(QStringLiteral(", ")));
     }
-    StatusBar->SetPanelText(6, saved);
+    // The document's news: it goes when another document becomes active.
+    ShowDocumentMessage(call.Document, saved, false);
     // The explorers that show the file's folder show its new size and date.
     for (TFtpBrowserFrame *frame : {FtpExplorer ? FtpExplorer->Frame : nullptr,
                                     ProjectExplorer ? ProjectExplorer->Frame : nullptr})

@@ -15,6 +15,7 @@
 #include "text/VeEditTypes.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -155,7 +156,7 @@ public:
     bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
                       TRemoteStamp &stamp) override;
     bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data, TRemoteStamp &stamp,
-                    const std::function<bool()> &allowChanged) override;
+                    const TUploadCall &call) override;
     void DocumentLoadFailed(QWidget *document, const QString &message) override;
 
     // The file dialogs; tests replace them. Each returns the chosen names,
@@ -349,6 +350,13 @@ private:
     QString m_checkedFile;
     QPointer<TEditorForm> m_checkedForm;
     bool m_backupRunning = false;
+    // The accounts the documents were opened with, as "name" (host): an
+    // account deleted since is still named.
+    mutable QMap<QUuid, QString> m_accountLabels;
+    QString AccountLabel(const QUuid &session) const;
+    // One whole-file transfer of a document (see UploadFile).
+    bool RunTransfer(const QUuid &session, const QString &text, const std::function<void(TFtpClient &)> &transfer,
+                     bool unasked);
     bool m_backupWaiting = false;
     int m_backupsPutOff = 0;
     bool m_activating = false;

@@ -79,13 +79,20 @@ public:
     // already been shown to the user and returns false. stamp is the file on
     // the server as the document read or last wrote it: a download or upload
     // sets it; an upload first compares it with the server's file and, where
-    // that has changed, writes only when allowChanged (called on this thread)
-    // says yes.
+    // that has changed, writes only when the call's AllowChanged (called on
+    // this thread) says yes. An unasked upload (the timed save's) shows no
+    // window, takes no focus and asks nothing: its failure is raised, with
+    // its reason, instead of shown.
+    struct TUploadCall {
+        const QWidget *Document = nullptr; // whose status-bar message the outcome is
+        bool Unasked = false;
+        std::function<bool()> AllowChanged;
+    };
     virtual QString AccountHostName(const QUuid &session) const = 0;
     virtual bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data,
                               TRemoteStamp &stamp) = 0;
     virtual bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data,
-                            TRemoteStamp &stamp, const std::function<bool()> &allowChanged) = 0;
+                            TRemoteStamp &stamp, const TUploadCall &call) = 0;
 
     // A file read in the background into a document could not be read: the
     // document is empty and cannot be saved; the host takes it away (later,

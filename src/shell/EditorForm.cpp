@@ -470,6 +470,19 @@ bool TEditorForm::DiskChangeDeclined() const
     return m_declinedDisk.Time.isValid() && ReadDiskStamp() == m_declinedDisk;
 }
 
+TEditorForm::TDiskStamp TEditorForm::LoadedDiskStamp() const
+{
+    return TDiskStamp{m_lastWriteDateTime, m_diskSize, m_diskInode, m_diskTimeNs};
+}
+
+void TEditorForm::SetLoadedDiskStamp(const TDiskStamp &stamp)
+{
+    m_lastWriteDateTime = stamp.Time;
+    m_diskSize = stamp.Size;
+    m_diskInode = stamp.Inode;
+    m_diskTimeNs = stamp.TimeNs;
+}
+
 void TEditorForm::RememberDiskState()
 {
     m_declinedDisk = TDiskStamp();
@@ -974,23 +987,38 @@ QString TEditorForm::BackupFile()
 
 bool TEditorForm::DoUploadFile()
 {
+    // The timed save's upload shows no window, so the user may save while it
+    // runs: one upload of a document at a time.
+    if (TransferRunning()) {
+        m_host.ShowDocumentMessage(
+            this, QStringLiteral("%1 is being uploaded; save it again when that is done").arg(m_remoteFile), false);
+        return false;
+    }
     // The document's own encoding, byte-order mark and line breaks, as a
     // local save writes them.
     QByteArray data;
     if (!SaveToBytes(data))
         return false;
+    const std::uint64_t textStamp = Editor->Lines()->TextStamp();
+    const TVeStoredForm storedForm = StoredForm();
     bool done;
     {
         const TTransferCount transfer(m_transfers);
+        TDocumentHost::TUploadCall call;
+        call.Document = this;
+        call.Unasked = m_unasked;
         // Another change on the server is overwritten only when the user
         // says so, as for a local file.
-        done = m_host.UploadFile(m_session, m_remoteFile, data, m_remoteStamp, [this] {
+        call.AllowChanged = [this] {
             return !m_unasked && QuestionDefaultNo(OverwriteChangedQuestion(m_remoteFile)) == mrYes;
-        });
+        };
+        done = m_host.UploadFile(m_session, m_remoteFile, data, m_remoteStamp, call);
     }
     if (!done)
         return false; // shown by the host; the document stays modified
-    PostSaveFile();
+    // What was typed while the upload ran is not on the server yet.
+    if (Editor->Lines()->TextStamp() == textStamp && StoredForm() == storedForm)
+        PostSaveFile();
     return true;
 }
 

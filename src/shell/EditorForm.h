@@ -95,6 +95,22 @@ public:
     // still as it was then (a further change of it is asked about anew).
     void DeclineDiskChange();
     bool DiskChangeDeclined() const;
+    // A local file's time, size and identity.
+    struct TDiskStamp {
+        QDateTime Time;
+        qint64 Size = -1;
+        quint64 Inode = 0;
+        qint64 TimeNs = 0;
+        bool operator==(const TDiskStamp &) const = default;
+    };
+    // The file as it is now (no Time: not there).
+    TDiskStamp ReadDiskStamp() const;
+    // The file as the window last loaded or saved it, which the check for
+    // another program's change compares with. A text put back into the
+    // window that was based on an older state of the file takes that state,
+    // so that its save asks before it writes over the change.
+    TDiskStamp LoadedDiskStamp() const;
+    void SetLoadedDiskStamp(const TDiskStamp &stamp);
 
     // Preview parameters ("name=value" entries).
     TRequestMethod RequestMethod = rmGet;
@@ -245,15 +261,6 @@ private:
     static std::unique_ptr<TVeBackgroundRead> TakePreRead(const QString &fileName);
     // Notes the local file's time, size and identity as loaded or saved.
     void RememberDiskState();
-    // The local file's time, size and identity as they are now.
-    struct TDiskStamp {
-        QDateTime Time;
-        qint64 Size = -1;
-        quint64 Inode = 0;
-        qint64 TimeNs = 0;
-        bool operator==(const TDiskStamp &) const = default;
-    };
-    TDiskStamp ReadDiskStamp() const;
     // Asks what to do with characters the encoding cannot carry; false when
     // the user cancelled.
     bool ConfirmEncoding(TVeLossPolicy &loss);

@@ -4,24 +4,134 @@
 #include "settings/MessageBoxes.h"
 #include "shell/CustomMainForm.h"
 #include "shell/EditorForm.h"
+#include "shell/EditorModule.h"
 #include "text/VeKeptText.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextStream>
+
+namespace {
+
+TVeKeptDisk DiskOf(const TEditorForm::TDiskStamp &stamp)
+{
+    TVeKeptDisk disk;
+    if (!stamp.Time.isValid())
+        return disk;
+    disk.TimeMs = stamp.Time.toMSecsSinceEpoch();
+    disk.Size = stamp.Size;
+    disk.Inode = stamp.Inode;
+    disk.TimeNs = stamp.TimeNs;
+    return disk;
+}
+
+TEditorForm::TDiskStamp DiskStampOf(const TVeKeptDisk &disk)
+{
+    return TEditorForm::TDiskStamp{QDateTime::fromMSecsSinceEpoch(disk.TimeMs, Qt::UTC), disk.Size, disk.Inode,
+                                   disk.TimeNs};
+}
+
+QString KeptCanonicalName(const QString &name)
+{
+    const QFileInfo info(name);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The window that shows the local file, if any.
+TEditorForm *KeptFileWindow(TCustomMainForm &mainForm, const QString &fileName)
+{
+    const QString name = KeptCanonicalName(fileName);
+    for (TEditorForm *form : mainForm.DocumentWindows())
+        if (form->IsLocalFile() && !form->IsNewDocument() && !form->LocalFile().isEmpty() &&
+            KeptCanonicalName(form->LocalFile()) == name)
+            return form;
+    return nullptr;
+}
+
+// Where a kept text goes: the window of its file when that holds nothing
+// unsaved of its own (a new window when none shows the file), else a new
+// document, so that no text that is in a window is put over.
+TEditorForm *WindowFor(TCustomMainForm &mainForm, const TVeKeptText &kept, TVeKeptFileState state)
+{
+    if (state == kfsNoFile || state == kfsGone)
+        return mainForm.NewDocument();
+    if (TEditorForm *open = KeptFileWindow(mainForm, kept.FileName))
+        return open->Editor->Modified() || !open->TextComplete() ? mainForm.NewDocument() : open;
+    return mainForm.LoadFile(kept.FileName);
+}
+
+void PutBack(TEditorForm &form, const TVeKeptText &kept, TVeKeptFileState state)
+{
+    const bool ownFile = !form.IsNewDocument() && form.IsLocalFile();
+    if (form.IsNewDocument() && !kept.Caption.isEmpty() && !kept.Caption.startsWith(u'{'))
+        form.SetNewDocument(kept.Caption);
+    PutKeptText(kept, *form.Editor->Lines());
+    // The undo history of the window's text does not apply to this one.
+    form.Editor->ClearUndo();
+    TVeCustomHighlighter *highlighter = nullptr;
+    if (EditorModule)
+        for (TVeCustomHighlighter *candidate : EditorModule->Highlighters())
+            if (TEditorModule::ComponentName(candidate) == kept.Highlighter)
+                highlighter = candidate;
+    // The document's own highlighter (none where it had none); one this
+    // program no longer has leaves the window's choice.
+    if (kept.HasForm && (highlighter || kept.Highlighter.isEmpty()))
+        form.Editor->SetHighlighter(highlighter);
+    if (ownFile && state == kfsChanged) {
+        // The text was based on the file as it was: its save asks before it
+        // writes over what another program changed since, as for any such
+        // change. That change is not offered for reloading (the offer told
+        // of it, and a reload would drop the text just put back).
+        TEditorForm::TDiskStamp stamp = DiskStampOf(kept.Disk);
+        if (!stamp.Time.isValid() || stamp == form.ReadDiskStamp())
+            stamp = TEditorForm::TDiskStamp{form.ReadDiskStamp().Time, -1, 0, 0}; // no file has this stamp
+        form.SetLoadedDiskStamp(stamp);
+        form.DeclineDiskChange();
+    }
+    form.Editor->SetModified(true);
+    form.DoEditorChange();
+    form.UpdateStatusBar();
+}
+
+} // namespace
 
 int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
 {
     int kept = 0;
     for (TEditorForm *form : forms) {
-        if (!form->Editor->Modified())
+        if (!form->Editor->Modified() || !form->TextComplete())
             continue;
         const bool ownFile = form->IsLocalFile() && !form->IsNewDocument();
-        QString caption = form->Caption();
-        if (caption.endsWith(u'*'))
-            caption.chop(1); // the mark of a changed document
-        if (!KeepText(ownFile ? form->LocalFile() : QString(), caption, form->Editor->Text()).isEmpty())
+        TVeKeptText text;
+        text.FileName = ownFile ? form->LocalFile() : QString();
+        text.Caption = form->Caption();
+        if (text.Caption.endsWith(u'*'))
+            text.Caption.chop(1); // the mark of a changed document
+        TakeKeptText(*form->Editor->Lines(), text);
+        if (TVeCustomHighlighter *highlighter = form->Editor->Highlighter())
+            text.Highlighter = TEditorModule::ComponentName(highlighter);
+        if (ownFile) {
+            // What the text is based on: the file as the window loaded or
+            // saved it, with its bytes where it is still so.
+            const TEditorForm::TDiskStamp loaded = form->LoadedDiskStamp();
+            text.Disk = DiskOf(loaded);
+            if (text.Disk.Known() && form->ReadDiskStamp() == loaded)
+                text.Disk.Digest = FileDigest(text.FileName);
+        }
+        QString failure;
+        if (!KeepText(text, &failure).isEmpty()) {
             ++kept;
+            continue;
+        }
+        // Nobody may be there to see a window: the terminal hears of it, and
+        // the next start says it where a note still fits.
+        QTextStream(stderr) << QStringLiteral("The unsaved text of \"%1\" could not be kept: %2\n")
+                                   .arg(text.Caption, failure);
+        NoteTextNotKept(text.Caption, failure);
     }
     return kept;
 }
@@ -29,29 +139,41 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
 void OfferKeptTexts(TCustomMainForm &mainForm)
 {
     for (const TVeKeptText &kept : FindKeptTexts()) {
+        if (!kept.Lost.isEmpty()) {
+            Warning(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran on "
+                                   "went away. Its unsaved text could not be kept: %2")
+                        .arg(kept.Caption, kept.Lost));
+            DropKeptText(kept);
+            continue;
+        }
         const QString name = kept.FileName.isEmpty() ? kept.Caption : kept.FileName;
+        const TVeKeptFileState state = KeptFileState(kept);
+        QString since;
+        if (state == kfsChanged)
+            since = QStringLiteral("\n\n\"%1\" has been changed by another program since then: the kept text does not "
+                                   "hold that change, and saving it over the file asks first.")
+                        .arg(kept.FileName);
+        else if (state == kfsGone)
+            since = QStringLiteral("\n\n\"%1\" is no longer on disk: the text opens as a new document.")
+                        .arg(kept.FileName);
         const int answer =
             Question(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran "
-                                    "on went away. Its unsaved text was kept.\n\n"
+                                    "on went away. Its unsaved text was kept.%3\n\n"
                                     "Do you want to open it now?\n"
                                     "Yes: open it, changed and not yet saved.\n"
                                     "No: leave it for the next start (it stays in \"%2\").")
-                         .arg(name, kept.Path));
+                         .arg(name, kept.Path, since));
         if (answer != mrYes)
             continue;
-        QPointer<TEditorForm> form =
-            !kept.FileName.isEmpty() && QFileInfo(kept.FileName).isFile() ? mainForm.LoadFile(kept.FileName)
-                                                                           : nullptr;
-        if (!form)
-            form = mainForm.NewDocument();
+        QPointer<TEditorForm> form = WindowFor(mainForm, kept, state);
         // A large file is read in the background: the kept text goes in once
         // the read is done.
         while (form && form->Loading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!form)
-            continue;
-        form->Editor->SetText(kept.Text);
-        form->Editor->SetModified(true);
+        if (!form || !form->TextComplete())
+            continue; // the text stays kept; the failure was shown
+        PutBack(*form, kept, state);
+        // Only now is the text in a window that holds it.
         DropKeptText(kept);
     }
 }

@@ -1,83 +1,312 @@
 #include "text/VeKeptText.h"
 
+#include "platform/UserFolder.h"
+#include "text/VeEditStringList.h"
 #include "text/VeFileSave.h"
+#include "text/VeTextCodec.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::mutex g_folderMutex;
-QString g_folder;
+std::mutex g_foldersMutex;
+QStringList g_folders;
 
-constexpr char kHead[] = "vantora unsaved text 1";
+// The first version kept the text alone, as UTF-8 with CR LF breaks; the
+// second keeps it as UTF-16 (every code unit, paired or not) with the
+// document's own breaks, and how it is stored.
+constexpr char kHead1[] = "vantora unsaved text 1";
+constexpr char kHead2[] = "vantora unsaved text 2";
 constexpr char kEnd[] = ".unsaved";
 
-} // namespace
-
-void SetKeptTextFolder(const QString &folder)
+QByteArray Encoded(const QString &text)
 {
-    std::lock_guard lock(g_folderMutex);
-    g_folder = folder;
+    return text.toUtf8().toPercentEncoding();
 }
 
-QString KeptTextFolder()
+QString Decoded(const QByteArray &value)
 {
-    {
-        std::lock_guard lock(g_folderMutex);
-        if (!g_folder.isEmpty())
-            return g_folder;
-    }
-    return UserCacheFolder(QStringLiteral("unsaved"));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
 }
 
-QString KeepText(const QString &fileName, const QString &caption, const QString &text)
+QString SystemReason(int error)
 {
-    const QString folder = KeptTextFolder();
-    if (!QDir().mkpath(folder))
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes the folder (private to the user) and writes the bytes whole to a new
+// file in it; the file's name, or empty with the reason.
+QString WriteNew(const QString &folder, const QString &base, const QByteArray &bytes, QString &failure)
+{
+    if (!QDir().mkpath(folder)) {
+        failure = QStringLiteral("%1 cannot be made").arg(folder);
         return QString();
+    }
     // Only the user reads what is kept.
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QString base = fileName.isEmpty() ? QStringLiteral("untitled") : QFileInfo(fileName).fileName();
     QTemporaryFile file(folder + u'/' + base + QStringLiteral(".XXXXXX") + QLatin1String(kEnd));
     file.setAutoRemove(true);
-    if (!file.open())
+    if (!file.open()) {
+        failure = QStringLiteral("%1: %2").arg(folder, file.errorString());
         return QString();
+    }
     ::fchmod(file.handle(), 0600);
-    const QByteArray bytes = QByteArray(kHead) + "\nfile " + fileName.toUtf8().toPercentEncoding() + "\ncaption " +
-                             caption.toUtf8().toPercentEncoding() + "\nend\n" + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        return QString();
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        failure = QStringLiteral("%1: %2").arg(folder, errno ? SystemReason(errno) : file.errorString());
+        return QString(); // the part written goes with the object
+    }
     file.setAutoRemove(false);
     return file.fileName();
 }
 
+QString BaseName(const QString &fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("untitled") : QFileInfo(fileName).fileName();
+}
+
+TVeKeptDisk ParseDisk(const QByteArray &value)
+{
+    const QList<QByteArray> parts = value.split(' ');
+    TVeKeptDisk disk;
+    if (parts.size() != 5)
+        return disk;
+    bool ok[4] = {};
+    disk.TimeMs = parts[0].toLongLong(&ok[0]);
+    disk.Size = parts[1].toLongLong(&ok[1]);
+    disk.Inode = parts[2].toULongLong(&ok[2]);
+    disk.TimeNs = parts[3].toLongLong(&ok[3]);
+    disk.Digest = parts[4] == "-" ? QByteArray() : QByteArray::fromHex(parts[4]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+        disk = TVeKeptDisk();
+    return disk;
+}
+
+bool ReadKept(const QString &path, TVeKeptText &kept)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.indexOf("\nend\n");
+    if (end < 0)
+        return false;
+    const QList<QByteArray> head = bytes.left(end).split('\n');
+    if (head.isEmpty() || (head[0] != kHead1 && head[0] != kHead2))
+        return false;
+    const bool second = head[0] == kHead2;
+    bool hasFile = false, hasCaption = false;
+    int encoding = -1, breaks = -1, bom = -1;
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const QByteArray &line = head[i];
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray key = space < 0 ? line : line.left(space);
+        const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1);
+        if (key == "file") {
+            kept.FileName = Decoded(value);
+            hasFile = true;
+        } else if (key == "caption") {
+            kept.Caption = Decoded(value);
+            hasCaption = true;
+        } else if (second && key == "encoding") {
+            encoding = value.toInt();
+        } else if (second && key == "bom") {
+            bom = value.toInt();
+        } else if (second && key == "breaks") {
+            breaks = value.toInt();
+        } else if (second && key == "highlighter") {
+            kept.Highlighter = Decoded(value);
+        } else if (second && key == "disk") {
+            kept.Disk = ParseDisk(value);
+        } else if (second && key == "lost") {
+            kept.Lost = Decoded(value);
+        }
+    }
+    if (!hasFile || !hasCaption)
+        return false;
+    const QByteArray body = bytes.mid(end + 5);
+    if (!second) {
+        kept.Text = QString::fromUtf8(body);
+    } else {
+        if (body.size() % 2)
+            return false;
+        kept.Text.resize(body.size() / 2);
+        for (qsizetype i = 0; i < kept.Text.size(); ++i)
+            kept.Text[i] = QChar(char16_t(quint8(body[2 * i]) | (quint8(body[2 * i + 1]) << 8)));
+        if (kept.Lost.isEmpty()) {
+            if (encoding < seUTF8 || encoding > seAnsi || breaks < ffCRLF || breaks > ffLineSeparator || bom < 0)
+                return false;
+            kept.Form.Encoding = TVeEncoding(encoding);
+            kept.Form.WithBOM = bom != 0;
+            kept.Form.FileFormat = TVeEditFileFormat(breaks);
+            kept.HasForm = true;
+        }
+    }
+    kept.Path = path;
+    return true;
+}
+
+} // namespace
+
+void SetKeptTextFolders(const QStringList &folders)
+{
+    std::lock_guard lock(g_foldersMutex);
+    g_folders = folders;
+}
+
+QStringList KeptTextFolders()
+{
+    {
+        std::lock_guard lock(g_foldersMutex);
+        if (!g_folders.isEmpty())
+            return g_folders;
+    }
+    QStringList folders{UserCacheFolder(QStringLiteral("unsaved")), UserFolderPath() + QStringLiteral("unsaved")};
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        folders.append(QDir::cleanPath(runtime) + QStringLiteral("/vantora-unsaved"));
+    return folders;
+}
+
+void TakeKeptText(const TVeEditStringList &lines, TVeKeptText &kept)
+{
+    QString text;
+    lines.ForEachFileTextPiece([&text](QAnyStringView piece) {
+        piece.visit([&text](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView> ||
+                          std::is_same_v<decltype(view), QLatin1StringView>)
+                text.append(view);
+            else
+                text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
+        });
+    });
+    kept.Text = text;
+    kept.Form = lines.StoredForm();
+    kept.HasForm = true;
+}
+
+void PutKeptText(const TVeKeptText &kept, TVeEditStringList &lines)
+{
+    // The lines keep the breaks the text has; the style for new lines is
+    // the document's, which the text shows unless it has no break at all.
+    lines.SetTextStr(kept.Text);
+    if (!kept.HasForm)
+        return;
+    if (lines.FileFormat() != kept.Form.FileFormat)
+        lines.SetFileFormat(kept.Form.FileFormat);
+    lines.SetEncoding(kept.Form.Encoding);
+    lines.SetWithBOM(kept.Form.WithBOM);
+}
+
+TVeKeptDisk KeptDiskOf(const QString &fileName)
+{
+    TVeKeptDisk disk;
+    struct stat st {
+    };
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return disk;
+    disk.TimeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    disk.Size = st.st_size;
+    disk.Inode = st.st_ino;
+    disk.TimeNs = st.st_mtim.tv_nsec;
+    return disk;
+}
+
+QByteArray FileDigest(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+TVeKeptFileState KeptFileState(const TVeKeptText &kept)
+{
+    if (kept.FileName.isEmpty())
+        return kfsNoFile;
+    const TVeKeptDisk now = KeptDiskOf(kept.FileName);
+    if (!now.Known())
+        return kfsGone;
+    if (!kept.Disk.Known())
+        return kfsChanged;
+    const bool sameBytes = !kept.Disk.Digest.isEmpty() && FileDigest(kept.FileName) == kept.Disk.Digest;
+    if (now.SameStamp(kept.Disk))
+        return kept.Disk.Digest.isEmpty() || sameBytes ? kfsUnchanged : kfsChanged;
+    return sameBytes ? kfsSameBytes : kfsChanged;
+}
+
+QString KeepText(const TVeKeptText &kept, QString *failure)
+{
+    QByteArray bytes = QByteArray(kHead2) + "\nfile " + Encoded(kept.FileName) + "\ncaption " + Encoded(kept.Caption) +
+                       "\nencoding " + QByteArray::number(int(kept.Form.Encoding)) + "\nbom " +
+                       QByteArray::number(kept.Form.WithBOM ? 1 : 0) + "\nbreaks " +
+                       QByteArray::number(int(kept.Form.FileFormat)) + "\nhighlighter " + Encoded(kept.Highlighter);
+    if (kept.Disk.Known())
+        bytes += "\ndisk " + QByteArray::number(kept.Disk.TimeMs) + ' ' + QByteArray::number(kept.Disk.Size) + ' ' +
+                 QByteArray::number(kept.Disk.Inode) + ' ' + QByteArray::number(kept.Disk.TimeNs) + ' ' +
+                 (kept.Disk.Digest.isEmpty() ? QByteArray("-") : kept.Disk.Digest.toHex());
+    bytes += "\nend\n";
+    const qsizetype head = bytes.size();
+    bytes.resize(head + kept.Text.size() * 2);
+    for (qsizetype i = 0; i < kept.Text.size(); ++i) {
+        const char16_t unit = kept.Text[i].unicode();
+        bytes[head + 2 * i] = char(unit & 0xFF);
+        bytes[head + 2 * i + 1] = char(unit >> 8);
+    }
+    QString reason;
+    for (const QString &folder : KeptTextFolders()) {
+        const QString path = WriteNew(folder, BaseName(kept.FileName), bytes, reason);
+        if (!path.isEmpty())
+            return path;
+    }
+    if (failure)
+        *failure = reason;
+    return QString();
+}
+
+bool NoteTextNotKept(const QString &caption, const QString &reason)
+{
+    const QByteArray bytes = QByteArray(kHead2) + "\nfile \ncaption " + Encoded(caption) + "\nlost " +
+                             Encoded(reason) + "\nend\n";
+    QString failure;
+    for (const QString &folder : KeptTextFolders())
+        if (!WriteNew(folder, QStringLiteral("lost"), bytes, failure).isEmpty())
+            return true;
+    return false;
+}
+
 std::vector<TVeKeptText> FindKeptTexts()
 {
-    const QDir folder(KeptTextFolder());
-    std::vector<TVeKeptText> result;
-    for (const QFileInfo &entry :
-         folder.entryInfoList({QStringLiteral("*") + QLatin1String(kEnd)}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        const QList<QByteArray> head = bytes.left(bytes.indexOf("\nend\n") + 1).split('\n');
-        if (head.size() < 4 || head[0] != kHead || !head[1].startsWith("file ") || !head[2].startsWith("caption "))
-            continue;
-        const qsizetype body = bytes.indexOf("\nend\n") + 5;
-        result.push_back(TVeKeptText{QString::fromUtf8(QByteArray::fromPercentEncoding(head[1].mid(5))),
-                                     QString::fromUtf8(QByteArray::fromPercentEncoding(head[2].mid(8))),
-                                     QString::fromUtf8(bytes.mid(body)), entry.filePath()});
+    std::vector<std::pair<QDateTime, TVeKeptText>> found;
+    for (const QString &folder : KeptTextFolders()) {
+        for (const QFileInfo &entry : QDir(folder).entryInfoList({QStringLiteral("*") + QLatin1String(kEnd)},
+                                                                 QDir::Files | QDir::Hidden)) {
+            TVeKeptText kept;
+            if (ReadKept(entry.filePath(), kept))
+                found.emplace_back(entry.lastModified(), std::move(kept));
+        }
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<TVeKeptText> result;
+    for (auto &entry : found)
+        result.push_back(std::move(entry.second));
     return result;
 }
 

@@ -31,7 +31,7 @@ public:
     using TMainForm::TMainForm;
 
     bool UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &data, TRemoteStamp &,
-                    const std::function<bool()> &) override
+                    const TUploadCall &) override
     {
         Uploads.append(remoteFile);
         UploadedData = data;

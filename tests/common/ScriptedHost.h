@@ -72,11 +72,11 @@ public:
         return true;
     }
     bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data, TRemoteStamp &stamp,
-                    const std::function<bool()> &allowChanged) override
+                    const TUploadCall &call) override
     {
         if (failTransfers)
             return false;
-        if (stamp.Known() && StampOf(session, remoteFile) != stamp && !allowChanged())
+        if (stamp.Known() && StampOf(session, remoteFile) != stamp && !call.AllowChanged())
             return false;
         server[{session, remoteFile}] = data;
         stamp = StampOf(session, remoteFile);

@@ -15,6 +15,9 @@
 #   --answerless=CMD:K     the K-th command CMD is carried out, then the
 #                          connection closes before the reply
 #   --slow=BYTES           data flows at most BYTES a second
+#   --no-size, --no-mdtm   SIZE or MDTM is not implemented (502)
+#   --hide-dot-names       names starting with "." are in no listing, even
+#                          when asked for by name
 # SIGUSR1 closes every control connection, then prints "dropped" as a line.
 # A line "configure OPTION..." on the standard input replaces the options (as
 # if the server had been started with those), then prints "configured".
@@ -108,6 +111,17 @@ class MemoryFile(io.BytesIO):
 
 
 class TestFS(AbstractedFS):
+    def listdir(self, path):
+        names = super().listdir(path)
+        if OPTIONS.get("hide-dot-names"):
+            names = [name for name in names if not name.startswith(".")]
+        return names
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        if OPTIONS.get("hide-dot-names"):
+            listing = [name for name in listing if not name.startswith(".")]
+        return super().format_list(basedir, listing, ignore_err)
+
     def open(self, filename, mode):
         if "w" in mode and OPTIONS.get("no-new-files") and not os.path.exists(filename):
             raise PermissionError(errno.EACCES, "No new files here")
@@ -136,6 +150,9 @@ class TestHandler(FTPHandler):
     counts = {}
 
     def pre_process_command(self, line, cmd, arg):
+        if (cmd == "SIZE" and OPTIONS.get("no-size")) or (cmd == "MDTM" and OPTIONS.get("no-mdtm")):
+            self.respond("502 Command not implemented.")
+            return
         rule = OPTIONS.get("drop-on")
         if rule:
             name, nth = rule.split(":")

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace ftptransfer_test {
@@ -380,6 +381,83 @@ TEST_F(FtpTransferTest, FilesOfTheUserThatBearTheUploadsNamesAreLeftAlone)
         folder.sort();
         EXPECT_EQ(folder, QStringList({QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload"),
                                        QStringLiteral(".page.php.upload.1"), QStringLiteral("page.php")}));
+    }
+}
+
+// A name beside the file is taken for the upload only when the server says
+// that nothing bears it. Where it cannot say (no SIZE, no MDTM, and dot names
+// hidden from its listings), the upload takes a name of its own that no file
+// of the user's bears, and leaves nothing behind.
+TEST_F(FtpTransferTest, ANameIsTakenAsFreeOnlyWhenTheServerSaysSo)
+{
+    const std::vector<std::vector<std::string>> servers = {
+        {"--no-size"},
+        {"--no-size", "--hide-dot-names"},
+        {"--no-size", "--no-mdtm", "--hide-dot-names"},
+        {"--no-size", "--no-mdtm", "--hide-dot-names", "--refuse-rename-over"},
+    };
+    for (const std::vector<std::string> &options : servers) {
+        std::string trace;
+        for (const std::string &option : options)
+            trace += option + ' ';
+        SCOPED_TRACE(trace);
+        Serve(options);
+        for (const QString &name : Folder())
+            ASSERT_TRUE(QFile::remove(ServedPath(name)));
+        Write(QStringLiteral("page.php"), kOld);
+        Write(QStringLiteral(".page.php.upload"), "mine: upload");
+        Write(QStringLiteral(".page.php.previous"), "mine: previous");
+        UploadRemoteFile(client, kPage, kNew);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), QByteArray("mine: upload"));
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), QByteArray("mine: previous"));
+        EXPECT_EQ(Folder(), QStringList({QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload"),
+                                         QStringLiteral("page.php")}));
+    }
+}
+
+// Without MDTM the server shows a file's time only to the minute of its
+// listing: a change of the same size made within it is found by the bytes,
+// and not written over unasked. An unchanged file is written without a
+// question.
+TEST_F(FtpTransferTest, WithoutExactTimesASameSizeChangeIsFoundByItsBytes)
+{
+    for (const std::vector<std::string> &serverOptions :
+         std::vector<std::vector<std::string>>{{"--no-mdtm"}, {"--no-mdtm", "--no-size"}}) {
+        SCOPED_TRACE(serverOptions.size());
+        Serve(serverOptions);
+        Write(QStringLiteral("page.php"), kOld);
+        QByteArray data;
+        TRemoteStamp stamp;
+        DownloadRemoteFile(client, kPage, data, &stamp);
+        EXPECT_FALSE(stamp.Exact);
+        EXPECT_FALSE(stamp.Digest.empty());
+
+        std::vector<std::string> asked;
+        TUploadOptions options;
+        options.Expected = &stamp;
+        options.AllowChanged = [&](const std::string &name) {
+            asked.push_back(name);
+            return false;
+        };
+        TUploadResult result = UploadRemoteFile(client, kPage, kNew, options);
+        EXPECT_TRUE(asked.empty());
+        stamp = result.Stamp;
+
+        // Someone else writes as many bytes, and the file keeps its time.
+        struct stat before {
+        };
+        const QByteArray path = QFile::encodeName(ServedPath(QStringLiteral("page.php")));
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        QByteArray theirs = kNew;
+        theirs[1000] = 't';
+        Write(QStringLiteral("page.php"), theirs);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+        EXPECT_THROW(UploadRemoteFile(client, kPage, QByteArray("mine"), options), EFtpDeclined);
+        EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), theirs);
     }
 }
 

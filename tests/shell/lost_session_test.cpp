@@ -186,7 +186,11 @@ protected:
         QFile keptFile(kept);
         ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
         const QByteArray keptBytes = keptFile.readAll();
-        EXPECT_TRUE(keptBytes.contains("x" + kText.trimmed())) << keptBytes.toStdString();
+        // The text follows the head as UTF-16, with the document's own breaks.
+        const QByteArray body = keptBytes.mid(keptBytes.indexOf("\nend\n") + 5);
+        const QString keptText =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(body.constData()), body.size() / 2);
+        EXPECT_EQ(keptText, QString::fromUtf8("x" + kText)) << keptBytes.toStdString();
         QFile onDisk(file);
         ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
         EXPECT_EQ(onDisk.readAll(), kText);
@@ -200,6 +204,13 @@ protected:
         while (!Kept().isEmpty() && !deadline.hasExpired())
             QThread::msleep(100);
         EXPECT_TRUE(Kept().isEmpty()) << "once opened, the kept text goes";
+
+        // Saved as it was: with its own line breaks.
+        Key(m_main, QStringLiteral("ctrl+s"));
+        EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php]"))) << "the save did not happen";
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), "x" + kText);
     }
 
     QTemporaryDir m_home;
