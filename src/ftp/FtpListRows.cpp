@@ -1,6 +1,8 @@
 #include "ftp/FtpListRows.h"
 
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 
 #include <algorithm>
 #include <iterator>
@@ -24,11 +26,25 @@ std::string PermissionsOf(const TFtpListEntry &entry)
     return entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions;
 }
 
-// Upper-case comparison of two ASCII-or-not texts by UTF-16 units, as the
-// texts show.
-bool UpperLess(const QString &a, const QString &b)
+// The description of a type. The database reads it from the type's own file
+// each time it is asked: it is kept here once read.
+QString CommentOf(const QMimeType &type)
 {
-    return a.toUpper() < b.toUpper();
+    static QMutex mutex;
+    static QHash<QString, QString> comments;
+    const QMutexLocker lock(&mutex);
+    auto comment = comments.find(type.name());
+    if (comment == comments.end())
+        comment = comments.insert(type.name(), type.comment());
+    return *comment;
+}
+
+// The Type column's text in upper case (its sort key).
+const QString &UpperType(const TFtpRow &row)
+{
+    if (row.UpperTypeText.isNull())
+        row.UpperTypeText = FtpRowType(row).toUpper();
+    return row.UpperTypeText;
 }
 
 bool UpperLess(const std::string &a, const std::string &b)
@@ -85,6 +101,7 @@ void TFtpRow::Reset(const TFtpListEntry &entry)
     UpperName = Name.toUpper();
     DateKey = DateKeyOf(Entry.ModifiedDate);
     TypeText = QString();
+    UpperTypeText = QString();
 }
 
 QString FtpTypeName(const QString &name, TFtpItemType kind)
@@ -92,8 +109,9 @@ QString FtpTypeName(const QString &name, TFtpItemType kind)
     if (kind == ditDirectory)
         return QStringLiteral("Folder");
     const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isDefault() && !type.comment().isEmpty())
-        return type.comment();
+    if (!type.isDefault())
+        if (const QString comment = CommentOf(type); !comment.isEmpty())
+            return comment;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == name.size() - 1)
         return QStringLiteral("Unknown File");
@@ -157,7 +175,7 @@ bool TFtpRowOrder::Less(const TFtpRow &a, const TFtpRow &b) const
     case flcPermissions:
         return UpperLess(PermissionsOf(a.Entry), PermissionsOf(b.Entry));
     case flcType:
-        return UpperLess(FtpRowType(a), FtpRowType(b));
+        return UpperType(a) < UpperType(b);
     default:
         return false;
     }
@@ -207,7 +225,7 @@ void TFtpRowsBuilder::Add(const TFtpListEntry &entry)
     }
     const TFtpRow &row = m_piece->emplace_back(entry);
     if (m_order.Column == flcType)
-        FtpRowType(row); // sorted by it here: made here
+        UpperType(row); // sorted by it here: made here
 }
 
 void TFtpRowsBuilder::Seal()

@@ -35,6 +35,7 @@ struct TFtpRow {
     // The Type column's text ("Folder", "-> target", the file type), made when
     // first asked for; see FtpRowType.
     mutable QString TypeText;
+    mutable QString UpperTypeText; // its sort key, made when first sorted by it
 
     explicit TFtpRow(const TFtpListEntry &entry);
     // The entry listed again (after an upload changed the file, a rename).
