@@ -34,7 +34,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -266,8 +266,9 @@ void BM_ExplorerConnectList50kBesideCurl(benchmark::State &state)
     // On the screen, as the user has it: the rows are painted as they come.
     frame->show();
     double firstRows = -1;
-    const QMetaObject::Connection watch = QObject::connect(
-        frame->RemoteView->model(), &QAbstractItemModel::rowsInserted, frame.get(), [&] {
+    // A new listing's first rows replace the old ones (a reset of the model).
+    const QMetaObject::Connection watch =
+        QObject::connect(frame->RemoteView->model(), &QAbstractItemModel::modelReset, frame.get(), [&] {
             if (firstRows < 0)
                 firstRows = double(clock.nsecsElapsed()) / 1e6;
         });

@@ -22,7 +22,9 @@
 //       client leaves (and each program then starts on a fresh server).
 //
 // A key is a keysym, with modifiers before it joined by "+" (ctrl+End,
-// ctrl+s, shift+ctrl+Home).
+// ctrl+s, shift+ctrl+Home), or "click": a click of the first mouse button
+// where the pointer is, after which the pointer leaves for the screen's
+// bottom right corner (so that no hover or tool tip changes the screen later).
 //
 // Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys),
 // --until-still 1 (settle: also ends once nothing at all has changed for
@@ -270,13 +272,21 @@ int Keys(ScreenReader &screen, const Options &options, int count, char **keys)
 // (a run that fills a list piece by piece, to its last piece painted).
 int Settle(ScreenReader &screen, const Options &options, const char *key)
 {
+    const bool click = std::strcmp(key, "click") == 0;
     std::vector<KeyCode> codes;
-    if (!KeyCodes(screen.display, key, codes))
+    if (!click && !KeyCodes(screen.display, key, codes))
         return 2;
     std::vector<std::uint32_t> previous, now;
     screen.Grab(previous);
     const Clock::time_point start = Clock::now();
-    Press(screen.display, codes);
+    if (click) {
+        XTestFakeButtonEvent(screen.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(screen.display, 1, False, CurrentTime);
+        XTestFakeMotionEvent(screen.display, -1, screen.width - 1, screen.height - 1, CurrentTime);
+        XFlush(screen.display);
+    } else {
+        Press(screen.display, codes);
+    }
     double firstChange = -1, lastChange = -1;
     for (;;) {
         screen.Grab(now);

@@ -15,8 +15,10 @@
 #                     processors only (taskset -c CPUS, e.g. 0,1)
 #     --pin-stress N  with --pin: N stress-ng CPU workers on the same
 #                     processors for the whole run (installed when missing)
+#     --stress N      every case again with N stress-ng CPU workers on all
+#                     processors beside it (installed when missing)
 #   cases: big100 big1g ctrlend save start typing nowrap memory findfiles
-#          preview (all when none is named)
+#          preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
@@ -33,6 +35,11 @@
 #                   files) over /usr/include, from Return in the filled dialog
 #                   to the last result painted, beside rg -j1 -F -n and
 #                   grep -rFn (their output to a file) in turns
+#   ftp             the FTP Explorer on a folder of 50,000 files served by
+#                   pyftpdlib on loopback: from the click on Connect to the
+#                   whole list and its "50000 Items" painted, beside curl
+#                   fetching the same listing into a file (connect, log-in,
+#                   LIST), in turns
 #   preview         F9 on a page of a project served by the built-in server:
 #                   from the key to the page painted, the first preview (the
 #                   browser engine starting) beside the second one in the same
@@ -57,6 +64,7 @@ display=58
 keycount=40
 pin=
 pin_stress=0
+stress=0
 cases=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -68,12 +76,13 @@ while [ $# -gt 0 ]; do
     --big) big=$2; shift ;;
     --pin) pin=$2; shift ;;
     --pin-stress) pin_stress=$2; shift ;;
+    --stress) stress=$2; shift ;;
     -h | --help) sed -n '2,30p' "$0"; exit 0 ;;
     *) cases+=("$1") ;;
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend save start typing nowrap memory findfiles preview)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend save start typing nowrap memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -85,7 +94,9 @@ command -v xterm > /dev/null || need+=(xterm)
 command -v vim > /dev/null || need+=(vim)
 command -v geany > /dev/null || need+=(geany)
 command -v xdotool > /dev/null || need+=(xdotool)
-[ -n "$pin" ] && [ "$pin_stress" -gt 0 ] && ! command -v stress-ng > /dev/null && need+=(stress-ng)
+{ [ -n "$pin" ] && [ "$pin_stress" -gt 0 ] || [ "$stress" -gt 0 ]; } && ! command -v stress-ng > /dev/null && need+=(stress-ng)
+command -v curl > /dev/null || need+=(curl)
+/usr/bin/python3 -c 'import pyftpdlib' 2> /dev/null || need+=(python3-pyftpdlib)
 [ -f /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 [ -f /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
 [ -f /usr/share/php/tcpdf/tcpdf.php ] || need+=(php-tcpdf)
@@ -100,6 +111,7 @@ cleanup()
 {
     for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
     [ -n "${holder:-}" ] && kill "$holder" 2> /dev/null
+    [ -n "${ftp_server:-}" ] && kill "$ftp_server" 2> /dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2> /dev/null
     rm -rf "$work"
 }
@@ -354,6 +366,59 @@ preview_side()
     echo "$(field first_change "$first") $(field last_change "$first") $(field last_change "$second")"
 }
 
+# The FTP case's server: pyftpdlib (anonymous, read-only) on loopback serving
+# a folder "many" of 50,000 small files under names of the usual web types.
+ftp_serve()
+{
+    [ -n "${ftp_server:-}" ] && return
+    mkdir -p "$work/ftp/many"
+    /usr/bin/python3 - "$work/ftp/many" << 'EOF'
+import sys
+extensions = ["php", "html", "css", "js", "txt", "png", "inc", "json"]
+for i in range(50000):
+    with open("%s/page-%05d.%s" % (sys.argv[1], i, extensions[i % 8]), "wb") as f:
+        f.write(b"x" * (i % 4096))
+EOF
+    ftp_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$ftp_port" -d "$work/ftp" > "$work/ftp.log" 2>&1 &
+    ftp_server=$!
+    for _ in $(seq 50); do curl -s "ftp://127.0.0.1:$ftp_port/" > /dev/null && break; sleep 0.1; done
+}
+
+# The program started with an account of that server stored (its folder
+# "many"), the FTP Explorer opened from the View menu and the account chosen
+# (the places are those of a fresh layout on this screen), then the click on
+# Connect timed to the last change of the screen. Prints the seconds, or "-".
+ftp_side()
+{
+    local home out pid
+    home=$(mktemp -d "$work/vantora.XXXXXX")
+    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
+    chmod 700 "$home/runtime"
+    printf '[{6C1A0B52-3F9D-4E21-9A55-0D2B7C4E8F11}]\nName=Bench\nHost=127.0.0.1\nPort=%s\nRdir=/many\nPasv=1\n' \
+        "$ftp_port" > "$home/config/Tallowmere/Vantora/accounts.dat"
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- $pinned env XDG_CONFIG_HOME="$home/config" \
+        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program")
+    pid=$(field pid "$out")
+    xdotool mousemove 144 8 click 1 > /dev/null 2>&1 # the View menu
+    sleep 0.6
+    xdotool mousemove 190 72 click 1 > /dev/null 2>&1 # FTP Explorer
+    sleep 1
+    xdotool mousemove 645 88 click 1 > /dev/null 2>&1 # the account list
+    sleep 0.6
+    xdotool key Down Return > /dev/null 2>&1
+    sleep 0.6
+    xdotool mousemove 773 88 > /dev/null 2>&1 # Connect
+    sleep 0.3
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 click)
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "-"
+        return
+    fi
+    field last_change "$out"
+}
+
 tool_seconds()
 {
     local start end
@@ -429,6 +494,23 @@ run_cases()
                 preview "$state" "$s" "$f" "$n" "$(ratio "$f" "$n")"
             echo "         runs: first ${firsts[*]}; second ${seconds[*]}" >&2
             ;;
+        ftp)
+            ftp_serve
+            local -a own=() curls=()
+            for run in $(seq "$runs"); do
+                if [ $((run % 2)) -eq 1 ]; then
+                    own+=("$(ftp_side)")
+                    curls+=("$(tool_seconds $pinned curl -s "ftp://127.0.0.1:$ftp_port/many/")")
+                else
+                    curls+=("$(tool_seconds $pinned curl -s "ftp://127.0.0.1:$ftp_port/many/")")
+                    own+=("$(ftp_side)")
+                fi
+            done
+            local o q
+            o=$(printf '%s\n' "${own[@]}" | median); q=$(printf '%s\n' "${curls[@]}" | median)
+            printf '%-8s %-7s vantora %6s s | curl %6s s | ratio %s\n' ftp "$state" "$o" "$q" "$(ratio "$o" "$q")"
+            echo "         runs: vantora ${own[*]}; curl ${curls[*]}" >&2
+            ;;
         *) echo "run.sh: unknown case $c" >&2 ;;
         esac
     done
@@ -451,6 +533,16 @@ if [ "$loaded" = 1 ]; then
         busy+=($!)
     done
     state=loaded
+    run_cases
+    for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
+    busy=()
+fi
+if [ "$stress" -gt 0 ]; then
+    stress-ng --cpu "$stress" > /dev/null 2>&1 &
+    busy+=($!)
+    sleep 2
+    state="load$stress"
+    echo "# load $(cut -d' ' -f1-3 /proc/loadavg) with $stress stress-ng workers"
     run_cases
     for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
     busy=()

@@ -3,8 +3,8 @@
 #include "platform/IniFile.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
+#include "ftpui/FtpListModel.h"
 #include "ftpui/FtpPermissionForm.h"
-#include "controls/ThemeIconCache.h"
 #include "ftpui/TransferProgressForm.h"
 #include "ftp/FtpClient.h"
 #include "ftp/FtpError.h"
@@ -19,313 +19,62 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QMetaObject>
-#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
-#include <numeric>
 #include <optional>
-#include <string_view>
-#include <unordered_set>
 
 namespace {
-
-enum TColumn { colName, colSize, colDate, colPermissions, colType };
-constexpr int kKindRole = Qt::UserRole;
-constexpr int kSizeRole = Qt::UserRole + 1;
-constexpr int kNameRole = Qt::UserRole + 2; // the name as listed (rename compares with it)
-constexpr int kDateRole = Qt::UserRole + 3;
 
 const QString kInvalidCharacters = QStringLiteral("\\/:*?\"<>|");
 const QString kReconnectQuestion = QStringLiteral("Connection closed.\r\nDo you want to reconnect ?");
 
-QString TypeName(const QString &name, TFtpItemType kind)
+// The rows of the list that may hold the widest text of a column: the first
+// ones in order and the listing's candidates for that column.
+std::vector<int> WidestRows(const TFtpRows &rows, int column)
 {
-    if (kind == ditDirectory)
-        return QStringLiteral("Folder");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isDefault() && !type.comment().isEmpty())
-        return type.comment();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot == name.size() - 1)
-        return QStringLiteral("Unknown File");
-    QString extension = name.mid(dot + 1);
-    for (QChar &c : extension)
-        c = c.toUpper();
-    return QStringLiteral("%1 File").arg(extension);
-}
-
-// The picture of a file by its name alone (no file access): the theme's
-// picture of its type, else the generic one of that kind, else a plain file.
-QIcon FileIcon(const QString &name, const QIcon &plainFile)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (type.isDefault())
-        return plainFile;
-    return CachedThemeIcon(type.iconName(), CachedThemeIcon(type.genericIconName(), plainFile));
-}
-
-// The pictures of files, by everything after the first dot of the name; the
-// items of one listing share it.
-struct TFileIcons {
-    QIcon Folder; // also for links
-    QIcon PlainFile;
-    QHash<QString, QIcon> ByExtension;
-
-    const QIcon &Of(const QString &name)
-    {
-        const QString extension = QFileInfo(name).completeSuffix().toLower();
-        auto icon = ByExtension.find(extension);
-        if (icon == ByExtension.end())
-            icon = ByExtension.insert(extension, FileIcon(name, PlainFile));
-        return *icon;
-    }
-};
-
-// "yyyy-MM-dd HH:mm", without a trip through the locale's formatter.
-QString DateText(const QDateTime &date)
-{
-    if (!date.isValid())
-        return QString();
-    const QDate d = date.date();
-    const QTime t = date.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
-}
-
-// What the list shows of an entry, taken on the worker thread while the
-// listing arrives.
-struct TRemoteRow {
-    std::string Name;
-    TFtpItemType Kind = ditFile;
-    std::int64_t Size = 0;
-    QDateTime Date;
-    std::string Permissions; // the nine letters
-    std::string Link;        // a link's target
-
-    explicit TRemoteRow(const TFtpListEntry &entry)
-        : Name(entry.FileName), Kind(entry.ItemType), Size(entry.Size), Date(entry.ModifiedDate),
-          Permissions(entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions),
-          Link(entry.LinkedItemName)
-    {
-    }
-};
-
-// One listed entry. A listing may hold many thousands of them, and the view
-// asks for the texts of the rows it shows only: so an item keeps the entry's
-// fields and makes the texts of size, date, permissions and type when asked.
-// The name alone is stored as the item's text, since renaming in place edits
-// it. Folders and links come before files; then the sort column decides.
-class TRemoteItem : public QTreeWidgetItem
-{
-public:
-    TRemoteItem(TRemoteRow &&row, std::shared_ptr<TFileIcons> icons)
-        : m_name(QString::fromStdString(row.Name)), m_upperName(m_name.toUpper()), m_kind(row.Kind), m_size(row.Size),
-          m_date(row.Date), m_permissions(std::move(row.Permissions)), m_link(std::move(row.Link)),
-          m_icons(std::move(icons))
-    {
-        setText(colName, m_name);
-        setFlags(flags() | Qt::ItemIsEditable);
-    }
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == colName) {
-            switch (role) {
-            case kKindRole:
-                return int(m_kind);
-            case kSizeRole:
-                return qlonglong(m_size);
-            case kNameRole:
-                return m_name;
-            case kDateRole:
-                return m_date;
-            case Qt::DecorationRole:
-                if (m_kind != ditFile)
-                    return m_icons->Folder;
-                return m_icons->Of(m_name);
-            default:
-                break;
-            }
-        } else if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            return ColumnText(column);
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    // Folders and links first, then by the column (colName and the columns
-    // without a text of their own by the upper-case text).
-    static bool Less(const TRemoteItem &left, const TRemoteItem &right, int column)
-    {
-        const bool leftFile = left.m_kind == ditFile;
-        const bool rightFile = right.m_kind == ditFile;
-        if (leftFile != rightFile)
-            return !leftFile;
-        switch (column) {
-        case colName:
-            return left.m_upperName < right.m_upperName;
-        case colSize:
-            return left.m_size < right.m_size;
-        case colDate:
-            return left.m_date < right.m_date;
-        default:
-            return left.text(column).toUpper() < right.text(column).toUpper();
-        }
-    }
-
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        return Less(*this, static_cast<const TRemoteItem &>(other), treeWidget() ? treeWidget()->sortColumn() : 0);
-    }
-
-    const QString &Name() const { return m_name; }
-    // The entry as listed again (after an upload changed the file).
-    void Update(const TFtpListEntry &entry)
-    {
-        m_size = entry.Size;
-        m_date = entry.ModifiedDate;
-        m_permissions = entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions;
-        emitDataChanged();
-    }
-    TFtpItemType Kind() const { return m_kind; }
-    qint64 Size() const { return m_size; }
-    const std::string &Permissions() const { return m_permissions; }
-    const std::string &Link() const { return m_link; }
-
-private:
-    QString ColumnText(int column) const
-    {
-        switch (column) {
-        case colSize:
-            return m_kind == ditFile ? QString::number(m_size) : QString();
-        case colDate:
-            return DateText(m_date);
-        case colPermissions:
-            return QString::fromStdString(m_permissions);
-        case colType:
-            if (m_kind == ditSymbolicLink)
-                return QStringLiteral("-> %1").arg(QString::fromStdString(m_link));
-            if (m_typeName.isNull())
-                m_typeName = TypeName(m_name, m_kind);
-            return m_typeName;
-        default:
-            return QString();
-        }
-    }
-
-    QString m_name; // as listed (rename compares with it)
-    QString m_upperName;
-    TFtpItemType m_kind;
-    qint64 m_size;
-    QDateTime m_date;
-    std::string m_permissions; // the nine letters
-    std::string m_link;        // a link's target
-    std::shared_ptr<TFileIcons> m_icons;
-    mutable QString m_typeName;
-};
-
-std::shared_ptr<TFileIcons> NewFileIcons()
-{
-    auto icons = std::make_shared<TFileIcons>();
-    icons->Folder = FileListIcons().icon(QFileIconProvider::Folder);
-    icons->PlainFile = FileListIcons().icon(QFileIconProvider::File);
-    return icons;
-}
-
-// The rows of the view (in its order) that may hold the widest text of a
-// column: the first ones, the longest names, sizes and link targets, and a row
-// of each permission string and of each extension.
-std::vector<std::size_t> WidestCandidates(const std::vector<QTreeWidgetItem *> &rows, int column)
-{
-    constexpr std::size_t kFirst = 64;
-    constexpr std::size_t kLongest = 16;
-    constexpr std::size_t kDistinct = 64;
-    const auto item = [&rows](std::size_t row) -> const TRemoteItem & {
-        return static_cast<const TRemoteItem &>(*rows[row]);
-    };
-    std::vector<std::size_t> chosen;
-    for (std::size_t row = 0; row < rows.size() && row < kFirst; ++row)
+    constexpr int kFirst = 64;
+    std::vector<int> chosen;
+    for (int row = 0; row < rows.Count() && row < kFirst; ++row)
         chosen.push_back(row);
-    if (rows.size() <= kFirst)
+    if (rows.Count() <= kFirst)
         return chosen;
-    const auto longest = [&](auto key) {
-        std::vector<std::size_t> order(rows.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
-        const std::size_t count = std::min(kLongest, order.size());
-        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(),
-                          [&key](std::size_t a, std::size_t b) { return key(a) > key(b); });
-        chosen.insert(chosen.end(), order.begin(), order.begin() + std::ptrdiff_t(count));
-    };
-    switch (column) {
-    case colName:
-        longest([&](std::size_t row) { return item(row).Name().size(); });
-        break;
-    case colSize:
-        longest([&](std::size_t row) { return item(row).Kind() == ditFile ? item(row).Size() : -1; });
-        break;
-    case colPermissions: {
-        std::unordered_set<std::string_view> seen;
-        for (std::size_t row = 0; row < rows.size() && seen.size() < kDistinct; ++row)
-            if (seen.insert(item(row).Permissions()).second)
-                chosen.push_back(row);
-        break;
-    }
-    case colType: {
-        longest([&](std::size_t row) { return item(row).Kind() == ditSymbolicLink ? item(row).Link().size() : 0; });
-        const auto folder = std::find_if(rows.begin(), rows.end(), [&](const QTreeWidgetItem *row) {
-            return static_cast<const TRemoteItem *>(row)->Kind() == ditDirectory;
-        });
-        if (folder != rows.end())
-            chosen.push_back(std::size_t(folder - rows.begin()));
-        std::unordered_set<std::u16string_view> seen;
-        for (std::size_t row = 0; row < rows.size() && seen.size() < kDistinct; ++row) {
-            if (item(row).Kind() != ditFile)
-                continue;
-            const QString &name = item(row).Name();
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot);
-            if (seen.insert(std::u16string_view(extension.utf16(), std::size_t(extension.size()))).second)
-                chosen.push_back(row);
-        }
-        break;
-    }
-    default: // the dates all have one form
-        break;
+    for (const TFtpRow *candidate : rows.WidestCandidates[column]) {
+        const int row = rows.RowOf(candidate);
+        if (row >= kFirst)
+            chosen.push_back(row);
     }
     return chosen;
 }
 
 // Each column as wide as its widest text (or its caption), measured by the
 // view's own delegate on the candidate rows alone.
-void SizeColumns(QTreeWidget &view, const std::vector<QTreeWidgetItem *> &rows)
+void SizeColumns(QTreeView &view, const TFtpRows &rows)
 {
     QHeaderView &header = *view.header();
-    for (int column = 0; column < view.columnCount(); ++column) {
+    const QAbstractItemModel &model = *view.model();
+    for (int column = 0; column < model.columnCount(); ++column) {
         int width = header.isHidden() ? 0 : header.sectionSizeHint(column);
-        for (const std::size_t row : WidestCandidates(rows, column))
-            width = std::max(width, view.sizeHintForIndex(view.model()->index(int(row), column)).width());
+        for (const int row : WidestRows(rows, column))
+            width = std::max(width, view.sizeHintForIndex(model.index(row, column)).width());
         header.resizeSection(column, width);
     }
 }
 
-// The items of a listing made so far, and the LIST they come from (a filter
-// the server refuses makes a second one).
-struct TListedItems {
-    int Attempt = 0;
-    std::vector<std::unique_ptr<TRemoteItem>> Items; // made, not in the view yet
-    int Shown = 0;     // rows of this listing in the view
-    bool Done = false; // the listing has ended: later batches are not shown
+// What the user-interface thread knows of a listing while it arrives.
+struct TListingShown {
+    bool Done = false;   // the listing has ended: pieces that come later are not shown
+    bool Shown = false;  // rows of this listing are in the view
+    TFtpRows Before;     // the rows shown before it (they come back when it breaks off)
 };
 
 // Clears the client's entry hook at the end of a job, however it ends.
@@ -354,13 +103,16 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter = new QSplitter(Qt::Vertical, this);
-    RemoteView = new QTreeWidget(Splitter);
+    RemoteView = new QTreeView(Splitter);
     RemoteView->setObjectName(QStringLiteral("RemoteView"));
+    m_model = new TFtpListModel(this);
+    m_model->OnRename = [this](const QString &from, const QString &to) { return Rename(from, to); };
+    RemoteView->setModel(m_model);
     RemoteView->setRootIsDecorated(false);
+    RemoteView->setItemsExpandable(false);
+    RemoteView->setUniformRowHeights(true); // every row one line: the view lays out many rows without asking each
     RemoteView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RemoteView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RemoteView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date Modified"),
-                                 QStringLiteral("Permissions"), QStringLiteral("Type")});
     RemoteView->header()->setSectionsClickable(true);
     RemoteView->header()->setSortIndicatorShown(true);
     TransferLog = new QPlainTextEdit(Splitter);
@@ -381,9 +133,7 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
             this, [this, text] { Log(text); }, Qt::QueuedConnection);
     };
 
-    connect(RemoteView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { ItemActivated(item); });
-    connect(RemoteView, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *item, int column) { ItemEdited(item, column); });
+    connect(RemoteView, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { ItemActivated(index); });
     connect(RemoteView->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
     RemoteView->installEventFilter(this);
 
@@ -558,10 +308,10 @@ void TFtpBrowserFrame::Disconnect()
 {
     m_keepAlive->Stop();
     RunJob([](TFtpClient &client) { client.Quit(); });
-    RemoteView->clear();
+    TFtpRows listed = m_model->Rows();
+    m_model->Clear();
+    LetGo(std::move(listed));
     TransferLog->clear();
-    m_entries.clear();
-    m_totalSize = 0;
     ConnectionMayHaveChanged();
 }
 
@@ -581,99 +331,62 @@ bool TFtpBrowserFrame::CheckConnection()
 
 // ---- listing
 
+int TFtpBrowserFrame::ItemCount() const
+{
+    return m_model->rowCount();
+}
+
+std::int64_t TFtpBrowserFrame::TotalSize() const
+{
+    return m_model->Rows().TotalSize;
+}
+
 bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
 {
     if (m_busy)
         return false;
     m_busy = true;
     std::string folder;
-    TFtpListing listing;
+    std::vector<std::string> refusedLines;
     const std::string spec = specifier.toStdString();
     QString refusal; // the server's answer to a specifier it cannot apply
-    // The rows of the list are made here while the server still sends the
-    // listing: the worker hands the parsed entries over in batches.
-    const auto icons = NewFileIcons();
-    const auto made = std::make_shared<TListedItems>();
-    // The rows shown (taken out of the view) and the ones made since, in order.
-    const auto merge = [this](TListedItems &rows) {
-        QList<QTreeWidgetItem *> shown;
-        if (rows.Shown > 0)
-            shown = RemoteView->invisibleRootItem()->takeChildren();
-        rows.Shown = 0;
-        std::vector<QTreeWidgetItem *> merged;
-        merged.reserve(std::size_t(shown.size()) + rows.Items.size());
-        std::vector<QTreeWidgetItem *> arrived;
-        arrived.reserve(rows.Items.size());
-        for (std::unique_ptr<TRemoteItem> &item : rows.Items)
-            arrived.push_back(item.release());
-        rows.Items.clear();
-        // Ties keep the order of arrival: the rows shown came first.
-        std::merge(shown.begin(), shown.end(), arrived.begin(), arrived.end(), std::back_inserter(merged), RowOrder());
-        return merged;
-    };
-    // The rows made so far go into the view merged into the ones it shows:
-    // the first piece at once, then each time as many more have come as it
-    // shows, so that every row moves into the view only a few times.
-    const auto show = [this, merge](TListedItems &rows) {
-        m_filling = true;
-        const bool first = rows.Shown == 0;
-        const std::vector<QTreeWidgetItem *> merged = merge(rows);
+    // The rows are made, sorted and merged on the worker while the server
+    // still sends the listing; the view takes them over in pieces, each time
+    // as many more have come as it shows, so that it lays out its rows only
+    // a few times.
+    const auto shown = std::make_shared<TListingShown>();
+    const auto show = [this, shown](TFtpRows rows) {
+        if (shown->Done)
+            return;
+        const bool first = !shown->Shown;
         if (first)
-            RemoteView->clear(); // what was listed before
-        RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(merged.begin(), merged.end()));
+            shown->Before = m_model->Rows(); // what was listed before
+        shown->Shown = true;
+        m_model->SetRows(std::move(rows));
         if (first)
-            FitColumns(merged);
-        rows.Shown = int(merged.size());
-        m_filling = false;
+            FitColumns();
     };
-    int lastAttempt = 0;
+    TFtpRows listed;
+    const TFtpRowOrder order = m_model->Order();
     const bool ok = RunJob([&](TFtpClient &client) {
         folder = client.RetrieveCurrentDir();
-        constexpr std::size_t kBatch = 2048;
-        int attempt = 1;
-        std::vector<TRemoteRow> batch;
-        batch.reserve(kBatch);
+        TFtpRowsBuilder builder(order);
+        std::size_t handed = 0;
         const auto handOver = [&] {
-            if (batch.empty())
-                return;
+            handed = builder.Sealed();
             QMetaObject::invokeMethod(
-                this,
-                [this, made, icons, show, attempt, rows = std::move(batch)]() mutable {
-                    if (made->Done)
-                        return;
-                    if (made->Attempt != attempt) {
-                        made->Items.clear();
-                        made->Shown = 0; // the rows of the refused listing go with the next ones shown
-                        made->Attempt = attempt;
-                    }
-                    // Kept in the order of the view, a batch merged in at a
-                    // time, so that little sorting is left for the end.
-                    auto &items = made->Items;
-                    const auto start = std::ptrdiff_t(items.size());
-                    for (TRemoteRow &row : rows)
-                        items.push_back(std::make_unique<TRemoteItem>(std::move(row), icons));
-                    const auto before = RowOrder();
-                    const auto less = [&before](const std::unique_ptr<TRemoteItem> &a,
-                                                const std::unique_ptr<TRemoteItem> &b) {
-                        return before(a.get(), b.get());
-                    };
-                    std::stable_sort(items.begin() + start, items.end(), less);
-                    std::inplace_merge(items.begin(), items.begin() + start, items.end(), less);
-                    if (made->Shown == 0 || items.size() >= std::size_t(made->Shown))
-                        show(*made);
-                },
-                Qt::QueuedConnection);
-            batch = std::vector<TRemoteRow>();
-            batch.reserve(kBatch);
+                this, [show, rows = builder.Rows()]() mutable { show(std::move(rows)); }, Qt::QueuedConnection);
         };
         const TListEntryHook hook{client};
         client.OnListEntry = [&](const TFtpListEntry &entry) {
             if (!Listed(entry, spec, !refusal.isEmpty()))
                 return;
-            batch.emplace_back(entry);
-            if (batch.size() >= kBatch)
-                handOver();
+            if (builder.PieceFull()) {
+                builder.Seal();
+                if (builder.Sealed() >= 2 * handed)
+                    handOver();
+            }
+            builder.Add(entry);
         };
         try {
             client.ListEntries(spec);
@@ -681,25 +394,23 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
             if (spec.empty() || !client.Connected() || error.ReplyCode() < 400)
                 throw;
             refusal = error.Message();
-            batch.clear();
-            ++attempt;
+            builder = TFtpRowsBuilder(order);
+            handed = 0;
             client.ListEntries();
         }
-        handOver();
-        lastAttempt = attempt;
-        listing = client.TakeDirectoryListing();
+        builder.Seal();
+        listed = builder.Rows();
+        handOver(); // the whole list shows while the worker lets go of the client's copy
+        refusedLines = std::move(client.TakeDirectoryListing().Refused);
     });
     m_busy = false;
-    made->Done = true;
+    shown->Done = true;
     if (!ok) {
         // Rows of the listing that broke off are not left in view: the folder
         // listed before comes back.
-        if (made->Shown > 0) {
-            std::vector<QTreeWidgetItem *> items;
-            items.reserve(m_entries.size());
-            for (const TFtpListEntry &entry : m_entries)
-                items.push_back(new TRemoteItem(TRemoteRow(entry), icons));
-            FillList(std::move(items));
+        if (shown->Shown) {
+            m_model->SetRows(std::move(shown->Before));
+            FitColumns();
         }
         return false;
     }
@@ -709,39 +420,27 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 .arg(specifier));
     }
     m_folder = QString::fromStdString(folder);
-    m_entries.clear();
-    m_entries.reserve(listing.Entries.size());
-    for (TFtpListEntry &entry : listing.Entries)
-        if (Listed(entry, spec, !refusal.isEmpty()))
-            m_entries.push_back(std::move(entry));
-    for (const std::string &line : listing.Refused)
+    for (const std::string &line : refusedLines)
         Log(QStringLiteral("STATUS:> Entry refused (unsafe name): %1").arg(QString::fromStdString(line)));
-    // Every batch came before the end of the job; should the rows not match
-    // the entries all the same, they are made afresh.
-    std::vector<QTreeWidgetItem *> items;
-    items.reserve(m_entries.size());
-    if (made->Attempt == lastAttempt && std::size_t(made->Shown) + made->Items.size() == m_entries.size()) {
-        items = merge(*made);
-    } else {
-        for (const TFtpListEntry &entry : m_entries)
-            items.push_back(new TRemoteItem(TRemoteRow(entry), icons));
+    // Every piece came before the end of the job; should the last one not be
+    // in view all the same, it is shown now.
+    const bool whole = shown->Shown && m_model->Rows().Pieces == listed.Pieces;
+    if (!whole) {
+        m_model->SetRows(std::move(listed));
     }
-    made->Items.clear();
-    FillList(std::move(items));
+    FitColumns();
+    LetGo(std::move(shown->Before));
     if (OnListed)
         OnListed();
     return true;
 }
 
-std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> TFtpBrowserFrame::RowOrder() const
+void TFtpBrowserFrame::LetGo(TFtpRows rows)
 {
-    const int by = m_sortColumn;
-    const bool ascending = m_ascending;
-    return [by, ascending](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        const auto &left = static_cast<const TRemoteItem &>(*a);
-        const auto &right = static_cast<const TRemoteItem &>(*b);
-        return ascending ? TRemoteItem::Less(left, right, by) : TRemoteItem::Less(right, left, by);
-    };
+    // The last hold on rows no longer shown goes on the worker: a listing of
+    // many thousand entries takes a while to free.
+    if (!rows.Pieces.empty())
+        m_worker->Post([rows = std::make_shared<TFtpRows>(std::move(rows))](TFtpClient &) {});
 }
 
 bool TFtpBrowserFrame::Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask)
@@ -749,32 +448,11 @@ bool TFtpBrowserFrame::Listed(const TFtpListEntry &entry, const std::string &mas
     return entry.FileName != "." && entry.FileName != ".." && (!applyMask || FtpMaskMatches(mask, entry.FileName));
 }
 
-void TFtpBrowserFrame::FillList(std::vector<QTreeWidgetItem *> items)
+void TFtpBrowserFrame::FitColumns()
 {
-    m_filling = true;
-    RemoteView->setUpdatesEnabled(false);
-    RemoteView->clear();
-    m_totalSize = 0;
-    for (const TFtpListEntry &entry : m_entries)
-        if (entry.ItemType == ditFile)
-            m_totalSize += entry.Size;
-    // Sorted apart from the view and handed over at once: an item added to
-    // the view one by one reports every field it gets, and the view's own sort
-    // moves every row of the model once more. Rows made while the listing
-    // arrived come sorted already.
-    const auto before = RowOrder();
-    if (!std::is_sorted(items.begin(), items.end(), before))
-        std::stable_sort(items.begin(), items.end(), before);
-    RemoteView->header()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    RemoteView->addTopLevelItems(QList<QTreeWidgetItem *>(items.begin(), items.end()));
-    FitColumns(items);
-    RemoteView->setUpdatesEnabled(true);
-    m_filling = false;
-}
-
-void TFtpBrowserFrame::FitColumns(const std::vector<QTreeWidgetItem *> &rows)
-{
-    SizeColumns(*RemoteView, rows);
+    const TFtpRowOrder &order = m_model->Order();
+    RemoteView->header()->setSortIndicator(order.Column, order.Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    SizeColumns(*RemoteView, m_model->Rows());
     m_columnsFont = RemoteView->font();
     m_columnsMeasured = true;
     m_columnsMeasuredHidden = !RemoteView->isVisible();
@@ -788,66 +466,63 @@ bool TFtpBrowserFrame::eventFilter(QObject *watched, QEvent *event)
     // the user may have given its columns unless its font changes.
     if (watched == RemoteView && (event->type() == QEvent::Show || event->type() == QEvent::FontChange) &&
         m_columnsMeasured && RemoteView->isVisible() &&
-        (m_columnsMeasuredHidden || RemoteView->font() != m_columnsFont)) {
-        std::vector<QTreeWidgetItem *> rows;
-        rows.reserve(std::size_t(RemoteView->topLevelItemCount()));
-        for (int i = 0; i < RemoteView->topLevelItemCount(); ++i)
-            rows.push_back(RemoteView->topLevelItem(i));
-        FitColumns(rows);
-    }
+        (m_columnsMeasuredHidden || RemoteView->font() != m_columnsFont))
+        FitColumns();
     return QWidget::eventFilter(watched, event);
 }
 
 void TFtpBrowserFrame::SortBy(int column)
 {
-    m_ascending = !m_ascending;
-    m_sortColumn = column;
-    RemoteView->header()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    RemoteView->sortItems(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    TFtpRowOrder order = m_model->Order();
+    order.Ascending = !order.Ascending;
+    order.Column = column;
+    m_model->Sort(order);
+    RemoteView->header()->setSortIndicator(column, order.Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 std::vector<TFtpBrowserFrame::TSelected> TFtpBrowserFrame::Selection() const
 {
+    QModelIndexList rows = RemoteView->selectionModel()->selectedRows(flcName);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     std::vector<TSelected> selected;
-    for (int i = 0; i < RemoteView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = RemoteView->topLevelItem(i);
-        if (item->isSelected())
-            selected.push_back(
-                {item->data(colName, kNameRole).toString(), TFtpItemType(item->data(colName, kKindRole).toInt())});
+    selected.reserve(std::size_t(rows.size()));
+    for (const QModelIndex &index : rows) {
+        const TFtpRow &row = m_model->Row(index.row());
+        selected.push_back({row.Name, row.Entry.ItemType});
     }
     return selected;
 }
 
-QTreeWidgetItem *TFtpBrowserFrame::FindItem(const QString &name) const
+QModelIndex TFtpBrowserFrame::FindItem(const QString &name) const
 {
-    for (int i = 0; i < RemoteView->topLevelItemCount(); ++i)
-        if (RemoteView->topLevelItem(i)->data(colName, kNameRole).toString() == name)
-            return RemoteView->topLevelItem(i);
-    return nullptr;
+    const int row = m_model->Find(name);
+    return row < 0 ? QModelIndex() : m_model->index(row, flcName);
 }
 
 void TFtpBrowserFrame::SelectByName(const QStringList &names)
 {
     RemoteView->clearSelection();
-    for (const QString &name : names)
-        if (QTreeWidgetItem *item = FindItem(name)) {
-            item->setSelected(true);
-            RemoteView->setCurrentItem(item, 0, QItemSelectionModel::Select);
-        }
+    for (const QString &name : names) {
+        const QModelIndex index = FindItem(name);
+        if (index.isValid())
+            RemoteView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select |
+                                                                     QItemSelectionModel::Rows);
+    }
 }
 
 // ---- browsing
 
-void TFtpBrowserFrame::ItemActivated(QTreeWidgetItem *item)
+void TFtpBrowserFrame::ItemActivated(const QModelIndex &index)
 {
-    if (!item)
+    if (!index.isValid())
         return;
-    if (item->data(colName, kKindRole).toInt() == ditFile) {
+    const TFtpRow &row = m_model->Row(index.row());
+    if (row.Entry.ItemType == ditFile) {
         if (OnFileActivated)
             OnFileActivated();
         return;
     }
-    ChangeDir(item->data(colName, kNameRole).toString());
+    ChangeDir(row.Name);
 }
 
 void TFtpBrowserFrame::ChangeDir(const QString &name)
@@ -894,14 +569,14 @@ void TFtpBrowserFrame::ConnectActions(QAction *makeDirectory, QAction *deleteSel
 
 void TFtpBrowserFrame::ViewAsList()
 {
-    for (int column = 1; column < RemoteView->columnCount(); ++column)
+    for (int column = 1; column < flcCount; ++column)
         RemoteView->setColumnHidden(column, true);
     RemoteView->setHeaderHidden(true);
 }
 
 void TFtpBrowserFrame::ViewAsReport()
 {
-    for (int column = 1; column < RemoteView->columnCount(); ++column)
+    for (int column = 1; column < flcCount; ++column)
         RemoteView->setColumnHidden(column, false);
     RemoteView->setHeaderHidden(false);
 }
@@ -927,8 +602,7 @@ void TFtpBrowserFrame::RemoteFileChanged(const QUuid &account, const QString &re
     if (account != m_account || m_busy || !Connected() || RemoteFolder(remotePath) != JoinRemote(m_folder, QString()))
         return;
     const QString name = RemoteName(remotePath);
-    auto *item = static_cast<TRemoteItem *>(FindItem(name));
-    if (!item) {
+    if (m_model->Find(name) < 0) {
         GetDirectoryContent(Specifier); // a new file of the folder shown
         return;
     }
@@ -944,16 +618,10 @@ void TFtpBrowserFrame::RemoteFileChanged(const QUuid &account, const QString &re
     m_busy = false;
     if (!entry || entry->ItemType != ditFile)
         return;
-    item = static_cast<TRemoteItem *>(FindItem(name));
-    if (!item)
+    const int row = m_model->Find(name);
+    if (row < 0)
         return;
-    for (TFtpListEntry &shown : m_entries)
-        if (shown.FileName == wanted) {
-            if (shown.ItemType == ditFile)
-                m_totalSize += entry->Size - shown.Size;
-            shown = *entry;
-        }
-    item->Update(*entry);
+    m_model->UpdateRow(row, *entry);
     if (OnListed)
         OnListed();
 }
@@ -983,8 +651,8 @@ void TFtpBrowserFrame::OpenSelected()
             continue;
         }
         qint64 size = 0;
-        if (const QTreeWidgetItem *item = FindItem(file.Name))
-            size = item->data(colName, kSizeRole).toLongLong();
+        if (const int row = m_model->Find(file.Name); row >= 0)
+            size = m_model->Row(row).Entry.Size;
         const std::string name = file.Name.toStdString();
         TRemoteStamp stamp;
         const bool ok = RunTransfer(QStringLiteral("Downloading %1").arg(remotePath), size,
@@ -1079,38 +747,29 @@ void TFtpBrowserFrame::DeleteSelected()
 
 void TFtpBrowserFrame::RenameSelected()
 {
-    QTreeWidgetItem *item = RemoteView->currentItem();
-    if (!item || !item->isSelected() || !CheckConnection())
+    const QModelIndex current = RemoteView->currentIndex();
+    if (!current.isValid() || !RemoteView->selectionModel()->isRowSelected(current.row(), QModelIndex()) ||
+        !CheckConnection())
         return;
-    RemoteView->editItem(item, colName);
+    RemoteView->edit(current.siblingAtColumn(flcName));
 }
 
-void TFtpBrowserFrame::ItemEdited(QTreeWidgetItem *item, int column)
+bool TFtpBrowserFrame::Rename(const QString &from, const QString &to)
 {
-    if (m_filling || column != colName || m_busy)
-        return;
-    const QString from = item->data(colName, kNameRole).toString();
-    const QString to = item->text(colName);
-    if (to == from)
-        return;
-    const auto restore = [&] {
-        const QSignalBlocker block(RemoteView);
-        item->setText(colName, from);
-    };
+    if (m_busy)
+        return false;
     if (!IsValidRemoteName(to)) {
-        restore();
         Log(QStringLiteral("EXCEPTION:> %1 is not a valid filename").arg(to));
-        return;
+        return false;
     }
     const std::string oldName = from.toStdString();
     const std::string newName = to.toStdString();
-    if (!RunJob([&](TFtpClient &client) { client.Rename(oldName, newName); })) {
-        restore();
-        return;
-    }
+    if (!RunJob([&](TFtpClient &client) { client.Rename(oldName, newName); }))
+        return false;
     // Listed again once the editor has gone.
     QMetaObject::invokeMethod(
         this, [this] { GetDirectoryContent(Specifier); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TFtpBrowserFrame::ChangePermissions()
@@ -1120,8 +779,8 @@ void TFtpBrowserFrame::ChangePermissions()
         return;
     int mode = -1;
     if (selected.size() == 1)
-        if (const TFtpListEntry *entry = FindFtpEntry(m_entries, selected.front().Name.toStdString()))
-            mode = FtpEntryMode(*entry);
+        if (const int row = m_model->Find(selected.front().Name); row >= 0)
+            mode = FtpEntryMode(m_model->Row(row).Entry);
     mode = OnAskMode ? OnAskMode(mode) : -1;
     if (mode < 0)
         return;

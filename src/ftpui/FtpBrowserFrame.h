@@ -15,6 +15,7 @@
 // names from a listing are already checked by the listing parser.
 
 #include "ftp/FtpListParser.h"
+#include "ftp/FtpListRows.h"
 #include "ftp/FtpTransfer.h"
 
 #include <QByteArray>
@@ -30,11 +31,12 @@
 #include <vector>
 
 class QAction;
+class QModelIndex;
 class QPlainTextEdit;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TFtpKeepAlive;
+class TFtpListModel;
 class TFtpWorker;
 
 class TFtpBrowserFrame : public QWidget
@@ -68,12 +70,14 @@ public:
 
     // PWD, then a detailed listing (with the specifier) into the list. A
     // specifier the server refuses (a 5xx reply) is logged, and the whole
-    // folder is listed and filtered here by the specifier as a mask.
+    // folder is listed and filtered here by the specifier as a mask. The rows
+    // show in pieces while the listing arrives.
     bool GetDirectoryContent(const QString &specifier = QString());
     const QString &CurrentFolder() const { return m_folder; }
-    int ItemCount() const { return int(m_entries.size()); }
-    std::int64_t TotalSize() const { return m_totalSize; }
-    const std::vector<TFtpListEntry> &Entries() const { return m_entries; }
+    int ItemCount() const;
+    std::int64_t TotalSize() const;
+    // The rows of the list, as shown.
+    TFtpListModel &ListModel() const { return *m_model; }
     QString Specifier; // the listing specifier (a filter such as "*.php")
 
     void ChangeDir(const QString &name);
@@ -108,7 +112,8 @@ public:
     };
     std::vector<TSelected> Selection() const;
     void SelectByName(const QStringList &names);
-    QTreeWidgetItem *FindItem(const QString &name) const;
+    // The row of that name (its Name column); invalid when there is none.
+    QModelIndex FindItem(const QString &name) const;
 
     void Log(const QString &line);
     void LogException(const std::exception &error);
@@ -123,7 +128,7 @@ public:
     // Whether a typed name may name a remote entry.
     static bool IsValidRemoteName(const QString &name);
 
-    QTreeWidget *RemoteView = nullptr;
+    QTreeView *RemoteView = nullptr;
     QSplitter *Splitter = nullptr;
     QPlainTextEdit *TransferLog = nullptr;
 
@@ -147,9 +152,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Each column as wide as its widest text among the rows (the view's
-    // order), in the view's font; notes what they were measured for.
-    void FitColumns(const std::vector<QTreeWidgetItem *> &rows);
+    // Each column as wide as its widest text among the rows, in the view's
+    // font; notes what they were measured for.
+    void FitColumns();
     // Runs a job on the worker; a failure goes to the log. Returns whether
     // it succeeded.
     bool Try(const std::function<void()> &uiSide);
@@ -162,30 +167,24 @@ private:
     // Whether a listed entry is shown: not "." or "..", and matching the mask
     // when the mask is applied here.
     static bool Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask);
-    // Whether a row comes before another in the view's order (folders and
-    // links first, then by the sort column).
-    std::function<bool(const QTreeWidgetItem *, const QTreeWidgetItem *)> RowOrder() const;
-    // Shows the items (made for m_entries, in any order), taking them over.
-    void FillList(std::vector<QTreeWidgetItem *> items);
-    void ItemActivated(QTreeWidgetItem *item);
-    void ItemEdited(QTreeWidgetItem *item, int column);
+    // Frees rows no longer shown on the worker thread.
+    void LetGo(TFtpRows rows);
+    void ItemActivated(const QModelIndex &index);
+    // A name edited in place: renames the entry on the server.
+    bool Rename(const QString &from, const QString &to);
     void SortBy(int column);
 
     std::unique_ptr<TFtpWorker> m_worker;
     TFtpKeepAlive *m_keepAlive = nullptr;
     QUuid m_account;
     QString m_folder = QStringLiteral("/");
-    std::vector<TFtpListEntry> m_entries;
-    std::int64_t m_totalSize = 0;
+    TFtpListModel *m_model = nullptr;
     bool m_wasConnected = false;
     bool m_busy = false;
-    bool m_filling = false;
     bool m_keepAliveEnabled = true;
     // The font the columns were measured in, and whether the list was hidden
     // then (a hidden view may not show in the font it has now).
     QFont m_columnsFont;
     bool m_columnsMeasured = false;
     bool m_columnsMeasuredHidden = false;
-    int m_sortColumn = 0;
-    bool m_ascending = true;
 };

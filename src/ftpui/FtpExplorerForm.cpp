@@ -22,7 +22,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,7 +172,8 @@ TFtpExplorerForm::TFtpExplorerForm(QWidget *parent)
         else
             hide();
     });
-    connect(Frame->RemoteView, &QTreeWidget::itemSelectionChanged, this, [this] { RemoteViewSelectionChanged(); });
+    connect(Frame->RemoteView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { RemoteViewSelectionChanged(); });
     Frame->OnConnectionChange = [this] { UpdateUserInterface(); };
     Frame->OnListed = [this] {
         StatusPanels[0]->setText(QStringLiteral("%1 Items").arg(Frame->ItemCount()));

@@ -36,15 +36,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QTreeView>
 
 #include <algorithm>
 #include <utility>
@@ -136,11 +140,17 @@ protected:
         return false;
     }
 
+    // The text of a row's cell as the list shows it.
+    QString Cell(int row, int column) const
+    {
+        return frame->RemoteView->model()->index(row, column).data().toString();
+    }
+
     QStringList ListedNames() const
     {
         QStringList names;
-        for (int i = 0; i < frame->RemoteView->topLevelItemCount(); ++i)
-            names.append(frame->RemoteView->topLevelItem(i)->text(0));
+        for (int i = 0; i < frame->RemoteView->model()->rowCount(); ++i)
+            names.append(Cell(i, 0));
         return names;
     }
 
@@ -209,7 +219,7 @@ TEST_F(FtpExplorerTest, ListsOpensEditsAndSavesBackByteExact)
     EXPECT_EQ(explorer->StatusPanels[0]->text(), QStringLiteral("4 Items"));
     EXPECT_EQ(explorer->windowTitle(), QStringLiteral("ftp://127.0.0.1/"));
     // Folders first.
-    EXPECT_EQ(frame->RemoteView->topLevelItem(0)->text(0), QStringLiteral("sub"));
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("sub"));
     EXPECT_FALSE(explorer->AccountBox->isEnabled());
 
     struct Case {
@@ -252,7 +262,7 @@ TEST_F(FtpExplorerTest, ListsOpensEditsAndSavesBackByteExact)
     explorer->ExecConnectFTP(); // disconnects
     EXPECT_FALSE(frame->Connected());
     EXPECT_TRUE(explorer->AccountBox->isEnabled());
-    EXPECT_EQ(frame->RemoteView->topLevelItemCount(), 0);
+    EXPECT_EQ(frame->RemoteView->model()->rowCount(), 0);
 }
 
 TEST_F(FtpExplorerTest, ASaveAsksAboutAChangeOnTheServerAndTheListShowsTheNewSize)
@@ -279,9 +289,9 @@ TEST_F(FtpExplorerTest, ASaveAsksAboutAChangeOnTheServerAndTheListShowsTheNewSiz
     ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
     EXPECT_EQ(ReadFile(root.filePath("page.php")), "mine old\n");
     // The explorer's row shows the file as saved.
-    const QTreeWidgetItem *row = frame->FindItem(QStringLiteral("page.php"));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->text(1), QStringLiteral("9"));
+    const QModelIndex row = frame->FindItem(QStringLiteral("page.php"));
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(Cell(row.row(), 1), QStringLiteral("9"));
     EXPECT_EQ(form->StatusBar->PanelText(6), QStringLiteral("Saved page.php"));
 
     // A save that breaks off between the copy and the rename names the copy;
@@ -302,6 +312,66 @@ TEST_F(FtpExplorerTest, ASaveAsksAboutAChangeOnTheServerAndTheListShowsTheNewSiz
     EXPECT_EQ(form->StatusBar->PanelText(6),
               QStringLiteral("Saved page.php; removed .page.php.upload, left on the server by an earlier upload that "
                              "broke off"));
+}
+
+// What the screen shows of a part of a widget (the window's painted pixels),
+// and the same part painted afresh from what the widget holds now.
+QImage OnScreen(const QWidget &widget, const QRect &rect)
+{
+    const QWidget &window = *widget.window();
+    const QPoint at = widget.mapTo(&window, rect.topLeft());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window.winId(), at.x(), at.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage PaintedAfresh(QWidget &widget, const QRect &rect)
+{
+    return widget.grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(FtpExplorerTest, AfterTheFirstSaveTheRowShowsTheNewSizeAndDate)
+{
+    Put("page.php", "<?php\n");
+    Put("other.php", "<?php\n");
+    {
+        QFile file(root.filePath("page.php"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+    }
+    form->show();
+    explorer->show();
+    Connect();
+    TEditorForm *document = Open(QStringLiteral("page.php"));
+    ASSERT_NE(document, nullptr) << frame->LogLines().join('\n').toStdString();
+    frame->SelectByName({QStringLiteral("other.php")}); // the row saved is painted as any other
+    QTreeView &view = *frame->RemoteView;
+    const QModelIndex row = frame->FindItem(QStringLiteral("page.php"));
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(Cell(row.row(), 1), QStringLiteral("6"));
+    EXPECT_EQ(Cell(row.row(), 2), QStringLiteral("2020-01-02 00:00")); // the server gives the day of an old file
+    // The size and date cells as the screen shows them.
+    const QRect cells = view.visualRect(row.siblingAtColumn(1)).united(view.visualRect(row.siblingAtColumn(2)));
+    ASSERT_FALSE(cells.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen(*view.viewport(), cells) == PaintedAfresh(*view.viewport(), cells); },
+                                30000))
+        << "the list is not on the screen";
+    const QImage before = OnScreen(*view.viewport(), cells);
+
+    document->Editor->SetCaretXY(BufferCoord(1, 1));
+    document->Editor->SetSelTextExternal(QStringLiteral("// saved\n"));
+    ASSERT_TRUE(document->DoSaveFile()) << messages.join('\n').toStdString();
+    ASSERT_EQ(ReadFile(root.filePath("page.php")), "// saved\n<?php\n");
+    const QString today = QFileInfo(root.filePath("page.php")).lastModified().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(Cell(row.row(), 1), QStringLiteral("15"));
+    EXPECT_EQ(Cell(row.row(), 2), today);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return OnScreen(*view.viewport(), cells) == PaintedAfresh(*view.viewport(), cells); }, 30000))
+        << "the screen still shows the old size and date";
+    EXPECT_NE(OnScreen(*view.viewport(), cells), before);
+    EXPECT_EQ(explorer->StatusPanels[0]->text(), QStringLiteral("2 Items"));
 }
 
 TEST_F(FtpExplorerTest, TheAccountListFollowsTheStore)
@@ -406,18 +476,22 @@ TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)
     directoryName = QStringLiteral("newdir");
     explorer->acMKD->trigger();
     EXPECT_TRUE(QFileInfo(root.filePath("newdir")).isDir());
-    EXPECT_NE(frame->FindItem(QStringLiteral("newdir")), nullptr);
+    EXPECT_TRUE(frame->FindItem(QStringLiteral("newdir")).isValid());
 
     // Rename in place: the edited caption is the new name.
-    frame->FindItem(QStringLiteral("old.txt"))->setText(0, QStringLiteral("new.txt"));
+    QAbstractItemModel &list = *frame->RemoteView->model();
+    EXPECT_TRUE(list.setData(frame->FindItem(QStringLiteral("old.txt")), QStringLiteral("new.txt")));
+    EXPECT_TRUE(frame->FindItem(QStringLiteral("new.txt")).isValid()) << "the row shows the new name at once";
     QCoreApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
     EXPECT_FALSE(QFileInfo::exists(root.filePath("old.txt")));
-    ASSERT_NE(frame->FindItem(QStringLiteral("new.txt")), nullptr);
-    // A name that would add a command is refused and the caption restored.
-    frame->FindItem(QStringLiteral("new.txt"))->setText(0, QStringLiteral("x\r\nDELE a.php"));
+    const QModelIndex renamed = frame->FindItem(QStringLiteral("new.txt"));
+    ASSERT_TRUE(renamed.isValid());
+    // A name that would add a command is refused and the caption kept.
+    EXPECT_FALSE(list.setData(renamed, QStringLiteral("x\r\nDELE a.php")));
     EXPECT_TRUE(QFileInfo::exists(root.filePath("new.txt")));
-    EXPECT_EQ(frame->FindItem(QStringLiteral("new.txt"))->text(0), QStringLiteral("new.txt"));
+    EXPECT_EQ(frame->FindItem(QStringLiteral("new.txt")).data().toString(), QStringLiteral("new.txt"));
+    EXPECT_TRUE(frame->LogLines().join('\n').contains(QStringLiteral("DELE a.php is not a valid filename")));
 
     // The mode of exactly "a.php" (not of "data.php", whose line also holds
     // the name), special bits kept.
@@ -554,9 +628,9 @@ TEST_F(FtpExplorerTest, OpenFromFtpShowsWholeNamesListedWhileTheExplorerWasHidde
     const QFont listedIn = frame->RemoteView->font();
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        QTreeWidget &view = *frame->RemoteView;
+        QTreeView &view = *frame->RemoteView;
         shown = view.isVisible();
-        const int row = view.indexOfTopLevelItem(frame->FindItem(longName));
+        const int row = frame->FindItem(longName).row();
         ASSERT_GE(row, 0);
         EXPECT_NE(view.font(), listedIn) << "the dialog shows the list in the same font as the tool window";
         const int iconWidth = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
@@ -697,13 +771,13 @@ TEST_F(FtpExplorerTest, TheListShowsEachColumnOfAnEntry)
         {2, "3", "ZZQ File", dateOf("x.zzq")},
     };
     for (const Row &row : rows) {
-        const QTreeWidgetItem *item = frame->RemoteView->topLevelItem(row.Index);
-        SCOPED_TRACE(item->text(0).toStdString());
-        EXPECT_EQ(item->text(1), QString::fromLatin1(row.Size));
-        EXPECT_EQ(item->text(2), row.Date);
-        EXPECT_EQ(item->text(3).size(), 9);
-        EXPECT_EQ(item->text(4), QString::fromLatin1(row.Type));
-        EXPECT_FALSE(item->icon(0).isNull());
+        SCOPED_TRACE(Cell(row.Index, 0).toStdString());
+        EXPECT_EQ(Cell(row.Index, 1), QString::fromLatin1(row.Size));
+        EXPECT_EQ(Cell(row.Index, 2), row.Date);
+        EXPECT_EQ(Cell(row.Index, 3).size(), 9);
+        EXPECT_EQ(Cell(row.Index, 4), QString::fromLatin1(row.Type));
+        const QModelIndex name = frame->RemoteView->model()->index(row.Index, 0);
+        EXPECT_FALSE(qvariant_cast<QIcon>(name.data(Qt::DecorationRole)).isNull());
     }
     // Sorting by size (the first click sorts descending): files by size, the folder last.
     frame->RemoteView->header()->sectionClicked(1);
@@ -764,32 +838,49 @@ TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
     const QString wideType = QStringLiteral("zz.zzqwertyuiop");
     Put(wideType, QByteArray(1234567, 'x'));
     const auto upperLess = [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); };
-    // The rows show as they come, in order each time.
+    // The rows show as they come, in order each time; the rows shown stay
+    // in view (and keep their selection) as more come.
     std::vector<int> shown;
     bool inOrder = true;
-    const QMetaObject::Connection watch =
-        QObject::connect(frame->RemoteView->model(), &QAbstractItemModel::rowsInserted, frame, [&] {
-            shown.push_back(frame->RemoteView->topLevelItemCount());
-            const QStringList names = ListedNames();
-            inOrder = inOrder && std::is_sorted(names.begin(), names.end(), upperLess);
-        });
+    int resets = 0;
+    QString selected;
+    const auto look = [&] {
+        shown.push_back(frame->RemoteView->model()->rowCount());
+        const QStringList names = ListedNames();
+        inOrder = inOrder && std::is_sorted(names.begin(), names.end(), upperLess);
+        if (shown.size() == 1) {
+            selected = names.back();
+            frame->SelectByName({selected});
+        }
+    };
+    QAbstractItemModel &list = *frame->RemoteView->model();
+    const QMetaObject::Connection watches[] = {
+        QObject::connect(&list, &QAbstractItemModel::modelReset, frame, [&] {
+            ++resets;
+            look();
+        }),
+        QObject::connect(&list, &QAbstractItemModel::layoutChanged, frame, look),
+    };
     Connect();
-    QObject::disconnect(watch);
+    for (const QMetaObject::Connection &watch : watches)
+        QObject::disconnect(watch);
     ASSERT_EQ(frame->ItemCount(), 2502);
     ASSERT_GE(shown.size(), 2u);
     EXPECT_LT(shown.front(), 2502) << "the first rows are shown before the whole listing is in";
     EXPECT_EQ(shown.back(), 2502);
     EXPECT_TRUE(inOrder);
+    EXPECT_EQ(resets, 1) << "the rows shown are not put in again";
+    ASSERT_EQ(frame->Selection().size(), 1u);
+    EXPECT_EQ(frame->Selection().front().Name, selected);
     QStringList sorted = ListedNames();
     std::stable_sort(sorted.begin(), sorted.end(), upperLess);
     EXPECT_EQ(ListedNames(), sorted);
-    const QTreeWidgetItem *wide = frame->FindItem(wideName);
-    const QTreeWidgetItem *big = frame->FindItem(wideType);
-    ASSERT_TRUE(wide && big);
-    QTreeWidget &view = *frame->RemoteView;
-    const auto fits = [&view](const QTreeWidgetItem *item, int column) {
-        const int row = view.indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item));
-        const int needed = view.sizeHintForIndex(view.model()->index(row, column)).width();
+    const QModelIndex wide = frame->FindItem(wideName);
+    const QModelIndex big = frame->FindItem(wideType);
+    ASSERT_TRUE(wide.isValid() && big.isValid());
+    QTreeView &view = *frame->RemoteView;
+    const auto fits = [&view](const QModelIndex &item, int column) {
+        const int needed = view.sizeHintForIndex(item.siblingAtColumn(column)).width();
         return view.header()->sectionSize(column) >= needed;
     };
     EXPECT_TRUE(fits(wide, 0));

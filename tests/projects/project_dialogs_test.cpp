@@ -593,7 +593,7 @@ TEST_F(ProjectDialogsTest, AProjectSwitchEndsTheRemoteViewWithAWord)
         explorer.acFTPconnect->trigger();
         ASSERT_TRUE(explorer.Frame->Connected()) << explorer.Frame->LogLines().join('\n').toStdString();
         EXPECT_TRUE(explorer.RemoteViewShown());
-        EXPECT_NE(explorer.Frame->FindItem("index.php"), nullptr);
+        EXPECT_TRUE(explorer.Frame->FindItem("index.php").isValid());
 
         explorer.SetActiveProject(other);
         EXPECT_FALSE(explorer.Frame->Connected());

@@ -1,0 +1,278 @@
+#include "ftp/FtpListRows.h"
+
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMutex>
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// How many of the longest texts of a column are kept as candidates for its width.
+constexpr std::size_t kLongest = 16;
+// How many distinct permission strings and extensions are kept.
+constexpr std::size_t kDistinct = 64;
+
+std::int64_t DateKeyOf(const QDateTime &date)
+{
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::string PermissionsOf(const TFtpListEntry &entry)
+{
+    return entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions;
+}
+
+// The description of a type. The database reads it from the type's own file
+// each time it is asked: it is kept here once read.
+QString CommentOf(const QMimeType &type)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> comments;
+    const QMutexLocker lock(&mutex);
+    auto comment = comments.find(type.name());
+    if (comment == comments.end())
+        comment = comments.insert(type.name(), type.comment());
+    return *comment;
+}
+
+// The Type column's text in upper case (its sort key).
+const QString &UpperType(const TFtpRow &row)
+{
+    if (row.UpperTypeText.isNull())
+        row.UpperTypeText = FtpRowType(row).toUpper();
+    return row.UpperTypeText;
+}
+
+bool UpperLess(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+        return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+    });
+}
+
+// Keeps the rows with the largest keys, up to kLongest of them.
+void KeepLargest(std::vector<const TFtpRow *> &kept, const TFtpRow &row, std::int64_t (*key)(const TFtpRow &))
+{
+    const std::int64_t value = key(row);
+    if (value <= 0)
+        return;
+    if (kept.size() < kLongest) {
+        kept.push_back(&row);
+        return;
+    }
+    const auto smallest = std::min_element(kept.begin(), kept.end(),
+                                           [key](const TFtpRow *a, const TFtpRow *b) { return key(*a) < key(*b); });
+    if (key(**smallest) < value)
+        *smallest = &row;
+}
+
+std::int64_t NameLength(const TFtpRow &row)
+{
+    return row.Name.size();
+}
+
+std::int64_t FileSize(const TFtpRow &row)
+{
+    return row.Entry.ItemType == ditFile ? std::max<std::int64_t>(row.Entry.Size, 1) : 0;
+}
+
+std::int64_t LinkLength(const TFtpRow &row)
+{
+    return row.Entry.ItemType == ditSymbolicLink ? std::int64_t(row.Entry.LinkedItemName.size()) + 1 : 0;
+}
+
+} // namespace
+
+TFtpRow::TFtpRow(const TFtpListEntry &entry) : Entry(entry)
+{
+    Reset(Entry);
+}
+
+void TFtpRow::Reset(const TFtpListEntry &entry)
+{
+    if (&entry != &Entry)
+        Entry = entry;
+    Name = QString::fromStdString(Entry.FileName);
+    UpperName = Name.toUpper();
+    DateKey = DateKeyOf(Entry.ModifiedDate);
+    TypeText = QString();
+    UpperTypeText = QString();
+}
+
+QString FtpTypeName(const QString &name, TFtpItemType kind)
+{
+    if (kind == ditDirectory)
+        return QStringLiteral("Folder");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isDefault())
+        if (const QString comment = CommentOf(type); !comment.isEmpty())
+            return comment;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1)
+        return QStringLiteral("Unknown File");
+    QString extension = name.mid(dot + 1);
+    for (QChar &c : extension)
+        c = c.toUpper();
+    return QStringLiteral("%1 File").arg(extension);
+}
+
+QString FtpDateText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const QDate d = date.date();
+    const QTime t = date.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+const QString &FtpRowType(const TFtpRow &row)
+{
+    if (row.TypeText.isNull()) {
+        if (row.Entry.ItemType == ditSymbolicLink)
+            row.TypeText = QStringLiteral("-> %1").arg(QString::fromStdString(row.Entry.LinkedItemName));
+        else
+            row.TypeText = FtpTypeName(row.Name, row.Entry.ItemType);
+    }
+    return row.TypeText;
+}
+
+QString FtpRowText(const TFtpRow &row, int column)
+{
+    switch (column) {
+    case flcName:
+        return row.Name;
+    case flcSize:
+        return row.Entry.ItemType == ditFile ? QString::number(row.Entry.Size) : QString();
+    case flcDate:
+        return FtpDateText(row.Entry.ModifiedDate);
+    case flcPermissions:
+        return QString::fromStdString(PermissionsOf(row.Entry));
+    case flcType:
+        return FtpRowType(row);
+    default:
+        return QString();
+    }
+}
+
+bool TFtpRowOrder::Less(const TFtpRow &a, const TFtpRow &b) const
+{
+    const bool aFile = a.Entry.ItemType == ditFile;
+    const bool bFile = b.Entry.ItemType == ditFile;
+    if (aFile != bFile)
+        return !aFile;
+    switch (Column) {
+    case flcName:
+        return a.UpperName < b.UpperName;
+    case flcSize:
+        return a.Entry.Size < b.Entry.Size;
+    case flcDate:
+        return a.DateKey < b.DateKey;
+    case flcPermissions:
+        return UpperLess(PermissionsOf(a.Entry), PermissionsOf(b.Entry));
+    case flcType:
+        return UpperType(a) < UpperType(b);
+    default:
+        return false;
+    }
+}
+
+int TFtpRows::RowOf(const TFtpRow *row) const
+{
+    if (!row)
+        return -1;
+    // Ties of the sort key sit side by side; a name changed in place since the
+    // rows were sorted is found by looking at every row.
+    auto at = std::lower_bound(Order.begin(), Order.end(), row, SortedBy);
+    for (; at != Order.end() && !SortedBy(row, *at); ++at)
+        if (*at == row)
+            return int(at - Order.begin());
+    const auto found = std::find(Order.begin(), Order.end(), row);
+    return found == Order.end() ? -1 : int(found - Order.begin());
+}
+
+int TFtpRows::Find(const QString &name) const
+{
+    for (std::size_t i = 0; i < Order.size(); ++i)
+        if (Order[i]->Name == name)
+            return int(i);
+    return -1;
+}
+
+void TFtpRows::Sort(const TFtpRowOrder &order)
+{
+    SortedBy = order;
+    std::stable_sort(Order.begin(), Order.end(), order);
+}
+
+TFtpRowsBuilder::TFtpRowsBuilder(const TFtpRowOrder &order, std::size_t pieceSize)
+    : m_order(order), m_pieceSize(std::max<std::size_t>(pieceSize, 1))
+{
+    m_rows.SortedBy = order;
+}
+
+void TFtpRowsBuilder::Add(const TFtpListEntry &entry)
+{
+    if (PieceFull())
+        Seal();
+    if (!m_piece) {
+        m_piece = std::make_shared<TFtpRowPiece>();
+        m_piece->reserve(m_pieceSize); // the rows never move: the order points at them
+    }
+    const TFtpRow &row = m_piece->emplace_back(entry);
+    if (m_order.Column == flcType)
+        UpperType(row); // sorted by it here: made here
+}
+
+void TFtpRowsBuilder::Seal()
+{
+    if (!m_piece || m_piece->empty())
+        return;
+    std::vector<const TFtpRow *> arrived;
+    arrived.reserve(m_piece->size());
+    for (const TFtpRow &row : *m_piece) {
+        arrived.push_back(&row);
+        if (row.Entry.ItemType == ditFile)
+            m_rows.TotalSize += row.Entry.Size;
+        NoteWidths(row);
+    }
+    std::stable_sort(arrived.begin(), arrived.end(), m_order);
+    // Ties keep the order of arrival: the rows sealed before come first.
+    m_merged.clear();
+    m_merged.reserve(m_rows.Order.size() + arrived.size());
+    std::merge(m_rows.Order.begin(), m_rows.Order.end(), arrived.begin(), arrived.end(), std::back_inserter(m_merged),
+               m_order);
+    m_rows.Order.swap(m_merged);
+    m_rows.Pieces.push_back(std::move(m_piece));
+    m_piece.reset();
+    auto &candidates = m_rows.WidestCandidates;
+    candidates[flcName] = m_longestNames;
+    candidates[flcSize] = m_largestSizes;
+    candidates[flcPermissions] = m_permissionRows;
+    candidates[flcType] = m_longestLinks;
+    candidates[flcType].insert(candidates[flcType].end(), m_typeRows.begin(), m_typeRows.end());
+}
+
+void TFtpRowsBuilder::NoteWidths(const TFtpRow &row)
+{
+    KeepLargest(m_longestNames, row, NameLength);
+    KeepLargest(m_largestSizes, row, FileSize);
+    KeepLargest(m_longestLinks, row, LinkLength);
+    if (m_permissionsSeen.size() < kDistinct && m_permissionsSeen.insert(PermissionsOf(row.Entry)).second)
+        m_permissionRows.push_back(&row);
+    const TFtpItemType kind = row.Entry.ItemType;
+    if (kind == ditDirectory && !m_folderSeen) {
+        m_folderSeen = true;
+        m_typeRows.push_back(&row);
+    }
+    if (kind == ditFile && m_extensionsSeen.size() < kDistinct) {
+        const std::string &name = row.Entry.FileName;
+        const std::size_t dot = name.rfind('.');
+        if (m_extensionsSeen.insert(dot == std::string::npos ? std::string() : name.substr(dot)).second)
+            m_typeRows.push_back(&row);
+    }
+}
