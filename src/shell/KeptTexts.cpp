@@ -31,7 +31,7 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
     for (const TVeKeptText &kept : FindKeptTexts()) {
         const QString name = kept.FileName.isEmpty() ? kept.Caption : kept.FileName;
         const int answer =
-            Question(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran "
+            QuestionDefaultNo(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran "
                                     "on went away. Its unsaved text was kept.\n\n"
                                     "Do you want to open it now?\n"
                                     "Yes: open it, changed and not yet saved.\n"
