@@ -2,6 +2,7 @@
 
 #include "compareui/CodeEdit.h"
 #include "compareui/CompareSelectForm.h"
+#include "controls/SaveFileDialog.h"
 #include "render/VeQtColor.h"
 #include "settings/Configuration.h"
 #include "settings/IniFileEx.h"
@@ -243,8 +244,7 @@ void TCompareMainForm::CreateMenus()
     mnuSaveReport = add(action, QStringLiteral("Save &Report As..."), QKeySequence(), [this] {
         const QString proposed = DefaultFolder(m_model.File[0].FileName);
         const QString name = OnSaveFileName ? OnSaveFileName(proposed)
-                                            : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                                           QStringLiteral("Text Files (*.txt)"));
+                                            : GetSaveFileName(this, proposed, QStringLiteral("Text Files (*.txt)"));
         if (!name.isEmpty())
             SaveReport(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".txt") : name);
     });
@@ -729,7 +729,7 @@ bool TCompareMainForm::SaveFile(int Pane, const QString &FileName)
     QString name = FileName;
     if (name.isEmpty())
         name = OnSaveFileName ? OnSaveFileName(form.FileName)
-                              : QFileDialog::getSaveFileName(this, QString(), form.FileName);
+                              : GetSaveFileName(this, form.FileName);
     if (name.isEmpty())
         return false;
     // The questions a document window asks before the same save.

@@ -2,6 +2,8 @@
 
 #include "platform/VeAssert.h"
 
+#include <QFileInfo>
+
 #include <mutex>
 #include <utility>
 
@@ -57,4 +59,12 @@ int QuestionCancel(const QString &text, const QString &caption)
 int QuestionDefaultNo(const QString &text, const QString &caption)
 {
     return Show(TMessageKind::mkQuestionDefaultNo, text, caption);
+}
+
+bool MayReplaceFile(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    if (!target.exists() && !target.isSymLink())
+        return true;
+    return QuestionDefaultNo(QString::fromUtf16(sFileExistsOverwrite).arg(fileName)) == mrYes;
 }

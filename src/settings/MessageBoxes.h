@@ -46,3 +46,8 @@ int Question(const QString &text, const QString &caption = QString::fromUtf16(kP
 int QuestionCancel(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
 // The same with No as the default button.
 int QuestionDefaultNo(const QString &text, const QString &caption = QString::fromUtf16(kProductName));
+
+// Whether a file chosen to be written may replace what stands there: true
+// where nothing does, else the answer to the overwrite question (No kept).
+// Every dialog that picks a file to write asks through this.
+bool MayReplaceFile(const QString &fileName);

@@ -1,5 +1,6 @@
 #include "shell/ExceptionForm.h"
 
+#include "controls/SaveFileDialog.h"
 #include "settings/Configuration.h"
 #include "platform/CrashLog.h"
 #include "settings/MessageBoxes.h"
@@ -359,15 +360,13 @@ void TExceptionForm::DetailsBtnClick()
 void TExceptionForm::SaveBtnClick()
 {
     QFileDialog dialog(this, QStringLiteral("Save log as..."));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Log Files (*.log)"), QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("log"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(DefaultLogFileName(QCoreApplication::applicationFilePath(), QDate::currentDate()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString fileName = ExecSaveFileDialog(dialog);
+    if (fileName.isEmpty())
         return;
-    const QString fileName = dialog.selectedFiles().constFirst();
     if (!SaveToLogFile(fileName))
         Error(QStringLiteral("Cannot write the file %1").arg(fileName), ApplicationTitle());
 }

@@ -157,7 +157,7 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
             since = QStringLiteral("\n\n\"%1\" is no longer on disk: the text opens as a new document.")
                         .arg(kept.FileName);
         const int answer =
-            Question(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran "
+            QuestionDefaultNo(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran "
                                     "on went away. Its unsaved text was kept.%3\n\n"
                                     "Do you want to open it now?\n"
                                     "Yes: open it, changed and not yet saved.\n"

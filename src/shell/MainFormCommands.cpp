@@ -2,6 +2,7 @@
 
 #include "shell/CustomMainForm.h"
 
+#include "controls/SaveFileDialog.h"
 #include "editor/CustomVeEdit.h"
 #include "platform/Paths.h"
 #include "shell/EditorForm.h"
@@ -85,7 +86,6 @@ QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const Q
     if (OnSaveFileDialog)
         return OnSaveFileDialog(proposedName, startFolder);
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without a type gets the proposed file's type (a proposal
     // without one, such as README, gets none).
     dialog.setDefaultSuffix(QFileInfo(proposedName).suffix());
@@ -100,9 +100,7 @@ QString TCustomMainForm::PromptSaveFileName(const QString &proposedName, const Q
             dialog.selectNameFilter(filter);
     }
     dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return ExecSaveFileDialog(dialog);
 }
 
 void TCustomMainForm::ExecOpenFile()

@@ -20,7 +20,7 @@
 #include "shell/ExceptionForm.h"
 #include "shell/KeptTexts.h"
 #include "shell/MainForm.h"
-#include "shell/MessageDialogs.h"
+#include "controls/MessageDialogs.h"
 #include "shell/UnfinishedSaves.h"
 #include "shell/VantoraApplication.h"
 #include "tools/FileExplorerForm.h"

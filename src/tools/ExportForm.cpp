@@ -217,8 +217,7 @@ void TExportForm::Browse()
 void TExportForm::DoExport()
 {
     const QString fileName = FileName->text();
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName) &&
-        QuestionDefaultNo(QString::fromUtf16(sFileExistsOverwrite).arg(fileName)) != mrYes)
+    if (!fileName.isEmpty() && !MayReplaceFile(fileName))
         return;
     const int scheme = SyntaxScheme->currentIndex();
     if (scheme < 0 || scheme >= int(m_source.Schemes.size()) || !m_source.Lines)

@@ -5,7 +5,7 @@
 
 #include "highlight/VeCssSyn.h"
 #include "shell/FileReplace.h"
-#include "shell/MessageDialogs.h"
+#include "controls/MessageDialogs.h"
 #include "highlight/VeMultiSyn.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeError.h"

@@ -1,5 +1,5 @@
 #include "shell/ExceptionForm.h"
-#include "shell/MessageDialogs.h"
+#include "controls/MessageDialogs.h"
 
 #include "platform/CrashLog.h"
 #include "settings/MessageBoxes.h"
