@@ -855,6 +855,7 @@ protected:
 
     friend class TVeEditCoreSearchTarget;
     friend class TVeEditCoreAutoCorrectTarget;
+    friend class TVeTypingAids;
     // Selects begin..end as a normal block (whatever the selection mode and
     // eoNoSelection say) and puts the caret at caret, scrolling it into view.
     void SelectRange(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret);

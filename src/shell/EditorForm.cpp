@@ -1,6 +1,7 @@
 #include "shell/EditorForm.h"
 
 #include "editcore/VeEditKbdHandler.h"
+#include "editcore/VeTypingAids.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/VeMultiSyn.h"
 #include "http/PreviewUrl.h"
@@ -192,6 +193,7 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Editor = new TVeEdit(this);
+    m_typingAids = std::make_unique<TVeTypingAids>(*Editor);
     layout->addWidget(Editor);
     setFocusProxy(Editor);
 
@@ -218,11 +220,9 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
         // Reports may come after the key that moved the caret is done: what
         // counts is the line the caret stands on now.
         if (all)
-            m_autoClosed.clear();
-        else if (changes & scCaretY)
-            std::erase_if(m_autoClosed, [this](const TAutoClosed &closed) { return closed.Line != Editor->CaretY(); });
-        if (m_openBlock && (all || Editor->CaretY() != m_openBlock->BraceLine + 1))
-            m_openBlock.reset();
+            m_typingAids->Clear();
+        else if (changes & (scCaretX | scCaretY))
+            m_typingAids->CaretMoved();
         if (all || (changes & (scCaretX | scCaretY))) {
             UpdateStatusPanel(0, QString::asprintf("%6d:%3d", Editor->CaretY(), Editor->CaretX()));
             // So does moving the caret on from where Go To Line put it.

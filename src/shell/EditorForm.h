@@ -31,6 +31,7 @@
 #include <vector>
 
 class TVeBackgroundRead;
+class TVeTypingAids;
 class TVeEdit;
 class TVeCustomHighlighter;
 class QLabel;
@@ -268,14 +269,6 @@ private:
     bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);
     void ActivateThis();
-    // Brackets, quotes and the "{" block; false for any other character.
-    bool CloseTypedBracket(QChar &key);
-    // Typing a closing character right before the one closed automatically
-    // for it moves over that one; true (and the key cleared) when it did.
-    bool StepOverClosing(QChar &key);
-    // Typing "}" while the block that "{" opened is untouched but for text
-    // typed on its empty line: the block closes on the brace's line, as typed.
-    bool TakeBackOpenBlock();
     // Moves to the first mark of the nearest other line with one, stepping
     // by step (1 or -1) and wrapping around.
     void GotoNearestBookmark(int step);
@@ -305,26 +298,8 @@ private:
     // A backup copy that could not be made is told once in a box, at the
     // user's own save; until a copy is made again the status bar says it.
     bool m_backupFailureTold = false;
-    // Closing characters typed automatically on the caret line, innermost
-    // last; forgotten when the caret leaves their line.
-    struct TAutoClosed {
-        int Line;
-        qsizetype FromLineEnd;
-        QChar Closing;
-    };
-    std::vector<TAutoClosed> m_autoClosed;
-    // The block that "{" opened, as it stood when it went in; forgotten when
-    // the caret leaves its empty line.
-    struct TOpenBlock {
-        int BraceLine;
-        QString BraceText, MiddleText, CloserText;
-        int CloserIndent;
-        int LineCount;
-        // The closing characters typed for the user that stood after the
-        // caret, now after the "}".
-        std::vector<TAutoClosed> Closers;
-    };
-    std::optional<TOpenBlock> m_openBlock;
+    // The closing characters and blocks typed for the user.
+    std::unique_ptr<TVeTypingAids> m_typingAids;
     int m_transfers = 0;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;
