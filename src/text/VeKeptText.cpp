@@ -1,11 +1,11 @@
 #include "text/VeKeptText.h"
 
+#include "platform/NewFile.h"
 #include "text/VeFileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <mutex>
@@ -47,17 +47,25 @@ QString KeepText(const QString &fileName, const QString &caption, const QString 
     // Only the user reads what is kept.
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QString base = fileName.isEmpty() ? QStringLiteral("untitled") : QFileInfo(fileName).fileName();
-    QTemporaryFile file(folder + u'/' + base + QStringLiteral(".XXXXXX") + QLatin1String(kEnd));
-    file.setAutoRemove(true);
-    if (!file.open())
+    QByteArray path;
+    const int fd = CreateNewFileNamed(folder + u'/' + base + u'.', kEnd, TNewFileMode::Private(), path, O_WRONLY);
+    if (fd < 0)
         return QString();
-    ::fchmod(file.handle(), 0600);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return QString();
+    }
     const QByteArray bytes = QByteArray(kHead) + "\nfile " + fileName.toUtf8().toPercentEncoding() + "\ncaption " +
                              caption.toUtf8().toPercentEncoding() + "\nend\n" + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+    const bool kept = file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
+    file.close();
+    if (!kept) {
+        ::unlink(path.constData());
         return QString();
-    file.setAutoRemove(false);
-    return file.fileName();
+    }
+    return QFile::decodeName(path);
 }
 
 std::vector<TVeKeptText> FindKeptTexts()
