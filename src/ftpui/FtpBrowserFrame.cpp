@@ -1,6 +1,7 @@
 #include "ftpui/FtpBrowserFrame.h"
 
 #include "platform/IniFile.h"
+#include "platform/NewFile.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "ftpui/FtpListModel.h"
@@ -645,9 +646,11 @@ void TFtpBrowserFrame::OpenSelected()
             continue;
         }
         const QString localCopy = folder.filePath(file.Name);
-        QFile target(localCopy);
-        if (!target.open(QIODevice::WriteOnly)) {
-            Log(QStringLiteral("EXCEPTION:> %1: %2").arg(localCopy, target.errorString()));
+        // The copy is the user's alone, from its first byte on.
+        QFile target;
+        QString reason;
+        if (!CreateNewFile(target, localCopy, TNewFileMode::Private(), &reason)) {
+            Log(QStringLiteral("EXCEPTION:> %1: %2").arg(localCopy, reason));
             continue;
         }
         qint64 size = 0;

@@ -1070,7 +1070,10 @@ QString TEditorForm::SaveToTemporaryFile(const QString &folder)
                                       },
                                       &reason);
     if (!m_temporaryCopy.Valid())
-        throw EFCreateError(FileCreateMessage(TemporaryFileName(base), reason));
+        throw EFCreateError(QStringLiteral("No copy of the unsaved text can be made in the folder \"%1\" (as \"%2\"): "
+                                           "%3. Save the document first, or make the folder writable.")
+                                .arg(QFileInfo(base).absolutePath(), QFileInfo(TemporaryFileName(base)).fileName(),
+                                     reason));
     if (Configuration)
         Configuration->AddToTemporaryFiles(m_temporaryCopy);
     return m_temporaryCopy.Path;

@@ -12,6 +12,7 @@
 #include "preview/ScriptParametersForm.h"
 #include "platform/Paths.h"
 #include "settings/MessageBoxes.h"
+#include "text/VeError.h"
 #include "http/HttpModule.h"
 #include "http/PreviewUrl.h"
 #include "http/ServerStrings.h"
@@ -65,7 +66,15 @@ QUrl StartPreview(TCustomMainForm &form)
     }
     if (ActiveProject.Mode == hsmInternal && HttpModule && !HttpModule->Active())
         HttpModule->ActivateServer(true);
-    return form.GetTestingURL();
+    // The copy of an unsaved text that the preview runs may be refused (a
+    // folder the user cannot write): that is said plainly, as a failure of
+    // the preview, not of the program.
+    try {
+        return form.GetTestingURL();
+    } catch (const EVeClassError &error) {
+        Error(QStringLiteral("The preview cannot start. ") + error.Message());
+        return QUrl();
+    }
 }
 
 } // namespace

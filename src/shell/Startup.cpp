@@ -8,6 +8,7 @@
 #include "http/ServerLog.h"
 #include "http/ServerStrings.h"
 #include "platform/CrashLog.h"
+#include "platform/OwnedFile.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolder.h"
@@ -250,6 +251,9 @@ int RunProgram(int &argc, char **argv)
     }
 
     OfferCrashLog(crashLog);
+    // The copies of unsaved texts that a preview ran, left by a start that
+    // was stopped before it could remove them (killed, its display gone).
+    RemoveLeftOwnedFiles();
     // A window open on a file that got its old text back offers to read it.
     if (OfferUnfinishedSaves() > 0)
         mainForm->ApplicationActivate();

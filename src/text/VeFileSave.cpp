@@ -1,6 +1,7 @@
 #include "text/VeFileSave.h"
 
 #include "platform/ByteHash.h"
+#include "platform/NewFile.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
 
@@ -216,26 +217,11 @@ private:
     QByteArray m_buffer;
 };
 
-// Opens a new file "<prefix><six letters><end>" exclusively, for reading and
-// writing; -1 with errno set when it cannot.
-int OpenFresh(const QString &prefix, const char *end, mode_t mode, QByteArray &path)
+// Opens a new file "<prefix><six letters><end>" for reading and writing,
+// through the one door for new files; -1 with errno set when it cannot.
+int OpenFresh(const QString &prefix, const char *end, TNewFileMode mode, QByteArray &path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = QFile::encodeName(prefix);
-        for (int i = 0; i < kRandomLength; ++i)
-            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        name.append(end);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            path = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    return CreateNewFileNamed(prefix, end, mode, path, O_RDWR);
 }
 
 void SyncFolder(const QString &folder)
@@ -515,6 +501,21 @@ bool LeftAsStopped(const TJournal &journal, const QByteArray &copyPath)
     return SameBytes(fd, copy, journal.Pending, size - journal.Pending);
 }
 
+// Where the name of the journal's file leads now (not following a link); the
+// file's facts go to `now`. A file of another inode than the one written
+// (where the journal has it) is another file.
+TVeNameNow NameNow(const TJournal &journal, struct stat &now)
+{
+    if (::lstat(journal.File.constData(), &now) != 0)
+        return errno == ENOENT ? TVeNameNow::NoFile : TVeNameNow::OtherFile;
+    if (!S_ISREG(now.st_mode))
+        return TVeNameNow::OtherFile;
+    if (journal.Device >= 0 && journal.Inode >= 0 &&
+        (qint64(now.st_dev) != journal.Device || qint64(now.st_ino) != journal.Inode))
+        return TVeNameNow::OtherFile;
+    return TVeNameNow::SameFile;
+}
+
 // The file's bytes; nullopt when it cannot be read.
 std::optional<QByteArray> ReadWhole(const QByteArray &path)
 {
@@ -591,7 +592,7 @@ public:
         const QString folder = SaveCopyFolder();
         if (!QDir().mkpath(folder))
             return;
-        m_fd = OpenFresh(folder + u'/' + QFile::decodeName(FileNameBytes(temporary)) + u'.', kJournalEnd, 0600, m_path);
+        m_fd = OpenFresh(folder + u'/' + QFile::decodeName(FileNameBytes(temporary)) + u'.', kJournalEnd, TNewFileMode::Private(), m_path);
         if (m_fd < 0)
             return;
         ::flock(m_fd, LOCK_EX);
@@ -710,9 +711,15 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
     const QFileInfo info(target);
     RemoveLeftTemporaries(info.absolutePath(), info.fileName());
     QByteArray temporary;
-    const int fd =
-        OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', kTemporaryEnd, copyOf ? 0600 : 0666,
-                  temporary);
+    // The new file is born no more open than it will end: a copy and a file
+    // that replaces another start as the owner's alone and are opened up to
+    // the old bits once their owner and group are right; a file where there
+    // was none gets what the umask leaves.
+    const TNewFileMode mode = copyOf          ? TNewFileMode::Becoming(copyOf->Mode)
+                              : facts.Exists ? TNewFileMode::Becoming(facts.Mode)
+                                             : TNewFileMode::Shared();
+    const int fd = OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', kTemporaryEnd, mode,
+                             temporary);
     if (fd < 0) {
         // The folder takes no new file; the file itself may be writable. A
         // copy is never written into a file it did not make.
@@ -812,13 +819,13 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     // The journal first, locked: from now on a start elsewhere leaves the
     // copy alone.
     QByteArray journalPath;
-    const int journalFd = OpenFresh(folder + u'/' + QFileInfo(target).fileName() + u'.', kJournalEnd, 0600, journalPath);
+    const int journalFd = OpenFresh(folder + u'/' + QFileInfo(target).fileName() + u'.', kJournalEnd, TNewFileMode::Private(), journalPath);
     if (journalFd < 0)
         FailFolder(fileName, folder, errno);
     TFileGuard journal(journalFd, journalPath);
     ::flock(journalFd, LOCK_EX);
     const QByteArray copyPath = journalPath.chopped(qsizetype(sizeof kJournalEnd - 1)) + kCopyEnd;
-    const int copyFd = ::open(copyPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int copyFd = CreateNewFile(copyPath, TNewFileMode::Private(), O_WRONLY);
     if (copyFd < 0)
         FailFolder(fileName, folder, errno);
     TFileGuard copy(copyFd, copyPath);
@@ -1042,19 +1049,25 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
             RemoveLeftTemporary(journal.File);
             ::unlink(journalPath.constData());
         } else {
+            // Only the file that was written counts: a name that leads
+            // elsewhere now (a link, another file) tells nothing about it.
             struct stat now {
             };
-            const bool exists = ::stat(journal.File.constData(), &now) == 0;
-            const bool untouched = exists && now.st_size == journal.Size && TimeOf(now) == journal.Time;
+            const TVeNameNow leads = NameNow(journal, now);
+            const bool same = leads == TVeNameNow::SameFile;
+            const bool untouched = same && now.st_size == journal.Size && TimeOf(now) == journal.Time;
             const auto old = ReadWhole(copyPath);
             if (!old) {
                 ::unlink(journalPath.constData()); // nothing to give back
-            } else if (untouched || (exists && now.st_size == old->size() && ReadWhole(journal.File) == old)) {
+            } else if (untouched || (same && now.st_size == old->size() && ReadWhole(journal.File) == old)) {
                 forget(); // the file holds the old text
             } else {
-                result.push_back(TVeUnfinishedSave{QFile::decodeName(journal.File), QFile::decodeName(copyPath),
-                                                   QFile::decodeName(journalPath),
-                                                   !LeftAsStopped(journal, copyPath)});
+                TVeUnfinishedSave save{QFile::decodeName(journal.File), QFile::decodeName(copyPath),
+                                       QFile::decodeName(journalPath), !same || !LeftAsStopped(journal, copyPath)};
+                save.Now = leads;
+                save.Device = journal.Device;
+                save.Inode = journal.Inode;
+                result.push_back(save);
             }
         }
         ::close(lock);
@@ -1067,55 +1080,119 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
     return result;
 }
 
+namespace {
+
+// The old text a cut-off save kept, opened for reading.
+int OpenKeptCopy(const TVeUnfinishedSave &save)
+{
+    const int fd = ::open(QFile::encodeName(save.CopyName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(FileOpenMessage(save.CopyName, Reason(errno)));
+    return fd;
+}
+
+[[noreturn]] void FailElsewhere(const TVeUnfinishedSave &save)
+{
+    throw EFCreateError(FileCreateMessage(
+        save.FileName, QStringLiteral("the name no longer leads to the file that was being saved. The old text "
+                                      "stays in \"%1\"")
+                           .arg(save.CopyName)));
+}
+
+} // namespace
+
 QString RestoreUnfinishedSave(const TVeUnfinishedSave &save)
 {
-    QFile copy(save.CopyName);
-    if (!copy.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileOpenMessage(save.CopyName, copy.errorString()));
-    // What the file holds now is kept before the old text goes over it.
-    QString kept;
-    const int in = ::open(QFile::encodeName(save.FileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 && errno != ENOENT)
-        throw EFOpenError(FileOpenMessage(save.FileName, Reason(errno)));
-    if (in >= 0) {
-        TFileGuard source(in, QByteArray());
-        struct stat st {
-        };
-        if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
-            const QString folder = QFileInfo(save.CopyName).absolutePath();
-            QByteArray keptPath;
-            const int fd = OpenFresh(folder + u'/' + QFileInfo(save.FileName).fileName() + u'.', kReplacedEnd, 0600,
-                                     keptPath);
-            if (fd < 0)
-                FailFolder(save.FileName, folder, errno);
-            TFileGuard keep(fd, keptPath);
-            if (const TCopyError error = CopyBytes(in, fd)) {
-                if (error.Read)
-                    throw EFOpenError(FileOpenMessage(save.FileName, Reason(error.Read)));
-                FailFolder(save.FileName, folder, error.Write);
-            }
-            if (::fsync(fd) != 0)
-                FailFolder(save.FileName, folder, errno);
-            if (const int error = keep.Close())
-                FailFolder(save.FileName, folder, error);
-            keep.Keep();
-            kept = QFile::decodeName(keptPath);
-        }
+    TFileGuard copy(OpenKeptCopy(save), QByteArray());
+    // The very file that was written, never one a link leads to or one put
+    // at the name since.
+    const QByteArray path = QFile::encodeName(save.FileName);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOENT || errno == ENXIO)
+            FailElsewhere(save);
+        Fail(save.FileName, errno);
     }
-    SaveFile(save.FileName, [&copy](QIODevice &out) {
-        char buffer[1 << 16];
-        for (;;) {
-            const qint64 n = copy.read(buffer, sizeof buffer);
-            if (n < 0)
-                throw EFOpenError(FileOpenMessage(copy.fileName(), copy.errorString()));
-            if (n == 0)
-                return true;
-            if (out.write(buffer, n) != n)
-                return false;
-        }
-    });
+    TFileGuard file(fd, QByteArray());
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0)
+        Fail(save.FileName, errno);
+    if (!S_ISREG(st.st_mode) ||
+        (save.Device >= 0 && save.Inode >= 0 && (qint64(st.st_dev) != save.Device || qint64(st.st_ino) != save.Inode)))
+        FailElsewhere(save);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    // What the file holds now is kept before the old text goes over it.
+    const QString folder = QFileInfo(save.CopyName).absolutePath();
+    QByteArray keptPath;
+    const int keptFd = OpenFresh(folder + u'/' + QFileInfo(save.FileName).fileName() + u'.', kReplacedEnd,
+                                 TNewFileMode::Private(), keptPath);
+    if (keptFd < 0)
+        FailFolder(save.FileName, folder, errno);
+    TFileGuard keep(keptFd, keptPath);
+    if (const TCopyError error = CopyBytes(fd, keptFd)) {
+        if (error.Read)
+            throw EFOpenError(FileOpenMessage(save.FileName, Reason(error.Read)));
+        FailFolder(save.FileName, folder, error.Write);
+    }
+    if (::fsync(keptFd) != 0)
+        FailFolder(save.FileName, folder, errno);
+    if (const int error = keep.Close())
+        FailFolder(save.FileName, folder, error);
+    keep.Keep();
+
+    // The old text back into the same file, in place: its other names, owner,
+    // group and bits stay. Should this stop half-way, the copy and the journal
+    // are still there for the next start.
+    struct stat old {
+    };
+    if (::fstat(copy.Fd, &old) != 0)
+        Fail(save.CopyName, errno);
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        Fail(save.FileName, errno);
+    if (const TCopyError error = CopyBytes(copy.Fd, fd)) {
+        if (error.Read)
+            throw EFOpenError(FileOpenMessage(save.CopyName, Reason(error.Read)));
+        Fail(save.FileName, error.Write);
+    }
+    if (::ftruncate(fd, old.st_size) != 0 || ::fsync(fd) != 0)
+        Fail(save.FileName, errno);
+    if (const int error = file.Close())
+        Fail(save.FileName, error);
     DiscardUnfinishedSave(save);
-    return kept;
+    return QFile::decodeName(keptPath);
+}
+
+QString RestoreUnfinishedSaveToNewFile(const TVeUnfinishedSave &save)
+{
+    TFileGuard copy(OpenKeptCopy(save), QByteArray());
+    int fd = -1;
+    QByteArray path;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        path = QFile::encodeName(save.FileName);
+        if (attempt > 0)
+            path += ".recovered" + (attempt > 1 ? QByteArray::number(attempt) : QByteArray());
+        fd = CreateNewFile(path, TNewFileMode::Private(), O_WRONLY);
+        if (fd < 0 && errno != EEXIST)
+            Fail(QFile::decodeName(path), errno);
+    }
+    if (fd < 0)
+        Fail(save.FileName, EEXIST);
+    TFileGuard file(fd, path);
+    if (const TCopyError error = CopyBytes(copy.Fd, fd)) {
+        if (error.Read)
+            throw EFOpenError(FileOpenMessage(save.CopyName, Reason(error.Read)));
+        Fail(QFile::decodeName(path), error.Write);
+    }
+    if (::fsync(fd) != 0)
+        Fail(QFile::decodeName(path), errno);
+    if (const int error = file.Close())
+        Fail(QFile::decodeName(path), error);
+    file.Keep();
+    SyncFolder(QFileInfo(QFile::decodeName(path)).absolutePath());
+    DiscardUnfinishedSave(save);
+    return QFile::decodeName(path);
 }
 
 void DiscardUnfinishedSave(const TVeUnfinishedSave &save)

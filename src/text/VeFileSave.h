@@ -73,6 +73,13 @@ bool SaveFile(const QString &fileName, const std::function<bool(QIODevice &out)>
 // is gone.
 bool SaveCopyFile(const QString &fileName, const QString &original, const std::function<bool(QIODevice &out)> &write);
 
+// Where the name of a file whose save was cut off leads now.
+enum class TVeNameNow {
+    SameFile,  // to the file that was being written
+    OtherFile, // elsewhere: a symbolic link, or another file put at the name
+    NoFile,    // nowhere: the name is free
+};
+
 // A write in place that was cut off: the file may hold part of the new text,
 // and the copy holds the old text whole.
 struct TVeUnfinishedSave {
@@ -83,6 +90,8 @@ struct TVeUnfinishedSave {
     // it since, or this cannot be told): putting the old text back would
     // replace later work.
     bool Changed = false;
+    TVeNameNow Now = TVeNameNow::SameFile;
+    qint64 Device = -1, Inode = -1; // of the file written (-1: not recorded)
 };
 
 // Looks in the copy folder for what cut-off saves left. What needs no answer
@@ -92,10 +101,18 @@ struct TVeUnfinishedSave {
 // Saves still running in this or another process are left alone.
 std::vector<TVeUnfinishedSave> FindUnfinishedSaves();
 // Keeps what the file holds in a new private file (0600) beside the copy,
-// puts the old text back into the file (through SaveFile), then removes the
-// copy and the journal. Returns the name of what was kept (empty when no file
-// was there). Raises EFCreateError, with the copy kept, when the file cannot
-// be written or what it holds cannot be kept.
+// puts the old text back into the very file that was being written (the same
+// inode, written in place, so that its other names, owner and mode stay),
+// then removes the copy and the journal. Returns the name of what was kept.
+// Raises EFCreateError, with the copy kept, when the name no longer leads to
+// that file (a link or another file now stands there, or none), when the file
+// cannot be written, or when what it holds cannot be kept.
 QString RestoreUnfinishedSave(const TVeUnfinishedSave &save);
+// Writes the old text to a new private file (0600): at the file's own name
+// when that is free, else at the first free of "<name>.recovered",
+// "<name>.recovered2", ...; then removes the copy and the journal. Nothing at
+// the name is opened or followed. Returns the new file's name; raises
+// EFCreateError, with the copy kept, when no such file can be written.
+QString RestoreUnfinishedSaveToNewFile(const TVeUnfinishedSave &save);
 // Keeps the file as it is: removes the copy and the journal.
 void DiscardUnfinishedSave(const TVeUnfinishedSave &save);

@@ -1,5 +1,6 @@
 #include "text/VeKeptText.h"
 
+#include "platform/NewFile.h"
 #include "platform/UserFolder.h"
 #include "text/VeEditStringList.h"
 #include "text/VeFileSave.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,20 +59,29 @@ QString WriteNew(const QString &folder, const QString &base, const QByteArray &b
     }
     // Only the user reads what is kept.
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    QTemporaryFile file(folder + u'/' + base + QStringLiteral(".XXXXXX") + QLatin1String(kEnd));
-    file.setAutoRemove(true);
-    if (!file.open()) {
-        failure = QStringLiteral("%1: %2").arg(folder, file.errorString());
+    QByteArray path;
+    errno = 0;
+    const int fd = CreateNewFileNamed(folder + u'/' + base + u'.', kEnd, TNewFileMode::Private(), path, O_WRONLY);
+    if (fd < 0) {
+        failure = QStringLiteral("%1: %2").arg(folder, SystemReason(errno));
         return QString();
     }
-    ::fchmod(file.handle(), 0600);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        failure = QStringLiteral("%1: %2").arg(folder, errno ? SystemReason(errno) : file.errorString());
-        return QString(); // the part written goes with the object
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        failure = QStringLiteral("%1: %2").arg(folder, file.errorString());
+        ::close(fd);
+        ::unlink(path.constData());
+        return QString();
     }
-    file.setAutoRemove(false);
-    return file.fileName();
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(fd) != 0) {
+        failure = QStringLiteral("%1: %2").arg(folder, errno ? SystemReason(errno) : file.errorString());
+        file.close();
+        ::unlink(path.constData()); // the part written goes
+        return QString();
+    }
+    file.close();
+    return QFile::decodeName(path);
 }
 
 QString BaseName(const QString &fileName)

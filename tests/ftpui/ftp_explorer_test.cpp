@@ -10,6 +10,7 @@
 #include "editor/CustomVeEdit.h"
 #include "platform/Guid.h"
 #include "platform/IniFile.h"
+#include "platform/NewFile.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
@@ -886,6 +887,28 @@ TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
     EXPECT_TRUE(fits(wide, 0));
     EXPECT_TRUE(fits(big, 1));
     EXPECT_TRUE(fits(big, 4)); // "ZZQWERTYUIOP File"
+}
+
+} // namespace ftp_explorer_test
+
+namespace ftp_explorer_test {
+
+// The copy a download makes is the user's alone from its making on, whatever
+// the umask would leave.
+TEST_F(FtpExplorerTest, ADownloadCopyIsNeverReadableByOthers)
+{
+    Put("secret.php", "<?php $password = 'x';\n");
+    Connect();
+    std::vector<std::pair<QByteArray, mode_t>> made;
+    SetNewFileWatch([&made](const QByteArray &path, mode_t bits) { made.emplace_back(path, bits); });
+    const mode_t oldUmask = ::umask(0);
+    TEditorForm *document = Open(QStringLiteral("secret.php"));
+    ::umask(oldUmask);
+    SetNewFileWatch(nullptr);
+    ASSERT_NE(document, nullptr) << frame->LogLines().join('\n').toStdString();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].first.endsWith("/secret.php")) << made[0].first.constData();
+    EXPECT_EQ(made[0].second, 0600u);
 }
 
 } // namespace ftp_explorer_test

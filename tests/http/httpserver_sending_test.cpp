@@ -3,6 +3,8 @@
 // error, never a clean end), and the access log names its client; a client
 // that takes its page slowly, or pauses, still gets all of it.
 
+#include "common/TestPaths.h"
+
 #include "HttpTestClient.h"
 
 #include "http/HttpModule.h"
@@ -149,7 +151,7 @@ protected:
     // The waits of the server far longer than a busy machine needs, unless the test sets one.
     std::unique_ptr<THttpModule> Start(const std::function<void(THttpModule &)> &setUp = {})
     {
-        auto module = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        auto module = std::make_unique<THttpModule>(SourcePath(QStringLiteral("data")));
         module->OnLog = [](const std::string &) {};
         module->SettingsSource = [] {
             return TServerSettings{Site(), QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,

@@ -4,6 +4,7 @@
 // broken, then lines of real PHP, JavaScript, CSS and HTML taken from the
 // files installed on the machine and from a fixture of our own.
 #include "common/DocumentFixture.h"
+#include "common/TestPaths.h"
 
 #include "highlight/VeHighlighterAttributes.h"
 
@@ -230,10 +231,10 @@ using Lines = std::vector<std::pair<Language, QString>>;
 Lines FixtureLines()
 {
     Lines lines;
-    AddLines(QStringLiteral(VANTORA_TEST_FIXTURES "/typed.php"), Language::Php, lines);
-    AddLines(QStringLiteral(VANTORA_TEST_FIXTURES "/typed.js"), Language::JavaScript, lines);
-    AddLines(QStringLiteral(VANTORA_TEST_FIXTURES "/typed.css"), Language::Css, lines);
-    AddLines(QStringLiteral(VANTORA_TEST_FIXTURES "/typed.html"), Language::Html, lines);
+    AddLines(FixturePath(QStringLiteral("typed.php")), Language::Php, lines);
+    AddLines(FixturePath(QStringLiteral("typed.js")), Language::JavaScript, lines);
+    AddLines(FixturePath(QStringLiteral("typed.css")), Language::Css, lines);
+    AddLines(FixturePath(QStringLiteral("typed.html")), Language::Html, lines);
     return lines;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,27 +131,106 @@ TEST_F(UnfinishedSaves, AFileChangedSinceTheStopIsKeptOnEnter)
     EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
 }
 
-// A file that cannot take the old text back says so, and the copy stays for
-// the next start.
-TEST_F(UnfinishedSaves, AFailedPutBackKeepsTheCopy)
+// Where the file's name leads elsewhere since the stop (a link to another
+// file, another file put at the name, a folder, nothing), the old text goes
+// to a new file if the user wants: nothing the name leads to is written, and
+// the file the crash left mixed is not touched through another name either.
+TEST_F(UnfinishedSaves, ANameThatLeadsElsewhereNowIsNeverWrittenThrough)
+{
+    struct TCase {
+        const char *Name;
+        std::function<void(const QString &)> Change; // given the file's path
+        const char *Said;
+        const char *NewFile; // where the old text goes
+    };
+    const QString other = Path(QStringLiteral("other.php"));
+    const TCase cases[] = {
+        {"a link to another file",
+         [&](const QString &page) {
+             QFile::remove(page);
+             ASSERT_TRUE(QFile::link(other, page));
+         },
+         "leads to another file", ".recovered"},
+        {"another file renamed over the name",
+         [&](const QString &page) {
+             const QString fresh = page + QStringLiteral(".fresh");
+             QFile file(fresh);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("someone else's text");
+             file.close();
+             ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(page).constData()), 0);
+         },
+         "leads to another file", ".recovered"},
+        {"a folder at the name",
+         [&](const QString &page) {
+             QFile::remove(page);
+             ASSERT_TRUE(QDir().mkdir(page));
+         },
+         "leads to another file", ".recovered"},
+        {"nothing at the name", [&](const QString &page) { QFile::remove(page); }, "no longer there", ""},
+    };
+    const QByteArray old(200000, 'o');
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        kinds.clear();
+        WriteFile(QStringLiteral("other.php"), "the other file");
+        const QString page = Path(QStringLiteral("page.php"));
+        CrashWhileSaving(QStringLiteral("page.php"), old);
+        const QByteArray mixed = ReadFile(QStringLiteral("page.php.link"));
+        c.Change(page);
+        const QByteArray atName = ReadFile(QStringLiteral("page.php"));
+        // Cancel first: the question comes again at the next start.
+        answers = {mrCancel};
+        EXPECT_EQ(OfferUnfinishedSaves(), 0);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.Said))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("new file"))) << messages[0].toStdString();
+        answers = {mrYes};
+        OfferUnfinishedSaves();
+        ASSERT_EQ(messages.size(), 3) << messages.join(u'\n').toStdString();
+        const QString made = page + QString::fromLatin1(c.NewFile);
+        EXPECT_EQ(kinds[2], TMessageKind::mkInformation);
+        EXPECT_TRUE(messages[2].contains(QStringLiteral("\"%1\"").arg(made))) << messages[2].toStdString();
+        EXPECT_EQ(ReadFile(made), old);
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        // Nothing else was written.
+        EXPECT_EQ(ReadFile(QStringLiteral("other.php")), "the other file");
+        if (made != page) {
+            EXPECT_EQ(ReadFile(QStringLiteral("page.php")), atName);
+        }
+        EXPECT_EQ(ReadFile(QStringLiteral("page.php.link")), mixed);
+        EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+        QFile::remove(made);
+        QDir().rmdir(page);
+        QFile::remove(page);
+        QFile::remove(page + QStringLiteral(".link"));
+    }
+}
+
+// A new file that cannot be written says so, and the copy stays for the
+// next start.
+TEST_F(UnfinishedSaves, AFailedNewFileKeepsTheCopy)
 {
     const QByteArray old(200000, 'o');
-    CrashWhileSaving(QStringLiteral("page.php"), old);
-    // A folder now stands at the file's name.
-    const QString page = Path(QStringLiteral("page.php"));
-    QFile::remove(page);
-    QFile::remove(page + QStringLiteral(".link"));
-    ASSERT_TRUE(QDir().mkdir(page));
+    QDir().mkdir(Path(QStringLiteral("sub")));
+    CrashWhileSaving(QStringLiteral("sub/page.php"), old);
+    // The whole folder is gone: no new file can be made there.
+    const QString page = Path(QStringLiteral("sub/page.php"));
+    ASSERT_TRUE(QDir(Path(QStringLiteral("sub"))).removeRecursively());
     answers = {mrYes};
     OfferUnfinishedSaves();
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
     EXPECT_EQ(kinds[1], TMessageKind::mkError);
     EXPECT_TRUE(messages[1].contains(page)) << messages[1].toStdString();
     EXPECT_EQ(Copies().size(), 2) << "the copy and its journal stay";
-    QDir().rmdir(page);
+    QDir().mkdir(Path(QStringLiteral("sub")));
     answers = {mrYes};
     OfferUnfinishedSaves();
-    EXPECT_EQ(ReadFile(QStringLiteral("page.php")), old);
+    EXPECT_EQ(ReadFile(QStringLiteral("sub/page.php")), old);
     EXPECT_TRUE(Copies().isEmpty());
 }
 

@@ -1,0 +1,86 @@
+#include "platform/NewFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_newFileWatchMutex;
+std::function<void(const QByteArray &, mode_t)> g_newFileWatch;
+
+} // namespace
+
+int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
+{
+    // O_EXCL with O_CREAT refuses any existing name, a dangling link
+    // included; O_NOFOLLOW says the same of a link at the name for good.
+    const int fd = ::open(path.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.Bits() & 0777);
+    if (fd < 0)
+        return -1;
+    std::function<void(const QByteArray &, mode_t)> watch;
+    {
+        std::lock_guard lock(g_newFileWatchMutex);
+        watch = g_newFileWatch;
+    }
+    if (watch) {
+        const int saved = errno;
+        struct stat made {};
+        if (::fstat(fd, &made) == 0)
+            watch(path, made.st_mode & 07777);
+        errno = saved;
+    }
+    return fd;
+}
+
+int CreateNewFileNamed(const QString &prefix, const char *end, TNewFileMode mode, QByteArray &path, int access)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int kLetters = 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = QFile::encodeName(prefix);
+        for (int i = 0; i < kLetters; ++i)
+            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        name.append(end);
+        const int fd = CreateNewFile(name, mode, access);
+        if (fd >= 0) {
+            path = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool CreateNewFile(QFile &file, const QString &path, TNewFileMode mode, QString *error)
+{
+    const int fd = CreateNewFile(QFile::encodeName(path), mode, O_WRONLY);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = file.errorString();
+        ::close(fd);
+        ::unlink(QFile::encodeName(path).constData());
+        return false;
+    }
+    return true;
+}
+
+void SetNewFileWatch(std::function<void(const QByteArray &path, mode_t made)> watch)
+{
+    std::lock_guard lock(g_newFileWatchMutex);
+    g_newFileWatch = std::move(watch);
+}
