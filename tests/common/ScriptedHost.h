@@ -60,7 +60,10 @@ public:
         const auto it = server.find({session, remoteFile});
         if (it == server.end())
             return {};
-        return {it->second.size(), it->second.toHex().toStdString()};
+        TRemoteStamp stamp;
+        stamp.Size = it->second.size();
+        stamp.Time = it->second.toHex().toStdString();
+        return stamp;
     }
     bool DownloadFile(const QUuid &session, const QString &remoteFile, QByteArray &data, TRemoteStamp &stamp) override
     {

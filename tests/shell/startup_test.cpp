@@ -251,6 +251,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        // Texts another run kept for the user would be offered at the start.
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_config.filePath(QStringLiteral("cache")));
         m_program.setProcessEnvironment(environment);
         m_program.start(ProgramPath(), arguments);
         ASSERT_TRUE(m_program.waitForStarted(kPatienceMs));
