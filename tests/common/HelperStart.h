@@ -2,12 +2,12 @@
 // Starting a program a test needs beside it (an X server, an FTP server, the
 // PHP interpreter, the program itself). On a crowded machine a first start
 // can fail for reasons of the moment, so a failed start is tried once more;
-// when the second try fails too, the test fails and says why, in the words of
-// the helper itself: what it wrote to its error output and how it ended.
-
-#include <gtest/gtest.h>
+// when the second try fails too, the output of the test (or benchmark) says
+// why, in the words of the helper itself: what it wrote to its error output
+// and how it ended. The caller's own check then fails.
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -24,7 +24,8 @@ inline bool StartHelper(const std::string &what, const std::function<std::string
     const std::string second = attempt();
     if (second.empty())
         return true;
-    ADD_FAILURE() << what << " did not start, twice.\n-- first try: " << first << "\n-- second try: " << second;
+    std::fprintf(stderr, "%s did not start, twice.\n-- first try: %s\n-- second try: %s\n", what.c_str(), first.c_str(),
+                 second.c_str());
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Where a test finds the checkout's files and the programs the build made.
+// Where a test (or a benchmark) finds the checkout's files and the programs
+// the build made.
 // The build gives them relative to the test program's folder (so that a test
 // compiles to the same object in every clone of the same commit, and a
 // compiler cache serves one clone what another compiled); these resolve them
@@ -31,11 +32,13 @@ inline QString SourcePath(const QString &relative = {})
     return test_paths::Join(test_paths::FromProgramFolder(VANTORA_SOURCE_FROM_PROGRAM), relative);
 }
 
+#ifdef VANTORA_FIXTURES_FROM_PROGRAM
 // A file or folder of the test folder's fixtures.
 inline QString FixturePath(const QString &relative = {})
 {
     return test_paths::Join(test_paths::FromProgramFolder(VANTORA_FIXTURES_FROM_PROGRAM), relative);
 }
+#endif
 
 #ifdef VANTORA_PROGRAM_FROM_PROGRAM
 // The program itself, as the build made it.

@@ -114,10 +114,20 @@ TEST_F(FtpServerTest, ProgressComesAtOnceThenAtMostTwentyTimesASecondAndEndsWith
     client.Connect();
     using TClock = std::chrono::steady_clock;
     std::vector<std::pair<TClock::time_point, std::int64_t>> notices;
-    client.OnWork = [&](std::int64_t count) { notices.emplace_back(TClock::now(), count); };
+    // When each notice's call returned: the client decides on the next one
+    // only after that. A busy machine may pause the thread between a decision
+    // and its call, so the calls alone may come closer together than the
+    // decisions did.
+    std::vector<TClock::time_point> returned;
+    client.OnWork = [&](std::int64_t count) {
+        notices.emplace_back(TClock::now(), count);
+        returned.push_back(TClock::now());
+    };
     for (const bool upload : {false, true}) {
         SCOPED_TRACE(upload ? "upload" : "download");
         notices.clear();
+        returned.clear();
+        const TClock::time_point began = TClock::now();
         QByteArray data = upload ? content : QByteArray();
         QBuffer buffer(&data);
         buffer.open(upload ? QIODevice::ReadOnly : QIODevice::WriteOnly);
@@ -129,11 +139,18 @@ TEST_F(FtpServerTest, ProgressComesAtOnceThenAtMostTwentyTimesASecondAndEndsWith
         EXPECT_GT(notices.front().second, 0);
         EXPECT_LT(notices.front().second, content.size()); // the first chunk, not the end
         EXPECT_EQ(notices.back().second, content.size());
-        for (std::size_t i = 1; i < notices.size(); ++i) {
+        for (std::size_t i = 1; i < notices.size(); ++i)
             EXPECT_GT(notices[i].second, notices[i - 1].second);
-            // Only the closing total may follow the one before it sooner.
-            if (i + 1 < notices.size()) {
-                EXPECT_GE(notices[i].first - notices[i - 1].first, std::chrono::milliseconds(50)) << i;
+        // Decisions i..j lie at least (j - i) * 50 ms apart, and decision i
+        // came after notice i - 1 returned: so notice j is called at least
+        // that long after it. Only the closing total may follow sooner.
+        for (std::size_t i = 1; i + 1 < notices.size(); ++i) {
+            const TClock::time_point after = i >= 2 ? returned[i - 2] : began;
+            for (std::size_t j = i; j + 1 < notices.size(); ++j) {
+                if (notices[j].first - after < std::chrono::milliseconds(50) * (j - i + 1)) {
+                    ADD_FAILURE() << "notices " << i - 1 << " to " << j << " came more often than every 50 ms";
+                    break;
+                }
             }
         }
     }
