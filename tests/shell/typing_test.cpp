@@ -111,6 +111,8 @@ const Row kOneLineRows[] = {
     {"a.js", "", "if (a) { b(); } else { c({ d: [e, { f: 'g' }] }); }"},
     {"a.php", "<?php\n", "try { f(); } catch (E $e) { g(); } finally { h(); }"},
     {"a.js", "", "x.on('a', () => { y({}); });"},
+    // Blanks after the brace of a block indented by less than a tab step.
+    {"a.js", "  ", "if (a) {   b(); }"},
     // Lines of installed style sheets and pages that the generative test
     // below found broken.
     {"a.css", "", "@media print {div.crosslinks {visibility:hidden;}}"},
