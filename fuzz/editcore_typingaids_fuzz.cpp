@@ -162,7 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         while (typed.endsWith(u' '))
             typed.chop(1);
     if (!bracketsInStrings) {
-        if (edit.Text() != typed) std::fprintf(stderr, "flags %x\ntyped [%s]\ntext  [%s]\n", flags, qPrintable(typed), qPrintable(edit.Text()));
         check(edit.Lines()->GetCount() == 1);
         check(edit.Text() == typed);
     }
