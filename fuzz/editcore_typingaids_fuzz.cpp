@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else if (changes & (scCaretX | scCaretY))
             aids.CaretMoved();
     };
-    const QString prefix = QStringLiteral("  ");
+    const QString prefix = QStringLiteral("  x =");
     edit.SetText(prefix);
     edit.SetCaretXY(TBufferCoord{int(prefix.size()) + 1, 1});
     QString typed = prefix;
@@ -157,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         typed += c;
         edit.DoKeyPressW(c);
     }
+    // Blanks typed last are trimmed where the option says.
+    if (options & eoTrimTrailingSpaces)
+        while (typed.endsWith(u' '))
+            typed.chop(1);
     if (!bracketsInStrings) {
         check(edit.Lines()->GetCount() == 1);
         check(edit.Text() == typed);

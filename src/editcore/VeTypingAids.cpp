@@ -259,22 +259,27 @@ bool TVeTypingAids::CloseBlockOnItsLine()
         return false;
     const QString middle = m_editor.Lines()->Get(middleLine);
     const int caretChar = m_editor.CaretX() - 1;
-    QString typed;
-    if (middle.startsWith(top.MiddleIndent)) {
-        if (caretChar < middle.size())
-            return false;
-        // Blanks typed last and trimmed away still moved the caret, a cell each.
-        typed = middle.mid(top.MiddleIndent.size()) + QString(caretChar - middle.size(), u' ');
-    } else if (IsBlankText(middle) && top.MiddleIndent.startsWith(middle)) {
-        // The blank line stored shorter: the caret's column says how many
-        // blanks were typed after the indent.
-        const int column = GetExpandedLength(middle, std::max(1, m_editor.TabWidth())) +
-                           std::max(0, caretChar - int(middle.size()));
-        if (column < top.MiddleWidth)
-            return false;
-        typed = QString(column - top.MiddleWidth, u' ');
-    } else {
+    if (caretChar < middle.size())
         return false;
+    // Blanks typed last and trimmed away still moved the caret, a cell each.
+    const int trimmed = caretChar - int(middle.size());
+    qsizetype lead = 0;
+    while (lead < middle.size() && (middle[lead] == u' ' || middle[lead] == u'\t'))
+        ++lead;
+    const int columns = GetExpandedLength(QStringView(middle).first(lead), std::max(1, m_editor.TabWidth())) +
+                        (lead == middle.size() ? trimmed : 0);
+    QString typed;
+    if (lead < middle.size() && middle.startsWith(top.MiddleIndent)) {
+        typed = middle.mid(top.MiddleIndent.size()) + QString(trimmed, u' ');
+    } else {
+        // The blanks were written anew (a blank line is stored empty and
+        // padded again as typing goes on): what lies past the block's
+        // indentation, in columns, was typed as blanks.
+        if (columns < top.MiddleWidth)
+            return false;
+        typed = QString(columns - top.MiddleWidth, u' ');
+        if (lead < middle.size())
+            typed += middle.mid(lead) + QString(trimmed, u' ');
     }
     m_stack.pop_back();
     TBusyScope busy(m_busy);

@@ -218,7 +218,7 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
     Editor->OnStatusChange = [this](TVeEditCore *, TVeStatusChanges changes) {
         const bool all = changes & scAll;
         // Reports may come after the key that moved the caret is done: what
-        // counts is the line the caret stands on now.
+        // counts is where the caret stands now.
         if (all)
             m_typingAids->Clear();
         else if (changes & (scCaretX | scCaretY))

@@ -102,7 +102,7 @@ TEST_F(TypingAids, AClosingKeyStepsOverOnlyWhatWasPutInForIt)
         SCOPED_TRACE(c.Name);
         edit.SetText(QString());
         Keys(QString::fromLatin1(c.Keys));
-        EXPECT_EQ(edit.Text(), QString::fromLatin1(c.Text));
+        EXPECT_EQ(edit.Text().toStdString(), c.Text);
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(TypingAids, NestingDeeperThanTheLimitForgetsTheOutermost)
 {
     const int depth = TVeTypingAids::kMaxDepth + 10;
     Keys(QString(depth, u'(') + QString(depth, u')'));
-    EXPECT_EQ(edit.Text(), QString(depth, u'(') + QString(depth, u')') + QString(10, u')'));
+    EXPECT_EQ(edit.Text().toStdString(), std::string(depth, '(') + std::string(depth + 10, ')'));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace typing_test {
 
@@ -110,6 +112,14 @@ const Row kOneLineRows[] = {
     {"a.js", "", "if (a) { b(); } else { c({ d: [e, { f: 'g' }] }); }"},
     {"a.php", "<?php\n", "try { f(); } catch (E $e) { g(); } finally { h(); }"},
     {"a.js", "", "x.on('a', () => { y({}); });"},
+    // Blanks after the brace of a block indented by less than a tab step.
+    {"a.js", "  ", "if (a) {   b(); }"},
+    // Lines of installed style sheets and pages that the generative test
+    // below found broken.
+    {"a.css", "", "@media print {div.crosslinks {visibility:hidden;}}"},
+    {"a.css", "", "table[rules] {border-left:solid black 0.4pt; border-right:solid black 0.4pt; }"},
+    {"a.css", "", "img.math{vertical-align:middle;}"},
+    {"a.html", "", "\\renewcommand*{\\delta}{\\TextOrMath{\\textdelta}{\\mathdelta}}"},
     // Backspace took the opener: the closer left is the user's from then
     // on, and typing the same character adds one.
     {"a.php", "<?php\n", "f(\b)", "f))"},
@@ -221,6 +231,9 @@ void AddLines(const QString &path, Language kind, std::vector<std::pair<Language
             continue;
         if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= 32 && c < 127; }))
             continue;
+        // Only lines the aids take part in.
+        if (!std::any_of(line.begin(), line.end(), [](char c) { return std::strchr("()[]{}\"'", c); }))
+            continue;
         lines.emplace_back(kind, QString::fromLatin1(line));
     }
 }
@@ -320,12 +333,16 @@ bool AidsCanTypeIt(TCustomVeEdit *editor, int lineNumber)
 TEST_F(Typing, RealLinesSaveAsTyped)
 {
     const Lines own = FixtureLines();
-    Lines installed = InstalledLines();
     ASSERT_GT(own.size(), 40u);
+    // The installed lines by language, in an order of their own each.
+    std::map<Language, Lines> installed;
+    for (auto &entry : InstalledLines())
+        installed[entry.first].push_back(std::move(entry));
     QRandomGenerator random(56);
-    std::shuffle(installed.begin(), installed.end(), random);
-    constexpr std::size_t kSamplePerSet = 400;
-    std::size_t next = 0;
+    for (auto &[kind, lines] : installed)
+        std::shuffle(lines.begin(), lines.end(), random);
+    constexpr std::size_t kSamplePerLanguage = 250;
+    std::map<Language, std::size_t> next;
     int typed = 0;
     for (const OptionSet &set : kOptionSets) {
         // A document for each language, used line after line.
@@ -333,8 +350,9 @@ TEST_F(Typing, RealLinesSaveAsTyped)
         for (const Source &source : kSources)
             forms[source.Kind] = Prepare(QString::fromLatin1(source.File), source.Before, set);
         Lines sample = own;
-        for (std::size_t n = 0; n < kSamplePerSet && next < installed.size(); ++n)
-            sample.push_back(installed[next++]);
+        for (auto &[kind, lines] : installed)
+            for (std::size_t n = 0; n < kSamplePerLanguage && next[kind] < lines.size(); ++n)
+                sample.push_back(lines[next[kind]++]);
         for (const auto &[kind, line] : sample) {
             const Source &source = SourceOf(kind);
             TEditorForm *form = forms[kind];
@@ -343,9 +361,14 @@ TEST_F(Typing, RealLinesSaveAsTyped)
             form->Editor->SetText(before + line);
             if (!AidsCanTypeIt(form->Editor, form->Editor->Lines()->GetCount()))
                 continue;
-            form->Editor->SetText(before);
+            // The line's indentation stands in the file already, as Enter
+            // leaves it: typed blanks on an empty line follow the tab option.
+            qsizetype blanks = 0;
+            while (blanks < line.size() && line[blanks] == u' ')
+                ++blanks;
+            form->Editor->SetText(before + line.left(blanks));
             MoveToEnd(form);
-            Type(form, line);
+            Type(form, line.mid(blanks));
             QByteArray saved;
             ASSERT_TRUE(form->SaveToBytes(saved));
             EXPECT_EQ(saved, Saved(before + line)) << set.Name << ": " << line.toStdString();
