@@ -126,7 +126,7 @@ protected:
         for (const QTemporaryDir *folder : {&copies, &kept, &records})
             ASSERT_TRUE(folder->isValid());
         SetSaveCopyFolder(copies.path());
-        SetKeptTextFolder(kept.path());
+        SetKeptTextFolders({kept.path()});
         SetOwnedFileRecordFolder(records.path());
         // What a umask of 022 leaves of 0666 would be readable by all.
         m_umask = ::umask(022);
@@ -140,7 +140,7 @@ protected:
         SetNewFileWatch(nullptr);
         ::umask(m_umask);
         SetOwnedFileRecordFolder(QString());
-        SetKeptTextFolder(QString());
+        SetKeptTextFolders({});
         SetSaveCopyFolder(QString());
         DocumentFixture::TearDown();
     }
@@ -220,8 +220,11 @@ TEST_F(PrivateFiles, NoWayInMakesAFileOthersCanReadForAMoment)
          }},
         {"a kept unsaved text", [] {},
          [&] {
-             const QString name = KeepText(Path(QStringLiteral("kept.php")), QStringLiteral("kept.php"),
-                                           QStringLiteral("unsaved secret"));
+             TVeKeptText text;
+             text.FileName = Path(QStringLiteral("kept.php"));
+             text.Caption = QStringLiteral("kept.php");
+             text.Text = QStringLiteral("unsaved secret");
+             const QString name = KeepText(text);
              ASSERT_FALSE(name.isEmpty());
              QFile::remove(name);
          }},
