@@ -270,6 +270,14 @@ void TVeEditCore::SetReadOnly(bool value)
     StatusChanged(scReadOnly);
 }
 
+void TVeEditCore::SetTextFrozen(bool value)
+{
+    if (fLines->Frozen() == value)
+        return;
+    fLines->SetFrozen(value);
+    StatusChanged(scReadOnly);
+}
+
 void TVeEditCore::SetInsertMode(bool value)
 {
     if (fInserting == value)

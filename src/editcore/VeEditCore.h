@@ -145,9 +145,15 @@ public:
     TVeEditorOptions Options() const { return fOptions; }
     virtual void SetOptions(TVeEditorOptions value);
     bool HasOption(TVeEditorOption option) const { return (fOptions & option) != 0; }
-    virtual bool GetReadOnly() const { return fReadOnly; }
+    // A frozen text is also read-only.
+    virtual bool GetReadOnly() const { return fReadOnly || fLines->Frozen(); }
     bool ReadOnly() const { return GetReadOnly(); }
     virtual void SetReadOnly(bool value);
+    // While a full-window view shows the text, nothing changes it, whoever
+    // asks: the buffer refuses every change (TVeEditStringList::SetFrozen),
+    // and the editor's own ways of changing it do nothing.
+    void SetTextFrozen(bool value);
+    bool TextFrozen() const { return fLines->Frozen(); }
     bool InsertMode() const { return fInserting; }
     void SetInsertMode(bool value);
     TVeEditCaretType InsertCaret() const { return fInsertCaret; }

@@ -99,6 +99,8 @@ private:
 int TVeEditCore::SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options)
 {
     fSearchCancelled = false;
+    if (TextFrozen() && (options.Contains(soReplace) || options.Contains(soReplaceAll)))
+        return 0;
     TVeEditCoreSearchTarget target(*this);
     int result = 0;
     try {

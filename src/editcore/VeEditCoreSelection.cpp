@@ -436,6 +436,8 @@ TBufferCoord TVeEditCore::DeleteSelectionRecorded(bool replacing)
 
 void TVeEditCore::SetSelTextExternal(const QString &value)
 {
+    if (TextFrozen())
+        return;
     TVePaintLockScope lock(*this);
     TVeUndoBlockScope block(*fUndoList);
     const bool hadSelection = SelAvail();

@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -506,7 +507,9 @@ bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, 
         m_mdiArea->setUpdatesEnabled(true);
         CloseDocumentWindow(form);
         const QString message = TEditorForm::LoadFailure(fileName, error);
-        if (isVisible())
+        if (m_kioskMode)
+            m_kioskMessages.append(message);
+        else if (isVisible())
             Error(message);
         else
             QMetaObject::invokeMethod(
@@ -538,9 +541,17 @@ void TCustomMainForm::DocumentLoadFailed(QWidget *document, const QString &messa
         [this, window = QPointer<QWidget>(document), message] {
             if (auto *form = dynamic_cast<TEditorForm *>(window.data()))
                 CloseDocumentWindow(form);
-            Error(message);
+            ShowLoadFailure(message);
         },
         Qt::QueuedConnection);
+}
+
+void TCustomMainForm::ShowLoadFailure(const QString &message)
+{
+    if (m_kioskMode)
+        m_kioskMessages.append(message);
+    else
+        Error(message);
 }
 
 void TCustomMainForm::UpdateEditorConfigurations()
@@ -673,6 +684,10 @@ void TCustomMainForm::SetKioskMode(bool value)
         if (!action->actionGroup() && !FullWindowAction(action))
             m_documentActionGate->addAction(action);
     m_documentActionGate->setEnabled(!value);
+    // The text the view shows stays as it is, whatever asks to change it.
+    for (TEditorForm *form : DocumentWindows())
+        if (!form->Loading())
+            form->Editor->SetTextFrozen(value);
     if (value)
         m_kioskWindowStates = windowState();
     ToolBar->setVisible(!value);
@@ -692,8 +707,13 @@ void TCustomMainForm::SetKioskMode(bool value)
     menuBar()->setVisible(!value);
     setUpdatesEnabled(true);
     update();
-    if (!value)
+    if (!value) {
         RestoreKioskWindowState();
+        // What could not be opened behind the view is said now.
+        const QStringList messages = std::exchange(m_kioskMessages, QStringList());
+        for (const QString &message : messages)
+            Error(message);
+    }
 }
 
 void TCustomMainForm::RestoreKioskWindowState()

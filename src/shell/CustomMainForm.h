@@ -103,6 +103,7 @@ public:
     // the full-window mode began, where it lost it meanwhile.
     void RestoreKioskWindowState();
     bool KioskMode() const { return m_kioskMode; }
+    bool TextFrozen() const override { return m_kioskMode; }
     // Ends a full-window preview (print or browser), if one is shown.
     void EndFullWindowView();
 
@@ -456,6 +457,10 @@ private:
     std::vector<QAction *> m_windowListActions;
     QAction *m_sender = nullptr;
     bool m_kioskMode = false;
+    // What went wrong while a full-window view showed: said once it ends,
+    // not in a box over the view.
+    QStringList m_kioskMessages;
+    void ShowLoadFailure(const QString &message);
     Qt::WindowStates m_kioskWindowStates;
     class QActionGroup *m_documentActionGate = nullptr; // every action but the full-window ones
     bool m_terminateRequested = false;

@@ -98,4 +98,8 @@ public:
     // document is empty and cannot be saved; the host takes it away (later,
     // not from within this call) and shows the message.
     virtual void DocumentLoadFailed(QWidget *document, const QString &message) = 0;
+
+    // Whether a full-window view shows: the documents' texts are frozen
+    // meanwhile, also that of a document opened behind the view.
+    virtual bool TextFrozen() const { return false; }
 };

@@ -561,6 +561,8 @@ void TEditorForm::LoadFinished(const QString &fileName, const TBufferCoord &posi
     ChooseHighlighter(fileName);
     GotoLine(position);
     UpdateStatusBar();
+    // A file opened behind a full-window view is frozen with the others.
+    Editor->SetTextFrozen(m_host.TextFrozen());
 }
 
 void TEditorForm::BeginLoadFromFile(const QString &fileName, const TBufferCoord &position)
@@ -732,7 +734,9 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
     if (!matches)
         return false;
     // Opening a file again is no request to lose its edits: Enter keeps them.
-    if (Editor->Modified() && QuestionDefaultNo(kReloadQuestion) == mrYes) {
+    // A frozen text (under a full-window view) is not reloaded, and nothing
+    // is asked over the view.
+    if (Editor->Modified() && !Editor->TextFrozen() && QuestionDefaultNo(kReloadQuestion) == mrYes) {
         if (IsLocalFile())
             DoLoadFile();
         else

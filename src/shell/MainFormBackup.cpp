@@ -101,8 +101,8 @@ void TCustomMainForm::ApplicationActivate()
         // the file's next change is asked about again.
         if (!form || !form->LastWriteDateTime().isValid() || !form->IsLocalFile() ||
             !QFileInfo(form->LocalFile()).isFile() || !form->TextComplete() || !form->IsModifiedExternally() ||
-            form->TransferRunning() || form->DiskChangeDeclined())
-            continue;
+            form->TransferRunning() || form->DiskChangeDeclined() || form->Editor->TextFrozen())
+            continue; // a text under a full-window view waits until the view ends
         // Unsaved edits are never dropped without asking, and Enter keeps them.
         const bool edited = form->Editor->Modified();
         if (policy == rpPrompt || edited) {

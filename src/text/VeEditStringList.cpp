@@ -709,6 +709,7 @@ void TVeEditStringList::CheckIndex(int index, int limit) const
 
 void TVeEditStringList::Put(int index, const QString &s)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     if (index == fCount) {
         Add(s);
@@ -844,6 +845,7 @@ int TVeEditStringList::Add(const QString &s)
 
 void TVeEditStringList::Insert(int index, const QString &s)
 {
+    RefuseWhileFrozen();
     CheckIndex(index, fCount);
     TUnicodeUpdateScope update(*this);
     InsertItem(index, s);
@@ -853,6 +855,7 @@ void TVeEditStringList::Insert(int index, const QString &s)
 
 void TVeEditStringList::InsertLines(int index, int count)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     CheckIndex(index, fCount);
     if (count <= 0)
@@ -876,6 +879,7 @@ void TVeEditStringList::InsertLines(int index, int count)
 
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     VE_ASSERT(strings != nullptr);
     const int n = strings->Count();
@@ -907,6 +911,7 @@ void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 
 void TVeEditStringList::Delete(int index)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     CheckIndex(index, fCount - 1);
     TUnicodeUpdateScope update(*this);
@@ -926,6 +931,7 @@ void TVeEditStringList::Delete(int index)
 
 void TVeEditStringList::DeleteLines(int index, int count)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     if (count < 1)
         return;
@@ -949,6 +955,7 @@ void TVeEditStringList::DeleteLines(int index, int count)
 
 void TVeEditStringList::Exchange(int i, int j)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     CheckIndex(i, fCount - 1);
     CheckIndex(j, fCount - 1);
@@ -968,6 +975,7 @@ void TVeEditStringList::Exchange(int i, int j)
 
 void TVeEditStringList::Clear()
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     if (fCount > 0) {
         TUnicodeUpdateScope update(*this);
@@ -992,6 +1000,7 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
                                    std::vector<TBlock> &&blocks, std::vector<qsizetype> &&bases,
                                    TVeEditFileFormat format)
 {
+    RefuseWhileFrozen();
     ++fTextStamp;
     TUnicodeUpdateScope update(*this);
     Clear();
@@ -1030,6 +1039,7 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
 
 void TVeEditStringList::SetTextStr(const QString &text)
 {
+    RefuseWhileFrozen();
     TUnicodeUpdateScope update(*this);
     TLineLoad load(this);
     if (!text.isEmpty()) {
@@ -1042,6 +1052,7 @@ void TVeEditStringList::SetTextStr(const QString &text)
 
 std::unique_ptr<TUnicodeTextLoad> TVeEditStringList::BeginTextLoad()
 {
+    RefuseWhileFrozen();
     return std::make_unique<TLineLoad>(this);
 }
 
@@ -1052,6 +1063,7 @@ std::unique_ptr<TUnicodeTextLoad> TVeEditStringList::NewTextLoad()
 
 void TVeEditStringList::LoadFromStream(QIODevice &stream)
 {
+    RefuseWhileFrozen();
     fFileForm = true;
     try {
         TUnicodeStrings::LoadFromStream(stream);
@@ -1262,4 +1274,10 @@ void TVeEditStringList::SetFileFormat(TVeEditFileFormat value)
     for (int i = 0; i < fCount; ++i)
         if (IsEmptyLine(fList[i]))
             fList[i] = kEmptyBase;
+}
+
+void TVeEditStringList::RefuseWhileFrozen() const
+{
+    if (fFrozen)
+        throw EVeTextFrozen(QStringLiteral("The text cannot change while a full-window view shows it."));
 }

@@ -42,6 +42,13 @@ public:
     using EVeClassError::EVeClassError;
 };
 
+// A change asked of a frozen text (TVeEditStringList::SetFrozen).
+class EVeTextFrozen : public EVeEditStringList
+{
+public:
+    using EVeEditStringList::EVeEditStringList;
+};
+
 // The range of a line that was never scanned.
 inline constexpr TVeRange kVeRangeUnscanned = ~TVeRange(0);
 
@@ -57,6 +64,12 @@ public:
 
     // Overrides of TUnicodeStrings.
     QString Get(int index) const override;
+    // A frozen text changes in no way: every change of a line, of the lines'
+    // number or order, and every load is refused with EVeTextFrozen before
+    // anything changed. Ranges and objects may still change (they are no text).
+    void SetFrozen(bool value) { fFrozen = value; }
+    bool Frozen() const { return fFrozen; }
+
     // The line's text without a copy. A line still held in the loaded UTF-8 form
     // is decoded once into a buffer of its own (text and break unchanged), so
     // only lines that are looked at this way cost UTF-16 memory. The view stays
@@ -166,6 +179,8 @@ private:
     void Grow();
     void EnsureCapacity(int needed);
     void CheckIndex(int index, int limit) const;
+    // Throws EVeTextFrozen while the text is frozen.
+    void RefuseWhileFrozen() const;
     // Measures the line (and expands it when asked); its width.
     int ExpandString(int index, QString *expanded);
     // The longest line's upkeep as lines come, change and go.
@@ -194,6 +209,7 @@ private:
     TVeRangeArray fRanges;                // empty until a range is stored
     std::vector<TStringsObject> fObjects; // empty until an object is stored
     bool fFileForm = false;
+    bool fFrozen = false;
     // The loaded text's blocks for snapshots, while they are all there.
     std::vector<TVeTextSnapshot::TPiece> fLoadedPieces;
     std::uint64_t fLoadStamp = ~std::uint64_t(0);

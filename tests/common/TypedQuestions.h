@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -170,7 +172,16 @@ private:
             if (QAbstractButton *button = box->button(m_button))
                 QTest::mouseClick(button, Qt::LeftButton);
         } else {
+            // A chord reaches the buttons of the active window.
+            QApplication::setActiveWindow(box);
             QTest::keyClick(box, m_letter, Qt::AltModifier);
+            bool pressed = false;
+            for (QAbstractButton *button : box->buttons())
+                pressed = pressed || button->isDown();
+            if (!pressed) {
+                ADD_FAILURE() << "Alt+" << char(m_letter) << " pressed no button";
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
         }
     }
 

@@ -8,7 +8,7 @@
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
 #include "common/Patience.h"
-#include "shell/MessageDialogs.h"
+#include "controls/MessageDialogs.h"
 #include "shell/StatusBar.h"
 
 #include <QAbstractButton>
@@ -426,8 +426,9 @@ TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
 
 // Closing with edited documents (the window's close, File > Exit and the
 // TERM signal all come here) and saving text the encoding cannot carry ask
-// questions that no typed letter answers, and whose Enter keeps the work.
-TEST_F(BackupTest, NoTypedLetterAnswersAQuestionThatCanLoseWork)
+// questions that no typed key answers against the work: the documents stay,
+// and the files keep their bytes.
+TEST_F(BackupTest, NoTypedKeyAnswersAQuestionThatCanLoseWork)
 {
     const QString a = WriteFile(QStringLiteral("a.php"), "a\n");
     const QString b = WriteFile(QStringLiteral("b.php"), "b\n");
@@ -447,24 +448,28 @@ TEST_F(BackupTest, NoTypedLetterAnswersAQuestionThatCanLoseWork)
     InstallMessageDialogs();
     TEditorForm::SetSaveQuestion(nullptr);
 
-    TTypedQuestions typed(QStringLiteral("nyNY"));
-    EXPECT_FALSE(Form->close());
-    narrow->Editor->setFocus();
-    EXPECT_FALSE(narrow->DoSaveFile());
-    ASSERT_EQ(typed.Seen.size(), 2u);
-    EXPECT_TRUE(typed.Seen[0].Text.startsWith(QStringLiteral("Save changes to ")));
-    EXPECT_TRUE(typed.Seen[1].Text.contains(QStringLiteral("cannot be saved in")));
-    for (const TTypedQuestions::TSeen &seen : typed.Seen) {
-        SCOPED_TRACE(seen.Text.toStdString());
-        EXPECT_FALSE(seen.AnsweredByLetters);
-        EXPECT_EQ(seen.Default, QMessageBox::Cancel);
+    for (const TTyping &typing : TypingsThatMayMeetAQuestion()) {
+        SCOPED_TRACE(typing.Name);
+        TTypedQuestions typed(typing.Keys);
+        EXPECT_FALSE(Form->close());
+        ASSERT_TRUE(Form->isVisible());
+        narrow->Editor->setFocus();
+        EXPECT_FALSE(narrow->DoSaveFile());
+        ASSERT_EQ(typed.Seen.size(), 2u);
+        EXPECT_TRUE(typed.Seen[0].Text.startsWith(QStringLiteral("Save changes to ")));
+        EXPECT_TRUE(typed.Seen[1].Text.contains(QStringLiteral("cannot be saved in")));
+        for (const TTypedQuestions::TSeen &seen : typed.Seen) {
+            SCOPED_TRACE(seen.Text.toStdString());
+            EXPECT_FALSE(seen.AnsweredByTyping);
+            EXPECT_EQ(seen.Default, QMessageBox::Cancel);
+        }
+        EXPECT_EQ(Form->DocumentWindows().size(), 3);
+        EXPECT_EQ(ReadFile(a), QByteArray("a\n"));
+        EXPECT_EQ(ReadFile(b), QByteArray("b\n"));
+        EXPECT_EQ(ReadFile(ansi), QByteArray("caf\xE9\n"));
+        for (TEditorForm *form : {first, second, narrow})
+            EXPECT_TRUE(form->Editor->Modified());
     }
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(ReadFile(a), QByteArray("a\n"));
-    EXPECT_EQ(ReadFile(b), QByteArray("b\n"));
-    EXPECT_EQ(ReadFile(ansi), QByteArray("caf\xE9\n"));
-    for (TEditorForm *form : {first, second, narrow})
-        EXPECT_TRUE(form->Editor->Modified());
 }
 
 // A timed save that cannot make its backup or save (a full disk) opens no box

@@ -2,6 +2,9 @@
 // finish: it names the file, puts the old text back or keeps the file, and
 // the copy goes either way.
 #include "common/DocumentFixture.h"
+#include "common/TypedQuestions.h"
+
+#include "controls/MessageDialogs.h"
 
 #include "shell/UnfinishedSaves.h"
 #include "text/VeFileSave.h"
@@ -232,6 +235,24 @@ TEST_F(UnfinishedSaves, AFailedNewFileKeepsTheCopy)
     OfferUnfinishedSaves();
     EXPECT_EQ(ReadFile(QStringLiteral("sub/page.php")), old);
     EXPECT_TRUE(Copies().isEmpty());
+}
+
+// The offer comes at start-up, when the user may already type: no typed key
+// answers it other than with Cancel, which keeps both texts.
+TEST_F(UnfinishedSaves, NoTypedKeyAnswersTheOfferOtherThanWithCancel)
+{
+    CrashWhileSaving(QStringLiteral("typed.php"), QByteArray(200000, 'o'));
+    const QByteArray mixed = ReadFile(QStringLiteral("typed.php"));
+    InstallMessageDialogs(); // the real box; the fixture puts its own back
+    for (const TTyping &typing : TypingsThatMayMeetAQuestion()) {
+        SCOPED_TRACE(typing.Name);
+        TTypedQuestions typed(typing.Keys);
+        EXPECT_EQ(OfferUnfinishedSaves(), 0);
+        ASSERT_EQ(typed.Seen.size(), 1u);
+        EXPECT_FALSE(typed.Seen[0].AnsweredByTyping);
+        EXPECT_EQ(ReadFile(QStringLiteral("typed.php")), mixed);
+        EXPECT_EQ(Copies().size(), 2) << "the copy and its journal stay";
+    }
 }
 
 } // namespace unfinished_save_test
