@@ -397,8 +397,9 @@ ftp_side()
     chmod 700 "$home/runtime"
     printf '[{6C1A0B52-3F9D-4E21-9A55-0D2B7C4E8F11}]\nName=Bench\nHost=127.0.0.1\nPort=%s\nRdir=/many\nPasv=1\n' \
         "$ftp_port" > "$home/config/Tallowmere/Vantora/accounts.dat"
+    # A cache folder of its own too: texts kept by other runs would be offered.
     out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- $pinned env XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program")
+        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$program")
     pid=$(field pid "$out")
     xdotool mousemove 144 8 click 1 > /dev/null 2>&1 # the View menu
     sleep 0.6

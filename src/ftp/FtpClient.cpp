@@ -512,6 +512,7 @@ void TFtpClient::RunList(const std::string &specifier, bool details, std::string
     // Parsed while it arrives: a long listing is read while the server is still busy making it.
     TFtpListingReader reader;
     reader.OnEntry = OnListEntry;
+    reader.TakeEntry = TakeListEntry;
     Transfer(
         command,
         [&](const char *data, std::size_t length) {

@@ -117,6 +117,9 @@ public:
     // Each entry of a detailed listing as soon as it is parsed, while the rest
     // still arrives (the whole listing is in DirectoryListing once List ends).
     std::function<void(const TFtpListEntry &entry)> OnListEntry;
+    // When set, each entry of a detailed listing handed over as soon as it is
+    // parsed; it does not join DirectoryListing.
+    std::function<void(TFtpListEntry &&entry)> TakeListEntry;
 
     // Connects and logs in. Throws EFtpError (the connection is then closed).
     void Connect();

@@ -413,7 +413,10 @@ void TFtpListingReader::ParseLine(std::string_view line)
     if (::ParseLine(line, rule, entry, &refused)) {
         if (OnEntry)
             OnEntry(entry);
-        m_listing.Entries.push_back(std::move(entry));
+        if (TakeEntry)
+            TakeEntry(std::move(entry));
+        else
+            m_listing.Entries.push_back(std::move(entry));
     } else if (refused) {
         m_listing.Refused.emplace_back(line);
     }

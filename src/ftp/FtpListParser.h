@@ -67,6 +67,9 @@ public:
     void Feed(std::string_view data);
     // Each entry as soon as it is parsed, before it joins the listing.
     std::function<void(const TFtpListEntry &entry)> OnEntry;
+    // When set, each entry as soon as it is parsed, handed over: it does not
+    // join the listing (refused lines still do).
+    std::function<void(TFtpListEntry &&entry)> TakeEntry;
     // Parses what follows the last line break and hands over the listing.
     TFtpListing Finish();
 

@@ -93,6 +93,11 @@ TFtpRow::TFtpRow(const TFtpListEntry &entry) : Entry(entry)
     Reset(Entry);
 }
 
+TFtpRow::TFtpRow(TFtpListEntry &&entry) : Entry(std::move(entry))
+{
+    Reset(Entry);
+}
+
 void TFtpRow::Reset(const TFtpListEntry &entry)
 {
     if (&entry != &Entry)
@@ -215,7 +220,7 @@ TFtpRowsBuilder::TFtpRowsBuilder(const TFtpRowOrder &order, std::size_t pieceSiz
     m_rows.SortedBy = order;
 }
 
-void TFtpRowsBuilder::Add(const TFtpListEntry &entry)
+void TFtpRowsBuilder::Add(TFtpListEntry &&entry)
 {
     if (PieceFull())
         Seal();
@@ -223,7 +228,7 @@ void TFtpRowsBuilder::Add(const TFtpListEntry &entry)
         m_piece = std::make_shared<TFtpRowPiece>();
         m_piece->reserve(m_pieceSize); // the rows never move: the order points at them
     }
-    const TFtpRow &row = m_piece->emplace_back(entry);
+    const TFtpRow &row = m_piece->emplace_back(std::move(entry));
     if (m_order.Column == flcType)
         UpperType(row); // sorted by it here: made here
 }

@@ -38,6 +38,7 @@ struct TFtpRow {
     mutable QString UpperTypeText; // its sort key, made when first sorted by it
 
     explicit TFtpRow(const TFtpListEntry &entry);
+    explicit TFtpRow(TFtpListEntry &&entry);
     // The entry listed again (after an upload changed the file, a rename).
     void Reset(const TFtpListEntry &entry);
 };
@@ -95,7 +96,8 @@ public:
 
     explicit TFtpRowsBuilder(const TFtpRowOrder &order, std::size_t pieceSize = kPieceSize);
 
-    void Add(const TFtpListEntry &entry);
+    void Add(const TFtpListEntry &entry) { Add(TFtpListEntry(entry)); }
+    void Add(TFtpListEntry &&entry);
     // Whether the piece being filled is full (Seal it).
     bool PieceFull() const { return m_piece && m_piece->size() >= m_pieceSize; }
     // Sorts the piece being filled and merges it into the order.

@@ -81,7 +81,7 @@ struct TListingShown {
 // Clears the client's entry hook at the end of a job, however it ends.
 struct TListEntryHook {
     TFtpClient &Client;
-    ~TListEntryHook() { Client.OnListEntry = nullptr; }
+    ~TListEntryHook() { Client.TakeListEntry = nullptr; }
 };
 
 QString JoinRemote(const QString &folder, const QString &name)
@@ -379,7 +379,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 this, [show, rows = builder.Rows()]() mutable { show(std::move(rows)); }, Qt::QueuedConnection);
         };
         const TListEntryHook hook{client};
-        client.OnListEntry = [&](const TFtpListEntry &entry) {
+        client.TakeListEntry = [&](TFtpListEntry &&entry) {
             if (!Listed(entry, spec, !refusal.isEmpty()))
                 return;
             if (builder.PieceFull()) {
@@ -387,7 +387,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
                 if (builder.Sealed() >= 2 * handed)
                     handOver();
             }
-            builder.Add(entry);
+            builder.Add(std::move(entry));
         };
         try {
             client.ListEntries(spec);
@@ -401,7 +401,7 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
         }
         builder.Seal();
         listed = builder.Rows();
-        handOver(); // the whole list shows while the worker lets go of the client's copy
+        handOver();
         refusedLines = std::move(client.TakeDirectoryListing().Refused);
     });
     m_busy = false;

@@ -196,6 +196,22 @@ TEST(FtpListParser, AListingReadInPiecesGivesTheSameEntries)
     EXPECT_EQ(whole.Entries.back().ModifiedDate.date(), QDate(2023, 12, 24)); // after "now": the year before
 }
 
+TEST(FtpListParser, EntriesTakenAsTheyComeDoNotJoinTheListing)
+{
+    TFtpListingReader reader(kNow);
+    std::vector<TFtpListEntry> taken;
+    reader.TakeEntry = [&taken](TFtpListEntry &&entry) { taken.push_back(std::move(entry)); };
+    reader.Feed("-rw-r--r--   1 o g   12 Jan  1  2020 a.php\r\n-rw-r--r--   1 o g    1 Jan  1  2020 bad/name\r\n");
+    reader.Feed("drwxr-xr-x   2 o g 4096 Mar  5 09:30 docs");
+    const TFtpListing rest = reader.Finish();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].FileName, "a.php");
+    EXPECT_EQ(taken[0].Size, 12);
+    EXPECT_EQ(taken[1].ItemType, ditDirectory);
+    EXPECT_TRUE(rest.Entries.empty());
+    EXPECT_EQ(rest.Refused.size(), 1u);
+}
+
 TEST(FtpListParser, MasksMatchAsAServerAppliesThem)
 {
     struct Case {
