@@ -52,6 +52,7 @@ void TVeEditCore::ListCleared()
     DropLayout();
     fScannedTo = 0;
     StopRangeWorker();
+    fHaveRangeGuess = false;
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
     ClearUndo();
@@ -146,12 +147,8 @@ bool TVeEditCore::GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString
 {
     const int index = pos.Line - 1;
     if (fHighlighter && index >= 0 && index < fLines->GetCount()) {
-        EnsureRangesScanned(index);
+        SetStartStateOf(index);
         const QString line = fLines->Get(index);
-        if (index == 0)
-            fHighlighter->ResetRange();
-        else
-            fHighlighter->SetRange(fLines->GetRange(index - 1));
         fHighlighter->SetLine(line, index);
         if (pos.Char >= 1 && pos.Char <= line.size()) {
             while (!fHighlighter->GetEol()) {
