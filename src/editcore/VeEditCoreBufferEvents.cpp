@@ -94,8 +94,11 @@ void TVeEditCore::ListInserted(int index, int count)
     if (index == 0 && count == fLines->GetCount() && LazyScanning())
         StartRangeWorker(); // a whole text loaded: threads scan it from now on
     // The rows first: the scan shows the lines it changes, which asks rows of them.
-    if (fWordWrapPlugin)
+    if (fWordWrapPlugin) {
         fWordWrapPlugin->LinesInserted(index, count);
+        if (fWordWrapPlugin->PendingLines() > 0)
+            ScheduleRangeScan(); // the lines left pending are wrapped in idle time
+    }
     if (fHighlighter && fLines->GetCount() > 0) {
         int i = index;
         do {
