@@ -169,7 +169,9 @@ vantora_env()
     mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
     chmod 700 "$home/runtime"
     [ "${1:-}" = wrap ] && printf '[Editor]\neoWordWrap=1\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data"
+    # A cache folder of its own too: a program ended with unsaved text keeps
+    # it there, and the next start would ask about it.
+    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache"
 }
 geany_env()
 {
