@@ -16,6 +16,14 @@
 //   pixelwatch settle [options] keysym
 //       Presses the key and watches the screen until it has been still for
 //       --settle-ms. Prints first_change and last_change in seconds.
+//   pixelwatch probe [options] X Y
+//       The repaint probe: every --gap-ms it puts a small window of a colour
+//       no program shows over the spot X,Y, takes it away and times until
+//       the window below has painted the spot again (a program whose
+//       user-interface thread is busy leaves it as it was). Runs until it is
+//       ended (SIGTERM or SIGINT), then prints the longest time in
+//       milliseconds, the median and the number of probes; a probe still
+//       waiting counts with the time it has waited.
 //   pixelwatch hold
 //       Stays connected to the X server until it is ended: the lasting client
 //       a desktop has, without which the server resets whenever its last
@@ -28,7 +36,12 @@
 //
 // Options: --settle-ms N (1500), --timeout-s N (120), --gap-ms N (120, keys),
 // --until-still 1 (settle: also ends once nothing at all has changed for
-// --settle-ms).
+// --settle-ms), --then-key K --then-ms N (settle: K pressed N ms after the
+// first key; times stay counted from the first), --ignore X,Y (the watches
+// leave out the probe's square at X,Y), --region X0,Y0,X1,Y1 (the watches
+// look only inside this box, a program's text area: a scroll bar's thumb
+// moving as it counts rows in idle time, or a side panel refreshed, is not
+// the key showing).
 //
 // The screen is read whole with MIT-SHM some hundred times a second; the
 // same reading serves both programs of a comparison, so its cost falls on
@@ -45,6 +58,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +112,16 @@ struct ScreenReader {
     }
 };
 
+// The probe's square: the watches leave it out.
+constexpr int kProbeSize = 12;
+int ignoreX = -1000, ignoreY = -1000;
+int regionX0 = 0, regionY0 = 0, regionX1 = 1 << 30, regionY1 = 1 << 30;
+
+bool Ignored(int x, int y)
+{
+    return x < regionX0 || y < regionY0 || x >= regionX1 || y >= regionY1 || (x >= ignoreX && x < ignoreX + kProbeSize && y >= ignoreY && y < ignoreY + kProbeSize);
+}
+
 // How two looks at the screen differ: how many pixels, over what box, and
 // how many colours (up to 4) that box has now.
 struct Difference {
@@ -116,6 +141,8 @@ Difference Compare(const std::vector<std::uint32_t> &before, const std::vector<s
         if (before[i] == now[i])
             continue;
         const int x = int(i % std::size_t(width)), y = int(i / std::size_t(width));
+        if (Ignored(x, y))
+            continue;
         if (d.count == 0)
             d.top = y;
         d.bottom = y;
@@ -177,7 +204,55 @@ struct Options {
     int timeoutS = 120;
     int gapMs = 120;
     bool untilStill = false; // settle: a screen that does not change at all ends the watch too
+    std::string thenKey;     // settle: a second key, --then-ms after the first
+    int thenMs = 0;
 };
+
+std::atomic<bool> probeEnd{false};
+void EndProbe(int) { probeEnd = true; }
+
+int Probe(const Options &options, int x, int y)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    constexpr unsigned long kColour = 0xFF00FF;
+    const Window root = DefaultRootWindow(display);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kColour;
+    const Window square = XCreateWindow(display, root, x, y, kProbeSize, kProbeSize, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    std::signal(SIGTERM, EndProbe);
+    std::signal(SIGINT, EndProbe);
+    const auto spot = [&] {
+        XImage *image = XGetImage(display, root, x + kProbeSize / 2, y + kProbeSize / 2, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
+        if (image)
+            XDestroyImage(image);
+        return pixel;
+    };
+    std::vector<double> times;
+    while (!probeEnd) {
+        XMapRaised(display, square);
+        XSync(display, False);
+        const Clock::time_point shown = Clock::now();
+        while (spot() != kColour && Since(shown) < 0.5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        XUnmapWindow(display, square);
+        XSync(display, False);
+        const Clock::time_point start = Clock::now();
+        while (spot() == kColour && !probeEnd)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        times.push_back(Since(start) * 1000);
+        for (int k = 0; k < options.gapMs && !probeEnd; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("probe_max_ms=%.1f probe_median_ms=%.1f probes=%zu\n", times.empty() ? -1.0 : times.back(),
+                times.empty() ? -1.0 : times[times.size() / 2], times.size());
+    return 0;
+}
 
 int Launch(ScreenReader &screen, const Options &options, char **command)
 {
@@ -276,6 +351,9 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
     std::vector<KeyCode> codes;
     if (!click && !KeyCodes(screen.display, key, codes))
         return 2;
+    std::vector<KeyCode> thenCodes;
+    if (!options.thenKey.empty() && !KeyCodes(screen.display, options.thenKey, thenCodes))
+        return 2;
     std::vector<std::uint32_t> previous, now;
     screen.Grab(previous);
     const Clock::time_point start = Clock::now();
@@ -291,6 +369,10 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
     for (;;) {
         screen.Grab(now);
         const double t = Since(start);
+        if (!thenCodes.empty() && t * 1000 >= options.thenMs) {
+            Press(screen.display, thenCodes);
+            thenCodes.clear();
+        }
         if (!Compare(previous, now, screen.width).CaretOnly()) {
             if (firstChange < 0)
                 firstChange = t;
@@ -331,6 +413,18 @@ int main(int argc, char **argv)
         }
         if (a.rfind("--", 0) != 0 || i + 1 >= argc)
             break;
+        if (a == "--then-key") {
+            options.thenKey = argv[++i];
+            continue;
+        }
+        if (a == "--region") {
+            std::sscanf(argv[++i], "%d,%d,%d,%d", &regionX0, &regionY0, &regionX1, &regionY1);
+            continue;
+        }
+        if (a == "--ignore") {
+            std::sscanf(argv[++i], "%d,%d", &ignoreX, &ignoreY);
+            continue;
+        }
         const int value = std::atoi(argv[++i]);
         if (a == "--settle-ms")
             options.settleMs = value;
@@ -346,6 +440,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pixelwatch: no X display with MIT-SHM and 32-bit pixels\n");
         return 2;
     }
+    if (mode == "probe")
+        return i + 1 < argc ? Probe(options, std::atoi(argv[i]), std::atoi(argv[i + 1])) : 2;
     if (mode == "hold") {
         for (;;)
             pause();

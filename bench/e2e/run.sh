@@ -17,19 +17,31 @@
 #                     processors for the whole run (installed when missing)
 #     --stress N      every case again with N stress-ng CPU workers on all
 #                     processors beside it (installed when missing)
-#   cases: big100 big1g ctrlend save start typing nowrap memory findfiles
-#          preview ftp (all when none is named)
+#   cases: big100 big1g ctrlend ctrlendup save start typing nowrap paste
+#          memory findfiles preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
 #   start           start with tcpdf.php to its text painted, beside Geany
 #   ctrlend         the 1 GB file opened and, once it is on the screen,
 #                   Ctrl+End to the end painted, beside vim's G
+#   ctrlendup       the 1 GB file opened, and once it is on the screen and
+#                   still, Ctrl+End and, as soon as the end shows, Up: the
+#                   Up to its pixels, and the longest time the window did
+#                   not repaint (the probe) from Ctrl+End on; beside vim's
+#                   G and k
 #   save            the 100 MB file changed, then Ctrl+S to the first change
 #                   of the screen and to the last, beside vim's :w
 #   typing          key to screen, typing into tcpdf.php with word wrap on,
 #                   beside Geany
 #   nowrap          the same with word wrap off (--keys N letters, 40)
+#   paste           tcpdf.php with word wrap on, 20,000 lines of its PHP
+#                   (with some 1,300 distinct characters outside ASCII in
+#                   comments) on the clipboard: Ctrl+V, a letter 70 ms
+#                   later, to the letter shown (the last change inside
+#                   the text area: not the scroll bars, nor Geany's symbol
+#                   list), and the longest time the window did not
+#                   repaint; beside Geany
 #   memory          resident memory at rest without a file, beside Geany
 #   findfiles       Find in Files for "mutex" (case-sensitive, subfolders, all
 #                   files) over /usr/include, from Return in the filled dialog
@@ -45,6 +57,10 @@
 #                   browser engine starting) beside the second one in the same
 #                   run; "first shown" is when the pane first changed the
 #                   screen (it says that the engine is starting)
+#
+# The repaint probe (pixelwatch probe): every 50 ms a small square over the
+# text, taken away at once; the time until the window below has painted
+# the spot again. A window whose user-interface thread is busy leaves it.
 #
 # Each figure is the median of the runs; ratios are the program's figure
 # divided by the peer's from the same run. The times come from bench/e2e/
@@ -82,7 +98,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend save start typing nowrap memory findfiles preview ftp)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup save start typing nowrap paste memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -97,6 +113,7 @@ command -v xdotool > /dev/null || need+=(xdotool)
 { [ -n "$pin" ] && [ "$pin_stress" -gt 0 ] || [ "$stress" -gt 0 ]; } && ! command -v stress-ng > /dev/null && need+=(stress-ng)
 command -v curl > /dev/null || need+=(curl)
 /usr/bin/python3 -c 'import pyftpdlib' 2> /dev/null || need+=(python3-pyftpdlib)
+command -v xclip > /dev/null || need+=(xclip)
 [ -f /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 [ -f /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
 [ -f /usr/share/php/tcpdf/tcpdf.php ] || need+=(php-tcpdf)
@@ -112,6 +129,8 @@ cleanup()
     for pid in "${busy[@]}"; do kill "$pid" 2> /dev/null; done
     [ -n "${holder:-}" ] && kill "$holder" 2> /dev/null
     [ -n "${ftp_server:-}" ] && kill "$ftp_server" 2> /dev/null
+    [ -n "${probe_pid:-}" ] && kill "$probe_pid" 2> /dev/null
+    [ -n "${clip_pid:-}" ] && kill "$clip_pid" 2> /dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2> /dev/null
     rm -rf "$work"
 }
@@ -162,7 +181,9 @@ vantora_env()
     mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
     chmod 700 "$home/runtime"
     [ "${1:-}" = wrap ] && printf '[Editor]\neoWordWrap=1\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data"
+    # A cache folder of its own too: a program ended with unsaved text keeps
+    # it there, and the next start would ask about it.
+    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache"
 }
 geany_env()
 {
@@ -284,6 +305,94 @@ compare_key()
     printf '%-8s %-7s first %6s s  last %6s s | vim first %6s s  last %6s s | first ratio %s\n' \
         "$name" "$state" "$mf" "$ml" "$qf" "$ql" "$(ratio "$mf" "$qf")"
     echo "         runs: vantora first ${of[*]} last ${ol[*]}; vim first ${pf[*]} last ${pl[*]}" >&2
+}
+
+# The repaint probe over the text, left out of the pixel timer's watch.
+probe_x=700
+probe_y=420
+probe_start()
+{
+    "$watch" probe --gap-ms 50 "$probe_x" "$probe_y" > "$work/probe.txt" &
+    probe_pid=$!
+}
+# Ends the probe; prints the longest time in seconds.
+probe_stop()
+{
+    kill -TERM "$probe_pid" 2> /dev/null
+    wait "$probe_pid" 2> /dev/null
+    probe_pid=
+    awk -v ms="$(field probe_max_ms "$(cat "$work/probe.txt")")" 'BEGIN {printf "%.3f", ms / 1000}'
+}
+
+# Two keys once the program shows its file: the first watched until the
+# screen has been still for 200 ms (it has shown), then the second. Prints
+# the seconds of the second key to its first and last change, and the
+# longest time without a repaint from the first key on, or "- - -".
+two_key_side()
+{
+    local first=$1 second=$2 wait_ms=$3 out pid longest
+    shift 3
+    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
+    pid=$(field pid "$out")
+    if [ "${settled_load:-}" = 1 ]; then
+        for _ in $(seq 300); do
+            [[ $("$watch" settle --settle-ms 1000 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+        done
+    fi
+    probe_start
+    "$watch" settle --settle-ms 200 --timeout-s 120 --ignore "$probe_x,$probe_y" "$first" > /dev/null
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 --ignore "$probe_x,$probe_y" "$second")
+    longest=$(probe_stop)
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "- - -"
+        return
+    fi
+    echo "$(field first_change "$out") $(field last_change "$out") $longest"
+}
+
+# The text pasted: tcpdf.php's first 20,000 lines, every 15th with a
+# comment of three characters outside ASCII, taken in turn from some 1,300
+# of several scripts (most of them drawn from a fallback font), so that each
+# of them comes about three times, as in a text that holds them.
+paste_text()
+{
+    [ -f "$work/paste.php" ] && return
+    python3 - "$tcpdf" "$work/paste.php" << 'EOF'
+import sys
+ranges = [(0xA1, 0x17F), (0x391, 0x3C9), (0x410, 0x44F), (0x5D0, 0x5EA), (0x627, 0x64A), (0x905, 0x939),
+          (0xE01, 0xE2E), (0x3041, 0x3096), (0x30A1, 0x30FA), (0x4E00, 0x4FFF), (0xAC00, 0xAC80)]
+chars = [chr(c) for a, b in ranges for c in range(a, b + 1) if chr(c).isprintable()]
+lines = open(sys.argv[1], encoding='utf-8', errors='replace').read().split('\n')[:20000]
+k = 0
+out = []
+for n, line in enumerate(lines):
+    if n % 15 == 14:
+        line += ' // ' + ''.join(chars[(k + i) % len(chars)] for i in range(3))
+        k += 3
+    out.append(line)
+open(sys.argv[2], 'w', encoding='utf-8').write('\n'.join(out) + '\n')
+EOF
+}
+
+# A paste with word wrap on: the program opened on tcpdf.php, the pointer
+# on its text, Ctrl+V and a letter 70 ms later. Prints the seconds to the
+# last change in the text area (the box $1, of a fresh layout on this
+# screen) and the longest time without a repaint.
+paste_side()
+{
+    local region=$1 out pid longest
+    shift
+    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
+    pid=$(field pid "$out")
+    xdotool mousemove 700 400 click 1 > /dev/null 2>&1
+    sleep 1
+    probe_start
+    out=$("$watch" settle --settle-ms 2000 --timeout-s 120 --ignore "$probe_x,$probe_y" --region "$region" \
+        --then-key x --then-ms 70 ctrl+v)
+    longest=$(probe_stop)
+    finish "$pid"
+    echo "$(field last_change "$out") $longest"
 }
 
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2> /dev/null || echo "-"; }
@@ -441,6 +550,41 @@ run_cases()
             # being worked out.
             big_files
             compare_key ctrlend ctrl+End shift+g "$big/generated1g.php" "" ""
+            ;;
+        ctrlendup)
+            big_files
+            local -a of=() ol=() ob=() pf=() pl=() pb=()
+            for _ in $(seq "$runs"); do
+                read -r a b c < <(settled_load=1 two_key_side ctrl+End Up 700 $(vantora_env) "$program" \
+                    "$big/generated1g.php")
+                read -r d e f < <(two_key_side shift+g k 30000 $(peer_command vim "$big/generated1g.php"))
+                of+=("$a"); ol+=("$b"); ob+=("$c"); pf+=("$d"); pl+=("$e"); pb+=("$f")
+            done
+            local mf ml mb qf ql qb
+            mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
+            mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
+            qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
+            qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
+            printf '%-8s %-7s Up first %6s s  last %6s s  no repaint (worst) %6s s | vim k first %6s s  last %6s s  no repaint %6s s\n' \
+                ctrlendup "$state" "$mf" "$ml" "$mb" "$qf" "$ql" "$qb"
+            echo "         runs: vantora first ${of[*]} no repaint ${ob[*]}; vim first ${pf[*]} no repaint ${pb[*]}" >&2
+            ;;
+        paste)
+            paste_text
+            # In the foreground (-quiet), so that it is ended with the run.
+            [ -z "${clip_pid:-}" ] && { xclip -quiet -selection clipboard -i "$work/paste.php" > /dev/null 2>&1 & clip_pid=$!; }
+            local -a os=() ob=() ps=() pb=()
+            for _ in $(seq "$runs"); do
+                read -r a b < <(paste_side 345,75,1045,645 $(vantora_env wrap) "$program" "$tcpdf")
+                read -r c d < <(paste_side 265,120,880,445 $(geany_env wrap) "$tcpdf")
+                os+=("$a"); ob+=("$b"); ps+=("$c"); pb+=("$d")
+            done
+            local ms mb qs qb
+            ms=$(printf '%s\n' "${os[@]}" | median); mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
+            qs=$(printf '%s\n' "${ps[@]}" | median); qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
+            printf '%-8s %-7s key shown %6s s  no repaint (worst) %6s s | geany key shown %6s s  no repaint %6s s | ratio %s\n' \
+                paste "$state" "$ms" "$mb" "$qs" "$qb" "$(ratio "$ms" "$qs")"
+            echo "         runs: vantora ${os[*]} no repaint ${ob[*]}; geany ${ps[*]} no repaint ${pb[*]}" >&2
             ;;
         save)
             # A letter typed at the top first, so that there is something to save.

@@ -115,6 +115,7 @@ void TVeEditCore::HighlighterAttrChanged(bool fromHighlighter)
         // What is shown is scanned when it is painted, the rest by threads
         // over the loaded text when they can, else in idle time.
         fScannedTo = 0;
+        fHaveRangeGuess = false;
         StartRangeWorker();
         ScheduleRangeScan();
     } else if (fromHighlighter) {

@@ -354,12 +354,18 @@ public:
     // point a little above it in the likeliest state, and the text is
     // repainted once the real ranges are in.
     bool PaintStartStates(int firstLine, int lastLine, std::vector<TVeRange> &states);
+    // Whether a lookup on the 1-based line answers from such provisional
+    // states now (the colouring is still far from it).
+    bool RangeProvisionalAt(int line);
     // One slice of idle-time scanning, of about budgetMs milliseconds (at
     // least one line); true while lines remain.
     bool ScanRangesSlice(int budgetMs);
     // One slice of idle-time measuring of line widths for the horizontal
     // scrolling; true while lines remain.
     bool MeasureWidthsSlice(int budgetMs);
+    // One idle-time slice of word wrapping; the text area keeps showing the
+    // same text while rows above it are added.
+    void WrapSliceKeepingView(int budgetMs);
     // A text of at least this many lines is scanned lazily: a new highlighter
     // or a loaded text scans only what is shown, the rest follows in idle
     // time slices; a rescan after an edit stops some way below the visible
@@ -838,6 +844,23 @@ protected:
     // Takes the worker's confirmed ranges from fScannedTo on, below
     // lineCount; with wait, waits for them first.
     void AdoptWorkerRanges(int lineCount, bool wait);
+    // Takes what the threads have; true when the first lineCount lines are
+    // still too far beyond the colouring to scan now.
+    bool RangesFarBehind(int lineCount);
+    // The likeliest state at a line not scanned yet.
+    TVeRange ProvisionalGuess() const;
+    // The states before the 0-based lines [first, end), scanned from a
+    // known state or from a restart point a little above in the guess.
+    void ProvisionalStates(int first, int end, std::vector<TVeRange> &states);
+    // Sets the highlighter to the state before the 0-based line: the real
+    // one, or a provisional one far beyond the colouring (no wait for it).
+    void SetStartStateOf(int index);
+    TVeRange fRangeGuess = 0;
+    bool fHaveRangeGuess = false;
+    // Provisional states of the lines from fGuessFirst on, for the text of fGuessStamp.
+    std::vector<TVeRange> fGuessStates;
+    int fGuessFirst = 0;
+    std::uint64_t fGuessStamp = 0;
     // A change of the text from the 0-based line on.
     void WorkerTextChanged(int index);
     bool LazyScanning() const { return fLines->GetCount() >= fLazyScanLines; }

@@ -52,6 +52,7 @@ void TVeEditCore::ListCleared()
     DropLayout();
     fScannedTo = 0;
     StopRangeWorker();
+    fHaveRangeGuess = false;
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
     ClearUndo();
@@ -93,8 +94,11 @@ void TVeEditCore::ListInserted(int index, int count)
     if (index == 0 && count == fLines->GetCount() && LazyScanning())
         StartRangeWorker(); // a whole text loaded: threads scan it from now on
     // The rows first: the scan shows the lines it changes, which asks rows of them.
-    if (fWordWrapPlugin)
+    if (fWordWrapPlugin) {
         fWordWrapPlugin->LinesInserted(index, count);
+        if (fWordWrapPlugin->PendingLines() > 0)
+            ScheduleRangeScan(); // the lines left pending are wrapped in idle time
+    }
     if (fHighlighter && fLines->GetCount() > 0) {
         int i = index;
         do {
@@ -146,12 +150,8 @@ bool TVeEditCore::GetHighlighterAttriAtRowColEx(const TBufferCoord &pos, QString
 {
     const int index = pos.Line - 1;
     if (fHighlighter && index >= 0 && index < fLines->GetCount()) {
-        EnsureRangesScanned(index);
+        SetStartStateOf(index);
         const QString line = fLines->Get(index);
-        if (index == 0)
-            fHighlighter->ResetRange();
-        else
-            fHighlighter->SetRange(fLines->GetRange(index - 1));
         fHighlighter->SetLine(line, index);
         if (pos.Char >= 1 && pos.Char <= line.size()) {
             while (!fHighlighter->GetEol()) {

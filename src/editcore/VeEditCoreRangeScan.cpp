@@ -39,6 +39,11 @@ constexpr int kAdoptIntervalMs = 10;
 // How far above the first painted line a provisional scan starts: enough
 // for the states of a few statements and tags to settle.
 constexpr int kRestartLead = 300;
+// Without threads, the likeliest state is the one after this many lines.
+constexpr int kGuessFromLines = 2000;
+// The provisional states a lookup keeps around the line it was asked about.
+constexpr int kGuessAbove = 256;
+constexpr int kGuessBelow = 64;
 
 TVeEditCore::THighlighterCopier &Copier()
 {
@@ -151,25 +156,36 @@ void TVeEditCore::EnsureRangesScanned(int lineCount)
     ScheduleRangeScan(); // what is left, and rows still to wrap, follow in idle time
 }
 
-bool TVeEditCore::PaintStartStates(int firstLine, int lastLine, std::vector<TVeRange> &states)
+bool TVeEditCore::RangesFarBehind(int lineCount)
 {
-    states.clear();
-    const int needed = std::min(lastLine, fLines->GetCount());
-    if (fHighlighter && fScannedTo < needed)
-        AdoptWorkerRanges(needed, false);
-    if (!fHighlighter || fScannedTo >= needed || !fRangeWorker || needed - fScannedTo <= kScanItselfLines) {
-        EnsureRangesScanned(lastLine);
+    const int needed = std::min(lineCount, fLines->GetCount());
+    if (!fHighlighter || fScannedTo >= needed)
         return false;
-    }
+    AdoptWorkerRanges(needed, false);
+    return needed - fScannedTo > kScanItselfLines;
+}
+
+TVeRange TVeEditCore::ProvisionalGuess() const
+{
+    if (fRangeWorker)
+        return fRangeWorker->Guess();
+    if (fHaveRangeGuess)
+        return fRangeGuess;
+    // No threads ever: the state after the text's first lines, where known.
+    return fScannedTo > 0 ? fLines->GetRange(std::min(fScannedTo, kGuessFromLines) - 1) : TVeRange(0);
+}
+
+void TVeEditCore::ProvisionalStates(int first, int end, std::vector<TVeRange> &states)
+{
     // A line's state follows from the one before and its text alone: from a
     // known state the scan is exact; from the guess it mostly meets the real
     // states within a few lines.
-    const int first = std::clamp(firstLine - 1, 0, needed);
+    states.clear();
     int line = first;
     TVeRange start = 0;
     if (first > fScannedTo) {
         line = std::max(first - kRestartLead, fScannedTo);
-        start = line == fScannedTo && line > 0 ? fLines->GetRange(line - 1) : fRangeWorker->Guess();
+        start = line == fScannedTo && line > 0 ? fLines->GetRange(line - 1) : ProvisionalGuess();
     } else if (first > 0) {
         start = fLines->GetRange(first - 1);
     }
@@ -177,16 +193,54 @@ bool TVeEditCore::PaintStartStates(int firstLine, int lastLine, std::vector<TVeR
         fHighlighter->ResetRange();
     else
         fHighlighter->SetRange(start);
-    states.reserve(std::size_t(needed - first));
+    states.reserve(std::size_t(std::max(end - first, 0)));
     TLineScratch text;
-    for (; line < needed; ++line) {
+    for (; line < end; ++line) {
         if (line >= first)
             states.push_back(fHighlighter->GetRange());
         RangeAfterLine(*fHighlighter, text.Line(*fLines, line), line);
     }
-    fProvisionalTo = std::max(fProvisionalTo, needed);
     ScheduleRangeScan();
+}
+
+bool TVeEditCore::PaintStartStates(int firstLine, int lastLine, std::vector<TVeRange> &states)
+{
+    states.clear();
+    if (!RangesFarBehind(lastLine)) {
+        EnsureRangesScanned(lastLine);
+        return false;
+    }
+    const int needed = std::min(lastLine, fLines->GetCount());
+    ProvisionalStates(std::clamp(firstLine - 1, 0, needed), needed, states);
+    fProvisionalTo = std::max(fProvisionalTo, needed);
     return true;
+}
+
+bool TVeEditCore::RangeProvisionalAt(int line)
+{
+    return RangesFarBehind(line - 1);
+}
+
+void TVeEditCore::SetStartStateOf(int index)
+{
+    if (index > 0 && RangesFarBehind(index)) {
+        // Far beyond the colouring: the state from a restart point a little
+        // above, kept for the lines around it while the text stays the same
+        // (a bracket search asks line after line).
+        const int lines = int(fGuessStates.size());
+        if (fGuessStamp != fLines->TextStamp() || index < fGuessFirst || index >= fGuessFirst + lines) {
+            fGuessFirst = std::max(index - kGuessAbove, 0);
+            ProvisionalStates(fGuessFirst, std::min(index + kGuessBelow, fLines->GetCount()), fGuessStates);
+            fGuessStamp = fLines->TextStamp();
+        }
+        fHighlighter->SetRange(fGuessStates[std::size_t(index - fGuessFirst)]);
+        return;
+    }
+    EnsureRangesScanned(index);
+    if (index == 0)
+        fHighlighter->ResetRange();
+    else
+        fHighlighter->SetRange(fLines->GetRange(index - 1));
 }
 
 void TVeEditCore::RepaintProvisional()
@@ -227,6 +281,8 @@ void TVeEditCore::StartRangeWorker()
     if (worker->Failed())
         return;
     fRangeWorker = std::move(worker);
+    fRangeGuess = fRangeWorker->Guess();
+    fHaveRangeGuess = true;
     fWorkerValidTo = INT_MAX;
     fWorkerStamp = fLines->TextStamp();
 }
@@ -239,6 +295,7 @@ int TVeEditCore::RangeWorkerThreads() const
 void TVeEditCore::StopRangeWorker()
 {
     fRangeWorker.reset();
+    fGuessStates.clear();
 }
 
 void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
@@ -293,9 +350,7 @@ void TVeEditCore::ScheduleRangeScan()
                 if (fRangeWorker)
                     MeasureWidthsSlice(kSliceMs);
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
-                // The rows of lines below the wrapped ones: only the row count grows.
-                fWordWrapPlugin->WrapSlice(kSliceMs);
-                UpdateScrollBars();
+                WrapSliceKeepingView(kSliceMs);
             } else if (WidthsPending()) {
                 MeasureWidthsSlice(kSliceMs);
             }

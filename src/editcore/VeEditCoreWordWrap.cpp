@@ -99,3 +99,20 @@ bool TVeEditCore::CaretInLastRow() const
         --row;
     return DisplayY() == row;
 }
+
+void TVeEditCore::WrapSliceKeepingView(int budgetMs)
+{
+    // Pending lines above the text area gain rows as they are wrapped: the
+    // top row follows its line, so what the screen shows stays as it is.
+    const bool anchored = fWordWrapPlugin->PendingLines() > 0 && fLines->GetCount() > 0;
+    int topLine = 0;
+    int intoLine = 0;
+    if (anchored) {
+        topLine = RowToLine(fTopLine);
+        intoLine = fTopLine - LineToRow(topLine);
+    }
+    fWordWrapPlugin->WrapSlice(budgetMs);
+    if (anchored)
+        fTopLine = std::max(1, LineToRow(topLine) + intoLine); // the same text: nothing to repaint
+    UpdateScrollBars();
+}

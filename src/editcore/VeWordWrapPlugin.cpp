@@ -19,6 +19,10 @@ constexpr int kWrapBetweenClockLooks = 256;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
 constexpr std::size_t kRowsReservedPerLine = 4;
+// A block of at least this many lines beyond what the text area shows is
+// left pending; a question about a pending line wraps this many from it on.
+constexpr int kPendingAtLeast = 256;
+constexpr int kPendingWrappedAhead = 128;
 
 // The requested size rounded up to the next multiple of step (a multiple gets
 // one step more).
@@ -60,6 +64,8 @@ int TVeWordWrapPlugin::GetRowLength(int row) const
     if (row < 1 || row > RowCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(row));
     WrapRowsThrough(row);
+    if (fPendingCount > 0)
+        WrapPendingFrom(LineOfRow(row));
     return fRowLengths[std::size_t(row) - 1];
 }
 
@@ -169,6 +175,10 @@ void TVeWordWrapPlugin::WrapLines()
     fRowLengths.clear();
     fWrappedTo = 0;
     fLineCount = 0;
+    fPending.clear();
+    fPending.shrink_to_fit();
+    fPendingCount = 0;
+    fPendingFirst = 0;
     if (count == 0 || fMaxRowLength == 0) {
         fLineOffsets.shrink_to_fit();
         fRowLengths.shrink_to_fit();
@@ -193,6 +203,8 @@ void TVeWordWrapPlugin::AppendLines(int end)
         WrapLine(fWrappedTo, fRowLengths);
         fLineOffsets.push_back(std::int32_t(fRowLengths.size()));
     }
+    if (fPendingCount > 0)
+        fPending.resize(std::size_t(fWrappedTo), false);
 }
 
 void TVeWordWrapPlugin::WrapUpTo(int lineCount)
@@ -204,12 +216,85 @@ void TVeWordWrapPlugin::WrapUpTo(int lineCount)
 
 bool TVeWordWrapPlugin::WrapSlice(int budgetMs)
 {
-    // Wrapping appends: a slice costs what its lines cost, whatever the text.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(budgetMs, 0));
-    do {
+    if (fPendingCount > 0 && !WrapPendingSlice(until))
+        return true;
+    // Wrapping appends: a slice costs what its lines cost, whatever the text.
+    while (fWrappedTo < LineCount()) {
         WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + kWrapBetweenClockLooks, LineCount())));
-    } while (WrapPending() && std::chrono::steady_clock::now() < until);
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
     return WrapPending();
+}
+
+bool TVeWordWrapPlugin::WrapPendingSlice(std::chrono::steady_clock::time_point until)
+{
+    const TVeCellMetrics *metrics = fEditor->CellMetrics();
+    TVeEditStringList *lines = fEditor->Lines();
+    while (fPendingCount > 0) {
+        int first = fPendingFirst;
+        while (!fPending[std::size_t(first)])
+            ++first;
+        fPendingFirst = first;
+        // A character not measured yet may cost milliseconds (a fallback font
+        // looked for): they are measured one at a time, and a line whose
+        // characters are not all measured when time is up waits.
+        int end = first;
+        bool timeUp = false;
+        while (end < int(fPending.size()) && fPending[std::size_t(end)] && end - first < kWrapBetweenClockLooks) {
+            if (metrics) {
+                const QStringView text = lines->PeekView(end, fLineScratch);
+                for (qsizetype at = metrics->FirstUnmeasured(text, 0); at >= 0 && !timeUp;
+                     at = metrics->FirstUnmeasured(text, at + 1)) {
+                    VeUnitCells(text, at, metrics);
+                    timeUp = std::chrono::steady_clock::now() >= until;
+                }
+                if (timeUp)
+                    break;
+            }
+            ++end;
+        }
+        if (end > first)
+            ReWrapLines(first, end - first);
+        if (timeUp || std::chrono::steady_clock::now() >= until)
+            return fPendingCount == 0;
+    }
+    return true;
+}
+
+int TVeWordWrapPlugin::LineOfRow(int row) const
+{
+    const auto it = std::lower_bound(fLineOffsets.begin(), fLineOffsets.end(), row);
+    return int(it - fLineOffsets.begin());
+}
+
+void TVeWordWrapPlugin::WrapPendingFrom(int index) const
+{
+    if (!IsPending(index))
+        return;
+    int end = index + 1;
+    while (end < index + kPendingWrappedAhead && IsPending(end))
+        ++end;
+    const_cast<TVeWordWrapPlugin *>(this)->ReWrapLines(index, end - index);
+}
+
+void TVeWordWrapPlugin::ClearPending(int index, int count)
+{
+    if (fPendingCount == 0)
+        return;
+    const int end = std::min(index + count, int(fPending.size()));
+    for (int k = std::max(index, 0); k < end; ++k) {
+        if (fPending[std::size_t(k)]) {
+            fPending[std::size_t(k)] = false;
+            --fPendingCount;
+        }
+    }
+    if (fPendingCount == 0) {
+        fPending.clear();
+        fPending.shrink_to_fit();
+        fPendingFirst = 0;
+    }
 }
 
 void TVeWordWrapPlugin::WrapThrough(int index) const
@@ -237,16 +322,23 @@ int TVeWordWrapPlugin::ReWrapLines(int index, int count)
         WrapLine(index + k, fScratchRows);
         counts.push_back(std::int32_t(fScratchRows.size() - before));
     }
+    ClearPending(index, count);
+    return ReplaceRows(index, count, fScratchRows, counts);
+}
+
+int TVeWordWrapPlugin::ReplaceRows(int index, int count, const std::vector<std::uint8_t> &rows,
+                                   const std::vector<std::int32_t> &counts)
+{
     const std::int32_t firstRow = FirstRowOfLine(index) - 1;
     const std::int32_t oldRows = fLineOffsets[std::size_t(index + count) - 1] - firstRow;
-    const std::int32_t delta = std::int32_t(fScratchRows.size()) - oldRows;
+    const std::int32_t delta = std::int32_t(rows.size()) - oldRows;
     if (delta > 0) {
         GrowRows(fRowLengths.size() + std::size_t(delta));
         fRowLengths.insert(fRowLengths.begin() + firstRow + oldRows, std::size_t(delta), 0);
     } else if (delta < 0) {
         fRowLengths.erase(fRowLengths.begin() + firstRow + oldRows + delta, fRowLengths.begin() + firstRow + oldRows);
     }
-    std::copy(fScratchRows.begin(), fScratchRows.end(), fRowLengths.begin() + firstRow);
+    std::copy(rows.begin(), rows.end(), fRowLengths.begin() + firstRow);
     std::int32_t running = firstRow;
     for (int k = 0; k < count; ++k) {
         running += counts[std::size_t(k)];
@@ -267,15 +359,35 @@ int TVeWordWrapPlugin::LinesInserted(int index, int count)
     VE_ASSERT(index >= 0 && index <= LineCount());
     VE_ASSERT(LineCount() + count <= fEditor->Lines()->GetCount());
     fLineCount += count;
-    // Beyond the wrapped lines: one row each until they are wrapped.
-    if (index > fWrappedTo)
+    // Beyond the wrapped lines: one row each until they are wrapped. So is a
+    // whole long text loaded, as when it is wrapped anew.
+    if (index > fWrappedTo || (fLineCount == count && Lazy(fLineCount)))
         return count;
     // The new lines start with no rows, then are wrapped together.
     GrowLines(fLineOffsets.size() + std::size_t(count));
     const std::int32_t before = index == 0 ? 0 : fLineOffsets[std::size_t(index) - 1];
     fLineOffsets.insert(fLineOffsets.begin() + index, std::size_t(count), before);
     fWrappedTo += count;
-    return ReWrapLines(index, count);
+    if (fPendingCount > 0) {
+        fPending.insert(fPending.begin() + index, std::size_t(count), false);
+        fPendingFirst = std::min(fPendingFirst, index);
+    }
+    // A large block in a long text: its last lines (all the text area can
+    // show of it when the caret is at its end) are wrapped now, the ones
+    // above them in idle time.
+    const int deferred = Lazy(fLineCount) ? count - (std::max(fEditor->VisibleRows(), 1) + 1) : 0;
+    if (deferred < kPendingAtLeast)
+        return ReWrapLines(index, count);
+    fScratchRows.assign(std::size_t(deferred), 0);
+    const std::vector<std::int32_t> counts(std::size_t(deferred), 1);
+    const int delta = ReplaceRows(index, deferred, fScratchRows, counts);
+    if (fPendingCount == 0) {
+        fPending.assign(std::size_t(fWrappedTo), false);
+        fPendingFirst = index;
+    }
+    std::fill(fPending.begin() + index, fPending.begin() + index + deferred, true);
+    fPendingCount += deferred;
+    return delta + ReWrapLines(index + deferred, count - deferred);
 }
 
 int TVeWordWrapPlugin::LinesDeleted(int index, int count)
@@ -289,6 +401,13 @@ int TVeWordWrapPlugin::LinesDeleted(int index, int count)
     const int unwrapped = count - wrapped;
     if (wrapped == 0)
         return -unwrapped;
+    if (fPendingCount > 0) {
+        ClearPending(index, wrapped);
+        if (fPendingCount > 0) {
+            fPending.erase(fPending.begin() + index, fPending.begin() + index + wrapped);
+            fPendingFirst = std::min(fPendingFirst, index);
+        }
+    }
     const std::int32_t firstRow = FirstRowOfLine(index) - 1;
     const std::int32_t removed = fLineOffsets[std::size_t(index + wrapped) - 1] - firstRow;
     fRowLengths.erase(fRowLengths.begin() + firstRow, fRowLengths.begin() + firstRow + removed);
@@ -304,9 +423,24 @@ int TVeWordWrapPlugin::LinesPutted(int index, int count)
     if (fMaxRowLength == 0 || count <= 0)
         return 0;
     VE_ASSERT(index >= 0 && index + count <= LineCount());
-    // A line not wrapped yet is wrapped when it is asked about.
+    // A line not wrapped yet is wrapped when it is asked about; a pending one
+    // stays pending (a paste fills the lines it inserted one by one).
     count = std::min(count, fWrappedTo - index);
-    return count > 0 ? ReWrapLines(index, count) : 0;
+    if (fPendingCount == 0)
+        return count > 0 ? ReWrapLines(index, count) : 0;
+    int delta = 0;
+    for (int k = index, end = index + count; k < end;) {
+        if (IsPending(k)) {
+            ++k;
+            continue;
+        }
+        int run = k + 1;
+        while (run < end && !IsPending(run))
+            ++run;
+        delta += ReWrapLines(k, run - k);
+        k = run;
+    }
+    return delta;
 }
 
 // ---------------------------------------------------------------- coordinates
@@ -321,6 +455,10 @@ TDisplayCoord TVeWordWrapPlugin::BufferToDisplayPos(const TBufferCoord &pos) con
         return TDisplayCoord{pos.Char, VeSaturateToInt(std::int64_t(RowCount()) + (pos.Line - lineCount))};
     const int index = pos.Line - 1;
     WrapThrough(index);
+    // A line's first character is on its first row whatever its wrap: what
+    // asks for a line's row (a repaint of it, a scroll) wraps no pending line.
+    if (pos.Char > 1)
+        WrapPendingFrom(index);
     const int first = FirstRowOfLine(index);
     const int last = fLineOffsets[std::size_t(index)];
     std::int64_t sum = 0;
@@ -342,8 +480,8 @@ TBufferCoord TVeWordWrapPlugin::DisplayToBufferPos(const TDisplayCoord &pos) con
     if (pos.Row > rowCount)
         return TBufferCoord{pos.Column, VeSaturateToInt(std::int64_t(pos.Row) - rowCount + LineCount())};
     WrapRowsThrough(pos.Row); // rows only grow: the row stays within them
-    const auto it = std::lower_bound(fLineOffsets.begin(), fLineOffsets.end(), pos.Row);
-    const int index = int(it - fLineOffsets.begin());
+    const int index = LineOfRow(pos.Row);
+    WrapPendingFrom(index); // its first row stays where it is
     const int first = FirstRowOfLine(index);
     const int last = fLineOffsets[std::size_t(index)];
     const int length = fRowLengths[std::size_t(pos.Row) - 1];

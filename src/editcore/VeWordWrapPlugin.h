@@ -15,10 +15,18 @@
 // wrapped ones) does first, and idle time (WrapSlice) does for the rest.
 // Only the wrapped lines are kept (the others are counted), so wrapping more
 // lines appends to the tables and moves nothing.
+//
+// A large block inserted into a long text (a paste) is wrapped at once only
+// for its last lines, as many as the text area shows; the lines above them
+// stand for one row each (pending) until idle time wraps them, measuring
+// their characters a few at a time, or a question about one of them wraps it
+// and the lines after it. Wrapping a line never moves the rows before it.
 
 #include "editcore/VeEditBufferPlugin.h"
 
 #include <QString>
+
+#include <chrono>
 
 #include <cstdint>
 #include <vector>
@@ -44,7 +52,9 @@ public:
 
     // Lines [0, WrappedTo()) have their real rows.
     int WrappedTo() const { return fWrappedTo; }
-    bool WrapPending() const { return fWrappedTo < LineCount(); }
+    bool WrapPending() const { return fWrappedTo < LineCount() || fPendingCount > 0; }
+    // Lines within the wrapped ones that still stand for one row.
+    int PendingLines() const { return fPendingCount; }
     // Wraps at least the first lineCount lines.
     void WrapUpTo(int lineCount);
     // One slice of idle-time wrapping, returning once about budgetMs have
@@ -82,6 +92,22 @@ private:
     void WrapLine(int index, std::vector<std::uint8_t> &rows);
     // Replaces the rows of lines [index, index + count) by their new wrap.
     int ReWrapLines(int index, int count);
+    // Replaces the rows of lines [index, index + count) by `rows`, of which
+    // line k has counts[k]; the change in the number of rows.
+    int ReplaceRows(int index, int count, const std::vector<std::uint8_t> &rows,
+                    const std::vector<std::int32_t> &counts);
+    bool IsPending(int index) const
+    {
+        return fPendingCount > 0 && index >= 0 && std::size_t(index) < fPending.size() && fPending[std::size_t(index)];
+    }
+    // Marks lines [index, index + count) wrapped for real.
+    void ClearPending(int index, int count);
+    // Wraps a pending line and the pending ones right after it.
+    void WrapPendingFrom(int index) const;
+    // The 0-based line a row (1-based, of the wrapped lines) belongs to.
+    int LineOfRow(int row) const;
+    // Wraps pending lines until the time; false when time ran out first.
+    bool WrapPendingSlice(std::chrono::steady_clock::time_point until);
     // Appends the rows of lines [WrappedTo, end).
     void AppendLines(int end);
     void GrowLines(std::size_t needed);
@@ -108,4 +134,9 @@ private:
     QString fCells;
     QString fLineScratch;
     std::vector<std::uint8_t> fScratchRows;
+    // Per wrapped line while any is pending: whether it stands for one row
+    // until it is wrapped. No line before fPendingFirst is pending.
+    std::vector<bool> fPending;
+    int fPendingCount = 0;
+    int fPendingFirst = 0;
 };

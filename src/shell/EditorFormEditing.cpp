@@ -73,7 +73,8 @@ void TEditorForm::DoEditorPaintTransient(QPainter &canvas, TTransientType transi
         return;
     // Where the colouring has not got to yet the text shows provisional
     // colours: the match waits for the repaint that follows the real ones.
-    if (Editor->RangeWorkerRunning() && Editor->RangesScannedTo() < caret.Line)
+    if (Editor->RangesScannedTo() < caret.Line &&
+        (Editor->RangeWorkerRunning() || Editor->RangeProvisionalAt(caret.Line)))
         return;
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;

@@ -11,6 +11,7 @@
 #include "highlight/VeCustomHighlighter.h"
 #include "platform/Color.h"
 #include "platform/FontStyles.h"
+#include "text/VeEditTypes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -168,8 +169,16 @@ private:
     void TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &libraries);
     // Begins reading the libraries, once.
     void AskForCodeLibraries();
-    // Waits for the libraries being read, and reads them first if need be.
-    void WaitForCodeLibraries();
+    // Takes the libraries once their read (begun here if need be) is done;
+    // false while it still runs: nothing waits for it, it is looked at again
+    // shortly, and a request refused meanwhile is served once they are in.
+    bool CodeLibrariesRead();
+    void RefuseUntilRead(TVeCompletionProposal *proposal);
+    void ServeRefusedRequest();
+    bool m_watchingLibraries = false;
+    QPointer<TVeCompletionProposal> m_refused;
+    QPointer<TCustomVeEdit> m_refusedEditor;
+    TBufferCoord m_refusedAt;
     void ReportLibraryError(const QString &error);
     QString m_libraryPath; // null until code insight starts
     bool m_librariesAsked = false;

@@ -77,6 +77,8 @@ namespace {
 // without being kept.
 constexpr int kSettleAfter = 1000;
 constexpr int kTakeLibrariesAfter = 1000;
+// How often a read of the libraries still running is looked at.
+constexpr int kLookAtLibrariesMs = 20;
 
 // What reading the libraries would report, without keeping them.
 QStringList CheckCodeLibraries(const QString &dataPath)
@@ -114,7 +116,7 @@ void TEditorModule::StartCodeInsight(const QString &dataPath)
         m_startSettled = true;
         if (m_editor || m_librariesAsked) {
             AskForCodeLibraries();
-            QTimer::singleShot(kTakeLibrariesAfter, this, [this] { WaitForCodeLibraries(); });
+            QTimer::singleShot(kTakeLibrariesAfter, this, [this] { CodeLibrariesRead(); });
             return;
         }
         if (m_librariesChecked)
@@ -133,11 +135,40 @@ void TEditorModule::AskForCodeLibraries()
     m_readingLibraries = std::async(std::launch::async, ReadCodeLibraries, m_libraryPath);
 }
 
-void TEditorModule::WaitForCodeLibraries()
+bool TEditorModule::CodeLibrariesRead()
 {
     AskForCodeLibraries();
-    if (m_readingLibraries.valid())
-        TakeCodeLibraries(m_readingLibraries.get());
+    if (!m_readingLibraries.valid())
+        return true;
+    if (m_readingLibraries.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!m_watchingLibraries) {
+            m_watchingLibraries = true;
+            QTimer::singleShot(kLookAtLibrariesMs, this, [this] {
+                m_watchingLibraries = false;
+                if (CodeLibrariesRead())
+                    ServeRefusedRequest();
+            });
+        }
+        return false;
+    }
+    TakeCodeLibraries(m_readingLibraries.get());
+    return true;
+}
+
+void TEditorModule::RefuseUntilRead(TVeCompletionProposal *proposal)
+{
+    m_refused = proposal;
+    m_refusedEditor = m_editor;
+    m_refusedAt = m_editor ? m_editor->CaretXY() : TBufferCoord{};
+}
+
+void TEditorModule::ServeRefusedRequest()
+{
+    const QPointer<TVeCompletionProposal> proposal = m_refused;
+    m_refused = nullptr;
+    // Only while the user is still where the request was made.
+    if (proposal && m_editor && m_refusedEditor == m_editor && m_editor->CaretXY() == m_refusedAt)
+        proposal->ActivateCompletion();
 }
 
 void TEditorModule::ReportLibraryError(const QString &error)
@@ -186,7 +217,11 @@ void TEditorModule::SetUpProposals()
         ParameterProposal->Form()->Font.setFamily(QStringLiteral("Verdana"));
         ParameterProposal->OnExecute = [this](TVeCompletionType kind, TVeCompletionProposal *sender, QString &input,
                                               int &x, int &y, bool &can) {
-            WaitForCodeLibraries();
+            if (!CodeLibrariesRead()) {
+                RefuseUntilRead(sender);
+                can = false;
+                return;
+            }
             if (PhpInsight)
                 PhpInsight->ParameterHint(kind, *sender, input, x, y, can);
             else
@@ -262,7 +297,11 @@ void TEditorModule::HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEdito
 void TEditorModule::CompletionProposalExecute(int kind, TVeCompletionProposal *sender, QString &currentInput, int &x,
                                               int &y, bool &canExecute)
 {
-    WaitForCodeLibraries();
+    if (!CodeLibrariesRead()) {
+        RefuseUntilRead(sender);
+        canExecute = false;
+        return;
+    }
     const TCodeInsightOptions options = CurrentOptions();
     TCodeInsight *provider = nullptr;
     switch (GetSyntaxSchemeAtCaretXY()) {
@@ -334,8 +373,8 @@ void TEditorModule::DoEditorKeyPress(QChar &key)
 {
     if (key != u'>' || !m_editor)
         return;
-    WaitForCodeLibraries();
-    if (!HtmlInsight)
+    // A tag closed while the libraries are still being read stays open.
+    if (!CodeLibrariesRead() || !HtmlInsight)
         return;
     const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
     if (language != lkHtml && language != lkXml)

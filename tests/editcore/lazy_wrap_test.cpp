@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <set>
 #include <random>
 #include <vector>
 
@@ -161,6 +162,152 @@ TEST(LazyWordWrap, LinesInsertedBeyondTheWrappedOnesKeepTheirRowsWhileTheScanSho
         e->edit.Lines()->Insert(2000, QStringLiteral("{ opens"));
     lazy.Wrap().WrapUpTo(INT_MAX);
     EXPECT_EQ(lazy.Shape(), eager.Shape());
+}
+
+// Counts the characters outside ASCII it measures (once each); those from
+// U+4E00 on take two cells.
+class CountingMetrics : public TVeCellMetrics
+{
+public:
+    int CharCells(char16_t ch) const override
+    {
+        if (ch >= 0x80)
+            measured.insert(ch);
+        return ch >= 0x4E00 ? 2 : 1;
+    }
+    int SupplementaryCharCells(char32_t) const override { return 2; }
+    qsizetype FirstUnmeasured(QStringView text, qsizetype from) const override
+    {
+        for (qsizetype i = from; i < text.size(); ++i)
+            if (text[i].unicode() >= 0x80 && !measured.count(text[i].unicode()))
+                return i;
+        return -1;
+    }
+    mutable std::set<char16_t> measured;
+};
+
+// Lines of words, each holding a few characters not met before (some wide).
+QString BlockOfNewCharacters(std::mt19937 &rng, int lines, char16_t &next)
+{
+    QStringList out;
+    for (int i = 0; i < lines; ++i) {
+        QString line;
+        const int words = int(rng() % 12);
+        for (int w = 0; w < words; ++w)
+            line += QString(int(1 + rng() % 7), QChar(u'a' + char16_t(rng() % 26))) + u' ';
+        for (int k = 0; k < 3; ++k)
+            line += QChar(next++);
+        out << line;
+    }
+    return out.join(u'\n');
+}
+
+TEST(LazyWordWrap, ALargePasteWrapsWhatTheScreenShowsAndTheRestInSlicesKeepingTheScreen)
+{
+    std::mt19937 rng(3);
+    const QString text = RandomText(rng, 3000);
+    CountingMetrics lazyMetrics, eagerMetrics;
+    Editor lazy(text, true), eager(text, false);
+    lazy.edit.SetCellMetrics(&lazyMetrics);
+    eager.edit.SetCellMetrics(&eagerMetrics);
+    lazy.Wrap().WrapUpTo(INT_MAX);
+    // Characters from both sides of U+4E00: narrow ones first, wide ones later.
+    char16_t next = 0x4E00 - 3000;
+    const QString block = BlockOfNewCharacters(rng, 2000, next);
+    for (Editor *e : {&lazy, &eager}) {
+        e->edit.SetCaretXY({4, 1500});
+        e->edit.SetSelText(block);
+        e->edit.EnsureCursorPosVisible();
+    }
+    const int caretLine = lazy.edit.CaretY();
+    ASSERT_EQ(caretLine, 1500 + 1999);
+    // Only the lines the screen can show (10 rows) were wrapped and measured.
+    EXPECT_GT(lazy.Wrap().PendingLines(), 1900);
+    EXPECT_LE(lazyMetrics.measured.size(), 3u * 12u);
+    EXPECT_EQ(eagerMetrics.measured.size(), 6000u);
+    // The screen: the same lines, rows and columns as in an eager wrap, only
+    // numbered from a provisional count of the rows above.
+    const int offset = eager.edit.LineToRow(caretLine) - lazy.edit.LineToRow(caretLine);
+    EXPECT_GT(offset, 0);
+    EXPECT_EQ(lazy.edit.DisplayXY().Column, eager.edit.DisplayXY().Column);
+    EXPECT_EQ(lazy.edit.DisplayXY().Row + offset, eager.edit.DisplayXY().Row);
+    EXPECT_EQ(lazy.edit.TopLine() + offset, eager.edit.TopLine());
+    const auto screen = [](Editor &e) {
+        std::vector<int> shown;
+        for (int row = e.edit.TopLine(); row < e.edit.TopLine() + 10; ++row) {
+            const TBufferCoord at = e.edit.DisplayToBufferPos({1, row});
+            shown.insert(shown.end(), {at.Line, at.Char, e.edit.RowLength(row)});
+        }
+        return shown;
+    };
+    const std::vector<int> before = screen(lazy);
+    EXPECT_EQ(before, screen(eager));
+
+    // Slice by slice the rest is wrapped: the screen keeps its text, and the
+    // rows come out as an eager wrap makes them.
+    int slices = 0;
+    while (lazy.edit.IdleWorkPending() && slices < 100000) {
+        if (lazy.Wrap().WrapPending()) {
+            lazy.edit.WrapSliceKeepingView(0);
+            ASSERT_EQ(screen(lazy), before) << "slice " << slices;
+        } else {
+            lazy.edit.MeasureWidthsSlice(0);
+        }
+        ++slices;
+    }
+    EXPECT_GT(slices, 10) << "the rest in many slices";
+    EXPECT_EQ(lazy.Wrap().PendingLines(), 0);
+    EXPECT_EQ(lazy.edit.TopLine(), eager.edit.TopLine());
+    EXPECT_EQ(lazy.edit.DisplayXY(), eager.edit.DisplayXY());
+    EXPECT_EQ(lazy.Shape(), eager.Shape());
+}
+
+TEST(LazyWordWrap, EditsAndQuestionsAmongPendingLinesGiveTheRowsOfAnEagerWrap)
+{
+    for (std::uint32_t seed : {4u, 5u, 6u}) {
+        std::mt19937 rng(seed);
+        const QString text = RandomText(rng, 1500);
+        Editor lazy(text, true), eager(text, false);
+        for (int step = 0; step < 60; ++step) {
+            const int count = eager.edit.Lines()->GetCount();
+            const int line = 1 + int(rng() % std::uint32_t(count));
+            const int kind = int(rng() % 6);
+            const QString piece = RandomText(rng, kind == 0 ? 400 + int(rng() % 600) : 1 + int(rng() % 3));
+            const int lastLine = std::min(count, line + int(rng() % 300));
+            for (Editor *e : {&lazy, &eager}) {
+                TVeEditStringList *lines = e->edit.Lines();
+                switch (kind) {
+                case 0: // a large block pasted
+                case 1:
+                    e->edit.SetCaretXY({1 + int(line % 5), line});
+                    e->edit.SetSelText(piece);
+                    break;
+                case 2:
+                    lines->Put(line - 1, piece);
+                    break;
+                case 3:
+                    lines->DeleteLines(line - 1, lastLine - line + 1);
+                    break;
+                default:
+                    e->edit.SetCaretXY({1, line});
+                    e->edit.CommandProcessor(ecLineBreak, QChar());
+                    break;
+                }
+            }
+            ASSERT_EQ(lazy.edit.Text(), eager.edit.Text());
+            // A row and a line asked about: answered as the rows stand now.
+            const int at = 1 + int(rng() % std::uint32_t(lazy.edit.Lines()->GetCount()));
+            const TDisplayCoord pos = lazy.edit.BufferToDisplayPos({3, at});
+            EXPECT_EQ(lazy.edit.DisplayToBufferPos(pos), (TBufferCoord{3, at}));
+            EXPECT_EQ(lazy.Wrap().RowsOfLine(at - 1), eager.Wrap().RowsOfLine(at - 1)) << "a line asked about is wrapped";
+            if (rng() % 3 == 0)
+                lazy.Wrap().WrapSlice(0);
+        }
+        while (lazy.Wrap().WrapSlice(0)) {
+        }
+        EXPECT_EQ(lazy.Wrap().PendingLines(), 0);
+        EXPECT_EQ(lazy.Shape(), eager.Shape()) << "seed " << seed;
+    }
 }
 
 } // namespace

@@ -504,6 +504,81 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
     EXPECT_EQ(Ranges(lazy), Ranges(eager));
 }
 
+TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItArrives)
+{
+    // The end lies in a comment opened 2,000 lines above it, far beyond
+    // what the editor scans itself: the first answer comes from the
+    // likeliest state (code), the real one once the colouring gets there.
+    QStringList lines{QStringLiteral("<?php")};
+    for (int i = 0; i < 30000; ++i)
+        lines << QStringLiteral("$a%1 = f($b, 'x'); // note").arg(i);
+    lines << QStringLiteral("/* a comment to the end");
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
+    const QString text = lines.join(u'\n');
+    // Threads held back by the gate; threads stopped by an edit above what
+    // they had confirmed (the rest is left to idle time).
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited at the top" : "threads held");
+        hlcheck::TFullPhpHtmlMulti hl;
+        TGate gate;
+        CopierScope copier(hl.Highlighter, &gate);
+        TVeEdit lazy, eager;
+        for (TVeEdit *edit : {&lazy, &eager}) {
+            edit->resize(400, 200);
+            LoadUtf8(*edit, text);
+        }
+        lazy.SetLazyScanLines(0);
+        lazy.SetRangeScanThreads(1);
+        eager.SetLazyScanLines(INT_MAX);
+        lazy.SetHighlighter(hl.Highlighter);
+        ASSERT_TRUE(lazy.RangeWorkerRunning());
+        eager.SetHighlighter(hl.Highlighter);
+        if (edited) {
+            lazy.EnsureRangesScanned(100); // the top, as painting scans it
+            gate.Open(); // a stopped thread ends after its line
+            for (TVeEdit *edit : {&lazy, &eager}) {
+                edit->SetCaretXY({1, 2});
+                edit->CommandProcessor(ecChar, u' ');
+            }
+            ASSERT_FALSE(lazy.RangeWorkerRunning()) << "the edit leaves the threads nothing to give";
+        }
+        const int count = lazy.Lines()->GetCount();
+        const TBufferCoord far{2, count - 1};
+        QString realToken, token;
+        TVeHighlighterAttributes *real = nullptr, *attribute = nullptr;
+        ASSERT_TRUE(eager.GetHighlighterAttriAtRowCol(far, realToken, real));
+        TVeHighlighterAttributes *code = nullptr;
+        ASSERT_TRUE(eager.GetHighlighterAttriAtRowCol({2, 2}, token, code));
+        ASSERT_NE(real, code) << "the end is in a comment, the top is code";
+
+        // The threads are held (or gone): had the lookup waited for them, the
+        // gate would have let them through after half a minute.
+        ASSERT_TRUE(lazy.GetHighlighterAttriAtRowCol(far, token, attribute));
+        EXPECT_LT(lazy.RangesScannedTo(), count - 20000) << "the lookup scanned nothing far";
+        EXPECT_EQ(attribute, code) << "a provisional answer, from the likeliest state";
+        EXPECT_TRUE(lazy.RangeProvisionalAt(far.Line));
+        // The lines around it answer from the same provisional states.
+        TVeHighlighterAttributes *above = nullptr;
+        ASSERT_TRUE(lazy.GetHighlighterAttriAtRowCol({2, far.Line - 100}, token, above));
+        EXPECT_EQ(above, attribute);
+
+        gate.Open();
+        QElapsedTimer clock;
+        clock.start();
+        while (lazy.RangesScannedTo() < count && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(lazy.RangesScannedTo(), count);
+        EXPECT_FALSE(lazy.RangeProvisionalAt(far.Line));
+        ASSERT_TRUE(lazy.GetHighlighterAttriAtRowCol(far, token, attribute));
+        EXPECT_EQ(attribute, real) << "corrected once the colouring got there";
+        EXPECT_EQ(token, realToken);
+        EXPECT_EQ(Ranges(lazy), Ranges(eager));
+    }
+}
+
 } // namespace
 
 } // namespace range_scan_test

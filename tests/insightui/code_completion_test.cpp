@@ -538,7 +538,7 @@ TEST_F(StartedCodeInsightTest, LibrariesWaitForTheFirstEditorAndThenServeIt)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(List()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     EXPECT_GT(List()->AssignedCount(), 10);
     QTest::keyClick(edit, Qt::Key_Escape);
     // HTML and CSS are there as well.
@@ -569,9 +569,10 @@ TEST_F(StartedCodeInsightTest, AnEditorOfTheStartGetsItsLibrariesOnRequestOrAfte
     TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
     // Nothing is read while the program starts...
     EXPECT_FALSE(module->PhpInsight);
-    // ...but a request does not wait for the start to end.
+    // ...but a request does not wait for the start to end: it is answered
+    // once the libraries are read (the key itself never waits for the read).
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(List()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
     EXPECT_GT(List()->AssignedCount(), 10);
 }
 
