@@ -198,7 +198,8 @@ protected:
         Start({});
         const QString question = NewWindow({m_main});
         ASSERT_FALSE(question.isEmpty()) << "nothing was offered";
-        Key(question, QStringLiteral("Return"));
+        // Enter keeps the text for later; Yes is reached by its own Alt chord.
+        Key(question, QStringLiteral("alt+y"));
         EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php*]"))) << "the kept text did not come back";
         const QDeadlineTimer deadline(60000);
         while (!Kept().isEmpty() && !deadline.hasExpired())
