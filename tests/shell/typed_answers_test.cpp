@@ -199,9 +199,13 @@ TEST_F(KeptTextOffer, NoTypedKeyAnswersIt)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    SetKeptTextFolder(folder.path());
+    SetKeptTextFolders({folder.path()});
     const QString file = WriteFile(QStringLiteral("page.php"), kOnDisk);
-    ASSERT_FALSE(KeepText(file, QStringLiteral("page.php"), QStringLiteral("kept text")).isEmpty());
+    TVeKeptText text;
+    text.FileName = file;
+    text.Caption = QStringLiteral("page.php");
+    text.Text = QStringLiteral("kept text");
+    ASSERT_FALSE(KeepText(text).isEmpty());
     CreateForm();
     Form->show();
     InstallMessageDialogs(); // the fixture puts its own back
@@ -214,7 +218,7 @@ TEST_F(KeptTextOffer, NoTypedKeyAnswersIt)
         EXPECT_EQ(FindKeptTexts().size(), 1u);
         EXPECT_TRUE(Form->DocumentWindows().isEmpty());
     }
-    SetKeptTextFolder(QString());
+    SetKeptTextFolders({});
 }
 
 } // namespace typed_answers_test
