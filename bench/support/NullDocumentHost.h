@@ -20,8 +20,7 @@ public:
     QString ProjectExplorerLocalPath() const override { return QString(); }
     QString AccountHostName(const QUuid &) const override { return QStringLiteral("ftp"); }
     bool DownloadFile(const QUuid &, const QString &, QByteArray &, TRemoteStamp &) override { return false; }
-    bool UploadFile(const QUuid &, const QString &, const QByteArray &, TRemoteStamp &,
-                    const std::function<bool()> &) override
+    bool UploadFile(const QUuid &, const QString &, const QByteArray &, TRemoteStamp &, const TUploadCall &) override
     {
         return false;
     }
