@@ -86,6 +86,10 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // Downloads go through a temporary folder of this test's own: other
+        // tests running beside it make and remove theirs in the shared one.
+        previousTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
         previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
             messages.append(text);
             kinds.append(kind);
@@ -116,6 +120,10 @@ protected:
         EditorModule = nullptr;
         module.reset();
         SetMessagePresenter(previousPresenter);
+        if (previousTemporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemporary);
     }
 
     // (Re)starts the server with its misbehaviours and points the account at it.
@@ -185,6 +193,8 @@ protected:
 
     QTemporaryDir config;
     QTemporaryDir root;
+    QTemporaryDir temporary;
+    QByteArray previousTemporary;
     std::unique_ptr<TPyFtpServer> server;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TEditorModule> module;
