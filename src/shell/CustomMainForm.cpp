@@ -685,9 +685,13 @@ void TCustomMainForm::SetKioskMode(bool value)
             m_documentActionGate->addAction(action);
     m_documentActionGate->setEnabled(!value);
     // The text the view shows stays as it is, whatever asks to change it.
+    // Once it ends, what the documents allow (undo, redo) is theirs again.
     for (TEditorForm *form : DocumentWindows())
-        if (!form->Loading())
+        if (!form->Loading()) {
             form->Editor->SetTextFrozen(value);
+            if (!value)
+                form->DoEditorChange();
+        }
     if (value)
         m_kioskWindowStates = windowState();
     ToolBar->setVisible(!value);

@@ -383,11 +383,17 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
         QFileDialog *seen = nullptr;
         QTimer timer;
         timer.setInterval(10);
+        // Saving over the file itself: the program asks to replace it, and
+        // Yes lets the save go on.
+        m_questionAnswer = mrYes;
+        const size_t messagesBefore = m_messages.size();
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            // Saving over the file itself: the dialog asks to replace it.
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->button(QMessageBox::Yes)->click();
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog == seen && dialog->isVisible()) {
+                // Shown again: the name was refused; the test ends rather than wait.
+                dialog->reject();
+                return;
+            }
             if (!dialog || dialog == seen)
                 return;
             seen = dialog;
@@ -418,6 +424,8 @@ TEST_F(MainFormTest, SaveDialogsKeepTheFilesNameAndType)
             EXPECT_EQ(form->LocalFile(), path) << c.file << " saved as " << form->LocalFile().toStdString();
             EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({name + QStringLiteral(".*")}, QDir::Files), QStringList())
                 << c.file;
+            ASSERT_GT(m_messages.size(), messagesBefore) << c.file << ": replacing the file was not asked about";
+            EXPECT_TRUE(m_messages.back().Text.startsWith(QStringLiteral("A file named "))) << c.file;
         }
         if (!suffix.isEmpty()) {
             EXPECT_TRUE(filter.contains(QStringLiteral("*.") + suffix)) << c.file << " filter " << filter.toStdString();
