@@ -259,21 +259,26 @@ TEST_F(HttpSendingTest, AClientThatPausesKeepsItsPage)
 TEST_F(HttpSendingTest, ASlowButSteadyReaderKeepsItsPage)
 {
     constexpr auto kLimit = 1000ms;
-    auto module = Start([kLimit](THttpModule &server) {
+    // The script's own time-out is far above what a loaded machine needs to
+    // run it, and the slow reading lasts longer still: the time the client
+    // takes must not count against it.
+    constexpr auto kScriptLimit = 10 * kLimit;
+    auto module = Start([kLimit, kScriptLimit](THttpModule &server) {
         server.Limits.WriteTimeOut = int(kLimit.count());
-        server.CgiRunner().SetTimeOut(int(2 * kLimit.count()));
+        server.CgiRunner().SetTimeOut(int(kScriptLimit.count()));
     });
     const char *targets[] = {"/large.php", "/large.bin"};
     TPacedClient clients[] = {TPacedClient(m_port), TPacedClient(m_port)};
     bool cut[2] = {false, false};
     std::vector<std::thread> readers;
     for (int i = 0; i < 2; ++i)
-        readers.emplace_back([&client = clients[i], &cut = cut[i], target = targets[i], kLimit, this] {
+        readers.emplace_back([&client = clients[i], &cut = cut[i], target = targets[i], kScriptLimit, this] {
             if (!client.Get(target, m_port) || !client.ReadPastHead(4096))
                 return;
-            // 16 KiB every 50 ms, for four times the limit: the server's
-            // buffers take far longer than the limit to empty at this pace.
-            const auto slowUntil = std::chrono::steady_clock::now() + 4 * kLimit;
+            // 16 KiB every 50 ms, for longer than the script may run: the
+            // server's buffers take far longer than the write limit to empty
+            // at this pace.
+            const auto slowUntil = std::chrono::steady_clock::now() + kScriptLimit + 2s;
             while (std::chrono::steady_clock::now() < slowUntil && client.Read(16 * 1024))
                 std::this_thread::sleep_for(50ms);
             cut = client.Ended();
