@@ -159,7 +159,12 @@ TEST_F(MessageDialogs, ASaveDialogAsksThroughTheGuardedQuestionBeforeReplacingAF
                 bool pressed = false;
                 for (QAbstractButton *button : last ? box->buttons() : QList<QAbstractButton *>())
                     pressed = pressed || button->isDown();
-                if (last && box->isVisible() && !pressed)
+                // An Alt chord answers, though its click may come late on a
+                // busy machine: only other typing is ended with Escape.
+                bool chord = false;
+                for (const TTypedKey &key : answer)
+                    chord = chord || key.Modifiers.testFlag(Qt::AltModifier);
+                if (last && box->isVisible() && !pressed && !chord)
                     QTest::keyClick(box, Qt::Key_Escape);
             } else if (modal == &dialog && dialogs++ == 0) {
                 // Enter in the name field takes the name.
