@@ -17,6 +17,26 @@ std::function<void(const QByteArray &, mode_t)> g_newFileWatch;
 
 } // namespace
 
+mode_t TNewFileMode::SharedBits()
+{
+    // The umask is read, not set: setting it to learn it would change it for
+    // every thread for a moment.
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask & 0777;
+}
+
 int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
 {
     // O_EXCL with O_CREAT refuses any existing name, a dangling link
@@ -35,6 +55,14 @@ int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
         if (::fstat(fd, &made) == 0)
             watch(path, made.st_mode & 07777);
         errno = saved;
+    }
+    // Opened up only once made: no other user could open it before.
+    if (mode.WidenedBits() && ::fchmod(fd, mode.WidenedBits() & 0777) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        errno = saved;
+        return -1;
     }
     return fd;
 }

@@ -24,21 +24,28 @@ class QFile;
 class TNewFileMode
 {
 public:
-    // A file where there was none: what the umask leaves of 0666.
-    static TNewFileMode Shared() { return TNewFileMode(0666); }
+    // A file where there was none: made the owner's alone, then opened up
+    // (while still empty) to what the umask leaves of 0666.
+    static TNewFileMode Shared() { return TNewFileMode(0600, SharedBits()); }
     // Only the user reads it (copies of old text, journals, downloads).
     static TNewFileMode Private() { return TNewFileMode(0600); }
     // A file that will get `finalMode` once its owner and group are set (a
     // save that replaces a file, a copy made to look like another): until
     // then only the owner's part of it, as another group may hold the file at
-    // first.
+    // first; the caller opens it up.
     static TNewFileMode Becoming(mode_t finalMode) { return TNewFileMode(finalMode & 0700); }
 
+    // The bits the file is made with.
     mode_t Bits() const { return m_bits; }
+    // The bits it is opened up to at once, once made (0: none).
+    mode_t WidenedBits() const { return m_widened; }
 
 private:
-    explicit TNewFileMode(mode_t bits) : m_bits(bits) {}
+    explicit TNewFileMode(mode_t bits, mode_t widened = 0) : m_bits(bits), m_widened(widened) {}
+    // What the process's umask leaves of 0666.
+    static mode_t SharedBits();
     mode_t m_bits;
+    mode_t m_widened;
 };
 
 // Makes a new file at path and opens it with `access` (O_RDWR or O_WRONLY,

@@ -280,22 +280,22 @@ TEST_F(PrivateFiles, TheDoorMakesNewFilesAtTheirFinalBitsOrNarrower)
 {
     struct TCase {
         const char *Name;
-        TNewFileMode Mode;
+        std::function<TNewFileMode()> Mode; // taken once the umask is set
         mode_t Umask;
         mode_t Expected;
     };
     const TCase cases[] = {
-        {"shared, umask 022", TNewFileMode::Shared(), 022, 0644},
-        {"shared, umask 077", TNewFileMode::Shared(), 077, 0600},
-        {"private, umask 0", TNewFileMode::Private(), 0, 0600},
-        {"becoming 0640, umask 0", TNewFileMode::Becoming(0640), 0, 0600},
-        {"becoming 0444, umask 0", TNewFileMode::Becoming(0444), 0, 0400},
+        {"shared, umask 022", [] { return TNewFileMode::Shared(); }, 022, 0644},
+        {"shared, umask 077", [] { return TNewFileMode::Shared(); }, 077, 0600},
+        {"private, umask 0", [] { return TNewFileMode::Private(); }, 0, 0600},
+        {"becoming 0640, umask 0", [] { return TNewFileMode::Becoming(0640); }, 0, 0600},
+        {"becoming 0444, umask 0", [] { return TNewFileMode::Becoming(0444); }, 0, 0400},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         ::umask(c.Umask);
         const QByteArray path = QFile::encodeName(Path(QString::fromLatin1(c.Name)));
-        const int fd = CreateNewFile(path, c.Mode, O_WRONLY);
+        const int fd = CreateNewFile(path, c.Mode(), O_WRONLY);
         ASSERT_GE(fd, 0) << std::strerror(errno);
         struct stat st {};
         ASSERT_EQ(::fstat(fd, &st), 0);
@@ -304,7 +304,7 @@ TEST_F(PrivateFiles, TheDoorMakesNewFilesAtTheirFinalBitsOrNarrower)
         EXPECT_EQ(::write(fd, "x", 1), 1);
         ::close(fd);
         // Never at a name that is taken, a link (even dangling) included.
-        EXPECT_EQ(CreateNewFile(path, c.Mode, O_WRONLY), -1);
+        EXPECT_EQ(CreateNewFile(path, c.Mode(), O_WRONLY), -1);
         EXPECT_EQ(errno, EEXIST);
     }
     const QByteArray link = QFile::encodeName(Path(QStringLiteral("dangling")));
