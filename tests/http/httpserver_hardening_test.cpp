@@ -2,6 +2,7 @@
 // interpreter behind it: bounded stop, bounded requests, cross-site requests,
 // files that are never served, Range, and the memory of large outputs.
 
+#include "common/ListeningSockets.h"
 #include "common/TestPaths.h"
 
 #include "HttpTestClient.h"
@@ -250,6 +251,7 @@ TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
     ASSERT_TRUE(stalled.Send(Request("GET", "/big.php")));
     EXPECT_NE(stalled.Receive(kPatienceMs, "xxxxxxxx").find("xxxxxxxx"), std::string::npos);
 
+    ASSERT_TRUE(ThisProcessListensOn(m_port));
     const auto started = std::chrono::steady_clock::now();
     module->ActivateServer(false);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -258,7 +260,8 @@ TEST_F(HttpHardeningTest, StopIsBoundedWhateverClientsDo)
     EXPECT_LT(took, holds / 2);
     EXPECT_FALSE(module->Active());
     EXPECT_EQ(module->CgiRunner().Processes().Count(), 0u);
-    EXPECT_EQ(HttpGet(m_port, "/hello.php").Status, 0);
+    // Other tests' servers may take the port at once; ours no longer listens.
+    EXPECT_FALSE(ThisProcessListensOn(m_port));
 }
 
 TEST_F(HttpHardeningTest, SlowClientsDoNotTakeEveryWorker)

@@ -1,5 +1,6 @@
 // The built-in server with the real PHP CGI interpreter behind it.
 
+#include "common/ListeningSockets.h"
 #include "common/TestPaths.h"
 
 #include "HttpTestClient.h"
@@ -740,9 +741,11 @@ TEST(HttpServer, BusyPortMovesToTheNextOne)
     const int used = first.DefaultPort();
     EXPECT_TRUE(first.ActivateServer(true));
     EXPECT_EQ(first.DefaultPort(), used);
+    EXPECT_TRUE(ThisProcessListensOn(used));
     EXPECT_FALSE(first.ActivateServer(false));
     EXPECT_FALSE(first.Active());
-    EXPECT_EQ(HttpGet(used, "/").Status, 0); // nobody listens any more
+    // Another test's server may take the port at once; ours no longer listens.
+    EXPECT_FALSE(ThisProcessListensOn(used));
 }
 
 TEST(HttpServer, StoppingEndsOurInterpretersOnly)
