@@ -6,6 +6,17 @@
 
 namespace {
 
+// Every question about an unfinished save has the same shape: what happened,
+// the state of the file now, what Yes and No do; Cancel (Enter) decides at
+// the next start.
+int AskAboutUnfinishedSave(const TVeUnfinishedSave &save, const QString &state, const QString &question,
+                           const QString &yes, const QString &no)
+{
+    return QuestionCancel(QStringLiteral("The program stopped while it was saving \"%1\".\n%2\n\n%3\nYes: %4\n"
+                                         "No: %5\nCancel: decide at the next start.")
+                              .arg(save.FileName, state, question, yes, no));
+}
+
 // The name leads elsewhere now: the old text may go to a new file, never to
 // where the name leads.
 int OfferNewFile(const TVeUnfinishedSave &save)
@@ -15,11 +26,10 @@ int OfferNewFile(const TVeUnfinishedSave &save)
             ? QStringLiteral("The file is no longer there; the old text was kept whole.")
             : QStringLiteral("The name now leads to another file (a link or a file put there since), which is left "
                              "alone; the old text was kept whole.");
-    const int answer = QuestionCancel(
-        QStringLiteral("The program stopped while it was saving \"%1\".\n%2\n\nDo you want to write the old text "
-                       "to a new file?\nYes: write it to a new file (nothing else is touched).\n"
-                       "No: forget the old text.\nCancel: decide at the next start.")
-            .arg(save.FileName, state));
+    const int answer = AskAboutUnfinishedSave(save, state,
+                                              QStringLiteral("Do you want to write the old text to a new file?"),
+                                              QStringLiteral("write it to a new file (nothing else is touched)."),
+                                              QStringLiteral("forget the old text."));
     if (answer == mrYes) {
         const QString name = RestoreUnfinishedSaveToNewFile(save);
         Information(QStringLiteral("The old text of \"%1\" is in the new file \"%2\".").arg(save.FileName, name));
@@ -49,11 +59,10 @@ int OfferUnfinishedSaves()
                                                        "by hand; the old text was kept whole.")
                                       : QStringLiteral("The file may hold part of the new text and part of the old "
                                                        "one; the old text was kept whole.");
-            const int answer = QuestionCancel(
-                QStringLiteral("The program stopped while it was saving \"%1\".\n%2\n\nDo you want to put the old "
-                               "text back?\nYes: put the old text back (what the file holds now is kept aside).\n"
-                               "No: keep the file as it is.\nCancel: decide at the next start.")
-                    .arg(save.FileName, state));
+            const int answer = AskAboutUnfinishedSave(
+                save, state, QStringLiteral("Do you want to put the old text back?"),
+                QStringLiteral("put the old text back (what the file holds now is kept aside)."),
+                QStringLiteral("keep the file as it is."));
             if (answer == mrYes) {
                 const QString kept = RestoreUnfinishedSave(save);
                 ++restored;
