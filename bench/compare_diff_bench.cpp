@@ -24,6 +24,7 @@
 #include "BenchCorpus.h"
 #include "compare/Diff.h"
 #include "compare/LineIds.h"
+#include "TestPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -287,7 +288,7 @@ QString DiffProgram()
 
 void Process(benchmark::State &state, qsizetype lines, int percent, std::string kind)
 {
-    const QString ours = QStringLiteral(COMPARE_DIFF_PROGRAM);
+    const QString ours = test_paths::FromProgramFolder(COMPARE_DIFF_PROGRAM);
     const QString diff = DiffProgram();
     if (diff.isEmpty() || !QFileInfo::exists(ours)) {
         state.SkipWithError("no diff or no compare-diff program");

@@ -20,6 +20,7 @@
 #include "http/ServerStrings.h"
 
 #include "editor/CustomVeEdit.h"
+#include "TestPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +81,7 @@ public:
             page.write(kPage);
         page.close();
 
-        m_http = std::make_unique<THttpModule>(QStringLiteral(VANTORA_SOURCE_DIR "/data"));
+        m_http = std::make_unique<THttpModule>(SourcePath(QStringLiteral("data")));
         m_http->OnLog = [](const std::string &) {};
         m_http->SettingsSource = [this] {
             return TServerSettings{m_site, QString::fromLatin1(kDefaultIndexFiles), kPhpCgi,
