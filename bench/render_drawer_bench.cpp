@@ -1,5 +1,6 @@
 // Painting a 50 x 120 view of PHP source into an image through the text
-// drawer, one run per token as the editor paints highlighted text.
+// drawer, one run per token as the editor paints highlighted text; the first
+// character of each shaped script measured and drawn in a font not used yet.
 
 #include "BenchApp.h"
 #include "BenchCorpus.h"
@@ -118,5 +119,43 @@ void BM_PaintView(benchmark::State &state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintView)->Unit(benchmark::kMicrosecond);
+
+// The first letter of each shaped script (Syriac to Sinhala, Khmer) and of a
+// few plain ones, measured and drawn in a size not used yet: through the
+// drawer (0), and asked of the font with all its fallbacks (1), as the drawer
+// did before it knew which scripts no installed font serves. On a system
+// without fonts for a script the second takes half a second or more for it.
+void BM_FirstLetterOfEachScript(benchmark::State &state)
+{
+    app();
+    const QString letters = QStringLiteral(u"\u0710\u0780\u0915\u0995\u0A15\u0A95\u0B15\u0B95\u0C15\u0C95"
+                                           u"\u0D15\u0D9A\u1780\u0E01\u05D0\u0628\u4E00\uAC00");
+    const bool drawer = state.range(0) == 0;
+    int size = 9;
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(++size); // no earlier answer for this font
+        QPainter painter(&image);
+        if (drawer) {
+            TheTextDrawer text(TFontStyles(), font);
+            text.BeginDrawing(&painter);
+            for (QChar letter : letters) {
+                benchmark::DoNotOptimize(text.CharCells(letter.unicode()));
+                text.ExtTextOut(0, 0, 0, QRect(), QStringView(&letter, 1));
+            }
+            text.EndDrawing();
+        } else {
+            const QFontMetrics metrics(font);
+            painter.setFont(font);
+            for (QChar letter : letters) {
+                benchmark::DoNotOptimize(metrics.horizontalAdvance(letter));
+                painter.drawText(QPointF(0, 20), QString(letter));
+            }
+        }
+    }
+    state.SetLabel(drawer ? "drawer" : "every fallback");
+}
+BENCHMARK(BM_FirstLetterOfEachScript)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "render/TextDrawer.h"
 
+#include "render/ScriptFonts.h"
 #include "render/VeQtColor.h"
 #include "platform/VeAssert.h"
 
@@ -189,8 +190,11 @@ int TheTextDrawer::CharCells(char16_t ch) const
     if (m_cellCache.empty())
         m_cellCache.assign(0x10000, std::int8_t(-1));
     std::int8_t &cached = m_cellCache[ch];
-    if (cached < 0)
-        cached = std::int8_t(std::min(CellsForWidth(m_measure->horizontalAdvance(QChar(ch))), 127));
+    if (cached < 0) {
+        const int width = VeScriptWithoutFonts(ch) ? QFontMetrics(VeFontForChar(m_measureFont, ch)).horizontalAdvance(QChar(ch))
+                                                   : m_measure->horizontalAdvance(QChar(ch));
+        cached = std::int8_t(std::min(CellsForWidth(width), 127));
+    }
     return cached;
 }
 
@@ -257,7 +261,8 @@ void TheTextDrawer::ExtTextOut(int x, int y, unsigned options, QRect rect, QStri
             cells += m_etoDist[std::size_t(n - 2)];
         } else if (!isControl(text[n - 1].unicode())) {
             const QChar last = text[n - 1];
-            ink = metrics.horizontalAdvance(last) + std::max(0, -metrics.rightBearing(last));
+            const QFontMetrics lastMetrics(VeFontForChar(m_fontStock->FontHandle(), last.unicode()));
+            ink = lastMetrics.horizontalAdvance(last) + std::max(0, -lastMetrics.rightBearing(last));
         }
         if (ink > cells) {
             rect.setRight(rect.right() + (ink - cells));
@@ -328,8 +333,16 @@ void TheTextDrawer::DrawCells(int x, int baseline, QStringView text)
             m_painter->drawText(QPointF(cellX, baseline), text.mid(i, 2).toString());
             ++i;
             pos += m_etoDist[std::size_t(i)];
-        } else if (!text[i].isSurrogate())
-            m_painter->drawText(QPointF(cellX, baseline), QString(text[i]));
+        } else if (!text[i].isSurrogate()) {
+            if (VeScriptWithoutFonts(ch)) {
+                m_painter->save();
+                m_painter->setFont(VeFontForChar(m_painter->font(), ch));
+                m_painter->drawText(QPointF(cellX, baseline), QString(text[i]));
+                m_painter->restore();
+            } else {
+                m_painter->drawText(QPointF(cellX, baseline), QString(text[i]));
+            }
+        }
         else
             m_painter->drawText(QPointF(cellX, baseline), QString(QChar(0xFFFD))); // lone surrogate
     }

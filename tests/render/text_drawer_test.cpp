@@ -270,6 +270,33 @@ TEST(TextDrawer, MissingFontsAndBadStyles)
     EXPECT_EQ(drawer.CharCells(u'x'), 1);
 }
 
+TEST(TextDrawer, CharactersOfScriptsWithoutFontsLookAsThroughEveryFallback)
+{
+    // Shaped scripts (Devanagari, Khmer) that the test machine may have no
+    // font for, a shaped one it has fonts for (Thai) and plain ones: cells
+    // and pixels are those of the font with all its fallbacks, whichever
+    // way the drawer gets them.
+    TheTextDrawer drawer(TFontStyles(), monoFont());
+    const QFontMetrics full(monoFont());
+    for (const TFontStyles style : {TFontStyles(), TFontStyles(fsBold)}) {
+        drawer.SetStyle(style);
+        for (const char16_t ch : {u'\u0915', u'\u1780', u'\u0E01', u'\u05D0', u'\u4E00'}) {
+            SCOPED_TRACE(testing::Message() << "U+" << std::hex << int(ch) << (style.Empty() ? "" : " bold"));
+            const int width = full.horizontalAdvance(QChar(ch));
+            EXPECT_EQ(drawer.CharCells(ch), (width + drawer.GetCharWidth() - 1) / drawer.GetCharWidth());
+
+            const QImage drawn = drawRun(drawer, QString(QChar(ch)));
+            QImage expected = whiteImage(drawn.width(), drawn.height());
+            QPainter painter(&expected);
+            painter.setFont(drawer.CurrentFont());
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(0, drawer.FontStock().GetAscent()), QString(QChar(ch)));
+            painter.end();
+            EXPECT_EQ(drawn, expected);
+        }
+    }
+}
+
 TEST(FontStock, EditorsWithTheSameFontShareOneRecord)
 {
     TheFontsInfoManager &manager = GetFontsInfoManager();
