@@ -1,7 +1,10 @@
 #include "ftp/FtpFileTypes.h"
 
+#include <QFile>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -116,10 +119,34 @@ struct TTypeCache {
 
     TTypeCache()
     {
-        for (const QMimeType &type : QMimeDatabase().allMimeTypes())
-            for (const QString &pattern : type.globPatterns())
-                if (!pattern.startsWith(QLatin1String("*.")))
-                    WholeNamePatterns.push_back(pattern);
+        // The database's pattern lists ("weight:type:pattern[:flags]" a
+        // line) are read as they stand: asking the database for every type's
+        // patterns reads each type's own file, a fifth of a second.
+        const QStringList lists =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
+        for (const QString &path : lists) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                const QStringList fields = line.split(QLatin1Char(':'));
+                if (fields.size() >= 3)
+                    Note(fields[2]);
+            }
+        }
+        if (lists.isEmpty()) // the toolkit's own copy of the database
+            for (const QMimeType &type : QMimeDatabase().allMimeTypes())
+                for (const QString &pattern : type.globPatterns())
+                    Note(pattern);
+    }
+
+    void Note(const QString &pattern)
+    {
+        if (!pattern.startsWith(QLatin1String("*.")))
+            WholeNamePatterns.push_back(pattern);
     }
 
     bool LooksAtWholeName(QStringView name) const

@@ -304,7 +304,11 @@ void TFtpRowsBuilder::NoteWidths(const TFtpRow &row)
     if (kind == ditFile && m_extensionsSeen.size() < kDistinct) {
         const std::string &name = row.Entry.FileName;
         const std::size_t dot = name.rfind('.');
-        if (m_extensionsSeen.insert(dot == std::string::npos ? std::string() : name.substr(dot)).second)
+        if (m_extensionsSeen.insert(dot == std::string::npos ? std::string() : name.substr(dot)).second) {
             m_typeRows.push_back(&row);
+            // The type of each extension is looked up here, the first time
+            // (reading the type's description), not where the rows are shown.
+            FtpRowType(row);
+        }
     }
 }

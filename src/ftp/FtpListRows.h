@@ -89,7 +89,9 @@ struct TFtpRows {
     void Sort(const TFtpRowOrder &order);
 };
 
-// Builds TFtpRows from the entries of a listing as they are parsed.
+// Builds TFtpRows from the entries of a listing as they are parsed. The
+// types of the rows that may hold the Type column's widest text (a file of
+// each extension) are looked up here, before their piece is handed over.
 class TFtpRowsBuilder
 {
 public:
