@@ -1,8 +1,6 @@
 #include "ftp/FtpListRows.h"
 
-#include <QHash>
-#include <QMimeDatabase>
-#include <QMutex>
+#include "ftp/FtpFileTypes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -26,49 +24,67 @@ std::string PermissionsOf(const TFtpListEntry &entry)
     return entry.OwnerPermissions + entry.GroupPermissions + entry.OtherPermissions;
 }
 
-// The description of a type. The database reads it from the type's own file
-// each time it is asked: it is kept here once read.
-QString CommentOf(const QMimeType &type)
-{
-    static QMutex mutex;
-    static QHash<QString, QString> comments;
-    const QMutexLocker lock(&mutex);
-    auto comment = comments.find(type.name());
-    if (comment == comments.end())
-        comment = comments.insert(type.name(), type.comment());
-    return *comment;
-}
-
 // The Type column's text in upper case (its sort key).
 const QString &UpperType(const TFtpRow &row)
 {
-    if (row.UpperTypeText.isNull())
-        row.UpperTypeText = FtpRowType(row).toUpper();
+    if (row.UpperTypeText.isNull()) {
+        FtpRowType(row);
+        if (row.UpperTypeText.isNull())
+            row.UpperTypeText = row.TypeText.toUpper();
+    }
     return row.UpperTypeText;
+}
+
+char16_t AsciiUpper(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return char16_t(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
 }
 
 bool UpperLess(const std::string &a, const std::string &b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-        return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
-    });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); });
 }
 
-// Keeps the rows with the largest keys, up to kLongest of them.
+// Whether a's name comes before b's as their upper-case texts compare: the
+// UTF-16 units of each, an ASCII name's being its bytes in upper case.
+bool UpperNameLess(const TFtpRow &a, const TFtpRow &b)
+{
+    if (a.AsciiName && b.AsciiName)
+        return UpperLess(a.Entry.FileName, b.Entry.FileName);
+    if (!a.AsciiName && !b.AsciiName)
+        return a.UpperName < b.UpperName;
+    const auto unit = [](const TFtpRow &row, qsizetype i) {
+        return row.AsciiName ? AsciiUpper(row.Entry.FileName[std::size_t(i)]) : row.UpperName[i].unicode();
+    };
+    const qsizetype aSize = a.AsciiName ? qsizetype(a.Entry.FileName.size()) : a.UpperName.size();
+    const qsizetype bSize = b.AsciiName ? qsizetype(b.Entry.FileName.size()) : b.UpperName.size();
+    for (qsizetype i = 0; i < aSize && i < bSize; ++i)
+        if (const char16_t x = unit(a, i), y = unit(b, i); x != y)
+            return x < y;
+    return aSize < bSize;
+}
+
+// Keeps the rows with the largest keys, up to kLongest of them, as a heap
+// whose first row has the smallest key: a row that is no larger costs one
+// comparison.
 void KeepLargest(std::vector<const TFtpRow *> &kept, const TFtpRow &row, std::int64_t (*key)(const TFtpRow &))
 {
     const std::int64_t value = key(row);
     if (value <= 0)
         return;
+    const auto larger = [key](const TFtpRow *a, const TFtpRow *b) { return key(*a) > key(*b); };
     if (kept.size() < kLongest) {
         kept.push_back(&row);
+        std::push_heap(kept.begin(), kept.end(), larger);
         return;
     }
-    const auto smallest = std::min_element(kept.begin(), kept.end(),
-                                           [key](const TFtpRow *a, const TFtpRow *b) { return key(*a) < key(*b); });
-    if (key(**smallest) < value)
-        *smallest = &row;
+    if (key(*kept.front()) >= value)
+        return;
+    std::pop_heap(kept.begin(), kept.end(), larger);
+    kept.back() = &row;
+    std::push_heap(kept.begin(), kept.end(), larger);
 }
 
 std::int64_t NameLength(const TFtpRow &row)
@@ -102,8 +118,15 @@ void TFtpRow::Reset(const TFtpListEntry &entry)
 {
     if (&entry != &Entry)
         Entry = entry;
-    Name = QString::fromStdString(Entry.FileName);
-    UpperName = Name.toUpper();
+    const std::string &name = Entry.FileName;
+    AsciiName = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (AsciiName) {
+        Name = QString::fromLatin1(name.data(), qsizetype(name.size()));
+        UpperName = QString();
+    } else {
+        Name = QString::fromStdString(name);
+        UpperName = Name.toUpper();
+    }
     DateKey = DateKeyOf(Entry.ModifiedDate);
     TypeText = QString();
     UpperTypeText = QString();
@@ -113,17 +136,7 @@ QString FtpTypeName(const QString &name, TFtpItemType kind)
 {
     if (kind == ditDirectory)
         return QStringLiteral("Folder");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isDefault())
-        if (const QString comment = CommentOf(type); !comment.isEmpty())
-            return comment;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot == name.size() - 1)
-        return QStringLiteral("Unknown File");
-    QString extension = name.mid(dot + 1);
-    for (QChar &c : extension)
-        c = c.toUpper();
-    return QStringLiteral("%1 File").arg(extension);
+    return FtpFileTypeOf(name).Text;
 }
 
 QString FtpDateText(const QDateTime &date)
@@ -138,10 +151,24 @@ QString FtpDateText(const QDateTime &date)
 const QString &FtpRowType(const TFtpRow &row)
 {
     if (row.TypeText.isNull()) {
-        if (row.Entry.ItemType == ditSymbolicLink)
+        // The texts of folders and of files are shared between the rows.
+        static const QString folder = QStringLiteral("Folder");
+        static const QString upperFolder = folder.toUpper();
+        switch (row.Entry.ItemType) {
+        case ditSymbolicLink:
             row.TypeText = QStringLiteral("-> %1").arg(QString::fromStdString(row.Entry.LinkedItemName));
-        else
-            row.TypeText = FtpTypeName(row.Name, row.Entry.ItemType);
+            break;
+        case ditDirectory:
+            row.TypeText = folder;
+            row.UpperTypeText = upperFolder;
+            break;
+        case ditFile: {
+            TFtpFileType type = FtpFileTypeOf(row.Name);
+            row.TypeText = std::move(type.Text);
+            row.UpperTypeText = std::move(type.UpperText);
+            break;
+        }
+        }
     }
     return row.TypeText;
 }
@@ -172,7 +199,7 @@ bool TFtpRowOrder::Less(const TFtpRow &a, const TFtpRow &b) const
         return !aFile;
     switch (Column) {
     case flcName:
-        return a.UpperName < b.UpperName;
+        return UpperNameLess(a, b);
     case flcSize:
         return a.Entry.Size < b.Entry.Size;
     case flcDate:
@@ -277,7 +304,11 @@ void TFtpRowsBuilder::NoteWidths(const TFtpRow &row)
     if (kind == ditFile && m_extensionsSeen.size() < kDistinct) {
         const std::string &name = row.Entry.FileName;
         const std::size_t dot = name.rfind('.');
-        if (m_extensionsSeen.insert(dot == std::string::npos ? std::string() : name.substr(dot)).second)
+        if (m_extensionsSeen.insert(dot == std::string::npos ? std::string() : name.substr(dot)).second) {
             m_typeRows.push_back(&row);
+            // The type of each extension is looked up here, the first time
+            // (reading the type's description), not where the rows are shown.
+            FtpRowType(row);
+        }
     }
 }

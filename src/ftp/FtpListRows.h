@@ -29,8 +29,9 @@ enum TFtpListColumn { flcName, flcSize, flcDate, flcPermissions, flcType, flcCou
 // One listed entry and what showing and sorting it needs.
 struct TFtpRow {
     TFtpListEntry Entry;
-    QString Name;      // the file name, UTF-16
-    QString UpperName; // the name in upper case: the sort key of the Name column
+    QString Name;             // the file name, UTF-16
+    bool AsciiName = false;   // whether the name is ASCII alone: it is then compared as it stands in Entry
+    QString UpperName;        // else the name in upper case: the sort key of the Name column
     std::int64_t DateKey = 0; // milliseconds since the epoch; the least value when unknown
     // The Type column's text ("Folder", "-> target", the file type), made when
     // first asked for; see FtpRowType.
@@ -88,7 +89,9 @@ struct TFtpRows {
     void Sort(const TFtpRowOrder &order);
 };
 
-// Builds TFtpRows from the entries of a listing as they are parsed.
+// Builds TFtpRows from the entries of a listing as they are parsed. The
+// types of the rows that may hold the Type column's widest text (a file of
+// each extension) are looked up here, before their piece is handed over.
 class TFtpRowsBuilder
 {
 public:

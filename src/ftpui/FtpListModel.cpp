@@ -1,9 +1,9 @@
 #include "ftpui/FtpListModel.h"
 
 #include "controls/ThemeIconCache.h"
+#include "ftp/FtpFileTypes.h"
 
-#include <QFileInfo>
-#include <QMimeDatabase>
+#include <QMimeType>
 
 #include <algorithm>
 #include <utility>
@@ -12,11 +12,10 @@ namespace {
 
 const char *const kColumnCaptions[flcCount] = {"Name", "Size", "Date Modified", "Permissions", "Type"};
 
-// The picture of a file by its name alone (no file access): the theme's
-// picture of its type, else the generic one of that kind, else a plain file.
-QIcon FileIconByName(const QString &name, const QIcon &plainFile)
+// The picture of a file of a type: the theme's picture of the type, else the
+// generic one of its kind, else a plain file.
+QIcon FileIconOf(const QMimeType &type, const QIcon &plainFile)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (type.isDefault())
         return plainFile;
     return CachedThemeIcon(type.iconName(), CachedThemeIcon(type.genericIconName(), plainFile));
@@ -44,11 +43,11 @@ const QIcon &TFtpListModel::IconOf(const TFtpRow &row) const
     }
     if (row.Entry.ItemType != ditFile)
         return m_folderIcon;
-    // The files of one extension share their picture.
-    const QString extension = QFileInfo(row.Name).completeSuffix().toLower();
-    auto icon = m_iconsByExtension.find(extension);
-    if (icon == m_iconsByExtension.end())
-        icon = m_iconsByExtension.insert(extension, FileIconByName(row.Name, m_fileIcon));
+    // The files of one type share their picture.
+    const QMimeType type = FtpFileTypeOf(row.Name).Type;
+    auto icon = m_iconsByType.find(type.name());
+    if (icon == m_iconsByType.end())
+        icon = m_iconsByType.insert(type.name(), FileIconOf(type, m_fileIcon));
     return *icon;
 }
 

@@ -58,5 +58,5 @@ private:
     TFtpRowOrder m_order;
     mutable QIcon m_folderIcon; // also of links
     mutable QIcon m_fileIcon;
-    mutable QHash<QString, QIcon> m_iconsByExtension;
+    mutable QHash<QString, QIcon> m_iconsByType; // by the type's name
 };

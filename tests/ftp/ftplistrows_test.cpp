@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeDatabase>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +81,8 @@ TEST(FtpListRows, EachColumnAndDirectionOrdersTheRowsWhateverThePieces)
     };
     for (const auto &c : cases)
         for (const std::size_t pieceSize : {std::size_t(1), std::size_t(4), std::size_t(100)}) {
-            SCOPED_TRACE(testing::Message() << "column " << c.Column << (c.Ascending ? " up" : " down") << ", pieces of "
-                                            << pieceSize);
+            SCOPED_TRACE(testing::Message()
+                         << "column " << c.Column << (c.Ascending ? " up" : " down") << ", pieces of " << pieceSize);
             TFtpRows rows = Build(Listing(), {c.Column, c.Ascending}, pieceSize);
             EXPECT_EQ(Names(rows), c.Expected);
             // Sorted again from another order, the same (where no rows tie:
@@ -93,10 +95,8 @@ TEST(FtpListRows, EachColumnAndDirectionOrdersTheRowsWhateverThePieces)
         }
     // By type: "-> SUB/INNER" < "FOLDER"; "UNKNOWN FILE" < "ZZQA FILE" < "ZZQB FILE".
     std::vector<TFtpListEntry> typed = {
-        Entry("-rw-r--r-- 1 u g 1 Jan 10  2024 x.zzqb"),
-        Entry("drwxr-xr-x 2 u g 1 Jan 10  2024 sub"),
-        Entry("-rw-r--r-- 1 u g 1 Jan 10  2024 y.zzqa"),
-        Entry("lrwxrwxrwx 1 u g 1 Jan 10  2024 link -> sub/inner"),
+        Entry("-rw-r--r-- 1 u g 1 Jan 10  2024 x.zzqb"), Entry("drwxr-xr-x 2 u g 1 Jan 10  2024 sub"),
+        Entry("-rw-r--r-- 1 u g 1 Jan 10  2024 y.zzqa"), Entry("lrwxrwxrwx 1 u g 1 Jan 10  2024 link -> sub/inner"),
         Entry("-rw-r--r-- 1 u g 1 Jan 10  2024 Z"),
     };
     EXPECT_EQ(Names(Build(typed, {flcType, true}, 2)), (QStringList{"link", "sub", "Z", "y.zzqa", "x.zzqb"}));
@@ -154,6 +154,108 @@ TEST(FtpListRows, TheTextsOfEachColumn)
     EXPECT_EQ(FtpTypeName(QStringLiteral("archive.zzqx"), ditFile), QStringLiteral("ZZQX File"));
     EXPECT_EQ(FtpTypeName(QStringLiteral("plain"), ditFile), QStringLiteral("Unknown File"));
     EXPECT_EQ(FtpDateText(QDateTime()), QString());
+}
+
+TEST(FtpListRows, NamesOutsideAsciiSortByTheirUpperCaseAmongTheOthers)
+{
+    // In upper case: "AB" < "AC" < "AD\u00C9" < "A_" ("_" is 0x5F) < "EA" <
+    // "ZZ" < "_X" < "\u00C9A" < "\u00C9B".
+    std::vector<TFtpListEntry> entries;
+    for (const char *name : {"\xC3\xA9"
+                             "a",
+                             "_x", "a_", "ad\xC3\xA9", "Zz",
+                             "\xC3\x89"
+                             "b",
+                             "aB", "ea", "Ac"})
+        entries.push_back(Entry(std::string("-rw-r--r-- 1 u g 1 Jan 10  2024 ") + name));
+    const QStringList up = {"aB",
+                            "Ac",
+                            QString::fromUtf8("ad\xC3\xA9"),
+                            "a_",
+                            "ea",
+                            "Zz",
+                            "_x",
+                            QString::fromUtf8("\xC3\xA9"
+                                              "a"),
+                            QString::fromUtf8("\xC3\x89"
+                                              "b")};
+    QStringList down = up;
+    std::reverse(down.begin(), down.end());
+    for (const std::size_t pieceSize : {std::size_t(1), std::size_t(3), std::size_t(100)}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize);
+        EXPECT_EQ(Names(Build(entries, {flcName, true}, pieceSize)), up);
+        EXPECT_EQ(Names(Build(entries, {flcName, false}, pieceSize)), down);
+        TFtpRows bySize = Build(entries, {flcSize, true}, pieceSize);
+        bySize.Sort({flcName, true});
+        EXPECT_EQ(Names(bySize), up);
+    }
+}
+
+TEST(FtpListRows, SortedByTypeFilesOfOneTypeSitTogetherAfterFoldersAndLinks)
+{
+    std::vector<TFtpListEntry> entries;
+    const char *const names[] = {"b.php",  "site.css", "CMakeLists.txt", "a.txt", "c.PHP", "notes.txt",
+                                 "README", "app.js",   "x.zzqa",         "a.php", "d.css", "plain"};
+    for (const char *name : names)
+        entries.push_back(Entry(std::string("-rw-r--r-- 1 u g 1 Jan 10  2024 ") + name));
+    entries.insert(entries.begin() + 3, Entry("drwxr-xr-x 2 u g 1 Jan 10  2024 sub"));
+    entries.push_back(Entry("lrwxrwxrwx 1 u g 1 Jan 10  2024 link -> sub/inner"));
+    entries.push_back(Entry("drwxr-xr-x 2 u g 1 Jan 10  2024 another"));
+    for (const bool ascending : {true, false})
+        for (const std::size_t pieceSize : {std::size_t(1), std::size_t(4), std::size_t(100)}) {
+            SCOPED_TRACE(testing::Message() << (ascending ? "up" : "down") << ", pieces of " << pieceSize);
+            const TFtpRows built = Build(entries, {flcType, ascending}, pieceSize);
+            // Every size is the same: sorted by size, the rows stand in the order of arrival.
+            TFtpRows sorted = Build(entries, {flcSize, true}, pieceSize);
+            sorted.Sort({flcType, ascending});
+            EXPECT_EQ(Names(built).join(u' ').toStdString(), Names(sorted).join(u' ').toStdString());
+            // Folders and links first (last when descending), then the files
+            // by their type's upper-case text, ties in the order of arrival.
+            std::vector<const TFtpRow *> order = built.Order;
+            if (!ascending)
+                std::reverse(order.begin(), order.end());
+            ASSERT_EQ(order.size(), entries.size());
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_NE(order[i]->Entry.ItemType, ditFile) << order[i]->Name.toStdString();
+            for (std::size_t i = 4; i < order.size(); ++i) {
+                const QString before = FtpRowType(*order[i - 1]).toUpper();
+                const QString after = FtpRowType(*order[i]).toUpper();
+                EXPECT_LE(before, after) << order[i - 1]->Name.toStdString() << " " << order[i]->Name.toStdString();
+            }
+            const auto at = [&](const char *name) { return built.Find(QString::fromLatin1(name)); };
+            const auto [first, last] = std::minmax({at("b.php"), at("c.PHP"), at("a.php")});
+            EXPECT_EQ(last - first, 2) << "the PHP files sit together";
+            EXPECT_EQ(std::abs(at("site.css") - at("d.css")), 1) << "the CSS files sit together";
+            EXPECT_LT(at("b.php"), at("a.php")) << "ties keep the order of arrival";
+            EXPECT_LT(at("a.txt"), at("notes.txt"));
+        }
+}
+
+TEST(FtpListRows, EachNameGetsTheTypeTheDatabaseGivesItWhateverWasAskedBefore)
+{
+    // Names that share an ending but not a type ("CMakeLists.txt" and
+    // "a.txt", "Makefile" and "plain", "a.C" and "a.c" where case tells),
+    // asked for forwards and backwards.
+    const QStringList names = {"a.txt", "CMakeLists.txt", "b.TXT", "readme.txt", "Makefile", "plain",    "x.c",
+                               "x.C",   "a.tar.gz",       "b.gz",  "old.php~",   "page.php", "PAGE.PHP", ".htaccess",
+                               "odd.",  "y.zzqx",         "z.ZzQx"};
+    const auto expected = [](const QString &name) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        if (!type.isDefault() && !type.comment().isEmpty())
+            return type.comment();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || dot == name.size() - 1)
+            return QStringLiteral("Unknown File");
+        return name.mid(dot + 1).toUpper() + QStringLiteral(" File");
+    };
+    QStringList backwards = names;
+    std::reverse(backwards.begin(), backwards.end());
+    for (const QStringList &order : {names, backwards, names})
+        for (const QString &name : order)
+            EXPECT_EQ(FtpTypeName(name, ditFile), expected(name)) << name.toStdString();
+    EXPECT_NE(expected(QStringLiteral("CMakeLists.txt")), expected(QStringLiteral("a.txt")))
+        << "the database tells these apart";
+    EXPECT_EQ(FtpTypeName(QStringLiteral("x.php"), ditDirectory), QStringLiteral("Folder"));
 }
 
 TEST(FtpListRows, TheWidestTextsAreAmongTheCandidatesWhereverTheyArrive)
