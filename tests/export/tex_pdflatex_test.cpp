@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <vector>
 
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace tex_pdflatex_test {
 
@@ -70,6 +75,14 @@ TBuild Compile(TVeExporterTeX &tex)
     tex.SaveToFile(dir.filePath(QStringLiteral("doc.tex")));
     QProcess latex;
     latex.setWorkingDirectory(dir.path());
+    // The fonts TeX makes for a text (a minute of work on a busy machine) go
+    // to the user's own font cache, which its tools share safely between runs
+    // side by side; in the test program's own home they would be made anew
+    // by every run.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const passwd *user = ::getpwuid(::getuid()))
+        environment.insert(QStringLiteral("HOME"), QFile::decodeName(user->pw_dir));
+    latex.setProcessEnvironment(environment);
     latex.start(QStringLiteral("pdflatex"), {QStringLiteral("-interaction=nonstopmode"),
                                              QStringLiteral("-halt-on-error"), QStringLiteral("doc.tex")});
     latex.closeWriteChannel();

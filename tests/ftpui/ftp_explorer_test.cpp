@@ -126,12 +126,16 @@ protected:
             qputenv("TMPDIR", previousTemporary);
     }
 
-    // (Re)starts the server with its misbehaviours and points the account at it.
+    // Starts the server, or gives the running one other misbehaviours (as if
+    // it had been started with them), and points the account at it.
     void Serve(const std::vector<std::string> &options)
     {
-        server.reset();
-        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword, options);
-        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        if (server && server->Port() > 0) {
+            ASSERT_TRUE(server->Configure(options)) << "the FTP server took no new options";
+        } else {
+            server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword, options);
+            ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
+        }
         TAccountRecord account;
         account.Name = QStringLiteral("Loopback");
         account.Host = QStringLiteral("127.0.0.1");

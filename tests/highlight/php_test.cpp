@@ -7,10 +7,10 @@
 #include "support/TokenDump.h"
 #include "text/VeEditMiscProcs.h"
 #include "common/Patience.h"
+#include "common/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <set>
@@ -267,22 +267,25 @@ TEST(Php, RangeValues)
 
 namespace {
 
+// php-cli's arguments that print each token of its input as a line: the
+// token's name (CHAR for a single character) and its text in hex.
+QStringList PhpTokensArguments()
+{
+    return {QStringLiteral("-r"),
+            QStringLiteral("foreach (token_get_all(stream_get_contents(STDIN)) as $t) echo is_array($t) ? "
+                           "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")};
+}
+
 // Runs of the line's double-quoted string as PHP's tokenizer reads it: "str"
 // for the quotes and the text (T_ENCAPSED_AND_WHITESPACE), "var" for every
 // token of an expansion; empty when php-cli cannot be run.
 std::string PhpStringRuns(const QString &line)
 {
-    QProcess php;
-    php.start(QStringLiteral("php"),
-              {QStringLiteral("-r"),
-               QStringLiteral("foreach (token_get_all(stream_get_contents(STDIN)) as $t) echo is_array($t) ? "
-                              "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")});
-    php.write(("<?php " + line + ";").toUtf8());
-    php.closeWriteChannel();
-    if (!php.waitForFinished(kPatienceMs) || php.exitCode() != 0)
+    const TToolRun php = RunToolToEnd(QStringLiteral("php"), PhpTokensArguments(), ("<?php " + line + ";").toUtf8());
+    if (!php.Ended || php.ExitCode != 0)
         return {};
     std::string runs, kind;
-    for (const QByteArray &row : php.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &row : php.Output.split('\n')) {
         const QList<QByteArray> parts = row.split(' ');
         if (parts.size() != 2 || parts[0] == "T_OPEN_TAG")
             continue;
@@ -343,19 +346,13 @@ namespace {
 // the rest; line breaks stay. Empty when php-cli cannot be run. ASCII only.
 std::string PhpClasses(const std::string &source)
 {
-    QProcess php;
-    php.start(QStringLiteral("php"),
-              {QStringLiteral("-r"),
-               QStringLiteral("foreach (token_get_all(stream_get_contents(STDIN)) as $t) echo is_array($t) ? "
-                              "token_name($t[0]) : 'CHAR', ' ', bin2hex(is_array($t) ? $t[1] : $t), \"\\n\";")});
     const std::string prefix = "<?php\n";
-    php.write(QByteArray::fromStdString(prefix + source));
-    php.closeWriteChannel();
-    if (!php.waitForFinished(kPatienceMs) || php.exitCode() != 0)
+    const TToolRun php = RunToolToEnd(QStringLiteral("php"), PhpTokensArguments(), QByteArray::fromStdString(prefix + source));
+    if (!php.Ended || php.ExitCode != 0)
         return {};
     std::string classes;
     bool inString = false;
-    for (const QByteArray &row : php.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &row : php.Output.split('\n')) {
         const QList<QByteArray> parts = row.split(' ');
         if (parts.size() != 2)
             continue;

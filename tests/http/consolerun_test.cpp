@@ -3,6 +3,7 @@
 
 #include "http/ConsoleRun.h"
 #include "common/Patience.h"
+#include "common/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +79,10 @@ TEST(ConsoleRun, FileNameIsNeverShellSyntax)
         source.write("<?php echo 'ran ', basename(__FILE__), \"\\n\";\n");
     }
     const QStringList arguments = ConsoleRunArguments(terminal, php, file);
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(arguments.first(), arguments.mid(1));
-    ASSERT_TRUE(process.waitForStarted());
-    process.write("\n"); // the key that closes the window
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(kPatienceMs));
-    const QString output = QString::fromUtf8(process.readAll());
+    // Enter: the key that closes the window.
+    const TToolRun run = RunToolToEnd(arguments.first(), arguments.mid(1), "\n", QProcess::MergedChannels, dir.path());
+    ASSERT_TRUE(run.Ended);
+    const QString output = QString::fromUtf8(run.Output);
     EXPECT_TRUE(output.startsWith(QStringLiteral("ran a b\"; touch pwned; $(touch pwned) `touch pwned`'.php\n")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Press Enter to close this window.")));

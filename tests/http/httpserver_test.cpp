@@ -1,5 +1,6 @@
 // The built-in server with the real PHP CGI interpreter behind it.
 
+#include "common/HelperStart.h"
 #include "common/ListeningSockets.h"
 #include "common/TestPaths.h"
 
@@ -758,7 +759,9 @@ TEST(HttpServer, StoppingEndsOurInterpretersOnly)
     TChildProcess other;
     other.Program = "/usr/bin/php-cgi";
     other.Arguments = {dir.filePath("other.php").toStdString()};
-    ASSERT_TRUE(other.Start());
+    ASSERT_TRUE(StartHelper("php-cgi", [&] {
+        return other.Start() ? std::string() : "it could not be started: " + other.StartError();
+    }));
 
     THttpModule module(dir.path());
     module.OnLog = [](const std::string &) {};

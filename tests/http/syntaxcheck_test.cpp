@@ -3,6 +3,7 @@
 
 #include "http/SyntaxCheck.h"
 #include "common/Patience.h"
+#include "common/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,9 @@ TEST(SyntaxCheck, RealInterpreterMessages)
         file.write(text);
     }
     auto run = [](const QStringList &arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(arguments.first(), arguments.mid(1));
-        EXPECT_TRUE(process.waitForFinished(kPatienceMs));
-        return OutputMessageLines(process.readAll());
+        const TToolRun run = RunToolToEnd(arguments.first(), arguments.mid(1), {}, QProcess::MergedChannels);
+        EXPECT_TRUE(run.Ended);
+        return OutputMessageLines(run.Output);
     };
 
     const QStringList errors = run(SyntaxCheckArguments(php, bad));

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -475,9 +476,16 @@ TEST_F(CodeCompletionTest, ColourPlaceholderAsksForAColour)
 TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)
 {
     // The program's own dialog: chosen, the colour is inserted; cancelled, the placeholder stays.
+    // Answered once the dialog is up, however long it takes to come.
     const auto answer = [](bool accept) {
-        QTimer::singleShot(200, [accept] {
+        auto *poll = new QTimer;
+        const QDeadlineTimer deadline(kPatienceMs);
+        QObject::connect(poll, &QTimer::timeout, [poll, accept, deadline] {
             auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog && !deadline.hasExpired())
+                return;
+            poll->deleteLater();
+            poll->stop();
             if (!dialog)
                 return;
             dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
@@ -486,6 +494,7 @@ TEST_F(CodeCompletionTest, ColourPlaceholderOpensTheColourDialog)
             else
                 dialog->reject();
         });
+        poll->start(20);
     };
     TCustomVeEdit *edit = Edit(QStringLiteral("r.css"), QStringLiteral("p { color: |\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);

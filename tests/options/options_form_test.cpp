@@ -27,7 +27,9 @@
 #include "http/HttpModule.h"
 
 #include "http/HttpTestClient.h"
+#include "common/ListeningSockets.h"
 #include "common/QtPrint.h"
+#include "common/UnusedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -138,33 +140,6 @@ int OwnInterpreters()
             ++count;
     }
     return count;
-}
-
-bool PortFree(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    close(fd);
-    return free;
-}
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class OptionsFormTest : public ::testing::Test
@@ -629,10 +604,15 @@ TEST_F(OptionsFormTest, EnvironmentApplyWritesItsKeysAndMovesTheServer)
         return TServerSettings{site.path(), QStringLiteral("index.php"), QStringLiteral("/usr/bin/php-cgi"),
                                QStringLiteral("*.php"), QString()};
     };
-    const int oldPort = FreePort();
+    const int oldPort = UnusedPort();
+    ASSERT_GT(oldPort, 0);
     module->SetDefaultPort(oldPort);
     ASSERT_TRUE(module->ActivateServer(true));
     ASSERT_EQ(module->DefaultPort(), oldPort);
+    // Another test's server can take the port once ours leaves it: whether
+    // ours left is asked of its own socket.
+    const std::set<unsigned long> oldSockets = ListeningSocketsOf(getpid(), oldPort);
+    ASSERT_FALSE(oldSockets.empty());
     HttpModule = module.get();
 
     // A script is running when the port changes.
@@ -652,15 +632,18 @@ TEST_F(OptionsFormTest, EnvironmentApplyWritesItsKeysAndMovesTheServer)
     EXPECT_FALSE(TEnvironmentOptionsForm::IsMarkedMissing(dialog.edServerPath));
     dialog.edIndexFiles->setText(QStringLiteral("  index.php,home.html \t"));
     dialog.edTimeOut->setValue(12);
-    const int newPort = FreePort();
-    ASSERT_NE(newPort, oldPort);
+    int newPort = UnusedPort();
+    while (newPort == oldPort)
+        newPort = UnusedPort();
+    ASSERT_GT(newPort, 0);
     dialog.edServerPort->setValue(newPort);
     ASSERT_TRUE(dialog.DoApply());
     request.join();
 
     EXPECT_EQ(module->DefaultPort(), newPort);
     EXPECT_TRUE(module->Active());
-    EXPECT_TRUE(PortFree(oldPort));
+    EXPECT_FALSE(AnyStillListens(oldSockets)) << "the old port's socket is still open (in a child?)";
+    EXPECT_FALSE(ThisProcessListensOn(oldPort));
     EXPECT_EQ(OwnInterpreters(), 0);
     EXPECT_EQ(module->CgiRunner().TimeOut(), 12000);
     EXPECT_EQ(Environment.CgiPath, QStringLiteral("/usr/bin/php-cgi"));

@@ -4,8 +4,9 @@
 // names: a file that looks like a toolkit option is opened as a file, and a
 // name that cannot be opened is said.
 
-#include "common/TestPaths.h"
+#include "common/HelperStart.h"
 #include "common/Patience.h"
+#include "common/TestPaths.h"
 #include "common/TestXServer.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ namespace lost_session_test {
 namespace {
 
 const QByteArray kText = "<?php echo 'kept';\n";
+// How long the program may take on a crowded machine to show a window or
+// change its caption.
+constexpr int kWindowPatienceMs = 2 * kPatienceMs;
 
 mode_t ModeOf(const QString &name)
 {
@@ -68,7 +72,7 @@ protected:
     {
         m_server = std::make_unique<QProcess>();
         m_display = StartTestXServer(*m_server, m_xvfb);
-        ASSERT_FALSE(m_display.isEmpty()) << "the X server did not start";
+        ASSERT_FALSE(m_display.isEmpty()) << "the X server did not start (the test's output says why)";
     }
 
     void StopServer()
@@ -95,19 +99,38 @@ protected:
     QString KeptFolder() const { return m_home.filePath(QStringLiteral("cache/Tallowmere/Vantora/unsaved")); }
     QStringList Kept() const { return QDir(KeptFolder()).entryList(QDir::Files | QDir::Hidden); }
 
-    void Start(const QStringList &arguments)
+    // Starts the program and waits for its first window (tried twice; the
+    // test is told why a start showed none). `program` may be a shell that
+    // runs it.
+    void Start(const QStringList &arguments, const QString &program = ProgramPath())
     {
-        m_program = std::make_unique<QProcess>();
-        m_program->setProcessEnvironment(Environment());
-        m_program->setWorkingDirectory(m_home.path());
-        m_program->start(ProgramPath(), arguments);
-        ASSERT_TRUE(m_program->waitForStarted(60000));
-        m_main = NewWindow({});
-        ASSERT_FALSE(m_main.isEmpty()) << "no window came up"
-                                       << (m_program->state() == QProcess::NotRunning
-                                               ? "; the program ended with status " + std::to_string(m_program->exitCode())
-                                               : std::string())
-                                       << "; its error output: " << m_program->readAllStandardError().toStdString();
+        const bool started = StartHelper("The program", [&]() -> std::string {
+            if (m_program && m_program->state() != QProcess::NotRunning) {
+                m_program->kill();
+                m_program->waitForFinished(10000);
+            }
+            m_program = std::make_unique<QProcess>();
+            m_program->setProcessEnvironment(Environment());
+            m_program->setWorkingDirectory(m_home.path());
+            m_program->start(program, arguments);
+            if (!m_program->waitForStarted(kPatienceMs))
+                return "it could not be run: " + m_program->errorString().toStdString();
+            m_main = NewWindow({});
+            if (!m_main.isEmpty())
+                return {};
+            std::string why;
+            if (m_program->state() == QProcess::NotRunning) {
+                why = m_program->exitStatus() == QProcess::CrashExit
+                          ? "it crashed"
+                          : "it ended with status " + std::to_string(m_program->exitCode());
+            } else {
+                why = "it showed no window within " + std::to_string(kWindowPatienceMs / 1000) + " s";
+                m_program->kill();
+                m_program->waitForFinished(10000);
+            }
+            return why + "; its error output: " + m_program->readAllStandardError().toStdString();
+        });
+        ASSERT_TRUE(started) << "no window came up (the test's output says why)";
     }
 
     QStringList Windows() const
@@ -121,7 +144,7 @@ protected:
 
     QString NewWindow(const QStringList &known)
     {
-        const QDeadlineTimer deadline(120000);
+        const QDeadlineTimer deadline(kWindowPatienceMs);
         while (!deadline.hasExpired() && m_program->state() == QProcess::Running) {
             for (const QString &window : Windows())
                 if (!known.contains(window))
@@ -133,7 +156,7 @@ protected:
 
     bool WaitForCaption(const QString &ending)
     {
-        const QDeadlineTimer deadline(120000);
+        const QDeadlineTimer deadline(kWindowPatienceMs);
         while (!deadline.hasExpired() && m_program->state() == QProcess::Running) {
             const QByteArray caption = RunTool(m_xdotool, {QStringLiteral("getwindowname"), m_main}, Environment());
             if (QString::fromUtf8(caption).trimmed().endsWith(ending))
@@ -259,16 +282,10 @@ TEST_F(LostSessionTest, TheCommandLineOpensFilesAndSaysWhatItCannot)
     }
     // The arguments go to the program as bytes: a name that is no UTF-8
     // cannot pass through a QString, so a shell passes them.
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(Environment());
-    m_program->setWorkingDirectory(m_home.path());
-    m_program->start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("exec \"$0\" gone.php \"$(printf 'caf\\351.php')\" -reverse"),
-                      ProgramPath()});
-    ASSERT_TRUE(m_program->waitForStarted(60000));
-    m_main = NewWindow({});
-    ASSERT_FALSE(m_main.isEmpty()) << m_program->readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("-c"),
+                                   QStringLiteral("exec \"$0\" gone.php \"$(printf 'caf\\351.php')\" -reverse"),
+                                   ProgramPath()},
+                                  QStringLiteral("/bin/sh")));
     EXPECT_TRUE(WaitForCaption(QStringLiteral("-reverse]"))) << "the file named -reverse was not opened";
     // What cannot be opened is said once the window is up and the files are
     // loaded, which may come after the caption names the last one.

@@ -71,7 +71,7 @@ protected:
     {
         if (s_xvfb.isEmpty() || s_xdotool.isEmpty())
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/deps.sh test installs them)";
-        ASSERT_FALSE(s_display.isEmpty()) << "the X server did not start";
+        ASSERT_FALSE(s_display.isEmpty()) << "the X server did not start (the test's output says why)";
     }
 
     QProcessEnvironment Environment(const QString &home) const

@@ -12,8 +12,11 @@
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
 
-#include "common/TestPaths.h"
+#include "common/HelperStart.h"
+#include "common/ListeningSockets.h"
 #include "common/QtPrint.h"
+#include "common/TestPaths.h"
+#include "common/UnusedPort.h"
 #include "http/HttpTestClient.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include <signal.h>
 
@@ -229,22 +234,6 @@ protected:
         file.write(text);
     }
 
-    // A port that nothing listens on now.
-    static int FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        close(fd);
-        return port;
-    }
-
     void Start(const QStringList &arguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -256,6 +245,55 @@ protected:
         m_program.setProcessEnvironment(environment);
         m_program.start(ProgramPath(), arguments);
         ASSERT_TRUE(m_program.waitForStarted(kPatienceMs));
+    }
+
+    // Starts the program with its server set by `settings` to a port nobody
+    // listens on, and returns that port once the program listens there (0
+    // when it does not, twice; the test is told why). Another program may take
+    // the port between the draw and the program's start; the program then
+    // serves on the next port, and the start is made again with another one.
+    int StartServing(const std::function<void(int port)> &settings, const QStringList &arguments)
+    {
+        int serving = 0;
+        StartHelper("The program's server", [&]() -> std::string {
+            if (m_program.state() != QProcess::NotRunning) {
+                m_program.kill();
+                m_program.waitForFinished(kPatienceMs);
+            }
+            const int port = UnusedPort();
+            if (port == 0)
+                return "no port was free";
+            settings(port);
+            Start(arguments);
+            std::set<int> ports;
+            const QDeadlineTimer deadline(kPatienceMs);
+            while (m_program.state() == QProcess::Running && !deadline.hasExpired()) {
+                ports = PortsListenedOnBy(pid_t(m_program.processId()));
+                if (!ports.empty())
+                    break;
+                m_program.waitForFinished(50);
+            }
+            if (ports.count(port)) {
+                serving = port;
+                return {};
+            }
+            std::string why;
+            if (m_program.state() == QProcess::NotRunning)
+                why = m_program.exitStatus() == QProcess::CrashExit
+                          ? "the program crashed"
+                          : "the program ended with status " + std::to_string(m_program.exitCode());
+            else if (ports.empty())
+                why = "the program listened on no port within " + std::to_string(kPatienceMs / 1000) + " s";
+            else {
+                bool held = false;
+                for (const auto &entry : ListeningSocketsNow())
+                    held = held || entry.second == port;
+                why = "the program listens on port " + std::to_string(*ports.begin()) + ", not on " +
+                      std::to_string(port) + (held ? ", which another program holds" : ", which nobody holds");
+            }
+            return why + "; its error output: " + m_program.readAllStandardError().toStdString();
+        });
+        return serving;
     }
 
     // Asks until the server answers or the program ends.
@@ -284,16 +322,22 @@ TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRe
 {
     // Only the project and the port are set; the interpreter is the system's.
     const QString project = QStringLiteral("{6B0D3C0A-5F1E-4C77-9A55-2E8A1D7C4B10}");
-    const int port = FreePort();
-    ASSERT_GT(port, 0);
-    Write(m_user + QStringLiteral("settings.dat"),
-          QStringLiteral("[Application]\nProject=%1\n[HttpServer]\nPort=%2\n").arg(project).arg(port).toUtf8());
     Write(m_user + QStringLiteral("projects.dat"),
           QStringLiteral("[%1]\nProjectName=Site\nHttpServer=0\nLocalPath=%2\n").arg(project, m_site.path()).toUtf8());
     const QString page = m_site.filePath(QStringLiteral("index.php"));
     Write(page, "<?php echo 'served by ', php_sapi_name(), ' from ', basename(__FILE__);\n");
 
-    Start({page});
+    const int port = StartServing(
+        [&](int port) {
+            Write(m_user + QStringLiteral("settings.dat"),
+                  QStringLiteral("[Application]\nProject=%1\n[HttpServer]\nPort=%2\n").arg(project).arg(port).toUtf8());
+        },
+        {page});
+    ASSERT_GT(port, 0);
+    // Whether the server is gone is asked of its own socket: another test's
+    // server may take the port as soon as the program leaves it.
+    const std::set<unsigned long> sockets = ListeningSocketsOf(pid_t(m_program.processId()), port);
+    ASSERT_FALSE(sockets.empty());
     const THttpReply reply = GetWhenServing(port, "/");
     EXPECT_EQ(reply.Status, 200) << reply.Raw << m_program.readAllStandardError().toStdString();
     EXPECT_EQ(reply.Body, "served by cgi-fcgi from index.php");
@@ -303,7 +347,7 @@ TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRe
     ASSERT_TRUE(m_program.waitForFinished(kPatienceMs));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0) << m_program.readAllStandardError().toStdString();
-    EXPECT_EQ(SendRawHttp(port, "GET / HTTP/1.0\r\n\r\n", 2000).Status, 0) << "the server still answers";
+    EXPECT_FALSE(AnyStillListens(sockets)) << "the server still listens";
 
     QFile settings(m_user + QStringLiteral("settings.dat"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
@@ -316,11 +360,12 @@ TEST_F(FirstStartTest, TheActiveProjectIsServedUntilTheEndAndOpenFilesReachTheRe
 TEST_F(FirstStartTest, WithNoProjectTheDefaultProjectsWelcomePageIsServed)
 {
     // A first start: no project has been made, only the port is set.
-    const int port = FreePort();
+    const int port = StartServing(
+        [&](int port) {
+            Write(m_user + QStringLiteral("settings.dat"), QStringLiteral("[HttpServer]\nPort=%1\n").arg(port).toUtf8());
+        },
+        {});
     ASSERT_GT(port, 0);
-    Write(m_user + QStringLiteral("settings.dat"), QStringLiteral("[HttpServer]\nPort=%1\n").arg(port).toUtf8());
-
-    Start({});
     const THttpReply reply = GetWhenServing(port, "/");
     EXPECT_EQ(reply.Status, 200) << reply.Raw << m_program.readAllStandardError().toStdString();
     EXPECT_NE(reply.Body.find("The built-in server is running"), std::string::npos) << reply.Body;

@@ -28,6 +28,7 @@
 #include "tools/TableExpertForm.h"
 #include "tools/TagCaseForm.h"
 #include "tools/TemplateForm.h"
+#include "common/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -407,10 +408,9 @@ TEST_F(EditToolsTest, BracesOnTheirOwnLinesAreIndentedFromTheCaret)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(editor->Text().toUtf8());
         file.close();
-        QProcess lint;
-        lint.start(php, {QStringLiteral("-l"), file.fileName()});
-        ASSERT_TRUE(lint.waitForFinished(-1));
-        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardOutput().toStdString();
+        const TToolRun lint = RunToolToEnd(php, {QStringLiteral("-l"), file.fileName()});
+        ASSERT_TRUE(lint.Ended);
+        EXPECT_EQ(lint.ExitCode, 0) << lint.Output.toStdString();
     }
 }
 
