@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "common/Patience.h"
 
 #include <functional>
 #include <string>
@@ -161,13 +164,37 @@ private:
         m_timer.start();
     }
 
+    // On a busy machine a box may be up before it takes a click or a chord;
+    // an answer that did not take is given again, until the box goes (a
+    // chord's button stays down until its click). A box that takes none
+    // within the patience fails the test and is closed with Escape.
     void Look()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_current)
+        if (!box || !box->isVisible())
             return;
-        m_current = box;
-        Texts.append(box->text());
+        if (box != m_current) {
+            m_current = box;
+            Texts.append(box->text());
+            m_first.start();
+            m_gaveUp = false;
+        } else {
+            for (QAbstractButton *button : box->buttons())
+                if (button->isDown())
+                    return;
+            if (m_last.elapsed() < kAgainMs || m_gaveUp)
+                return;
+            if (m_first.elapsed() > kPatienceMs) {
+                m_gaveUp = true;
+                if (m_button != QMessageBox::NoButton)
+                    ADD_FAILURE() << "a click on button " << int(m_button) << " answered nothing";
+                else
+                    ADD_FAILURE() << "Alt+" << char(m_letter) << " pressed no button";
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+        }
+        m_last.start();
         if (m_button != QMessageBox::NoButton) {
             if (QAbstractButton *button = box->button(m_button))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -175,16 +202,13 @@ private:
             // A chord reaches the buttons of the active window.
             QApplication::setActiveWindow(box);
             QTest::keyClick(box, m_letter, Qt::AltModifier);
-            bool pressed = false;
-            for (QAbstractButton *button : box->buttons())
-                pressed = pressed || button->isDown();
-            if (!pressed) {
-                ADD_FAILURE() << "Alt+" << char(m_letter) << " pressed no button";
-                QTest::keyClick(box, Qt::Key_Escape);
-            }
         }
     }
 
+    static constexpr int kAgainMs = 500;
+    QElapsedTimer m_first;
+    QElapsedTimer m_last;
+    bool m_gaveUp = false;
     QMessageBox::StandardButton m_button;
     Qt::Key m_letter;
     QPointer<QMessageBox> m_current;

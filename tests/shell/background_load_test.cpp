@@ -84,7 +84,12 @@ TEST_F(BackgroundLoad, TheWindowComesAtOnceAndTheTextArrivesWithItsProgressShown
     EXPECT_FALSE(form->TextComplete());
     EXPECT_TRUE(form->Editor->ReadOnly());
     EXPECT_EQ(form->Editor->Lines()->Count(), 0);
-    EXPECT_EQ(host->progress.value(0), QStringLiteral("Loading big.php... 0%"));
+    // The progress shows at once, before the text is in (how far the reading
+    // thread has got by then depends on the machine; the steps are checked
+    // below).
+    ASSERT_EQ(host->progress.size(), 1);
+    EXPECT_TRUE(host->progress[0].startsWith(QStringLiteral("Loading big.php... "))) << qPrintable(host->progress[0]);
+    EXPECT_NE(host->progress[0], QStringLiteral("Loading big.php... 100%"));
     // A jump asked for meanwhile is where the caret lands.
     form->GotoLine(BufferCoord(1, 30000));
 
