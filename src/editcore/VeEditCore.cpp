@@ -44,6 +44,7 @@ TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
 TVeEditCore::~TVeEditCore()
 {
     StopRangeWorker();
+    StopLineWidthWorker();
     // The buffer's events must not reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;
@@ -65,6 +66,7 @@ void TVeEditCore::SetCellMetrics(const TVeCellMetrics *metrics)
     fCellMetrics = metrics;
     fLines->SetCellMetrics(metrics);
     DropLayout();
+    LineCellsChanged();
     // Rows are counted in cells: new widths wrap anew.
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
@@ -74,6 +76,7 @@ void TVeEditCore::CellMetricsChanged()
 {
     fLines->FontChanged();
     DropLayout();
+    LineCellsChanged();
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
 }
@@ -330,6 +333,7 @@ void TVeEditCore::SetTabWidth(int value)
     fTabWidth = value;
     fLines->SetTabWidth(value);
     DropLayout();
+    LineCellsChanged();
     InvalidateAll();
     if (fWordWrapPlugin) {
         fWordWrapPlugin->Reset();

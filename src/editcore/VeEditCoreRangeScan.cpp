@@ -333,7 +333,7 @@ void TVeEditCore::WorkerTextChanged(int index)
 
 bool TVeEditCore::IdleWorkPending() const
 {
-    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || WidthsPending();
+    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || LineWidthsPending();
 }
 
 void TVeEditCore::ScheduleRangeScan()
@@ -351,18 +351,19 @@ void TVeEditCore::ScheduleRangeScan()
                     MeasureWidthsSlice(kSliceMs);
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
                 WrapSliceKeepingView(kSliceMs);
-            } else if (WidthsPending()) {
+            } else if (LineWidthsPending()) {
                 MeasureWidthsSlice(kSliceMs);
             }
             RepaintProvisional();
             if (!IdleWorkPending())
                 fRangeScanTimer->stop();
             else
-                fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
+                fRangeScanTimer->setInterval(fRangeWorker || fWidthWorker ? kAdoptIntervalMs : 0);
         });
     }
-    // While threads scan, idle time only takes their ranges now and then.
-    fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
+    // While threads scan or measure, idle time only takes what they found
+    // now and then.
+    fRangeScanTimer->setInterval(fRangeWorker || fWidthWorker ? kAdoptIntervalMs : 0);
     if (!fRangeScanTimer->isActive())
         fRangeScanTimer->start();
 }

@@ -1,5 +1,7 @@
 #include "editcore/VeRangeScanWorker.h"
 
+#include "platform/Functions.h"
+
 #include <algorithm>
 
 namespace {
@@ -117,6 +119,7 @@ TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const
 
 void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
 {
+    LowerThisThreadPriority();
     try {
         const int pieces = int(fPieces.size());
         TVeLineRangeMemo memo;
