@@ -486,15 +486,14 @@ TEST(EditCoreScroll, ALoadedTextIsMeasuredOnAThreadAndOnlyItsLinesBeyondAsciiHer
         // The ASCII lines were measured on the thread, not here.
         EXPECT_LT(metrics.Asked(u'q') - qAsked, 100);
 
-        // The same text measured line by line here.
-        Fixture g(0);
-        g.metrics.wide.insert(u'q');
-        g.edit.SetTabWidth(c.meanwhile == TabWidth ? 16 : 4);
-        g.edit.SetText(c.meanwhile == Typed ? QStringLiteral("x") + text : text);
-        while (g.edit.MeasureWidthsSlice(100)) {
-        }
-        EXPECT_GT(g.view.bars[sbHorizontal].Max, 4000);
-        EXPECT_EQ(f.view.bars[sbHorizontal].Max, g.view.bars[sbHorizontal].Max);
+        // The widest line in cells, and the column after it.
+        InjectedMetrics cells;
+        cells.wide.insert(u'q');
+        std::int64_t widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, VeLineCells(line, c.meanwhile == TabWidth ? 16 : 4, &cells));
+        EXPECT_GT(widest, 4000);
+        EXPECT_EQ(f.view.bars[sbHorizontal].Max, widest + 1);
     }
 }
 
