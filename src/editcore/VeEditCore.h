@@ -830,7 +830,7 @@ protected:
     // Starts it over the given text, or the text as loaded; false when
     // that cannot be had.
     bool StartLineWidthWorker(std::shared_ptr<const TVeTextSnapshot> text = nullptr);
-    void StopLineWidthWorker() { fWidthWorker.reset(); }
+    void StopLineWidthWorker();
     // The cells changed: a thread still measuring starts anew.
     void LineCellsChanged();
     // Takes what the thread found and measures the lines it handed over, for
@@ -857,6 +857,13 @@ protected:
     int fLazyScanLines = kDefaultLazyScanLines;
     std::unique_ptr<QTimer> fRangeScanTimer;
     std::unique_ptr<TVeRangeScanWorker> fRangeWorker;
+    // Threads asked to stop, kept until they have (this thread never waits
+    // for them but when the editor goes), and dropped in idle time.
+    std::vector<std::unique_ptr<TVeRangeScanWorker>> fStoppingRangeWorkers;
+    std::vector<std::unique_ptr<TVeLineWidthWorker>> fStoppingWidthWorkers;
+    void DropStoppedWorkers();
+    // Whether threads work (or are stopping): idle time then looks now and then.
+    bool BackgroundThreads() const;
     int fWorkerValidTo = 0; // lines from here on changed since the worker's snapshot
     std::uint64_t fWorkerStamp = 0;
     int fRangeScanThreads = 0;

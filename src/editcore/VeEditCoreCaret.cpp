@@ -413,7 +413,7 @@ void TVeEditCore::SetLineWidthWorkerHook(TVeLineWidthWorker::THook beforePiece)
 
 bool TVeEditCore::StartLineWidthWorker(std::shared_ptr<const TVeTextSnapshot> text)
 {
-    fWidthWorker.reset();
+    StopLineWidthWorker();
     fWidthProgress = TVeLineWidthWorker::TProgress();
     fWidthOthersAt = 0;
     if (!text) {
@@ -427,6 +427,15 @@ bool TVeEditCore::StartLineWidthWorker(std::shared_ptr<const TVeTextSnapshot> te
         cells[ch] = std::int8_t(std::clamp(fCellMetrics ? fCellMetrics->CharCells(ch) : 1, 0, 127));
     fWidthWorker = std::make_unique<TVeLineWidthWorker>(std::move(text), cells, fTabWidth, LineWidthWorkerHook());
     return true;
+}
+
+void TVeEditCore::StopLineWidthWorker()
+{
+    if (!fWidthWorker)
+        return;
+    fWidthWorker->Cancel();
+    fStoppingWidthWorkers.push_back(std::move(fWidthWorker));
+    ScheduleRangeScan();
 }
 
 void TVeEditCore::LineCellsChanged()
@@ -498,11 +507,12 @@ void TVeEditCore::FollowLineWidthWorker(int budgetMs)
     // are measured here.
     if (fWidthProgress.Done >= fWidthWorker->Text()->LineCount())
         fWidthsFrom = fWidthsTo = 0;
-    fWidthWorker.reset();
+    StopLineWidthWorker();
 }
 
 bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
 {
+    DropStoppedWorkers();
     if (fWidthWorker) {
         FollowLineWidthWorker(budgetMs);
         if (fWidthWorker)
@@ -511,7 +521,7 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     fWidthsTo = std::min(fWidthsTo, fLines->GetCount());
     if (!WidthsPending()) {
         fWidthsFrom = fWidthsTo = 0;
-        return false;
+        return !fStoppingWidthWorkers.empty(); // done once they have stopped
     }
     QElapsedTimer clock;
     clock.start();
@@ -527,7 +537,7 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     if (!WidthsPending())
         fWidthsFrom = fWidthsTo = 0;
     NoteLineWidth(widest);
-    return WidthsPending();
+    return WidthsPending() || !fStoppingWidthWorkers.empty();
 }
 
 std::int64_t TVeEditCore::PastEndLimit(int line) const

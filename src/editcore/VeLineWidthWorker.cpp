@@ -55,6 +55,12 @@ TVeLineWidthWorker::~TVeLineWidthWorker()
         fThread.join();
 }
 
+void TVeLineWidthWorker::Cancel()
+{
+    fCancel = true;
+    fTaken.notify_all();
+}
+
 void TVeLineWidthWorker::Run()
 {
     LowerThisThreadPriority();
@@ -63,14 +69,17 @@ void TVeLineWidthWorker::Run()
             if (fBeforePiece)
                 fBeforePiece(fCancel);
             if (fCancel)
-                return;
+                break;
             WalkPiece(piece);
         }
     } catch (...) {
         // Lines not walked stay unreported: the editor measures them itself.
     }
-    const std::lock_guard<std::mutex> lock(fMutex);
-    fFinished = true;
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        fFinished = true;
+    }
+    fEnded = true;
 }
 
 void TVeLineWidthWorker::WalkPiece(const TVeTextSnapshot::TPiece &piece)
@@ -103,7 +112,9 @@ void TVeLineWidthWorker::WalkPiece(const TVeTextSnapshot::TPiece &piece)
 void TVeLineWidthWorker::Publish(int done, std::int64_t widest, std::vector<TProgress::TOther> &others,
                                  std::unique_lock<std::mutex> &lock)
 {
-    fTaken.wait(lock, [this] { return fCancel || fOthers.size() < kOthersHeld; });
+    // (Cancel() sets the flag without the lock: the wait looks again now and then.)
+    while (!fCancel && fOthers.size() >= kOthersHeld)
+        fTaken.wait_for(lock, std::chrono::milliseconds(20));
     fOthers.insert(fOthers.end(), others.begin(), others.end());
     others.clear();
     fWidest = std::max(fWidest, widest);
@@ -113,7 +124,9 @@ void TVeLineWidthWorker::Publish(int done, std::int64_t widest, std::vector<TPro
 void TVeLineWidthWorker::Take(TProgress &progress)
 {
     {
-        const std::lock_guard<std::mutex> lock(fMutex);
+        const std::unique_lock<std::mutex> lock(fMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
         progress.Done = fDone;
         progress.Widest = fWidest;
         progress.Finished = fFinished;

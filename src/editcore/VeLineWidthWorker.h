@@ -36,6 +36,9 @@ public:
     // Stops the thread (it looks at a flag after every piece and while it
     // waits) and waits for it.
     ~TVeLineWidthWorker();
+    // Asks the thread to stop, without waiting: Ended() tells when it has.
+    void Cancel();
+    bool Ended() const { return fEnded.load(); }
     TVeLineWidthWorker(const TVeLineWidthWorker &) = delete;
     TVeLineWidthWorker &operator=(const TVeLineWidthWorker &) = delete;
 
@@ -54,6 +57,8 @@ public:
     };
     // Takes what was found since the last call: the lines left to the caller
     // are handed over once (the thread waits while too many are not taken).
+    // Never waits: while the thread reports (it may be kept from going on
+    // for long, at its low priority), nothing is taken.
     void Take(TProgress &progress);
 
 private:
@@ -66,6 +71,7 @@ private:
     int fTabWidth = 8;
     THook fBeforePiece;
     std::atomic<bool> fCancel{false};
+    std::atomic<bool> fEnded{false};
     std::mutex fMutex;
     std::condition_variable fTaken;
     int fDone = 0;

@@ -219,8 +219,7 @@ void TVeRangeScanWorker::Fail()
 
 bool TVeRangeScanWorker::Finished() const
 {
-    const std::lock_guard<std::mutex> lock(fMutex);
-    return fRunning == 0;
+    return fRunning.load() == 0;
 }
 
 void TVeRangeScanWorker::WaitFor(int lineCount)

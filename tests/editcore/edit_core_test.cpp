@@ -497,6 +497,49 @@ TEST(EditCoreScroll, ALoadedTextIsMeasuredOnAThreadAndOnlyItsLinesBeyondAsciiHer
     }
 }
 
+TEST(EditCoreScroll, LinesDeletedWhileTheMeasuringThreadIsHeldReturnAtOnce)
+{
+    // The thread is held and does not look at its stop flag: a deletion
+    // (which stops it, the rest measured here) must not wait for it, nor
+    // must the slices; once it is let go it is dropped in idle time.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool timedOut = false;
+    TVeEditCore::SetLineWidthWorkerHook([&](const std::atomic<bool> &) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; }))
+            timedOut = true;
+    });
+    {
+        Fixture f(0);
+        QStringList lines;
+        for (int i = 0; i < 9000; ++i)
+            lines << (i == 8000 ? QString(3000, u'x') : QStringLiteral("line %1").arg(i));
+        LoadBytes(*f.edit.Lines(), lines.join(u'\n').toUtf8());
+        ASSERT_TRUE(f.edit.LineWidthWorkerRunning());
+        f.edit.Lines()->Delete(10);
+        EXPECT_FALSE(f.edit.LineWidthWorkerRunning());
+        // The lines are measured here meanwhile, the wide one too.
+        for (int i = 0; i < 10000 && f.view.bars[sbHorizontal].Max < 3001; ++i)
+            f.edit.MeasureWidthsSlice(100);
+        EXPECT_GE(f.view.bars[sbHorizontal].Max, 3001);
+        EXPECT_TRUE(f.edit.IdleWorkPending()) << "the held thread is still to be dropped";
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_FALSE(timedOut) << "waited for the held thread";
+            open = true;
+        }
+        changed.notify_all();
+        QElapsedTimer clock;
+        clock.start();
+        while (f.edit.MeasureWidthsSlice(1) && clock.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(f.edit.IdleWorkPending());
+    }
+    TVeEditCore::SetLineWidthWorkerHook(nullptr);
+}
+
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)
 {
     Fixture f(1);
