@@ -43,7 +43,12 @@ TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
 
 TVeEditCore::~TVeEditCore()
 {
+    // The threads are asked to stop all at once, then waited for.
     StopRangeWorker();
+    StopLineWidthWorker();
+    fRangeScanTimer.reset();
+    fStoppingRangeWorkers.clear();
+    fStoppingWidthWorkers.clear();
     // The buffer's events must not reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;
@@ -65,6 +70,7 @@ void TVeEditCore::SetCellMetrics(const TVeCellMetrics *metrics)
     fCellMetrics = metrics;
     fLines->SetCellMetrics(metrics);
     DropLayout();
+    LineCellsChanged();
     // Rows are counted in cells: new widths wrap anew.
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
@@ -74,6 +80,7 @@ void TVeEditCore::CellMetricsChanged()
 {
     fLines->FontChanged();
     DropLayout();
+    LineCellsChanged();
     if (fWordWrapPlugin)
         fWordWrapPlugin->Reset();
 }
@@ -330,6 +337,7 @@ void TVeEditCore::SetTabWidth(int value)
     fTabWidth = value;
     fLines->SetTabWidth(value);
     DropLayout();
+    LineCellsChanged();
     InvalidateAll();
     if (fWordWrapPlugin) {
         fWordWrapPlugin->Reset();

@@ -28,6 +28,7 @@
 #include "text/VeEditUndoList.h"
 #include "editcore/VeEditView.h"
 #include "editcore/VeEditorCommand.h"
+#include "editcore/VeLineWidthWorker.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -45,6 +46,7 @@
 class QObject;
 class QTimer;
 class TVeRangeScanWorker;
+class QElapsedTimer;
 class TVeAutoCorrectTarget;
 class TVeEditCore;
 class TVeEditCoreAutoCorrectTarget;
@@ -363,6 +365,10 @@ public:
     // One slice of idle-time measuring of line widths for the horizontal
     // scrolling; true while lines remain.
     bool MeasureWidthsSlice(int budgetMs);
+    // Whether a thread is measuring the lines of the loaded text.
+    bool LineWidthWorkerRunning() const { return bool(fWidthWorker); }
+    // Called on that thread before each piece of the text (tests hold it there).
+    static void SetLineWidthWorkerHook(TVeLineWidthWorker::THook beforePiece);
     // One idle-time slice of word wrapping; the text area keeps showing the
     // same text while rows above it are added.
     void WrapSliceKeepingView(int budgetMs);
@@ -645,6 +651,8 @@ protected:
     void NoteLineWidths(int index, int count);
     // The lines [fWidthsFrom, fWidthsTo) wait to be measured.
     bool WidthsPending() const { return fWidthsFrom < fWidthsTo; }
+    // Those, or the lines of a thread measuring the loaded text.
+    bool LineWidthsPending() const { return WidthsPending() || fWidthWorker; }
     void WidthsInserted(int index, int count);
     void WidthsDeleted(int index, int count);
     // The largest character index the caret and the selection reach on a
@@ -812,6 +820,26 @@ protected:
     int fMaxScrollWidth = 1024;
     int fWidestLine = 0; // the widest line seen since the text was loaded
     int fWidthsFrom = 0, fWidthsTo = 0; // lines still to measure
+    // The thread measuring the lines of the loaded text: it measures the
+    // ASCII ones, this thread the others it hands over.
+    std::unique_ptr<TVeLineWidthWorker> fWidthWorker;
+    TVeLineWidthWorker::TProgress fWidthProgress;
+    std::size_t fWidthOthersAt = 0; // the next of fWidthProgress.Others to measure
+    // While the text is as loaded (the stamp), fWidthsFrom follows the thread.
+    std::uint64_t fWidthStamp = 0;
+    // Starts it over the given text, or the text as loaded; false when
+    // that cannot be had.
+    bool StartLineWidthWorker(std::shared_ptr<const TVeTextSnapshot> text = nullptr);
+    void StopLineWidthWorker();
+    // The cells changed: a thread still measuring starts anew.
+    void LineCellsChanged();
+    // Takes what the thread found and measures the lines it handed over, for
+    // up to budgetMs; ends it once it is done.
+    void FollowLineWidthWorker(int budgetMs);
+    // Measures the line in the font (a character not measured yet at a
+    // time); false when the time was up before the line was done.
+    bool MeasureLineWidth(int line, QString &text, const QElapsedTimer &clock, int budgetMs, int &widest);
+    bool MeasureUnmeasured(const QString &text, const QElapsedTimer &clock, int budgetMs);
     int fTabWidth = 8;
     int fRightEdge = 80;
     TColor fRightEdgeColor = clSilver;
@@ -829,6 +857,13 @@ protected:
     int fLazyScanLines = kDefaultLazyScanLines;
     std::unique_ptr<QTimer> fRangeScanTimer;
     std::unique_ptr<TVeRangeScanWorker> fRangeWorker;
+    // Threads asked to stop, kept until they have (this thread never waits
+    // for them but when the editor goes), and dropped in idle time.
+    std::vector<std::unique_ptr<TVeRangeScanWorker>> fStoppingRangeWorkers;
+    std::vector<std::unique_ptr<TVeLineWidthWorker>> fStoppingWidthWorkers;
+    void DropStoppedWorkers();
+    // Whether threads work (or are stopping): idle time then looks now and then.
+    bool BackgroundThreads() const;
     int fWorkerValidTo = 0; // lines from here on changed since the worker's snapshot
     std::uint64_t fWorkerStamp = 0;
     int fRangeScanThreads = 0;

@@ -58,6 +58,7 @@ void TVeEditCore::ListCleared()
     ClearUndo();
     fWidestLine = 0;
     fWidthsFrom = fWidthsTo = 0;
+    StopLineWidthWorker();
     fInvalidateRect = QRect();
     if (HandleAllocated())
         fView->ViewInvalidateRect(QRect(0, 0, std::max(1, fClientWidth), std::max(1, fClientHeight)));

@@ -335,7 +335,9 @@ void TVeEditCore::NoteLineWidths(int index, int count)
 {
     // A whole large text is not measured at once, nor a line holding a
     // character not measured yet (it may cost milliseconds: a fallback font
-    // looked for): idle time measures from there on.
+    // looked for): idle time measures from there on. A whole loaded text is
+    // measured by a thread, which leaves the lines that need the font to
+    // idle time here.
     constexpr int kMeasuredAtOnce = 4096;
     const int end = std::min(index + count, fLines->GetCount());
     index = std::max(index, 0);
@@ -343,6 +345,13 @@ void TVeEditCore::NoteLineWidths(int index, int count)
         return;
     int widest = 0;
     int deferFrom = end - index > kMeasuredAtOnce ? index : -1;
+    if (deferFrom == 0 && end == fLines->GetCount() && StartLineWidthWorker()) {
+        fWidthsFrom = 0;
+        fWidthsTo = end;
+        fWidthStamp = fLines->TextStamp();
+        ScheduleRangeScan();
+        return;
+    }
     QString scratch;
     for (int k = index; k < end && deferFrom < 0; ++k) {
         if (fCellMetrics && fCellMetrics->FirstUnmeasured(fLines->PeekView(k, scratch), 0) >= 0)
@@ -351,6 +360,9 @@ void TVeEditCore::NoteLineWidths(int index, int count)
             widest = std::max(widest, fLines->GetExpandedStringLength(k));
     }
     if (deferFrom >= 0) {
+        // Lines to measure later besides the thread's: measured here, with
+        // the thread's lines not reported yet.
+        StopLineWidthWorker();
         fWidthsFrom = WidthsPending() ? std::min(fWidthsFrom, deferFrom) : deferFrom;
         fWidthsTo = std::max(fWidthsTo, end);
         ScheduleRangeScan();
@@ -372,6 +384,9 @@ void TVeEditCore::WidthsInserted(int index, int count)
 
 void TVeEditCore::WidthsDeleted(int index, int count)
 {
+    // Lines deleted before they were measured never count: the lines the
+    // thread has not reported yet are measured here from now on.
+    StopLineWidthWorker();
     const auto after = [index, count](int line) {
         return line <= index ? line : (line >= index + count ? line - count : index);
     };
@@ -381,31 +396,140 @@ void TVeEditCore::WidthsDeleted(int index, int count)
         fWidthsFrom = fWidthsTo = 0;
 }
 
+namespace {
+
+TVeLineWidthWorker::THook &LineWidthWorkerHook()
+{
+    static TVeLineWidthWorker::THook hook;
+    return hook;
+}
+
+} // namespace
+
+void TVeEditCore::SetLineWidthWorkerHook(TVeLineWidthWorker::THook beforePiece)
+{
+    LineWidthWorkerHook() = std::move(beforePiece);
+}
+
+bool TVeEditCore::StartLineWidthWorker(std::shared_ptr<const TVeTextSnapshot> text)
+{
+    StopLineWidthWorker();
+    fWidthProgress = TVeLineWidthWorker::TProgress();
+    fWidthOthersAt = 0;
+    if (!text) {
+        text = fLines->LoadedTextSnapshot();
+        if (!text || text->LineCount() != fLines->GetCount())
+            return false;
+    }
+    // The cells of the ASCII characters are asked here, where the font is.
+    TVeLineWidthWorker::TAsciiCells cells{};
+    for (char16_t ch = 0; ch < 0x80; ++ch)
+        cells[ch] = std::int8_t(std::clamp(fCellMetrics ? fCellMetrics->CharCells(ch) : 1, 0, 127));
+    fWidthWorker = std::make_unique<TVeLineWidthWorker>(std::move(text), cells, fTabWidth, LineWidthWorkerHook());
+    return true;
+}
+
+void TVeEditCore::StopLineWidthWorker()
+{
+    if (!fWidthWorker)
+        return;
+    fWidthWorker->Cancel();
+    fStoppingWidthWorkers.push_back(std::move(fWidthWorker));
+    ScheduleRangeScan();
+}
+
+void TVeEditCore::LineCellsChanged()
+{
+    if (!fWidthWorker)
+        return;
+    // The loaded text is measured anew in the new cells (as loaded, like the
+    // lines measured before: the widest line seen since then counts).
+    StartLineWidthWorker(fWidthWorker->Text());
+    ScheduleRangeScan();
+}
+
+bool TVeEditCore::MeasureUnmeasured(const QString &text, const QElapsedTimer &clock, int budgetMs)
+{
+    // A character not measured yet may cost milliseconds (a fallback font
+    // looked for): those of a line are measured one at a time, and the
+    // line waits for the next slice when time is up meanwhile.
+    if (!fCellMetrics)
+        return true;
+    for (qsizetype at = fCellMetrics->FirstUnmeasured(text, 0); at >= 0;
+         at = fCellMetrics->FirstUnmeasured(text, at + 1)) {
+        VeUnitCells(text, at, fCellMetrics);
+        if (clock.elapsed() >= budgetMs)
+            return fCellMetrics->FirstUnmeasured(text, at + 1) < 0;
+    }
+    return true;
+}
+
+bool TVeEditCore::MeasureLineWidth(int line, QString &text, const QElapsedTimer &clock, int budgetMs, int &widest)
+{
+    if (fCellMetrics) {
+        fLines->GetInto(line, text);
+        if (!MeasureUnmeasured(text, clock, budgetMs))
+            return false;
+    }
+    widest = std::max(widest, fLines->GetExpandedStringLength(line));
+    return true;
+}
+
+void TVeEditCore::FollowLineWidthWorker(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    fWidthWorker->Take(fWidthProgress);
+    NoteLineWidth(fWidthProgress.Widest);
+    std::int64_t widest = 0;
+    QString text;
+    std::vector<TVeLineWidthWorker::TProgress::TOther> &others = fWidthProgress.Others;
+    while (fWidthOthersAt < others.size() && clock.elapsed() < budgetMs) {
+        others[fWidthOthersAt].View.Decode(text);
+        if (!MeasureUnmeasured(text, clock, budgetMs))
+            break;
+        widest = std::max(widest, VeLineCells(text, fTabWidth, fCellMetrics));
+        ++fWidthOthersAt;
+    }
+    NoteLineWidth(widest);
+    // The lines before the next one left to measure are all measured.
+    const int measuredTo = fWidthOthersAt < others.size() ? others[fWidthOthersAt].Line : fWidthProgress.Done;
+    if (fLines->TextStamp() == fWidthStamp)
+        fWidthsFrom = std::clamp(measuredTo, fWidthsFrom, std::max(fWidthsTo, fWidthsFrom));
+    if (fWidthOthersAt < others.size())
+        return;
+    others.clear();
+    fWidthOthersAt = 0;
+    if (!fWidthProgress.Finished)
+        return;
+    // Every line of the text as loaded measured (lines changed since were
+    // measured as they changed); lines it did not get to, when it failed,
+    // are measured here.
+    if (fWidthProgress.Done >= fWidthWorker->Text()->LineCount())
+        fWidthsFrom = fWidthsTo = 0;
+    StopLineWidthWorker();
+}
+
 bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
 {
+    DropStoppedWorkers();
+    if (fWidthWorker) {
+        FollowLineWidthWorker(budgetMs);
+        if (fWidthWorker)
+            return true; // the lines pending are the thread's
+    }
     fWidthsTo = std::min(fWidthsTo, fLines->GetCount());
-    if (!WidthsPending())
-        return false;
+    if (!WidthsPending()) {
+        fWidthsFrom = fWidthsTo = 0;
+        return !fStoppingWidthWorkers.empty(); // done once they have stopped
+    }
     QElapsedTimer clock;
     clock.start();
     int widest = 0;
     QString text;
     while (fWidthsFrom < fWidthsTo) {
-        // A character not measured yet may cost milliseconds (a fallback font
-        // looked for): those of a line are measured one at a time, and the
-        // line waits for the next slice when time is up meanwhile.
-        if (fCellMetrics) {
-            fLines->GetInto(fWidthsFrom, text);
-            bool timeUp = false;
-            for (qsizetype at = fCellMetrics->FirstUnmeasured(text, 0); at >= 0 && !timeUp;
-                 at = fCellMetrics->FirstUnmeasured(text, at + 1)) {
-                VeUnitCells(text, at, fCellMetrics);
-                timeUp = clock.elapsed() >= budgetMs;
-            }
-            if (timeUp)
-                break;
-        }
-        widest = std::max(widest, fLines->GetExpandedStringLength(fWidthsFrom));
+        if (!MeasureLineWidth(fWidthsFrom, text, clock, budgetMs, widest))
+            break;
         ++fWidthsFrom;
         if (clock.elapsed() >= budgetMs)
             break;
@@ -413,7 +537,7 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     if (!WidthsPending())
         fWidthsFrom = fWidthsTo = 0;
     NoteLineWidth(widest);
-    return WidthsPending();
+    return WidthsPending() || !fStoppingWidthWorkers.empty();
 }
 
 std::int64_t TVeEditCore::PastEndLimit(int line) const

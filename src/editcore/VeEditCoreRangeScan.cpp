@@ -253,6 +253,7 @@ void TVeEditCore::RepaintProvisional()
 
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
 {
+    DropStoppedWorkers();
     AdoptWorkerRanges(INT_MAX, false);
     if (!fRangeWorker) // else the threads are doing the rest
         ScanTail(INT_MAX, std::max(budgetMs, 0));
@@ -294,8 +295,18 @@ int TVeEditCore::RangeWorkerThreads() const
 
 void TVeEditCore::StopRangeWorker()
 {
-    fRangeWorker.reset();
+    if (fRangeWorker) {
+        fRangeWorker->Cancel();
+        fStoppingRangeWorkers.push_back(std::move(fRangeWorker));
+        ScheduleRangeScan();
+    }
     fGuessStates.clear();
+}
+
+void TVeEditCore::DropStoppedWorkers()
+{
+    std::erase_if(fStoppingRangeWorkers, [](const auto &worker) { return worker->Finished(); });
+    std::erase_if(fStoppingWidthWorkers, [](const auto &worker) { return worker->Ended(); });
 }
 
 void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
@@ -333,7 +344,13 @@ void TVeEditCore::WorkerTextChanged(int index)
 
 bool TVeEditCore::IdleWorkPending() const
 {
-    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || WidthsPending();
+    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || LineWidthsPending() ||
+           !fStoppingRangeWorkers.empty() || !fStoppingWidthWorkers.empty();
+}
+
+bool TVeEditCore::BackgroundThreads() const
+{
+    return fRangeWorker || fWidthWorker || !fStoppingRangeWorkers.empty() || !fStoppingWidthWorkers.empty();
 }
 
 void TVeEditCore::ScheduleRangeScan()
@@ -344,6 +361,7 @@ void TVeEditCore::ScheduleRangeScan()
         fRangeScanTimer = std::make_unique<QTimer>();
         fRangeScanTimer->setInterval(0);
         QObject::connect(fRangeScanTimer.get(), &QTimer::timeout, [this] {
+            DropStoppedWorkers();
             if (RangesPending()) {
                 ScanRangesSlice(kSliceMs);
                 // While threads scan, this thread measures the lines meanwhile.
@@ -351,18 +369,19 @@ void TVeEditCore::ScheduleRangeScan()
                     MeasureWidthsSlice(kSliceMs);
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
                 WrapSliceKeepingView(kSliceMs);
-            } else if (WidthsPending()) {
+            } else if (LineWidthsPending()) {
                 MeasureWidthsSlice(kSliceMs);
             }
             RepaintProvisional();
             if (!IdleWorkPending())
                 fRangeScanTimer->stop();
             else
-                fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
+                fRangeScanTimer->setInterval(BackgroundThreads() ? kAdoptIntervalMs : 0);
         });
     }
-    // While threads scan, idle time only takes their ranges now and then.
-    fRangeScanTimer->setInterval(fRangeWorker ? kAdoptIntervalMs : 0);
+    // While threads scan or measure, idle time only takes what they found
+    // now and then.
+    fRangeScanTimer->setInterval(BackgroundThreads() ? kAdoptIntervalMs : 0);
     if (!fRangeScanTimer->isActive())
         fRangeScanTimer->start();
 }

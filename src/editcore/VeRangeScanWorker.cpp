@@ -1,5 +1,7 @@
 #include "editcore/VeRangeScanWorker.h"
 
+#include "platform/Functions.h"
+
 #include <algorithm>
 
 namespace {
@@ -117,6 +119,7 @@ TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const
 
 void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
 {
+    LowerThisThreadPriority();
     try {
         const int pieces = int(fPieces.size());
         TVeLineRangeMemo memo;
@@ -216,8 +219,7 @@ void TVeRangeScanWorker::Fail()
 
 bool TVeRangeScanWorker::Finished() const
 {
-    const std::lock_guard<std::mutex> lock(fMutex);
-    return fRunning == 0;
+    return fRunning.load() == 0;
 }
 
 void TVeRangeScanWorker::WaitFor(int lineCount)

@@ -38,6 +38,8 @@ public:
     TVeRangeScanWorker(std::shared_ptr<const TVeTextSnapshot> text, const THighlighterCopier &copier, int threads);
     // Stops the threads (they look at a flag after every line) and waits for them.
     ~TVeRangeScanWorker();
+    // Asks the threads to stop, without waiting: Finished() tells when they have.
+    void Cancel() { fCancel = true; }
     TVeRangeScanWorker(const TVeRangeScanWorker &) = delete;
     TVeRangeScanWorker &operator=(const TVeRangeScanWorker &) = delete;
 
@@ -96,10 +98,12 @@ private:
     std::atomic<int> fConfirmed{0};
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fFailed{false};
-    mutable std::mutex fMutex; // the pieces' flags, and the waits
+    // The pieces' flags, and the waits. The editor's thread never takes it
+    // but to wait: a thread of low priority may be kept long from giving it up.
+    mutable std::mutex fMutex;
     std::mutex fConfirming;    // one thread confirms at a time
     std::condition_variable fChanged;
-    int fRunning = 0;
+    std::atomic<int> fRunning{0}; // changed under fMutex, read without it
     int fNextToConfirm = 0;
     TVeRange fConfirmedEnd = 0; // the range after the last confirmed piece (its thread only)
     int fForgotten = 0;         // pieces freed

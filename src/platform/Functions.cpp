@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -493,6 +494,12 @@ bool KillTask(const QString &fileName)
         result = ::kill(pid, SIGKILL) == 0;
     }
     return result;
+}
+
+void LowerThisThreadPriority()
+{
+    // The nice value is a thread's own on Linux; a failure leaves it as it was.
+    [[maybe_unused]] const int result = ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19);
 }
 
 int UsableProcessorCount()

@@ -41,3 +41,7 @@ bool KillTask(const QString &fileName);
 // `taskset` or a container narrows), at least 1: what threads for
 // background work are counted from.
 int UsableProcessorCount();
+// Gives the calling thread the lowest share of the processors, so that the
+// user-interface thread (and every other program) wins each wake-up against
+// it: for threads that work through a text in the background.
+void LowerThisThreadPriority();

@@ -3,13 +3,18 @@
 
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditorCommand.h"
+#include "common/LoadedText.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <QSet>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 #include <vector>
@@ -327,7 +332,9 @@ TEST(EditCoreScroll, AMeasuringSliceEndsInTimeWhateverTheCharactersCost)
     ASSERT_TRUE(f.edit.IdleWorkPending());
     EXPECT_LT(f.view.bars[sbHorizontal].Max, 3000);
     metrics.measured.clear();
-    EXPECT_TRUE(f.edit.MeasureWidthsSlice(1));
+    // (A loaded text's lines come from the thread that measures its ASCII lines.)
+    while (metrics.measured.empty() && f.edit.MeasureWidthsSlice(1)) {
+    }
     EXPECT_EQ(metrics.measured.size(), 1u);
     EXPECT_TRUE(f.edit.MeasureWidthsSlice(1));
     EXPECT_EQ(metrics.measured.size(), 2u);
@@ -360,6 +367,177 @@ TEST(EditCoreScroll, APasteLeavesTheCharactersNeverMeasuredToIdleTime)
     }
     EXPECT_EQ(metrics.measured.size(), 40u);
     EXPECT_GE(f.view.bars[sbHorizontal].Max, 500);
+}
+
+namespace {
+
+// Counts the cells asked of each character, on any thread.
+class CountingMetrics : public InjectedMetrics
+{
+public:
+    int CharCells(char16_t ch) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++asked[ch];
+        return InjectedMetrics::CharCells(ch);
+    }
+    int Asked(char16_t ch) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return asked.count(ch) ? asked.at(ch) : 0;
+    }
+    mutable std::mutex mutex;
+    mutable std::map<char16_t, int> asked;
+};
+
+// Holds the measuring thread before each piece of the text until opened
+// (or half a minute has passed, so that an editor waiting for it fails
+// instead of hanging).
+class WidthGate
+{
+public:
+    WidthGate()
+    {
+        TVeEditCore::SetLineWidthWorkerHook([this](const std::atomic<bool> &stop) {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (int i = 0; i < 30000 && !open && !stop; ++i)
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+        });
+    }
+    ~WidthGate()
+    {
+        Open();
+        TVeEditCore::SetLineWidthWorkerHook(nullptr);
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+};
+
+} // namespace
+
+TEST(EditCoreScroll, ALoadedTextIsMeasuredOnAThreadAndOnlyItsLinesBeyondAsciiHere)
+{
+    // A loaded text: ASCII lines of 'q' (two cells in this font) and tabs,
+    // a few lines with wide glyphs; the widest is now one, now the other.
+    // The horizontal range must come out as when every line is measured
+    // here, also when the tab width changes or lines are typed meanwhile.
+    enum Meanwhile { Nothing, TabWidth, Typed };
+    struct Case {
+        const char *name;
+        bool asciiWidest;
+        bool utf16;
+        Meanwhile meanwhile;
+    };
+    const Case cases[] = {
+        {"ascii widest", true, false, Nothing},    {"wide glyphs widest", false, false, Nothing},
+        {"utf-16 file", true, true, Nothing},      {"tab width changed", true, false, TabWidth},
+        {"typed at the top", false, false, Typed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        for (int i = 0; i < 30000; ++i) {
+            if (i % 1000 == 7)
+                lines << QStringLiteral("wide ") + QString(c.asciiWidest ? 100 : 2500, u'\u4E2D');
+            else if (i == 25000)
+                lines << QStringLiteral("\t\t") + QString(c.asciiWidest ? 2000 : 300, u'q');
+            else
+                lines << QStringLiteral("\tq%1 = 1;").arg(i);
+        }
+        const QString text = lines.join(u'\n');
+        WidthGate gate;
+        Fixture f(0);
+        CountingMetrics metrics;
+        metrics.wide.insert(u'q');
+        f.edit.SetCellMetrics(&metrics);
+        f.edit.SetTabWidth(4);
+        const QByteArray bytes = c.utf16 ? QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                                                 text.size() * 2)
+                                         : text.toUtf8();
+        LoadBytes(*f.edit.Lines(), bytes);
+        ASSERT_TRUE(f.edit.LineWidthWorkerRunning());
+        const int qAsked = metrics.Asked(u'q');
+        // The thread is held: slices return, having measured nothing wide.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(f.edit.MeasureWidthsSlice(1));
+        EXPECT_LE(f.view.bars[sbHorizontal].Max, 1024);
+        if (c.meanwhile == TabWidth)
+            f.edit.SetTabWidth(16);
+        if (c.meanwhile == Typed) {
+            f.edit.SetCaretXY({1, 1});
+            f.edit.CommandProcessor(ecChar, u'x');
+        }
+        gate.Open();
+        QElapsedTimer clock;
+        clock.start();
+        while (f.edit.MeasureWidthsSlice(1) && clock.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(f.edit.IdleWorkPending());
+        EXPECT_FALSE(f.edit.LineWidthWorkerRunning());
+        // The ASCII lines were measured on the thread, not here.
+        EXPECT_LT(metrics.Asked(u'q') - qAsked, 100);
+
+        // The widest line in cells, and the column after it.
+        InjectedMetrics cells;
+        cells.wide.insert(u'q');
+        std::int64_t widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, VeLineCells(line, c.meanwhile == TabWidth ? 16 : 4, &cells));
+        EXPECT_GT(widest, 4000);
+        EXPECT_EQ(f.view.bars[sbHorizontal].Max, widest + 1);
+    }
+}
+
+TEST(EditCoreScroll, LinesDeletedWhileTheMeasuringThreadIsHeldReturnAtOnce)
+{
+    // The thread is held and does not look at its stop flag: a deletion
+    // (which stops it, the rest measured here) must not wait for it, nor
+    // must the slices; once it is let go it is dropped in idle time.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool timedOut = false;
+    TVeEditCore::SetLineWidthWorkerHook([&](const std::atomic<bool> &) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; }))
+            timedOut = true;
+    });
+    {
+        Fixture f(0);
+        QStringList lines;
+        for (int i = 0; i < 9000; ++i)
+            lines << (i == 8000 ? QString(3000, u'x') : QStringLiteral("line %1").arg(i));
+        LoadBytes(*f.edit.Lines(), lines.join(u'\n').toUtf8());
+        ASSERT_TRUE(f.edit.LineWidthWorkerRunning());
+        f.edit.Lines()->Delete(10);
+        EXPECT_FALSE(f.edit.LineWidthWorkerRunning());
+        // The lines are measured here meanwhile, the wide one too.
+        for (int i = 0; i < 10000 && f.view.bars[sbHorizontal].Max < 3001; ++i)
+            f.edit.MeasureWidthsSlice(100);
+        EXPECT_GE(f.view.bars[sbHorizontal].Max, 3001);
+        EXPECT_TRUE(f.edit.IdleWorkPending()) << "the held thread is still to be dropped";
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_FALSE(timedOut) << "waited for the held thread";
+            open = true;
+        }
+        changed.notify_all();
+        QElapsedTimer clock;
+        clock.start();
+        while (f.edit.MeasureWidthsSlice(1) && clock.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(f.edit.IdleWorkPending());
+    }
+    TVeEditCore::SetLineWidthWorkerHook(nullptr);
 }
 
 TEST(EditCoreCoordinates, TabsWideGlyphsAndPastEnd)

@@ -13,12 +13,32 @@
 #include <QThread>
 
 #include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
 
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace functions_test {
+
+TEST(Functions, ABackgroundThreadLowersItsOwnPriorityAlone)
+{
+    // The user-interface thread must keep its share when a thread it
+    // started gives its share up.
+    errno = 0;
+    const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
+    ASSERT_EQ(errno, 0);
+    int lowered = -100;
+    std::thread background([&lowered] {
+        LowerThisThreadPriority();
+        lowered = getpriority(PRIO_PROCESS, id_t(gettid()));
+    });
+    background.join();
+    EXPECT_EQ(lowered, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), before);
+}
 
 TEST(Functions, AdjustLineBreaksEx)
 {
