@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -140,6 +141,7 @@ TEST_F(MessageDialogs, ASaveDialogAsksThroughTheGuardedQuestionBeforeReplacingAF
         QFileDialog dialog(nullptr, QString(), name);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         QPointer<QWidget> last;
+        QElapsedTimer again;
         int dialogs = 0;
         QTimer timer;
         timer.setInterval(10);
@@ -149,9 +151,30 @@ TEST_F(MessageDialogs, ASaveDialogAsksThroughTheGuardedQuestionBeforeReplacingAF
             for (QWidget *window : QApplication::topLevelWidgets())
                 if (qobject_cast<QMessageBox *>(window) && window->isVisible())
                     modal = window;
-            if (!modal || modal == last)
+            bool chord = false;
+            for (const TTypedKey &key : answer)
+                chord = chord || key.Modifiers.testFlag(Qt::AltModifier);
+            if (modal && modal == last) {
+                // On a busy machine a box may be up before it takes a key:
+                // while it stays with no button down, the chord (or, after
+                // other typing, Escape) is given again now and then.
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                if (!box || !box->isVisible() || again.elapsed() < 500)
+                    return;
+                for (QAbstractButton *button : box->buttons())
+                    if (button->isDown())
+                        return;
+                again.start();
+                if (chord)
+                    TypeInto(box, answer);
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            if (!modal)
                 return;
             last = modal;
+            again.start();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 asked.append(box->text());
                 TypeInto(box, answer);
@@ -161,9 +184,6 @@ TEST_F(MessageDialogs, ASaveDialogAsksThroughTheGuardedQuestionBeforeReplacingAF
                     pressed = pressed || button->isDown();
                 // An Alt chord answers, though its click may come late on a
                 // busy machine: only other typing is ended with Escape.
-                bool chord = false;
-                for (const TTypedKey &key : answer)
-                    chord = chord || key.Modifiers.testFlag(Qt::AltModifier);
                 if (last && box->isVisible() && !pressed && !chord)
                     QTest::keyClick(box, Qt::Key_Escape);
             } else if (modal == &dialog && dialogs++ == 0) {
