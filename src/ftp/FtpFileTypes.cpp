@@ -1,5 +1,7 @@
 #include "ftp/FtpFileTypes.h"
 
+#include "platform/Functions.h"
+
 #include <QFile>
 #include <QMimeDatabase>
 #include <QMutex>
@@ -13,91 +15,6 @@
 #include <vector>
 
 namespace {
-
-QChar FoldCase(QChar c)
-{
-    if (c.unicode() < 128)
-        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
-    return c.toLower();
-}
-
-// The index of the "]" that closes the set opened at open; -1 when none does.
-qsizetype SetEnd(QStringView pattern, qsizetype open)
-{
-    qsizetype i = open + 1;
-    if (i < pattern.size() && (pattern[i] == u'!' || pattern[i] == u'^'))
-        ++i;
-    if (i < pattern.size() && pattern[i] == u']')
-        ++i; // a "]" first is a member
-    for (; i < pattern.size(); ++i)
-        if (pattern[i] == u']')
-            return i;
-    return -1;
-}
-
-bool InSet(QStringView set, QChar c)
-{
-    bool negated = false;
-    if (!set.isEmpty() && (set[0] == u'!' || set[0] == u'^')) {
-        negated = true;
-        set = set.mid(1);
-    }
-    bool found = false;
-    for (qsizetype i = 0; i < set.size() && !found; ++i) {
-        if (i + 2 < set.size() && set[i + 1] == u'-') {
-            found = FoldCase(set[i]) <= c && c <= FoldCase(set[i + 2]);
-            i += 2;
-        } else {
-            found = FoldCase(set[i]) == c;
-        }
-    }
-    return found != negated;
-}
-
-// Whether the element of the pattern at p ("?", a set or one character)
-// takes c; next is where the pattern goes on.
-bool ElementTakes(QStringView pattern, qsizetype p, QChar c, qsizetype &next)
-{
-    const QChar element = pattern[p];
-    if (element == u'[') {
-        if (const qsizetype end = SetEnd(pattern, p); end > 0) {
-            next = end + 1;
-            return InSet(pattern.mid(p + 1, end - p - 1), c);
-        }
-    }
-    next = p + 1;
-    return element == u'?' || FoldCase(element) == c;
-}
-
-// Whether a name fits a pattern of the database, in any case: "*" any run,
-// "?" one character, "[...]" one of a set.
-bool Fits(QStringView pattern, QStringView name)
-{
-    qsizetype p = 0;
-    qsizetype n = 0;
-    qsizetype starP = -1; // where the pattern goes on after its last "*"
-    qsizetype starN = 0;  // where the name went on when it was met
-    while (n < name.size()) {
-        qsizetype next = 0;
-        if (p < pattern.size() && pattern[p] == u'*') {
-            starP = ++p;
-            starN = n;
-            continue;
-        }
-        if (p < pattern.size() && ElementTakes(pattern, p, FoldCase(name[n]), next)) {
-            p = next;
-            ++n;
-            continue;
-        }
-        if (starP < 0)
-            return false;
-        p = starP;
-        n = ++starN;
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
 
 // Hashes and compares keys as views, so that a name's ending is looked up
 // without being copied.
@@ -151,8 +68,10 @@ struct TTypeCache {
 
     bool LooksAtWholeName(QStringView name) const
     {
+        // The project's one wildcard match, in any case ("*", "?", "[...]").
+        const QString whole = name.toString();
         for (const QString &pattern : WholeNamePatterns)
-            if (Fits(pattern, name))
+            if (MatchesFilter(whole, pattern))
                 return true;
         return false;
     }
