@@ -193,6 +193,17 @@ function(vantora_program_precompile target area kind library header)
   endif()
 endfunction()
 
+# vantora_own_home() makes vantora_test_home, the object that gives every test
+# and benchmark program a home of its own (tests/common/OwnHome.cpp): what the
+# program's parts write for the user then never reaches the user's folders nor
+# those of a program running beside it. Link it into each such program.
+function(vantora_own_home)
+  if(NOT TARGET vantora_test_home)
+    add_library(vantora_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/common/OwnHome.cpp)
+    target_compile_options(vantora_test_home PRIVATE ${VANTORA_WARNINGS})
+  endif()
+endfunction()
+
 # vantora_area_tests(<area> [EACH_CASE <files>...] [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
 # Every *_test.cpp in the folder is one CTest entry named <area>_<file>; the
 # folder's support/*.cpp and the SUPPORT sources are compiled once and linked
@@ -248,11 +259,7 @@ function(vantora_area_tests area)
     list(APPEND targets ${area}_test_support)
   endif()
   set(environment "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
-  # Every test program's home of its own (common/OwnHome.cpp).
-  if(NOT TARGET vantora_test_home)
-    add_library(vantora_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/common/OwnHome.cpp)
-    target_compile_options(vantora_test_home PRIVATE ${VANTORA_WARNINGS})
-  endif()
+  vantora_own_home()
   foreach(test_source IN LISTS single)
     get_filename_component(name ${test_source} NAME_WE)
     add_executable(${area}_${name} ${test_source})

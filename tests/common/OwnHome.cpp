@@ -1,4 +1,4 @@
-// Every test program runs in a home of its own. What the program's parts
+// Every test and benchmark program runs in a home of its own. What the program's parts
 // write for the user (settings, the copies a save makes, the record of files
 // being made, kept texts, the single instance's socket) goes to folders named
 // by HOME and the XDG variables; tests run side by side, and two clones' suites

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QUuid>
 
@@ -509,6 +510,7 @@ TEST_F(BackupTest, ATimedSaveThatFailsOpensNothingWhileTheUserTypes)
     QStringList lines;
     int saves = 0;
     BackupTimer()->start(15);
+    const QDeadlineTimer patience(kPatienceMs);
     while (lines.size() < 40 || saves < 3) {
         if (lines.size() < 40) {
             lines.append(QStringLiteral("line %1 abcdefghij").arg(lines.size(), 3, 10, QLatin1Char('0')));
@@ -528,7 +530,7 @@ TEST_F(BackupTest, ATimedSaveThatFailsOpensNothingWhileTheUserTypes)
             }
             Form->ApplicationHint(QString());
         }
-        ASSERT_LT(lines.size() + saves, 100000) << "the timed save never spoke";
+        ASSERT_FALSE(patience.hasExpired()) << "the timed save spoke " << saves << " times in " << kPatienceMs << " ms";
     }
     BackupTimer()->stop();
     watcher.stop();
