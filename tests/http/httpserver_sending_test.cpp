@@ -260,9 +260,10 @@ TEST_F(HttpSendingTest, ASlowButSteadyReaderKeepsItsPage)
 {
     constexpr auto kLimit = 1000ms;
     // The script's own time-out is far above what a loaded machine needs to
-    // run it, and the slow reading lasts longer still: the time the client
-    // takes must not count against it.
-    constexpr auto kScriptLimit = 10 * kLimit;
+    // run it (making 24 MiB took over 10 s of its own time beside two test
+    // suites and 24 busy processes on 8 cores), and the slow reading lasts
+    // longer still: the time the client takes must not count against it.
+    constexpr auto kScriptLimit = 40 * kLimit;
     auto module = Start([kLimit, kScriptLimit](THttpModule &server) {
         server.Limits.WriteTimeOut = int(kLimit.count());
         server.CgiRunner().SetTimeOut(int(kScriptLimit.count()));

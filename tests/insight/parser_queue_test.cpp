@@ -3,6 +3,8 @@
 // scan runs, and closing while a scan is in progress.
 #include "insight/ParserQueue.h"
 
+#include "common/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,7 +41,7 @@ struct Results
     bool WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> g(lock);
-        return arrived.wait_for(g, std::chrono::seconds(10), [&] { return list.size() >= count; });
+        return arrived.wait_for(g, kPatience, [&] { return list.size() >= count; });
     }
 };
 
@@ -111,7 +113,7 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
         newerWaits = queue.Add({&b, Php("<?php function newer() {}"), {}, 0, 0, {}});
         removed = queue.Remove(&a);
     });
-    ASSERT_EQ(add.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the queue's lock is held during a scan";
+    ASSERT_EQ(add.wait_for(kPatience), std::future_status::ready) << "the queue's lock is held during a scan";
     EXPECT_EQ(queue.Pending(), 1);
     EXPECT_TRUE(oldWaits);
     EXPECT_FALSE(newerWaits) << "the newer request took the waiting one's place";
@@ -167,7 +169,7 @@ TEST(ParserQueue, TextInOneBlockAndLeftoversFreedOnTheParserThread)
         freedBy.set_value(std::this_thread::get_id());
     }));
     auto freed = freedBy.get_future();
-    ASSERT_EQ(freed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(freed.wait_for(kPatience), std::future_status::ready);
     EXPECT_NE(freed.get(), std::this_thread::get_id());
 }
 
