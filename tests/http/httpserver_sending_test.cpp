@@ -258,12 +258,17 @@ TEST_F(HttpSendingTest, AClientThatPausesKeepsItsPage)
 // script's time-out, which counts the script's time and not the client's.
 TEST_F(HttpSendingTest, ASlowButSteadyReaderKeepsItsPage)
 {
-    constexpr auto kLimit = 1000ms;
+    // The wait for the client is far above the pauses of a reader on a
+    // loaded machine (beside two test suites and 24 busy processes on 8
+    // cores, one that reads every 50 ms went over a second without taking
+    // enough to be acknowledged), and still far below the time the server's
+    // buffers take to empty at this pace.
+    constexpr auto kLimit = 4000ms;
     // The script's own time-out is far above what a loaded machine needs to
-    // run it (making 24 MiB took over 10 s of its own time beside two test
-    // suites and 24 busy processes on 8 cores), and the slow reading lasts
-    // longer still: the time the client takes must not count against it.
-    constexpr auto kScriptLimit = 40 * kLimit;
+    // run it (making 24 MiB took over 10 s of its own time there), and the
+    // slow reading lasts longer still: the time the client takes must not
+    // count against it.
+    constexpr auto kScriptLimit = 40000ms;
     auto module = Start([kLimit, kScriptLimit](THttpModule &server) {
         server.Limits.WriteTimeOut = int(kLimit.count());
         server.CgiRunner().SetTimeOut(int(kScriptLimit.count()));
