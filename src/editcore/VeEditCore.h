@@ -387,6 +387,9 @@ public:
     // Whether threads are scanning the loaded text (their ranges are taken as
     // they come, and a jump waits for them instead of scanning itself).
     bool RangeWorkerRunning() const { return bool(fRangeWorker); }
+    // Whether the colouring threads have all ended (their ranges may still
+    // wait to be taken).
+    bool RangeWorkerFinished() const;
     // The threads it runs: one fewer than the processors the program may use.
     int RangeWorkerThreads() const;
     // The number of those threads; 0: the machine's cores less one.
@@ -877,8 +880,9 @@ protected:
     void StartRangeWorker();
     void StopRangeWorker();
     // Takes the worker's confirmed ranges from fScannedTo on, below
-    // lineCount; with wait, waits for them first.
-    void AdoptWorkerRanges(int lineCount, bool wait);
+    // lineCount, until budgetMs have passed (all of them when negative).
+    // Never waits for the worker.
+    void AdoptWorkerRanges(int lineCount, int budgetMs);
     // Takes what the threads have; true when the first lineCount lines are
     // still too far beyond the colouring to scan now.
     bool RangesFarBehind(int lineCount);
