@@ -351,7 +351,8 @@ public:
     void EnsureRangesScanned(int lineCount);
     // What painting the 1-based lines firstLine..lastLine starts each line
     // from. False: the stored ranges, scanned now where they were not yet.
-    // True while the threads are still far from those lines: `states` holds
+    // True while the colouring has not got there (the threads are far from
+    // those lines, or a slice's scan did not reach them): `states` holds
     // the state before each line from firstLine on, scanned from a restart
     // point a little above it in the likeliest state, and the text is
     // repainted once the real ranges are in.
@@ -883,8 +884,8 @@ protected:
     // lineCount, until budgetMs have passed (all of them when negative).
     // Never waits for the worker.
     void AdoptWorkerRanges(int lineCount, int budgetMs);
-    // Takes what the threads have; true when the first lineCount lines are
-    // still too far beyond the colouring to scan now.
+    // Takes what the threads have and scans on for a slice's time; true when
+    // the first lineCount lines are still beyond the colouring.
     bool RangesFarBehind(int lineCount);
     // The likeliest state at a line not scanned yet.
     TVeRange ProvisionalGuess() const;

@@ -32,8 +32,9 @@ constexpr int kScanAhead = 1000;
 constexpr int kSliceMs = 4;
 // Lines scanned between looks at the clock.
 constexpr int kLinesPerClockLook = 64;
-// Up to this many lines beyond the colouring painting scans itself; farther,
-// it paints from a provisional state until the threads get there.
+// Up to this many lines beyond the colouring painting scans itself (for a
+// slice's time at most); farther, it paints from a provisional state until
+// the colouring gets there.
 constexpr int kScanItselfLines = 20000;
 // How often idle time takes the threads' ranges.
 constexpr int kAdoptIntervalMs = 10;
@@ -170,7 +171,14 @@ bool TVeEditCore::RangesFarBehind(int lineCount)
     if (!fHighlighter || fScannedTo >= needed)
         return false;
     AdoptWorkerRanges(needed, kSliceMs);
-    return needed - fScannedTo > kScanItselfLines;
+    if (needed - fScannedTo > kScanItselfLines)
+        return true;
+    // Near enough to scan here, for a few milliseconds at most: the rest is
+    // shown from a provisional state until idle time gets there.
+    ScanTail(needed, kSliceMs);
+    if (fScannedTo < needed)
+        ScheduleRangeScan();
+    return fScannedTo < needed;
 }
 
 TVeRange TVeEditCore::ProvisionalGuess() const

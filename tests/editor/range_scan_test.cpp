@@ -574,6 +574,38 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
     EXPECT_EQ(Ranges(lazy), Ranges(eager));
 }
 
+TEST(RangeScan, APaintNearTheColouringScansForASliceAndShowsTheRestUntilIdleTimeGetsThere)
+{
+    // Close enough below the colouring for painting to scan the lines
+    // itself, but long lines that take far longer than a slice to scan; the
+    // end lies in a comment opened above it.
+    QStringList lines{QStringLiteral("<?php")};
+    const QString code = QStringLiteral("$a = f($b, 'x') + g($c, \"y\") * h($d); ").repeated(8);
+    for (int i = 0; i < 18000; ++i)
+        lines << code;
+    lines << QStringLiteral("/* a comment to the end");
+    for (int i = 0; i < 400; ++i) // more than painting's provisional scan looks back
+        lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
+    Editors e(lines.join(u'\n'));
+    const int count = e.lazy.Lines()->GetCount();
+    ASSERT_EQ(e.lazy.RangesScannedTo(), 0);
+    QCoreApplication::processEvents(); // both laid out alike
+    e.lazy.CommandProcessor(ecEditorBottom, QChar());
+    e.eager.CommandProcessor(ecEditorBottom, QChar());
+    const QImage real = Image(e.eager);
+    const QImage first = Image(e.lazy);
+    EXPECT_GT(e.lazy.RangesScannedTo(), 0) << "the paint scanned on from the colouring";
+    EXPECT_LT(e.lazy.RangesScannedTo(), count - 1000) << "the paint scanned every line up to the end";
+    EXPECT_NE(first, real) << "the end is shown in provisional colours";
+    QElapsedTimer clock;
+    clock.start();
+    while (e.lazy.RangesPending() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(e.lazy.RangesPending());
+    EXPECT_EQ(Image(e.lazy), real);
+    EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
+}
+
 TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItArrives)
 {
     // The end lies in a comment opened 2,000 lines above it, far beyond
