@@ -351,7 +351,8 @@ public:
     void EnsureRangesScanned(int lineCount);
     // What painting the 1-based lines firstLine..lastLine starts each line
     // from. False: the stored ranges, scanned now where they were not yet.
-    // True while the threads are still far from those lines: `states` holds
+    // True while the colouring has not got there (the threads are far from
+    // those lines, or a slice's scan did not reach them): `states` holds
     // the state before each line from firstLine on, scanned from a restart
     // point a little above it in the likeliest state, and the text is
     // repainted once the real ranges are in.
@@ -387,6 +388,9 @@ public:
     // Whether threads are scanning the loaded text (their ranges are taken as
     // they come, and a jump waits for them instead of scanning itself).
     bool RangeWorkerRunning() const { return bool(fRangeWorker); }
+    // Whether the colouring threads have all ended (their ranges may still
+    // wait to be taken).
+    bool RangeWorkerFinished() const;
     // The threads it runs: one fewer than the processors the program may use.
     int RangeWorkerThreads() const;
     // The number of those threads; 0: the machine's cores less one.
@@ -877,10 +881,11 @@ protected:
     void StartRangeWorker();
     void StopRangeWorker();
     // Takes the worker's confirmed ranges from fScannedTo on, below
-    // lineCount; with wait, waits for them first.
-    void AdoptWorkerRanges(int lineCount, bool wait);
-    // Takes what the threads have; true when the first lineCount lines are
-    // still too far beyond the colouring to scan now.
+    // lineCount, until budgetMs have passed (all of them when negative).
+    // Never waits for the worker.
+    void AdoptWorkerRanges(int lineCount, int budgetMs);
+    // Takes what the threads have and scans on for a slice's time; true when
+    // the first lineCount lines are still beyond the colouring.
     bool RangesFarBehind(int lineCount);
     // The likeliest state at a line not scanned yet.
     TVeRange ProvisionalGuess() const;

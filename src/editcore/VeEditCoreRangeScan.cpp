@@ -32,10 +32,15 @@ constexpr int kScanAhead = 1000;
 constexpr int kSliceMs = 4;
 // Lines scanned between looks at the clock.
 constexpr int kLinesPerClockLook = 64;
-// Up to this many lines a jump scans itself rather than wait for the threads.
+// Up to this many lines beyond the colouring painting scans itself (for a
+// slice's time at most); farther, it paints from a provisional state until
+// the colouring gets there.
 constexpr int kScanItselfLines = 20000;
 // How often idle time takes the threads' ranges.
 constexpr int kAdoptIntervalMs = 10;
+// Lines of the threads' ranges taken between looks at the clock: some
+// tenths of a millisecond.
+constexpr int kAdoptBlockLines = 1 << 16;
 // How far above the first painted line a provisional scan starts: enough
 // for the states of a few statements and tags to settle.
 constexpr int kRestartLead = 300;
@@ -149,9 +154,13 @@ void TVeEditCore::EnsureRangesScanned(int lineCount)
 {
     const int needed = std::min(lineCount, fLines->GetCount());
     if (fHighlighter && fScannedTo < needed) {
-        AdoptWorkerRanges(needed, needed - fScannedTo > kScanItselfLines);
-        if (fScannedTo < needed)
+        // What the threads have not confirmed yet is scanned here, never
+        // waited for: they may be kept from running for long.
+        AdoptWorkerRanges(needed, -1);
+        if (fScannedTo < needed) {
             ScanTail(lineCount, -1);
+            AdoptWorkerRanges(needed, 0); // done with them when this scan passed them
+        }
     }
     ScheduleRangeScan(); // what is left, and rows still to wrap, follow in idle time
 }
@@ -161,8 +170,15 @@ bool TVeEditCore::RangesFarBehind(int lineCount)
     const int needed = std::min(lineCount, fLines->GetCount());
     if (!fHighlighter || fScannedTo >= needed)
         return false;
-    AdoptWorkerRanges(needed, false);
-    return needed - fScannedTo > kScanItselfLines;
+    AdoptWorkerRanges(needed, kSliceMs);
+    if (needed - fScannedTo > kScanItselfLines)
+        return true;
+    // Near enough to scan here, for a few milliseconds at most: the rest is
+    // shown from a provisional state until idle time gets there.
+    ScanTail(needed, kSliceMs);
+    if (fScannedTo < needed)
+        ScheduleRangeScan();
+    return fScannedTo < needed;
 }
 
 TVeRange TVeEditCore::ProvisionalGuess() const
@@ -254,7 +270,7 @@ void TVeEditCore::RepaintProvisional()
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
 {
     DropStoppedWorkers();
-    AdoptWorkerRanges(INT_MAX, false);
+    AdoptWorkerRanges(INT_MAX, std::max(budgetMs, 0));
     if (!fRangeWorker) // else the threads are doing the rest
         ScanTail(INT_MAX, std::max(budgetMs, 0));
     return RangesPending();
@@ -288,6 +304,11 @@ void TVeEditCore::StartRangeWorker()
     fWorkerStamp = fLines->TextStamp();
 }
 
+bool TVeEditCore::RangeWorkerFinished() const
+{
+    return fRangeWorker && fRangeWorker->Finished();
+}
+
 int TVeEditCore::RangeWorkerThreads() const
 {
     return fRangeWorker ? fRangeWorker->ThreadCount() : 0;
@@ -309,7 +330,7 @@ void TVeEditCore::DropStoppedWorkers()
     std::erase_if(fStoppingWidthWorkers, [](const auto &worker) { return worker->Ended(); });
 }
 
-void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
+void TVeEditCore::AdoptWorkerRanges(int lineCount, int budgetMs)
 {
     if (!fRangeWorker)
         return;
@@ -318,14 +339,20 @@ void TVeEditCore::AdoptWorkerRanges(int lineCount, bool wait)
         return;
     }
     const int reach = std::min({fWorkerValidTo, fLines->GetCount(), fRangeWorker->LineCount()});
-    const int limit = std::min(lineCount, reach);
-    if (wait && fRangeWorker->Confirmed() < limit)
-        fRangeWorker->WaitFor(limit);
-    const int confirmed = std::min(limit, fRangeWorker->Confirmed());
-    fRangeWorker->TakeRanges(fScannedTo, confirmed, [this](const TVeRangeArray &ranges, int index, int line, int count) {
-        fLines->StoreRanges(line, ranges, index, count);
-    });
-    fScannedTo = std::max(fScannedTo, confirmed);
+    const int confirmed = std::min({lineCount, reach, fRangeWorker->Confirmed()});
+    // The threads may have confirmed millions of lines since the last look:
+    // they are taken a block at a time until the time is up.
+    QElapsedTimer clock;
+    clock.start();
+    while (fScannedTo < confirmed) {
+        const int to = std::min(confirmed, fScannedTo + kAdoptBlockLines);
+        fRangeWorker->TakeRanges(fScannedTo, to, [this](const TVeRangeArray &ranges, int index, int line, int count) {
+            fLines->StoreRanges(line, ranges, index, count);
+        });
+        fScannedTo = to;
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
+            break;
+    }
     fRangeWorker->ForgetBefore(fScannedTo);
     if (fScannedTo >= reach || fRangeWorker->Failed() ||
         (fRangeWorker->Finished() && fRangeWorker->Confirmed() < reach))

@@ -133,11 +133,8 @@ void TVeRangeScanWorker::Run(TVeEditHighlighter &highlighter)
     } catch (...) {
         Fail();
     }
-    {
-        const std::lock_guard<std::mutex> lock(fMutex);
-        --fRunning;
-    }
-    fChanged.notify_all();
+    const std::lock_guard<std::mutex> lock(fMutex);
+    --fRunning;
 }
 
 void TVeRangeScanWorker::ScanPiece(int index, TVeEditHighlighter &highlighter, TVeLineRangeMemo &memo)
@@ -201,7 +198,6 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMe
                 fNextToConfirm = index + 1;
                 fConfirmed.store(piece.FirstLine + piece.LineCount, std::memory_order_release);
             }
-            fChanged.notify_all();
         }
         turn.unlock();
         // A piece scanned meanwhile found the turn taken: look again.
@@ -214,18 +210,11 @@ void TVeRangeScanWorker::Confirm(TVeEditHighlighter &highlighter, TVeLineRangeMe
 void TVeRangeScanWorker::Fail()
 {
     fFailed = true;
-    fChanged.notify_all();
 }
 
 bool TVeRangeScanWorker::Finished() const
 {
     return fRunning.load() == 0;
-}
-
-void TVeRangeScanWorker::WaitFor(int lineCount)
-{
-    std::unique_lock<std::mutex> lock(fMutex);
-    fChanged.wait(lock, [&] { return Confirmed() >= lineCount || fRunning == 0 || Failed(); });
 }
 
 void TVeRangeScanWorker::ForgetBefore(int line)

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,8 +51,6 @@ public:
     TVeRange Guess() const { return fGuess; }
     // Whether every thread has ended (done, failed or stopped).
     bool Finished() const;
-    // Waits until Confirmed() reaches lineCount, or the work ends.
-    void WaitFor(int lineCount);
     // The ranges of confirmed lines [from, to), a piece at a time:
     // take(ranges, index, line, count) gets `count` of them, those of
     // `ranges` from `index` on, which belong to the lines from `line` on.
@@ -98,11 +95,10 @@ private:
     std::atomic<int> fConfirmed{0};
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fFailed{false};
-    // The pieces' flags, and the waits. The editor's thread never takes it
-    // but to wait: a thread of low priority may be kept long from giving it up.
+    // The pieces' flags. The editor's thread never takes it: a thread of low
+    // priority may be kept long from giving it up.
     mutable std::mutex fMutex;
     std::mutex fConfirming;    // one thread confirms at a time
-    std::condition_variable fChanged;
     std::atomic<int> fRunning{0}; // changed under fMutex, read without it
     int fNextToConfirm = 0;
     TVeRange fConfirmedEnd = 0; // the range after the last confirmed piece (its thread only)

@@ -60,7 +60,7 @@ std::uint32_t TVeRangeArray::SlotOf(TVeRange range)
 void TVeRangeArray::Widen()
 {
     const std::size_t wider = fCellBytes * 2;
-    std::vector<std::uint8_t> cells(fCount * wider);
+    TCells cells(fCount * wider);
     for (std::size_t i = 0; i < fCount; ++i)
         StoreSlot(cells.data() + i * wider, wider, SlotAt(i));
     fCells = std::move(cells);
@@ -70,8 +70,8 @@ void TVeRangeArray::Widen()
 void TVeRangeArray::Assign(std::size_t count, TVeRange range)
 {
     Clear();
-    const std::uint32_t slot = SlotOf(range); // the first slot: 0, fits one byte
-    fCells.assign(count, std::uint8_t(slot));
+    SlotOf(range); // the first slot: 0, which the cells hold as they come
+    fCells.resize(count);
     fCount = count;
 }
 
@@ -79,7 +79,7 @@ void TVeRangeArray::Clear()
 {
     std::vector<TVeRange>().swap(fTable);
     std::unordered_map<TVeRange, std::uint32_t>().swap(fSlots);
-    std::vector<std::uint8_t>().swap(fCells);
+    TCells().swap(fCells);
     fCellBytes = 1;
     fCount = 0;
     fLastSlot = UINT32_MAX;

@@ -9,9 +9,34 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+// Bytes that come zeroed from the system: a large block is mapped on demand,
+// so that cells made for every line of a big text cost nothing until lines
+// get their ranges. Cells made without a value stay as they came (zero).
+template <typename T> struct TVeZeroedAllocator {
+    using value_type = T;
+    TVeZeroedAllocator() = default;
+    template <typename U> TVeZeroedAllocator(const TVeZeroedAllocator<U> &) {}
+    T *allocate(std::size_t n)
+    {
+        if (void *p = std::calloc(n, sizeof(T)))
+            return static_cast<T *>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T *p, std::size_t) { std::free(p); }
+    template <typename U> void construct(U *) {}
+    template <typename U, typename... TArgs> void construct(U *p, TArgs &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<TArgs>(args)...);
+    }
+    template <typename U> bool operator==(const TVeZeroedAllocator<U> &) const { return true; }
+};
 
 class TVeRangeArray
 {
@@ -60,7 +85,8 @@ private:
 
     std::vector<TVeRange> fTable;                       // the distinct values, by slot
     std::unordered_map<TVeRange, std::uint32_t> fSlots; // value to slot
-    std::vector<std::uint8_t> fCells;                   // a slot per line, fCellBytes each
+    using TCells = std::vector<std::uint8_t, TVeZeroedAllocator<std::uint8_t>>;
+    TCells fCells;                                      // a slot per line, fCellBytes each
     std::size_t fCellBytes = 1;
     std::size_t fCount = 0;
     // The last value looked up: neighbouring lines mostly share their range.

@@ -246,8 +246,8 @@ TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
 // A highlighter of its own for each scanning thread, as the program's editor
 // data module makes them.
 // Holds the scanning threads back until it is opened (or half a minute has
-// passed, so that an editor that waits for them fails instead of hanging);
-// the test's own thread always passes.
+// passed, so that an editor that waits for them fails instead of hanging:
+// TimedOut() tells); the test's own thread always passes.
 class TGate
 {
 public:
@@ -257,7 +257,12 @@ public:
             return;
         std::unique_lock<std::mutex> lock(fMutex);
         if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
-            fOpen = true;
+            fOpen = fTimedOut = true;
+    }
+    bool TimedOut()
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        return fTimedOut;
     }
     void Open()
     {
@@ -274,6 +279,7 @@ private:
     std::mutex fMutex;
     std::condition_variable fChanged;
     bool fOpen = false;
+    bool fTimedOut = false;
 };
 
 class TScanCopy final : public TVeEditHighlighter
@@ -342,7 +348,7 @@ TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
         ASSERT_TRUE(lazy.RangeWorkerRunning()) << "a loaded text is scanned by threads";
         eager.SetHighlighter(hl.Highlighter);
         Paint(lazy);
-        // A far jump takes what the threads found, waiting for them.
+        // A far jump takes what the threads found and scans the rest itself.
         lazy.EnsureRangesScanned(lazy.Lines()->GetCount() - 10);
         EXPECT_GE(lazy.RangesScannedTo(), lazy.Lines()->GetCount() - 10);
         EXPECT_EQ(FirstDifference(lazy, eager, lazy.RangesScannedTo()), -1) << "seed " << seed;
@@ -350,6 +356,70 @@ TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
         EXPECT_FALSE(lazy.RangeWorkerRunning()) << "nothing more to have from the threads";
         EXPECT_EQ(Ranges(lazy), Ranges(eager)) << "seed " << seed;
     }
+}
+
+TEST(RangeScan, RangesNeededFarAheadOfHeldThreadsAreScannedNotWaitedFor)
+{
+    std::mt19937 rng(21);
+    const QString text = RandomText(rng, 60000);
+    hlcheck::TFullPhpHtmlMulti hl;
+    TGate gate;
+    CopierScope copier(hl.Highlighter, &gate);
+    TVeEdit lazy, eager;
+    for (TVeEdit *edit : {&lazy, &eager}) {
+        edit->resize(400, 200);
+        LoadUtf8(*edit, text);
+    }
+    lazy.SetLazyScanLines(0);
+    lazy.SetRangeScanThreads(2);
+    eager.SetLazyScanLines(INT_MAX);
+    lazy.SetHighlighter(hl.Highlighter);
+    ASSERT_TRUE(lazy.RangeWorkerRunning());
+    eager.SetHighlighter(hl.Highlighter);
+    const int count = lazy.Lines()->GetCount();
+    lazy.EnsureRangesScanned(count - 10);
+    EXPECT_FALSE(gate.TimedOut()) << "the call waited for the held threads";
+    EXPECT_GE(lazy.RangesScannedTo(), count - 10);
+    EXPECT_EQ(FirstDifference(lazy, eager, lazy.RangesScannedTo()), -1);
+    lazy.EnsureRangesScanned(INT_MAX);
+    EXPECT_FALSE(lazy.RangeWorkerRunning()) << "the threads have nothing left to give";
+    EXPECT_EQ(Ranges(lazy), Ranges(eager));
+    EXPECT_FALSE(gate.TimedOut());
+    gate.Open(); // the stopped threads end before the editor goes
+}
+
+TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
+{
+    // Some 190,000 lines confirmed by the threads before idle time looks:
+    // a slice with no time to spare takes a block of them, not all, and the
+    // slices that follow take the rest, the ranges of a full scan.
+    std::mt19937 rng(22);
+    const QString text = RandomText(rng, 190000);
+    hlcheck::TFullPhpHtmlMulti hl;
+    CopierScope copier(hl.Highlighter);
+    TVeEdit lazy, eager;
+    for (TVeEdit *edit : {&lazy, &eager}) {
+        edit->resize(400, 200);
+        LoadUtf8(*edit, text);
+    }
+    lazy.SetLazyScanLines(0);
+    lazy.SetRangeScanThreads(2);
+    eager.SetLazyScanLines(INT_MAX);
+    lazy.SetHighlighter(hl.Highlighter);
+    eager.SetHighlighter(hl.Highlighter);
+    QElapsedTimer clock;
+    clock.start();
+    while (!lazy.RangeWorkerFinished() && clock.elapsed() < 120000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(lazy.RangeWorkerFinished());
+    const int count = lazy.Lines()->GetCount();
+    lazy.ScanRangesSlice(0);
+    EXPECT_GT(lazy.RangesScannedTo(), 0);
+    EXPECT_LT(lazy.RangesScannedTo(), count / 2) << "one slice took the whole text";
+    for (int slice = 0; slice < count && lazy.ScanRangesSlice(0); ++slice) {
+    }
+    EXPECT_EQ(lazy.RangesScannedTo(), count);
+    EXPECT_EQ(Ranges(lazy), Ranges(eager));
 }
 
 TEST(RangeScan, TheThreadsAreCountedFromTheProcessorsTheProgramMayUse)
@@ -502,6 +572,38 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
     EXPECT_GE(lazy.Largest.height(), lazy.viewport()->height());
     EXPECT_EQ(Image(lazy), real);
     EXPECT_EQ(Ranges(lazy), Ranges(eager));
+}
+
+TEST(RangeScan, APaintNearTheColouringScansForASliceAndShowsTheRestUntilIdleTimeGetsThere)
+{
+    // Close enough below the colouring for painting to scan the lines
+    // itself, but long lines that take far longer than a slice to scan; the
+    // end lies in a comment opened above it.
+    QStringList lines{QStringLiteral("<?php")};
+    const QString code = QStringLiteral("$a = f($b, 'x') + g($c, \"y\") * h($d); ").repeated(8);
+    for (int i = 0; i < 18000; ++i)
+        lines << code;
+    lines << QStringLiteral("/* a comment to the end");
+    for (int i = 0; i < 400; ++i) // more than painting's provisional scan looks back
+        lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
+    Editors e(lines.join(u'\n'));
+    const int count = e.lazy.Lines()->GetCount();
+    ASSERT_EQ(e.lazy.RangesScannedTo(), 0);
+    QCoreApplication::processEvents(); // both laid out alike
+    e.lazy.CommandProcessor(ecEditorBottom, QChar());
+    e.eager.CommandProcessor(ecEditorBottom, QChar());
+    const QImage real = Image(e.eager);
+    const QImage first = Image(e.lazy);
+    EXPECT_GT(e.lazy.RangesScannedTo(), 0) << "the paint scanned on from the colouring";
+    EXPECT_LT(e.lazy.RangesScannedTo(), count - 1000) << "the paint scanned every line up to the end";
+    EXPECT_NE(first, real) << "the end is shown in provisional colours";
+    QElapsedTimer clock;
+    clock.start();
+    while (e.lazy.RangesPending() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(e.lazy.RangesPending());
+    EXPECT_EQ(Image(e.lazy), real);
+    EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
 }
 
 TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItArrives)
