@@ -70,7 +70,9 @@ void TVeRangeArray::Widen()
 void TVeRangeArray::Assign(std::size_t count, TVeRange range)
 {
     Clear();
-    SlotOf(range); // the first slot: 0, which the cells hold as they come
+    SlotOf(range); // the first slot: 0
+    // Clear gave the cells back, so these come fresh from the system, zeroed:
+    // every line holds slot 0 without a byte being written.
     fCells.resize(count);
     fCount = count;
 }
