@@ -118,7 +118,7 @@ public:
     // still arrives (the whole listing is in DirectoryListing once List ends).
     std::function<void(const TFtpListEntry &entry)> OnListEntry;
     // When set, each entry of a detailed listing handed over as soon as it is
-    // parsed; it does not join DirectoryListing.
+    // parsed, without its raw line; it does not join DirectoryListing.
     std::function<void(TFtpListEntry &&entry)> TakeListEntry;
 
     // Connects and logs in. Throws EFtpError (the connection is then closed).

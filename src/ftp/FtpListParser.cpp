@@ -171,7 +171,7 @@ QDateTime ServerTime(const QDate &date, const QTime &time)
     return QDateTime(date, time, Qt::UTC);
 }
 
-bool ParseUnixLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused)
+bool ParseUnixLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused, bool keepLine)
 {
     const TTokens tokens = Tokenize(line, 12);
     if (tokens.size() < 6 || !IsUnixMode(tokens[0].Text))
@@ -224,7 +224,8 @@ bool ParseUnixLine(std::string_view line, const TYearRule &rule, TFtpListEntry &
         entry.OwnerPermissions = std::string(mode.substr(1, 3));
         entry.GroupPermissions = std::string(mode.substr(4, 3));
         entry.OtherPermissions = std::string(mode.substr(7, 3));
-        entry.Text = std::string(line);
+        if (keepLine)
+            entry.Text = std::string(line);
         return true;
     }
     return false;
@@ -284,7 +285,7 @@ std::optional<QTime> ToDosTime(const TTokens &tokens, std::size_t &index)
     return time;
 }
 
-bool ParseDosLine(std::string_view line, TFtpListEntry &entry, bool *nameRefused)
+bool ParseDosLine(std::string_view line, TFtpListEntry &entry, bool *nameRefused, bool keepLine)
 {
     const TTokens tokens = Tokenize(line, 5);
     if (tokens.size() < 4)
@@ -316,7 +317,8 @@ bool ParseDosLine(std::string_view line, TFtpListEntry &entry, bool *nameRefused
     entry.ItemType = folder ? ditDirectory : ditFile;
     entry.Size = size;
     entry.ModifiedDate = ServerTime(*date, *time);
-    entry.Text = std::string(line);
+    if (keepLine)
+        entry.Text = std::string(line);
     return true;
 }
 
@@ -353,15 +355,16 @@ bool IsSafeFtpListName(std::string_view name)
 
 namespace {
 
-bool ParseLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused)
+bool ParseLine(std::string_view line, const TYearRule &rule, TFtpListEntry &entry, bool *nameRefused,
+               bool keepLine = true)
 {
     if (nameRefused)
         *nameRefused = false;
     if (line.empty())
         return false;
     if (IsDigit(line[0]))
-        return ParseDosLine(line, entry, nameRefused);
-    return ParseUnixLine(line, rule, entry, nameRefused);
+        return ParseDosLine(line, entry, nameRefused, keepLine);
+    return ParseUnixLine(line, rule, entry, nameRefused, keepLine);
 }
 
 } // namespace
@@ -410,7 +413,8 @@ void TFtpListingReader::ParseLine(std::string_view line)
     TYearRule rule(m_year, m_limitDate, m_limitTime);
     TFtpListEntry entry;
     bool refused = false;
-    if (::ParseLine(line, rule, entry, &refused)) {
+    // An entry handed over goes without its raw line: its taker has the fields.
+    if (::ParseLine(line, rule, entry, &refused, !TakeEntry)) {
         if (OnEntry)
             OnEntry(entry);
         if (TakeEntry)

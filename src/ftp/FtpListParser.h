@@ -68,7 +68,8 @@ public:
     // Each entry as soon as it is parsed, before it joins the listing.
     std::function<void(const TFtpListEntry &entry)> OnEntry;
     // When set, each entry as soon as it is parsed, handed over: it does not
-    // join the listing (refused lines still do).
+    // join the listing (refused lines still do), and its Text (the raw line)
+    // is left empty.
     std::function<void(TFtpListEntry &&entry)> TakeEntry;
     // Parses what follows the last line break and hands over the listing.
     TFtpListing Finish();

@@ -272,13 +272,26 @@ void TFtpRowsBuilder::Seal()
             m_rows.TotalSize += row.Entry.Size;
         NoteWidths(row);
     }
-    std::stable_sort(arrived.begin(), arrived.end(), m_order);
-    // Ties keep the order of arrival: the rows sealed before come first.
-    m_merged.clear();
-    m_merged.reserve(m_rows.Order.size() + arrived.size());
-    std::merge(m_rows.Order.begin(), m_rows.Order.end(), arrived.begin(), arrived.end(), std::back_inserter(m_merged),
-               m_order);
-    m_rows.Order.swap(m_merged);
+    // A server that sends its listing in the order shown sends pieces that
+    // are sorted already and that all go after the rows before them: they
+    // are appended, with one comparison per row and none with the rows sealed.
+    if (!std::is_sorted(arrived.begin(), arrived.end(), m_order))
+        std::stable_sort(arrived.begin(), arrived.end(), m_order);
+    // Ties keep the order of arrival: the rows sealed before come first. Those
+    // before the first place a new row goes stay where they are.
+    std::vector<const TFtpRow *> &order = m_rows.Order;
+    const std::size_t kept =
+        std::size_t(std::upper_bound(order.begin(), order.end(), arrived.front(), m_order) - order.begin());
+    if (kept == order.size()) {
+        order.insert(order.end(), arrived.begin(), arrived.end());
+    } else {
+        m_merged.clear();
+        m_merged.reserve(order.size() - kept + arrived.size());
+        std::merge(order.begin() + std::ptrdiff_t(kept), order.end(), arrived.begin(), arrived.end(),
+                   std::back_inserter(m_merged), m_order);
+        order.resize(kept);
+        order.insert(order.end(), m_merged.begin(), m_merged.end());
+    }
     m_rows.Pieces.push_back(std::move(m_piece));
     m_piece.reset();
     auto &candidates = m_rows.WidestCandidates;

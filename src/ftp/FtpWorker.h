@@ -44,8 +44,12 @@ public:
 
     // Whether a job runs or waits.
     bool Busy() const { return m_pending.load() > 0; }
-    // Whether the connection was open when the last job ended.
+    // Whether the connection was open when the last job ended, or when the
+    // job that runs last noted it.
     bool Connected() const { return m_connected.load(); }
+    // From a job, on the worker thread: Connected() says from now on whether
+    // the connection is open, while the job goes on.
+    void NoteConnection() { m_connected = m_client.Connected(); }
     // Stops the running job (from the user-interface thread); see
     // TFtpClient::Cancel.
     void Cancel() { m_client.Cancel(); }

@@ -1,17 +1,17 @@
 #include "ftpui/FtpBrowserFrame.h"
 
-#include "platform/IniFile.h"
-#include "platform/NewFile.h"
-#include "settings/Configuration.h"
-#include "settings/MessageBoxes.h"
-#include "ftpui/FtpListModel.h"
-#include "ftpui/FtpPermissionForm.h"
-#include "ftpui/TransferProgressForm.h"
 #include "ftp/FtpClient.h"
 #include "ftp/FtpError.h"
 #include "ftp/FtpKeepAlive.h"
 #include "ftp/FtpTransfer.h"
 #include "ftp/FtpWorker.h"
+#include "ftpui/FtpListModel.h"
+#include "ftpui/FtpPermissionForm.h"
+#include "ftpui/TransferProgressForm.h"
+#include "platform/IniFile.h"
+#include "platform/NewFile.h"
+#include "settings/Configuration.h"
+#include "settings/MessageBoxes.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
 
@@ -73,9 +73,9 @@ void SizeColumns(QTreeView &view, const TFtpRows &rows)
 
 // What the user-interface thread knows of a listing while it arrives.
 struct TListingShown {
-    bool Done = false;   // the listing has ended: pieces that come later are not shown
-    bool Shown = false;  // rows of this listing are in the view
-    TFtpRows Before;     // the rows shown before it (they come back when it breaks off)
+    bool Done = false;  // the listing has ended: pieces that come later are not shown
+    bool Shown = false; // rows of this listing are in the view
+    TFtpRows Before;    // the rows shown before it (they come back when it breaks off)
 };
 
 // Clears the client's entry hook at the end of a job, however it ends.
@@ -134,7 +134,8 @@ TFtpBrowserFrame::TFtpBrowserFrame(QWidget *parent) : QWidget(parent), m_worker(
             this, [this, text] { Log(text); }, Qt::QueuedConnection);
     };
 
-    connect(RemoteView, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { ItemActivated(index); });
+    connect(RemoteView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { ItemActivated(index); });
     connect(RemoteView->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
     RemoteView->installEventFilter(this);
 
@@ -289,17 +290,22 @@ bool TFtpBrowserFrame::Connect(const QString &startFolder)
 {
     if (m_busy)
         return false;
-    m_busy = true;
     const std::string folder = startFolder.isEmpty() ? std::string("/") : startFolder.toStdString();
-    const bool ok = RunJob([folder](TFtpClient &client) {
+    // The listing follows the log-in in the same job, with no turn of this
+    // thread between them; the window hears of the open connection at once.
+    bool reached = false;
+    const bool listed = List(Specifier, [this, folder, &reached](TFtpClient &client) {
         client.Connect();
         client.ChangeDir(folder);
+        reached = true;
+        m_worker->NoteConnection();
+        QMetaObject::invokeMethod(
+            this, [this] { ConnectionMayHaveChanged(); }, Qt::QueuedConnection);
     });
-    m_busy = false;
-    if (!ok)
+    if (!reached)
         return false;
-    m_folder = startFolder;
-    const bool listed = GetDirectoryContent(Specifier);
+    if (!listed)
+        m_folder = startFolder;
     if (Connected() && m_keepAliveEnabled)
         m_keepAlive->Start();
     return listed;
@@ -344,6 +350,11 @@ std::int64_t TFtpBrowserFrame::TotalSize() const
 
 bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
 {
+    return List(specifier, nullptr);
+}
+
+bool TFtpBrowserFrame::List(const QString &specifier, const std::function<void(TFtpClient &)> &before)
+{
     if (m_busy)
         return false;
     m_busy = true;
@@ -370,6 +381,8 @@ bool TFtpBrowserFrame::GetDirectoryContent(const QString &specifier)
     TFtpRows listed;
     const TFtpRowOrder order = m_model->Order();
     const bool ok = RunJob([&](TFtpClient &client) {
+        if (before)
+            before(client);
         folder = client.RetrieveCurrentDir();
         TFtpRowsBuilder builder(order);
         std::size_t handed = 0;
@@ -506,8 +519,8 @@ void TFtpBrowserFrame::SelectByName(const QStringList &names)
     for (const QString &name : names) {
         const QModelIndex index = FindItem(name);
         if (index.isValid())
-            RemoteView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select |
-                                                                     QItemSelectionModel::Rows);
+            RemoteView->selectionModel()->setCurrentIndex(index,
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 

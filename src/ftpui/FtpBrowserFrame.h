@@ -167,6 +167,8 @@ private:
     // Whether a listed entry is shown: not "." or "..", and matching the mask
     // when the mask is applied here.
     static bool Listed(const TFtpListEntry &entry, const std::string &mask, bool applyMask);
+    // GetDirectoryContent, in a job that runs before first on the worker.
+    bool List(const QString &specifier, const std::function<void(class TFtpClient &)> &before);
     // Frees rows no longer shown on the worker thread.
     void LetGo(TFtpRows rows);
     void ItemActivated(const QModelIndex &index);

@@ -137,6 +137,39 @@ void TFtpListModel::Relayout(const std::function<void()> &setRows)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool TFtpListModel::InsertArrived(const TFtpRows &rows)
+{
+    // The rows shown must keep their order among the new ones; those that
+    // come between them are inserted in runs, first to last, each at the
+    // place it has in the new order.
+    constexpr std::size_t kMaxRuns = 64;
+    const std::vector<const TFtpRow *> &shown = m_rows.Order;
+    const std::vector<const TFtpRow *> &next = rows.Order;
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // where, how many
+    std::size_t matched = 0;
+    for (std::size_t at = 0; at < next.size(); ++at) {
+        if (matched < shown.size() && next[at] == shown[matched]) {
+            ++matched;
+        } else if (!runs.empty() && runs.back().first + runs.back().second == at) {
+            ++runs.back().second;
+        } else {
+            if (runs.size() == kMaxRuns)
+                return false;
+            runs.emplace_back(at, 1);
+        }
+    }
+    if (matched != shown.size())
+        return false;
+    m_rows.Pieces = rows.Pieces; // the new rows live there
+    for (const auto &[at, count] : runs) {
+        beginInsertRows(QModelIndex(), int(at), int(at + count - 1));
+        const auto from = next.begin() + std::ptrdiff_t(at);
+        m_rows.Order.insert(m_rows.Order.begin() + std::ptrdiff_t(at), from, from + std::ptrdiff_t(count));
+        endInsertRows();
+    }
+    return true;
+}
+
 void TFtpListModel::SetRows(TFtpRows rows)
 {
     if (!(rows.SortedBy == m_order))
@@ -150,11 +183,12 @@ void TFtpListModel::SetRows(TFtpRows rows)
         endResetModel();
         return;
     }
-    if (rows.Pieces.size() == shownPieces) {
+    if (rows.Pieces.size() == shownPieces || InsertArrived(rows)) {
         m_rows = std::move(rows);
         return;
     }
-    // The new rows at the end first, then each row to its place.
+    // The rows shown change places: the new rows at the end first, then each
+    // row to its place.
     const int shown = m_rows.Count();
     int added = 0;
     for (std::size_t piece = shownPieces; piece < rows.Pieces.size(); ++piece)

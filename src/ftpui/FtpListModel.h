@@ -5,8 +5,10 @@
 // made from the listed entries then.
 //
 // Rows come in pieces while a listing arrives: rows that extend the ones
-// shown are added to them (the rows shown stay, with their selection, and
-// move to their places in order); any other rows replace them.
+// shown are added to them (the rows shown stay, with their selection).
+// Where the new rows fall between the rows shown in a few runs (a listing
+// sent in the order shown, say), only those runs are inserted; else the
+// rows shown move to their places in the new order.
 
 #include "ftp/FtpListRows.h"
 
@@ -15,6 +17,7 @@
 #include <QIcon>
 
 #include <functional>
+#include <vector>
 
 class TFtpListModel : public QAbstractTableModel
 {
@@ -49,6 +52,10 @@ public:
     std::function<bool(const QString &from, const QString &to)> OnRename;
 
 private:
+    // Inserts the rows of rows that are not shown yet where they go, when
+    // the rows shown keep their order and the new ones come in a few runs;
+    // false (and nothing done) else.
+    bool InsertArrived(const TFtpRows &rows);
     // Moves the persistent indexes (selection, current row) with their rows
     // while setRows puts other rows in place.
     void Relayout(const std::function<void()> &setRows);

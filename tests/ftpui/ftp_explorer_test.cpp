@@ -875,6 +875,7 @@ TEST_F(FtpExplorerTest, ALongListingIsSortedAndItsColumnsFitTheWidestTexts)
             look();
         }),
         QObject::connect(&list, &QAbstractItemModel::layoutChanged, frame, look),
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, frame, look),
     };
     Connect();
     for (const QMetaObject::Connection &watch : watches)
