@@ -877,6 +877,78 @@ void TVeEditStringList::InsertLines(int index, int count)
         OnInserted(this, index, count);
 }
 
+void TVeEditStringList::InsertLines(int index, std::span<const QStringView> texts)
+{
+    RefuseWhileFrozen();
+    ++fTextStamp;
+    CheckIndex(index, fCount);
+    if (texts.empty())
+        return;
+    if (texts.size() > std::size_t(INT_MAX - fCount))
+        throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+    const int count = int(texts.size());
+    // Everything that may fail first: the list is untouched until then.
+    qsizetype units = 0;
+    int filled = 0;
+    for (const QStringView text : texts) {
+        if (text.size() > qsizetype(INT_MAX))
+            throw EVeError(QStringLiteral("The text holds a line too long to edit"));
+        units += text.size();
+        filled += text.isEmpty() ? 0 : 1;
+    }
+    // Offsets in a block are 32-bit: a text beyond them takes lines of their own.
+    const bool shared = units <= qsizetype(UINT32_MAX);
+    TUnicodeUpdateScope update(*this);
+    EnsureCapacity(fCount + count);
+    fRecords.reserve(fRecords.size() + std::size_t(std::max<qsizetype>(0, filled - qsizetype(fFreeRecords.size()))));
+    std::vector<std::uint32_t> handles(std::size_t(count), kEmptyBase);
+    if (!shared) {
+        try {
+            for (int k = 0; k < count; ++k)
+                handles[std::size_t(k)] = NewHandle(texts[std::size_t(k)].toString());
+        } catch (...) {
+            for (const std::uint32_t handle : handles)
+                ReleaseHandle(handle);
+            throw;
+        }
+    } else if (units > 0) {
+        TVeBigBuffer block;
+        block.Resize(std::size_t(units) * 2);
+        auto *to = static_cast<char16_t *>(block.Data());
+        for (const QStringView text : texts) {
+            std::memcpy(to, text.utf16(), std::size_t(text.size()) * 2);
+            to += text.size();
+        }
+        const std::uint32_t slot = NewSlot(std::move(block), false);
+        fBlocks[slot].lines = std::uint32_t(filled);
+        std::uint32_t offset = 0;
+        for (int k = 0; k < count; ++k) {
+            const QStringView text = texts[std::size_t(k)];
+            if (text.isEmpty())
+                continue;
+            TLine line = NewLine();
+            line.block = slot;
+            line.offset = offset;
+            line.length = std::int32_t(text.size());
+            offset += std::uint32_t(text.size());
+            handles[std::size_t(k)] = NewRecord(line);
+        }
+    }
+    std::memmove(static_cast<void *>(fList + index + count), fList + index,
+                 std::size_t(fCount - index) * sizeof(std::uint32_t));
+    std::copy(handles.begin(), handles.end(), fList + index);
+    if (!fObjects.empty())
+        fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
+    if (!fRanges.Empty())
+        fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
+    fCount += count;
+    LongestLinesInserted(index, count);
+    for (int k = index; k < index + count && fIndexOfLongestLine >= 0; ++k)
+        LongestLineMayBe(k);
+    if (OnInserted)
+        OnInserted(this, index, count);
+}
+
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 {
     RefuseWhileFrozen();
