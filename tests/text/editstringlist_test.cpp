@@ -191,6 +191,17 @@ TEST(EditStringList, LinesInsertedTogetherComeInOneChangeAndChangeOneByOneAfter)
     list.SetFrozen(false);
     EXPECT_EQ(log.Take(), Events{});
     EXPECT_EQ(Lines(list), (QStringList{u"x"_qs, u"a"_qs, u"b"_qs, u"{c}"_qs}));
+
+    // Megabytes of lines, some longer than a block holds, come back whole.
+    QStringList big;
+    for (int i = 0; i < 7; ++i)
+        big << (i == 3 ? QString() : QString(300000 * (i % 3 + 1), QChar(u'a' + char16_t(i))));
+    std::vector<QStringView> views(big.begin(), big.end());
+    list.InsertLines(1, views);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(list.GetView(1 + i), big[i]) << i;
+    list.DeleteLines(2, 4);
+    EXPECT_EQ(Lines(list).mid(1, 3), (QStringList{big[0], big[5], big[6]}));
 }
 
 TEST(EditStringList, IndexErrorsLeaveTheBufferUnchanged)
