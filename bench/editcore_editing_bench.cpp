@@ -1,11 +1,17 @@
 // Editing large texts in the core: typing one character over a selection of
 // 100,000 lines and undoing it; pasting 10 MB of text and undoing the paste;
-// Enter at the end of a line indented by n blanks (linear in n).
+// pasting 20,000 lines into a long coloured text with word wrap on (the
+// command alone, as the key that pastes costs); Enter at the end of a line
+// indented by n blanks (linear in n).
 
 #include "BenchCorpus.h"
 #include "editcore/VeEditCore.h"
+#include "editcore/VeNullEditView.h"
+#include "WholeLineHighlighter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <climits>
 
 namespace {
 
@@ -76,6 +82,52 @@ void BM_PasteTenMegabytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * clipboard.text.toUtf8().size());
 }
 BENCHMARK(BM_PasteTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// Each line's range counts the braces open so far, so that every pasted line
+// is coloured anew.
+class BraceHighlighter : public TWholeLineHighlighter
+{
+protected:
+    TVeRange RangeAfter(TVeRange before, const QString &text) const override
+    {
+        return before + TVeRange(text.count(u'{')) - TVeRange(text.count(u'}'));
+    }
+};
+
+// 20,000 lines pasted in the middle of a line of a 25,000-line text, wrapped
+// at 80 columns in a window of 40 rows; the caret's end shown. Undone between
+// runs (not timed), with what idle time would have done meanwhile.
+void BM_PasteTwentyThousandLinesWrapped(benchmark::State &state)
+{
+    MemoryClipboard clipboard;
+    clipboard.text = Lines(20000);
+    TVeNullEditView view;
+    BraceHighlighter highlighter;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(2 + 80 * 8, 40 * 16);
+    edit.SizeOrFontChanged(false);
+    edit.SetClipboard(&clipboard);
+    edit.SetEditHighlighter(&highlighter);
+    edit.SetText(Lines(25000));
+    edit.SetWordWrap(true);
+    for (auto _ : state) {
+        edit.SetCaretXY({3, 12000});
+        edit.PasteFromClipboard();
+        state.PauseTiming();
+        edit.Undo();
+        edit.ClearUndo();
+        for (int slice = 0; slice < 10000 && edit.IdleWorkPending(); ++slice) {
+            edit.WrapSliceKeepingView(100);
+            edit.MeasureWidthsSlice(100);
+            edit.EnsureRangesScanned(INT_MAX);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_PasteTwentyThousandLinesWrapped)->Unit(benchmark::kMillisecond);
 
 // Enter after a line of n tabs and spaces and a word, with auto-indent; undone.
 void BM_LineBreakAfterIndentation(benchmark::State &state)

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -405,6 +406,9 @@ public:
     // The text as the 0-based line will be stored: with eoTrimTrailingSpaces
     // without its trailing blanks, which are kept for the undo list.
     QString TrimForStore(int index, const QString &text);
+    // Inserts lines at a 0-based index, each trimmed as TrimForStore does, in
+    // one change of the buffer (the views are trimmed in place).
+    void InsertStoredLines(int index, std::span<QStringView> texts);
     // Records the blanks cut since the last call as deletions of their own,
     // in the step of the newest undo item: undo gives them back, redo cuts
     // them again. Called after the item that describes the edit that left them.

@@ -185,6 +185,22 @@ QString TVeEditCore::TrimForStore(int index, const QString &text)
     return kept;
 }
 
+void TVeEditCore::InsertStoredLines(int index, std::span<QStringView> texts)
+{
+    if (HasOption(eoTrimTrailingSpaces)) {
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            QStringView &text = texts[k];
+            qsizetype n = text.size();
+            while (n > 0 && (text[n - 1] == u' ' || text[n - 1] == u'\t'))
+                --n;
+            if (n < text.size() && !fUndoList->Locked())
+                fTrimmedBlanks.push_back(TTrimmedBlanks{index + int(k) + 1, int(n), text.mid(n).toString()});
+            text = text.left(n);
+        }
+    }
+    fLines->InsertLines(index, texts);
+}
+
 void TVeEditCore::RecordTrimmedBlanks()
 {
     if (fTrimmedBlanks.empty() || fRecordingTrims || fHoldTrims > 0)

@@ -258,7 +258,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
     if (text.isEmpty())
         return;
     TUnicodeUpdateScope update(*fLines);
-    const std::vector<QStringView> pieces = VeSplitAtBreaks(text);
+    std::vector<QStringView> pieces = VeSplitAtBreaks(text);
     const int breaks = int(pieces.size()) - 1;
     const int y = std::max(1, fCaretY);
     switch (mode) {
@@ -280,12 +280,11 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
         } else {
             left += pieces[0];
             ProperSetLine(y - 1, left);
-            fLines->InsertLines(y, breaks);
-            for (int k = 1; k < breaks; ++k)
-                ProperSetLine(y - 1 + k, pieces[std::size_t(k)].toString());
             lastLine = pieces.back().toString();
             lastLine += right;
-            ProperSetLine(y - 1 + breaks, lastLine);
+            pieces.back() = lastLine;
+            // The lines below the first come in one change, however many.
+            InsertStoredLines(y, std::span<QStringView>(pieces).subspan(1));
             DoLinesInserted(x > 1 ? y + 1 : y, breaks);
         }
         fInsertedEnd = TBufferCoord{int(lastLine.size() - right.size()) + 1, y + breaks};
@@ -362,9 +361,7 @@ void TVeEditCore::InsertAtCaret(TVeSelectionMode mode, QStringView text, bool ad
         int caretLine = y;
         if (breaks > 0) {
             const int at = std::min(caretLine - 1, fLines->GetCount());
-            fLines->InsertLines(at, breaks);
-            for (int k = 0; k < breaks; ++k)
-                ProperSetLine(at + k, pieces[std::size_t(k)].toString());
+            InsertStoredLines(at, std::span<QStringView>(pieces).first(std::size_t(breaks)));
             caretLine = at + 1 + breaks;
             DoLinesInserted(oldY, breaks);
         }

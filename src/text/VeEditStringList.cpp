@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include <malloc.h>
 
 using namespace velinebreaks;
@@ -873,6 +875,94 @@ void TVeEditStringList::InsertLines(int index, int count)
         fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
     fCount += count;
     LongestLinesInserted(index, count);
+    if (OnInserted)
+        OnInserted(this, index, count);
+}
+
+void TVeEditStringList::InsertLines(int index, std::span<const QStringView> texts)
+{
+    RefuseWhileFrozen();
+    ++fTextStamp;
+    CheckIndex(index, fCount);
+    if (texts.empty())
+        return;
+    if (texts.size() > std::size_t(INT_MAX - fCount))
+        throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+    const int count = int(texts.size());
+    int filled = 0;
+    for (const QStringView text : texts) {
+        if (text.size() > qsizetype(INT_MAX))
+            throw EVeError(QStringLiteral("The text holds a line too long to edit"));
+        filled += text.isEmpty() ? 0 : 1;
+    }
+    TUnicodeUpdateScope update(*this);
+    // Everything that may fail first: the list is untouched until then.
+    EnsureCapacity(fCount + count);
+    fRecords.reserve(fRecords.size() + std::size_t(std::max<qsizetype>(0, filled - qsizetype(fFreeRecords.size()))));
+    std::vector<std::uint32_t> handles(std::size_t(count), kEmptyBase);
+    std::vector<std::uint32_t> madeSlots;
+    try {
+        // Blocks of a few megabytes (a longer line has one of its own): heap
+        // memory that the next large paste can take again.
+        constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
+        for (int first = 0; first < count;) {
+            qsizetype units = 0;
+            int end = first;
+            while (end < count && (end == first || units + texts[std::size_t(end)].size() <= kBlockUnits))
+                units += texts[std::size_t(end++)].size();
+            if (units > 0) {
+                TVeBigBuffer block;
+                block.Resize(std::size_t(units) * 2);
+                // Fresh pages taken in one call rather than one fault each as
+                // the copy reaches them (a hint: fine to fail on an older kernel).
+                madvise(block.Data(), block.Size(), MADV_POPULATE_WRITE);
+                auto *to = static_cast<char16_t *>(block.Data());
+                std::uint32_t lines = 0;
+                for (int k = first; k < end; ++k) {
+                    const QStringView text = texts[std::size_t(k)];
+                    std::memcpy(to, text.utf16(), std::size_t(text.size()) * 2);
+                    to += text.size();
+                    lines += text.isEmpty() ? 0 : 1;
+                }
+                const std::uint32_t slot = NewSlot(std::move(block), false);
+                madeSlots.push_back(slot);
+                fBlocks[slot].lines = lines;
+                std::uint32_t offset = 0;
+                for (int k = first; k < end; ++k) {
+                    const QStringView text = texts[std::size_t(k)];
+                    if (text.isEmpty())
+                        continue;
+                    TLine line = NewLine();
+                    line.block = slot;
+                    line.offset = offset;
+                    line.length = std::int32_t(text.size());
+                    offset += std::uint32_t(text.size());
+                    handles[std::size_t(k)] = NewRecord(line);
+                }
+            }
+            first = end;
+        }
+    } catch (...) {
+        for (const std::uint32_t handle : handles)
+            if (IsRecord(handle))
+                fFreeRecords.push_back(handle - kRecordBase);
+        for (const std::uint32_t slot : madeSlots) {
+            FreeBlock(fBlocks[slot]);
+            fFreeSlots.push_back(slot);
+        }
+        throw;
+    }
+    std::memmove(static_cast<void *>(fList + index + count), fList + index,
+                 std::size_t(fCount - index) * sizeof(std::uint32_t));
+    std::copy(handles.begin(), handles.end(), fList + index);
+    if (!fObjects.empty())
+        fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
+    if (!fRanges.Empty())
+        fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
+    fCount += count;
+    LongestLinesInserted(index, count);
+    for (int k = index; k < index + count && fIndexOfLongestLine >= 0; ++k)
+        LongestLineMayBe(k);
     if (OnInserted)
         OnInserted(this, index, count);
 }

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // "Invalid stringlist index %d"
@@ -111,6 +112,10 @@ public:
     std::shared_ptr<const TVeTextSnapshot> LoadedTextSnapshot();
 
     void InsertLines(int index, int count);
+    // Inserts lines with these texts at `index` (no line breaks in them) and
+    // tells of them in one change. Their text goes into one block they share,
+    // so that a large paste costs no allocation and no notice per line.
+    void InsertLines(int index, std::span<const QStringView> texts);
     void DeleteLines(int index, int count);
     TVeRange GetRange(int index) const;
     // Grows with every change to the lines (not to their ranges or objects):

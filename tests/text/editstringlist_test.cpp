@@ -150,6 +150,60 @@ TEST(EditStringList, EventsOfEachChange)
     EXPECT_EQ(list.Capacity(), 16);
 }
 
+TEST(EditStringList, LinesInsertedTogetherComeInOneChangeAndChangeOneByOneAfter)
+{
+    // A text loaded with mixed breaks, a range and an object on its last line.
+    TVeEditStringList list;
+    list.SetTextStr(u"a\nb\r\n{c}"_qs);
+    list.PutRange(2, 7);
+    int tag = 0;
+    list.PutObject(2, &tag);
+    EXPECT_EQ(list.LengthOfLongestLine(), 3); // known from here on
+    EventLog log;
+    log.Attach(list);
+    const std::vector<QStringView> texts = {u"one", u"", u"two\tlonger", u"three"};
+    list.InsertLines(2, texts);
+    EXPECT_EQ(log.Take(), (Events{"changing", "inserted 2 4", "change"}));
+    EXPECT_EQ(Lines(list), (QStringList{u"a"_qs, u"b"_qs, u"one"_qs, u""_qs, u"two\tlonger"_qs, u"three"_qs, u"{c}"_qs}));
+    // New lines take the text's break (CR LF for mixed ones); the loaded ones keep theirs.
+    EXPECT_EQ(FileText(list), u"a\nb\r\none\r\n\r\ntwo\tlonger\r\nthree\r\n{c}"_qs);
+    EXPECT_EQ(list.GetRange(6), 7u);
+    EXPECT_EQ(list.GetRange(2), kVeRangeUnscanned);
+    EXPECT_EQ(list.GetObject(6), &tag);
+    EXPECT_EQ(list.GetObject(4), nullptr);
+    EXPECT_EQ(list.GetExpandedStringLength(4), 14);
+    EXPECT_EQ(list.LengthOfLongestLine(), 14);
+    // Each line changes and goes on its own; the others keep their text.
+    list.Put(4, u"2"_qs);
+    list.Delete(2);
+    EXPECT_EQ(list.GetView(3), u"2");
+    EXPECT_EQ(list.GetView(4), u"three");
+    list.InsertLines(0, std::vector<QStringView>{u"x"});
+    list.DeleteLines(3, 3);
+    EXPECT_EQ(Lines(list), (QStringList{u"x"_qs, u"a"_qs, u"b"_qs, u"{c}"_qs}));
+    EXPECT_EQ(log.Take(), (Events{"changing", "putted 4 1", "change", "changing", "deleted 2 1", "change", "changing",
+                                  "inserted 0 1", "change", "changing", "deleted 3 3", "change"}));
+    // Nothing to insert: no change; a bad index or a frozen text: nothing changes.
+    list.InsertLines(1, std::vector<QStringView>{});
+    EXPECT_THROW(list.InsertLines(5, texts), EVeEditStringList);
+    list.SetFrozen(true);
+    EXPECT_THROW(list.InsertLines(0, texts), EVeTextFrozen);
+    list.SetFrozen(false);
+    EXPECT_EQ(log.Take(), Events{});
+    EXPECT_EQ(Lines(list), (QStringList{u"x"_qs, u"a"_qs, u"b"_qs, u"{c}"_qs}));
+
+    // Megabytes of lines, some longer than a block holds, come back whole.
+    QStringList big;
+    for (int i = 0; i < 7; ++i)
+        big << (i == 3 ? QString() : QString(300000 * (i % 3 + 1), QChar(u'a' + char16_t(i))));
+    std::vector<QStringView> views(big.begin(), big.end());
+    list.InsertLines(1, views);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(list.GetView(1 + i), big[i]) << i;
+    list.DeleteLines(2, 4);
+    EXPECT_EQ(Lines(list).mid(1, 3), (QStringList{big[0], big[5], big[6]}));
+}
+
 TEST(EditStringList, IndexErrorsLeaveTheBufferUnchanged)
 {
     TVeEditStringList list;
