@@ -4,8 +4,11 @@
 #   2. the libraries without Qt Widgets built with clang under AddressSanitizer +
 #      UndefinedBehaviorSanitizer, their tests, and every fuzz target for a few seconds.
 # VANTORA_FUZZ_SECONDS sets the time per fuzz target (default 3), VANTORA_FUZZ_TIMEOUT
-# the time one input may take (default 5 s): a slower input fails the run and is
-# kept as build/fuzz/artifacts/<target>/timeout-<sha1>, named in the target's log.
+# the time one input may take (default 20 s, far above a loaded machine's need: an
+# editor's input, closed, waits for its colouring threads, which run at the lowest
+# priority and got no processor for over 5 s beside two suites and 24 busy
+# processes on 8 cores): a slower input fails the run and is kept as
+# build/fuzz/artifacts/<target>/timeout-<sha1>, named in the target's log.
 # VANTORA_QUICK=1 runs step 1 only.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -72,7 +75,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
 
 SECONDS_EACH="${VANTORA_FUZZ_SECONDS:-3}"
-TIMEOUT_EACH="${VANTORA_FUZZ_TIMEOUT:-5}"
+TIMEOUT_EACH="${VANTORA_FUZZ_TIMEOUT:-20}"
 # Half the cores, and at least two, run fuzz targets side by side (each one is
 # single-threaded and may take up to 2 GB under AddressSanitizer).
 FUZZ_JOBS=$(( JOBS / 2 > 2 ? JOBS / 2 : 2 ))

@@ -920,7 +920,8 @@ void TVeEditStringList::InsertLines(int index, std::span<const QStringView> text
                 std::uint32_t lines = 0;
                 for (int k = first; k < end; ++k) {
                     const QStringView text = texts[std::size_t(k)];
-                    std::memcpy(to, text.utf16(), std::size_t(text.size()) * 2);
+                    if (!text.isEmpty()) // an empty view may have no characters at all
+                        std::memcpy(to, text.utf16(), std::size_t(text.size()) * 2);
                     to += text.size();
                     lines += text.isEmpty() ? 0 : 1;
                 }
