@@ -866,15 +866,26 @@ void TVeEditStringList::InsertLines(int index, int count)
         throw EVeError(QStringLiteral("The text holds too many lines to edit"));
     TUnicodeUpdateScope update(*this);
     SetCapacity(fCount + count);
+    PlaceInsertedLines(index, count, nullptr);
+}
+
+void TVeEditStringList::PlaceInsertedLines(int index, int count, const std::uint32_t *handles)
+{
     std::memmove(static_cast<void *>(fList + index + count), fList + index,
                  std::size_t(fCount - index) * sizeof(std::uint32_t));
-    std::fill(fList + index, fList + index + count, kEmptyBase);
+    if (handles)
+        std::copy(handles, handles + count, fList + index);
+    else
+        std::fill(fList + index, fList + index + count, kEmptyBase);
     if (!fObjects.empty())
         fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
     if (!fRanges.Empty())
         fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
     fCount += count;
     LongestLinesInserted(index, count);
+    if (handles)
+        for (int k = index; k < index + count && fIndexOfLongestLine >= 0; ++k)
+            LongestLineMayBe(k);
     if (OnInserted)
         OnInserted(this, index, count);
 }
@@ -953,19 +964,7 @@ void TVeEditStringList::InsertLines(int index, std::span<const QStringView> text
         }
         throw;
     }
-    std::memmove(static_cast<void *>(fList + index + count), fList + index,
-                 std::size_t(fCount - index) * sizeof(std::uint32_t));
-    std::copy(handles.begin(), handles.end(), fList + index);
-    if (!fObjects.empty())
-        fObjects.insert(fObjects.begin() + index, std::size_t(count), nullptr);
-    if (!fRanges.Empty())
-        fRanges.Insert(std::size_t(index), std::size_t(count), kVeRangeUnscanned);
-    fCount += count;
-    LongestLinesInserted(index, count);
-    for (int k = index; k < index + count && fIndexOfLongestLine >= 0; ++k)
-        LongestLineMayBe(k);
-    if (OnInserted)
-        OnInserted(this, index, count);
+    PlaceInsertedLines(index, count, handles.data());
 }
 
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)

@@ -188,6 +188,9 @@ private:
     void RefuseWhileFrozen() const;
     // Measures the line (and expands it when asked); its width.
     int ExpandString(int index, QString *expanded);
+    // Puts count lines at index (the handles of their texts, or empty lines
+    // when null) once room is made, and tells of them.
+    void PlaceInsertedLines(int index, int count, const std::uint32_t *handles);
     // The longest line's upkeep as lines come, change and go.
     void LongestLineMayBe(int index);
     void LongestLinesInserted(int index, int count);

@@ -23,25 +23,6 @@ namespace paste_test {
 
 namespace {
 
-class Clipboard : public TVeEditClipboard
-{
-public:
-    bool HasText() const override { return !text.isEmpty(); }
-    QString GetText() const override { return text; }
-    bool GetBlock(QByteArray &data) const override
-    {
-        data = block;
-        return !block.isEmpty();
-    }
-    void SetText(const QString &value, const QByteArray &data) override
-    {
-        text = value;
-        block = data;
-    }
-    QString text;
-    QByteArray block;
-};
-
 // A line's range is the count of '{' so far less the count of '}': a
 // brace changes the range of every line below it.
 class Braces : public TWholeLineHighlighter
@@ -62,7 +43,7 @@ struct Editor {
     TVeNullEditView view;
     TVeEditCore edit;
     Braces highlighter;
-    Clipboard clipboard;
+    TVeMemoryClipboard clipboard;
 
     Editor(const QString &text, TVeEditorOptions options, int lazyLines = INT_MAX)
     {
