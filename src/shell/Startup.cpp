@@ -58,12 +58,6 @@ void KeepOnExit()
         KeepUnsavedTexts(form->DocumentWindows());
 }
 
-bool IsInside(const QString &path, const QString &folder)
-{
-    const QString clean = QDir::cleanPath(folder);
-    return path == clean || path.startsWith(clean + QLatin1Char('/'));
-}
-
 // The masks of the PHP highlighter's file filter ("PHP Files (...)|masks").
 QString PhpFilter()
 {
@@ -111,19 +105,6 @@ void WaitUntilShown(QWidget &form)
 }
 
 } // namespace
-
-QString ProgramFolder()
-{
-    const QString programDir = QDir::cleanPath(QCoreApplication::applicationDirPath());
-    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/vantora"));
-    if (QFileInfo(installed).isDir())
-        return installed + QLatin1Char('/');
-#if defined(VANTORA_BINARY_DIR) && defined(VANTORA_SOURCE_DIR)
-    if (IsInside(programDir, QStringLiteral(VANTORA_BINARY_DIR)))
-        return QDir::cleanPath(QStringLiteral(VANTORA_SOURCE_DIR)) + QLatin1Char('/');
-#endif
-    return installed + QLatin1Char('/');
-}
 
 int RunProgram(int &argc, char **argv)
 {
