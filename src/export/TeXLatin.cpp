@@ -127,6 +127,7 @@ constexpr TLatinSpecial kSpecials[] = {
     {0x024F, "\\BAR{0.15em}{y}"},
     {0x0259, "\\TURN{e}"},
     {0x0268, "\\BAR{0.2em}{i}"},
+    {0x1E9E, "\\SS"},
 };
 
 const TLatinSpecial *FindSpecial(char32_t letter)

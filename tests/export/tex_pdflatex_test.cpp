@@ -366,15 +366,15 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
     for (char16_t mark = 0x0300; mark <= 0x036F; ++mark)
         if (TeXSetsLatinMark(mark))
             cells << QStringLiteral("x") + QChar(mark) << QStringLiteral("\u01D6") + QChar(mark);
-    // The letters the issue of this export named, among them.
+    // Letters of real texts that once printed as the mark, among them.
     for (const char16_t *named : {u"\u1EBF", u"\u1EC7", u"\u0259", u"\u018F", u"\u0126", u"\u0127", u"\u1E80",
                                   u"\u1E83", u"\u1E84", u"\u01D6", u"\u01D8", u"\u01DA", u"\u01DC", u"\u01A0",
-                                  u"\u01A1", u"\u01AF", u"\u01B0"})
+                                  u"\u01A1", u"\u01AF", u"\u01B0", u"\u1E9E"})
         EXPECT_TRUE(cells.contains(QString::fromUtf16(named))) << QString::fromUtf16(named).toStdString();
     for (char32_t u = 0x1EA0; u <= 0x1EF9; ++u)
         EXPECT_TRUE(TeXPrintsLatinLetter(u)) << "Vietnamese U+" << std::hex << unsigned(u);
-    // 559 of the 654 letters of the two blocks, and the schwa: the README lists the others.
-    EXPECT_EQ(letters, 560);
+    // 560 of the 654 letters of the two blocks, and the schwa: the README lists the others.
+    EXPECT_EQ(letters, 561);
 
     constexpr int kRowColumns = 32;
     QStringList lines{QStringLiteral("<?php /*")};
