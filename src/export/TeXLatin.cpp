@@ -127,6 +127,7 @@ constexpr TLatinSpecial kSpecials[] = {
     {0x024F, "\\BAR{0.15em}{y}"},
     {0x0259, "\\TURN{e}"},
     {0x0268, "\\BAR{0.2em}{i}"},
+    {0x1E9E, "\\SS"},
 };
 
 const TLatinSpecial *FindSpecial(char32_t letter)
@@ -308,9 +309,12 @@ QString TeXLatinMacros()
     // built over a letter would read as two characters, a turned letter as
     // the letter). An upright glyph that cannot be seen begins and ends the
     // column, so that the text takes the letter's place, however the glyphs
-    // in it are turned, scaled or raised.
+    // in it are turned, scaled or raised. A letter that begins a row begins
+    // its paragraph first: the text and the glyph go on the letter's row,
+    // not on a row of their own above it.
     s += QStringLiteral("\\def\\INVX{\\pdfliteral direct{3 Tr}x\\pdfliteral direct{0 Tr}}") + crlf;
-    s += QStringLiteral("\\def\\AT#1#2{\\ifdefined\\pdfliteral\\pdfliteral page{/Span<</ActualText<FEFF#1>>>BDC}"
+    s += QStringLiteral("\\def\\AT#1#2{\\leavevmode\\ifdefined\\pdfliteral"
+                        "\\pdfliteral page{/Span<</ActualText<FEFF#1>>>BDC}"
                         "\\rlap{\\INVX}#2\\llap{\\INVX}\\pdfliteral page{EMC}\\else#2\\fi}") +
          crlf;
     s += QStringLiteral("\\def\\LA#1{\\csname LA#1\\endcsname}") + crlf;

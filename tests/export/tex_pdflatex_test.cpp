@@ -43,26 +43,28 @@ struct TBuild {
     QString Boxes; // the same with the box of each word ("-bbox")
 };
 
-// A word of the PDF and the left and right edges of its box, in points.
+// A word of the PDF and the edges of its box, in points.
 struct TWord {
     QString Text;
     double Left = 0;
     double Right = 0;
+    double Top = 0;
 };
 
 std::vector<TWord> Words(const QString &boxes)
 {
     std::vector<TWord> words;
     static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">"
+                       "([^<]*)</word>"));
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        QString text = m.captured(3);
+        QString text = m.captured(4);
         text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
             .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble()});
+        words.push_back({text, m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble()});
     }
     return words;
 }
@@ -342,8 +344,10 @@ TEST_F(TexPdfLatex, EveryCharacterOfTheFontsRangesCompilesInOneColumn)
 // Every Latin letter the exporter prints (of the Latin blocks, and the
 // schwa), each precomposed and as a letter followed by its combining marks,
 // and a letter with each mark that it has no precomposed form with: one
-// document, 32 to a row. Every row reads back as written (the letters are
-// compared composed, as Unicode makes them equal) and ends in the same column.
+// document, 32 to a row, in a comment and again as a page's plain text,
+// where a row begins with the letter itself. Every row reads back as written
+// (the letters are compared composed, as Unicode makes them equal), ends in
+// the same column and stands one row below the one before.
 TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
 {
     QStringList cells;
@@ -362,15 +366,15 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
     for (char16_t mark = 0x0300; mark <= 0x036F; ++mark)
         if (TeXSetsLatinMark(mark))
             cells << QStringLiteral("x") + QChar(mark) << QStringLiteral("\u01D6") + QChar(mark);
-    // The letters the issue of this export named, among them.
+    // Letters of real texts that once printed as the mark, among them.
     for (const char16_t *named : {u"\u1EBF", u"\u1EC7", u"\u0259", u"\u018F", u"\u0126", u"\u0127", u"\u1E80",
                                   u"\u1E83", u"\u1E84", u"\u01D6", u"\u01D8", u"\u01DA", u"\u01DC", u"\u01A0",
-                                  u"\u01A1", u"\u01AF", u"\u01B0"})
+                                  u"\u01A1", u"\u01AF", u"\u01B0", u"\u1E9E"})
         EXPECT_TRUE(cells.contains(QString::fromUtf16(named))) << QString::fromUtf16(named).toStdString();
     for (char32_t u = 0x1EA0; u <= 0x1EF9; ++u)
         EXPECT_TRUE(TeXPrintsLatinLetter(u)) << "Vietnamese U+" << std::hex << unsigned(u);
-    // 559 of the 654 letters of the two blocks, and the schwa: the README lists the others.
-    EXPECT_EQ(letters, 560);
+    // 560 of the 654 letters of the two blocks, and the schwa: the README lists the others.
+    EXPECT_EQ(letters, 561);
 
     constexpr int kRowColumns = 32;
     QStringList lines{QStringLiteral("<?php /*")};
@@ -378,11 +382,14 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
     for (qsizetype i = 0; i < cells.size(); i += kRowColumns) {
         QString row = cells.mid(i, kRowColumns).join(QString());
         const qsizetype missing = kRowColumns - std::min<qsizetype>(kRowColumns, cells.size() - i);
-        row += QString(missing, QLatin1Char('.')) + QStringLiteral("@@|");
+        // The end of a row a word of its own, its box as high as the font's
+        // whatever accents the letters before it carry.
+        row += QString(missing, QLatin1Char('.')) + QStringLiteral(" @@|");
         rows << row;
-        lines << row;
     }
-    lines << QStringLiteral("*/ ?>");
+    lines << rows << QStringLiteral("*/ ?>") << rows;
+    const qsizetype commentRows = rows.size();
+    rows << rows;
     ASSERT_TRUE(tex.ExportAll(lines));
     const TBuild build = Compile(tex);
     ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
@@ -393,12 +400,26 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
         EXPECT_TRUE(read.contains(composed)) << composed.toStdString();
     }
     std::vector<double> bars;
+    std::vector<double> tops;
     for (const TWord &word : Words(build.Boxes))
-        if (word.Text.endsWith(QStringLiteral("@@|")))
+        if (word.Text.endsWith(QStringLiteral("@@|"))) {
             bars.push_back(word.Right);
+            tops.push_back(word.Top);
+        }
     ASSERT_EQ(bars.size(), std::size_t(rows.size()));
     for (std::size_t i = 0; i < bars.size(); ++i)
         EXPECT_NEAR(bars[i], bars.front(), 0.3) << rows[qsizetype(i)].toStdString();
+    // Each row right below the one before (a new page starts higher up; the
+    // end of the comment is a row between): TeX moves a row with stacked
+    // accents a little further down, but leaves no row between two.
+    double pitch = 1e9;
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        if (tops[i] > tops[i - 1])
+            pitch = std::min(pitch, tops[i] - tops[i - 1]);
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        if (tops[i] > tops[i - 1] && qsizetype(i) != commentRows) {
+            EXPECT_LT(tops[i] - tops[i - 1], 1.5 * pitch) << rows[qsizetype(i)].toStdString();
+        }
     // No letter came out as the mark of a missing glyph.
     EXPECT_EQ(Visible(build.Text).count(QLatin1Char('?')), 2) << build.Text.toStdString();
 }
