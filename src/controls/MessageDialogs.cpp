@@ -79,12 +79,27 @@ private:
     QPointer<QAbstractButton> m_keep;
 };
 
+// A box comes above every window of the program: where one of them stays on
+// top (the window of a running transfer, which asks its questions through
+// here), the box stays on top too, or the window manager keeps it under that
+// one, out of sight.
+void KeepAboveTheProgramsWindows(QWidget &box)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows)
+        if (window != &box && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            return;
+        }
+}
+
 } // namespace
 
 void InstallMessageDialogs()
 {
     SetMessagePresenter([](TMessageKind kind, const QString &text, const QString &caption) {
         TMessageDialog box(QApplication::activeWindow(), CanLoseWork(kind));
+        KeepAboveTheProgramsWindows(box);
         box.setWindowTitle(caption);
         box.setText(text);
         switch (kind) {

@@ -504,11 +504,15 @@ TUploadResult StoreRemoteFile(TFtpClient &client, const std::string &name, const
     // Another change on the server since the document read or wrote the file
     // is overwritten only when the user says so. Where the server shows no
     // exact time, a change of the same size looks the same: the bytes tell
-    // (and without a digest to compare them with, the user).
+    // (and without a digest to compare them with, the user). So do they where
+    // one time is the server's MDTM answer and the other a listing's (it
+    // answered MDTM then and not now, or the other way round): the two cannot
+    // be compared.
     if (options.Expected && options.Expected->Known()) {
         const TRemoteStamp now = RemoteFileStamp(client, name);
-        bool changed = !now.SameAs(*options.Expected);
-        if (!changed && !now.Exact)
+        const bool comparable = now.Exact == options.Expected->Exact;
+        bool changed = comparable ? !now.SameAs(*options.Expected) : now.Size != options.Expected->Size;
+        if (!changed && !(now.Exact && options.Expected->Exact))
             changed = options.Expected->Digest.empty() || !SameRemoteBytes(client, name, options.Expected->Digest);
         if (changed && (!options.AllowChanged || !options.AllowChanged(name)))
             throw EFtpDeclined(

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -263,6 +264,7 @@ bool TFtpBrowserFrame::LoadSession(const QUuid &account)
         Log(QStringLiteral("EXCEPTION:> %1").arg(MissingAccountMessage(account)));
         return false;
     }
+    NoteAccount(account);
     ::LoadSession(m_worker->Client(), account, *AccountsIni, SettingsIni);
     const QString section = account.toString(QUuid::WithBraces).toUpper();
     for (const QString &key : {kAccountUser, kAccountPass}) {
@@ -605,10 +607,31 @@ bool TFtpBrowserFrame::IsValidRemoteName(const QString &name)
     return true;
 }
 
+namespace {
+
+// Each account as it was last seen ("Name" (host)), so that one deleted since
+// is named as the user knew it.
+QHash<QUuid, QString> &SeenAccounts()
+{
+    static QHash<QUuid, QString> seen;
+    return seen;
+}
+
+} // namespace
+
+void TFtpBrowserFrame::NoteAccount(const QUuid &account)
+{
+    const QString section = account.toString(QUuid::WithBraces).toUpper();
+    if (AccountsIni && AccountsIni->SectionExists(section))
+        SeenAccounts()[account] = QStringLiteral("\"%1\" (%2)")
+                                      .arg(AccountsIni->ReadString(section, kAccountName, QStringLiteral("Untitled")),
+                                           AccountsIni->ReadString(section, kAccountHost, QString()));
+}
+
 QString TFtpBrowserFrame::MissingAccountMessage(const QUuid &account)
 {
     return QStringLiteral("The FTP account %1 no longer exists (it was deleted in Tools > FTP Accounts).")
-        .arg(account.toString(QUuid::WithBraces).toUpper());
+        .arg(SeenAccounts().value(account, account.toString(QUuid::WithBraces).toUpper()));
 }
 
 void TFtpBrowserFrame::RemoteFileChanged(const QUuid &account, const QString &remotePath)

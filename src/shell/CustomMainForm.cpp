@@ -692,6 +692,16 @@ void TCustomMainForm::SetKioskMode(bool value)
             if (!value)
                 form->DoEditorChange();
         }
+    // The documents lie hidden under the view: keys typed there (Space and
+    // BackSpace, as in a browser) do not reach them. A document window
+    // disabled so cannot become the active one: one opened behind the view
+    // shows on top with its tab chosen, and becomes the active one, which
+    // takes the keys and the commands, once the view has ended.
+    if (QWidget *documents = centralWidget())
+        documents->setEnabled(!value);
+    if (!value)
+        if (TEditorForm *shown = m_fileTabs->FormAt(m_fileTabs->currentIndex()); shown && shown != GetActiveFrame())
+            m_fileTabs->ActivateForm(shown);
     if (value)
         m_kioskWindowStates = windowState();
     ToolBar->setVisible(!value);

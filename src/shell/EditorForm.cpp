@@ -1176,6 +1176,13 @@ QString TEditorForm::GetHighlighterName() const
 
 void TEditorForm::UpdateStatusPanel(int index, const QString &text)
 {
+    // The status bar speaks of the active document: a document behind it
+    // (saved by the timer, changed by a replace, set free after a view) says
+    // nothing there, and says all once it becomes the active one.
+    const QMdiArea *area = m_host.MdiArea();
+    const QMdiSubWindow *current = area ? area->currentSubWindow() : nullptr;
+    if (current && current->widget() != this)
+        return;
     m_host.UpdateStatusPanel(index, text);
 }
 

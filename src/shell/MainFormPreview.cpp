@@ -175,9 +175,6 @@ void TCustomMainForm::ExecInternalPreview()
         BrowserFrame->Navigate(address, frame->GetPostData(), true);
     else
         BrowserFrame->Navigate(WithRequestParameters(address, frame->RequestParameters));
-    // The documents lie hidden under the preview: keys typed now (Space and
-    // BackSpace, as in a browser) must not reach them.
-    centralWidget()->setEnabled(false);
     if (QWidget *browser = BrowserFrame->Browser())
         browser->setFocus(Qt::OtherFocusReason);
     else
@@ -213,7 +210,6 @@ void TCustomMainForm::BrowserFrameCloseButtonClick()
         PreviewTemporaryFile.clear();
     }
     SetKioskMode(false);
-    centralWidget()->setEnabled(true);
     if (TEditorForm *frame = GetActiveFrame())
         frame->Editor->setFocus(Qt::OtherFocusReason);
 }

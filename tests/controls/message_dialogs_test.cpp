@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -220,6 +222,38 @@ TEST_F(MessageDialogs, ASaveDialogAsksThroughTheGuardedQuestionBeforeReplacingAF
     const QString fresh = dir.filePath(QStringLiteral("new.php"));
     EXPECT_EQ(run(fresh, {}, asked), fresh);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// A question asked while a window of the program stays on top (a transfer's
+// progress window asks whether to overwrite a changed file) comes above it:
+// it stays on top too, or the window manager keeps it out of sight under
+// that window. With no such window it is a box like any other.
+TEST_F(MessageDialogs, AQuestionComesAboveAWindowOfTheProgramThatStaysOnTop)
+{
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop ? "a window stays on top" : "none stays on top");
+        QDialog transfer;
+        transfer.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint |
+                                (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+        transfer.setWindowModality(Qt::ApplicationModal);
+        transfer.show();
+        bool seen = false;
+        bool boxOnTop = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || seen)
+                return;
+            seen = true;
+            boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        timer.start();
+        EXPECT_EQ(QuestionDefaultNo(QStringLiteral("Overwrite it?")), mrNo);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(boxOnTop, onTop);
+    }
 }
 
 } // namespace message_dialogs_test

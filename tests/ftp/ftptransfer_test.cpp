@@ -461,6 +461,59 @@ TEST_F(FtpTransferTest, WithoutExactTimesASameSizeChangeIsFoundByItsBytes)
     }
 }
 
+// A server that gave an exact time when the file was read and none when it
+// is written (or the other way round) shows two times that cannot be
+// compared: the bytes tell. The same bytes are written over without a
+// question; another text of the same size is asked about.
+TEST_F(FtpTransferTest, WhereTheServerTellsTheTimeOnlySometimesTheBytesTell)
+{
+    const struct {
+        const char *Name;
+        std::vector<std::string> Read, Written;
+    } servers[] = {
+        {"MDTM answered, then not", {}, {"--no-mdtm"}},
+        {"MDTM not answered, then answered", {"--no-mdtm"}, {}},
+    };
+    for (const auto &server : servers) {
+        SCOPED_TRACE(server.Name);
+        Serve(server.Read);
+        Write(QStringLiteral("page.php"), kOld);
+        QByteArray data;
+        TRemoteStamp stamp;
+        DownloadRemoteFile(client, kPage, data, &stamp);
+        Serve(server.Written);
+
+        std::vector<std::string> asked;
+        TUploadOptions options;
+        options.Expected = &stamp;
+        options.AllowChanged = [&](const std::string &name) {
+            asked.push_back(name);
+            return false;
+        };
+        // Someone else writes as many bytes, and the file keeps its time.
+        struct stat before {
+        };
+        const QByteArray path = QFile::encodeName(ServedPath(QStringLiteral("page.php")));
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QByteArray theirs = kOld;
+        theirs[1000] = 't';
+        Write(QStringLiteral("page.php"), theirs);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        EXPECT_THROW(UploadRemoteFile(client, kPage, kNew, options), EFtpDeclined);
+        EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), theirs);
+
+        // The file as it was read: written over, nothing asked.
+        asked.clear();
+        Write(QStringLiteral("page.php"), kOld);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        UploadRemoteFile(client, kPage, kNew, options);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+    }
+}
+
 TEST_F(FtpTransferTest, WhereNoNewFileIsAllowedTheDirectWriteIsAskedFirst)
 {
     Serve({"--no-new-files"});

@@ -412,6 +412,8 @@ TEST_F(FtpExplorerTest, TheAccountListFollowsTheStore)
     messages.clear();
     emit explorer->AccountBox->activated(index);
     EXPECT_EQ(messages, QStringList{TFtpBrowserFrame::MissingAccountMessage(added)});
+    // Named as the list showed it, not by its inner number.
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("\"Added since\" (127.0.0.1)"))) << messages.value(0).toStdString();
     EXPECT_EQ(explorer->AccountBox->findData(added), -1);
     EXPECT_TRUE(explorer->ActiveSession().isNull());
     EXPECT_FALSE(explorer->acConnectFTP->isEnabled());

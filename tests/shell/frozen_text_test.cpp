@@ -12,6 +12,7 @@
 #include "editor/CustomVeEdit.h"
 #include "platform/ShiftState.h"
 #include "print/PrintPreviewForm.h"
+#include "shell/MdiTabControl.h"
 #include "text/VeEditSearch.h"
 #include "text/VeEditStringList.h"
 #include "tools/CharmapForm.h"
@@ -193,54 +194,71 @@ TEST_F(FrozenText, NoWayInChangesATextWhileAFullWindowViewShows)
     }
 }
 
-// A second start hands over files while the preview shows: a file not open
-// yet opens behind the view, frozen with the others; an edited file that is
-// open already is not reloaded and nothing is asked; neither is a file
+// A second start hands over files while a full-window view shows: a file not
+// open yet opens behind the view, frozen with the others; an edited file that
+// is open already is not reloaded and nothing is asked; neither is a file
 // changed by another program when the window becomes active. Once the view
-// has ended both texts take changes again.
+// has ended the file opened behind it is the active document, as its tab
+// says: it takes the keys, and a click on another tab goes to that one. Both
+// texts take changes again.
 TEST_F(FrozenText, FilesHandedOverDuringAViewOpenBehindItAndAskNothing)
 {
-    const QString edited = WriteFile(QStringLiteral("edited.php"), "<?php\n");
-    const QString handed = WriteFile(QStringLiteral("handed.php"), "<?php // handed\n");
-    CreateForm();
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    TEditorForm *document = Form->LoadFile(edited);
-    ASSERT_NE(document, nullptr);
-    Type(document, QStringLiteral("edit "));
-    const QString before = document->Editor->Text();
-    Form->acPrintPreview->trigger();
-    ASSERT_TRUE(Form->KioskMode());
+    const struct {
+        const char *Name;
+        std::function<void(TCustomMainForm &)> Begin;
+    } views[] = {
+        {"Print Preview", [](TCustomMainForm &main) { main.acPrintPreview->trigger(); }},
+        {"the browser's full-window mode", [](TCustomMainForm &main) { main.SetKioskMode(true); }},
+    };
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.Name);
+        const QString edited = WriteFile(QStringLiteral("edited.php"), "<?php\n");
+        const QString handed = WriteFile(QStringLiteral("handed.php"), "<?php // handed\n");
+        CreateForm();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        TEditorForm *document = Form->LoadFile(edited);
+        ASSERT_NE(document, nullptr);
+        Type(document, QStringLiteral("edit "));
+        const QString before = document->Editor->Text();
+        view.Begin(*Form);
+        ASSERT_TRUE(Form->KioskMode());
 
-    Answers = {mrYes, mrYes, mrYes}; // what a question would get
-    Form->HandOverFiles({edited, handed});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->HandOverPending(); }, kPatienceMs));
-    {
-        QFile file(edited);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?php // theirs\n");
-        file.close();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
-    Form->ApplicationActivate();
+        Answers = {mrYes, mrYes, mrYes}; // what a question would get
+        Form->HandOverFiles({edited, handed});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->HandOverPending(); }, kPatienceMs));
+        {
+            QFile file(edited);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<?php // theirs\n");
+            file.close();
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        }
+        Form->ApplicationActivate();
 
-    EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
-    EXPECT_TRUE(Form->KioskMode());
-    EXPECT_NE(TPrintPreviewForm::Current(), nullptr);
-    EXPECT_EQ(document->Editor->Text(), before);
-    ASSERT_EQ(Form->DocumentWindows().size(), 2);
-    TEditorForm *opened = Form->DocumentWindows().value(0) == document ? Form->DocumentWindows().value(1)
-                                                                       : Form->DocumentWindows().value(0);
-    EXPECT_EQ(opened->LocalFile(), handed);
-    const QString openedText = opened->Editor->Text();
-    opened->Editor->SetSelTextExternal(QStringLiteral("x"));
-    EXPECT_EQ(opened->Editor->Text(), openedText) << "frozen behind the view";
+        EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+        EXPECT_TRUE(Form->KioskMode());
+        EXPECT_EQ(document->Editor->Text(), before);
+        ASSERT_EQ(Form->DocumentWindows().size(), 2);
+        TEditorForm *opened = Form->DocumentWindows().value(0) == document ? Form->DocumentWindows().value(1)
+                                                                           : Form->DocumentWindows().value(0);
+        EXPECT_EQ(opened->LocalFile(), handed);
+        const QString openedText = opened->Editor->Text();
+        opened->Editor->SetSelTextExternal(QStringLiteral("x"));
+        EXPECT_EQ(opened->Editor->Text(), openedText) << "frozen behind the view";
 
-    Form->EndFullWindowView();
-    for (TEditorForm *form : {document, opened}) {
-        const QString text = form->Editor->Text();
-        form->Editor->SetSelTextExternal(QStringLiteral("x"));
-        EXPECT_NE(form->Editor->Text(), text);
+        Form->EndFullWindowView();
+        TMdiTabControl *tabs = Form->FileTabs();
+        EXPECT_EQ(tabs->FormAt(tabs->currentIndex()), opened);
+        EXPECT_EQ(Form->GetActiveFrame(), opened) << "the document whose tab is chosen takes the keys";
+        tabs->setCurrentIndex(tabs->IndexOfForm(document));
+        EXPECT_EQ(Form->GetActiveFrame(), document) << "a click on the other tab goes to it";
+        for (TEditorForm *form : {document, opened}) {
+            const QString text = form->Editor->Text();
+            form->Editor->SetSelTextExternal(QStringLiteral("x"));
+            EXPECT_NE(form->Editor->Text(), text);
+        }
+        DestroyForm();
     }
 }
 

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
@@ -858,6 +860,59 @@ TEST_F(MainFormTest, ADocumentsStatusMessageGoesWhenItIsNoLongerActive)
     QApplication::processEvents();
     EXPECT_EQ(m_form->DocumentWindows().size(), 2);
     EXPECT_EQ(m_form->StatusBar->PanelText(6), QString());
+}
+
+// The position and "Modified" panels speak of the active document, whatever
+// happens to a document behind it: its timed save, an edit made there, its
+// caret moved, the end of a full-window view that set all documents free.
+TEST_F(MainFormTest, TheStatusBarSpeaksOfTheActiveDocumentWhateverChangesOneBehindIt)
+{
+    const struct {
+        const char *Name;
+        bool BehindEdited; // the document behind holds unsaved text first
+        std::function<void(TCustomMainForm &, TEditorForm *behind)> Happen;
+    } ways[] = {
+        {"its timed save", true,
+         [](TCustomMainForm &, TEditorForm *behind) { EXPECT_EQ(behind->SaveUnasked(), QString()); }},
+        {"an edit made there", false,
+         [](TCustomMainForm &, TEditorForm *behind) { behind->Editor->SetSelTextExternal(QStringLiteral("x")); }},
+        {"its caret moved", false,
+         [](TCustomMainForm &, TEditorForm *behind) { behind->Editor->SetCaretXY(BufferCoord(3, 1)); }},
+        {"the end of a full-window view", false,
+         [](TCustomMainForm &main, TEditorForm *) {
+             main.SetKioskMode(true);
+             main.SetKioskMode(false);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.Name);
+        CreateForm();
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        TEditorForm *active = m_form->LoadFile(WriteFile(QStringLiteral("active.php"), "<?php\n\necho 1;\n"));
+        TEditorForm *behind = m_form->LoadFile(WriteFile(QStringLiteral("behind.php"), "<?php\n"));
+        ASSERT_TRUE(active && behind);
+        if (way.BehindEdited)
+            behind->Editor->CommandProcessor(ecChar, u'b');
+        m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(active->parentWidget()));
+        ASSERT_EQ(m_form->GetActiveFrame(), active);
+        active->Editor->SetCaretXY(BufferCoord(1, 3));
+        active->Editor->CommandProcessor(ecChar, u'a');
+        const QString position = m_form->StatusBar->PanelText(0);
+        ASSERT_EQ(position, QStringLiteral("     3:  2"));
+        ASSERT_EQ(m_form->StatusBar->PanelText(4), QStringLiteral("Modified"));
+
+        way.Happen(*m_form, behind);
+        EXPECT_EQ(m_form->GetActiveFrame(), active);
+        EXPECT_EQ(m_form->StatusBar->PanelText(4), QStringLiteral("Modified"));
+        EXPECT_EQ(m_form->StatusBar->PanelText(0), position);
+
+        // The one behind says its own once it is the active one.
+        m_form->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(behind->parentWidget()));
+        EXPECT_EQ(m_form->StatusBar->PanelText(4),
+                  behind->Editor->Modified() ? QStringLiteral("Modified") : QString());
+        DestroyForm();
+    }
 }
 
 TEST_F(MainFormTest, StatusBarClicksOpenTheMenusOfTheirPanels)
