@@ -3,7 +3,9 @@
 //
 // What should happen soon is waited for on its condition, up to kPatience: a
 // test that passes never waits it out, so the cap costs nothing on a quiet
-// machine, and it leaves room for one where starting a program takes seconds.
+// machine, and it leaves room for one where starting a program takes seconds:
+// three minutes, as two suites beside other work (a load of 100 on 8 cores)
+// took a minute for a crash report's symbols and for xdg-mime's answer.
 // Where a duration is the point of a test, it is compared with one measured in
 // the same run (PhpCgiStartTime) or with the time the fault would take (a
 // script that sleeps for minutes), never with a fixed figure.
@@ -17,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-inline constexpr std::chrono::milliseconds kPatience{60000};
+inline constexpr std::chrono::milliseconds kPatience{180000};
 inline constexpr int kPatienceMs = int(kPatience.count());
 
 // How long the PHP CGI interpreter takes now to start and run an empty script,

@@ -446,7 +446,7 @@ TEST_F(HttpServerTest, ScriptPastTheTimeOutLeavesNoProcessBehind)
     // slow machine the next, longer one is tried.
     QList<QByteArray> pids;
     THttpReply reply;
-    for (int timeOut : {1500, 5000, 15000}) {
+    for (int timeOut : {1500, 5000, 15000, 60000}) {
         QFile::remove(s_dir->filePath("pids.txt"));
         s_module->CgiRunner().SetTimeOut(timeOut);
         const auto started = std::chrono::steady_clock::now();
@@ -478,7 +478,7 @@ TEST_F(HttpServerTest, TimeOutAfterThePageBeganBreaksItOff)
     THttpReply reply;
     bool began = false;
     // The time-out must leave the page time to begin; on a slow machine the next, longer one is tried.
-    for (int timeOut : {1500, 5000, 15000}) {
+    for (int timeOut : {1500, 5000, 15000, 60000}) {
         {
             std::lock_guard lock(s_logLock);
             s_log->clear();
