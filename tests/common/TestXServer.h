@@ -40,7 +40,11 @@ inline QString StartTestXServer(QProcess &server, const QString &xvfb)
         }
         server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                            // No auto-repeat: on a loaded machine xdotool may be
+                            // paused between a key's press and its release, and
+                            // the server would type the key again meanwhile.
+                            QStringLiteral("-r")});
         const QDeadlineTimer deadline(kPatience);
         while (!server.canReadLine() && server.state() != QProcess::NotRunning && !deadline.hasExpired())
             server.waitForReadyRead(100);
