@@ -2,6 +2,13 @@
 
 set(VANTORA_WARNINGS -Wall -Wextra)
 
+# The tests' own code is compiled with less optimisation than the libraries it
+# drives, which keep the build type's: it mostly calls into them, and at -O2 a
+# test program took a third more processor time to compile than at -O1.
+# Benchmarks keep the build type's optimisation, as what they measure is
+# compiled into them.
+set(VANTORA_TEST_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
 # lld links the many test and benchmark programs several times faster than the
 # default linker; it is used wherever it is installed.
 include(CheckLinkerFlag)
@@ -127,16 +134,18 @@ option(VANTORA_PCH "Precompile the common headers" ON)
 # off only for libraries that compile more of them.
 set(VANTORA_PCH_MIN_SOURCES 6)
 
-# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...)
+# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...
+#                    [OPTIONS <options>...])
 # Lets <target> use the precompiled header of <owner>, a target made on first
 # use that only compiles the header, so that one header serves every target of
 # a kind instead of one per folder. The owner takes its definitions from the
 # LINK targets only (the Qt core and the test or benchmark library, which every
 # user links as well: a definition the header was built with must be present,
 # with the same value, where it is used) and the include folders of the
-# INCLUDE_FROM targets without their definitions.
+# INCLUDE_FROM targets without their definitions. OPTIONS are compile options
+# the header is built with, which every user has as well.
 function(vantora_shared_pch target owner)
-  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS;OPTIONS" ${ARGN})
   if(NOT VANTORA_PCH)
     return()
   endif()
@@ -147,7 +156,7 @@ function(vantora_shared_pch target owner)
     endif()
     add_library(${owner} OBJECT ${source})
     set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
-    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS})
+    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS} ${ARG_OPTIONS})
     target_link_libraries(${owner} PRIVATE ${ARG_LINK})
     foreach(other IN LISTS ARG_INCLUDE_FROM)
       target_include_directories(${owner} SYSTEM PRIVATE $<TARGET_PROPERTY:${other},INTERFACE_INCLUDE_DIRECTORIES>)
@@ -175,7 +184,7 @@ endfunction()
 # windows one with the widget basics as well. The mocking library's header, the
 # heaviest, is not in it: a test that mocks includes it itself.
 function(vantora_test_precompile target area)
-  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h>)
+  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h> ${VANTORA_TEST_OPTIONS})
 endfunction()
 
 # The same for the benchmark programs, with the benchmark library's header.
@@ -183,13 +192,14 @@ function(vantora_bench_precompile target area)
   vantora_program_precompile(${target} ${area} bench benchmark::benchmark <benchmark/benchmark.h>)
 endfunction()
 
+# vantora_program_precompile(<target> <area> <kind> <library> <header> [<options>...])
 function(vantora_program_precompile target area kind library header)
   set(headers ${header} <memory> <string> <vector> <QByteArray> <QString> <QStringList>)
   if(area IN_LIST VANTORA_WIDGET_AREAS)
     vantora_shared_pch(${target} vantora_widget_${kind}_pch LINK Qt6::Core ${library} INCLUDE_FROM Qt6::Gui Qt6::Widgets
-                       HEADERS ${headers} <QApplication> <QWidget>)
+                       HEADERS ${headers} <QApplication> <QWidget> OPTIONS ${ARGN})
   else()
-    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers} OPTIONS ${ARGN})
   endif()
 endfunction()
 
@@ -306,7 +316,7 @@ function(vantora_area_tests area)
   endif()
   foreach(target IN LISTS targets)
     vantora_moc_when_needed(${target})
-    target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
+    target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS} ${VANTORA_TEST_OPTIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     # Relative to the programs' folder, which is this one (common/TestPaths.h
     # resolves them): a path of the clone would make every object differ
