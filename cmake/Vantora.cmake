@@ -58,12 +58,13 @@ function(vantora_moc_when_needed target)
 endfunction()
 
 # Unity builds: a library's sources are compiled eight to a unit, which saves
-# most of the time spent in the headers they share. It is for whole builds
-# (scripts/test.sh turns it on); left off, an edit recompiles one source only.
-# The areas listed keep one unit per source: their sources have local names in
-# common, or a file-wide using-directive.
+# most of the time spent in the headers they share and in loading the
+# precompiled header. It is for whole builds (scripts/test.sh turns it on);
+# left off, an edit recompiles one source only. A name local to a source (in
+# its unnamed namespace, or static) is then seen by the sources after it in
+# its unit: such names differ from one source of an area to the next, so that
+# none is redefined nor taken for another's overload.
 option(VANTORA_UNITY "Compile the libraries' sources in batches" OFF)
-set(VANTORA_SEPARATE_AREAS editcore export ftp highlight http settings text)
 # Sources compiled on their own in any case: a class of the library with a
 # member of a file-local type is only allowed in the main file of a unit.
 set(VANTORA_SEPARATE_SOURCES platform/IniFile.cpp)
@@ -95,7 +96,7 @@ function(vantora_area_library area)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
   vantora_moc_when_needed(vantora_${area})
-  if(VANTORA_UNITY AND NOT area IN_LIST VANTORA_SEPARATE_AREAS)
+  if(VANTORA_UNITY)
     set_target_properties(vantora_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(source IN LISTS VANTORA_SEPARATE_SOURCES)
       if(source MATCHES "^${area}/")
