@@ -26,9 +26,16 @@ if(VANTORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VANTORA_FUZZ needs clang (configure with CXX=clang++)")
   endif()
-  # Everything is instrumented for coverage; only the fuzz targets link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The libraries and the fuzz targets are instrumented for the fuzzer's
+# coverage (only the fuzz targets link its main); the tests, which only run
+# them, are not, which saves a good part of their compile time.
+set(VANTORA_COVERAGE_OPTIONS)
+if(VANTORA_FUZZ)
+  set(VANTORA_COVERAGE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
 
 # vantora_moc_when_needed(<target>)
@@ -86,7 +93,7 @@ function(vantora_area_library area)
   file(MAKE_DIRECTORY ${shim})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${shim}/${area} SYMBOLIC)
   target_include_directories(vantora_${area} PUBLIC ${shim})
-  target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS})
+  target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS} ${VANTORA_COVERAGE_OPTIONS})
   set(qt_targets)
   foreach(component IN LISTS ARG_QT)
     list(APPEND qt_targets Qt6::${component})
@@ -175,9 +182,10 @@ function(vantora_precompile target components)
               <QStringList> <QStringView>)
   if("Widgets" IN_LIST components)
     list(APPEND headers <QPainter> <QWidget>)
-    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers}
+                       OPTIONS ${VANTORA_COVERAGE_OPTIONS})
   else()
-    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers} OPTIONS ${VANTORA_COVERAGE_OPTIONS})
   endif()
 endfunction()
 
