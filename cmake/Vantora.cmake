@@ -228,7 +228,7 @@ endfunction()
 # folder's support/*.cpp and the SUPPORT sources are compiled once and linked
 # into each program. Left alone, each file is a program of its own, so that an
 # edit rebuilds one. In the batched build (VANTORA_UNITY) the files of an area
-# are one program, <area>_tests, compiled a few to a unit: most of a test
+# are one program, <area>_tests, compiled eight to a unit: most of a test
 # file's compile time is spent on the headers every file includes, and CI
 # builds them all. Each entry then runs the program on its file's tests only
 # (each file keeps its names in a namespace named after it), and one more
@@ -298,7 +298,7 @@ function(vantora_area_tests area)
   if(batched)
     set(program ${area}_tests)
     add_executable(${program} ${batched})
-    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A fixture in a file's unnamed namespace is no risk here, though its file
     # is included in a unit: that file is never included anywhere else.
     target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
