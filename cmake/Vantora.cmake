@@ -223,6 +223,21 @@ function(vantora_own_home)
   endif()
 endfunction()
 
+# vantora_shell_test_app() makes vantora_shell_test_app, the object that runs
+# a test program inside the program's own application object
+# (tests/common/ShellTestApp.cpp), compiled once for all the areas whose tests
+# drive the main window: link it into each of their programs (DEPS).
+function(vantora_shell_test_app)
+  if(NOT TARGET vantora_shell_test_app)
+    add_library(vantora_shell_test_app OBJECT ${PROJECT_SOURCE_DIR}/tests/common/ShellTestApp.cpp)
+    vantora_moc_when_needed(vantora_shell_test_app)
+    target_compile_options(vantora_shell_test_app PRIVATE ${VANTORA_WARNINGS} ${VANTORA_TEST_OPTIONS})
+    target_include_directories(vantora_shell_test_app PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(vantora_shell_test_app PRIVATE vantora_shell GTest::gtest)
+    vantora_test_precompile(vantora_shell_test_app shell)
+  endif()
+endfunction()
+
 # vantora_area_tests(<area> [EACH_CASE <files>...] [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
 # Every *_test.cpp in the folder is one CTest entry named <area>_<file>; the
 # folder's support/*.cpp and the SUPPORT sources are compiled once and linked
