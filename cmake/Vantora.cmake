@@ -2,6 +2,13 @@
 
 set(VANTORA_WARNINGS -Wall -Wextra)
 
+# The tests' own code is compiled with less optimisation than the libraries it
+# drives, which keep the build type's: it mostly calls into them, and at -O2 a
+# test program took a third more processor time to compile than at -O1.
+# Benchmarks keep the build type's optimisation, as what they measure is
+# compiled into them.
+set(VANTORA_TEST_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
 # lld links the many test and benchmark programs several times faster than the
 # default linker; it is used wherever it is installed.
 include(CheckLinkerFlag)
@@ -19,9 +26,16 @@ if(VANTORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VANTORA_FUZZ needs clang (configure with CXX=clang++)")
   endif()
-  # Everything is instrumented for coverage; only the fuzz targets link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The libraries and the fuzz targets are instrumented for the fuzzer's
+# coverage (only the fuzz targets link its main); the tests, which only run
+# them, are not, which saves a good part of their compile time.
+set(VANTORA_COVERAGE_OPTIONS)
+if(VANTORA_FUZZ)
+  set(VANTORA_COVERAGE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
 
 # vantora_moc_when_needed(<target>)
@@ -51,12 +65,13 @@ function(vantora_moc_when_needed target)
 endfunction()
 
 # Unity builds: a library's sources are compiled eight to a unit, which saves
-# most of the time spent in the headers they share. It is for whole builds
-# (scripts/test.sh turns it on); left off, an edit recompiles one source only.
-# The areas listed keep one unit per source: their sources have local names in
-# common, or a file-wide using-directive.
+# most of the time spent in the headers they share and in loading the
+# precompiled header. It is for whole builds (scripts/test.sh turns it on);
+# left off, an edit recompiles one source only. A name local to a source (in
+# its unnamed namespace, or static) is then seen by the sources after it in
+# its unit: such names differ from one source of an area to the next, so that
+# none is redefined nor taken for another's overload.
 option(VANTORA_UNITY "Compile the libraries' sources in batches" OFF)
-set(VANTORA_SEPARATE_AREAS editcore export ftp highlight http settings text)
 # Sources compiled on their own in any case: a class of the library with a
 # member of a file-local type is only allowed in the main file of a unit.
 set(VANTORA_SEPARATE_SOURCES platform/IniFile.cpp)
@@ -78,7 +93,7 @@ function(vantora_area_library area)
   file(MAKE_DIRECTORY ${shim})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${shim}/${area} SYMBOLIC)
   target_include_directories(vantora_${area} PUBLIC ${shim})
-  target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS})
+  target_compile_options(vantora_${area} PRIVATE ${VANTORA_WARNINGS} ${VANTORA_COVERAGE_OPTIONS})
   set(qt_targets)
   foreach(component IN LISTS ARG_QT)
     list(APPEND qt_targets Qt6::${component})
@@ -88,7 +103,7 @@ function(vantora_area_library area)
     target_link_libraries(vantora_${area} PRIVATE ${ARG_CREATES})
   endif()
   vantora_moc_when_needed(vantora_${area})
-  if(VANTORA_UNITY AND NOT area IN_LIST VANTORA_SEPARATE_AREAS)
+  if(VANTORA_UNITY)
     set_target_properties(vantora_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(source IN LISTS VANTORA_SEPARATE_SOURCES)
       if(source MATCHES "^${area}/")
@@ -127,16 +142,18 @@ option(VANTORA_PCH "Precompile the common headers" ON)
 # off only for libraries that compile more of them.
 set(VANTORA_PCH_MIN_SOURCES 6)
 
-# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...)
+# vantora_shared_pch(<target> <owner> LINK <targets>... INCLUDE_FROM <targets>... HEADERS <headers>...
+#                    [OPTIONS <options>...])
 # Lets <target> use the precompiled header of <owner>, a target made on first
 # use that only compiles the header, so that one header serves every target of
 # a kind instead of one per folder. The owner takes its definitions from the
 # LINK targets only (the Qt core and the test or benchmark library, which every
 # user links as well: a definition the header was built with must be present,
 # with the same value, where it is used) and the include folders of the
-# INCLUDE_FROM targets without their definitions.
+# INCLUDE_FROM targets without their definitions. OPTIONS are compile options
+# the header is built with, which every user has as well.
 function(vantora_shared_pch target owner)
-  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;INCLUDE_FROM;HEADERS;OPTIONS" ${ARGN})
   if(NOT VANTORA_PCH)
     return()
   endif()
@@ -147,7 +164,7 @@ function(vantora_shared_pch target owner)
     endif()
     add_library(${owner} OBJECT ${source})
     set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
-    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS})
+    target_compile_options(${owner} PRIVATE ${VANTORA_WARNINGS} ${ARG_OPTIONS})
     target_link_libraries(${owner} PRIVATE ${ARG_LINK})
     foreach(other IN LISTS ARG_INCLUDE_FROM)
       target_include_directories(${owner} SYSTEM PRIVATE $<TARGET_PROPERTY:${other},INTERFACE_INCLUDE_DIRECTORIES>)
@@ -165,9 +182,10 @@ function(vantora_precompile target components)
               <QStringList> <QStringView>)
   if("Widgets" IN_LIST components)
     list(APPEND headers <QPainter> <QWidget>)
-    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_widgets_pch LINK Qt6::Core INCLUDE_FROM Qt6::Gui Qt6::Widgets HEADERS ${headers}
+                       OPTIONS ${VANTORA_COVERAGE_OPTIONS})
   else()
-    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_core_pch LINK Qt6::Core HEADERS ${headers} OPTIONS ${VANTORA_COVERAGE_OPTIONS})
   endif()
 endfunction()
 
@@ -175,7 +193,7 @@ endfunction()
 # windows one with the widget basics as well. The mocking library's header, the
 # heaviest, is not in it: a test that mocks includes it itself.
 function(vantora_test_precompile target area)
-  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h>)
+  vantora_program_precompile(${target} ${area} test GTest::gtest <gtest/gtest.h> ${VANTORA_TEST_OPTIONS})
 endfunction()
 
 # The same for the benchmark programs, with the benchmark library's header.
@@ -183,13 +201,14 @@ function(vantora_bench_precompile target area)
   vantora_program_precompile(${target} ${area} bench benchmark::benchmark <benchmark/benchmark.h>)
 endfunction()
 
+# vantora_program_precompile(<target> <area> <kind> <library> <header> [<options>...])
 function(vantora_program_precompile target area kind library header)
   set(headers ${header} <memory> <string> <vector> <QByteArray> <QString> <QStringList>)
   if(area IN_LIST VANTORA_WIDGET_AREAS)
     vantora_shared_pch(${target} vantora_widget_${kind}_pch LINK Qt6::Core ${library} INCLUDE_FROM Qt6::Gui Qt6::Widgets
-                       HEADERS ${headers} <QApplication> <QWidget>)
+                       HEADERS ${headers} <QApplication> <QWidget> OPTIONS ${ARGN})
   else()
-    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers})
+    vantora_shared_pch(${target} vantora_${kind}_pch LINK Qt6::Core ${library} HEADERS ${headers} OPTIONS ${ARGN})
   endif()
 endfunction()
 
@@ -204,12 +223,27 @@ function(vantora_own_home)
   endif()
 endfunction()
 
+# vantora_shell_test_app() makes vantora_shell_test_app, the object that runs
+# a test program inside the program's own application object
+# (tests/common/ShellTestApp.cpp), compiled once for all the areas whose tests
+# drive the main window: link it into each of their programs (DEPS).
+function(vantora_shell_test_app)
+  if(NOT TARGET vantora_shell_test_app)
+    add_library(vantora_shell_test_app OBJECT ${PROJECT_SOURCE_DIR}/tests/common/ShellTestApp.cpp)
+    vantora_moc_when_needed(vantora_shell_test_app)
+    target_compile_options(vantora_shell_test_app PRIVATE ${VANTORA_WARNINGS} ${VANTORA_TEST_OPTIONS})
+    target_include_directories(vantora_shell_test_app PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(vantora_shell_test_app PRIVATE vantora_shell GTest::gtest)
+    vantora_test_precompile(vantora_shell_test_app shell)
+  endif()
+endfunction()
+
 # vantora_area_tests(<area> [EACH_CASE <files>...] [DEPS <targets>...] [ENV <VAR=value>...] [SUPPORT <sources>...])
 # Every *_test.cpp in the folder is one CTest entry named <area>_<file>; the
 # folder's support/*.cpp and the SUPPORT sources are compiled once and linked
 # into each program. Left alone, each file is a program of its own, so that an
 # edit rebuilds one. In the batched build (VANTORA_UNITY) the files of an area
-# are one program, <area>_tests, compiled a few to a unit: most of a test
+# are one program, <area>_tests, compiled eight to a unit: most of a test
 # file's compile time is spent on the headers every file includes, and CI
 # builds them all. Each entry then runs the program on its file's tests only
 # (each file keeps its names in a namespace named after it), and one more
@@ -279,7 +313,7 @@ function(vantora_area_tests area)
   if(batched)
     set(program ${area}_tests)
     add_executable(${program} ${batched})
-    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A fixture in a file's unnamed namespace is no risk here, though its file
     # is included in a unit: that file is never included anywhere else.
     target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -306,7 +340,7 @@ function(vantora_area_tests area)
   endif()
   foreach(target IN LISTS targets)
     vantora_moc_when_needed(${target})
-    target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS})
+    target_compile_options(${target} PRIVATE ${VANTORA_WARNINGS} ${VANTORA_TEST_OPTIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     # Relative to the programs' folder, which is this one (common/TestPaths.h
     # resolves them): a path of the clone would make every object differ

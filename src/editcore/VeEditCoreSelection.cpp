@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kCopiedLineBreak = QStringLiteral("\r\n");
 
 // The units from a 0-based start, at most count of them; empty outside.
 QStringView Slice(QStringView s, qsizetype start, qsizetype count = -1)
@@ -103,10 +103,10 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
         result.reserve(size);
         result += head;
         for (int line = first + 1; line < last; ++line) {
-            result += kCrLf;
+            result += kCopiedLineBreak;
             result += fLines->GetView(line - 1);
         }
-        result += kCrLf;
+        result += kCopiedLineBreak;
         result += tail;
         return result;
     }
@@ -118,7 +118,7 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
         for (int line = first; line <= last; ++line) {
             result += fLines->GetView(line - 1);
             if (line < count)
-                result += kCrLf;
+                result += kCopiedLineBreak;
         }
         return result;
     }
@@ -134,7 +134,7 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
         result.reserve(qsizetype(last - first + 1) * (c2 - c1 + 2));
         for (int line = first; line <= last; ++line) {
             if (line > first)
-                result += kCrLf;
+                result += kCopiedLineBreak;
             result += Slice(fLines->GetView(line - 1), c1 - 1, c2 - c1);
         }
         return result;
@@ -153,7 +153,7 @@ QString TVeEditCore::GetTextRange(const TBufferCoord &anchor, const TBufferCoord
     result.reserve(qsizetype(std::max(0, lastRow - firstRow + 1)) * (x2 - x1 + 2));
     for (int row = firstRow; row <= lastRow; ++row) {
         if (row > firstRow)
-            result += kCrLf;
+            result += kCopiedLineBreak;
         const TBufferCoord p1 = DisplayToBufferPos(TDisplayCoord{x1, row});
         const TBufferCoord p2 = DisplayToBufferPos(TDisplayCoord{x2, row});
         const QStringView text = fLines->GetView(p1.Line - 1);

@@ -22,8 +22,8 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
     return t;
 }();
 
-constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsHtmlHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsHtmlLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The markup escapes of the ASCII units (null for the others).
 constexpr std::array<const char *, 128> kMarkup = [] {
@@ -36,7 +36,7 @@ constexpr std::array<const char *, 128> kMarkup = [] {
 }();
 
 // The longest escape a unit of a token can take in the direct writer.
-constexpr qsizetype kMaxEscape = 6;
+constexpr qsizetype kMaxHtmlEscape = 6;
 
 // Writes one unit (a character of the Basic Multilingual Plane, no surrogate) in the encoding.
 template <TVeEncoding E> inline char *PutUnit(char *out, char16_t c)
@@ -62,7 +62,7 @@ template <TVeEncoding E> inline char *PutUnit(char *out, char16_t c)
     return out;
 }
 
-// Escapes and writes a token straight into `out` (room for kMaxEscape units a
+// Escapes and writes a token straight into `out` (room for kMaxHtmlEscape units a
 // unit); null when a unit needs the careful path (a surrogate, a character XML
 // forbids), with nothing counted as written.
 template <TVeEncoding E> char *PutToken(char *out, const char16_t *p, qsizetype n)
@@ -131,12 +131,12 @@ bool TVeExporterHTML::Escape(const char16_t *p, const char16_t *begin, const cha
     }
     const bool ansi = Encoding() == seAnsi;
     char32_t code = c;
-    if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1])) {
+    if (IsHtmlHighSurrogate(c) && p + 1 < end && IsHtmlLowSurrogate(p[1])) {
         if (!ansi)
             return false; // the writer puts the pair together
         code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
         consumed = 2;
-    } else if (IsLowSurrogate(c) && p > begin && IsHighSurrogate(p[-1])) {
+    } else if (IsHtmlLowSurrogate(c) && p > begin && IsHtmlHighSurrogate(p[-1])) {
         if (!ansi)
             return false;
         escape.clear(); // referenced with its first half
@@ -187,8 +187,8 @@ QString TVeExporterHTML::EscapeText(QStringView text) const
 
 bool TVeExporterHTML::PutTokenDirect(const char16_t *p, qsizetype n)
 {
-    // An escape is ASCII: kMaxEscape bytes in UTF-8 (more than a unit's three), twice that in UTF-16.
-    char *out = Reserve(n * kMaxEscape * (Encoding() == seUTF8 ? 1 : 2));
+    // An escape is ASCII: kMaxHtmlEscape bytes in UTF-8 (more than a unit's three), twice that in UTF-16.
+    char *out = Reserve(n * kMaxHtmlEscape * (Encoding() == seUTF8 ? 1 : 2));
     switch (Encoding()) {
     case seUTF8:
         out = PutToken<seUTF8>(out, p, n);

@@ -49,7 +49,7 @@ int EscapeUnit(char16_t c, char *out)
 }
 
 // The longest escape of a unit ("\u-32768?").
-constexpr qsizetype kMaxEscape = 9;
+constexpr qsizetype kMaxRtfEscape = 9;
 
 // The control words that turn the font styles on; with a 0 after them, off.
 constexpr std::pair<TFontStyle, const char *> kStyleWords[] = {
@@ -91,7 +91,7 @@ void TVeExporterRTF::FormatRawToken(QStringView token)
     const qsizetype n = token.size();
     if (Encoding() == seUTF8) {
         // Every unit is ASCII after its escape: one pass straight into the buffer.
-        char *out = Reserve(n * kMaxEscape);
+        char *out = Reserve(n * kMaxRtfEscape);
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             if (c < 0x80 && c != '\\' && c != '{' && c != '}')

@@ -48,7 +48,7 @@ const std::array<const char *, 128> kEscapes = [] {
 // UTF-8 and "}"; a pair of units takes four bytes in one box; a mark that
 // joins its letter's box adds three at most); the escapes of ASCII units are
 // shorter.
-constexpr qsizetype kMaxEscape = 9;
+constexpr qsizetype kMaxTexEscape = 9;
 
 // What an ASCII unit becomes in the body: its bytes (stored in full, so that
 // eight can be copied at once), how many of them count, and whether the unit
@@ -429,7 +429,7 @@ char *TVeExporterTeX::PutLatin(char *out, qsizetype restRoom)
     if (fLatinKeys.insert(fLatinKey).second) {
         const QByteArray definition = TeXLatinDefinition(fLatinKey).toUtf8();
         Commit(out);
-        out = Reserve(definition.size() + kMaxEscape + fLatinKey.size() + restRoom);
+        out = Reserve(definition.size() + kMaxTexEscape + fLatinKey.size() + restRoom);
         std::memcpy(out, definition.constData(), std::size_t(definition.size()));
         out += definition.size();
     }
@@ -476,7 +476,7 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
     // The most bytes `columns` columns can take, cuts included (a row is at
     // least 8 columns wide).
     const auto room = [&](qsizetype columns) {
-        return columns * kMaxEscape + (columns / 8 + 1) * cutSize + kUnitSlack + kJoinSlack;
+        return columns * kMaxTexEscape + (columns / 8 + 1) * cutSize + kUnitSlack + kJoinSlack;
     };
     // Ends the row in the middle of the source line: the command is closed,
     // the continuation mark written and the command opened again.

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsDigit(char c)
+bool IsReplyDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -15,7 +15,7 @@ std::optional<unsigned> ReadNumber(std::string_view text, std::size_t &pos, unsi
 {
     unsigned value = 0;
     unsigned digits = 0;
-    while (pos < text.size() && IsDigit(text[pos])) {
+    while (pos < text.size() && IsReplyDigit(text[pos])) {
         if (++digits > maxDigits)
             return std::nullopt;
         value = value * 10 + unsigned(text[pos] - '0');
@@ -38,7 +38,7 @@ std::string TFtpReply::Text() const
 
 std::optional<int> FtpReplyCode(std::string_view line)
 {
-    if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]))
+    if (line.size() < 3 || !IsReplyDigit(line[0]) || !IsReplyDigit(line[1]) || !IsReplyDigit(line[2]))
         return std::nullopt;
     if (line[0] < '1' || line[0] > '5')
         return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<TFtpPassiveAddress> ParsePasvReply(std::string_view text)
 {
     // The six numbers are the first run of "n,n,n,n,n,n" in the text.
     for (std::size_t start = 0; start < text.size(); ++start) {
-        if (!IsDigit(text[start]) || (start > 0 && IsDigit(text[start - 1])))
+        if (!IsReplyDigit(text[start]) || (start > 0 && IsReplyDigit(text[start - 1])))
             continue;
         std::size_t pos = start;
         unsigned numbers[6] = {};
@@ -96,7 +96,7 @@ std::optional<TFtpPassiveAddress> ParsePasvReply(std::string_view text)
                 ++pos;
             }
         }
-        if (count == 6 && (pos >= text.size() || !IsDigit(text[pos]))) {
+        if (count == 6 && (pos >= text.size() || !IsReplyDigit(text[pos]))) {
             TFtpPassiveAddress address;
             for (int i = 0; i < 4; ++i)
                 address.Host[i] = std::uint8_t(numbers[i]);
@@ -113,7 +113,7 @@ std::optional<std::uint16_t> ParseEpsvReply(std::string_view text)
     if (open == std::string_view::npos || open + 5 > text.size())
         return std::nullopt;
     const char delimiter = text[open + 1];
-    if (delimiter < 33 || delimiter > 126 || IsDigit(delimiter))
+    if (delimiter < 33 || delimiter > 126 || IsReplyDigit(delimiter))
         return std::nullopt;
     if (text[open + 2] != delimiter || text[open + 3] != delimiter)
         return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<std::int64_t> ParseSizeReply(std::string_view text)
         ++pos;
     std::int64_t value = 0;
     const std::size_t begin = pos;
-    while (pos < text.size() && IsDigit(text[pos])) {
+    while (pos < text.size() && IsReplyDigit(text[pos])) {
         if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
             return std::nullopt;
         value = value * 10 + (text[pos] - '0');

@@ -283,5 +283,5 @@ void TVeCssSyn::SelectorProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeCssSyn> kRegistration;
+const TVeHighlighterRegistration<TVeCssSyn> kCssRegistration;
 } // namespace

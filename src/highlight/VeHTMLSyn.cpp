@@ -59,16 +59,16 @@ constexpr std::array<const char16_t *, 249> kEntities = {
     u"&euro;", u"&OElig;", u"&oelig;", u"&scaron;", u"&Scaron;", u"&fnof;", u"&circ;",
 };
 
-inline bool IsIdent(int c)
+inline bool IsHtmlIdent(int c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-inline bool IsTagNameChar(int c) { return IsIdent(c) || c == '!' || c == '/'; }
+inline bool IsTagNameChar(int c) { return IsHtmlIdent(c) || c == '!' || c == '/'; }
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsHtmlDigit(int c) { return c >= '0' && c <= '9'; }
 
-inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsHtmlHexDigit(int c) { return IsHtmlDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 using TTagTable = TVeKeywordBuckets<TVeHTMLSyn::TVeHTMLTokenKind, TVeHTMLSyn::TagBuckets, 932u, 46u>;
 
@@ -295,12 +295,12 @@ int TVeHTMLSyn::MatchEntity(int at) const
 int TVeHTMLSyn::NumericReferenceEnd(int at, bool &terminated) const
 {
     int i = at + 2;
-    if ((At(i) == 'x' || At(i) == 'X') && IsHexDigit(At(i + 1))) {
+    if ((At(i) == 'x' || At(i) == 'X') && IsHtmlHexDigit(At(i + 1))) {
         i += 2;
-        while (IsHexDigit(At(i)))
+        while (IsHtmlHexDigit(At(i)))
             ++i;
     } else {
-        while (IsDigit(At(i)))
+        while (IsHtmlDigit(At(i)))
             ++i;
     }
     terminated = At(i) == ';';
@@ -387,5 +387,5 @@ void TVeHTMLSyn::CommentProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeHTMLSyn> kRegistration;
+const TVeHighlighterRegistration<TVeHTMLSyn> kHtmlRegistration;
 } // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // clang-format off
-const char16_t *const kReservedWords[] = {
+const char16_t *const kJsReservedWords[] = {
     u"abstract", u"boolean", u"break", u"byte", u"callee", u"case", u"catch", u"char", u"class", u"const",
     u"constructor", u"continue", u"debugger", u"default", u"delete", u"do", u"double", u"else", u"enum", u"export",
     u"extends", u"false", u"final", u"finally", u"float", u"for", u"function", u"goto", u"if", u"implements", u"import",
@@ -64,27 +64,27 @@ const char16_t *const kNonReservedWords[] = {
 };
 // clang-format on
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsJsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsHexLetter(int c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool IsIdent(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool IsJsIdent(int c) { return IsJsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-const TVeOperatorTable kOperators(u"! ( ) , : ; < = > ? [ ] { } ~ % %= * *= / /= & && &= | || |= + ++ += "
-                                  u"- -- -= -> . ...");
+const TVeOperatorTable kJsOperators(u"! ( ) , : ; < = > ? [ ] { } ~ % %= * *= / /= & && &= | || |= + ++ += "
+                                    u"- -- -= -> . ...");
 
-using TKeywordTable =
+using TJsKeywordTable =
     TVeKeywordBuckets<TVeJScriptSyn::TVeJScriptTokenKind, TVeJScriptSyn::KeywordBuckets, 751u, 148u>;
 
-const TKeywordTable &KeywordTable()
+const TJsKeywordTable &JsKeywordTable()
 {
-    static const TKeywordTable table{{kReservedWords, TVeJScriptSyn::tkKey},
-                                     {kEventNames, TVeJScriptSyn::tkEvent},
-                                     {kNonReservedWords, TVeJScriptSyn::tkNonReservedKey}};
+    static const TJsKeywordTable table{{kJsReservedWords, TVeJScriptSyn::tkKey},
+                                       {kEventNames, TVeJScriptSyn::tkEvent},
+                                       {kNonReservedWords, TVeJScriptSyn::tkNonReservedKey}};
     return table;
 }
 
 } // namespace
 
-std::span<const char16_t *const> TVeJScriptSyn::ReservedWords() { return kReservedWords; }
+std::span<const char16_t *const> TVeJScriptSyn::ReservedWords() { return kJsReservedWords; }
 std::span<const char16_t *const> TVeJScriptSyn::EventNames() { return kEventNames; }
 std::span<const char16_t *const> TVeJScriptSyn::NonReservedWords() { return kNonReservedWords; }
 
@@ -98,7 +98,7 @@ TVeJScriptSyn::TVeJScriptSyn(QObject *owner)
     EventAttri = AddAttribute(QStringLiteral("Event"), SVeAttrEvent, {tkEvent});
     MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    KeywordTable();
+    JsKeywordTable();
 }
 
 QString TVeJScriptSyn::GetSampleSource() const
@@ -145,7 +145,7 @@ void TVeJScriptSyn::Dispatch(char16_t c)
         break;
     }
     // Left as unknown: "#", "$", "@", "^", the backslash, the grave accent and everything above "~".
-    CodeToken(c, kOperators, IsDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(c, kJsOperators, IsJsDigit, [this] { NumberProc(); }, IsJsIdent, [this] { IdentProc(); });
 }
 
 // A string never leaves its line; the closing quote is the first one whose
@@ -168,13 +168,13 @@ void TVeJScriptSyn::NumberProc()
             if (At(Run + 1) == '.')
                 break;
         } else if (c == u'x' || c == u'X') {
-            if (fLine[first] != u'0' || Run != first + 1 || !(IsDigit(At(Run + 1)) || IsHexLetter(At(Run + 1))))
+            if (fLine[first] != u'0' || Run != first + 1 || !(IsJsDigit(At(Run + 1)) || IsHexLetter(At(Run + 1))))
                 break;
             hex = true;
         } else if (IsHexLetter(c)) {
             if (!hex)
                 break;
-        } else if (!IsDigit(c)) {
+        } else if (!IsJsDigit(c)) {
             break;
         }
         ++Run;
@@ -183,7 +183,7 @@ void TVeJScriptSyn::NumberProc()
 
 TVeJScriptSyn::TVeJScriptTokenKind TVeJScriptSyn::IdentKind()
 {
-    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
+    const auto *entry = ReadKeyword(JsKeywordTable(), IsJsIdent);
     return entry ? entry->Kind : tkIdentifier;
 }
 
@@ -220,5 +220,5 @@ void TVeJScriptSyn::CommentProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeJScriptSyn> kRegistration;
+const TVeHighlighterRegistration<TVeJScriptSyn> kJsRegistration;
 } // namespace

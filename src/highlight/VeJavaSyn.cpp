@@ -9,7 +9,7 @@
 namespace {
 
 // clang-format off
-const char16_t *const kKeywords[] = {
+const char16_t *const kJavaKeywords[] = {
     u"abstract", u"assert", u"boolean", u"break", u"byte", u"case", u"catch", u"char", u"class", u"const", u"continue",
     u"default", u"do", u"double", u"else", u"extends", u"false", u"final", u"finally", u"float", u"for", u"goto", u"if",
     u"implements", u"import", u"instanceof", u"int", u"interface", u"long", u"native", u"new", u"null", u"package",
@@ -19,27 +19,27 @@ const char16_t *const kKeywords[] = {
 // clang-format on
 
 // ASCII letters, digits, "_" and "$", and the Latin-1 letters.
-inline bool IsIdent(int c)
+inline bool IsJavaIdent(int c)
 {
     if (c < 0x80)
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
     return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
 }
 
-const TVeOperatorTable kOperators(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
-                                  u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
+const TVeOperatorTable kJavaOperators(u"( ) , : ; ? [ ] { } ~ . ! != % %= * *= / /= ^ ^= = == & && &= + ++ += - -- -= "
+                                      u"| || |= < << <<= <= > >= >> >>= >>> >>>=");
 
-using TKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
+using TJavaKeywordTable = TVeKeywordBuckets<TVeJavaSyn::TVeJavaTokenKind, TVeJavaSyn::KeywordBuckets, 598u, 349u>;
 
-const TKeywordTable &KeywordTable()
+const TJavaKeywordTable &JavaKeywordTable()
 {
-    static const TKeywordTable table{{kKeywords, TVeJavaSyn::tkKey}};
+    static const TJavaKeywordTable table{{kJavaKeywords, TVeJavaSyn::tkKey}};
     return table;
 }
 
 } // namespace
 
-std::span<const char16_t *const> TVeJavaSyn::Keywords() { return kKeywords; }
+std::span<const char16_t *const> TVeJavaSyn::Keywords() { return kJavaKeywords; }
 
 TVeJavaSyn::TVeJavaSyn(QObject *owner)
     : TVeStateRangeHighlighter(owner, CodeTokenKindsOf<TVeJavaSyn>(),
@@ -49,7 +49,7 @@ TVeJavaSyn::TVeJavaSyn(QObject *owner)
     DocumentAttri = AddAttribute(QStringLiteral("Documentation"), SVeAttrDocumentation, {tkDocument}, {fsItalic});
     InvalidAttri = AddAttribute(QStringLiteral("InvalidSymbol"), SVeAttrInvalidSymbol, {tkInvalid, tkUnknown});
     SetAttributesOnChange();
-    KeywordTable();
+    JavaKeywordTable();
 }
 
 QString TVeJavaSyn::GetSampleSource() const
@@ -67,7 +67,7 @@ QString TVeJavaSyn::GetSampleSource() const
                           "}");
 }
 
-bool TVeJavaSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
+bool TVeJavaSyn::IsIdentChar(QChar ch) const { return IsJavaIdent(ch.unicode()); }
 
 // ---- scanning
 
@@ -106,12 +106,12 @@ void TVeJavaSyn::Dispatch(char16_t c)
         break;
     }
     // Left as unknown: the backslash, the grave accent, U+007F-U+00BF, U+00D7, U+00F7 and above U+00FF.
-    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsIdent, [this] { IdentProc(); });
+    CodeToken(c, kJavaOperators, IsAsciiDigit, [this] { NumberProc(); }, IsJavaIdent, [this] { IdentProc(); });
 }
 
 void TVeJavaSyn::IdentProc()
 {
-    fTokenId = ReadKeyword(KeywordTable(), IsIdent) ? tkKey : tkIdentifier;
+    fTokenId = ReadKeyword(JavaKeywordTable(), IsJavaIdent) ? tkKey : tkIdentifier;
     Run += fStringLen;
 }
 
@@ -184,5 +184,5 @@ void TVeJavaSyn::ScanCommentEnd()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeJavaSyn> kRegistration;
+const TVeHighlighterRegistration<TVeJavaSyn> kJavaRegistration;
 } // namespace

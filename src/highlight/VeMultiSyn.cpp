@@ -819,5 +819,5 @@ void TVeMultiSyn::NestedRangeProc(TRangeOperation operation, TVeRange &range) co
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeMultiSyn> kRegistration;
+const TVeHighlighterRegistration<TVeMultiSyn> kMultiRegistration;
 } // namespace

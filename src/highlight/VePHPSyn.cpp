@@ -11,23 +11,23 @@
 
 namespace {
 
-inline bool IsIdent(int c)
+inline bool IsPhpIdent(int c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsPhpDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The characters that start and go on in a variable's name inside a string
 // (bytes from 0x80 up count as letters there).
 inline bool IsLabelStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
-inline bool IsLabel(int c) { return IsLabelStart(c) || IsDigit(c); }
+inline bool IsLabel(int c) { return IsLabelStart(c) || IsPhpDigit(c); }
 
-inline bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsPhpHexDigit(int c) { return IsPhpDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 inline bool IsHeredocBlank(int c) { return c == ' ' || c == '\t'; }
 
-constexpr std::array<const char16_t *, 70> kKeywords = {
+constexpr std::array<const char16_t *, 70> kPhpKeywords = {
     u"__class__", u"__dir__", u"__file__", u"__function__", u"__line__", u"__method__", u"__namespace__",
     u"abstract", u"and", u"array", u"as", u"break", u"case", u"catch", u"cfunction", u"class", u"clone", u"const",
     u"continue", u"declare", u"default", u"die", u"do", u"echo", u"else", u"elseif", u"empty", u"enddeclare",
@@ -38,13 +38,13 @@ constexpr std::array<const char16_t *, 70> kKeywords = {
     u"unset", u"use", u"var", u"while", u"xor",
 };
 
-using TKeywordTable = TVeKeywordBuckets<TVePHPSyn::TVePHPTokenKind, TVePHPSyn::KeywordBuckets, 921u, 586u>;
+using TPhpKeywordTable = TVeKeywordBuckets<TVePHPSyn::TVePHPTokenKind, TVePHPSyn::KeywordBuckets, 921u, 586u>;
 
-const TKeywordTable &KeywordTable()
+const TPhpKeywordTable &PhpKeywordTable()
 {
-    static const TKeywordTable table = [] {
-        TKeywordTable words;
-        words.Add(kKeywords, TVePHPSyn::tkKey);
+    static const TPhpKeywordTable table = [] {
+        TPhpKeywordTable words;
+        words.Add(kPhpKeywords, TVePHPSyn::tkKey);
         return words;
     }();
     return table;
@@ -52,7 +52,7 @@ const TKeywordTable &KeywordTable()
 
 } // namespace
 
-const std::array<const char16_t *, 70> &TVePHPSyn::Keywords() { return kKeywords; }
+const std::array<const char16_t *, 70> &TVePHPSyn::Keywords() { return kPhpKeywords; }
 
 TVePHPSyn::TVePHPSyn(QObject *owner)
     : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVePHPSyn>(), {QLatin1String("PHP"), SVeLangPHP, SVeFilterPHP})
@@ -61,7 +61,7 @@ TVePHPSyn::TVePHPSyn(QObject *owner)
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable});
     MapTokens(IdentifierAttri, {tkUnknown});
     SetAttributesOnChange();
-    KeywordTable();
+    PhpKeywordTable();
     m_range = rsPhpNormal;
 }
 
@@ -180,7 +180,7 @@ void TVePHPSyn::ScanNormal()
         StringProc();
         return;
     case '.':
-        if (IsDigit(n1))
+        if (IsPhpDigit(n1))
             NumberProc();
         else
             SetToken(tkSymbol, 1);
@@ -238,7 +238,7 @@ void TVePHPSyn::ScanNormal()
 
 void TVePHPSyn::IdentProc()
 {
-    fTokenId = ReadKeyword(KeywordTable(), IsIdent) ? tkKey : tkIdentifier;
+    fTokenId = ReadKeyword(PhpKeywordTable(), IsPhpIdent) ? tkKey : tkIdentifier;
     Run += fStringLen;
 }
 
@@ -255,21 +255,21 @@ void TVePHPSyn::NumberProc()
         const int base = Peek();
         Forward(2);
         if (base == 'x')
-            digits(IsHexDigit);
+            digits(IsPhpHexDigit);
         else if (base == 'b')
             digits([](int c) { return c == '0' || c == '1'; });
         else
             digits([](int c) { return c >= '0' && c <= '7'; });
         return;
     }
-    digits(IsDigit);
+    digits(IsPhpDigit);
     if (Current() == '.' && Peek() != '.') {
         Forward();
-        digits(IsDigit);
+        digits(IsPhpDigit);
     }
-    if (Current() == 'e' && (IsDigit(Peek()) || ((Peek() == '+' || Peek() == '-') && IsDigit(Peek(2))))) {
+    if (Current() == 'e' && (IsPhpDigit(Peek()) || ((Peek() == '+' || Peek() == '-') && IsPhpDigit(Peek(2))))) {
         Forward(2);
-        digits(IsDigit);
+        digits(IsPhpDigit);
     }
 }
 
@@ -277,7 +277,7 @@ void TVePHPSyn::VariableProc()
 {
     fTokenId = tkVariable;
     ++Run;
-    while (Run < fLineLen && IsIdent(fLine[Run]))
+    while (Run < fLineLen && IsPhpIdent(fLine[Run]))
         ++Run;
 }
 
@@ -334,7 +334,7 @@ void TVePHPSyn::LessProc()
         while (end < fLineLen && IsLabel(fLine[end]))
             ++end;
         const bool closed = !quote || At(end) == quote;
-        if (end > start && closed && !IsDigit(fLine[start]) && AtLineEnd(quote ? end + 1 : end)) {
+        if (end > start && closed && !IsPhpDigit(fLine[start]) && AtLineEnd(quote ? end + 1 : end)) {
             if (end - start > 255) {
                 fTokenId = tkUnknown;
                 Run += 3;
@@ -493,7 +493,7 @@ void TVePHPSyn::VarExpansionProc()
         } else {
             if (At(i) == '-')
                 ++i;
-            valid = IsDigit(At(i));
+            valid = IsPhpDigit(At(i));
             i = skipLabel(i);
         }
         if (valid && At(i) == ']')
@@ -572,7 +572,7 @@ int SkimString(const char16_t *s, int n, int i, char16_t quote)
             return i + 1;
         if (quote == u'"' && c == u'$' && !EscapedAt(s, i) && i + 1 < n) {
             const char16_t next = s[i + 1];
-            if (next == u'{' || next >= 0x80 || IsIdent(next))
+            if (next == u'{' || next >= 0x80 || IsPhpIdent(next))
                 return kSkimUnknown; // an expansion
         }
     }
@@ -690,7 +690,7 @@ bool TVePHPSyn::SkimLine(const QString &text)
         while (start < n && IsHeredocBlank(s[start]))
             ++start;
         int end = start;
-        while (end < n && IsIdent(s[end]))
+        while (end < n && IsPhpIdent(s[end]))
             ++end;
         if ((end < n && s[end] >= 0x80) || end - start == m_heredocLength)
             break;
@@ -709,5 +709,5 @@ bool TVePHPSyn::SkimLine(const QString &text)
 }
 
 namespace {
-const TVeHighlighterRegistration<TVePHPSyn> kRegistration;
+const TVeHighlighterRegistration<TVePHPSyn> kPhpRegistration;
 } // namespace

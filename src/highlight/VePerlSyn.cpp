@@ -9,7 +9,7 @@
 namespace {
 
 // clang-format off
-const char16_t *const kReservedWords[] = {
+const char16_t *const kPerlReservedWords[] = {
     u"abs", u"accept", u"alarm", u"atan2", u"bind", u"binmode", u"bless", u"caller", u"chdir", u"chmod", u"chomp",
     u"chop", u"chown", u"chr", u"chroot", u"close", u"closedir", u"connect", u"cos", u"crypt", u"dbmclose", u"dbmopen",
     u"defined", u"delete", u"die", u"do", u"dump", u"each", u"else", u"elsif", u"endgrent", u"endhostent", u"endnetent",
@@ -54,29 +54,29 @@ const char16_t *const kPredefinedVariables[] = {
 // clang-format on
 
 // Letters, digits, "_" and the sigils "$", "%" and "@".
-inline bool IsIdent(int c)
+inline bool IsPerlIdent(int c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
            c == '%' || c == '@';
 }
 
-const TVeOperatorTable kOperators(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
-                                  u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
+const TVeOperatorTable kPerlOperators(u"( ) , ; ? [ ] { } ~ \\ ! != !~ & && &&= &= * ** **= *= + ++ += - -- -= -> / /= "
+                                      u": :: < << <<= <= <=> = == => =~ > >= >> >>= ^ ^= | || ||= |=");
 
-using TKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
+using TPerlKeywordTable = TVeKeywordBuckets<TVePerlSyn::TVePerlTokenKind, TVePerlSyn::KeywordBuckets, 975u, 515u>;
 
-const TKeywordTable &KeywordTable()
+const TPerlKeywordTable &PerlKeywordTable()
 {
-    static const TKeywordTable table{{kReservedWords, TVePerlSyn::tkKey},
-                                     {kNamedOperators, TVePerlSyn::tkOperator},
-                                     {kPragmas, TVePerlSyn::tkPragma},
-                                     {kPredefinedVariables, TVePerlSyn::tkVariable}};
+    static const TPerlKeywordTable table{{kPerlReservedWords, TVePerlSyn::tkKey},
+                                         {kNamedOperators, TVePerlSyn::tkOperator},
+                                         {kPragmas, TVePerlSyn::tkPragma},
+                                         {kPredefinedVariables, TVePerlSyn::tkVariable}};
     return table;
 }
 
 } // namespace
 
-std::span<const char16_t *const> TVePerlSyn::ReservedWords() { return kReservedWords; }
+std::span<const char16_t *const> TVePerlSyn::ReservedWords() { return kPerlReservedWords; }
 std::span<const char16_t *const> TVePerlSyn::NamedOperators() { return kNamedOperators; }
 std::span<const char16_t *const> TVePerlSyn::Pragmas() { return kPragmas; }
 std::span<const char16_t *const> TVePerlSyn::PredefinedVariables() { return kPredefinedVariables; }
@@ -90,7 +90,7 @@ TVePerlSyn::TVePerlSyn(QObject *owner)
     PragmaAttri = AddAttribute(QStringLiteral("Pragma"), SVeAttrPragma, {tkPragma}, {fsBold});
     VariableAttri = AddAttribute(QStringLiteral("Variable"), SVeAttrVariable, {tkVariable}, {fsBold});
     SetAttributesOnChange();
-    KeywordTable();
+    PerlKeywordTable();
 }
 
 QString TVePerlSyn::GetSampleSource() const
@@ -107,7 +107,7 @@ QString TVePerlSyn::GetSampleSource() const
                           "}");
 }
 
-bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsIdent(ch.unicode()); }
+bool TVePerlSyn::IsIdentChar(QChar ch) const { return IsPerlIdent(ch.unicode()); }
 
 // ---- scanning
 
@@ -130,13 +130,13 @@ void TVePerlSyn::Dispatch(char16_t c)
     }
     // Left as unknown: the grave accent and everything above "~".
     CodeToken(
-        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsIdent,
-        [this] { IdentProc(); });
+        c, kPerlOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); },
+        IsPerlIdent, [this] { IdentProc(); });
 }
 
 TVePerlSyn::TVePerlTokenKind TVePerlSyn::IdentKind()
 {
-    const auto *entry = ReadKeyword(KeywordTable(), IsIdent);
+    const auto *entry = ReadKeyword(PerlKeywordTable(), IsPerlIdent);
     return entry ? entry->Kind : tkIdentifier;
 }
 
@@ -230,5 +230,5 @@ void TVePerlSyn::StringLiteralProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVePerlSyn> kRegistration;
+const TVeHighlighterRegistration<TVePerlSyn> kPerlRegistration;
 } // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 // clang-format off
-const char16_t *const kReservedWords[] = {
+const char16_t *const kPythonReservedWords[] = {
     u"and", u"assert", u"break", u"class", u"continue", u"def", u"del", u"elif", u"else", u"except", u"exec",
     u"finally", u"for", u"from", u"global", u"if", u"import", u"in", u"is", u"lambda", u"not", u"or", u"pass", u"print",
     u"raise", u"return", u"try", u"while", u"yield",
@@ -27,7 +27,7 @@ const char16_t *const kOtherNames[] = {
 };
 // clang-format on
 
-const TVeOperatorTable kOperators(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
+const TVeOperatorTable kPythonOperators(u"! % & ( ) * + , - / : ; = [ \\ ] ^ ` { | } ~ < <= <> > >=");
 
 bool KeywordLess(const TVePythonSyn::TKeyword &a, std::u16string_view b) { return std::u16string_view(a.Word) < b; }
 
@@ -36,7 +36,7 @@ const std::vector<TVePythonSyn::TKeyword> &KeywordList()
 {
     static const std::vector<TVePythonSyn::TKeyword> list = [] {
         std::vector<TVePythonSyn::TKeyword> words;
-        for (const char16_t *w : kReservedWords)
+        for (const char16_t *w : kPythonReservedWords)
             words.push_back({w, TVePythonSyn::tkKey});
         for (const char16_t *w : kOtherNames)
             words.push_back({w, TVePythonSyn::tkNonKeyword});
@@ -149,8 +149,8 @@ void TVePythonSyn::Dispatch(char16_t c)
     }
     // Left as unknown: "$", "?", "@" and everything above "~".
     CodeToken(
-        c, kOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); }, IsAsciiIdent,
-        [this] { WordProc(); });
+        c, kPythonOperators, [](char16_t u) { return u == u'.' || IsAsciiDigit(u); }, [this] { NumberProc(); },
+        IsAsciiIdent, [this] { WordProc(); });
 }
 
 void TVePythonSyn::WordProc()
@@ -356,5 +356,5 @@ void TVePythonSyn::NumberProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVePythonSyn> kRegistration;
+const TVeHighlighterRegistration<TVePythonSyn> kPythonRegistration;
 } // namespace

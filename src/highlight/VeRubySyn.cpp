@@ -13,7 +13,7 @@ namespace {
 
 // Sorted.
 // clang-format off
-const char16_t *const kReservedWords[] = {
+const char16_t *const kRubyReservedWords[] = {
     u"alias", u"attr", u"begin", u"break", u"case", u"class", u"def", u"do", u"else", u"elsif", u"end", u"ensure",
     u"exit", u"extend", u"false", u"for", u"gets", u"if", u"in", u"include", u"load", u"loop", u"module", u"next",
     u"nil", u"not", u"print", u"private", u"public", u"puts", u"raise", u"redo", u"require", u"rescue", u"retry",
@@ -25,17 +25,17 @@ const char16_t *const kReservedWords[] = {
 bool IsReserved(std::u16string_view word)
 {
     const auto it =
-        std::lower_bound(std::begin(kReservedWords), std::end(kReservedWords), word,
+        std::lower_bound(std::begin(kRubyReservedWords), std::end(kRubyReservedWords), word,
                          [](const char16_t *a, std::u16string_view b) { return std::u16string_view(a) < b; });
-    return it != std::end(kReservedWords) && std::u16string_view(*it) == word;
+    return it != std::end(kRubyReservedWords) && std::u16string_view(*it) == word;
 }
 
 // The few operators that are symbols; the rest are unknown units, painted as symbols too.
-const TVeOperatorTable kOperators(u"( / ; {");
+const TVeOperatorTable kRubyOperators(u"( / ; {");
 
 } // namespace
 
-std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kReservedWords; }
+std::span<const char16_t *const> TVeRubySyn::ReservedWords() { return kRubyReservedWords; }
 
 TVeRubySyn::TVeRubySyn(QObject *owner)
     : TVeCodeHighlighter(owner, CodeTokenKindsOf<TVeRubySyn>(), {QLatin1String("Ruby"), SVeLangRuby, SVeFilterRuby})
@@ -160,7 +160,7 @@ void TVeRubySyn::Dispatch(char16_t c)
         break;
     }
     // Left as unknown: the other operators and every character outside ASCII.
-    CodeToken(c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
+    CodeToken(c, kRubyOperators, IsAsciiDigit, [this] { NumberProc(); }, IsAsciiIdent, [this] { IdentProc(); });
 }
 
 // No escapes and no continuation: the string ends at its quote or with the line.
@@ -263,5 +263,5 @@ void TVeRubySyn::HeredocProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeRubySyn> kRegistration;
+const TVeHighlighterRegistration<TVeRubySyn> kRubyRegistration;
 } // namespace

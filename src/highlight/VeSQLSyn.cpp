@@ -6,8 +6,8 @@
 
 namespace {
 
-const TVeOperatorTable kOperators(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
-                                  u"< << <<= <= = == => > >= >>");
+const TVeOperatorTable kSqlOperators(u"( ) , . ; ? ] { } ~ [ - ! != % %= * *= ^ ^= & && &= + ++ += | || |= / /= "
+                                     u"< << <<= <= = == => > >= >>");
 
 } // namespace
 
@@ -246,8 +246,8 @@ void TVeSQLSyn::Dispatch(char16_t c)
     }
     // Left as unknown: "#" and "`" outside MySQL, "$", the backslash and everything above "~".
     CodeToken(
-        c, kOperators, IsAsciiDigit, [this] { NumberProc(); }, [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; },
-        [this] { WordProc(); });
+        c, kSqlOperators, IsAsciiDigit, [this] { NumberProc(); },
+        [](char16_t u) { return IsAsciiLetter(u) || u == u'_'; }, [this] { WordProc(); });
 }
 
 void TVeSQLSyn::WordProc()
@@ -359,5 +359,5 @@ void TVeSQLSyn::StringBodyProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeSQLSyn> kRegistration;
+const TVeHighlighterRegistration<TVeSQLSyn> kSqlRegistration;
 } // namespace

@@ -373,5 +373,5 @@ void TVeXMLSyn::DocTypeProc()
 }
 
 namespace {
-const TVeHighlighterRegistration<TVeXMLSyn> kRegistration;
+const TVeHighlighterRegistration<TVeXMLSyn> kXmlRegistration;
 } // namespace

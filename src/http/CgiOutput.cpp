@@ -8,14 +8,14 @@
 
 namespace {
 
-bool IsTokenChar(char c)
+bool IsHeaderNameChar(char c)
 {
     if (std::isalnum(static_cast<unsigned char>(c)))
         return true;
     return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
-bool SameName(std::string_view a, const char *b)
+bool SameCgiHeaderName(std::string_view a, const char *b)
 {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
@@ -65,12 +65,12 @@ std::size_t ParseCgiHeaders(std::string_view output, TCgiResponse &response)
         const std::string_view name = line.substr(0, colon);
         bool token = true;
         for (char c : name)
-            token = token && IsTokenChar(c);
+            token = token && IsHeaderNameChar(c);
         if (!token)
             continue;
         const std::string value = CleanValue(TrimBlanks(line.substr(colon + 1)));
 
-        if (SameName(name, "Status")) {
+        if (SameCgiHeaderName(name, "Status")) {
             if (value.size() >= 3 && std::isdigit(static_cast<unsigned char>(value[0])) &&
                 std::isdigit(static_cast<unsigned char>(value[1])) && std::isdigit(static_cast<unsigned char>(value[2]))) {
                 const int status = (value[0] - '0') * 100 + (value[1] - '0') * 10 + (value[2] - '0');
@@ -79,13 +79,13 @@ std::size_t ParseCgiHeaders(std::string_view output, TCgiResponse &response)
                     statusGiven = true;
                 }
             }
-        } else if (SameName(name, "Content-Type")) {
+        } else if (SameCgiHeaderName(name, "Content-Type")) {
             parsed.ContentType = value;
-        } else if (SameName(name, "Content-Length") || SameName(name, "Transfer-Encoding") ||
-                   SameName(name, "Connection") || SameName(name, "Keep-Alive")) {
+        } else if (SameCgiHeaderName(name, "Content-Length") || SameCgiHeaderName(name, "Transfer-Encoding") ||
+                   SameCgiHeaderName(name, "Connection") || SameCgiHeaderName(name, "Keep-Alive")) {
             continue;
         } else {
-            if (SameName(name, "Location") && !value.empty())
+            if (SameCgiHeaderName(name, "Location") && !value.empty())
                 locationGiven = true;
             parsed.Headers.emplace_back(std::string(name), value);
         }

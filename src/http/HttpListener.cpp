@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kHeadReadBlock = 16384;
 
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
+int MillisecondsToWait(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return int(std::max<long long>(0, left.count()) + 1);
@@ -156,7 +156,7 @@ void THttpListener::AcceptLoop()
             fds.push_back({connection.Fd, POLLIN, 0});
             next = std::min(next, connection.Deadline);
         }
-        const int timeout = pending.empty() ? -1 : MillisecondsUntil(next);
+        const int timeout = pending.empty() ? -1 : MillisecondsToWait(next);
         const int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
         if (ready < 0 && errno != EINTR)
             break;
@@ -410,7 +410,7 @@ THttpListener::ENextHead THttpListener::NextHead(TJob &job)
         if (!othersServed || std::chrono::steady_clock::now() >= deadline)
             return ENextHead::nhWait;
         pollfd p[2] = {{job.Fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-        const int ready = poll(p, 2, MillisecondsUntil(deadline));
+        const int ready = poll(p, 2, MillisecondsToWait(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || p[1].revents)

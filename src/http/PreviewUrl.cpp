@@ -5,7 +5,7 @@
 namespace {
 
 // Runs of "/" folded into one.
-QString TrimSlashes(QString path)
+QString FoldSlashes(QString path)
 {
     QString result;
     result.reserve(path.size());
@@ -58,7 +58,7 @@ QString WithoutScheme(const QString &address, QString &scheme)
 // base path + "/" + relative, with runs of "/" folded.
 QUrl Joined(QUrl base, const QString &relative)
 {
-    base.setPath(TrimSlashes(base.path(QUrl::FullyDecoded) + u'/' + relative), QUrl::DecodedMode);
+    base.setPath(FoldSlashes(base.path(QUrl::FullyDecoded) + u'/' + relative), QUrl::DecodedMode);
     return base;
 }
 

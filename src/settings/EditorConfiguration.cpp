@@ -21,7 +21,7 @@ constexpr std::array<const char16_t *, kEditorStateCount> kStateNames = {
 constexpr std::array<const char16_t *, kEditorOptionCount> kOptionNames = {u"eoTabWidth", u"eoExtraLineSpacing",
                                                                            u"eoMaximumUndo", u"eoRightEdge"};
 
-constexpr std::array<const char16_t *, kEditorColorCount> kColorNames = {
+constexpr std::array<const char16_t *, kEditorColorCount> kEditorColorNames = {
     u"ecSelectionBG",   u"ecSelectionFG",   u"ecBookmarkBG",  u"ecBookmarkFG",
     u"ecMatchedLineBG", u"ecMatchedLineFG", u"ecActiveLineBG"};
 
@@ -83,7 +83,7 @@ QString EditorOptionName(TEditorOption option)
 
 QString EditorColorName(TEditorColor color)
 {
-    return QString::fromUtf16(kColorNames[std::size_t(color)]);
+    return QString::fromUtf16(kEditorColorNames[std::size_t(color)]);
 }
 
 const std::array<const char16_t *, 27> &EditorControlOptionNames()

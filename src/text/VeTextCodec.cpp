@@ -191,7 +191,7 @@ void DecodeAnsi(QIODevice &in, TUnicodeTextSink &sink, const TVeAnsiCodec &codec
     }
 }
 
-void WriteAll(QIODevice &out, const char *data, qsizetype size)
+void WriteWhole(QIODevice &out, const char *data, qsizetype size)
 {
     if (size > 0 && out.write(data, size) != size)
         throw EWriteError(QStringLiteral("Stream write error"));
@@ -258,13 +258,13 @@ void WriteBOM(QIODevice &out, TVeEncoding encoding)
 {
     switch (encoding) {
     case seUTF8:
-        WriteAll(out, "\xEF\xBB\xBF", 3);
+        WriteWhole(out, "\xEF\xBB\xBF", 3);
         break;
     case seUTF16LE:
-        WriteAll(out, "\xFF\xFE", 2);
+        WriteWhole(out, "\xFF\xFE", 2);
         break;
     case seUTF16BE:
-        WriteAll(out, "\xFE\xFF", 2);
+        WriteWhole(out, "\xFE\xFF", 2);
         break;
     case seAnsi:
         break;
@@ -375,7 +375,7 @@ private:
 
     void Flush()
     {
-        WriteAll(fOut, fBytes.get(), fUsed);
+        WriteWhole(fOut, fBytes.get(), fUsed);
         if (fCapacity < kLastBuffer && fUsed * 2 >= fCapacity) {
             fCapacity *= 2;
             fBytes.reset(new char[std::size_t(fCapacity)]);
