@@ -42,7 +42,7 @@ struct TKeeperState {
     ~TKeeperState() { EndAll(); }
 };
 
-TKeeperState &State()
+TKeeperState &KeeperState()
 {
     static TKeeperState state;
     return state;
@@ -66,8 +66,8 @@ void LookFromEventLoop(TKeeperState &state)
         state.Timer = new QTimer(application);
         state.Timer->setInterval(kLookMs);
         QObject::connect(state.Timer, &QTimer::timeout, state.Timer, [] {
-            if (TThreadKeeper::DropEnded() == 0 && State().Timer)
-                State().Timer->stop();
+            if (TThreadKeeper::DropEnded() == 0 && KeeperState().Timer)
+                KeeperState().Timer->stop();
         });
     }
     if (!state.Timer->isActive())
@@ -79,7 +79,7 @@ void LookFromEventLoop(TKeeperState &state)
 void TThreadKeeper::KeepErased(std::shared_ptr<void> object, std::function<bool()> ended)
 {
     DropEnded();
-    TKeeperState &state = State();
+    TKeeperState &state = KeeperState();
     {
         const std::lock_guard<std::mutex> lock(state.Mutex);
         state.Kept.push_back({std::move(object), std::move(ended)});
@@ -89,7 +89,7 @@ void TThreadKeeper::KeepErased(std::shared_ptr<void> object, std::function<bool(
 
 int TThreadKeeper::DropEnded()
 {
-    TKeeperState &state = State();
+    TKeeperState &state = KeeperState();
     std::vector<TKept> ended;
     int left = 0;
     {
@@ -111,12 +111,12 @@ int TThreadKeeper::DropEnded()
 
 int TThreadKeeper::Kept()
 {
-    TKeeperState &state = State();
+    TKeeperState &state = KeeperState();
     const std::lock_guard<std::mutex> lock(state.Mutex);
     return int(state.Kept.size());
 }
 
 void TThreadKeeper::EndAll()
 {
-    State().EndAll();
+    KeeperState().EndAll();
 }
