@@ -17,8 +17,8 @@
 #                     processors for the whole run (installed when missing)
 #     --stress N      every case again with N stress-ng CPU workers on all
 #                     processors beside it (installed when missing)
-#   cases: big100 big1g ctrlend ctrlendup save start typing nowrap paste
-#          memory findfiles preview ftp (all when none is named)
+#   cases: big100 big1g ctrlend ctrlendup close save start typing nowrap
+#          paste memory findfiles preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
@@ -30,6 +30,11 @@
 #                   Up to its pixels, and the longest time the window did
 #                   not repaint (the probe) from Ctrl+End on; beside vim's
 #                   G and k
+#   close           the 1 GB file opened and, once it is on the screen and
+#                   still (its colouring still being worked out), its window
+#                   closed (Ctrl+W): the key to the last change of the
+#                   screen, and the longest time the window did not repaint
+#                   (the probe); beside vim's :bw (the buffer wiped)
 #   save            the 100 MB file changed, then Ctrl+S to the first change
 #                   of the screen and to the last, beside vim's :w
 #   typing          key to screen, typing into tcpdf.php with word wrap on,
@@ -98,7 +103,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup save start typing nowrap paste memory findfiles preview ftp)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save start typing nowrap paste memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -351,6 +356,36 @@ two_key_side()
     echo "$(field first_change "$out") $(field last_change "$out") $longest"
 }
 
+# One key once the program shows its file (and $prelude has run), with the
+# repaint probe over the text from the key on: prints the seconds of the key
+# to its first and last change, and the longest time without a repaint, or
+# "- - -".
+probed_key_side()
+{
+    local key=$1 wait_ms=$2 out pid longest
+    shift 2
+    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
+    pid=$(field pid "$out")
+    if [ "${settled_load:-}" = 1 ]; then
+        for _ in $(seq 300); do
+            [[ $("$watch" settle --settle-ms 1000 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+        done
+    fi
+    if [ -n "${prelude:-}" ]; then
+        xdotool $prelude > /dev/null 2>&1
+        sleep 1.5
+    fi
+    probe_start
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 --ignore "$probe_x,$probe_y" "$key")
+    longest=$(probe_stop)
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "- - -"
+        return
+    fi
+    echo "$(field first_change "$out") $(field last_change "$out") $longest"
+}
+
 # The text pasted: tcpdf.php's first 20,000 lines, every 15th with a
 # comment of three characters outside ASCII, taken in turn from some 1,300
 # of several scripts (most of them drawn from a fallback font), so that each
@@ -568,6 +603,25 @@ run_cases()
             printf '%-8s %-7s Up first %6s s  last %6s s  no repaint (worst) %6s s | vim k first %6s s  last %6s s  no repaint %6s s\n' \
                 ctrlendup "$state" "$mf" "$ml" "$mb" "$qf" "$ql" "$qb"
             echo "         runs: vantora first ${of[*]} no repaint ${ob[*]}; vim first ${pf[*]} no repaint ${pb[*]}" >&2
+            ;;
+        close)
+            big_files
+            local -a of=() ol=() ob=() pf=() pl=() pb=()
+            for _ in $(seq "$runs"); do
+                read -r a b c < <(settled_load=1 probed_key_side ctrl+w 700 $(vantora_env) "$program" \
+                    "$big/generated1g.php")
+                read -r d e f < <(prelude="type :bw" probed_key_side Return 30000 \
+                    $(peer_command vim "$big/generated1g.php"))
+                of+=("$a"); ol+=("$b"); ob+=("$c"); pf+=("$d"); pl+=("$e"); pb+=("$f")
+            done
+            local mf ml mb qf ql qb
+            mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
+            mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
+            qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
+            qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
+            printf '%-8s %-7s closed first %6s s  last %6s s  no repaint (worst) %6s s | vim :bw first %6s s  last %6s s  no repaint %6s s\n' \
+                close "$state" "$mf" "$ml" "$mb" "$qf" "$ql" "$qb"
+            echo "         runs: vantora last ${ol[*]} no repaint ${ob[*]}; vim last ${pl[*]} no repaint ${pb[*]}" >&2
             ;;
         paste)
             paste_text

@@ -43,12 +43,10 @@ TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
 
 TVeEditCore::~TVeEditCore()
 {
-    // The threads are asked to stop all at once, then waited for.
+    // The threads are asked to stop and left to end on their own.
     StopRangeWorker();
     StopLineWidthWorker();
     fRangeScanTimer.reset();
-    fStoppingRangeWorkers.clear();
-    fStoppingWidthWorkers.clear();
     // The buffer's events must not reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;

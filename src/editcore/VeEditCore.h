@@ -865,12 +865,7 @@ protected:
     int fLazyScanLines = kDefaultLazyScanLines;
     std::unique_ptr<QTimer> fRangeScanTimer;
     std::unique_ptr<TVeRangeScanWorker> fRangeWorker;
-    // Threads asked to stop, kept until they have (this thread never waits
-    // for them but when the editor goes), and dropped in idle time.
-    std::vector<std::unique_ptr<TVeRangeScanWorker>> fStoppingRangeWorkers;
-    std::vector<std::unique_ptr<TVeLineWidthWorker>> fStoppingWidthWorkers;
-    void DropStoppedWorkers();
-    // Whether threads work (or are stopping): idle time then looks now and then.
+    // Whether threads work: idle time then looks now and then.
     bool BackgroundThreads() const;
     int fWorkerValidTo = 0; // lines from here on changed since the worker's snapshot
     std::uint64_t fWorkerStamp = 0;

@@ -7,6 +7,7 @@
 #include "editcore/VeEditCorePrivate.h"
 #include "text/VeEditStrConst.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "platform/ThreadKeeper.h"
 
 #include <QElapsedTimer>
 
@@ -434,7 +435,7 @@ void TVeEditCore::StopLineWidthWorker()
     if (!fWidthWorker)
         return;
     fWidthWorker->Cancel();
-    fStoppingWidthWorkers.push_back(std::move(fWidthWorker));
+    TThreadKeeper::Keep(std::move(fWidthWorker), [](const TVeLineWidthWorker &worker) { return worker.Ended(); });
     ScheduleRangeScan();
 }
 
@@ -512,7 +513,6 @@ void TVeEditCore::FollowLineWidthWorker(int budgetMs)
 
 bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
 {
-    DropStoppedWorkers();
     if (fWidthWorker) {
         FollowLineWidthWorker(budgetMs);
         if (fWidthWorker)
@@ -521,7 +521,7 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     fWidthsTo = std::min(fWidthsTo, fLines->GetCount());
     if (!WidthsPending()) {
         fWidthsFrom = fWidthsTo = 0;
-        return !fStoppingWidthWorkers.empty(); // done once they have stopped
+        return false;
     }
     QElapsedTimer clock;
     clock.start();
@@ -537,7 +537,7 @@ bool TVeEditCore::MeasureWidthsSlice(int budgetMs)
     if (!WidthsPending())
         fWidthsFrom = fWidthsTo = 0;
     NoteLineWidth(widest);
-    return WidthsPending() || !fStoppingWidthWorkers.empty();
+    return WidthsPending();
 }
 
 std::int64_t TVeEditCore::PastEndLimit(int line) const

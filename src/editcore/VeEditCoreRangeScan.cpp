@@ -12,6 +12,7 @@
 #include "editcore/VeRangeScanWorker.h"
 #include "editcore/VeWordWrapPlugin.h"
 #include "platform/Functions.h"
+#include "platform/ThreadKeeper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -269,7 +270,6 @@ void TVeEditCore::RepaintProvisional()
 
 bool TVeEditCore::ScanRangesSlice(int budgetMs)
 {
-    DropStoppedWorkers();
     AdoptWorkerRanges(INT_MAX, std::max(budgetMs, 0));
     if (!fRangeWorker) // else the threads are doing the rest
         ScanTail(INT_MAX, std::max(budgetMs, 0));
@@ -317,17 +317,12 @@ int TVeEditCore::RangeWorkerThreads() const
 void TVeEditCore::StopRangeWorker()
 {
     if (fRangeWorker) {
+        // Never waited for: they are dropped once they have ended.
         fRangeWorker->Cancel();
-        fStoppingRangeWorkers.push_back(std::move(fRangeWorker));
+        TThreadKeeper::Keep(std::move(fRangeWorker), [](const TVeRangeScanWorker &worker) { return worker.Finished(); });
         ScheduleRangeScan();
     }
     fGuessStates.clear();
-}
-
-void TVeEditCore::DropStoppedWorkers()
-{
-    std::erase_if(fStoppingRangeWorkers, [](const auto &worker) { return worker->Finished(); });
-    std::erase_if(fStoppingWidthWorkers, [](const auto &worker) { return worker->Ended(); });
 }
 
 void TVeEditCore::AdoptWorkerRanges(int lineCount, int budgetMs)
@@ -371,13 +366,12 @@ void TVeEditCore::WorkerTextChanged(int index)
 
 bool TVeEditCore::IdleWorkPending() const
 {
-    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || LineWidthsPending() ||
-           !fStoppingRangeWorkers.empty() || !fStoppingWidthWorkers.empty();
+    return RangesPending() || (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) || LineWidthsPending();
 }
 
 bool TVeEditCore::BackgroundThreads() const
 {
-    return fRangeWorker || fWidthWorker || !fStoppingRangeWorkers.empty() || !fStoppingWidthWorkers.empty();
+    return fRangeWorker || fWidthWorker;
 }
 
 void TVeEditCore::ScheduleRangeScan()
@@ -388,7 +382,6 @@ void TVeEditCore::ScheduleRangeScan()
         fRangeScanTimer = std::make_unique<QTimer>();
         fRangeScanTimer->setInterval(0);
         QObject::connect(fRangeScanTimer.get(), &QTimer::timeout, [this] {
-            DropStoppedWorkers();
             if (RangesPending()) {
                 ScanRangesSlice(kSliceMs);
                 // While threads scan, this thread measures the lines meanwhile.

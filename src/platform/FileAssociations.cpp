@@ -1,15 +1,23 @@
 #include "platform/FileAssociations.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/IniFile.h"
+#include "platform/ThreadKeeper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,18 +55,46 @@ QString JoinList(const QStringList &items)
     return items.isEmpty() ? QString() : items.join(u';') + u';';
 }
 
+// How long a tool of the desktop's databases may take before it is killed.
+constexpr std::chrono::seconds kToolTime{30};
+
+// A tool's run on a thread of its own.
+struct TToolRun {
+    std::thread Thread;
+    std::atomic<bool> Ended{false};
+    ~TToolRun()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
 // A tool of the desktop's databases, when installed; its failure is not ours.
+// Nobody waits for it: the desktop reads the databases when it needs them.
 void RunTool(const QString &tool, const QString &folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, {folder});
-    if (process.waitForStarted(5000))
-        process.waitForFinished(30000);
+    auto child = std::make_shared<TChildProcess>();
+    child->Program = QFile::encodeName(program).toStdString();
+    child->Arguments = {QFile::encodeName(folder).toStdString()};
+    for (char **entry = environ; entry && *entry; ++entry)
+        child->Environment.emplace_back(*entry);
+    child->OutputLimit = std::size_t(1) << 20;
+    child->ErrorLimit = std::size_t(1) << 16;
+    auto run = std::make_unique<TToolRun>();
+    TToolRun *ending = run.get();
+    try {
+        run->Thread = std::thread([child, ending] {
+            if (child->Start())
+                child->Finish(TChildProcess::DeadlineAfter(kToolTime));
+            ending->Ended = true;
+        });
+    } catch (...) {
+        return; // no thread to be had: the databases are rebuilt another time
+    }
+    TThreadKeeper::Keep(std::move(run), [](const TToolRun &tool) { return tool.Ended.load(); });
 }
 
 } // namespace

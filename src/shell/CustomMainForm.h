@@ -313,16 +313,18 @@ public:
     // Opens a page of the program's help in the browser ("index.html": the contents).
     void ShowHelpTopic(const QString &page);
     // What keeps the desktop from opening url (no opener, no default browser
-    // or mail program), said for the user; empty when it can be opened.
-    static QString MissingDesktopProgram(const QUrl &url);
+    // or mail program), said for the user and handed to `answer` once the
+    // desktop has told (through the event loop, never waited for); empty
+    // when it can be opened.
+    void FindMissingDesktopProgram(const QUrl &url, std::function<void(const QString &)> answer);
     // Opens url with the desktop's program for it; otherwise tells the user
     // that what cannot be opened, why, and what to do instead.
-    bool OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead);
+    void OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead);
     // Starts the desktop's opener for url and watches it for a while: when it
     // (or the browser it runs) fails, the user is told, with its error
     // output. Returns why it could not be started, empty when it started.
     QString LaunchDesktopOpener(const QUrl &url, const QString &what, const QString &instead);
-    // Replaces MissingDesktopProgram and the opener: addresses go through
+    // Replaces FindMissingDesktopProgram and the opener: addresses go through
     // QDesktopServices (tests that take the addresses themselves).
     std::function<QString(const QUrl &url)> OnCheckDesktopProgram;
     // The file a syntax check or console run works on (the document itself,

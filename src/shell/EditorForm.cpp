@@ -272,7 +272,8 @@ TEditorForm::TEditorForm(TDocumentHost &host, QWidget *parent) : QWidget(parent)
 
 TEditorForm::~TEditorForm()
 {
-    // A read still running stops; its thread is gone before the editor is.
+    // A read still running is cancelled, not waited for: its thread touches
+    // nothing of this window.
     m_read.reset();
     if (EditorModule && EditorModule->Editor() == Editor)
         EditorModule->SetEditor(nullptr);
@@ -597,7 +598,7 @@ void TEditorForm::BeginLoadFromFile(const QString &fileName, const TBufferCoord 
         m_read = std::make_unique<TVeBackgroundRead>(fileName);
     m_read->SetDone([this] {
         // On the reading thread: the window hears of it through its event
-        // loop (a window closed meanwhile has waited for this thread).
+        // loop (a read dropped with its window never calls).
         QMetaObject::invokeMethod(
             this, [this] { BackgroundReadEnded(); }, Qt::QueuedConnection);
     });

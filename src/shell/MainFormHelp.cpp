@@ -16,9 +16,11 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,61 +53,85 @@ QString HelpFolder()
     return QDir::cleanPath(Paths.DataPath + QStringLiteral("../help")) + u'/';
 }
 
-// The desktop's default program for a MIME type (a ".desktop" name), or
-// empty when none is set up.
-QString DefaultProgramFor(const QString &mimeType)
+// How long the desktop is given to name its default program for a type.
+constexpr int kDefaultProgramWait = 5000;
+
+// Asks the desktop for its default program for a MIME type and hands its
+// ".desktop" name to `answer` through the event loop: empty when none is set
+// up or the desktop does not say in time. Nothing waits for the answer
+// (the desktop's tool is a script, which takes seconds on a busy machine);
+// none comes once `context` has gone.
+void AskDefaultProgramFor(const QString &mimeType, QObject *context, std::function<void(const QString &)> answer)
 {
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (query.isEmpty())
-        return {};
-    QProcess process;
-    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
+    if (query.isEmpty()) {
+        answer(QString());
+        return;
     }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    auto *process = new QProcess(context);
+    auto answered = std::make_shared<bool>(false);
+    const auto finish = [process, answered, answer = std::move(answer)](const QString &program) {
+        if (*answered)
+            return;
+        *answered = true;
+        process->deleteLater();
+        answer(program);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit ? QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed()
+                                              : QString());
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(QString());
+    });
+    QTimer::singleShot(kDefaultProgramWait, process, [process] { process->kill(); });
+    process->start(query, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
 }
 
 } // namespace
 
-QString TCustomMainForm::MissingDesktopProgram(const QUrl &url)
+void TCustomMainForm::FindMissingDesktopProgram(const QUrl &url, std::function<void(const QString &)> answer)
 {
     const bool mail = url.scheme() == QLatin1String("mailto");
-    if (!mail && !qEnvironmentVariableIsEmpty("BROWSER"))
-        return {};
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        return QStringLiteral("xdg-open, the desktop's opener of files and addresses, is not installed");
+    if (!mail && !qEnvironmentVariableIsEmpty("BROWSER")) {
+        answer(QString());
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        answer(QStringLiteral("xdg-open, the desktop's opener of files and addresses, is not installed"));
+        return;
+    }
     const QString type = mail                ? QStringLiteral("x-scheme-handler/mailto")
                          : url.isLocalFile() ? QStringLiteral("text/html")
                                              : QStringLiteral("x-scheme-handler/") + url.scheme();
-    if (!DefaultProgramFor(type).isEmpty())
-        return {};
-    if (!mail && !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty())
-        return {};
-    return mail ? QStringLiteral("no mail program is set up for \"mailto:\" addresses")
-                : QStringLiteral("no web browser is set up");
+    AskDefaultProgramFor(type, this, [mail, answer = std::move(answer)](const QString &program) {
+        if (!program.isEmpty() ||
+            (!mail && !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty()))
+            answer(QString());
+        else
+            answer(mail ? QStringLiteral("no mail program is set up for \"mailto:\" addresses")
+                        : QStringLiteral("no web browser is set up"));
+    });
 }
 
-bool TCustomMainForm::OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead)
+void TCustomMainForm::OpenDesktopUrl(const QUrl &url, const QString &what, const QString &instead)
 {
     if (OnCheckDesktopProgram) {
         QString missing = OnCheckDesktopProgram(url);
         if (missing.isEmpty() && !QDesktopServices::openUrl(url))
             missing = QStringLiteral("the desktop's opener could not be started");
-        if (missing.isEmpty())
-            return true;
-        Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
-        return false;
+        if (!missing.isEmpty())
+            Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
+        return;
     }
-    QString missing = MissingDesktopProgram(url);
-    if (missing.isEmpty())
-        missing = LaunchDesktopOpener(url, what, instead);
-    if (missing.isEmpty())
-        return true;
-    Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
-    return false;
+    // The page opens once the desktop has said what opens it.
+    FindMissingDesktopProgram(url, [this, url, what, instead](QString missing) {
+        if (missing.isEmpty())
+            missing = LaunchDesktopOpener(url, what, instead);
+        if (!missing.isEmpty())
+            Warning(QStringLiteral("%1 cannot be opened: %2.\n%3").arg(what, missing, instead));
+    });
 }
 
 QString TCustomMainForm::LaunchDesktopOpener(const QUrl &url, const QString &what, const QString &instead)

@@ -2,6 +2,7 @@
 
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
+#include "platform/ThreadKeeper.h"
 
 #include <QFile>
 
@@ -20,37 +21,82 @@ struct TReadCancelled {
 
 } // namespace
 
-TVeBackgroundRead::TVeBackgroundRead(const QString &fileName) : fFileName(fileName)
+TVeBackgroundRead::TVeBackgroundRead(const QString &fileName)
+    : fFileName(fileName), fState(std::make_shared<TState>())
 {
+    fState->FileName = fileName;
     // The file is opened here, before the caller goes on: what it does with
     // the name next (a temporary copy removed, a file renamed) cannot take
     // the file from the read. Anything but a plain file is left to the read,
-    // which raises its error.
-    fFile = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // which raises its error (a pipe is not even waited for here: its open
+    // waits for a writer).
+    int file = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {
     };
-    if (fFile >= 0 && (::fstat(fFile, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fFile);
-        fFile = -1;
+    if (file >= 0 && (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) ||
+                      ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        ::close(file);
+        file = -1;
     }
-    fThread = std::thread([this] { Run(); });
+    fState->File = file;
+    fThread = std::thread([state = fState] { Run(*state); });
 }
+
+TVeBackgroundRead::TState::~TState()
+{
+    if (File >= 0)
+        ::close(File);
+}
+
+namespace {
+
+// A reading thread left to end after its read was dropped.
+struct TEndingRead {
+    std::thread Thread;
+    std::shared_ptr<const void> State;
+    const std::atomic<bool> *Finished = nullptr;
+    ~TEndingRead()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
+} // namespace
 
 TVeBackgroundRead::~TVeBackgroundRead()
 {
     Cancel();
-    if (fThread.joinable())
-        fThread.join();
-    if (fFile >= 0)
-        ::close(fFile);
+    bool finished = false;
+    {
+        // The done call goes to whoever dropped the read: it is not made now.
+        const std::lock_guard<std::mutex> lock(fState->DoneLock);
+        finished = fState->Finished.load(std::memory_order_acquire);
+        if (!finished)
+            fState->Done = nullptr;
+    }
+    if (!fThread.joinable())
+        return;
+    if (finished) {
+        fThread.join(); // at most ending its done call
+        return;
+    }
+    // A read held up (a slow disk, a pipe with no writer yet) is not waited for.
+    auto ending = std::make_unique<TEndingRead>();
+    ending->Finished = &fState->Finished;
+    ending->State = fState;
+    ending->Thread = std::move(fThread);
+    TThreadKeeper::Keep(std::move(ending), [](const TEndingRead &read) {
+        return read.Finished->load(std::memory_order_acquire);
+    });
 }
 
 void TVeBackgroundRead::SetDone(std::function<void()> done)
 {
     {
-        const std::lock_guard<std::mutex> lock(fDoneLock);
-        if (!fFinished.load(std::memory_order_acquire)) {
-            fDone = std::move(done);
+        const std::lock_guard<std::mutex> lock(fState->DoneLock);
+        if (!fState->Finished.load(std::memory_order_acquire)) {
+            fState->Done = std::move(done);
             return;
         }
     }
@@ -58,36 +104,36 @@ void TVeBackgroundRead::SetDone(std::function<void()> done)
         done();
 }
 
-void TVeBackgroundRead::Run()
+void TVeBackgroundRead::Run(TState &state)
 {
     try {
-        const TVeReadProgress progress = [this](qint64 done, qint64 total) {
-            if (fCancel.load(std::memory_order_relaxed))
+        const TVeReadProgress progress = [&state](qint64 done, qint64 total) {
+            if (state.Cancel.load(std::memory_order_relaxed))
                 throw TReadCancelled();
             if (total > 0)
-                fPercent.store(int(done * 100 / total), std::memory_order_relaxed);
+                state.Percent.store(int(done * 100 / total), std::memory_order_relaxed);
         };
         QFile file;
-        if (fFile >= 0 && file.open(std::exchange(fFile, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            fResult = ReadTextStream(TVeEditStringList::NewTextLoad, file, progress);
+        if (state.File >= 0 && file.open(std::exchange(state.File, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            state.Result = ReadTextStream(TVeEditStringList::NewTextLoad, file, progress);
         else
-            fResult = ReadTextFile(TVeEditStringList::NewTextLoad, fFileName, progress);
-        fPercent.store(100, std::memory_order_relaxed);
+            state.Result = ReadTextFile(TVeEditStringList::NewTextLoad, state.FileName, progress);
+        state.Percent.store(100, std::memory_order_relaxed);
     } catch (const TReadCancelled &) {
-        fResult = TVeTextRead();
-        fError = std::make_exception_ptr(EReadError(QStringLiteral("The reading was cancelled")));
+        state.Result = TVeTextRead();
+        state.Error = std::make_exception_ptr(EReadError(QStringLiteral("The reading was cancelled")));
     } catch (const std::bad_alloc &) {
-        fResult = TVeTextRead();
-        fError = std::make_exception_ptr(EReadError(QStringLiteral("Not enough memory")));
+        state.Result = TVeTextRead();
+        state.Error = std::make_exception_ptr(EReadError(QStringLiteral("Not enough memory")));
     } catch (...) {
-        fResult = TVeTextRead();
-        fError = std::current_exception();
+        state.Result = TVeTextRead();
+        state.Error = std::current_exception();
     }
     std::function<void()> done;
     {
-        const std::lock_guard<std::mutex> lock(fDoneLock);
-        fFinished.store(true, std::memory_order_release);
-        done = std::move(fDone);
+        const std::lock_guard<std::mutex> lock(state.DoneLock);
+        state.Finished.store(true, std::memory_order_release);
+        done = std::move(state.Done);
     }
     if (done)
         done();
@@ -97,7 +143,7 @@ TVeTextRead TVeBackgroundRead::Take()
 {
     if (fThread.joinable())
         fThread.join();
-    if (fError)
-        std::rethrow_exception(fError);
-    return std::move(fResult);
+    if (fState->Error)
+        std::rethrow_exception(fState->Error);
+    return std::move(fState->Result);
 }

@@ -3,6 +3,7 @@
 
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditorCommand.h"
+#include "common/KeptThreads.h"
 #include "common/LoadedText.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,8 @@ public:
     ~WidthGate()
     {
         Open();
+        // Threads stopped meanwhile still call the hook once they go on.
+        EXPECT_TRUE(KeptThreadsDropped());
         TVeEditCore::SetLineWidthWorkerHook(nullptr);
     }
     void Open()
@@ -501,7 +504,9 @@ TEST(EditCoreScroll, LinesDeletedWhileTheMeasuringThreadIsHeldReturnAtOnce)
 {
     // The thread is held and does not look at its stop flag: a deletion
     // (which stops it, the rest measured here) must not wait for it, nor
-    // must the slices; once it is let go it is dropped in idle time.
+    // must the slices, nor the editor as it goes; once it is let go it is
+    // dropped.
+    ASSERT_TRUE(KeptThreadsDropped()) << "threads of other tests";
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
@@ -524,19 +529,16 @@ TEST(EditCoreScroll, LinesDeletedWhileTheMeasuringThreadIsHeldReturnAtOnce)
         for (int i = 0; i < 10000 && f.view.bars[sbHorizontal].Max < 3001; ++i)
             f.edit.MeasureWidthsSlice(100);
         EXPECT_GE(f.view.bars[sbHorizontal].Max, 3001);
-        EXPECT_TRUE(f.edit.IdleWorkPending()) << "the held thread is still to be dropped";
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_FALSE(timedOut) << "waited for the held thread";
-            open = true;
-        }
-        changed.notify_all();
-        QElapsedTimer clock;
-        clock.start();
-        while (f.edit.MeasureWidthsSlice(1) && clock.elapsed() < 120000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_FALSE(f.edit.IdleWorkPending());
     }
+    EXPECT_EQ(TThreadKeeper::DropEnded(), 1) << "the held thread is still to be dropped";
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_FALSE(timedOut) << "waited for the held thread";
+        open = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(KeptThreadsDropped());
     TVeEditCore::SetLineWidthWorkerHook(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // view) must store exactly the ranges of an eager one, and of a full scan of
 // the final text, whatever edits come in between.
 
+#include "common/KeptThreads.h"
 #include "common/LoadedText.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/support/FullPhpHtmlMulti.h"
@@ -243,8 +244,6 @@ TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
     EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
 }
 
-// A highlighter of its own for each scanning thread, as the program's editor
-// data module makes them.
 // Holds the scanning threads back until it is opened (or half a minute has
 // passed, so that an editor that waits for them fails instead of hanging:
 // TimedOut() tells); the test's own thread always passes.
@@ -256,8 +255,16 @@ public:
         if (std::this_thread::get_id() == fOwner)
             return;
         std::unique_lock<std::mutex> lock(fMutex);
+        ++fHeld;
+        fChanged.notify_all();
         if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
             fOpen = fTimedOut = true;
+    }
+    // Waits until a thread is held here.
+    bool SomeHeld()
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        return fChanged.wait_for(lock, kPatience, [this] { return fHeld > 0 || fOpen; }) && !fTimedOut;
     }
     bool TimedOut()
     {
@@ -278,14 +285,18 @@ private:
     const std::thread::id fOwner = std::this_thread::get_id();
     std::mutex fMutex;
     std::condition_variable fChanged;
+    int fHeld = 0;
     bool fOpen = false;
     bool fTimedOut = false;
 };
 
+// A highlighter of its own for each scanning thread, as the program's editor
+// data module makes them; it owns all it uses, the gate too, so that threads
+// let go after their editor has gone touch nothing of the test's.
 class TScanCopy final : public TVeEditHighlighter
 {
 public:
-    explicit TScanCopy(TGate *gate = nullptr) : fGate(gate) {}
+    explicit TScanCopy(std::shared_ptr<TGate> gate = nullptr) : fGate(std::move(gate)) {}
     void ResetRange() override { H().ResetRange(); }
     void SetRange(TVeRange range) override { H().SetRange(range); }
     TVeRange GetRange() const override { return H().GetRange(); }
@@ -310,13 +321,13 @@ public:
 private:
     TVeEditHighlighter &H() const { return *fHl.Highlighter; }
     hlcheck::TFullPhpHtmlMulti fHl;
-    TGate *fGate = nullptr;
+    std::shared_ptr<TGate> fGate;
 };
 
 // Installs the copier for the test's highlighter; copies of no other. With a
 // gate, the copies scan once it is open.
 struct CopierScope {
-    explicit CopierScope(const TVeEditHighlighter *original, TGate *gate = nullptr)
+    explicit CopierScope(const TVeEditHighlighter *original, std::shared_ptr<TGate> gate = nullptr)
     {
         TVeEditCore::SetHighlighterCopier([original, gate](const TVeEditHighlighter &source) {
             return &source == original ? std::make_unique<TScanCopy>(gate) : std::unique_ptr<TScanCopy>();
@@ -327,26 +338,45 @@ struct CopierScope {
 
 void LoadUtf8(TVeEdit &edit, const QString &text) { LoadBytes(*edit.Lines(), text.toUtf8()); }
 
+// A lazy editor whose loaded text is coloured by `threads` threads (held
+// until the gate opens, when it is held) and an eager one that colours it
+// all at once, 400 x 200 pixels each.
+template <typename TLazy = TVeEdit> struct ThreadedEditors {
+    ThreadedEditors(const QString &text, int threads, bool held = false)
+        : gate(held ? std::make_shared<TGate>() : nullptr), copier(hl.Highlighter, gate)
+    {
+        for (TVeEdit *edit : std::initializer_list<TVeEdit *>{&lazy, &eager}) {
+            edit->resize(400, 200);
+            LoadUtf8(*edit, text);
+        }
+        lazy.SetLazyScanLines(0);
+        lazy.SetRangeScanThreads(threads);
+        eager.SetLazyScanLines(INT_MAX);
+        lazy.SetHighlighter(hl.Highlighter);
+        eager.SetHighlighter(hl.Highlighter);
+    }
+    // Threads stopped and still held end before the next test.
+    ~ThreadedEditors()
+    {
+        if (gate)
+            gate->Open();
+    }
+    hlcheck::TFullPhpHtmlMulti hl;
+    std::shared_ptr<TGate> gate;
+    CopierScope copier;
+    TLazy lazy;
+    TVeEdit eager;
+};
+
 TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
 {
     // About 3.5 MB: read a megabyte at a time, so the threads get four pieces,
     // whose starts mostly lie in states other than a text's start.
     for (std::uint32_t seed : {11u, 12u}) {
         std::mt19937 rng(seed);
-        const QString text = RandomText(rng, 190000);
-        hlcheck::TFullPhpHtmlMulti hl;
-        CopierScope copier(hl.Highlighter);
-        TVeEdit lazy, eager;
-        for (TVeEdit *edit : {&lazy, &eager}) {
-            edit->resize(400, 200);
-            LoadUtf8(*edit, text);
-        }
-        lazy.SetLazyScanLines(0);
-        lazy.SetRangeScanThreads(3);
-        eager.SetLazyScanLines(INT_MAX);
-        lazy.SetHighlighter(hl.Highlighter);
+        ThreadedEditors<> e(RandomText(rng, 190000), 3);
+        TVeEdit &lazy = e.lazy, &eager = e.eager;
         ASSERT_TRUE(lazy.RangeWorkerRunning()) << "a loaded text is scanned by threads";
-        eager.SetHighlighter(hl.Highlighter);
         Paint(lazy);
         // A far jump takes what the threads found and scans the rest itself.
         lazy.EnsureRangesScanned(lazy.Lines()->GetCount() - 10);
@@ -361,21 +391,10 @@ TEST(RangeScan, ThreadsOverTheLoadedTextStoreTheRangesOfAFullScan)
 TEST(RangeScan, RangesNeededFarAheadOfHeldThreadsAreScannedNotWaitedFor)
 {
     std::mt19937 rng(21);
-    const QString text = RandomText(rng, 60000);
-    hlcheck::TFullPhpHtmlMulti hl;
-    TGate gate;
-    CopierScope copier(hl.Highlighter, &gate);
-    TVeEdit lazy, eager;
-    for (TVeEdit *edit : {&lazy, &eager}) {
-        edit->resize(400, 200);
-        LoadUtf8(*edit, text);
-    }
-    lazy.SetLazyScanLines(0);
-    lazy.SetRangeScanThreads(2);
-    eager.SetLazyScanLines(INT_MAX);
-    lazy.SetHighlighter(hl.Highlighter);
+    ThreadedEditors<> e(RandomText(rng, 60000), 2, true);
+    TVeEdit &lazy = e.lazy, &eager = e.eager;
+    TGate &gate = *e.gate;
     ASSERT_TRUE(lazy.RangeWorkerRunning());
-    eager.SetHighlighter(hl.Highlighter);
     const int count = lazy.Lines()->GetCount();
     lazy.EnsureRangesScanned(count - 10);
     EXPECT_FALSE(gate.TimedOut()) << "the call waited for the held threads";
@@ -385,7 +404,6 @@ TEST(RangeScan, RangesNeededFarAheadOfHeldThreadsAreScannedNotWaitedFor)
     EXPECT_FALSE(lazy.RangeWorkerRunning()) << "the threads have nothing left to give";
     EXPECT_EQ(Ranges(lazy), Ranges(eager));
     EXPECT_FALSE(gate.TimedOut());
-    gate.Open(); // the stopped threads end before the editor goes
 }
 
 TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
@@ -394,19 +412,8 @@ TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
     // a slice with no time to spare takes a block of them, not all, and the
     // slices that follow take the rest, the ranges of a full scan.
     std::mt19937 rng(22);
-    const QString text = RandomText(rng, 190000);
-    hlcheck::TFullPhpHtmlMulti hl;
-    CopierScope copier(hl.Highlighter);
-    TVeEdit lazy, eager;
-    for (TVeEdit *edit : {&lazy, &eager}) {
-        edit->resize(400, 200);
-        LoadUtf8(*edit, text);
-    }
-    lazy.SetLazyScanLines(0);
-    lazy.SetRangeScanThreads(2);
-    eager.SetLazyScanLines(INT_MAX);
-    lazy.SetHighlighter(hl.Highlighter);
-    eager.SetHighlighter(hl.Highlighter);
+    ThreadedEditors<> e(RandomText(rng, 190000), 2);
+    TVeEdit &lazy = e.lazy, &eager = e.eager;
     QElapsedTimer clock;
     clock.start();
     while (!lazy.RangeWorkerFinished() && clock.elapsed() < 120000)
@@ -420,6 +427,41 @@ TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
     }
     EXPECT_EQ(lazy.RangesScannedTo(), count);
     EXPECT_EQ(Ranges(lazy), Ranges(eager));
+}
+
+TEST(RangeScan, ClosingAnEditorWhoseThreadsAreHeldReturnsAtOnceAndTheyAreDroppedOnceLetGo)
+{
+    // The editor goes while its threads are held, and its highlighter after
+    // it: the threads scan on with what is theirs and the event loop drops
+    // them once they end.
+    ASSERT_TRUE(KeptThreadsDropped()) << "threads of other tests";
+    std::mt19937 rng(31);
+    const QString text = RandomText(rng, 60000);
+    auto hl = std::make_unique<hlcheck::TFullPhpHtmlMulti>();
+    auto gate = std::make_shared<TGate>();
+    auto copier = std::make_unique<CopierScope>(hl->Highlighter, gate);
+    auto lazy = std::make_unique<TVeEdit>();
+    lazy->resize(400, 200);
+    LoadUtf8(*lazy, text);
+    lazy->SetLazyScanLines(0);
+    lazy->SetRangeScanThreads(2);
+    lazy->SetHighlighter(hl->Highlighter);
+    ASSERT_TRUE(lazy->RangeWorkerRunning());
+    Paint(*lazy);
+    ASSERT_TRUE(gate->SomeHeld());
+    lazy.reset();
+    copier.reset();
+    hl.reset();
+    EXPECT_FALSE(gate->TimedOut()) << "the editor waited for its held threads";
+    EXPECT_GE(TThreadKeeper::Kept(), 1) << "the held threads are kept";
+    gate->Open();
+    QElapsedTimer clock;
+    clock.start();
+    while (TThreadKeeper::Kept() > 0 && clock.elapsed() < kPatienceMs) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(TThreadKeeper::Kept(), 0) << "the event loop dropped them once they had ended";
 }
 
 TEST(RangeScan, TheThreadsAreCountedFromTheProcessorsTheProgramMayUse)
@@ -465,19 +507,8 @@ TEST(RangeScan, EditsWhileThreadsScanLeaveTheRangesOfAFullScan)
 {
     for (std::uint32_t seed : {21u, 22u, 23u}) {
         std::mt19937 rng(seed);
-        hlcheck::TFullPhpHtmlMulti hl;
-        CopierScope copier(hl.Highlighter);
-        TVeEdit lazy, eager;
-        const QString text = RandomText(rng, 120000);
-        for (TVeEdit *edit : {&lazy, &eager}) {
-            edit->resize(400, 200);
-            LoadUtf8(*edit, text);
-        }
-        lazy.SetLazyScanLines(0);
-        lazy.SetRangeScanThreads(2);
-        eager.SetLazyScanLines(INT_MAX);
-        lazy.SetHighlighter(hl.Highlighter);
-        eager.SetHighlighter(hl.Highlighter);
+        ThreadedEditors<> e(RandomText(rng, 120000), 2);
+        TVeEdit &lazy = e.lazy, &eager = e.eager;
         // Edits come while the threads still run (what lies above the first
         // edited line is still taken from them), with takes between them.
         for (int step = 0; step < 40; ++step) {
@@ -525,22 +556,11 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
     lines << QStringLiteral("/* a comment to the end");
     for (int i = 0; i < 2000; ++i)
         lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
-    const QString text = lines.join(u'\n');
-    hlcheck::TFullPhpHtmlMulti hl;
-    TGate gate;
-    CopierScope copier(hl.Highlighter, &gate);
-    TNotingEdit lazy;
-    TVeEdit eager;
-    for (TVeEdit *edit : std::initializer_list<TVeEdit *>{&lazy, &eager}) {
-        edit->resize(400, 200);
-        LoadUtf8(*edit, text);
-    }
-    lazy.SetLazyScanLines(0);
-    lazy.SetRangeScanThreads(1);
-    eager.SetLazyScanLines(INT_MAX);
-    lazy.SetHighlighter(hl.Highlighter);
+    ThreadedEditors<TNotingEdit> e(lines.join(u'\n'), 1, true);
+    TNotingEdit &lazy = e.lazy;
+    TVeEdit &eager = e.eager;
+    TGate &gate = *e.gate;
     ASSERT_TRUE(lazy.RangeWorkerRunning());
-    eager.SetHighlighter(hl.Highlighter);
     QCoreApplication::processEvents(); // both laid out alike
     lazy.CommandProcessor(ecEditorBottom, QChar());
     eager.CommandProcessor(ecEditorBottom, QChar());
@@ -622,20 +642,10 @@ TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItAr
     // they had confirmed (the rest is left to idle time).
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "edited at the top" : "threads held");
-        hlcheck::TFullPhpHtmlMulti hl;
-        TGate gate;
-        CopierScope copier(hl.Highlighter, &gate);
-        TVeEdit lazy, eager;
-        for (TVeEdit *edit : {&lazy, &eager}) {
-            edit->resize(400, 200);
-            LoadUtf8(*edit, text);
-        }
-        lazy.SetLazyScanLines(0);
-        lazy.SetRangeScanThreads(1);
-        eager.SetLazyScanLines(INT_MAX);
-        lazy.SetHighlighter(hl.Highlighter);
+        ThreadedEditors<> e(text, 1, true);
+        TVeEdit &lazy = e.lazy, &eager = e.eager;
+        TGate &gate = *e.gate;
         ASSERT_TRUE(lazy.RangeWorkerRunning());
-        eager.SetHighlighter(hl.Highlighter);
         if (edited) {
             lazy.EnsureRangesScanned(100); // the top, as painting scans it
             gate.Open(); // a stopped thread ends after its line

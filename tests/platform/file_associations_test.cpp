@@ -5,6 +5,7 @@
 #include "platform/FileAssociations.h"
 #include "platform/IniFile.h"
 
+#include "common/KeptThreads.h"
 #include "common/QtPrint.h"
 #include "common/Patience.h"
 
@@ -57,6 +58,8 @@ protected:
         process.waitForFinished(kPatienceMs);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
+    // The desktop's tools run on after an update: they are done before their folders go.
+    void TearDown() override { EXPECT_TRUE(KeptThreadsDropped()); }
 
     QTemporaryDir m_root;
     TAssociationPlaces m_places;
@@ -101,6 +104,7 @@ TEST_F(FileAssociationsTest, AddsAndRemovesOnlyItsOwnEntries)
         EXPECT_EQ(xdg, QStringLiteral("vantora.desktop"));
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        ASSERT_TRUE(KeptThreadsDropped());
         EXPECT_TRUE(QFileInfo::exists(m_places.DataHome + QStringLiteral("/mime/globs2")));
     }
 
@@ -132,6 +136,42 @@ TEST_F(FileAssociationsTest, AddsAndRemovesOnlyItsOwnEntries)
     EXPECT_EQ(Default(jpeg), QString());
     EXPECT_FALSE(ReadText(associations.MimeAppsPath()).contains(QStringLiteral("vantora.desktop")));
     EXPECT_TRUE(ReadText(associations.DesktopFilePath()).contains(QStringLiteral("MimeType=\n")));
+}
+
+TEST_F(FileAssociationsTest, AnUpdateNeverWaitsForTheDesktopsTools)
+{
+    // Tools that take as long as the test likes (half a minute at most, so
+    // that an update that waits for them fails instead of hanging).
+    const QString tools = m_root.filePath(QStringLiteral("tools"));
+    const QString release = m_root.filePath(QStringLiteral("release"));
+    ASSERT_TRUE(QDir().mkpath(tools));
+    for (const char *name : {"update-mime-database", "update-desktop-database"}) {
+        QFile tool(tools + u'/' + QLatin1String(name));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                  "touch \"$1/ran\"\n")
+                       .arg(release)
+                       .toUtf8());
+        tool.close();
+        tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools) + ':' + path);
+    ASSERT_TRUE(KeptThreadsDropped()) << "threads of other tests";
+    TFileAssociations associations(QStringLiteral("/usr/bin/vantora"), QString(), m_places);
+    QString error;
+    const bool updated = associations.Update({}, {QStringLiteral(".php"), QStringLiteral(".zqv")}, &error);
+    qputenv("PATH", path);
+    ASSERT_TRUE(updated) << error.toStdString();
+    const QString mimeRan = m_places.DataHome + QStringLiteral("/mime/ran");
+    const QString desktopRan = m_places.DataHome + QStringLiteral("/applications/ran");
+    EXPECT_EQ(TThreadKeeper::Kept(), 2) << "both tools run on";
+    EXPECT_FALSE(QFileInfo::exists(mimeRan)) << "the update waited for the tool";
+    EXPECT_FALSE(QFileInfo::exists(desktopRan)) << "the update waited for the tool";
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(KeptThreadsDropped());
+    EXPECT_TRUE(QFileInfo::exists(mimeRan));
+    EXPECT_TRUE(QFileInfo::exists(desktopRan));
 }
 
 TEST_F(FileAssociationsTest, UnwritableConfigurationIsReported)

@@ -693,6 +693,52 @@ TEST_F(PreviewTest, ABrowserThatFailsToStartIsSaid)
     }
 }
 
+// The desktop's tool that names its browser is a script, which takes
+// seconds on a busy machine: a help page asked for meanwhile never waits for
+// it, and what it answers is heeded once it comes.
+TEST_F(PreviewTest, OpeningAPageNeverWaitsForTheDesktopToNameItsBrowser)
+{
+    const QString bin = m_files.filePath("bin");
+    const QString release = m_files.filePath("release");
+    QDir().mkpath(bin);
+    // It answers (no default browser) once the test lets it, at the latest
+    // after half a minute, so that a call that waits for it fails.
+    const QByteArray tools[][2] = {
+        {"xdg-open", "#!/bin/sh\nexit 0\n"},
+        {"xdg-mime", "#!/bin/sh\nPATH=/usr/bin:/bin\ni=0\nwhile [ ! -e '" + QFile::encodeName(release) +
+                         "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"},
+    };
+    for (const auto &tool : tools) {
+        QFile file(bin + u'/' + QString::fromLatin1(tool[0]));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tool[1]);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    // No other browser to be found.
+    qputenv("PATH", QFile::encodeName(bin));
+    qunsetenv("BROWSER");
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    m_form->OnCheckDesktopProgram = nullptr;
+    m_form->acHelpTopics->trigger();
+    const QStringList before = said;
+    QFile(release).open(QIODevice::WriteOnly);
+    const bool told = QTest::qWaitFor([&] { return !said.isEmpty(); }, kPatienceMs);
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    SetMessagePresenter(previous);
+    EXPECT_TRUE(before.isEmpty()) << "the command waited for the desktop: " << before.join('|').toStdString();
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The help page"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("no web browser is set up"))) << said[0].toStdString();
+}
+
 } // namespace
 
 } // namespace preview_test

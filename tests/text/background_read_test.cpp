@@ -2,6 +2,7 @@
 // the same text, encoding, mark and breaks as a direct load, progress told as
 // the bytes come, and a cancel or a failure that leaves the buffer alone.
 #include "text/VeBackgroundRead.h"
+#include "common/KeptThreads.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
@@ -13,8 +14,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace background_read_test {
 
@@ -140,6 +149,51 @@ TEST(BackgroundRead, CancelAndFailureRaiseAndTellTheirEnd)
     }
     const std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(ends, 2);
+}
+
+TEST(BackgroundRead, AReadHeldUpIsDroppedWithoutWaitingAndNeverTellsItsEnd)
+{
+    // A pipe that nobody writes to yet holds the reading thread in its open,
+    // where no cancel reaches it: neither starting nor dropping the read may
+    // wait for it.
+    // After half a minute a writer comes anyway, so that a drop that waits
+    // fails instead of hanging.
+    ASSERT_TRUE(KeptThreadsDropped()) << "threads of other tests";
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN); // the writer's, should the read be gone
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    bool timedOut = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; }))
+            timedOut = true;
+        lock.unlock();
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, "late\n", 5);
+            ::close(fd);
+        }
+    });
+    std::atomic<int> told{0};
+    {
+        TVeBackgroundRead read(QFile::decodeName(pipe));
+        read.SetDone([&told] { ++told; });
+        EXPECT_FALSE(read.Finished());
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_FALSE(timedOut) << "the drop waited for the held read";
+        EXPECT_EQ(TThreadKeeper::Kept(), 1) << "the held read is kept until it ends";
+        release = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(KeptThreadsDropped()) << "the read ended and was dropped";
+    writer.join();
+    EXPECT_EQ(told.load(), 0) << "the end was told to a reader that had gone";
 }
 
 } // namespace background_read_test

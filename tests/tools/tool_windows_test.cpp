@@ -34,6 +34,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <optional>
 #include <set>
 
 namespace tool_windows_test {
@@ -536,24 +537,32 @@ TEST_F(ToolWindowsTest, HelpCommandsSayWhatIsMissing)
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     };
+    // What keeps an address from opening, as the desktop says it through the event loop.
+    const auto missing = [&](const QUrl &url) {
+        std::optional<QString> answer;
+        Form->FindMissingDesktopProgram(url, [&answer](const QString &said) { answer = said; });
+        QTest::qWaitFor([&answer] { return answer.has_value(); }, kPatienceMs);
+        return answer.value_or(QStringLiteral("<no answer>"));
+    };
     script(QStringLiteral("xdg-open"), "exit 0\n");
     script(QStringLiteral("xdg-mime"), "exit 0\n");
-    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(mail),
+    EXPECT_EQ(missing(mail),
               QStringLiteral("no mail program is set up for \"mailto:\" addresses"));
-    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(web), QStringLiteral("no web browser is set up"));
+    EXPECT_EQ(missing(web), QStringLiteral("no web browser is set up"));
     Form->acCustomerSupport->trigger();
+    QTest::qWaitFor([&] { return MessagesOf(TMessageKind::mkWarning).size() >= 4; }, kPatienceMs);
     warnings = MessagesOf(TMessageKind::mkWarning);
     ASSERT_EQ(warnings.size(), 4);
     EXPECT_TRUE(warnings[3].contains(QStringLiteral("no mail program is set up"))) << warnings[3].toStdString();
 
     // A default program, or a browser named in BROWSER, will do.
     script(QStringLiteral("xdg-mime"), "echo mail.desktop\n");
-    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(mail), QString());
+    EXPECT_EQ(missing(mail), QString());
     script(QStringLiteral("xdg-mime"), "exit 0\n");
     qputenv("BROWSER", "true");
-    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(web), QString());
-    EXPECT_EQ(TCustomMainForm::MissingDesktopProgram(QUrl::fromLocalFile(QStringLiteral("/tmp/a.html"))), QString());
-    EXPECT_NE(TCustomMainForm::MissingDesktopProgram(mail), QString());
+    EXPECT_EQ(missing(web), QString());
+    EXPECT_EQ(missing(QUrl::fromLocalFile(QStringLiteral("/tmp/a.html"))), QString());
+    EXPECT_NE(missing(mail), QString());
 
     qputenv("PATH", path);
     if (browser.isEmpty())
