@@ -1,7 +1,8 @@
 // A 100 MB PHP file in a document window inside a running program: the open
 // with its first paint, the window's open, peak resident memory with
 // the file open, Ctrl+End, Find Next and a typed character at the end right
-// after opening, and a save with a backup copy.
+// after opening, the longest idle-time slice that takes the colouring
+// threads' findings, and a save with a backup copy.
 //
 // The file is the corpus generator's ("corpus-gen <folder> 100" writes the
 // same generated.php); VANTORA_HUGE_FILE names another one. VANTORA_HUGE_SHOT
@@ -26,6 +27,11 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/statfs.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -295,6 +301,56 @@ void BM_CtrlEndAfterIdleScan(benchmark::State &state)
     state.counters["idle_scan_s"] = idle / n;
 }
 BENCHMARK(BM_CtrlEndAfterIdleScan)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Idle time taking what the colouring threads found: once they have finished
+// the whole text, each slice with no time to spare takes the smallest step it
+// can. The longest of those steps is how late a slice can return to the event
+// loop past its time (a repaint waits that long, several times longer on a
+// processor shared with busy programs); the time per line is the cost.
+void BM_IdleSliceOverrun(benchmark::State &state)
+{
+    app();
+    HugeFile();
+    double longest = 0, total = 0, slices = 0, lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.Open();
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        QElapsedTimer wait;
+        wait.start();
+        while (edit->RangeWorkerRunning() && !edit->RangeWorkerFinished() && wait.elapsed() < 600000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int from = edit->RangesScannedTo();
+        state.ResumeTiming();
+        for (bool more = true; more && edit->RangeWorkerRunning();) {
+            // The thread's own time: what another program's turns add on a
+            // loaded machine is not the slice's.
+            const double start = ThreadCpuMs();
+            more = edit->ScanRangesSlice(0);
+            const double ms = ThreadCpuMs() - start;
+            longest = std::max(longest, ms);
+            total += ms;
+            ++slices;
+        }
+        lines += edit->RangesScannedTo() - from;
+        state.PauseTiming();
+        window.form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_slice_cpu_ms"] = longest;
+    state.counters["mean_slice_cpu_ms"] = slices > 0 ? total / slices : 0;
+    state.counters["ns_per_line"] = lines > 0 ? total * 1e6 / lines : 0;
+}
+BENCHMARK(BM_IdleSliceOverrun)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Find Next right after opening, with the paint that shows the hit: a hit far
 // down (the jump scans the ranges up to it) and one a screen below the caret.

@@ -39,9 +39,11 @@ constexpr int kLinesPerClockLook = 64;
 constexpr int kScanItselfLines = 20000;
 // How often idle time takes the threads' ranges.
 constexpr int kAdoptIntervalMs = 10;
-// Lines of the threads' ranges taken between looks at the clock: some
-// tenths of a millisecond.
-constexpr int kAdoptBlockLines = 1 << 16;
+// Lines of the threads' ranges taken between looks at the clock: a few
+// tenths of a millisecond (on a processor shared with busy programs, a slice
+// that overruns its time keeps the window from painting for several times
+// as long).
+constexpr int kAdoptBlockLines = 1 << 12;
 // How far above the first painted line a provisional scan starts: enough
 // for the states of a few statements and tags to settle.
 constexpr int kRestartLead = 300;
@@ -382,11 +384,14 @@ void TVeEditCore::ScheduleRangeScan()
         fRangeScanTimer = std::make_unique<QTimer>();
         fRangeScanTimer->setInterval(0);
         QObject::connect(fRangeScanTimer.get(), &QTimer::timeout, [this] {
+            QElapsedTimer clock;
+            clock.start();
             if (RangesPending()) {
                 ScanRangesSlice(kSliceMs);
-                // While threads scan, this thread measures the lines meanwhile.
+                // While threads scan, this thread measures the lines meanwhile,
+                // in what is left of the same slice.
                 if (fRangeWorker)
-                    MeasureWidthsSlice(kSliceMs);
+                    MeasureWidthsSlice(std::max(kSliceMs - int(clock.elapsed()), 0));
             } else if (fWordWrapPlugin && fWordWrapPlugin->WrapPending()) {
                 WrapSliceKeepingView(kSliceMs);
             } else if (LineWidthsPending()) {

@@ -603,6 +603,7 @@ void TEditorForm::BeginLoadFromFile(const QString &fileName, const TBufferCoord 
             this, [this] { BackgroundReadEnded(); }, Qt::QueuedConnection);
     });
     m_progressTimer->start();
+    m_shownPercent = -1;
     ShowLoadProgress();
     m_loadingLabel->show();
     UpdateStatusBar();
@@ -612,7 +613,15 @@ void TEditorForm::ShowLoadProgress()
 {
     if (!m_read)
         return;
+    // Ten times a second while a large file is read: the label and the status
+    // bar are laid out and painted again only when the figure (or the window
+    // in front, which shows the status) has changed.
     const int percent = m_read->Percent();
+    const QMdiSubWindow *front = m_host.MdiArea() ? m_host.MdiArea()->activeSubWindow() : nullptr;
+    if (percent == m_shownPercent && front == m_shownFront)
+        return;
+    m_shownPercent = percent;
+    m_shownFront = front;
     m_loadingLabel->setText(QStringLiteral("Loading... %1%").arg(percent));
     m_loadingLabel->adjustSize();
     m_host.ShowDocumentMessage(this, QStringLiteral("Loading %1... %2%").arg(ExtractFileNameEx(m_readName)).arg(percent),

@@ -35,6 +35,7 @@ class TVeTypingAids;
 class TVeEdit;
 class TVeCustomHighlighter;
 class QLabel;
+class QMdiSubWindow;
 class QTimer;
 class QCloseEvent;
 class QPainter;
@@ -309,5 +310,8 @@ private:
     TBufferCoord m_readPosition;
     bool m_loadFailed = false;
     QTimer *m_progressTimer = nullptr;
+    // What the load's progress last showed.
+    int m_shownPercent = -1;
+    const QMdiSubWindow *m_shownFront = nullptr;
     QLabel *m_loadingLabel = nullptr;
 };

@@ -409,8 +409,10 @@ TEST(RangeScan, RangesNeededFarAheadOfHeldThreadsAreScannedNotWaitedFor)
 TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
 {
     // Some 190,000 lines confirmed by the threads before idle time looks:
-    // a slice with no time to spare takes a block of them, not all, and the
-    // slices that follow take the rest, the ranges of a full scan.
+    // a slice with no time to spare takes one small block of them (a few
+    // thousand lines: tenths of a millisecond, even where the processor is
+    // shared), and the slices that follow take the rest, the ranges of a
+    // full scan.
     std::mt19937 rng(22);
     ThreadedEditors<> e(RandomText(rng, 190000), 2);
     TVeEdit &lazy = e.lazy, &eager = e.eager;
@@ -422,7 +424,7 @@ TEST(RangeScan, IdleTimeTakesTheThreadsRangesABlockAtATime)
     const int count = lazy.Lines()->GetCount();
     lazy.ScanRangesSlice(0);
     EXPECT_GT(lazy.RangesScannedTo(), 0);
-    EXPECT_LT(lazy.RangesScannedTo(), count / 2) << "one slice took the whole text";
+    EXPECT_LE(lazy.RangesScannedTo(), 8192) << "one slice took more than a small block";
     for (int slice = 0; slice < count && lazy.ScanRangesSlice(0); ++slice) {
     }
     EXPECT_EQ(lazy.RangesScannedTo(), count);
