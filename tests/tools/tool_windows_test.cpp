@@ -541,7 +541,8 @@ TEST_F(ToolWindowsTest, HelpCommandsSayWhatIsMissing)
     const auto missing = [&](const QUrl &url) {
         std::optional<QString> answer;
         Form->FindMissingDesktopProgram(url, [&answer](const QString &said) { answer = said; });
-        QTest::qWaitFor([&answer] { return answer.has_value(); }, kPatienceMs);
+        // No answer in time reads "<no answer>", which the checks below name.
+        (void)QTest::qWaitFor([&answer] { return answer.has_value(); }, kPatienceMs);
         return answer.value_or(QStringLiteral("<no answer>"));
     };
     script(QStringLiteral("xdg-open"), "exit 0\n");
@@ -550,7 +551,7 @@ TEST_F(ToolWindowsTest, HelpCommandsSayWhatIsMissing)
               QStringLiteral("no mail program is set up for \"mailto:\" addresses"));
     EXPECT_EQ(missing(web), QStringLiteral("no web browser is set up"));
     Form->acCustomerSupport->trigger();
-    QTest::qWaitFor([&] { return MessagesOf(TMessageKind::mkWarning).size() >= 4; }, kPatienceMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessagesOf(TMessageKind::mkWarning).size() >= 4; }, kPatienceMs));
     warnings = MessagesOf(TMessageKind::mkWarning);
     ASSERT_EQ(warnings.size(), 4);
     EXPECT_TRUE(warnings[3].contains(QStringLiteral("no mail program is set up"))) << warnings[3].toStdString();
