@@ -6,6 +6,7 @@
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditorCommand.h"
 #include "common/KeptThreads.h"
+#include "common/ThreadGate.h"
 #include "common/LoadedText.h"
 #include "common/WholeLineHighlighter.h"
 
@@ -24,57 +25,11 @@ namespace stopped_threads_test {
 
 namespace {
 
-// Holds every thread but the test's until it is opened, whether or not the
-// thread was asked to stop (a thread of low priority on a busy machine does
-// not get to look); after half a minute it lets them through and notes it:
-// a call that waited for them would have returned only then.
-class TLatch
-{
-public:
-    void Pass()
-    {
-        if (std::this_thread::get_id() == fOwner)
-            return;
-        std::unique_lock<std::mutex> lock(fMutex);
-        ++fHeld;
-        fChanged.notify_all();
-        if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
-            fOpen = fTimedOut = true;
-    }
-    // Waits until a thread is held here (or the latch opened).
-    bool SomeHeld()
-    {
-        std::unique_lock<std::mutex> lock(fMutex);
-        return fChanged.wait_for(lock, kPatience, [this] { return fHeld > 0 || fOpen; }) && !fTimedOut;
-    }
-    bool TimedOut()
-    {
-        const std::lock_guard<std::mutex> lock(fMutex);
-        return fTimedOut;
-    }
-    void Open()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(fMutex);
-            fOpen = true;
-        }
-        fChanged.notify_all();
-    }
-
-private:
-    const std::thread::id fOwner = std::this_thread::get_id();
-    std::mutex fMutex;
-    std::condition_variable fChanged;
-    int fHeld = 0;
-    bool fOpen = false;
-    bool fTimedOut = false;
-};
-
 // "{" opens a level that "}" closes; the latch is passed before each line.
 class TLatchedHighlighter final : public TWholeLineHighlighter
 {
 public:
-    explicit TLatchedHighlighter(std::shared_ptr<TLatch> latch) : fLatch(std::move(latch)) {}
+    explicit TLatchedHighlighter(std::shared_ptr<TThreadGate> latch) : fLatch(std::move(latch)) {}
     void SetLine(const QString &text, int line) override
     {
         if (fLatch)
@@ -90,7 +45,7 @@ protected:
 
 private:
     // Shared with the copies: a thread let go after the test has ended finds it still there.
-    std::shared_ptr<TLatch> fLatch;
+    std::shared_ptr<TThreadGate> fLatch;
 };
 
 enum class EStop { EditorGoes, NoHighlighter, OtherText, EditAtTheTop, TabWidth };
@@ -120,7 +75,7 @@ TEST(StoppedThreads, WhateverStopsTheThreadsReturnsAtOnceAndTheyAreDroppedOnceLe
     const QByteArray bytes = lines.join(u'\n').toUtf8();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto latch = std::make_shared<TLatch>();
+        auto latch = std::make_shared<TThreadGate>();
         TLatchedHighlighter original(nullptr);
         TVeEditCore::SetHighlighterCopier([latch, colouring = c.colouring](const TVeEditHighlighter &) {
             return std::make_unique<TLatchedHighlighter>(colouring ? latch : nullptr);

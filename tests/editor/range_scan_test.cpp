@@ -4,6 +4,7 @@
 // the final text, whatever edits come in between.
 
 #include "common/KeptThreads.h"
+#include "common/ThreadGate.h"
 #include "common/LoadedText.h"
 #include "editor/CustomVeEdit.h"
 #include "highlight/support/FullPhpHtmlMulti.h"
@@ -244,59 +245,13 @@ TEST(RangeScan, AnEditFarAboveTheMarkNeverComparesWithAStaleRange)
     EXPECT_EQ(Ranges(e.lazy), Ranges(e.eager));
 }
 
-// Holds the scanning threads back until it is opened (or half a minute has
-// passed, so that an editor that waits for them fails instead of hanging:
-// TimedOut() tells); the test's own thread always passes.
-class TGate
-{
-public:
-    void Pass()
-    {
-        if (std::this_thread::get_id() == fOwner)
-            return;
-        std::unique_lock<std::mutex> lock(fMutex);
-        ++fHeld;
-        fChanged.notify_all();
-        if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
-            fOpen = fTimedOut = true;
-    }
-    // Waits until a thread is held here.
-    bool SomeHeld()
-    {
-        std::unique_lock<std::mutex> lock(fMutex);
-        return fChanged.wait_for(lock, kPatience, [this] { return fHeld > 0 || fOpen; }) && !fTimedOut;
-    }
-    bool TimedOut()
-    {
-        const std::lock_guard<std::mutex> lock(fMutex);
-        return fTimedOut;
-    }
-    void Open()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(fMutex);
-            fOpen = true;
-        }
-        fChanged.notify_all();
-    }
-    ~TGate() { Open(); }
-
-private:
-    const std::thread::id fOwner = std::this_thread::get_id();
-    std::mutex fMutex;
-    std::condition_variable fChanged;
-    int fHeld = 0;
-    bool fOpen = false;
-    bool fTimedOut = false;
-};
-
 // A highlighter of its own for each scanning thread, as the program's editor
 // data module makes them; it owns all it uses, the gate too, so that threads
 // let go after their editor has gone touch nothing of the test's.
 class TScanCopy final : public TVeEditHighlighter
 {
 public:
-    explicit TScanCopy(std::shared_ptr<TGate> gate = nullptr) : fGate(std::move(gate)) {}
+    explicit TScanCopy(std::shared_ptr<TThreadGate> gate = nullptr) : fGate(std::move(gate)) {}
     void ResetRange() override { H().ResetRange(); }
     void SetRange(TVeRange range) override { H().SetRange(range); }
     TVeRange GetRange() const override { return H().GetRange(); }
@@ -321,13 +276,13 @@ public:
 private:
     TVeEditHighlighter &H() const { return *fHl.Highlighter; }
     hlcheck::TFullPhpHtmlMulti fHl;
-    std::shared_ptr<TGate> fGate;
+    std::shared_ptr<TThreadGate> fGate;
 };
 
 // Installs the copier for the test's highlighter; copies of no other. With a
 // gate, the copies scan once it is open.
 struct CopierScope {
-    explicit CopierScope(const TVeEditHighlighter *original, std::shared_ptr<TGate> gate = nullptr)
+    explicit CopierScope(const TVeEditHighlighter *original, std::shared_ptr<TThreadGate> gate = nullptr)
     {
         TVeEditCore::SetHighlighterCopier([original, gate](const TVeEditHighlighter &source) {
             return &source == original ? std::make_unique<TScanCopy>(gate) : std::unique_ptr<TScanCopy>();
@@ -343,7 +298,7 @@ void LoadUtf8(TVeEdit &edit, const QString &text) { LoadBytes(*edit.Lines(), tex
 // all at once, 400 x 200 pixels each.
 template <typename TLazy = TVeEdit> struct ThreadedEditors {
     ThreadedEditors(const QString &text, int threads, bool held = false)
-        : gate(held ? std::make_shared<TGate>() : nullptr), copier(hl.Highlighter, gate)
+        : gate(held ? std::make_shared<TThreadGate>() : nullptr), copier(hl.Highlighter, gate)
     {
         for (TVeEdit *edit : std::initializer_list<TVeEdit *>{&lazy, &eager}) {
             edit->resize(400, 200);
@@ -362,7 +317,7 @@ template <typename TLazy = TVeEdit> struct ThreadedEditors {
             gate->Open();
     }
     hlcheck::TFullPhpHtmlMulti hl;
-    std::shared_ptr<TGate> gate;
+    std::shared_ptr<TThreadGate> gate;
     CopierScope copier;
     TLazy lazy;
     TVeEdit eager;
@@ -393,7 +348,7 @@ TEST(RangeScan, RangesNeededFarAheadOfHeldThreadsAreScannedNotWaitedFor)
     std::mt19937 rng(21);
     ThreadedEditors<> e(RandomText(rng, 60000), 2, true);
     TVeEdit &lazy = e.lazy, &eager = e.eager;
-    TGate &gate = *e.gate;
+    TThreadGate &gate = *e.gate;
     ASSERT_TRUE(lazy.RangeWorkerRunning());
     const int count = lazy.Lines()->GetCount();
     lazy.EnsureRangesScanned(count - 10);
@@ -440,7 +395,7 @@ TEST(RangeScan, ClosingAnEditorWhoseThreadsAreHeldReturnsAtOnceAndTheyAreDropped
     std::mt19937 rng(31);
     const QString text = RandomText(rng, 60000);
     auto hl = std::make_unique<hlcheck::TFullPhpHtmlMulti>();
-    auto gate = std::make_shared<TGate>();
+    auto gate = std::make_shared<TThreadGate>();
     auto copier = std::make_unique<CopierScope>(hl->Highlighter, gate);
     auto lazy = std::make_unique<TVeEdit>();
     lazy->resize(400, 200);
@@ -561,7 +516,7 @@ TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceT
     ThreadedEditors<TNotingEdit> e(lines.join(u'\n'), 1, true);
     TNotingEdit &lazy = e.lazy;
     TVeEdit &eager = e.eager;
-    TGate &gate = *e.gate;
+    TThreadGate &gate = *e.gate;
     ASSERT_TRUE(lazy.RangeWorkerRunning());
     QCoreApplication::processEvents(); // both laid out alike
     lazy.CommandProcessor(ecEditorBottom, QChar());
@@ -646,7 +601,7 @@ TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItAr
         SCOPED_TRACE(edited ? "edited at the top" : "threads held");
         ThreadedEditors<> e(text, 1, true);
         TVeEdit &lazy = e.lazy, &eager = e.eager;
-        TGate &gate = *e.gate;
+        TThreadGate &gate = *e.gate;
         ASSERT_TRUE(lazy.RangeWorkerRunning());
         if (edited) {
             lazy.EnsureRangesScanned(100); // the top, as painting scans it
