@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace frozen_text_test {
 
@@ -145,17 +146,25 @@ std::vector<TWayIn> WaysIn()
     };
 }
 
+// The two views that cover the documents, each with how it begins.
+struct TFullWindowView {
+    const char *Name;
+    std::function<void(TCustomMainForm &)> Begin;
+};
+
+std::vector<TFullWindowView> FullWindowViews()
+{
+    return {
+        {"Print Preview", [](TCustomMainForm &main) { main.acPrintPreview->trigger(); }},
+        {"the browser's full-window mode", [](TCustomMainForm &main) { main.SetKioskMode(true); }},
+    };
+}
+
 } // namespace
 
 TEST_F(FrozenText, NoWayInChangesATextWhileAFullWindowViewShows)
 {
-    const struct {
-        const char *Name;
-        std::function<void(TCustomMainForm &)> Begin;
-    } views[] = {
-        {"Print Preview", [](TCustomMainForm &main) { main.acPrintPreview->trigger(); }},
-        {"the browser's full-window mode", [](TCustomMainForm &main) { main.SetKioskMode(true); }},
-    };
+    const std::vector<TFullWindowView> views = FullWindowViews();
     for (const auto &view : views) {
         for (const TWayIn &way : WaysIn()) {
             SCOPED_TRACE(std::string(view.Name) + " / " + way.Name);
@@ -203,13 +212,7 @@ TEST_F(FrozenText, NoWayInChangesATextWhileAFullWindowViewShows)
 // texts take changes again.
 TEST_F(FrozenText, FilesHandedOverDuringAViewOpenBehindItAndAskNothing)
 {
-    const struct {
-        const char *Name;
-        std::function<void(TCustomMainForm &)> Begin;
-    } views[] = {
-        {"Print Preview", [](TCustomMainForm &main) { main.acPrintPreview->trigger(); }},
-        {"the browser's full-window mode", [](TCustomMainForm &main) { main.SetKioskMode(true); }},
-    };
+    const std::vector<TFullWindowView> views = FullWindowViews();
     for (const auto &view : views) {
         SCOPED_TRACE(view.Name);
         const QString edited = WriteFile(QStringLiteral("edited.php"), "<?php\n");
