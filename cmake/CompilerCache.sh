@@ -13,19 +13,30 @@
 # file compiled with them missed the cache. What goes in: the compiler, its
 # arguments (the clone's folder, CCACHE_BASEDIR, written as "@") and the
 # header's preprocessed text.
+# clang is given the precompiled header as "-Xclang -include -Xclang <path>":
+# ccache writes the clone's folder as a relative path in the options it
+# knows, not in these, so that here the path under the build folder is
+# written relative to it (the compile runs there), or no two clones' files
+# would share a cache entry.
+command=()
 output=""
 previous=""
 for argument in "$@"; do
   [ "$previous" = "-o" ] && output="$argument"
+  if [ "$previous" = "-Xclang" ] && [ "${argument#"$PWD"/}" != "$argument" ]; then
+    argument="${argument#"$PWD"/}"
+  fi
+  command+=("$argument")
   previous="$argument"
 done
 case "$output" in
   *.gch | *.pch) rm -f "$output.sum" ;;
   *) output="" ;;
 esac
-CCACHE_PCH_EXTSUM=1 "$@" || exit $?
+CCACHE_PCH_EXTSUM=1 "${command[@]}" || exit $?
 [ -n "$output" ] || exit 0
 
+set -- "${command[@]}"
 compiler="$2"
 shift 2
 # The same compile without its output, its dependency file and the step
