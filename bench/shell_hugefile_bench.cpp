@@ -162,6 +162,26 @@ struct Window {
     std::unique_ptr<TEditorForm> form;
 };
 
+// The set-up of the cases that time what comes after the open: a window made,
+// the file opened and painted once, all with the clock paused, which stays
+// paused for the case's own set-up.
+std::unique_ptr<Window> OpenedWithClockPaused(benchmark::State &state)
+{
+    state.PauseTiming();
+    auto window = std::make_unique<Window>();
+    window->Open();
+    window->Paint();
+    return window;
+}
+
+// Closing the window is not part of what is timed.
+void CloseWithClockPaused(benchmark::State &state, Window &window)
+{
+    state.PauseTiming();
+    window.form.reset();
+    state.ResumeTiming();
+}
+
 // The open and the first paint inside a running program: a document window
 // made, the file read and the visible rows painted. The program's start, its
 // window on the screen and a peer's whole process are measured beside each
@@ -178,9 +198,7 @@ void BM_OpenAndFirstPaintInProcess(benchmark::State &state)
         window.Open();
         window.Paint();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        state.PauseTiming(); // closing the window is not part of opening it
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, window);
     }
     state.SetBytesProcessed(std::int64_t(double(state.iterations()) * FileBytes()));
 }
@@ -195,9 +213,7 @@ void BM_OpenDocumentWindow(benchmark::State &state)
         Window window;
         window.Open();
         benchmark::DoNotOptimize(window.form->Editor->Lines()->GetCount());
-        state.PauseTiming(); // closing the window is not part of opening it
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, window);
     }
     state.SetBytesProcessed(std::int64_t(double(state.iterations()) * FileBytes()));
 }
@@ -237,29 +253,24 @@ void BM_CtrlEndAndTypeRightAfterOpening(benchmark::State &state)
     HugeFile();
     double ctrlEnd = 0, typed = 0, typedAgain = 0, threaded = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Window window;
-        window.Open();
-        window.Paint();
-        TCustomVeEdit *edit = window.form->Editor;
+        const std::unique_ptr<Window> window = OpenedWithClockPaused(state);
+        TCustomVeEdit *edit = window->form->Editor;
         threaded += edit->RangeWorkerRunning() ? 1 : 0;
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         edit->CommandProcessor(ecEditorBottom, QChar());
-        window.Paint();
+        window->Paint();
         ctrlEnd += double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
         edit->CommandProcessor(ecChar, u'x');
-        window.Paint();
+        window->Paint();
         typed += double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
         edit->CommandProcessor(ecChar, u'y');
-        window.Paint();
+        window->Paint();
         typedAgain += double(clock.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, *window);
     }
     const double n = double(state.iterations());
     state.counters["ctrl_end_ms"] = ctrlEnd / n * 1e3;
@@ -277,11 +288,8 @@ void BM_CtrlEndAfterIdleScan(benchmark::State &state)
     HugeFile();
     double ctrlEnd = 0, idle = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Window window;
-        window.Open();
-        window.Paint();
-        TCustomVeEdit *edit = window.form->Editor;
+        const std::unique_ptr<Window> window = OpenedWithClockPaused(state);
+        TCustomVeEdit *edit = window->form->Editor;
         QElapsedTimer clock;
         clock.start();
         while (edit->IdleWorkPending())
@@ -290,11 +298,9 @@ void BM_CtrlEndAfterIdleScan(benchmark::State &state)
         state.ResumeTiming();
         clock.restart();
         edit->CommandProcessor(ecEditorBottom, QChar());
-        window.Paint();
+        window->Paint();
         ctrlEnd += double(clock.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, *window);
     }
     const double n = double(state.iterations());
     state.counters["ctrl_end_ms"] = ctrlEnd / n * 1e3;
@@ -320,11 +326,8 @@ void BM_IdleSliceOverrun(benchmark::State &state)
     HugeFile();
     double longest = 0, total = 0, slices = 0, lines = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Window window;
-        window.Open();
-        window.Paint();
-        TCustomVeEdit *edit = window.form->Editor;
+        const std::unique_ptr<Window> window = OpenedWithClockPaused(state);
+        TCustomVeEdit *edit = window->form->Editor;
         QElapsedTimer wait;
         wait.start();
         while (edit->RangeWorkerRunning() && !edit->RangeWorkerFinished() && wait.elapsed() < 600000)
@@ -342,9 +345,7 @@ void BM_IdleSliceOverrun(benchmark::State &state)
             ++slices;
         }
         lines += edit->RangesScannedTo() - from;
-        state.PauseTiming();
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, *window);
     }
     state.counters["longest_slice_cpu_ms"] = longest;
     state.counters["mean_slice_cpu_ms"] = slices > 0 ? total / slices : 0;
@@ -365,23 +366,20 @@ void BM_FindNextRightAfterOpening(benchmark::State &state)
     double found = 0;
     int hitLine = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Window window;
-        window.Open();
-        window.Paint();
-        TCustomVeEdit *edit = window.form->Editor;
+        const std::unique_ptr<Window> window = OpenedWithClockPaused(state);
+        TCustomVeEdit *edit = window->form->Editor;
         TVeEditSearch engine;
         edit->SetSearchEngine(&engine);
         const int count = edit->Lines()->GetCount();
         const int target = farDown ? count - 20 : 60; // 0-based
         edit->Lines()->Put(target, edit->Lines()->Get(target) + QStringLiteral(" // ") + word);
         edit->SetCaretXY(BufferCoord(1, 1));
-        window.Paint();
+        window->Paint();
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         const int hits = edit->SearchReplace(word, QString(), TVeSearchOptions());
-        window.Paint();
+        window->Paint();
         found += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         if (hits != 1 || edit->CaretY() != target + 1) {
@@ -390,7 +388,7 @@ void BM_FindNextRightAfterOpening(benchmark::State &state)
         }
         hitLine = edit->CaretY();
         edit->SetSearchEngine(nullptr);
-        window.form.reset();
+        window->form.reset();
         state.ResumeTiming();
     }
     state.counters["find_next_ms"] = found / double(state.iterations()) * 1e3;
@@ -406,11 +404,8 @@ void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
     HugeFile();
     double typed = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Window window;
-        window.Open();
-        window.Paint();
-        TCustomVeEdit *edit = window.form->Editor;
+        const std::unique_ptr<Window> window = OpenedWithClockPaused(state);
+        TCustomVeEdit *edit = window->form->Editor;
         const int last = edit->Lines()->GetCount();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -418,9 +413,7 @@ void BM_TypeAtEndRightAfterOpening(benchmark::State &state)
         edit->SetCaretXY({int(edit->Lines()->GetView(last - 1).size()) + 1, last});
         edit->CommandProcessor(ecChar, u'x');
         typed += double(clock.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        window.form.reset();
-        state.ResumeTiming();
+        CloseWithClockPaused(state, *window);
     }
     state.counters["typed_ms"] = typed / double(state.iterations()) * 1e3;
 }

@@ -5,6 +5,8 @@
 // changes: the editor core keeps its caret, selection and view inside the
 // text and never fails.
 
+#include "FuzzCheck.h"
+
 #include "editcore/VeEditCore.h"
 #include "editcore/VeEditView.h"
 #include "editcore/VeNullEditView.h"
@@ -26,14 +28,6 @@ public:
 };
 
 using FuzzView = TVeNullEditView;
-
-#define check(condition)                                                                                       \
-    do {                                                                                                       \
-        if (!(condition)) {                                                                                    \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                            \
-            std::abort();                                                                                      \
-        }                                                                                                      \
-    } while (false)
 
 constexpr TVeEditorCommand kCommands[] = {
     ecLeft,

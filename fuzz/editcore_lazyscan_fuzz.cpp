@@ -4,6 +4,8 @@
 // lines once it has caught up; so does one whose ranges come from threads
 // scanning the text as it was set.
 
+#include "FuzzCheck.h"
+
 #include "editcore/VeEditCore.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeWordWrapPlugin.h"
@@ -17,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-#define check(condition)                                                                                       \
-    do {                                                                                                       \
-        if (!(condition)) {                                                                                    \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                            \
-            std::abort();                                                                                      \
-        }                                                                                                      \
-    } while (false)
 
 // A highlighter whose range is a nesting depth: '{' opens, '}' closes, and
 // '#' on a line flips a comment state that swallows braces. Each character is

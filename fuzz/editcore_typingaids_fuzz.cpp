@@ -3,6 +3,8 @@
 // the typing aids under options taken from the input: the text is what was
 // typed, whatever the nesting, and the aids never fail.
 
+#include "FuzzCheck.h"
+
 #include "editcore/VeEditCore.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeTypingAids.h"
@@ -14,14 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define check(condition)                                                                                       \
-    do {                                                                                                       \
-        if (!(condition)) {                                                                                    \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                            \
-            std::abort();                                                                                      \
-        }                                                                                                      \
-    } while (false)
 
 class Reader
 {

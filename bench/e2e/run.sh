@@ -178,17 +178,48 @@ finish()
 
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<< "$2"; }
 
-# Fresh settings for the program (and word wrap on when asked).
-vantora_env()
+# The seconds to the last change in a watch's answer, or "-" when it ran out
+# of time.
+last_change_or_dash()
+{
+    if [[ $1 == *timeout=1* ]]; then
+        echo "-"
+    else
+        field last_change "$1"
+    fi
+}
+
+# Starts a measured program and waits until its screen has been still for
+# $1 ms (at most $2 s); sets pid to its process group.
+start_side()
+{
+    local out
+    out=$("$watch" launch --settle-ms "$1" --timeout-s "$2" -- "${@:3}")
+    pid=$(field pid "$out")
+}
+
+# A fresh folder of settings for the program: prints its path. The settings
+# file is config/Tallowmere/Vantora/settings.dat in it.
+fresh_home()
 {
     local home
     home=$(mktemp -d "$work/vantora.XXXXXX")
     mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
     chmod 700 "$home/runtime"
+    echo "$home"
+}
+# The environment that gives the program the folder $1 (a cache folder of
+# its own too: a program ended with unsaved text keeps it there, and the
+# next start would offer it).
+home_env() { echo "env XDG_CONFIG_HOME=$1/config XDG_RUNTIME_DIR=$1/runtime XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache"; }
+
+# Fresh settings for the program (and word wrap on when asked).
+vantora_env()
+{
+    local home
+    home=$(fresh_home)
     [ "${1:-}" = wrap ] && printf '[Editor]\neoWordWrap=1\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    # A cache folder of its own too: a program ended with unsaved text keeps
-    # it there, and the next start would ask about it.
-    echo "$pinned env XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache"
+    echo "$pinned $(home_env "$home")"
 }
 geany_env()
 {
@@ -217,6 +248,8 @@ launch()
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else print v[int((NR + 1) / 2)]}'; }
+median_of() { printf '%s\n' "$@" | median; }
+worst_of() { printf '%s\n' "$@" | sort -g | tail -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
 
 # Two programs on one file in turns; prints the medians and the ratios.
@@ -235,8 +268,8 @@ compare_launch()
         ow+=("$a"); op+=("$b"); ob+=("$c"); pw+=("$d"); pp+=("$e"); pb+=("$f")
     done
     local mw mp mb qw qp qb
-    mw=$(printf '%s\n' "${ow[@]}" | median); mp=$(printf '%s\n' "${op[@]}" | median); mb=$(printf '%s\n' "${ob[@]}" | median)
-    qw=$(printf '%s\n' "${pw[@]}" | median); qp=$(printf '%s\n' "${pp[@]}" | median); qb=$(printf '%s\n' "${pb[@]}" | median)
+    mw=$(median_of "${ow[@]}"); mp=$(median_of "${op[@]}"); mb=$(median_of "${ob[@]}")
+    qw=$(median_of "${pw[@]}"); qp=$(median_of "${pp[@]}"); qb=$(median_of "${pb[@]}")
     printf '%-8s %-7s window %6s s  painted %6s s  blank %6s s | %-6s window %6s s  painted %6s s  blank %6s s | painted ratio %s\n' \
         "$name" "$state" "$mw" "$mp" "$mb" "$peer_name" "$qw" "$qp" "$qb" "$(ratio "$mp" "$qp")"
     echo "         runs: vantora painted ${op[*]}; $peer_name painted ${pp[*]}" >&2
@@ -254,62 +287,13 @@ peer_command()
 # the pointer on its text, then $keycount letters typed at the top of the file.
 typing_side()
 {
-    local out pid keys=()
+    local pid keys=()
     for _ in $(seq "$keycount"); do keys+=(x); done
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
-    pid=$(field pid "$out")
+    start_side 1500 120 "$@"
     xdotool mousemove 700 400 click 1 > /dev/null 2>&1
     sleep 1
     "$watch" keys --gap-ms 150 "${keys[@]}" | tail -1
     finish "$pid"
-}
-
-# A key pressed once the program shows its file: prints the seconds to the
-# first change of the screen and to the last, or "- -". Before the key,
-# $prelude (xdotool arguments) is run, and the screen given time to settle.
-key_side()
-{
-    local key=$1 wait_ms=$2 out pid
-    shift 2
-    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
-    pid=$(field pid "$out")
-    # A file still loading shows its progress: the screen has to stay still
-    # for a while after a key that does nothing before the file counts as
-    # loaded (vim shows nothing while it reads: its long wait covers that).
-    if [ "${settled_load:-}" = 1 ]; then
-        for _ in $(seq 300); do
-            [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
-        done
-    fi
-    if [ -n "${prelude:-}" ]; then
-        xdotool $prelude > /dev/null 2>&1
-        sleep 1.5
-    fi
-    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 "$key")
-    finish "$pid"
-    if [[ $out == *timeout=1* ]]; then
-        echo "- -"
-        return
-    fi
-    echo "$(field first_change "$out") $(field last_change "$out")"
-}
-
-# A key in the program and in the peer, in turns; prints the medians.
-compare_key()
-{
-    local name=$1 own_key=$2 peer_key=$3 file=$4 own_prelude=$5 peer_prelude=$6
-    local -a of ol pf pl
-    for run in $(seq "$runs"); do
-        read -r a b < <(settled_load=1 prelude=$own_prelude key_side "$own_key" 700 $(vantora_env) "$program" "$file")
-        read -r c d < <(prelude=$peer_prelude key_side "$peer_key" 30000 $(peer_command vim "$file"))
-        of+=("$a"); ol+=("$b"); pf+=("$c"); pl+=("$d")
-    done
-    local mf ml qf ql
-    mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
-    qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
-    printf '%-8s %-7s first %6s s  last %6s s | vim first %6s s  last %6s s | first ratio %s\n' \
-        "$name" "$state" "$mf" "$ml" "$qf" "$ql" "$(ratio "$mf" "$qf")"
-    echo "         runs: vantora first ${of[*]} last ${ol[*]}; vim first ${pf[*]} last ${pl[*]}" >&2
 }
 
 # The repaint probe over the text, left out of the pixel timer's watch.
@@ -329,61 +313,78 @@ probe_stop()
     awk -v ms="$(field probe_max_ms "$(cat "$work/probe.txt")")" 'BEGIN {printf "%.3f", ms / 1000}'
 }
 
-# Two keys once the program shows its file: the first watched until the
-# screen has been still for 200 ms (it has shown), then the second. Prints
-# the seconds of the second key to its first and last change, and the
-# longest time without a repaint from the first key on, or "- - -".
-two_key_side()
+# A key pressed once the program shows its file: prints the seconds to the
+# first change of the screen and to the last, or "- -". Set around it:
+#   settled_load=MS  a file still loading shows its progress: the screen has
+#                    to stay still for MS after a key that does nothing
+#                    before the file counts as loaded (vim shows nothing
+#                    while it reads: its long wait covers that)
+#   prelude          xdotool arguments run before the key, with time for the
+#                    screen to settle after them
+#   probed=1         the repaint probe over the text from then on: the
+#                    longest time without a repaint comes third ("- - -")
+#   first_key        a key before it, watched until the screen has been
+#                    still for 200 ms (it has shown)
+key_side()
 {
-    local first=$1 second=$2 wait_ms=$3 out pid longest
-    shift 3
-    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
-    pid=$(field pid "$out")
-    if [ "${settled_load:-}" = 1 ]; then
-        for _ in $(seq 300); do
-            [[ $("$watch" settle --settle-ms 1000 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
-        done
-    fi
-    probe_start
-    "$watch" settle --settle-ms 200 --timeout-s 120 --ignore "$probe_x,$probe_y" "$first" > /dev/null
-    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 --ignore "$probe_x,$probe_y" "$second")
-    longest=$(probe_stop)
-    finish "$pid"
-    if [[ $out == *timeout=1* ]]; then
-        echo "- - -"
-        return
-    fi
-    echo "$(field first_change "$out") $(field last_change "$out") $longest"
-}
-
-# One key once the program shows its file (and $prelude has run), with the
-# repaint probe over the text from the key on: prints the seconds of the key
-# to its first and last change, and the longest time without a repaint, or
-# "- - -".
-probed_key_side()
-{
-    local key=$1 wait_ms=$2 out pid longest
+    local key=$1 wait_ms=$2 out pid longest= ignore=()
     shift 2
-    out=$("$watch" launch --settle-ms "$wait_ms" --timeout-s 300 -- "$@")
-    pid=$(field pid "$out")
-    if [ "${settled_load:-}" = 1 ]; then
+    start_side "$wait_ms" 300 "$@"
+    if [ -n "${settled_load:-}" ]; then
         for _ in $(seq 300); do
-            [[ $("$watch" settle --settle-ms 1000 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+            [[ $("$watch" settle --settle-ms "$settled_load" --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] &&
+                break
         done
     fi
     if [ -n "${prelude:-}" ]; then
         xdotool $prelude > /dev/null 2>&1
         sleep 1.5
     fi
-    probe_start
-    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 --ignore "$probe_x,$probe_y" "$key")
-    longest=$(probe_stop)
+    if [ "${probed:-}" = 1 ]; then
+        probe_start
+        ignore=(--ignore "$probe_x,$probe_y")
+    fi
+    [ -n "${first_key:-}" ] && "$watch" settle --settle-ms 200 --timeout-s 120 "${ignore[@]}" "$first_key" > /dev/null
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 120 "${ignore[@]}" "$key")
+    [ "${probed:-}" = 1 ] && longest=" $(probe_stop)"
     finish "$pid"
     if [[ $out == *timeout=1* ]]; then
-        echo "- - -"
+        echo "- -${longest:+ -}"
         return
     fi
-    echo "$(field first_change "$out") $(field last_change "$out") $longest"
+    echo "$(field first_change "$out") $(field last_change "$out")$longest"
+}
+
+# A key in the program and in vim on one file, in turns; prints the medians.
+# Set around it for key_side: own_prelude and peer_prelude, own_first and
+# peer_first, own_still (the settled_load of the program, 300 ms) and
+# probed; with probed=1 the worst time without a repaint is printed too, and
+# own_label and peer_label name what is timed.
+compare_key()
+{
+    local name=$1 file=$2 own_key=$3 peer_key=$4
+    local -a of ol ob pf pl pb
+    for _ in $(seq "$runs"); do
+        read -r a b c < <(settled_load=${own_still:-300} prelude=${own_prelude:-} first_key=${own_first:-} \
+            key_side "$own_key" 700 $(vantora_env) "$program" "$file")
+        read -r d e f < <(prelude=${peer_prelude:-} first_key=${peer_first:-} \
+            key_side "$peer_key" 30000 $(peer_command vim "$file"))
+        of+=("$a"); ol+=("$b"); ob+=("$c"); pf+=("$d"); pl+=("$e"); pb+=("$f")
+    done
+    local mf ml qf ql
+    mf=$(median_of "${of[@]}"); ml=$(median_of "${ol[@]}")
+    qf=$(median_of "${pf[@]}"); ql=$(median_of "${pl[@]}")
+    if [ "${probed:-}" = 1 ]; then
+        printf '%-8s %-7s %s first %6s s  last %6s s  no repaint (worst) %6s s | vim %s first %6s s  last %6s s  no repaint %6s s\n' \
+            "$name" "$state" "$own_label" "$mf" "$ml" "$(worst_of "${ob[@]}")" \
+            "$peer_label" "$qf" "$ql" "$(worst_of "${pb[@]}")"
+        echo "         runs: vantora first ${of[*]} last ${ol[*]} no repaint ${ob[*]};" \
+            "vim first ${pf[*]} last ${pl[*]} no repaint ${pb[*]}" >&2
+    else
+        printf '%-8s %-7s first %6s s  last %6s s | vim first %6s s  last %6s s | first ratio %s\n' \
+            "$name" "$state" "$mf" "$ml" "$qf" "$ql" "$(ratio "$mf" "$qf")"
+        echo "         runs: vantora first ${of[*]} last ${ol[*]}; vim first ${pf[*]} last ${pl[*]}" >&2
+    fi
 }
 
 # The text pasted: tcpdf.php's first 20,000 lines, every 15th with a
@@ -418,8 +419,7 @@ paste_side()
 {
     local region=$1 out pid longest
     shift
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
-    pid=$(field pid "$out")
+    start_side 1500 120 "$@"
     xdotool mousemove 700 400 click 1 > /dev/null 2>&1
     sleep 1
     probe_start
@@ -436,9 +436,8 @@ resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2> /dev/null || ech
 # the screen has settled.
 memory_side()
 {
-    local out pid kb
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- "$@")
-    pid=$(field pid "$out")
+    local pid kb
+    start_side 1500 120 "$@"
     sleep 2
     kb=$(resident_kb "$pid")
     finish "$pid"
@@ -452,13 +451,9 @@ memory_side()
 findfiles_side()
 {
     local home out pid
-    home=$(mktemp -d "$work/vantora.XXXXXX")
-    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
-    chmod 700 "$home/runtime"
+    home=$(fresh_home)
     printf '[Find]\nPath=/usr/include\nFilter=*.*\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- env XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program")
-    pid=$(field pid "$out")
+    start_side 1500 120 $(home_env "$home") "$program"
     xdotool mousemove 98 8 click 1 > /dev/null 2>&1 # the Search menu
     sleep 0.6
     xdotool mousemove 140 118 click 1 > /dev/null 2>&1 # Find in Files...
@@ -472,11 +467,7 @@ findfiles_side()
     sleep 0.5
     out=$("$watch" settle --settle-ms 3000 --timeout-s 120 Return)
     finish "$pid"
-    if [[ $out == *timeout=1* ]]; then
-        echo "-"
-        return
-    fi
-    field last_change "$out"
+    last_change_or_dash "$out"
 }
 
 # The preview: the program started on a page of a project of its own (the
@@ -484,19 +475,16 @@ findfiles_side()
 # button, top right of a maximized window), F9 timed again.
 preview_side()
 {
-    local home out pid first second
-    home=$(mktemp -d "$work/vantora.XXXXXX")
-    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime" "$home/site"
-    chmod 700 "$home/runtime"
+    local home pid first second
+    home=$(fresh_home)
+    mkdir -p "$home/site"
     printf '<?php echo "<title>Preview</title><h1>", str_repeat("Preview page ", 200), "</h1>";\n' \
         > "$home/site/page.php"
     local id="{6c1a0b52-3f9d-4e21-9a55-0d2b7c4e8f10}"
     printf '[Application]\nProject=%s\n' "$id" > "$home/config/Tallowmere/Vantora/settings.dat"
     printf '[%s]\nProjectName=Bench\nHttpServer=0\nLocalPath=%s\nLocalURL=http://127.0.0.1\n' "$id" \
         "$home/site" > "$home/config/Tallowmere/Vantora/projects.dat"
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- env XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" "$program" "$home/site/page.php")
-    pid=$(field pid "$out")
+    start_side 1500 120 $(home_env "$home") "$program" "$home/site/page.php"
     xdotool mousemove 800 500 click 1 > /dev/null 2>&1 # the document has the keys
     sleep 0.5
     # Still for a long while: the screen does not change while the engine loads.
@@ -536,15 +524,10 @@ EOF
 ftp_side()
 {
     local home out pid
-    home=$(mktemp -d "$work/vantora.XXXXXX")
-    mkdir -p "$home/config/Tallowmere/Vantora" "$home/runtime"
-    chmod 700 "$home/runtime"
+    home=$(fresh_home)
     printf '[{6C1A0B52-3F9D-4E21-9A55-0D2B7C4E8F11}]\nName=Bench\nHost=127.0.0.1\nPort=%s\nRdir=/many\nPasv=1\n' \
         "$ftp_port" > "$home/config/Tallowmere/Vantora/accounts.dat"
-    # A cache folder of its own too: texts kept by other runs would be offered.
-    out=$("$watch" launch --settle-ms 1500 --timeout-s 120 -- $pinned env XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$program")
-    pid=$(field pid "$out")
+    start_side 1500 120 $pinned $(home_env "$home") "$program"
     xdotool mousemove 144 8 click 1 > /dev/null 2>&1 # the View menu
     sleep 0.6
     xdotool mousemove 190 72 click 1 > /dev/null 2>&1 # FTP Explorer
@@ -557,11 +540,7 @@ ftp_side()
     sleep 0.3
     out=$("$watch" settle --settle-ms 3000 --timeout-s 120 click)
     finish "$pid"
-    if [[ $out == *timeout=1* ]]; then
-        echo "-"
-        return
-    fi
-    field last_change "$out"
+    last_change_or_dash "$out"
 }
 
 tool_seconds()
@@ -584,44 +563,17 @@ run_cases()
             # Right after the file is on the screen: its colouring is still
             # being worked out.
             big_files
-            compare_key ctrlend ctrl+End shift+g "$big/generated1g.php" "" ""
+            compare_key ctrlend "$big/generated1g.php" ctrl+End shift+g
             ;;
         ctrlendup)
             big_files
-            local -a of=() ol=() ob=() pf=() pl=() pb=()
-            for _ in $(seq "$runs"); do
-                read -r a b c < <(settled_load=1 two_key_side ctrl+End Up 700 $(vantora_env) "$program" \
-                    "$big/generated1g.php")
-                read -r d e f < <(two_key_side shift+g k 30000 $(peer_command vim "$big/generated1g.php"))
-                of+=("$a"); ol+=("$b"); ob+=("$c"); pf+=("$d"); pl+=("$e"); pb+=("$f")
-            done
-            local mf ml mb qf ql qb
-            mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
-            mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
-            qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
-            qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
-            printf '%-8s %-7s Up first %6s s  last %6s s  no repaint (worst) %6s s | vim k first %6s s  last %6s s  no repaint %6s s\n' \
-                ctrlendup "$state" "$mf" "$ml" "$mb" "$qf" "$ql" "$qb"
-            echo "         runs: vantora first ${of[*]} no repaint ${ob[*]}; vim first ${pf[*]} no repaint ${pb[*]}" >&2
+            probed=1 own_still=1000 own_first=ctrl+End peer_first=shift+g own_label=Up peer_label=k \
+                compare_key ctrlendup "$big/generated1g.php" Up k
             ;;
         close)
             big_files
-            local -a of=() ol=() ob=() pf=() pl=() pb=()
-            for _ in $(seq "$runs"); do
-                read -r a b c < <(settled_load=1 probed_key_side ctrl+w 700 $(vantora_env) "$program" \
-                    "$big/generated1g.php")
-                read -r d e f < <(prelude="type :bw" probed_key_side Return 30000 \
-                    $(peer_command vim "$big/generated1g.php"))
-                of+=("$a"); ol+=("$b"); ob+=("$c"); pf+=("$d"); pl+=("$e"); pb+=("$f")
-            done
-            local mf ml mb qf ql qb
-            mf=$(printf '%s\n' "${of[@]}" | median); ml=$(printf '%s\n' "${ol[@]}" | median)
-            mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
-            qf=$(printf '%s\n' "${pf[@]}" | median); ql=$(printf '%s\n' "${pl[@]}" | median)
-            qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
-            printf '%-8s %-7s closed first %6s s  last %6s s  no repaint (worst) %6s s | vim :bw first %6s s  last %6s s  no repaint %6s s\n' \
-                close "$state" "$mf" "$ml" "$mb" "$qf" "$ql" "$qb"
-            echo "         runs: vantora last ${ol[*]} no repaint ${ob[*]}; vim last ${pl[*]} no repaint ${pb[*]}" >&2
+            probed=1 own_still=1000 peer_prelude="type :bw" own_label=closed peer_label=:bw \
+                compare_key close "$big/generated1g.php" ctrl+w Return
             ;;
         paste)
             paste_text
@@ -634,8 +586,8 @@ run_cases()
                 os+=("$a"); ob+=("$b"); ps+=("$c"); pb+=("$d")
             done
             local ms mb qs qb
-            ms=$(printf '%s\n' "${os[@]}" | median); mb=$(printf '%s\n' "${ob[@]}" | sort -g | tail -1)
-            qs=$(printf '%s\n' "${ps[@]}" | median); qb=$(printf '%s\n' "${pb[@]}" | sort -g | tail -1)
+            ms=$(median_of "${os[@]}"); mb=$(worst_of "${ob[@]}")
+            qs=$(median_of "${ps[@]}"); qb=$(worst_of "${pb[@]}")
             printf '%-8s %-7s key shown %6s s  no repaint (worst) %6s s | geany key shown %6s s  no repaint %6s s | ratio %s\n' \
                 paste "$state" "$ms" "$mb" "$qs" "$qb" "$(ratio "$ms" "$qs")"
             echo "         runs: vantora ${os[*]} no repaint ${ob[*]}; geany ${ps[*]} no repaint ${pb[*]}" >&2
@@ -644,7 +596,7 @@ run_cases()
             # A letter typed at the top first, so that there is something to save.
             big_files
             cp "$big/generated.php" "$big/save.php"
-            compare_key save ctrl+s Return "$big/save.php" "mousemove 700 400 click 1 key x" "type :w"
+            own_prelude="mousemove 700 400 click 1 key x" peer_prelude="type :w" compare_key save "$big/save.php" ctrl+s Return
             ;;
         typing | nowrap)
             local wrap=wrap
@@ -661,7 +613,7 @@ run_cases()
                 peer+=("$(memory_side $(geany_env))")
             done
             local o p
-            o=$(printf '%s\n' "${own[@]}" | median); p=$(printf '%s\n' "${peer[@]}" | median)
+            o=$(median_of "${own[@]}"); p=$(median_of "${peer[@]}")
             printf '%-8s %-7s vantora %s MiB | geany %s MiB | ratio %s\n' memory "$state" \
                 "$(awk -v k="$o" 'BEGIN {printf "%.1f", k / 1024}')" "$(awk -v k="$p" 'BEGIN {printf "%.1f", k / 1024}')" \
                 "$(ratio "$o" "$p")"
@@ -674,8 +626,7 @@ run_cases()
                 greps+=("$(tool_seconds grep -rFn mutex /usr/include)")
             done
             local o r g
-            o=$(printf '%s\n' "${own[@]}" | median); r=$(printf '%s\n' "${rgs[@]}" | median)
-            g=$(printf '%s\n' "${greps[@]}" | median)
+            o=$(median_of "${own[@]}"); r=$(median_of "${rgs[@]}"); g=$(median_of "${greps[@]}")
             printf '%-8s %-7s vantora %6s s | rg -j1 %6s s | grep %6s s | ratio rg %s grep %s\n' findfiles "$state" \
                 "$o" "$r" "$g" "$(ratio "$o" "$r")" "$(ratio "$o" "$g")"
             echo "         runs: vantora ${own[*]}; rg ${rgs[*]}; grep ${greps[*]}" >&2
@@ -687,8 +638,7 @@ run_cases()
                 shown+=("$a"); firsts+=("$b"); seconds+=("$c")
             done
             local s f n
-            s=$(printf '%s\n' "${shown[@]}" | median); f=$(printf '%s\n' "${firsts[@]}" | median)
-            n=$(printf '%s\n' "${seconds[@]}" | median)
+            s=$(median_of "${shown[@]}"); f=$(median_of "${firsts[@]}"); n=$(median_of "${seconds[@]}")
             printf '%-8s %-7s first preview: shown %6s s  page %6s s | second preview: page %6s s | ratio %s\n' \
                 preview "$state" "$s" "$f" "$n" "$(ratio "$f" "$n")"
             echo "         runs: first ${firsts[*]}; second ${seconds[*]}" >&2
@@ -706,7 +656,7 @@ run_cases()
                 fi
             done
             local o q
-            o=$(printf '%s\n' "${own[@]}" | median); q=$(printf '%s\n' "${curls[@]}" | median)
+            o=$(median_of "${own[@]}"); q=$(median_of "${curls[@]}")
             printf '%-8s %-7s vantora %6s s | curl %6s s | ratio %s\n' ftp "$state" "$o" "$q" "$(ratio "$o" "$q")"
             echo "         runs: vantora ${own[*]}; curl ${curls[*]}" >&2
             ;;

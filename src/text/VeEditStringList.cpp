@@ -3,6 +3,7 @@
 #include "platform/VeAssert.h"
 #include "text/VeCellMetrics.h"
 #include "text/VeLineBreaks.h"
+#include "text/VeTextPieces.h"
 
 #include <QFile>
 
@@ -687,15 +688,7 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
 QString TVeEditStringList::GetTextStr() const
 {
     QString text;
-    EmitText(fFileForm, [&text](QAnyStringView piece) {
-        piece.visit([&text](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QStringView> ||
-                          std::is_same_v<decltype(view), QLatin1StringView>)
-                text.append(view);
-            else
-                text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
-        });
-    });
+    EmitText(fFileForm, [&text](QAnyStringView piece) { AppendPiece(text, piece); });
     return text;
 }
 

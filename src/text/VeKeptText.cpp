@@ -4,7 +4,7 @@
 #include "platform/UserFolder.h"
 #include "text/VeEditStringList.h"
 #include "text/VeFileSave.h"
-#include "text/VeTextCodec.h"
+#include "text/VeTextPieces.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 
 #include <sys/stat.h>
@@ -195,15 +194,7 @@ QStringList KeptTextFolders()
 void TakeKeptText(const TVeEditStringList &lines, TVeKeptText &kept)
 {
     QString text;
-    lines.ForEachFileTextPiece([&text](QAnyStringView piece) {
-        piece.visit([&text](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QStringView> ||
-                          std::is_same_v<decltype(view), QLatin1StringView>)
-                text.append(view);
-            else
-                text.append(Utf8ToString(QByteArrayView(view.data(), view.size())));
-        });
-    });
+    lines.ForEachFileTextPiece([&text](QAnyStringView piece) { AppendPiece(text, piece); });
     kept.Text = text;
     kept.Form = lines.StoredForm();
     kept.HasForm = true;

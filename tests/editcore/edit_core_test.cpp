@@ -5,6 +5,7 @@
 #include "editcore/VeEditorCommand.h"
 #include "common/KeptThreads.h"
 #include "common/LoadedText.h"
+#include "common/RememberingMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -288,27 +289,15 @@ namespace {
 
 // Metrics whose first measuring of a character outside ASCII takes longer
 // than a whole slice, as a fallback font looked for does; remembered after.
-class SlowFirstMetrics : public TVeCellMetrics
+class SlowFirstMetrics : public TRememberingMetrics
 {
-public:
-    int CharCells(char16_t ch) const override
+protected:
+    void FirstMeasuring(char16_t) const override
     {
-        if (ch >= 0x80 && measured.insert(ch).second) {
-            const QDeadlineTimer spent(3);
-            while (!spent.hasExpired()) {
-            }
+        const QDeadlineTimer spent(3);
+        while (!spent.hasExpired()) {
         }
-        return ch >= 0x4E00 ? 2 : 1;
     }
-    int SupplementaryCharCells(char32_t) const override { return 2; }
-    qsizetype FirstUnmeasured(QStringView text, qsizetype from) const override
-    {
-        for (qsizetype i = from; i < text.size(); ++i)
-            if (text[i].unicode() >= 0x80 && !measured.count(text[i].unicode()))
-                return i;
-        return -1;
-    }
-    mutable std::set<char16_t> measured;
 };
 
 } // namespace

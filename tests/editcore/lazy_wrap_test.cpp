@@ -5,6 +5,7 @@
 #include "editcore/VeEditorCommand.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "common/RememberingMetrics.h"
 #include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QStringList>
 
 #include <climits>
-#include <set>
 #include <random>
 #include <vector>
 
@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kCell = 8;
 constexpr int kRow = 16;
+
+// The edits the tests make at random.
+enum class Change { Replace, Insert, Delete, Paste, LineBreak };
 
 // An editor 30 cells wide and 10 rows high, wrapping lazily or eagerly.
 struct Editor {
@@ -39,6 +42,31 @@ struct Editor {
         edit.SetWordWrap(true);
     }
     TVeWordWrapPlugin &Wrap() { return *edit.WordWrapPlugin(); }
+    // One edit at the line (1-based): the line replaced by the piece, the
+    // piece inserted before it, the lines from it to lastLine deleted, the
+    // piece pasted at the column, or a line break at its start.
+    void Make(Change change, int line, int lastLine, int column, const QString &piece)
+    {
+        switch (change) {
+        case Change::Replace:
+            edit.Lines()->Put(line - 1, piece);
+            break;
+        case Change::Insert:
+            edit.Lines()->Insert(line - 1, piece);
+            break;
+        case Change::Delete:
+            edit.Lines()->DeleteLines(line - 1, lastLine - line + 1);
+            break;
+        case Change::Paste:
+            edit.SetCaretXY({column, line});
+            edit.SetSelText(piece);
+            break;
+        case Change::LineBreak:
+            edit.SetCaretXY({1, line});
+            edit.CommandProcessor(ecLineBreak, QChar());
+            break;
+        }
+    }
     // Every line's first row and row count, and every row's length.
     std::vector<int> Shape()
     {
@@ -101,28 +129,10 @@ TEST(LazyWordWrap, EditsAboveAndBelowTheWrappedLinesGiveTheRowsOfAnEagerWrap)
             const int kind = int(rng() % 5);
             const QString piece = RandomText(rng, 1 + int(rng() % 3));
             const int lastLine = std::min(count, line + int(rng() % 30));
-            for (Editor *e : {&lazy, &eager}) {
-                TVeEditStringList *lines = e->edit.Lines();
-                switch (kind) {
-                case 0:
-                    lines->Put(line - 1, piece);
-                    break;
-                case 1:
-                    lines->Insert(line - 1, piece);
-                    break;
-                case 2:
-                    lines->DeleteLines(line - 1, lastLine - line + 1);
-                    break;
-                case 3:
-                    e->edit.SetCaretXY({1 + int(line % 7), line});
-                    e->edit.SetSelText(piece);
-                    break;
-                default:
-                    e->edit.SetCaretXY({1, line});
-                    e->edit.CommandProcessor(ecLineBreak, QChar());
-                    break;
-                }
-            }
+            constexpr Change kinds[] = {Change::Replace, Change::Insert, Change::Delete, Change::Paste,
+                                        Change::LineBreak};
+            for (Editor *e : {&lazy, &eager})
+                e->Make(kinds[kind], line, lastLine, 1 + line % 7, piece);
             ASSERT_EQ(lazy.edit.Text(), eager.edit.Text());
             // Now and then some lines are asked about, or a slice is wrapped.
             if (rng() % 3 == 0)
@@ -164,28 +174,6 @@ TEST(LazyWordWrap, LinesInsertedBeyondTheWrappedOnesKeepTheirRowsWhileTheScanSho
     EXPECT_EQ(lazy.Shape(), eager.Shape());
 }
 
-// Counts the characters outside ASCII it measures (once each); those from
-// U+4E00 on take two cells.
-class CountingMetrics : public TVeCellMetrics
-{
-public:
-    int CharCells(char16_t ch) const override
-    {
-        if (ch >= 0x80)
-            measured.insert(ch);
-        return ch >= 0x4E00 ? 2 : 1;
-    }
-    int SupplementaryCharCells(char32_t) const override { return 2; }
-    qsizetype FirstUnmeasured(QStringView text, qsizetype from) const override
-    {
-        for (qsizetype i = from; i < text.size(); ++i)
-            if (text[i].unicode() >= 0x80 && !measured.count(text[i].unicode()))
-                return i;
-        return -1;
-    }
-    mutable std::set<char16_t> measured;
-};
-
 // Lines of words, each holding a few characters not met before (some wide).
 QString BlockOfNewCharacters(std::mt19937 &rng, int lines, char16_t &next)
 {
@@ -206,7 +194,7 @@ TEST(LazyWordWrap, ALargePasteWrapsWhatTheScreenShowsAndTheRestInSlicesKeepingTh
 {
     std::mt19937 rng(3);
     const QString text = RandomText(rng, 3000);
-    CountingMetrics lazyMetrics, eagerMetrics;
+    TRememberingMetrics lazyMetrics, eagerMetrics;
     Editor lazy(text, true), eager(text, false);
     lazy.edit.SetCellMetrics(&lazyMetrics);
     eager.edit.SetCellMetrics(&eagerMetrics);
@@ -274,26 +262,11 @@ TEST(LazyWordWrap, EditsAndQuestionsAmongPendingLinesGiveTheRowsOfAnEagerWrap)
             const int kind = int(rng() % 6);
             const QString piece = RandomText(rng, kind == 0 ? 400 + int(rng() % 600) : 1 + int(rng() % 3));
             const int lastLine = std::min(count, line + int(rng() % 300));
-            for (Editor *e : {&lazy, &eager}) {
-                TVeEditStringList *lines = e->edit.Lines();
-                switch (kind) {
-                case 0: // a large block pasted
-                case 1:
-                    e->edit.SetCaretXY({1 + int(line % 5), line});
-                    e->edit.SetSelText(piece);
-                    break;
-                case 2:
-                    lines->Put(line - 1, piece);
-                    break;
-                case 3:
-                    lines->DeleteLines(line - 1, lastLine - line + 1);
-                    break;
-                default:
-                    e->edit.SetCaretXY({1, line});
-                    e->edit.CommandProcessor(ecLineBreak, QChar());
-                    break;
-                }
-            }
+            // Kind 0 pastes a large block.
+            constexpr Change kinds[] = {Change::Paste,  Change::Paste,     Change::Replace,
+                                        Change::Delete, Change::LineBreak, Change::LineBreak};
+            for (Editor *e : {&lazy, &eager})
+                e->Make(kinds[kind], line, lastLine, 1 + line % 5, piece);
             ASSERT_EQ(lazy.edit.Text(), eager.edit.Text());
             // A row and a line asked about: answered as the rows stand now.
             const int at = 1 + int(rng() % std::uint32_t(lazy.edit.Lines()->GetCount()));

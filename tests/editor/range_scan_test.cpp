@@ -502,18 +502,23 @@ QImage Image(TCustomVeEdit &edit)
     return image;
 }
 
-TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceTheyArrive)
+// PHP code, long enough for the end to lie far beyond what the editor scans
+// itself, and a comment opened 2,000 lines above the end: from the likeliest
+// state (code) the end looks like code; it is a comment.
+QString CodeThenACommentToTheEnd()
 {
-    // PHP code, long enough for the end to lie far beyond what the editor
-    // scans itself, and a comment from near the end on: from the likeliest
-    // state (code) the end looks like code; it is a comment.
     QStringList lines{QStringLiteral("<?php")};
     for (int i = 0; i < 30000; ++i)
         lines << QStringLiteral("$a%1 = f($b, 'x'); // note").arg(i);
     lines << QStringLiteral("/* a comment to the end");
     for (int i = 0; i < 2000; ++i)
         lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
-    ThreadedEditors<TNotingEdit> e(lines.join(u'\n'), 1, true);
+    return lines.join(u'\n');
+}
+
+TEST(RangeScan, AJumpFarAheadOfTheThreadsShowsTheEndAtOnceAndItsRealColoursOnceTheyArrive)
+{
+    ThreadedEditors<TNotingEdit> e(CodeThenACommentToTheEnd(), 1, true);
     TNotingEdit &lazy = e.lazy;
     TVeEdit &eager = e.eager;
     TThreadGate &gate = *e.gate;
@@ -585,16 +590,10 @@ TEST(RangeScan, APaintNearTheColouringScansForASliceAndShowsTheRestUntilIdleTime
 
 TEST(RangeScan, ALookupFarAheadOfTheColouringAnswersAtOnceAndIsCorrectedOnceItArrives)
 {
-    // The end lies in a comment opened 2,000 lines above it, far beyond
-    // what the editor scans itself: the first answer comes from the
-    // likeliest state (code), the real one once the colouring gets there.
-    QStringList lines{QStringLiteral("<?php")};
-    for (int i = 0; i < 30000; ++i)
-        lines << QStringLiteral("$a%1 = f($b, 'x'); // note").arg(i);
-    lines << QStringLiteral("/* a comment to the end");
-    for (int i = 0; i < 2000; ++i)
-        lines << QStringLiteral("$c%1 = g($d, \"y\");").arg(i);
-    const QString text = lines.join(u'\n');
+    // The end lies in a comment far beyond what the editor scans itself: the
+    // first answer comes from the likeliest state (code), the real one once
+    // the colouring gets there.
+    const QString text = CodeThenACommentToTheEnd();
     // Threads held back by the gate; threads stopped by an edit above what
     // they had confirmed (the rest is left to idle time).
     for (const bool edited : {false, true}) {

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -31,6 +34,12 @@ namespace ftptransfer_test {
 namespace {
 
 const QUuid kAccount = QUuid::fromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"));
+
+// Old and new texts of 1 MB, so that a connection dropped after 256 KB breaks
+// off in the middle of either.
+const QByteArray kOld = QByteArray(1 << 20, 'o');
+const QByteArray kNew = QByteArray(1 << 20, 'n');
+const QString kPage = QStringLiteral("/public_html/page.php");
 
 QByteArray ReadFile(const QString &path)
 {
@@ -83,11 +92,62 @@ protected:
 
     QString ServedPath(const QString &name) const { return root.filePath(QStringLiteral("public_html/") + name); }
 
+    // Upload options that expect the stamp and, asked whether to write over
+    // a file changed since, note its name in `asked` and say `answer`.
+    TUploadOptions Asking(const TRemoteStamp &expected)
+    {
+        TUploadOptions options;
+        options.Expected = &expected;
+        options.AllowChanged = [this](const std::string &name) {
+            asked.push_back(name);
+            return answer;
+        };
+        return options;
+    }
+
+    // Someone else writes the file on the server, and it keeps its time.
+    void WriteKeepingTime(const QString &name, const QByteArray &bytes)
+    {
+        struct stat before {
+        };
+        const QByteArray path = QFile::encodeName(ServedPath(name));
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        Write(name, bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+
+    // Files of the user's beside page.php, bearing names an upload may work
+    // with (their names and bytes), in a folder that holds nothing else; then
+    // page.php uploaded: it gets the new bytes, and the user's files keep
+    // theirs and are all that lies beside it.
+    void UploadBesideFilesOfTheUser(const std::vector<std::pair<QString, QByteArray>> &theirs)
+    {
+        for (const QString &name : Folder())
+            ASSERT_TRUE(QFile::remove(ServedPath(name)));
+        Write(QStringLiteral("page.php"), kOld);
+        QStringList expected{QStringLiteral("page.php")};
+        for (const auto &[name, bytes] : theirs) {
+            Write(name, bytes);
+            expected.append(name);
+        }
+        UploadRemoteFile(client, kPage, kNew);
+        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
+        for (const auto &[name, bytes] : theirs)
+            EXPECT_EQ(ReadFile(ServedPath(name)), bytes) << name.toStdString();
+        QStringList folder = Folder();
+        folder.sort();
+        expected.sort();
+        EXPECT_EQ(folder, expected);
+    }
+
     QTemporaryDir root;
     QTemporaryDir folder;
     std::unique_ptr<TPyFtpServer> server;
     std::unique_ptr<TIniFile> accounts;
     TFtpClient client;
+    std::vector<std::string> asked;
+    bool answer = false;
 };
 
 TEST_F(FtpTransferTest, SessionComesFromTheAccountAndTheProxyOptions)
@@ -177,12 +237,6 @@ TEST_F(FtpTransferTest, FailuresChangeNothing)
     }
     EXPECT_EQ(data, "kept");
 }
-
-// Old and new texts of 1 MB, so that a connection dropped after 256 KB breaks
-// off in the middle of either.
-const QByteArray kOld = QByteArray(1 << 20, 'o');
-const QByteArray kNew = QByteArray(1 << 20, 'n');
-const QString kPage = QStringLiteral("/public_html/page.php");
 
 TEST_F(FtpTransferTest, UploadKeepsAWholeCopyWhereTheServerRefusesToRenameOverAFile)
 {
@@ -323,14 +377,7 @@ TEST_F(FtpTransferTest, AChangeOnTheServerSinceTheDownloadIsAskedAbout)
     EXPECT_FALSE(stamp.Time.empty());
 
     // Unchanged: nothing is asked.
-    std::vector<std::string> asked;
-    bool answer = false;
-    TUploadOptions options;
-    options.Expected = &stamp;
-    options.AllowChanged = [&](const std::string &name) {
-        asked.push_back(name);
-        return answer;
-    };
+    TUploadOptions options = Asking(stamp);
     TUploadResult result = UploadRemoteFile(client, kPage, kNew, options);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(result.Stamp.Size, kNew.size());
@@ -348,10 +395,7 @@ TEST_F(FtpTransferTest, AChangeOnTheServerSinceTheDownloadIsAskedAbout)
     // A file removed on the server is a change too; Yes writes.
     ASSERT_TRUE(QFile::remove(ServedPath(QStringLiteral("page.php"))));
     answer = true;
-    options.AllowChanged = [&](const std::string &name) {
-        asked.push_back(name);
-        return answer;
-    };
+    options = Asking(stamp);
     result = UploadRemoteFile(client, kPage, QByteArray("mine"), options);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), QByteArray("mine"));
@@ -366,21 +410,9 @@ TEST_F(FtpTransferTest, FilesOfTheUserThatBearTheUploadsNamesAreLeftAlone)
     for (const bool refuseRenameOver : {false, true}) {
         SCOPED_TRACE(refuseRenameOver ? "rename over refused" : "rename over allowed");
         Serve(refuseRenameOver ? std::vector<std::string>{"--refuse-rename-over"} : std::vector<std::string>{});
-        for (const QString &name : Folder())
-            ASSERT_TRUE(QFile::remove(ServedPath(name)));
-        Write(QStringLiteral("page.php"), kOld);
-        Write(QStringLiteral(".page.php.upload"), "mine: upload");
-        Write(QStringLiteral(".page.php.upload.1"), "mine: upload 1");
-        Write(QStringLiteral(".page.php.previous"), "mine: previous");
-        UploadRemoteFile(client, kPage, kNew);
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), QByteArray("mine: upload"));
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload.1"))), QByteArray("mine: upload 1"));
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), QByteArray("mine: previous"));
-        QStringList folder = Folder();
-        folder.sort();
-        EXPECT_EQ(folder, QStringList({QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload"),
-                                       QStringLiteral(".page.php.upload.1"), QStringLiteral("page.php")}));
+        ASSERT_NO_FATAL_FAILURE(UploadBesideFilesOfTheUser({{QStringLiteral(".page.php.upload"), "mine: upload"},
+                                                            {QStringLiteral(".page.php.upload.1"), "mine: upload 1"},
+                                                            {QStringLiteral(".page.php.previous"), "mine: previous"}}));
     }
 }
 
@@ -402,17 +434,8 @@ TEST_F(FtpTransferTest, ANameIsTakenAsFreeOnlyWhenTheServerSaysSo)
             trace += option + ' ';
         SCOPED_TRACE(trace);
         Serve(options);
-        for (const QString &name : Folder())
-            ASSERT_TRUE(QFile::remove(ServedPath(name)));
-        Write(QStringLiteral("page.php"), kOld);
-        Write(QStringLiteral(".page.php.upload"), "mine: upload");
-        Write(QStringLiteral(".page.php.previous"), "mine: previous");
-        UploadRemoteFile(client, kPage, kNew);
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.upload"))), QByteArray("mine: upload"));
-        EXPECT_EQ(ReadFile(ServedPath(QStringLiteral(".page.php.previous"))), QByteArray("mine: previous"));
-        EXPECT_EQ(Folder(), QStringList({QStringLiteral(".page.php.previous"), QStringLiteral(".page.php.upload"),
-                                         QStringLiteral("page.php")}));
+        ASSERT_NO_FATAL_FAILURE(UploadBesideFilesOfTheUser({{QStringLiteral(".page.php.upload"), "mine: upload"},
+                                                            {QStringLiteral(".page.php.previous"), "mine: previous"}}));
     }
 }
 
@@ -433,27 +456,16 @@ TEST_F(FtpTransferTest, WithoutExactTimesASameSizeChangeIsFoundByItsBytes)
         EXPECT_FALSE(stamp.Exact);
         EXPECT_FALSE(stamp.Digest.empty());
 
-        std::vector<std::string> asked;
-        TUploadOptions options;
-        options.Expected = &stamp;
-        options.AllowChanged = [&](const std::string &name) {
-            asked.push_back(name);
-            return false;
-        };
+        asked.clear();
+        const TUploadOptions options = Asking(stamp);
         TUploadResult result = UploadRemoteFile(client, kPage, kNew, options);
         EXPECT_TRUE(asked.empty());
         stamp = result.Stamp;
 
         // Someone else writes as many bytes, and the file keeps its time.
-        struct stat before {
-        };
-        const QByteArray path = QFile::encodeName(ServedPath(QStringLiteral("page.php")));
-        ASSERT_EQ(::stat(path.constData(), &before), 0);
         QByteArray theirs = kNew;
         theirs[1000] = 't';
-        Write(QStringLiteral("page.php"), theirs);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(WriteKeepingTime(QStringLiteral("page.php"), theirs));
 
         EXPECT_THROW(UploadRemoteFile(client, kPage, QByteArray("mine"), options), EFtpDeclined);
         EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
@@ -483,31 +495,19 @@ TEST_F(FtpTransferTest, WhereTheServerTellsTheTimeOnlySometimesTheBytesTell)
         DownloadRemoteFile(client, kPage, data, &stamp);
         Serve(server.Written);
 
-        std::vector<std::string> asked;
-        TUploadOptions options;
-        options.Expected = &stamp;
-        options.AllowChanged = [&](const std::string &name) {
-            asked.push_back(name);
-            return false;
-        };
+        asked.clear();
+        const TUploadOptions options = Asking(stamp);
         // Someone else writes as many bytes, and the file keeps its time.
-        struct stat before {
-        };
-        const QByteArray path = QFile::encodeName(ServedPath(QStringLiteral("page.php")));
-        ASSERT_EQ(::stat(path.constData(), &before), 0);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
         QByteArray theirs = kOld;
         theirs[1000] = 't';
-        Write(QStringLiteral("page.php"), theirs);
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(WriteKeepingTime(QStringLiteral("page.php"), theirs));
         EXPECT_THROW(UploadRemoteFile(client, kPage, kNew, options), EFtpDeclined);
         EXPECT_EQ(asked, std::vector<std::string>{"page.php"});
         EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), theirs);
 
         // The file as it was read: written over, nothing asked.
         asked.clear();
-        Write(QStringLiteral("page.php"), kOld);
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(WriteKeepingTime(QStringLiteral("page.php"), kOld));
         UploadRemoteFile(client, kPage, kNew, options);
         EXPECT_TRUE(asked.empty());
         EXPECT_EQ(ReadFile(ServedPath(QStringLiteral("page.php"))), kNew);

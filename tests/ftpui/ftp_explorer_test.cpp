@@ -5,7 +5,7 @@
 // transfer, cancel, and a server that dies mid-transfer, sends a short file,
 // refuses a filter, allows no new files or drops the connection.
 
-#include "common/PyFtpServer.h"
+#include "LoopbackSiteFixture.h"
 
 #include "editor/CustomVeEdit.h"
 #include "platform/Guid.h"
@@ -63,12 +63,6 @@ namespace {
 const QUuid kAccount = QUuid::fromString(QStringLiteral("{0F7E1D2C-3B4A-5968-7788-99AABBCCDDEE}"));
 const char kPassword[] = "Explorer-Pass-7";
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray Utf16LE(const QString &text)
 {
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -80,27 +74,18 @@ QStringList DownloadFolders()
     return QDir(QDir::tempPath()).entryList({QStringLiteral("vantora-ftp-*")}, QDir::Dirs);
 }
 
-class FtpExplorerTest : public ::testing::Test
+class FtpExplorerTest : public LoopbackSiteFixture
 {
 protected:
+    FtpExplorerTest() : LoopbackSiteFixture(kAccount, QStringLiteral("Loopback"), kPassword) {}
+
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         // Downloads go through a temporary folder of this test's own: other
         // tests running beside it make and remove theirs in the shared one.
         previousTemporary = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-        previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
-            messages.append(text);
-            kinds.append(kind);
-            return IsQuestion(kind) ? questionAnswer : int(mrOk);
-        });
-        form = std::make_unique<TMainForm>(ProgramFolder());
-        module = std::make_unique<TEditorModule>();
-        EditorModule = module.get();
-        module->DataModuleCreate();
-        form->resize(1000, 700);
-        Serve({});
+        LoopbackSiteFixture::SetUp();
         explorer = form->FtpExplorer;
         frame = explorer->Frame;
         frame->OnAskDirectoryName = [this] { return directoryName; };
@@ -113,36 +98,11 @@ protected:
 
     void TearDown() override
     {
-        if (form)
-            for (TEditorForm *document : form->DocumentWindows())
-                delete document->parentWidget();
-        form.reset();
-        EditorModule = nullptr;
-        module.reset();
-        SetMessagePresenter(previousPresenter);
+        LoopbackSiteFixture::TearDown();
         if (previousTemporary.isNull())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", previousTemporary);
-    }
-
-    // Starts the server, or gives the running one other misbehaviours (as if
-    // it had been started with them), and points the account at it.
-    void Serve(const std::vector<std::string> &options)
-    {
-        if (server && server->Port() > 0) {
-            ASSERT_TRUE(server->Configure(options)) << "the FTP server took no new options";
-        } else {
-            server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword, options);
-            ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
-        }
-        TAccountRecord account;
-        account.Name = QStringLiteral("Loopback");
-        account.Host = QStringLiteral("127.0.0.1");
-        account.User = QStringLiteral("site");
-        account.Pass = QString::fromLatin1(kPassword);
-        account.Port = server->Port();
-        WriteAccount(*AccountsIni, kAccount, account);
     }
 
     bool Logged(const QString &start) const
@@ -167,14 +127,6 @@ protected:
         return names;
     }
 
-    void Put(const QString &name, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(root.filePath(name)).path());
-        QFile file(root.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     void Connect()
     {
         explorer->PopulateAccountList();
@@ -195,28 +147,19 @@ protected:
         return documents.size() == before + 1 ? documents.back() : nullptr;
     }
 
-    QTemporaryDir config;
-    QTemporaryDir root;
     QTemporaryDir temporary;
     QByteArray previousTemporary;
-    std::unique_ptr<TPyFtpServer> server;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TEditorModule> module;
     TFtpExplorerForm *explorer = nullptr;
     TFtpBrowserFrame *frame = nullptr;
-    QStringList messages;
-    QList<TMessageKind> kinds; // of the messages
     // The kind of the last message with that text.
     TMessageKind KindOf(const QString &text) const
     {
         const qsizetype at = messages.lastIndexOf(text);
         return at < 0 ? TMessageKind::mkInformation : kinds.at(at);
     }
-    int questionAnswer = mrNo;
     QString directoryName;
     std::vector<int> askedModes;
     QStringList downloadFoldersBefore;
-    TMessagePresenter previousPresenter;
 };
 
 TEST_F(FtpExplorerTest, ListsOpensEditsAndSavesBackByteExact)

@@ -3,7 +3,7 @@
 // did not save; the status bar's "Saved" goes with its document; an account
 // deleted since the document was opened is named.
 
-#include "common/PyFtpServer.h"
+#include "LoopbackSiteFixture.h"
 
 #include "editor/CustomVeEdit.h"
 #include "platform/IniFile.h"
@@ -31,12 +31,6 @@ namespace {
 
 const QUuid kAccount = QUuid::fromString(QStringLiteral("{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F809}"));
 const char kPassword[] = "Remote-Pass-5";
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Counts the windows shown and the focus changes while it lives.
 class TWatch : public QObject
@@ -67,49 +61,10 @@ private:
     QMetaObject::Connection m_focus;
 };
 
-class RemoteSaveTest : public ::testing::Test
+class RemoteSaveTest : public LoopbackSiteFixture
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        previousPresenter = SetMessagePresenter([this](TMessageKind kind, const QString &text, const QString &) {
-            messages.append(text);
-            return IsQuestion(kind) ? int(mrNo) : int(mrOk);
-        });
-        form = std::make_unique<TMainForm>(ProgramFolder());
-        module = std::make_unique<TEditorModule>();
-        EditorModule = module.get();
-        module->DataModuleCreate();
-        form->resize(1000, 700);
-        server = std::make_unique<TPyFtpServer>(root.path().toStdString(), "site", kPassword);
-        ASSERT_GT(server->Port(), 0) << "the FTP server did not start (python3-pyftpdlib missing?)";
-        TAccountRecord account;
-        account.Name = QStringLiteral("Loopback site");
-        account.Host = QStringLiteral("127.0.0.1");
-        account.User = QStringLiteral("site");
-        account.Pass = QString::fromLatin1(kPassword);
-        account.Port = server->Port();
-        WriteAccount(*AccountsIni, kAccount, account);
-    }
-
-    void TearDown() override
-    {
-        if (form)
-            for (TEditorForm *document : form->DocumentWindows())
-                delete document->parentWidget();
-        form.reset();
-        EditorModule = nullptr;
-        module.reset();
-        SetMessagePresenter(previousPresenter);
-    }
-
-    void Put(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(root.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    RemoteSaveTest() : LoopbackSiteFixture(kAccount, QStringLiteral("Loopback site"), kPassword) {}
 
     // The remote file opened as the explorers open it: downloaded to a local
     // copy, with the file's stamp.
@@ -134,14 +89,7 @@ protected:
         document->Editor->SetSelTextExternal(text);
     }
 
-    QTemporaryDir config;
-    QTemporaryDir root;
     QTemporaryDir copies;
-    std::unique_ptr<TPyFtpServer> server;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TEditorModule> module;
-    QStringList messages;
-    TMessagePresenter previousPresenter;
 };
 
 } // namespace
