@@ -14,6 +14,7 @@
 // round, folders and links then coming last.
 
 #include "ftp/FtpListParser.h"
+#include "ftp/FtpRowStorage.h"
 
 #include <QString>
 
@@ -65,7 +66,8 @@ struct TFtpRowOrder {
     bool operator==(const TFtpRowOrder &other) const = default;
 };
 
-using TFtpRowPiece = std::vector<TFtpRow>;
+// Its memory comes with its pages in place (see FtpRowStorage.h).
+using TFtpRowPiece = std::vector<TFtpRow, TFtpRowAllocator<TFtpRow>>;
 
 // The rows of one listing as far as it has come: its pieces and the rows in
 // order. Copies share the pieces.
