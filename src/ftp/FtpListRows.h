@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 enum TFtpListColumn { flcName, flcSize, flcDate, flcPermissions, flcType, flcCount };
@@ -110,6 +111,8 @@ public:
     // The rows sealed so far.
     const TFtpRows &Rows() const { return m_rows; }
     std::size_t Sealed() const { return m_rows.Order.size(); }
+    // The rows sealed so far, handed over: the builder is done with them.
+    TFtpRows TakeRows() { return std::exchange(m_rows, TFtpRows()); }
 
 private:
     void NoteWidths(const TFtpRow &row);

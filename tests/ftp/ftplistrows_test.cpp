@@ -312,8 +312,9 @@ TEST(FtpListRows, APieceIsInMemoryBeforeItsRowsAreWritten)
         const TFtpRowPiece &piece = *builder.Rows().Pieces.at(0);
         ASSERT_EQ(piece.capacity(), pieceSize);
         EXPECT_EQ(piece.front().Name, QStringLiteral("first.php"));
-        if (pieceSize == TFtpRowsBuilder::kPieceSize)
+        if (pieceSize == TFtpRowsBuilder::kPieceSize) {
             EXPECT_TRUE(resident(piece)) << "pages left to fault in one by one";
+        }
     }
 }
 
