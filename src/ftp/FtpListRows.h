@@ -14,6 +14,7 @@
 // round, folders and links then coming last.
 
 #include "ftp/FtpListParser.h"
+#include "ftp/FtpRowStorage.h"
 
 #include <QString>
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 enum TFtpListColumn { flcName, flcSize, flcDate, flcPermissions, flcType, flcCount };
@@ -65,7 +67,8 @@ struct TFtpRowOrder {
     bool operator==(const TFtpRowOrder &other) const = default;
 };
 
-using TFtpRowPiece = std::vector<TFtpRow>;
+// Its memory comes with its pages in place (see FtpRowStorage.h).
+using TFtpRowPiece = std::vector<TFtpRow, TFtpRowAllocator<TFtpRow>>;
 
 // The rows of one listing as far as it has come: its pieces and the rows in
 // order. Copies share the pieces.
@@ -108,6 +111,8 @@ public:
     // The rows sealed so far.
     const TFtpRows &Rows() const { return m_rows; }
     std::size_t Sealed() const { return m_rows.Order.size(); }
+    // The rows sealed so far, handed over: the builder is done with them.
+    TFtpRows TakeRows() { return std::exchange(m_rows, TFtpRows()); }
 
 private:
     void NoteWidths(const TFtpRow &row);

@@ -414,9 +414,11 @@ bool TFtpBrowserFrame::List(const QString &specifier, const std::function<void(T
             handed = 0;
             client.ListEntries();
         }
+        // The whole listing goes over once the job has ended (below), taken
+        // from the builder rather than copied: a long listing's order is
+        // hundreds of kilobytes, a copy of which held up the last paint.
         builder.Seal();
-        listed = builder.Rows();
-        handOver();
+        listed = builder.TakeRows();
         refusedLines = std::move(client.TakeDirectoryListing().Refused);
     });
     m_busy = false;
@@ -438,12 +440,8 @@ bool TFtpBrowserFrame::List(const QString &specifier, const std::function<void(T
     m_folder = QString::fromStdString(folder);
     for (const std::string &line : refusedLines)
         Log(QStringLiteral("STATUS:> Entry refused (unsafe name): %1").arg(QString::fromStdString(line)));
-    // Every piece came before the end of the job; should the last one not be
-    // in view all the same, it is shown now.
-    const bool whole = shown->Shown && m_model->Rows().Pieces == listed.Pieces;
-    if (!whole) {
-        m_model->SetRows(std::move(listed));
-    }
+    // The pieces shown while the listing came are followed by the whole of it.
+    m_model->SetRows(std::move(listed));
     FitColumns();
     LetGo(std::move(shown->Before));
     if (OnListed)

@@ -137,7 +137,7 @@ void TFtpListModel::Relayout(const std::function<void()> &setRows)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TFtpListModel::InsertArrived(const TFtpRows &rows)
+bool TFtpListModel::InsertArrived(TFtpRows &rows)
 {
     // The rows shown must keep their order among the new ones; those that
     // come between them are inserted in runs, first to last, each at the
@@ -160,13 +160,25 @@ bool TFtpListModel::InsertArrived(const TFtpRows &rows)
     }
     if (matched != shown.size())
         return false;
+    if (runs.empty()) {
+        m_rows = std::move(rows);
+        return true;
+    }
     m_rows.Pieces = rows.Pieces; // the new rows live there
-    for (const auto &[at, count] : runs) {
+    for (std::size_t run = 0; run + 1 < runs.size(); ++run) {
+        const auto [at, count] = runs[run];
         beginInsertRows(QModelIndex(), int(at), int(at + count - 1));
         const auto from = next.begin() + std::ptrdiff_t(at);
         m_rows.Order.insert(m_rows.Order.begin() + std::ptrdiff_t(at), from, from + std::ptrdiff_t(count));
         endInsertRows();
     }
+    // With the last run in, the rows shown are the new rows as they stand:
+    // those are taken over whole rather than copied into the old order (a
+    // long listing's rows arrive as one run at its end, time after time).
+    const auto [at, count] = runs.back();
+    beginInsertRows(QModelIndex(), int(at), int(at + count - 1));
+    m_rows = std::move(rows);
+    endInsertRows();
     return true;
 }
 
@@ -183,10 +195,12 @@ void TFtpListModel::SetRows(TFtpRows rows)
         endResetModel();
         return;
     }
-    if (rows.Pieces.size() == shownPieces || InsertArrived(rows)) {
+    if (rows.Pieces.size() == shownPieces) {
         m_rows = std::move(rows);
         return;
     }
+    if (InsertArrived(rows))
+        return;
     // The rows shown change places: the new rows at the end first, then each
     // row to its place.
     const int shown = m_rows.Count();

@@ -53,9 +53,9 @@ public:
 
 private:
     // Inserts the rows of rows that are not shown yet where they go, when
-    // the rows shown keep their order and the new ones come in a few runs;
-    // false (and nothing done) else.
-    bool InsertArrived(const TFtpRows &rows);
+    // the rows shown keep their order and the new ones come in a few runs,
+    // and takes rows over; false (and nothing done) else.
+    bool InsertArrived(TFtpRows &rows);
     // Moves the persistent indexes (selection, current row) with their rows
     // while setRows puts other rows in place.
     void Relayout(const std::function<void()> &setRows);

@@ -11,7 +11,11 @@
 #include <QMimeDatabase>
 #include <QStringList>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -284,6 +288,34 @@ TEST(FtpListRows, TheWidestTextsAreAmongTheCandidatesWhereverTheyArrive)
     EXPECT_TRUE(among(flcPermissions, "odd.php"));
     for (const auto &candidates : rows.WidestCandidates)
         EXPECT_LE(candidates.size(), 16u + 64u + 1u);
+}
+
+// A long listing writes its rows into memory the process has not used yet:
+// a full piece's pages are all in place before its rows are written, not
+// brought in one fault at a time as each row reaches them. A short piece
+// comes from the heap and still holds its rows.
+TEST(FtpListRows, APieceIsInMemoryBeforeItsRowsAreWritten)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto resident = [page](const TFtpRowPiece &piece) {
+        const auto from = reinterpret_cast<std::uintptr_t>(piece.data()) & ~std::uintptr_t(page - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(piece.data() + piece.capacity());
+        std::vector<unsigned char> pages(std::size_t((to - from + std::uintptr_t(page) - 1) / std::uintptr_t(page)));
+        EXPECT_EQ(mincore(reinterpret_cast<void *>(from), to - from, pages.data()), 0);
+        return std::size_t(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) ==
+               pages.size();
+    };
+    for (const std::size_t pieceSize : {std::size_t(TFtpRowsBuilder::kPieceSize), std::size_t(4)}) {
+        TFtpRowsBuilder builder({flcName, true}, pieceSize);
+        builder.Add(Entry("-rw-r--r-- 1 u g 30 Jan 10  2024 first.php"));
+        builder.Seal(); // one row written, the piece's room kept
+        const TFtpRowPiece &piece = *builder.Rows().Pieces.at(0);
+        ASSERT_EQ(piece.capacity(), pieceSize);
+        EXPECT_EQ(piece.front().Name, QStringLiteral("first.php"));
+        if (pieceSize == TFtpRowsBuilder::kPieceSize) {
+            EXPECT_TRUE(resident(piece)) << "pages left to fault in one by one";
+        }
+    }
 }
 
 } // namespace ftplistrows_test

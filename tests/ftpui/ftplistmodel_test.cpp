@@ -1,6 +1,6 @@
 // The FTP list's model while a listing arrives piece by piece, under a list
 // view: whatever order the server sends, the view shows the rows in order
-// after each piece, the selected row stays selected, and the rows shown are
+// after each piece (each insertion telling the count as it is), the selected row stays selected, and the rows shown are
 // never put in again. Pieces whose rows go in a few places are inserted
 // there alone, so that the view does not lay out the rows it had.
 
@@ -87,6 +87,15 @@ TEST(FtpListModel, RowsArrivingInAnyOrderShowInOrderAndKeepTheSelection)
             ++relayouts;
             look();
         });
+        // Each insertion is announced with the rows as they were and ends
+        // with them as they are now, the rows put in added to the count.
+        int countBefore = -1;
+        bool insertionsTrue = true;
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted,
+                         [&] { countBefore = model.rowCount(); });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+            insertionsTrue = insertionsTrue && model.rowCount() == countBefore + last - first + 1;
+        });
         TFtpRowsBuilder builder(model.Order(), kPiece);
         QString selected;
         for (int i = 0; i < kCount; ++i) {
@@ -107,6 +116,7 @@ TEST(FtpListModel, RowsArrivingInAnyOrderShowInOrderAndKeepTheSelection)
             all << Numbered(i);
         EXPECT_EQ(ShownNames(model), all);
         EXPECT_TRUE(alwaysInOrder);
+        EXPECT_TRUE(insertionsTrue);
         EXPECT_EQ(resets, 1) << "the rows shown are not put in again";
         EXPECT_EQ(relayouts > 0, c.RowsShownMove);
         const QModelIndexList rows = view.selectionModel()->selectedRows(flcName);
