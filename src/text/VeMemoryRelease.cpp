@@ -29,20 +29,20 @@ void UnmapInSteps(void *data, std::size_t length)
 }
 
 // A mapping handed over as such.
-struct TMapping final {
+struct TReleasedMapping final {
     void *Data = nullptr;
     std::size_t Length = 0;
 };
 
-struct TRelease {
+struct TPendingRelease {
     std::shared_ptr<void> Held; // destroyed on the release thread
-    TMapping Mapping;
+    TReleasedMapping Mapping;
 };
 
 struct TReleaseState {
     std::mutex Mutex;
     std::condition_variable Changed;
-    std::deque<TRelease> Queue;
+    std::deque<TPendingRelease> Queue;
     int Busy = 0; // releases taken off the queue and not yet done
     std::size_t PendingBytes = 0;
     std::function<void()> Hook;
@@ -59,7 +59,7 @@ struct TReleaseState {
             Changed.wait(lock, [this] { return !Queue.empty() || Ended; });
             if (Queue.empty())
                 return;
-            TRelease release = std::move(Queue.front());
+            TPendingRelease release = std::move(Queue.front());
             Queue.pop_front();
             ++Busy;
             const std::function<void()> hook = Hook;
@@ -89,23 +89,21 @@ struct TReleaseState {
     }
 };
 
-void EndAtExit();
-
 // Never destroyed: buffers in other objects that outlive the program's
 // static objects still release through it (in place, once it has ended).
-TReleaseState &State()
+TReleaseState &ReleaseState()
 {
     static TReleaseState *state = new TReleaseState;
     return *state;
 }
 
-void EndAtExit() { State().End(); }
+void EndReleasesAtExit() { ReleaseState().End(); }
 
 // Queues a release (taking it); false when the program is ending: the
 // caller releases it in place.
-bool Enqueue(TRelease &release)
+bool EnqueueRelease(TPendingRelease &release)
 {
-    TReleaseState &state = State();
+    TReleaseState &state = ReleaseState();
     {
         const std::lock_guard<std::mutex> lock(state.Mutex);
         if (state.Ended)
@@ -113,7 +111,7 @@ bool Enqueue(TRelease &release)
         if (!state.Started) {
             state.Started = true;
             state.Thread = std::thread([&state] { state.Run(); });
-            std::atexit(EndAtExit);
+            std::atexit(EndReleasesAtExit);
         }
         state.PendingBytes += release.Mapping.Length;
         state.Queue.push_back(std::move(release));
@@ -126,9 +124,9 @@ bool Enqueue(TRelease &release)
 
 void TVeMemoryRelease::Queue(std::shared_ptr<THeld> held)
 {
-    TRelease release;
+    TPendingRelease release;
     release.Held = std::move(held);
-    if (!Enqueue(release))
+    if (!EnqueueRelease(release))
         release.Held.reset();
 }
 
@@ -136,36 +134,36 @@ void TVeMemoryRelease::Unmap(void *data, std::size_t length)
 {
     if (!data || length == 0)
         return;
-    TRelease release;
+    TPendingRelease release;
     release.Mapping = {data, length};
-    if (!Enqueue(release))
+    if (!EnqueueRelease(release))
         UnmapInSteps(data, length);
 }
 
 std::size_t TVeMemoryRelease::PendingBytes()
 {
-    TReleaseState &state = State();
+    TReleaseState &state = ReleaseState();
     const std::lock_guard<std::mutex> lock(state.Mutex);
     return state.PendingBytes;
 }
 
 int TVeMemoryRelease::Pending()
 {
-    TReleaseState &state = State();
+    TReleaseState &state = ReleaseState();
     const std::lock_guard<std::mutex> lock(state.Mutex);
     return int(state.Queue.size()) + state.Busy;
 }
 
 void TVeMemoryRelease::WaitIdle()
 {
-    TReleaseState &state = State();
+    TReleaseState &state = ReleaseState();
     std::unique_lock<std::mutex> lock(state.Mutex);
     state.Changed.wait(lock, [&state] { return state.Queue.empty() && state.Busy == 0; });
 }
 
 void TVeMemoryRelease::SetReleaseHook(std::function<void()> hook)
 {
-    TReleaseState &state = State();
+    TReleaseState &state = ReleaseState();
     const std::lock_guard<std::mutex> lock(state.Mutex);
     state.Hook = std::move(hook);
 }
