@@ -1,5 +1,7 @@
 #include "editcore/VeRangeScanWorker.h"
 
+#include "text/VeMemoryRelease.h"
+
 #include "platform/Functions.h"
 
 #include <algorithm>
@@ -99,6 +101,8 @@ TVeRangeScanWorker::~TVeRangeScanWorker()
     fCancel = true;
     for (std::thread &thread : fThreads)
         thread.join();
+    // A big text's ranges are freed off this thread.
+    TVeMemoryRelease::Later(std::move(fPieces));
 }
 
 TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const

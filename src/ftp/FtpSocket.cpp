@@ -6,7 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,7 +39,73 @@ void CheckCancel(const std::atomic<bool> &cancel)
         throw EFtpCancelled(QStringLiteral("Operation cancelled"));
 }
 
+// A host name's lookup, shared by the thread that makes it and the one that
+// waits for it; whichever lets go last frees it.
+struct TLookup {
+    std::string Host;
+    std::string Service;
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Ended = false;
+    int Result = 0;
+    addrinfo *Found = nullptr;
+    ~TLookup()
+    {
+        if (Found)
+            freeaddrinfo(Found);
+    }
+};
+
+std::mutex g_lookupHookMutex;
+std::function<void()> g_lookupHook;
+
+// Looks the host up; waits for the answer while nobody cancels. The caller
+// owns the list returned (freeaddrinfo). A cancelled wait leaves the lookup
+// to end on its own: the system's resolver cannot be stopped, and it may take
+// half a minute to give up on an unreachable name server.
+addrinfo *LookUp(const std::string &host, const std::string &service, const std::atomic<bool> &cancel, int &result)
+{
+    auto lookup = std::make_shared<TLookup>();
+    lookup->Host = host;
+    lookup->Service = service;
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> lock(g_lookupHookMutex);
+        hook = g_lookupHook;
+    }
+    std::thread([lookup, hook] {
+        if (hook)
+            hook();
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        const int result = ::getaddrinfo(lookup->Host.c_str(), lookup->Service.c_str(), &hints, &found);
+        {
+            const std::lock_guard<std::mutex> lock(lookup->Mutex);
+            lookup->Result = result;
+            lookup->Found = result == 0 ? found : nullptr;
+            lookup->Ended = true;
+        }
+        lookup->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(lookup->Mutex);
+    while (!lookup->Done.wait_for(lock, std::chrono::milliseconds(kSliceMs), [&] { return lookup->Ended; }))
+        if (cancel.load(std::memory_order_relaxed)) {
+            lock.unlock();
+            CheckCancel(cancel);
+        }
+    result = lookup->Result;
+    return std::exchange(lookup->Found, nullptr);
+}
+
 } // namespace
+
+void TFtpSocket::SetLookupHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(g_lookupHookMutex);
+    g_lookupHook = std::move(hook);
+}
 
 std::uint16_t TFtpAddress::Port() const
 {
@@ -143,12 +214,8 @@ TFtpSocket TFtpSocket::Connect(const TFtpAddress &address, int timeoutMs, const 
 TFtpSocket TFtpSocket::Connect(const std::string &host, std::uint16_t port, int timeoutMs,
                                const std::atomic<bool> &cancel)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const std::string service = std::to_string(port);
-    const int result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    int result = 0;
+    addrinfo *found = LookUp(host, std::to_string(port), cancel, result);
     if (result != 0)
         throw EFtpError(QStringLiteral("Host %1 not found: %2")
                             .arg(QString::fromUtf8(host), QString::fromLocal8Bit(gai_strerror(result))));

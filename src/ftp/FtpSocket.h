@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <sys/socket.h>
@@ -34,9 +35,13 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
 
-    // Each throws EFtpError (EFtpTimeout, EFtpCancelled) on failure.
+    // Each throws EFtpError (EFtpTimeout, EFtpCancelled) on failure. The
+    // host name is looked up on a thread of its own, so that a cancel ends
+    // the wait for a lookup at once (the lookup ends by itself, unheard).
     static TFtpSocket Connect(const std::string &host, std::uint16_t port, int timeoutMs,
                               const std::atomic<bool> &cancel);
+    // Called on the lookup thread before each lookup (tests hold it there).
+    static void SetLookupHook(std::function<void()> hook);
     static TFtpSocket Connect(const TFtpAddress &address, int timeoutMs, const std::atomic<bool> &cancel);
     // A listening socket on that address's host, on a port of the system's choice.
     static TFtpSocket Listen(const TFtpAddress &local);

@@ -42,6 +42,7 @@ TParserQueue::~TParserQueue()
         m_stop = true;
         m_queue.clear();
     }
+    m_cancel = true;
     m_wake.notify_all();
     m_thread->wait();
     delete m_thread;
@@ -121,7 +122,11 @@ void TParserQueue::Run()
             result.Document = request.Document;
             if (request.Lines.isEmpty() && !request.Text.isEmpty())
                 request.Lines = SplitText(std::exchange(request.Text, {}));
-            std::unique_ptr<TPhpPage> page = _PhpParse(request.Lines, nullptr);
+            if (m_cancel)
+                return;
+            std::unique_ptr<TPhpPage> page = _PhpParse(request.Lines, nullptr, &m_cancel);
+            if (!page)
+                return; // stopped
             // Expansion carries over by name, as a re-scan with the old page does.
             for (int i = 0; i < page->GetCount(); ++i)
                 if (auto *item = dynamic_cast<TPhpCaret *>(page->Get(i)))

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -50,7 +51,8 @@ public:
     using TResultEvent = std::function<void(TParseResult result)>;
 
     explicit TParserQueue(TResultEvent onResult);
-    // Stops the thread, waiting for a scan in progress; requests left are dropped.
+    // Stops the thread; a scan in progress ends at its next line. Requests
+    // left are dropped.
     ~TParserQueue();
     TParserQueue(const TParserQueue &) = delete;
     TParserQueue &operator=(const TParserQueue &) = delete;
@@ -78,5 +80,7 @@ private:
     std::deque<TParseRequest> m_queue;
     std::vector<std::shared_ptr<const void>> m_garbage;
     bool m_stop = false;
+    // Set with m_stop, read by the scan in progress without the lock.
+    std::atomic<bool> m_cancel{false};
     QThread *m_thread = nullptr;
 };

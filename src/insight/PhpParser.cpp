@@ -463,13 +463,16 @@ void CarryOver(TPhpPage &page, const TPhpPage &old)
 
 } // namespace
 
-std::unique_ptr<TPhpPage> _PhpParse(const QStringList &Lines, const TPhpPage *OldPage)
+std::unique_ptr<TPhpPage> _PhpParse(const QStringList &Lines, const TPhpPage *OldPage, const std::atomic<bool> *Stop)
 {
     auto page = std::make_unique<TPhpPage>();
     TPhpScanner scanner(*page);
     int lineNo = 0;
-    for (const QString &line : Lines)
+    for (const QString &line : Lines) {
+        if (Stop && Stop->load(std::memory_order_relaxed))
+            return nullptr;
         scanner.ScanLine(line, ++lineNo);
+    }
     if (OldPage) {
         try {
             CarryOver(*page, *OldPage);

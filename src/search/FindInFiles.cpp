@@ -72,6 +72,8 @@ TFindInFilesJob::TFindInFilesJob(TFindInFilesRequest Request) : m_request(std::m
     // Most source files come in one read; larger ones in few.
     m_searcher.SetBufSize(256 * 1024);
     m_searcher.SetPattern(m_request.Pattern);
+    // An abort ends the file at hand too: a big file's search takes seconds.
+    m_searcher.SetStop(&m_abort);
     m_searcher.OnFound = [this](TSearcher *, qint64 LineNo, QByteArrayView Line, qint64 SPos, qint64 EPos) {
         if (m_pending.isEmpty() || m_pending.last().FileName != m_searcher.FileName() || m_pending.last().Skipped) {
             TSearchResults group;
@@ -214,7 +216,7 @@ void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QB
         MatchesToUtf8(m_pending.last().Items, m_pending.size() > before ? 0 : itemsBefore, m_searcher.AnsiCodec());
     // A search cut short (at a NUL byte, say) keeps what it found before: the
     // file then stands with its matches, and is marked skipped only without any.
-    if (!ok && m_pending.size() == before) {
+    if (!ok && m_pending.size() == before && !m_abort) {
         TSearchResults skipped;
         skipped.FileName = FileName;
         skipped.Skipped = true;

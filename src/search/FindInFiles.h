@@ -79,7 +79,8 @@ int CharColumnOfByte(const QByteArray &Line, int SPos);
 // Runs one search synchronously on the calling thread. OnBatch gets the files
 // done since the last call (those with matches, and the skipped ones); it is
 // called at least every BatchInterval milliseconds while matches come, and at
-// the end. Abort may be set from any thread: the run stops after the file at hand.
+// the end. Abort may be set from any thread: the run stops at the next read
+// of the file at hand (which then counts as neither searched through nor skipped).
 class TFindInFilesJob
 {
 public:

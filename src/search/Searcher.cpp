@@ -631,7 +631,7 @@ bool TSearcher::FileIsUtf8(int fd)
     TUtf8Check check;
     std::vector<char> chunk(std::size_t(std::max(m_bufSize, 4096)));
     for (;;) {
-        const qint64 n = ReadSome(fd, chunk.data(), qint64(chunk.size()));
+        const qint64 n = Stopped() ? 0 : ReadSome(fd, chunk.data(), qint64(chunk.size()));
         if (n <= 0)
             break;
         const char *nul = static_cast<const char *>(std::memchr(chunk.data(), 0, std::size_t(n)));
@@ -682,6 +682,8 @@ bool TSearcher::SearchUtf16(int fd, bool bigEndian, QByteArray bytes)
 {
     char chunk[65536];
     for (;;) {
+        if (Stopped())
+            return false;
         const qint64 n = ReadSome(fd, chunk, sizeof chunk);
         if (n < 0) {
             m_error = ReadError(m_fileName, std::generic_category().message(errno));
@@ -712,6 +714,8 @@ bool TSearcher::ExecuteText(QByteArrayView Text)
 bool TSearcher::ExecuteTextScan(QByteArrayView Text)
 {
     for (qsizetype at = 0; at < Text.size(); at += m_bufSize) {
+        if (Stopped())
+            return false;
         const qsizetype n = std::min<qsizetype>(m_bufSize, Text.size() - at);
         std::memcpy(m_scanner->Reserve(n), Text.data() + at, std::size_t(n));
         if (!m_scanner->Commit(n)) {
@@ -737,6 +741,8 @@ bool TSearcher::SearchStream(int fd, const QByteArray &head, qint64 size)
     // would say so is saved. A size of 0 says nothing (files of the kernel's
     // own), so such a file is read to its end.
     while (size <= 0 || done < size) {
+        if (Stopped())
+            return false;
         const bool start = done == 0 && head.isEmpty();
         // The first read takes at least the two bytes of a byte-order mark.
         const qint64 want = start ? std::max(m_bufSize, 2) : m_bufSize;

@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QFlags>
 #include <QString>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +96,9 @@ public:
     // text as edited, say), without reading the file.
     bool ExecuteText(QByteArrayView Text);
     QString ErrorText() const { return m_error; }
+    // Once `Stop` is set (from any thread), a search in progress ends at its
+    // next read and returns false, with no error text.
+    void SetStop(const std::atomic<bool> *Stop) { m_stop = Stop; }
     // Whether the lines the last search reported are in the 8-bit code page
     // (else UTF-8).
     bool FileIsAnsi() const { return m_fileAnsi; }
@@ -119,6 +124,8 @@ private:
 
     QString m_fileName;
     int m_bufSize = kDefaultSearchBufSize;
+    const std::atomic<bool> *m_stop = nullptr;
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     QByteArray m_pattern;
     QByteArray m_ansiPattern; // in the code page; empty when no such file can hold it
     bool m_wide = false;      // the pattern goes beyond ASCII

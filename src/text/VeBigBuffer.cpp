@@ -1,5 +1,7 @@
 #include "text/VeBigBuffer.h"
 
+#include "text/VeMemoryRelease.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -65,7 +67,7 @@ void TVeBigBuffer::Resize(std::size_t bytes)
             if (!p)
                 throw std::bad_alloc();
             std::memcpy(p, fData, std::min(bytes, fBytes));
-            munmap(fData, fMapped);
+            TVeMemoryRelease::Unmap(fData, fMapped);
             fData = p;
             fMapped = 0;
         } else {
@@ -86,7 +88,7 @@ void TVeBigBuffer::Resize(std::size_t bytes)
         }
         fData = p;
     } else if (length < fMapped) {
-        munmap(static_cast<char *>(fData) + length, fMapped - length);
+        TVeMemoryRelease::Unmap(static_cast<char *>(fData) + length, fMapped - length);
     } else if (length > fMapped) {
         void *p = mremap(fData, fMapped, length, MREMAP_MAYMOVE);
         if (p == MAP_FAILED)
@@ -107,7 +109,7 @@ void TVeBigBuffer::Resize(std::size_t bytes)
 void TVeBigBuffer::Release() noexcept
 {
     if (fMapped)
-        munmap(fData, fMapped);
+        TVeMemoryRelease::Unmap(fData, fMapped); // in its own time, off this thread
     else
         std::free(fData);
     fData = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // Memory for the large arrays of the line buffer. Small sizes come from the
 // heap; large ones are mapped on their own (in small pages, marked so), so
-// that shrinking or growing them moves no bytes and gives pages back at once.
+// that shrinking or growing them moves no bytes. A mapping let go of goes
+// back to the system on the release thread (TVeMemoryRelease).
 
 #include <cstddef>
 

@@ -1,5 +1,7 @@
 #include "text/VeEditStringList.h"
 
+#include "text/VeMemoryRelease.h"
+
 #include "platform/VeAssert.h"
 #include "text/VeCellMetrics.h"
 #include "text/VeLineBreaks.h"
@@ -340,6 +342,20 @@ TVeEditStringList::TVeEditStringList(TExpandAtWideGlyphsFunc expandAtWideGlyphsF
 TVeEditStringList::~TVeEditStringList()
 {
     LetGoOfBlocks();
+    LetGoOfTables();
+}
+
+void TVeEditStringList::LetGoOfTables()
+{
+    // The tables of a big text are freed on the release thread.
+    TVeMemoryRelease::Later(std::exchange(fRecords, {}));
+    TVeMemoryRelease::Later(std::exchange(fRanges, {}));
+    TVeMemoryRelease::Later(std::exchange(fObjects, {}));
+    fFreeRecords.clear();
+    fListBuffer.Release();
+    fList = nullptr;
+    fCount = 0;
+    fCapacity = 0;
 }
 
 void TVeEditStringList::FreeBlock(TBlock &block)
@@ -1062,14 +1078,8 @@ void TVeEditStringList::Clear()
     ++fTextStamp;
     if (fCount > 0) {
         TUnicodeUpdateScope update(*this);
-        fListBuffer.Release(); // every text lives in a block, freed below
-        fList = nullptr;
-        fCount = 0;
-        fCapacity = 0;
-        std::vector<TLine>().swap(fRecords);
+        LetGoOfTables(); // every text lives in a block, freed below
         std::vector<std::uint32_t>().swap(fFreeRecords);
-        fObjects.clear();
-        fRanges.Clear();
         LetGoOfBlocks();
         fFreeSlots.clear();
         fLoadedBase.clear();

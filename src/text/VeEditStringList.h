@@ -176,6 +176,8 @@ private:
     // Frees a block's text, or hands it to the snapshots still reading it.
     void FreeBlock(TBlock &block);
     void LetGoOfBlocks();
+    // Lets go of the lines' handles, records, ranges and objects (no events).
+    void LetGoOfTables();
     std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
     QAnyStringView PieceOf(const TText &text) const;
     void SetLineText(TLine &line, QStringView text);

@@ -5,13 +5,16 @@
 
 #include "common/Patience.h"
 #include "common/PyFtpServer.h"
+#include "common/ThreadGate.h"
 
 #include "ftp/FtpError.h"
 #include "ftp/FtpKeepAlive.h"
+#include "ftp/FtpSocket.h"
 #include "ftp/FtpWorker.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -209,6 +216,42 @@ TEST_F(FtpWorkerTest, AConnectionTheServerClosedIsNoticedWithoutACommand)
     EXPECT_FALSE(worker.Connected());
     for (std::size_t i = sentBefore; i < Log().size(); ++i)
         EXPECT_NE(Log()[i].rfind("COMMAND:>", 0), 0u) << Log()[i];
+}
+
+// The host name's lookup cannot be stopped (the system's resolver may wait
+// half a minute for a name server): whatever stops the worker returns while
+// the lookup is held, and the lookup, once let go, ends touching nothing.
+TEST(FtpWorkerLookup, StoppingAWorkerThatLooksUpItsHostReturnsAtOnce)
+{
+    for (const bool cancelFirst : {false, true}) {
+        SCOPED_TRACE(cancelFirst ? "cancelled, then the worker goes" : "the worker goes");
+        auto latch = std::make_shared<TThreadGate>();
+        TFtpSocket::SetLookupHook([latch] { latch->Pass(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        {
+            TFtpWorker worker;
+            worker.Client().Host = "localhost";
+            worker.Client().Port = 21;
+            worker.Post([ended](TFtpClient &client) {
+                try {
+                    client.Connect();
+                } catch (const EFtpError &) {
+                }
+                *ended = true;
+            });
+            ASSERT_TRUE(latch->SomeHeld());
+            if (cancelFirst) {
+                worker.Cancel();
+                const QDeadlineTimer patience(kPatienceMs);
+                while (!*ended && !patience.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                EXPECT_TRUE(*ended) << "the connect ended on the cancel";
+            }
+        }
+        EXPECT_FALSE(latch->TimedOut()) << "waited for the lookup";
+        TFtpSocket::SetLookupHook(nullptr);
+        latch->Open();
+    }
 }
 
 } // namespace

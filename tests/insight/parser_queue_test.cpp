@@ -1,11 +1,13 @@
 // The code explorer's parser thread and the outline it builds: captions and
 // case-insensitive order, expansion carried over by name, queuing while a
-// scan runs, and closing while a scan is in progress.
+// scan runs, and closing while a scan is in progress (which ends it).
 #include "insight/ParserQueue.h"
 
 #include "common/Patience.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -124,23 +126,30 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
     EXPECT_EQ(results.list[1].Outline[0].Caption, QStringLiteral("newer()"));
 }
 
-TEST(ParserQueue, ClosingWaitsForTheScanInProgressAndDropsItsResult)
+TEST(ParserQueue, ClosingEndsTheScanInProgressAndDropsItsResult)
 {
+    // A text whose scan takes a while; how long, measured here first.
+    QStringList lines{QStringLiteral("<?php")};
+    for (int i = 0; i < 400000; ++i)
+        lines << QStringLiteral("function f%1($a, $b) { return $a + $b; } // a line of some length").arg(i);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(_PhpParse(lines));
+    const qint64 scanMs = clock.elapsed();
+
     Results results;
     std::promise<void> scanning;
-    std::atomic<bool> finished{false};
+    qint64 closeMs = 0;
     {
         TParserQueue queue(results.Sink());
-        queue.BeforeScan = [&](const TParseRequest &) {
-            scanning.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            finished = true;
-        };
+        queue.BeforeScan = [&](const TParseRequest &) { scanning.set_value(); };
         int doc = 0;
-        queue.Add({&doc, Php("<?php function f() {}"), {}, 0, 0, {}});
+        queue.Add({&doc, lines, {}, 0, 0, {}});
         scanning.get_future().wait();
+        clock.restart();
     }
-    EXPECT_TRUE(finished);
+    closeMs = clock.elapsed();
+    EXPECT_LT(closeMs * 2, scanMs) << "the close waited for the scan";
     EXPECT_TRUE(results.list.empty());
 }
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
 #include <random>
 #include <sys/stat.h>
 
@@ -170,6 +172,44 @@ TEST_F(SearcherTest, Utf16FilesAreSearchedAsTextWhateverTheReadSize)
             EXPECT_EQ(out.hits, Hits({{2, 8, 13, "second needle"}})) << bigEndian << " " << bufSize;
             EXPECT_TRUE(out.complete) << bigEndian << " " << bufSize;
         }
+    }
+}
+
+// A stop (an abort of Find in Files, the program ending) ends the search of
+// a big file at its next read, in every form a file is searched in.
+TEST_F(SearcherTest, AStopEndsTheSearchOfAFileAtItsNextRead)
+{
+    const int lines = 20000;
+    QByteArray utf8;
+    for (int i = 0; i < lines; ++i)
+        utf8 += "match " + QByteArray::number(i) + "\n";
+    QByteArray utf16 = "\xFF\xFE";
+    for (const QChar c : QString::fromUtf8(utf8))
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool text; // searched as a text given (not read from the file)
+    };
+    const Case cases[] = {{"file", utf8, false}, {"UTF-16 file", utf16, false}, {"text", utf8, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        TSearcher searcher;
+        searcher.SetBufSize(4096);
+        searcher.SetPattern("match");
+        searcher.SetStop(&stop);
+        int found = 0;
+        searcher.OnFound = [&](TSearcher *, qint64, QByteArrayView, qint64, qint64) {
+            ++found;
+            stop = true;
+        };
+        searcher.SetFileName(Write(c.bytes));
+        const bool complete = c.text ? searcher.ExecuteText(c.bytes) : searcher.Execute();
+        EXPECT_FALSE(complete);
+        EXPECT_GE(found, 1);
+        EXPECT_LT(found, lines / 2) << "the search went on after the stop";
+        EXPECT_TRUE(searcher.ErrorText().isEmpty()) << searcher.ErrorText().toStdString();
     }
 }
 
