@@ -572,7 +572,10 @@ run_cases()
             ;;
         close)
             big_files
-            probed=1 own_still=1000 peer_prelude="type :bw" own_label=closed peer_label=:bw \
+            # A click in the text first: without a window manager the window
+            # is not active until then, and its menu keys (Ctrl+W) do nothing.
+            probed=1 own_still=1000 own_prelude="mousemove 700 300 click 1" peer_prelude="type :bw" \
+                own_label=closed peer_label=:bw \
                 compare_key close "$big/generated1g.php" ctrl+w Return
             ;;
         paste)
