@@ -54,12 +54,17 @@ protected:
         QApplication::setActiveWindow(edit->window());
         edit->setFocus();
         // Lists and hints open only while the application is active, which
-        // the platform says through events of its own: they have come.
+        // the platform says through events of its own: they have come. The
+        // window with the platform's focus is the one that says so; the
+        // active window above is set at once, and the application could still
+        // look active from the last test's window while the platform's word
+        // that it has gone (making it inactive for a while) is yet to come.
         edit->window()->activateWindow();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                       QApplication::activeWindow() == edit->window();
+                       QApplication::activeWindow() == edit->window() &&
+                       QGuiApplication::focusWindow() == edit->window()->windowHandle();
             },
             kPatienceMs));
         edit->setFocus();
