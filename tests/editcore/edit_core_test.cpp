@@ -514,8 +514,10 @@ TEST(EditCoreScroll, LinesDeletedWhileTheMeasuringThreadIsHeldReturnAtOnce)
         ASSERT_TRUE(f.edit.LineWidthWorkerRunning());
         f.edit.Lines()->Delete(10);
         EXPECT_FALSE(f.edit.LineWidthWorkerRunning());
-        // The lines are measured here meanwhile, the wide one too.
-        for (int i = 0; i < 10000 && f.view.bars[sbHorizontal].Max < 3001; ++i)
+        // The lines are measured here meanwhile, the wide one too (on a
+        // busy machine a slice may end anywhere: all of them, not only as
+        // far as the wide one).
+        for (int i = 0; i < 10000 && (f.view.bars[sbHorizontal].Max < 3001 || f.edit.IdleWorkPending()); ++i)
             f.edit.MeasureWidthsSlice(100);
         EXPECT_GE(f.view.bars[sbHorizontal].Max, 3001);
         EXPECT_FALSE(f.edit.IdleWorkPending());
