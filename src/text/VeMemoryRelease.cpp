@@ -7,9 +7,6 @@
 #include <thread>
 
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,8 +49,11 @@ struct TReleaseState {
 
     void Run()
     {
-        // Below the user-interface thread: giving memory back is never urgent.
-        [[maybe_unused]] const int result = ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+        // At the user-interface thread's own priority, though giving memory
+        // back is never urgent: an unmapping step holds the process's memory
+        // map, which the window's thread may need for its next page, and a
+        // thread below it would, on a busy machine, hold the map for as long
+        // as the other programs keep it from the processor.
         std::unique_lock<std::mutex> lock(Mutex);
         for (;;) {
             Changed.wait(lock, [this] { return !Queue.empty() || Ended; });
