@@ -66,7 +66,8 @@ protected:
                        QApplication::activeWindow() == edit->window() &&
                        QGuiApplication::focusWindow() == edit->window()->windowHandle();
             },
-            kPatienceMs));
+            kPatienceMs))
+            << FocusState(edit);
         edit->setFocus();
         const int line = int(before.count(u'\n')) + 1;
         edit->SetCaretXY(BufferCoord(int(before.size() - before.lastIndexOf(u'\n')), line));
@@ -74,6 +75,22 @@ protected:
     }
 
     static QString Line(TCustomVeEdit *edit, int line) { return edit->Lines()->Get(line - 1); }
+
+    // What decides whether a popup may open, for a wait that ran out.
+    static std::string FocusState(TCustomVeEdit *edit)
+    {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        const QWidget *active = QApplication::activeWindow();
+        return QStringLiteral("application %1, focus window %2, active window %3, editor focused %4, line \"%5\"")
+            .arg(QGuiApplication::applicationState() == Qt::ApplicationActive ? QStringLiteral("active")
+                                                                                : QStringLiteral("not active"))
+            .arg(focus ? focus->objectName() + u'/' + QString::fromLatin1(focus->metaObject()->className())
+                       : QStringLiteral("none"))
+            .arg(active ? QString::fromLatin1(active->metaObject()->className()) : QStringLiteral("none"))
+            .arg(edit->hasFocus() ? QStringLiteral("yes") : QStringLiteral("no"))
+            .arg(edit->LineText())
+            .toStdString();
+    }
 
     TVeBaseCompletionProposalForm *List() const { return module->CompletionProposal->Form(); }
     TVeBaseCompletionProposalForm *Hint() const { return module->ParameterProposal->Form(); }
@@ -131,7 +148,7 @@ TEST_F(CodeCompletionTest, TypedLessThanOpensTheTagListAndAttributesPlaceTheCare
 {
     TCustomVeEdit *edit = Edit(QStringLiteral("d.html"), QStringLiteral("<p>|\n"));
     QTest::keyClick(edit, Qt::Key_Less);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     QTest::keyClicks(edit, QStringLiteral("im"));
     ASSERT_GE(List()->AssignedCount(), 1);
     EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("img"));
@@ -139,13 +156,13 @@ TEST_F(CodeCompletionTest, TypedLessThanOpensTheTagListAndAttributesPlaceTheCare
     EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img"));
     // A blank after the tag name offers its attributes; the chosen one leaves the caret between its quotes.
     QTest::keyClick(edit, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     QTest::keyClicks(edit, QStringLiteral("alig"));
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><img align=\"\""));
     EXPECT_EQ(edit->CaretXY().Char, 16);
     // ... and the value list follows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     EXPECT_EQ(StripFormatCommands(List()->AssignedText(0)).trimmed(), QStringLiteral("top"));
 }
 
@@ -153,7 +170,7 @@ TEST_F(CodeCompletionTest, ParameterHintBoldsTheArgumentAtTheCaret)
 {
     TCustomVeEdit *edit = Edit(QStringLiteral("e.php"), QStringLiteral("<?php\n$x = |\n"));
     QTest::keyClicks(edit, QStringLiteral("str_pad("));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     EXPECT_EQ(Hint()->DisplayKind(), ctParams);
     ASSERT_EQ(Hint()->AssignedCount(), 1);
     EXPECT_EQ(Hint()->CurrentIndex, 2);
@@ -199,7 +216,7 @@ TEST_F(CodeCompletionTest, CssPropertiesThenValues)
     QTest::keyClicks(edit, QStringLiteral("text-al"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Line(edit, 2).trimmed(), QStringLiteral("text-align:"));  // the editor keeps no trailing blank
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     QTest::keyClicks(edit, QStringLiteral("cen"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Line(edit, 2), QStringLiteral("  text-align: center;"));
@@ -552,7 +569,7 @@ TEST_F(StartedCodeInsightTest, LibrariesWaitForTheFirstEditorAndThenServeIt)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     TCustomVeEdit *edit = Edit(QStringLiteral("a.php"), QStringLiteral("<?php\n$n = str|;\n"));
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     EXPECT_GT(List()->AssignedCount(), 10);
     QTest::keyClick(edit, Qt::Key_Escape);
     // HTML and CSS are there as well.
@@ -586,7 +603,7 @@ TEST_F(StartedCodeInsightTest, AnEditorOfTheStartGetsItsLibrariesOnRequestOrAfte
     // ...but a request does not wait for the start to end: it is answered
     // once the libraries are read (the key itself never waits for the read).
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     EXPECT_GT(List()->AssignedCount(), 10);
 }
 
