@@ -1,5 +1,7 @@
 #include "insight/ParserQueue.h"
 
+#include "platform/ThreadKeeper.h"
+
 #include <QThread>
 
 #include <sys/resource.h>
@@ -26,11 +28,26 @@ QStringList SplitText(const QByteArray &text)
     }
 }
 
+// The parser thread, kept once its queue has gone until it has ended; at
+// the program's end it is waited for (it was asked to stop).
+struct TEndingParserThread {
+    explicit TEndingParserThread(QThread *thread) : Thread(thread) {}
+    TEndingParserThread(const TEndingParserThread &) = delete;
+    TEndingParserThread &operator=(const TEndingParserThread &) = delete;
+    QThread *const Thread;
+    ~TEndingParserThread()
+    {
+        Thread->wait();
+        delete Thread;
+    }
+};
+
 } // namespace
 
-TParserQueue::TParserQueue(TResultEvent onResult) : m_onResult(std::move(onResult))
+TParserQueue::TParserQueue(TResultEvent onResult) : m_state(std::make_shared<TState>())
 {
-    m_thread = QThread::create([this] { Run(); });
+    m_state->OnResult = std::move(onResult);
+    m_thread = QThread::create([state = m_state] { Run(state); });
     m_thread->setObjectName(QStringLiteral("ParserThread"));
     m_thread->start();
 }
@@ -38,29 +55,39 @@ TParserQueue::TParserQueue(TResultEvent onResult) : m_onResult(std::move(onResul
 TParserQueue::~TParserQueue()
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
-        m_queue.clear();
+        std::lock_guard<std::mutex> guard(m_state->Lock);
+        m_state->Stop = true;
+        m_state->Queue.clear();
     }
-    m_cancel = true;
-    m_wake.notify_all();
-    m_thread->wait();
-    delete m_thread;
+    m_state->Cancel = true;
+    m_state->Wake.notify_all();
+    {
+        // A result being handed over is the last.
+        std::lock_guard<std::mutex> delivery(m_state->Delivery);
+    }
+    TThreadKeeper::Keep(std::make_unique<TEndingParserThread>(m_thread),
+                        [](const TEndingParserThread &ending) { return ending.Thread->isFinished(); });
+}
+
+void TParserQueue::SetBeforeScan(TScanHook hook)
+{
+    std::lock_guard<std::mutex> guard(m_state->Lock);
+    m_state->BeforeScan = std::move(hook);
 }
 
 bool TParserQueue::Add(TParseRequest request)
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (TParseRequest &waiting : m_queue) {
+        std::lock_guard<std::mutex> guard(m_state->Lock);
+        for (TParseRequest &waiting : m_state->Queue) {
             if (waiting.Document == request.Document) {
                 waiting = std::move(request);
                 return false;
             }
         }
-        m_queue.push_back(std::move(request));
+        m_state->Queue.push_back(std::move(request));
     }
-    m_wake.notify_one();
+    m_state->Wake.notify_one();
     return true;
 }
 
@@ -69,46 +96,48 @@ void TParserQueue::Discard(std::shared_ptr<const void> garbage)
     if (!garbage)
         return;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_stop) {
-            m_garbage.push_back(std::move(garbage));
+        std::lock_guard<std::mutex> guard(m_state->Lock);
+        if (!m_state->Stop) {
+            m_state->Garbage.push_back(std::move(garbage));
             garbage.reset();
         }
     }
-    m_wake.notify_one();
+    m_state->Wake.notify_one();
     // Stopped: freed here after all.
 }
 
 int TParserQueue::Remove(const void *document)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return int(std::erase_if(m_queue, [document](const TParseRequest &r) { return r.Document == document; }));
+    std::lock_guard<std::mutex> guard(m_state->Lock);
+    return int(std::erase_if(m_state->Queue, [document](const TParseRequest &r) { return r.Document == document; }));
 }
 
 int TParserQueue::Pending() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return int(m_queue.size());
+    std::lock_guard<std::mutex> guard(m_state->Lock);
+    return int(m_state->Queue.size());
 }
 
-void TParserQueue::Run()
+void TParserQueue::Run(const std::shared_ptr<TState> &state)
 {
     // Scanning gives way to editing: the lowest priority of the ordinary
     // class (the nice value is the thread's own on Linux).
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
     for (;;) {
         TParseRequest request;
+        TScanHook beforeScan;
         bool scan = false;
         std::vector<std::shared_ptr<const void>> garbage;
         {
-            std::unique_lock<std::mutex> guard(m_lock);
-            m_wake.wait(guard, [this] { return m_stop || !m_queue.empty() || !m_garbage.empty(); });
-            if (m_stop)
+            std::unique_lock<std::mutex> guard(state->Lock);
+            state->Wake.wait(guard, [&state] { return state->Stop || !state->Queue.empty() || !state->Garbage.empty(); });
+            if (state->Stop)
                 return;
-            garbage.swap(m_garbage);
-            if (!m_queue.empty()) {
-                request = std::move(m_queue.front());
-                m_queue.pop_front();
+            garbage.swap(state->Garbage);
+            if (!state->Queue.empty()) {
+                request = std::move(state->Queue.front());
+                state->Queue.pop_front();
+                beforeScan = state->BeforeScan;
                 scan = true;
             }
         }
@@ -116,15 +145,15 @@ void TParserQueue::Run()
         if (!scan)
             continue;
         try {
-            if (BeforeScan)
-                BeforeScan(request);
+            if (beforeScan)
+                beforeScan(request);
             TParseResult result;
             result.Document = request.Document;
             if (request.Lines.isEmpty() && !request.Text.isEmpty())
                 request.Lines = SplitText(std::exchange(request.Text, {}));
-            if (m_cancel)
+            if (state->Cancel)
                 return;
-            std::unique_ptr<TPhpPage> page = _PhpParse(request.Lines, nullptr, &m_cancel);
+            std::unique_ptr<TPhpPage> page = _PhpParse(request.Lines, nullptr, &state->Cancel);
             if (!page)
                 return; // stopped
             // Expansion carries over by name, as a re-scan with the old page does.
@@ -135,12 +164,10 @@ void TParserQueue::Run()
             page->OffsetY = request.OffsetY;
             result.Outline = BuildOutline(*page);
             result.Page = std::move(page);
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_stop)
-                    return;
-            }
-            m_onResult(std::move(result));
+            std::lock_guard<std::mutex> delivery(state->Delivery);
+            if (state->Cancel)
+                return; // the result goes here, on this thread
+            state->OnResult(std::move(result));
         } catch (...) {
             // A failed scan drops its request; the window keeps its old outline.
         }

@@ -6,6 +6,11 @@
 // (the page and its sorted outline) goes to OnResult on the parser thread;
 // the user-interface side hands it over with a queued call.
 //
+// Destroying the queue never waits for the thread: it is asked to stop (a
+// scan in progress ends at its next line) and kept, with what it still holds,
+// until it has ended; no result is handed over once the destructor has
+// returned.
+//
 // The thread runs at the lowest ordinary priority, not the idle class: a
 // thread of the idle class that is put aside while it holds a lock the
 // user-interface thread needs (the allocator's, above all) can stall that
@@ -49,10 +54,11 @@ class TParserQueue
 {
 public:
     using TResultEvent = std::function<void(TParseResult result)>;
+    // Runs before each scan on the parser thread (tests hold a scan here).
+    using TScanHook = std::function<void(const TParseRequest &)>;
 
     explicit TParserQueue(TResultEvent onResult);
-    // Stops the thread; a scan in progress ends at its next line. Requests
-    // left are dropped.
+    // Stops the thread without waiting for it; requests left are dropped.
     ~TParserQueue();
     TParserQueue(const TParserQueue &) = delete;
     TParserQueue &operator=(const TParserQueue &) = delete;
@@ -68,19 +74,26 @@ public:
     void Discard(std::shared_ptr<const void> garbage);
     int Pending() const;
 
-    // Runs before each scan on the parser thread (tests hold a scan here).
-    std::function<void(const TParseRequest &)> BeforeScan;
+    void SetBeforeScan(TScanHook hook);
 
 private:
-    void Run();
+    // What the thread shares with the queue; it lives as long as either.
+    struct TState {
+        TResultEvent OnResult;
+        TScanHook BeforeScan;
+        mutable std::mutex Lock;
+        std::condition_variable Wake;
+        std::deque<TParseRequest> Queue;
+        std::vector<std::shared_ptr<const void>> Garbage;
+        bool Stop = false;
+        // Set once stopping, read by the scan in progress without the lock.
+        std::atomic<bool> Cancel{false};
+        // Held while a result is handed over: the destructor takes it once,
+        // so that no result follows it. Add and Remove never take it.
+        std::mutex Delivery;
+    };
+    static void Run(const std::shared_ptr<TState> &state);
 
-    TResultEvent m_onResult;
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<TParseRequest> m_queue;
-    std::vector<std::shared_ptr<const void>> m_garbage;
-    bool m_stop = false;
-    // Set with m_stop, read by the scan in progress without the lock.
-    std::atomic<bool> m_cancel{false};
+    std::shared_ptr<TState> m_state;
     QThread *m_thread = nullptr;
 };

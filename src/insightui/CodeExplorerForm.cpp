@@ -156,7 +156,7 @@ TCodeExplorerForm::TCodeExplorerForm(TMainServices *mainForm, QWidget *parent)
 TCodeExplorerForm::~TCodeExplorerForm()
 {
     m_codeTimer.stop();
-    // Waits for a scan in progress; its result is never delivered.
+    // A scan in progress ends on its own thread; its result is never delivered.
     m_queue.reset();
 }
 

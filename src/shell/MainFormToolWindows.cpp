@@ -172,12 +172,21 @@ void TCustomMainForm::ExecSyntaxCheck()
         Error(QString::fromUtf8(error.what()));
         return;
     }
-    // A check still running gives way to the new one.
+    // A check still running gives way to the new one; it goes once it has
+    // ended, so that the window never waits for it.
     if (m_syntaxCheck) {
-        m_syntaxCheck->disconnect(this);
-        m_syntaxCheck->kill();
-        m_syntaxCheck->waitForFinished(1000);
-        m_syntaxCheck->deleteLater();
+        QProcess *old = m_syntaxCheck;
+        old->disconnect(this);
+        if (old->state() == QProcess::NotRunning) {
+            old->deleteLater();
+        } else {
+            connect(old, &QProcess::finished, old, &QObject::deleteLater);
+            connect(old, &QProcess::errorOccurred, old, [old](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    old->deleteLater();
+            });
+            old->kill();
+        }
     }
     m_checkedFile = file;
     m_checkedForm = form;

@@ -2,6 +2,7 @@
 // case-insensitive order, expansion carried over by name, queuing while a
 // scan runs, and closing while a scan is in progress (which ends it).
 #include "insight/ParserQueue.h"
+#include "platform/ThreadKeeper.h"
 
 #include "common/Patience.h"
 
@@ -15,6 +16,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <time.h>
 
 namespace parser_queue_test {
 
@@ -46,6 +49,24 @@ struct Results
         return arrived.wait_for(g, kPatience, [&] { return list.size() >= count; });
     }
 };
+
+double CpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename TCondition> bool WaitUntil(TCondition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -96,12 +117,12 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
     std::promise<void> scanning, release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> scans{0};
-    queue.BeforeScan = [&](const TParseRequest &) {
+    queue.SetBeforeScan([&](const TParseRequest &) {
         if (scans++ == 0) {
             scanning.set_value();
             released.wait();
         }
-    };
+    });
     int a = 0, b = 0;
     // Each request that waits on its own gets a result of its own: a caller
     // that counts the results it waits for counts what Add and Remove say.
@@ -128,28 +149,39 @@ TEST(ParserQueue, QueuingNeverWaitsForAScanAndNewerRequestsReplaceWaitingOnes)
 
 TEST(ParserQueue, ClosingEndsTheScanInProgressAndDropsItsResult)
 {
-    // A text whose scan takes a while; how long, measured here first.
+    // A text whose scan takes a while; how long, measured here first, in
+    // processor time (the parser thread's share of a busy machine can be
+    // small: what it does after the close is what counts, not when).
     QStringList lines{QStringLiteral("<?php")};
     for (int i = 0; i < 400000; ++i)
         lines << QStringLiteral("function f%1($a, $b) { return $a + $b; } // a line of some length").arg(i);
     QElapsedTimer clock;
     clock.start();
+    const double scanStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     ASSERT_TRUE(_PhpParse(lines));
+    const double scanCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - scanStart;
     const qint64 scanMs = clock.elapsed();
+    TThreadKeeper::EndAll(); // the threads of the tests before
+    ASSERT_EQ(TThreadKeeper::Kept(), 0);
 
     Results results;
     std::promise<void> scanning;
     qint64 closeMs = 0;
+    double closedAt = 0;
     {
         TParserQueue queue(results.Sink());
-        queue.BeforeScan = [&](const TParseRequest &) { scanning.set_value(); };
+        queue.SetBeforeScan([&](const TParseRequest &) { scanning.set_value(); });
         int doc = 0;
         queue.Add({&doc, lines, {}, 0, 0, {}});
         scanning.get_future().wait();
         clock.restart();
+        closedAt = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     }
     closeMs = clock.elapsed();
     EXPECT_LT(closeMs * 2, scanMs) << "the close waited for the scan";
+    // The thread ends soon after, in processor time: the scan stopped.
+    EXPECT_TRUE(WaitUntil([] { return TThreadKeeper::DropEnded() == 0; })) << "the parser thread never ended";
+    EXPECT_LT((CpuMs(CLOCK_PROCESS_CPUTIME_ID) - closedAt) * 2, scanCpuMs) << "the scan went on after the close";
     EXPECT_TRUE(results.list.empty());
 }
 

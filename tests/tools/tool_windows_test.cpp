@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <cerrno>
+#include <signal.h>
 #include <optional>
 #include <set>
 
@@ -166,6 +168,38 @@ TEST_F(ToolWindowsTest, CleanFileShowsTheSuccessText)
     // A message without a line does nothing on a double click.
     DoubleClickMessage(QStringLiteral("No syntax errors"));
     EXPECT_EQ(Form->DocumentWindows().size(), 1u);
+}
+
+TEST_F(ToolWindowsTest, ANewCheckEndsTheOneStillRunning)
+{
+    CreateForm();
+    // An interpreter whose first check never ends: it leaves its process id
+    // and waits; the next one answers at once.
+    const QString started = FilesPath() + QStringLiteral("/first.pid");
+    const QString interpreter = WriteFile(
+        QStringLiteral("bin/php-cgi"),
+        QStringLiteral("#!/bin/sh\nfor last; do :; done\n"
+                       "if [ ! -e '%1' ]; then echo $$ > '%1.part' && mv '%1.part' '%1'; exec sleep 300; fi\n"
+                       "echo \"No syntax errors detected in $last\"\n")
+            .arg(started)
+            .toUtf8());
+    QFile::setPermissions(interpreter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Environment.CgiPath = interpreter;
+    const QString good = WriteFile(QStringLiteral("good.php"), "<?php\necho 'fine';\n");
+    ASSERT_NE(Form->LoadFile(good), nullptr);
+
+    Form->acSyntaxCheck->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, kPatienceMs));
+    const pid_t first = pid_t(ReadFile(started).trimmed().toInt());
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(Form->SyntaxCheckRunning());
+
+    const QStringList lines = RunSyntaxCheck();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("No syntax errors detected in ") + good});
+    // The first check is ended and its process collected (a process that has
+    // ended but is not collected still answers a signal of 0).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(first, 0) != 0 && errno == ESRCH; }, kPatienceMs))
+        << "the first check's interpreter " << first << " is still there";
 }
 
 TEST_F(ToolWindowsTest, AMessageNamingAnotherFileOpensThatFile)
