@@ -7,6 +7,7 @@
 #include "text/VeEditStringList.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -51,32 +52,22 @@ QIcon OutlineIcon(int image)
     return icons[image];
 }
 
-// The editor's text in UTF-8, lines joined by "\r\n": lines still held in
-// UTF-8 are copied as they are, so the copy costs little more than its bytes
-// and is one block to free on the parser thread.
-QByteArray TextOf(const TCustomVeEdit *editor)
+// A document's text goes to the parser in UTF-8, lines joined by "\r\n",
+// copied this long at a time; lines still held in UTF-8 are copied as they
+// are, so a slice costs little more than its bytes.
+constexpr int kCopySliceMs = 5;
+constexpr int kCopyLinesPerClockLook = 2048;
+
+void AppendUtf8(QByteArray &text, QAnyStringView piece)
 {
-    // One block of the right size: growing it step by step costs copies and
-    // fresh pages on every step.
-    qsizetype size = 0;
-    editor->Lines()->ForEachTextPiece([&size](QAnyStringView piece) {
-        piece.visit([&size](auto view) {
-            size += std::is_same_v<decltype(view), QUtf8StringView> ? view.size() : view.size() * 3;
-        });
+    piece.visit([&text](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+            text.append(view.data(), view.size());
+        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+            text.append(QString(view).toUtf8());
+        else
+            text.append(view.toUtf8());
     });
-    QByteArray text;
-    text.reserve(size);
-    editor->Lines()->ForEachTextPiece([&text](QAnyStringView piece) {
-        piece.visit([&text](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
-                text.append(view.data(), view.size());
-            else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
-                text.append(QString(view).toUtf8());
-            else
-                text.append(view.toUtf8());
-        });
-    });
-    return text;
 }
 
 } // namespace
@@ -148,6 +139,8 @@ TCodeExplorerForm::TCodeExplorerForm(TMainServices *mainForm, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, shared] { ApplyResult(std::move(*shared)); }, Qt::QueuedConnection);
     });
+    m_copyTimer.setInterval(0);
+    connect(&m_copyTimer, &QTimer::timeout, this, &TCodeExplorerForm::CopySlice);
     m_codeTimer.setInterval(kCodeTimerInterval);
     connect(&m_codeTimer, &QTimer::timeout, this, &TCodeExplorerForm::Tick);
     m_codeTimer.start();
@@ -168,7 +161,7 @@ const TPhpPage *TCodeExplorerForm::PageOf(const TEditorForm *frame) const
 
 bool TCodeExplorerForm::Busy() const
 {
-    return m_pendingResults > 0 || m_applying != nullptr;
+    return m_copy.has_value() || m_pendingResults > 0 || m_applying != nullptr;
 }
 
 void TCodeExplorerForm::Tick()
@@ -220,11 +213,49 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
         state.Frame = frame;
         connect(frame, &QObject::destroyed, this, [this, frame] { Forget(frame); });
     }
-    TParseRequest request;
-    request.Document = frame;
-    request.Text = TextOf(frame->Editor);
+    if (m_copy && m_copy->Frame != frame)
+        DropCopy();
     state.Lines = frame->Editor->Lines();
     state.TextStamp = state.Lines->TextStamp();
+    m_copy = TTextCopy{frame, state.Lines, state.TextStamp, {}, 0};
+    CopySlice();
+}
+
+void TCodeExplorerForm::CopySlice()
+{
+    if (!m_copy || !m_copy->Frame || m_copy->Frame->Editor->Lines() != m_copy->Lines) {
+        DropCopy();
+        return;
+    }
+    TTextCopy &copy = *m_copy;
+    TEditorForm *frame = copy.Frame;
+    const TVeEditStringList *lines = copy.Lines;
+    TDocumentState &state = m_documents[frame];
+    if (lines->TextStamp() != copy.TextStamp) {
+        // Changed meanwhile: the copy starts again, from the text as it is now.
+        copy.Text.clear();
+        copy.Next = 0;
+        copy.TextStamp = lines->TextStamp();
+        state.TextStamp = copy.TextStamp;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int count = lines->GetCount();
+    while (copy.Next < count) {
+        const int end = std::min(count, copy.Next + kCopyLinesPerClockLook);
+        lines->ForEachTextPiece(copy.Next, end, [&copy](QAnyStringView piece) { AppendUtf8(copy.Text, piece); });
+        copy.Next = end;
+        if (copy.Next < count && clock.elapsed() >= kCopySliceMs) {
+            if (!m_copyTimer.isActive())
+                m_copyTimer.start();
+            return;
+        }
+    }
+    m_copyTimer.stop();
+    TParseRequest request;
+    request.Document = frame;
+    request.Text = std::move(copy.Text);
+    m_copy.reset();
     if (state.Page) {
         for (int i = 0; i < state.Page->GetCount(); ++i)
             if (const auto *item = dynamic_cast<const TPhpCaret *>(state.Page->Get(i)); item && item->Expanded)
@@ -237,8 +268,20 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
         ++m_pendingResults;
 }
 
+void TCodeExplorerForm::DropCopy()
+{
+    m_copyTimer.stop();
+    if (!m_copy)
+        return;
+    if (const auto it = m_documents.find(m_copy->Frame.data()); m_copy->Frame && it != m_documents.end())
+        it->second.TextStamp = 0; // never asked for: asked again once shown
+    m_copy.reset();
+}
+
 void TCodeExplorerForm::Forget(const void *frame)
 {
+    if (m_copy && (!m_copy->Frame || m_copy->Frame.data() == frame))
+        DropCopy();
     m_pendingResults = std::max(0, m_pendingResults - m_queue->Remove(frame));
     if (const auto it = m_documents.find(frame); it != m_documents.end()) {
         Retire(it->second.Page);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TVeEditStringList;
@@ -38,10 +39,13 @@ public:
     QTreeWidget *Tree() const { return m_tree; }
     // The page a document window's outline was built from, or null.
     const TPhpPage *PageOf(const TEditorForm *frame) const;
-    // Results waiting to be applied, and top-level nodes still to merge.
+    // A text being copied for a scan, results waiting to be applied, or
+    // top-level nodes still to merge.
     bool Busy() const;
     // An outline being applied to the tree.
     bool Merging() const { return m_applying != nullptr; }
+    // A document's text being copied for a scan.
+    bool Copying() const { return m_copy.has_value(); }
     TParserQueue &Queue() { return *m_queue; }
 
     // How many entries (with their members) one merge step applies before
@@ -61,8 +65,22 @@ private:
         std::uint64_t TextStamp = 0;
     };
 
+    // A request's text, copied from the document in slices of the event
+    // loop (a large text would keep the window from answering for long).
+    struct TTextCopy {
+        QPointer<TEditorForm> Frame;
+        const TVeEditStringList *Lines = nullptr;
+        std::uint64_t TextStamp = 0;
+        QByteArray Text;
+        int Next = 0;
+    };
+
     void Tick();
     void Request(TEditorForm *frame);
+    // Copies the next slice of the text; the request goes once it is whole.
+    void CopySlice();
+    // Drops the copy in progress; its document is scanned again when shown.
+    void DropCopy();
     void ApplyResult(TParseResult result);
     void Show(TEditorForm *frame);
     void ApplyBatch();
@@ -97,6 +115,8 @@ private:
     int m_treeRow = 0;
     bool m_batchQueued = false;
     int m_pendingResults = 0;
+    std::optional<TTextCopy> m_copy;
+    QTimer m_copyTimer;
     bool m_updating = true;
     QTimer m_codeTimer;
 };

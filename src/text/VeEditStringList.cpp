@@ -635,7 +635,7 @@ TStringsObject TVeEditStringList::GetObject(int index) const
 }
 
 template <typename Emit>
-void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
+void TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &put) const
 {
     const QStringView fileBreak = BreakText(FormatBreak(FileFormat()));
     // In the file form, lines that still lie in their block together with the
@@ -656,7 +656,7 @@ void TVeEditStringList::EmitText(bool fileForm, const Emit &put) const
     // The loaded block of the last loaded line looked at.
     const TBlock *loaded = nullptr;
     qsizetype loadedBase = 0, loadedUnits = 0;
-    for (int i = 0; i < fCount; ++i) {
+    for (int i = std::max(first, 0); i < std::min(end, fCount); ++i) {
         const std::uint32_t handle = fList[i];
         if (fileForm && fLoadedBreaks && IsLoaded(handle) && i + 1 < fCount) {
             if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedBase + loadedUnits) {
@@ -709,6 +709,11 @@ QString TVeEditStringList::GetTextStr() const
 }
 
 void TVeEditStringList::ForEachTextPiece(const TVePieceSink &put) const { EmitText(fFileForm, put); }
+
+void TVeEditStringList::ForEachTextPiece(int first, int end, const TVePieceSink &put) const
+{
+    EmitText(fFileForm, first, end, put);
+}
 
 void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const { EmitText(true, put); }
 

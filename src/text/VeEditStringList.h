@@ -102,6 +102,9 @@ public:
     bool SaveToStream(QIODevice &stream, bool withBOM) override;
     void SetTextStr(const QString &text) override;
     void ForEachTextPiece(const TVePieceSink &put) const override;
+    // The pieces of lines [first, end) as ForEachTextPiece gives them, each
+    // line's break with it but the text's last: the whole text in parts.
+    void ForEachTextPiece(int first, int end, const TVePieceSink &put) const;
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
     // A load for a line buffer that is not there yet (FinishInto names it).
@@ -201,7 +204,9 @@ private:
     void ReplaceAll(TVeBigBuffer &&lines, int count, int capacity, std::vector<TLine> &&records,
                     std::vector<TBlock> &&blocks, std::vector<qsizetype> &&bases, TVeEditFileFormat format);
     template <typename Emit>
-    void EmitText(bool fileForm, const Emit &put) const;
+    void EmitText(bool fileForm, const Emit &put) const { EmitText(fileForm, 0, fCount, put); }
+    template <typename Emit>
+    void EmitText(bool fileForm, int first, int end, const Emit &put) const;
 
     TVeBigBuffer fListBuffer;
     std::uint32_t *fList = nullptr; // fListBuffer's handles

@@ -1,9 +1,10 @@
 #pragma once
 // Holds every thread but the test's own at Pass() until it is opened, whether
 // or not the thread was asked to stop (a thread of low priority on a busy
-// machine may not get to look). After half a minute it lets them through and
-// notes it, so that code that waited for them fails instead of hanging:
-// TimedOut() tells.
+// machine may not get to look). After the tests' patience (far longer than a
+// test on a busy machine keeps a thread held) it lets them through and notes
+// it, so that code that waited for them fails instead of hanging: TimedOut()
+// tells.
 
 #include "common/Patience.h"
 
@@ -22,7 +23,7 @@ public:
         std::unique_lock<std::mutex> lock(fMutex);
         ++fHeld;
         fChanged.notify_all();
-        if (!fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fOpen; }))
+        if (!fChanged.wait_for(lock, kPatience, [this] { return fOpen; }))
             fOpen = fTimedOut = true;
     }
     // Waits until a thread is held here (or the gate opened).

@@ -82,6 +82,28 @@ protected:
 
 } // namespace
 
+TEST_F(CodeWindowsTest, ALargeTextGoesToTheScanInSlicesAndAnEditMeanwhileIsScanned)
+{
+    QByteArray text = "<?php\nfunction first() {}\n";
+    for (int i = 0; i < 600000; ++i)
+        text += "// filler\n";
+    text += "function last() {}\n";
+    TEditorForm *doc = Open(QStringLiteral("large.php"), text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Editor->Lines()->GetCount() >= 600003; }, kPatienceMs));
+    m_form->acCodeExplorer->trigger();
+    ASSERT_TRUE(m_form->CodeExplorerForm->isVisible());
+    // The event loop runs while the text is being copied, not once it is whole...
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CodeExplorerForm->Copying(); }, kPatienceMs));
+    // ... and an edit meanwhile is in the scan.
+    TCustomVeEdit *edit = doc->Editor;
+    edit->setFocus();
+    edit->SetCaretXY(TBufferCoord{1, 2});
+    QTest::keyClicks(edit, QStringLiteral("function added() {} "));
+    EXPECT_TRUE(WaitForOutline({QStringLiteral("added()"), QStringLiteral("first()"), QStringLiteral("last()")}))
+        << TopLevel().join(u',').toStdString();
+}
+
 TEST_F(CodeWindowsTest, OutlineFollowsTypingAndKeepsExpansion)
 {
     TEditorForm *doc = Open(QStringLiteral("a.php"),
