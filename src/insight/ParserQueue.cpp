@@ -12,9 +12,21 @@
 
 namespace {
 
-QStringList SplitText(const QByteArray &text)
+QStringList SplitText(std::vector<QByteArray> parts)
 {
-    const QString all = QString::fromUtf8(text);
+    QByteArray text;
+    if (parts.size() == 1) {
+        text = std::move(parts.front());
+    } else {
+        qsizetype size = 0;
+        for (const QByteArray &part : parts)
+            size += part.size();
+        text.reserve(size);
+        for (QByteArray &part : parts)
+            text.append(std::exchange(part, {}));
+    }
+    parts.clear();
+    const QString all = QString::fromUtf8(std::exchange(text, {}));
     QStringList lines;
     qsizetype from = 0;
     for (;;) {
@@ -149,7 +161,7 @@ void TParserQueue::Run(const std::shared_ptr<TState> &state)
                 beforeScan(request);
             TParseResult result;
             result.Document = request.Document;
-            if (request.Lines.isEmpty() && !request.Text.isEmpty())
+            if (request.Lines.isEmpty() && !request.Text.empty())
                 request.Lines = SplitText(std::exchange(request.Text, {}));
             if (state->Cancel)
                 return;

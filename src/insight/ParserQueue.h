@@ -15,7 +15,7 @@
 // thread of the idle class that is put aside while it holds a lock the
 // user-interface thread needs (the allocator's, above all) can stall that
 // thread for as long as the machine is busy. For the same reason the text
-// comes as one block, and what the user-interface side is done with (old
+// comes in a few large blocks, and what the user-interface side is done with (old
 // pages and outlines) is freed here, not there.
 
 #include "insight/PhpOutline.h"
@@ -40,8 +40,9 @@ struct TParseRequest {
     QStringList Lines;
     QSet<QString> ExpandedNames; // top-level items to show expanded
     int OffsetX = 0, OffsetY = 0;
-    // Or, when Lines is empty, the text in UTF-8 with the lines joined by "\r\n".
-    QByteArray Text;
+    // Or, when Lines is empty, the text in UTF-8 with the lines joined by
+    // "\r\n", in parts (of any length: they are joined on the parser thread).
+    std::vector<QByteArray> Text;
 };
 
 struct TParseResult {

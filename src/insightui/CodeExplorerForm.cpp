@@ -57,6 +57,7 @@ QIcon OutlineIcon(int image)
 // are, so a slice costs little more than its bytes.
 constexpr int kCopySliceMs = 5;
 constexpr int kCopyLinesPerClockLook = 2048;
+constexpr qsizetype kCopyPartBytes = qsizetype(4) << 20;
 
 void AppendUtf8(QByteArray &text, QAnyStringView piece)
 {
@@ -243,7 +244,13 @@ void TCodeExplorerForm::CopySlice()
     const int count = lines->GetCount();
     while (copy.Next < count) {
         const int end = std::min(count, copy.Next + kCopyLinesPerClockLook);
-        lines->ForEachTextPiece(copy.Next, end, [&copy](QAnyStringView piece) { AppendUtf8(copy.Text, piece); });
+        lines->ForEachTextPiece(copy.Next, end, [&copy](QAnyStringView piece) {
+            if (copy.Text.empty() || copy.Text.back().size() >= kCopyPartBytes) {
+                copy.Text.emplace_back();
+                copy.Text.back().reserve(kCopyPartBytes + 4096);
+            }
+            AppendUtf8(copy.Text.back(), piece);
+        });
         copy.Next = end;
         if (copy.Next < count && clock.elapsed() >= kCopySliceMs) {
             if (!m_copyTimer.isActive())

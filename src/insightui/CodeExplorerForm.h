@@ -71,7 +71,7 @@ private:
         QPointer<TEditorForm> Frame;
         const TVeEditStringList *Lines = nullptr;
         std::uint64_t TextStamp = 0;
-        QByteArray Text;
+        std::vector<QByteArray> Text; // in parts, so that it is never moved as it grows
         int Next = 0;
     };
 

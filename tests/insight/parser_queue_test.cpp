@@ -185,15 +185,17 @@ TEST(ParserQueue, ClosingEndsTheScanInProgressAndDropsItsResult)
     EXPECT_TRUE(results.list.empty());
 }
 
-TEST(ParserQueue, TextInOneBlockAndLeftoversFreedOnTheParserThread)
+TEST(ParserQueue, TextInPartsAndLeftoversFreedOnTheParserThread)
 {
     Results results;
     TParserQueue queue(results.Sink());
     int doc = 0;
     TParseRequest request;
     request.Document = &doc;
-    // UTF-8 text with the lines joined by CR LF.
-    request.Text = QByteArrayLiteral("<?php\r\n// \xc3\xa9t\xc3\xa9\r\nfunction f($a) {}\r\nclass \xc3\x84 {}");
+    // UTF-8 text with the lines joined by CR LF, in parts cut inside a line
+    // and inside a character.
+    request.Text = {QByteArrayLiteral("<?php\r\n// \xc3"), QByteArrayLiteral("\xa9t\xc3\xa9\r\nfunction f($a"),
+                    QByteArrayLiteral(") {}\r\nclass \xc3\x84 {}")};
     queue.Add(request);
     ASSERT_TRUE(results.WaitFor(1));
     const TParseResult &r = results.list[0];
