@@ -214,9 +214,16 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
         state.Frame = frame;
         connect(frame, &QObject::destroyed, this, [this, frame] { Forget(frame); });
     }
-    if (m_copy && m_copy->Frame != frame)
+    // The same text asked for again while it is copied or scanned: its
+    // result is on its way (the copy starts again by itself when the text
+    // changes meanwhile).
+    const TVeEditStringList *lines = frame->Editor->Lines();
+    const bool copying = m_copy && m_copy->Frame == frame && m_copy->Lines == lines;
+    if (state.Lines == lines && state.TextStamp == lines->TextStamp() && (copying || state.Scans > 0))
+        return;
+    if (m_copy && !copying)
         DropCopy();
-    state.Lines = frame->Editor->Lines();
+    state.Lines = lines;
     state.TextStamp = state.Lines->TextStamp();
     m_copy = TTextCopy{frame, state.Lines, state.TextStamp, {}, 0};
     CopySlice();
@@ -271,8 +278,10 @@ void TCodeExplorerForm::CopySlice()
         request.OffsetY = state.Page->OffsetY;
     }
     // A request that replaced one still waiting gets that one's result.
-    if (m_queue->Add(std::move(request)))
+    if (m_queue->Add(std::move(request))) {
         ++m_pendingResults;
+        ++state.Scans;
+    }
 }
 
 void TCodeExplorerForm::DropCopy()
@@ -307,6 +316,7 @@ void TCodeExplorerForm::ApplyResult(TParseResult result)
     const auto it = m_documents.find(result.Document);
     if (it == m_documents.end() || !it->second.Frame)
         return; // the window closed meanwhile
+    it->second.Scans = std::max(0, it->second.Scans - 1);
     Retire(it->second.Page);
     Retire(it->second.Outline);
     it->second.Page = std::move(result.Page);

@@ -63,6 +63,8 @@ private:
         // The text of the last request: its lines object and their change stamp.
         const TVeEditStringList *Lines = nullptr;
         std::uint64_t TextStamp = 0;
+        // Results of its requests still to come from the parser.
+        int Scans = 0;
     };
 
     // A request's text, copied from the document in slices of the event

@@ -84,9 +84,10 @@ protected:
 
 TEST_F(CodeWindowsTest, ALargeTextGoesToTheScanInSlicesAndAnEditMeanwhileIsScanned)
 {
+    // Many lines, each costing the copy a little, the scan (at its low
+    // priority, on a busy machine) next to nothing.
     QByteArray text = "<?php\nfunction first() {}\n";
-    for (int i = 0; i < 600000; ++i)
-        text += "// filler\n";
+    text += QByteArray(600000, '\n');
     text += "function last() {}\n";
     TEditorForm *doc = Open(QStringLiteral("large.php"), text);
     ASSERT_NE(doc, nullptr);
