@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCodeTimerInterval = 500;
@@ -57,7 +59,20 @@ QIcon OutlineIcon(int image)
 // are, so a slice costs little more than its bytes.
 constexpr int kCopySliceMs = 5;
 constexpr int kCopyLinesPerClockLook = 2048;
+constexpr qsizetype kCopyBytesPerClockLook = qsizetype(256) << 10;
 constexpr qsizetype kCopyPartBytes = qsizetype(4) << 20;
+
+// Lines to copy before the clock is looked at again: about
+// kCopyBytesPerClockLook at the length of the lines copied last (one line
+// before any is known), so that long lines cannot make a slice long.
+int LinesPerClockLook(qsizetype bytes, int lines)
+{
+    if (lines <= 0)
+        return 1;
+    if (bytes <= 0)
+        return kCopyLinesPerClockLook;
+    return int(std::clamp<qsizetype>(kCopyBytesPerClockLook * lines / bytes, 1, kCopyLinesPerClockLook));
+}
 
 void AppendUtf8(QByteArray &text, QAnyStringView piece)
 {
@@ -249,15 +264,23 @@ void TCodeExplorerForm::CopySlice()
     QElapsedTimer clock;
     clock.start();
     const int count = lines->GetCount();
+    qsizetype copied = 0;
+    for (const QByteArray &part : copy.Text)
+        copied += part.size();
+    int step = LinesPerClockLook(copied, copy.Next);
     while (copy.Next < count) {
-        const int end = std::min(count, copy.Next + kCopyLinesPerClockLook);
-        lines->ForEachTextPiece(copy.Next, end, [&copy](QAnyStringView piece) {
+        const int end = std::min(count, copy.Next + step);
+        qsizetype bytes = 0;
+        lines->ForEachTextPiece(copy.Next, end, [&copy, &bytes](QAnyStringView piece) {
             if (copy.Text.empty() || copy.Text.back().size() >= kCopyPartBytes) {
                 copy.Text.emplace_back();
                 copy.Text.back().reserve(kCopyPartBytes + 4096);
             }
+            const qsizetype before = copy.Text.back().size();
             AppendUtf8(copy.Text.back(), piece);
+            bytes += copy.Text.back().size() - before;
         });
+        step = LinesPerClockLook(bytes, end - copy.Next);
         copy.Next = end;
         if (copy.Next < count && clock.elapsed() >= kCopySliceMs) {
             if (!m_copyTimer.isActive())
