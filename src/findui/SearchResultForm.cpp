@@ -342,6 +342,7 @@ TSearchResultForm::TSearchResultForm(TMainServices &mainForm)
     connect(acSearch, &QAction::triggered, this, [this] { Execute(false); });
     connect(acRefresh, &QAction::triggered, this, [this] { Execute(true); });
     connect(acAbort, &QAction::triggered, this, [this] { Abort(); });
+    acAbort->setEnabled(false);
     connect(acExpand, &QAction::triggered, this, [this] { m_model.ExpandAll(); });
     connect(acContract, &QAction::triggered, this, [this] { m_model.ContractAll(); });
     layout->addWidget(toolBar);
@@ -382,16 +383,23 @@ TSearchResultForm::TSearchResultForm(TMainServices &mainForm)
 
 TSearchResultForm::~TSearchResultForm()
 {
+    m_copy.Stop();
     m_runner.Abort();
 }
 
 bool TSearchResultForm::Running() const
 {
-    return m_runner.Running();
+    return m_starting.has_value() || m_runner.Running();
 }
 
 void TSearchResultForm::Abort()
 {
+    if (m_starting) {
+        m_copy.Stop();
+        m_starting.reset();
+        RunFinished(true);
+        return;
+    }
     m_runner.Abort();
 }
 
@@ -452,9 +460,10 @@ void TSearchResultForm::Run()
         if (listFile)
             request.Files.append(form->LocalFile());
     };
+    std::vector<TEditedDocument> edited;
     for (TEditorForm *form : m_mainForm.DocumentWindows())
         if (form->IsLocalFile() && !form->IsNewDocument() && form->Editor && form->Editor->Modified())
-            request.EditedTexts.insert(QFileInfo(form->LocalFile()).canonicalFilePath(), form->Editor->Text().toUtf8());
+            edited.push_back({form, QFileInfo(form->LocalFile()).canonicalFilePath()});
     switch (m_scope) {
     case scpCurrentFile:
         if (TEditorForm *form = m_mainForm.GetActiveFrame())
@@ -477,12 +486,38 @@ void TSearchResultForm::Run()
     NoMatchesLabel->hide();
     ResultList->setCursor(Qt::BusyCursor);
     acAbort->setEnabled(true);
+    // The edited texts are copied a slice at a time before the search starts.
+    m_starting = TStartingRun{std::move(request), std::move(edited)};
+    CopyNextEditedText();
+}
+
+void TSearchResultForm::CopyNextEditedText()
+{
+    while (m_starting && !m_starting->Edited.empty()) {
+        const TEditedDocument document = m_starting->Edited.back();
+        m_starting->Edited.pop_back();
+        if (!document.Form)
+            continue; // closed meanwhile: its file is searched as saved
+        const QPointer<TEditorForm> form = document.Form;
+        m_copy.Start([form] { return form && form->Editor ? form->Editor->Lines() : nullptr; },
+                     [this, name = document.FileName](TVeTextParts text, std::uint64_t) {
+                         m_starting->Request.EditedTexts.insert(name, std::move(text));
+                         CopyNextEditedText();
+                     },
+                     [this] { CopyNextEditedText(); });
+        return;
+    }
+    if (!m_starting)
+        return;
+    TFindInFilesRequest request = std::move(m_starting->Request);
+    m_starting.reset();
     m_runner.Start(std::move(request));
 }
 
 void TSearchResultForm::RunFinished(bool aborted)
 {
     ResultList->unsetCursor();
+    acAbort->setEnabled(false);
     m_model.Sort();
     if (m_model.Groups().empty()) {
         // An empty list alone does not tell a search that found nothing from one that never ran.

@@ -3,12 +3,18 @@
 // file with matches (or skipped), which opens into one row per match. A double
 // click or Enter on a match opens its file at the match's line and column.
 // The search runs on a thread of its own; Esc or the abort button stops it.
+// Open documents with changes are searched as edited: their texts are copied
+// for it a slice at a time, so that a large one does not hold the window.
 
 #include "search/FindInFiles.h"
 #include "shell/DockableForm.h"
+#include "text/VeSlicedTextCopy.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -16,6 +22,7 @@ class QLabel;
 class QListView;
 class TMainServices;
 class TExFindForm;
+class TEditorForm;
 
 // The rows of the results list: file rows and, below an open one, its matches;
 // after them one row for all skipped files, which opens into one row each.
@@ -94,12 +101,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A modified open document whose text is searched as edited.
+    struct TEditedDocument {
+        QPointer<TEditorForm> Form;
+        QString FileName; // canonical
+    };
+    // A run whose edited texts are still being copied.
+    struct TStartingRun {
+        TFindInFilesRequest Request;
+        std::vector<TEditedDocument> Edited; // still to copy, the last first
+    };
+
     void Run();
+    // Copies the next edited text; the search starts once all are copied.
+    void CopyNextEditedText();
     void RunFinished(bool aborted);
 
     TMainServices &m_mainForm;
     TSearchResultModel m_model;
     TFindInFilesRunner m_runner;
+    std::optional<TStartingRun> m_starting;
+    TVeSlicedTextCopy m_copy;
     // The stored parameters.
     bool m_stored = false;
     bool m_caseSensitive = false, m_wholeWords = false, m_recurse = false;

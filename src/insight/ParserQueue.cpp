@@ -12,21 +12,9 @@
 
 namespace {
 
-QStringList SplitText(std::vector<QByteArray> parts)
+QStringList SplitText(TVeTextParts parts)
 {
-    QByteArray text;
-    if (parts.size() == 1) {
-        text = std::move(parts.front());
-    } else {
-        qsizetype size = 0;
-        for (const QByteArray &part : parts)
-            size += part.size();
-        text.reserve(size);
-        for (QByteArray &part : parts)
-            text.append(std::exchange(part, {}));
-    }
-    parts.clear();
-    const QString all = QString::fromUtf8(std::exchange(text, {}));
+    const QString all = QString::fromUtf8(JoinParts(std::move(parts)));
     QStringList lines;
     qsizetype from = 0;
     for (;;) {

@@ -20,6 +20,7 @@
 
 #include "insight/PhpOutline.h"
 #include "insight/PhpParser.h"
+#include "text/VeSlicedTextCopy.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -42,7 +43,7 @@ struct TParseRequest {
     int OffsetX = 0, OffsetY = 0;
     // Or, when Lines is empty, the text in UTF-8 with the lines joined by
     // "\r\n", in parts (of any length: they are joined on the parser thread).
-    std::vector<QByteArray> Text;
+    TVeTextParts Text;
 };
 
 struct TParseResult {

@@ -7,7 +7,6 @@
 #include "text/VeEditStringList.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -52,38 +51,6 @@ QIcon OutlineIcon(int image)
         QIcon(QPixmap::fromImage(Badge(QColor(0x1e, 0x8c, 0x5a), u'i', 16))),
     };
     return icons[image];
-}
-
-// A document's text goes to the parser in UTF-8, lines joined by "\r\n",
-// copied this long at a time; lines still held in UTF-8 are copied as they
-// are, so a slice costs little more than its bytes.
-constexpr int kCopySliceMs = 5;
-constexpr int kCopyLinesPerClockLook = 2048;
-constexpr qsizetype kCopyBytesPerClockLook = qsizetype(256) << 10;
-constexpr qsizetype kCopyPartBytes = qsizetype(4) << 20;
-
-// Lines to copy before the clock is looked at again: about
-// kCopyBytesPerClockLook at the length of the lines copied last (one line
-// before any is known), so that long lines cannot make a slice long.
-int LinesPerClockLook(qsizetype bytes, int lines)
-{
-    if (lines <= 0)
-        return 1;
-    if (bytes <= 0)
-        return kCopyLinesPerClockLook;
-    return int(std::clamp<qsizetype>(kCopyBytesPerClockLook * lines / bytes, 1, kCopyLinesPerClockLook));
-}
-
-void AppendUtf8(QByteArray &text, QAnyStringView piece)
-{
-    piece.visit([&text](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
-            text.append(view.data(), view.size());
-        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
-            text.append(QString(view).toUtf8());
-        else
-            text.append(view.toUtf8());
-    });
 }
 
 } // namespace
@@ -155,8 +122,6 @@ TCodeExplorerForm::TCodeExplorerForm(TMainServices *mainForm, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, shared] { ApplyResult(std::move(*shared)); }, Qt::QueuedConnection);
     });
-    m_copyTimer.setInterval(0);
-    connect(&m_copyTimer, &QTimer::timeout, this, &TCodeExplorerForm::CopySlice);
     m_codeTimer.setInterval(kCodeTimerInterval);
     connect(&m_codeTimer, &QTimer::timeout, this, &TCodeExplorerForm::Tick);
     m_codeTimer.start();
@@ -177,7 +142,7 @@ const TPhpPage *TCodeExplorerForm::PageOf(const TEditorForm *frame) const
 
 bool TCodeExplorerForm::Busy() const
 {
-    return m_copy.has_value() || m_pendingResults > 0 || m_applying != nullptr;
+    return m_copy.Busy() || m_pendingResults > 0 || m_applying != nullptr;
 }
 
 void TCodeExplorerForm::Tick()
@@ -233,66 +198,28 @@ void TCodeExplorerForm::Request(TEditorForm *frame)
     // result is on its way (the copy starts again by itself when the text
     // changes meanwhile).
     const TVeEditStringList *lines = frame->Editor->Lines();
-    const bool copying = m_copy && m_copy->Frame == frame && m_copy->Lines == lines;
-    if (state.Lines == lines && state.TextStamp == lines->TextStamp() && (copying || state.Scans > 0))
+    const bool copying = m_copy.Busy() && m_copyFrame == frame && m_copy.Lines() == lines;
+    if (copying || (state.Lines == lines && state.TextStamp == lines->TextStamp() && state.Scans > 0))
         return;
-    if (m_copy && !copying)
+    if (m_copy.Busy())
         DropCopy();
     state.Lines = lines;
-    state.TextStamp = state.Lines->TextStamp();
-    m_copy = TTextCopy{frame, state.Lines, state.TextStamp, {}, 0};
-    CopySlice();
+    state.TextStamp = lines->TextStamp();
+    m_copyFrame = frame;
+    const QPointer<TEditorForm> source(frame);
+    m_copy.Start([source] { return source ? source->Editor->Lines() : nullptr; },
+                 [this, frame](TVeTextParts text, std::uint64_t stamp) { SendRequest(frame, std::move(text), stamp); },
+                 [this] { DropCopy(); });
 }
 
-void TCodeExplorerForm::CopySlice()
+void TCodeExplorerForm::SendRequest(TEditorForm *frame, TVeTextParts text, std::uint64_t stamp)
 {
-    if (!m_copy || !m_copy->Frame || m_copy->Frame->Editor->Lines() != m_copy->Lines) {
-        DropCopy();
-        return;
-    }
-    TTextCopy &copy = *m_copy;
-    TEditorForm *frame = copy.Frame;
-    const TVeEditStringList *lines = copy.Lines;
+    m_copyFrame = nullptr;
     TDocumentState &state = m_documents[frame];
-    if (lines->TextStamp() != copy.TextStamp) {
-        // Changed meanwhile: the copy starts again, from the text as it is now.
-        copy.Text.clear();
-        copy.Next = 0;
-        copy.TextStamp = lines->TextStamp();
-        state.TextStamp = copy.TextStamp;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const int count = lines->GetCount();
-    qsizetype copied = 0;
-    for (const QByteArray &part : copy.Text)
-        copied += part.size();
-    int step = LinesPerClockLook(copied, copy.Next);
-    while (copy.Next < count) {
-        const int end = std::min(count, copy.Next + step);
-        qsizetype bytes = 0;
-        lines->ForEachTextPiece(copy.Next, end, [&copy, &bytes](QAnyStringView piece) {
-            if (copy.Text.empty() || copy.Text.back().size() >= kCopyPartBytes) {
-                copy.Text.emplace_back();
-                copy.Text.back().reserve(kCopyPartBytes + 4096);
-            }
-            const qsizetype before = copy.Text.back().size();
-            AppendUtf8(copy.Text.back(), piece);
-            bytes += copy.Text.back().size() - before;
-        });
-        step = LinesPerClockLook(bytes, end - copy.Next);
-        copy.Next = end;
-        if (copy.Next < count && clock.elapsed() >= kCopySliceMs) {
-            if (!m_copyTimer.isActive())
-                m_copyTimer.start();
-            return;
-        }
-    }
-    m_copyTimer.stop();
+    state.TextStamp = stamp;
     TParseRequest request;
     request.Document = frame;
-    request.Text = std::move(copy.Text);
-    m_copy.reset();
+    request.Text = std::move(text);
     if (state.Page) {
         for (int i = 0; i < state.Page->GetCount(); ++i)
             if (const auto *item = dynamic_cast<const TPhpCaret *>(state.Page->Get(i)); item && item->Expanded)
@@ -309,17 +236,15 @@ void TCodeExplorerForm::CopySlice()
 
 void TCodeExplorerForm::DropCopy()
 {
-    m_copyTimer.stop();
-    if (!m_copy)
-        return;
-    if (const auto it = m_documents.find(m_copy->Frame.data()); m_copy->Frame && it != m_documents.end())
+    m_copy.Stop();
+    if (const auto it = m_documents.find(m_copyFrame.data()); m_copyFrame && it != m_documents.end())
         it->second.TextStamp = 0; // never asked for: asked again once shown
-    m_copy.reset();
+    m_copyFrame = nullptr;
 }
 
 void TCodeExplorerForm::Forget(const void *frame)
 {
-    if (m_copy && (!m_copy->Frame || m_copy->Frame.data() == frame))
+    if (m_copy.Busy() && (!m_copyFrame || m_copyFrame.data() == frame))
         DropCopy();
     m_pendingResults = std::max(0, m_pendingResults - m_queue->Remove(frame));
     if (const auto it = m_documents.find(frame); it != m_documents.end()) {

@@ -7,6 +7,7 @@
 
 #include "insight/ParserQueue.h"
 #include "shell/DockableForm.h"
+#include "text/VeSlicedTextCopy.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class TVeEditStringList;
@@ -45,7 +45,7 @@ public:
     // An outline being applied to the tree.
     bool Merging() const { return m_applying != nullptr; }
     // A document's text being copied for a scan.
-    bool Copying() const { return m_copy.has_value(); }
+    bool Copying() const { return m_copy.Busy(); }
     TParserQueue &Queue() { return *m_queue; }
 
     // How many entries (with their members) one merge step applies before
@@ -67,20 +67,10 @@ private:
         int Scans = 0;
     };
 
-    // A request's text, copied from the document in slices of the event
-    // loop (a large text would keep the window from answering for long).
-    struct TTextCopy {
-        QPointer<TEditorForm> Frame;
-        const TVeEditStringList *Lines = nullptr;
-        std::uint64_t TextStamp = 0;
-        std::vector<QByteArray> Text; // in parts, so that it is never moved as it grows
-        int Next = 0;
-    };
-
     void Tick();
     void Request(TEditorForm *frame);
-    // Copies the next slice of the text; the request goes once it is whole.
-    void CopySlice();
+    // Hands a document's whole text (of this change stamp) to the parser.
+    void SendRequest(TEditorForm *frame, TVeTextParts text, std::uint64_t stamp);
     // Drops the copy in progress; its document is scanned again when shown.
     void DropCopy();
     void ApplyResult(TParseResult result);
@@ -117,8 +107,9 @@ private:
     int m_treeRow = 0;
     bool m_batchQueued = false;
     int m_pendingResults = 0;
-    std::optional<TTextCopy> m_copy;
-    QTimer m_copyTimer;
+    // The text of a request, copied from its document in slices.
+    TVeSlicedTextCopy m_copy;
+    QPointer<TEditorForm> m_copyFrame;
     bool m_updating = true;
     QTimer m_codeTimer;
 };

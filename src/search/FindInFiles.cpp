@@ -207,7 +207,7 @@ void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QB
     const QString canonical = m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
     const auto edited = m_request.EditedTexts.constFind(canonical);
     if (!canonical.isEmpty() && edited != m_request.EditedTexts.constEnd())
-        ok = m_searcher.ExecuteText(*edited);
+        ok = m_searcher.ExecuteText(JoinParts(*edited));
     else if (FolderFd >= 0)
         ok = m_searcher.ExecuteAt(FolderFd, Name);
     else

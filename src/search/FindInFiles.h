@@ -8,6 +8,7 @@
 // their edited text, handed over as a copy before the run.
 
 #include "search/Searcher.h"
+#include "text/VeSlicedTextCopy.h"
 
 #include <QHash>
 #include <QList>
@@ -53,8 +54,9 @@ struct TFindInFilesRequest {
     QString Directory; // walked when not empty
     QString Masks;     // separated by ',' or ';'
     bool Recurse = false;
-    // Text as edited of open documents, by canonical file name (UTF-8).
-    QHash<QString, QByteArray> EditedTexts;
+    // Text as edited of open documents, by canonical file name (UTF-8, in
+    // parts joined on the search's thread).
+    QHash<QString, TVeTextParts> EditedTexts;
 };
 
 // The masks of a masks text: split at ',' and ';', trimmed, empty ones dropped.

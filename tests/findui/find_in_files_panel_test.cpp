@@ -15,6 +15,7 @@
 #include "settings/Configuration.h"
 #include "shell/Startup.h"
 #include "common/Patience.h"
+#include "text/VeEditStringList.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,59 @@ TEST_F(FindInFilesPanelTest, ListsTheFilesAndOpensAMatchAtItsLineAndColumn)
         QApplication::processEvents();
         m_form->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/search-results.png"));
     }
+}
+
+TEST_F(FindInFilesPanelTest, ALargeEditedDocumentIsCopiedWhileTheWindowAnswers)
+{
+    // Far more text than one slice of the copy takes.
+    QByteArray text = "<?php\n";
+    for (int i = 0; i < 1500000; ++i)
+        text += "$a[] = " + QByteArray::number(i) + ";\n";
+    const QString big = WriteFile(QStringLiteral("big.php"), text);
+    WriteFile(QStringLiteral("small.php"), "<?php\n");
+    TEditorForm *doc = m_form->LoadFile(big);
+    TEditorForm *small = m_form->LoadFile(m_files.filePath(QStringLiteral("small.php")));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(small, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Editor->Lines()->GetCount() >= 1500001; }, kPatienceMs));
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Esc during the copy" : "an edit during the copy");
+        doc->Editor->SetCaretXY(TBufferCoord{1, 2});
+        doc->Editor->SetSelText(QStringLiteral("// pin\n"));
+        small->Editor->SetCaretXY(TBufferCoord{1, 2});
+        small->Editor->SetSelText(QStringLiteral("// needle in a small edited file\n"));
+        Search(QStringLiteral("needle"), QStringLiteral("*.php"), false, scpDirectories, false);
+        ASSERT_TRUE(m_panel->Running());
+        // An edit while the large text is copied (a turn of the event loop
+        // later) is searched; the small text was copied first, as edited.
+        QTimer::singleShot(0, m_panel, [&] {
+            doc->Editor->SetCaretXY(TBufferCoord{1, 3});
+            doc->Editor->SetSelText(QStringLiteral("$needle = 1;\n"));
+            if (stop)
+                QTest::keyClick(m_panel->ResultList, Qt::Key_Escape);
+        });
+        WaitForRun();
+        if (stop) {
+            EXPECT_TRUE(FileRows().isEmpty());
+            EXPECT_TRUE(m_panel->NoMatchesLabel->text().endsWith(QStringLiteral("(stopped)")))
+                << m_panel->NoMatchesLabel->text().toStdString();
+            EXPECT_FALSE(m_panel->acAbort->isEnabled());
+            continue;
+        }
+        ASSERT_EQ(FileRows(), (QStringList{"big.php", "small.php"}));
+        ASSERT_EQ(m_panel->Model().Groups()[0].Items.size(), 1);
+        EXPECT_EQ(m_panel->Model().Groups()[0].Items[0].LineNo, 3);
+        EXPECT_EQ(m_panel->Model().Groups()[1].Items[0].LineNo, 2);
+    }
+    small->Editor->SetText(QStringLiteral("<?php\n"));
+    // Closed while the copy goes on: the file is searched as saved.
+    doc->Editor->SetCaretXY(TBufferCoord{1, 2});
+    doc->Editor->SetSelText(QStringLiteral("$needle = 2;\n"));
+    Search(QStringLiteral("needle"), QStringLiteral("*.php"), false, scpDirectories, false);
+    ASSERT_TRUE(m_panel->Running());
+    QTimer::singleShot(0, m_panel, [&] { delete doc->parentWidget(); });
+    WaitForRun();
+    EXPECT_TRUE(FileRows().isEmpty());
 }
 
 TEST_F(FindInFilesPanelTest, SkippedFilesShareOneRowAndTheOnlyFileWithMatchesOpens)

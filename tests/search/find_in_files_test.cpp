@@ -155,7 +155,9 @@ TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
     WriteFile(root + "/wide.php", utf16);
 
     TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.php"), false);
-    request.EditedTexts.insert(QFileInfo(root + "/open.php").canonicalFilePath(), "edited\nline two\nneedle here\n");
+    // In parts, one cut inside the match.
+    request.EditedTexts.insert(QFileInfo(root + "/open.php").canonicalFilePath(),
+                               {"edited\nline two\nnee", "dle", " here\n"});
     const QList<TSearchResults> groups = RunJob(request);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].Items.size(), 1);
@@ -180,7 +182,7 @@ TEST(FindInFilesTest, CodePageFilesAreSearchedAndShownAsTheEditorReadsThem)
         SCOPED_TRACE(open);
         TFindInFilesRequest request = DirRequest(root, pattern, QStringLiteral("*.php"), false);
         if (open)
-            request.EditedTexts.insert(QFileInfo(root + "/latin.php").canonicalFilePath(), edited.toUtf8());
+            request.EditedTexts.insert(QFileInfo(root + "/latin.php").canonicalFilePath(), {edited.toUtf8()});
         const QList<TSearchResults> groups = RunJob(request);
         ASSERT_EQ(RelativeNames(groups, root), (QStringList{"latin.php", "utf8.php"}));
         ASSERT_EQ(groups[0].Items.size(), 1);
