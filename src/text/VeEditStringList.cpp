@@ -635,7 +635,7 @@ TStringsObject TVeEditStringList::GetObject(int index) const
 }
 
 template <typename Emit>
-void TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &put) const
+int TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &put, qsizetype units) const
 {
     const QStringView fileBreak = BreakText(FormatBreak(FileFormat()));
     // In the file form, lines that still lie in their block together with the
@@ -656,7 +656,13 @@ void TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &
     // The loaded block of the last loaded line looked at.
     const TBlock *loaded = nullptr;
     qsizetype loadedBase = 0, loadedUnits = 0;
-    for (int i = std::max(first, 0); i < std::min(end, fCount); ++i) {
+    qsizetype done = 0; // units of the lines gone out (or into the run)
+    const int stop = std::min(end, fCount);
+    for (int i = std::max(first, 0); i < stop; ++i) {
+        if (done >= units) {
+            flush();
+            return i;
+        }
         const std::uint32_t handle = fList[i];
         if (fileForm && fLoadedBreaks && IsLoaded(handle) && i + 1 < fCount) {
             if (!loaded || qsizetype(handle) < loadedBase || qsizetype(handle) >= loadedBase + loadedUnits) {
@@ -674,6 +680,7 @@ void TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &
                     runStart = offset;
                 }
                 runEnd = qsizetype(next) - loadedBase;
+                done += qsizetype(next) - qsizetype(handle);
                 continue;
             }
         }
@@ -691,14 +698,17 @@ void TVeEditStringList::EmitText(bool fileForm, int first, int end, const Emit &
                 runStart = line.offset;
             }
             runEnd = line.offset + line.length + breakUnits;
+            done += line.length + breakUnits;
             continue;
         }
         flush();
         put(PieceOf(line));
+        done += line.length + 1;
         if (!last)
             put(QAnyStringView(!fileForm ? QStringView(u"\r\n") : kind ? BreakText(kind) : fileBreak));
     }
     flush();
+    return std::max(stop, first);
 }
 
 QString TVeEditStringList::GetTextStr() const
@@ -713,6 +723,11 @@ void TVeEditStringList::ForEachTextPiece(const TVePieceSink &put) const { EmitTe
 void TVeEditStringList::ForEachTextPiece(int first, int end, const TVePieceSink &put) const
 {
     EmitText(fFileForm, first, end, put);
+}
+
+int TVeEditStringList::ForEachTextPieceWithin(int first, int end, qsizetype units, const TVePieceSink &put) const
+{
+    return EmitText(fFileForm, first, end, put, units);
 }
 
 void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const { EmitText(true, put); }

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -105,6 +106,10 @@ public:
     // The pieces of lines [first, end) as ForEachTextPiece gives them, each
     // line's break with it but the text's last: the whole text in parts.
     void ForEachTextPiece(int first, int end, const TVePieceSink &put) const;
+    // The same for lines from `first` until about `units` have gone out (UTF-8
+    // bytes or UTF-16 units, as held; the line that reaches them goes out
+    // whole): the line to go on from.
+    int ForEachTextPieceWithin(int first, int end, qsizetype units, const TVePieceSink &put) const;
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
     // A load for a line buffer that is not there yet (FinishInto names it).
@@ -206,7 +211,11 @@ private:
     template <typename Emit>
     void EmitText(bool fileForm, const Emit &put) const { EmitText(fileForm, 0, fCount, put); }
     template <typename Emit>
-    void EmitText(bool fileForm, int first, int end, const Emit &put) const;
+    // Stops after the line that brings what went out to `units` or more
+    // (UTF-8 bytes or UTF-16 units, as the lines are held); the line after
+    // the last one that went out.
+    int EmitText(bool fileForm, int first, int end, const Emit &put,
+                 qsizetype units = std::numeric_limits<qsizetype>::max()) const;
 
     TVeBigBuffer fListBuffer;
     std::uint32_t *fList = nullptr; // fListBuffer's handles

@@ -12,9 +12,21 @@
 
 namespace {
 
-constexpr int kMaxLinesPerClockLook = 2048;
-constexpr qsizetype kBytesPerClockLook = qsizetype(256) << 10;
+constexpr qsizetype kUnitsPerClockLook = qsizetype(256) << 10;
 constexpr qsizetype kPartBytes = qsizetype(4) << 20;
+
+// The most bytes a piece can take in UTF-8.
+qsizetype MostUtf8Bytes(QAnyStringView piece)
+{
+    return piece.visit([](auto view) -> qsizetype {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+            return view.size();
+        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+            return view.size() * 2;
+        else
+            return view.size() * 3;
+    });
+}
 
 // Lines still held in UTF-8 are copied as they are, so that a slice costs
 // little more than its bytes.
@@ -50,15 +62,6 @@ TVeSlicedTextCopy::TVeSlicedTextCopy()
 {
     fTimer.setInterval(0);
     QObject::connect(&fTimer, &QTimer::timeout, [this] { Slice(); });
-}
-
-int TVeSlicedTextCopy::LinesPerClockLook(qsizetype bytes, int lines)
-{
-    if (lines <= 0)
-        return 1;
-    if (bytes <= 0)
-        return kMaxLinesPerClockLook;
-    return int(std::clamp<qsizetype>(kBytesPerClockLook * lines / bytes, 1, kMaxLinesPerClockLook));
 }
 
 void TVeSlicedTextCopy::Start(TSource source, TDone done, TDropped dropped)
@@ -111,24 +114,20 @@ void TVeSlicedTextCopy::Slice()
     QElapsedTimer clock;
     clock.start();
     const int count = fLines->GetCount();
-    qsizetype copied = 0;
-    for (const QByteArray &part : fText)
-        copied += part.size();
-    int step = LinesPerClockLook(copied, fNext);
+    const TVePieceSink put = [this](QAnyStringView piece) {
+        // A piece that would outgrow its part's memory starts a new part: a
+        // part that grew would be copied whole into new memory.
+        const qsizetype most = MostUtf8Bytes(piece);
+        if (fText.empty() || fText.back().size() + most > fText.back().capacity()) {
+            fText.emplace_back();
+            fText.back().reserve(std::max(kPartBytes, most));
+        }
+        AppendPieceUtf8(fText.back(), piece);
+    };
     while (fNext < count) {
-        const int end = std::min(count, fNext + step);
-        qsizetype bytes = 0;
-        fLines->ForEachTextPiece(fNext, end, [this, &bytes](QAnyStringView piece) {
-            if (fText.empty() || fText.back().size() >= kPartBytes) {
-                fText.emplace_back();
-                fText.back().reserve(kPartBytes + 4096);
-            }
-            const qsizetype before = fText.back().size();
-            AppendPieceUtf8(fText.back(), piece);
-            bytes += fText.back().size() - before;
-        });
-        step = LinesPerClockLook(bytes, end - fNext);
-        fNext = end;
+        // The clock is looked at after about as much text, however long
+        // the lines are.
+        fNext = fLines->ForEachTextPieceWithin(fNext, count, kUnitsPerClockLook, put);
         if (fNext < count && clock.elapsed() >= kSliceMs) {
             if (!fTimer.isActive())
                 fTimer.start();

@@ -48,12 +48,6 @@ public:
     // The lines being copied, or null.
     const TVeEditStringList *Lines() const { return fLines; }
 
-    // Lines to copy before the clock is looked at again: about 256 KB at
-    // the length of the lines copied last (bytes in lines), one line before
-    // any is known, so that neither long lines nor many short ones make a
-    // slice long.
-    static int LinesPerClockLook(qsizetype bytes, int lines);
-
 private:
     void Slice();
 

@@ -362,6 +362,52 @@ TEST(EditStringList, MixedBreaksLargeTextsAndFailedLoads)
     EXPECT_EQ(list.Get(0), u"first"_qs);
 }
 
+TEST(EditStringList, PiecesWithinABudgetEndAfterTheLineThatReachesIt)
+{
+    // A short line, then long ones: what the budget counts is the lines'
+    // own lengths, not a guess from the lines before.
+    const QByteArray longLine(100000, 'x');
+    const QByteArray bytes = "<?php\n" + longLine + "\n" + longLine + "\n" + longLine + "\nend";
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "lines set anew" : "lines as loaded");
+        TVeEditStringList list;
+        LoadBytes(list, bytes);
+        ASSERT_EQ(list.GetCount(), 5);
+        if (edited)
+            for (int i = 0; i < list.GetCount(); ++i)
+                list.Put(i, list.Get(i));
+        const struct {
+            int First;
+            qsizetype Units;
+            int Next;
+        } cases[] = {
+            {0, 1, 1},       // one line at least
+            {0, 7, 2},       // "<?php" and its break reach 6: the next goes too
+            {0, 150000, 3},  // the second long line reaches the budget
+            {1, 100001, 2},  // a line with its break is the whole budget
+            {0, 1 << 30, 5}, // everything
+            {4, 1, 5},       // the last line
+            {5, 1, 5},       // nothing after the end
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "from " << c.First << " within " << c.Units);
+            QString pieces;
+            EXPECT_EQ(list.ForEachTextPieceWithin(c.First, 5, c.Units,
+                                                  [&pieces](QAnyStringView piece) { pieces += piece.toString(); }),
+                      c.Next);
+            QString expected;
+            list.ForEachTextPiece(c.First, c.Next, [&expected](QAnyStringView piece) { expected += piece.toString(); });
+            EXPECT_EQ(pieces, expected);
+        }
+        // Chunks one after the other give the whole text.
+        QString whole;
+        for (int next = 0; next < list.GetCount();)
+            next = list.ForEachTextPieceWithin(next, list.GetCount(), 1000,
+                                               [&whole](QAnyStringView piece) { whole += piece.toString(); });
+        EXPECT_EQ(whole, list.GetTextStr());
+    }
+}
+
 TEST(EditStringList, OwnStreamFormsUseTheFileForm)
 {
     TVeEditStringList list;
