@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 8192;       // a longer reply line is an error
 constexpr std::size_t kDataBufferSize = 256 << 10; // one read or write of a data connection
+// Incoming data wakes the reading thread in batches of this many bytes: a
+// server that writes a long listing a line or two at a time would otherwise
+// wake it thousands of times, each costing both sides processor time.
+constexpr int kDataReceiveBatch = 32 << 10;
 // Progress goes out at most this often (a fast loopback transfer moves
 // thousands of chunks a second, and each notice costs the listener a repaint).
 constexpr auto kWorkInterval = std::chrono::milliseconds(50);
@@ -467,6 +471,7 @@ std::int64_t TFtpClient::Transfer(const std::string &command, const TSink &sink,
         }
         auto buffer = std::make_unique<char[]>(kDataBufferSize);
         if (sink) {
+            data.SetReceiveBatch(kDataReceiveBatch);
             for (;;) {
                 if (m_cancel.load())
                     throw EFtpCancelled(QStringLiteral("Operation cancelled"));

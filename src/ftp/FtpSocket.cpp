@@ -174,18 +174,27 @@ void TFtpSocket::Close()
 void TFtpSocket::Wait(short events, int timeoutMs, const std::atomic<bool> &cancel, const char *what) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!WaitSlice(events, deadline, timeoutMs > 0, cancel, what)) {
+    }
+}
+
+bool TFtpSocket::WaitSlice(short events, std::chrono::steady_clock::time_point deadline, bool timed,
+                           const std::atomic<bool> &cancel, const char *what) const
+{
     for (;;) {
         CheckCancel(cancel);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (timeoutMs > 0 && left <= 0)
+        if (timed && left <= 0)
             throw EFtpTimeout(QStringLiteral("%1 timed out").arg(QString::fromUtf8(what)));
         pollfd p{m_fd, events, 0};
-        const int slice = timeoutMs > 0 ? int(std::min<long long>(left, kSliceMs)) : kSliceMs;
+        const int slice = timed ? int(std::min<long long>(left, kSliceMs)) : kSliceMs;
         const int n = ::poll(&p, 1, slice);
         if (n > 0)
-            return;
-        if (n < 0 && errno != EINTR)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
             throw EFtpError(SystemError(what, errno));
     }
 }
@@ -276,6 +285,7 @@ TFtpSocket TFtpSocket::Accept(int timeoutMs, const std::atomic<bool> &cancel, TF
 
 std::size_t TFtpSocket::Receive(char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleMs);
     for (;;) {
         const ssize_t n = ::recv(m_fd, data, length, 0);
         if (n >= 0)
@@ -284,8 +294,16 @@ std::size_t TFtpSocket::Receive(char *data, std::size_t length, int idleMs, cons
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throw EFtpError(SystemError("Receive", errno));
-        Wait(POLLIN, idleMs, cancel, "Receive");
+        // A slice at a time: bytes short of the receive batch wake no wait,
+        // and are taken by the next recv.
+        WaitSlice(POLLIN, deadline, idleMs > 0, cancel, "Receive");
     }
+}
+
+void TFtpSocket::SetReceiveBatch(int bytes)
+{
+    if (m_fd >= 0)
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
 std::size_t TFtpSocket::ReceiveNow(char *data, std::size_t length, bool &closed)

@@ -4,6 +4,7 @@
 // that a time-out or a cancel request from another thread ends it.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,11 @@ public:
 
     // Up to length bytes; 0 when the peer closed. idleMs bounds the wait for data.
     std::size_t Receive(char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
+    // A wait in Receive ends once bytes of that many have come (or the peer
+    // closed) rather than at the first few: a peer that sends a long stream
+    // in small writes wakes the reader a few times, not for every write.
+    // What came short of it is still read within a tenth of a second.
+    void SetReceiveBatch(int bytes);
     void SendAll(const char *data, std::size_t length, int idleMs, const std::atomic<bool> &cancel);
     // What has already arrived, without waiting: up to length bytes, 0 when
     // nothing is there; closed is set when the peer closed or reset.
@@ -63,6 +69,10 @@ private:
     explicit TFtpSocket(int fd) : m_fd(fd) {}
     // Waits for the events; throws on time-out or cancel.
     void Wait(short events, int timeoutMs, const std::atomic<bool> &cancel, const char *what) const;
+    // One slice of such a wait, at most until the deadline (when timed):
+    // whether the events came.
+    bool WaitSlice(short events, std::chrono::steady_clock::time_point deadline, bool timed,
+                   const std::atomic<bool> &cancel, const char *what) const;
 
     int m_fd = -1;
 };
