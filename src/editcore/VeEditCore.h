@@ -374,13 +374,16 @@ public:
     // One idle-time slice of word wrapping; the text area keeps showing the
     // same text while rows above it are added.
     void WrapSliceKeepingView(int budgetMs);
-    // A text of at least this many lines is scanned lazily: a new highlighter
-    // or a loaded text scans only what is shown, the rest follows in idle
-    // time slices; a rescan after an edit stops some way below the visible
-    // lines. Below it every scan runs to its end at once. 0: always lazily.
+    // A text of at least this many lines (or loaded with at least
+    // kLazyScanUnitsPerLine times as many characters: a few long lines) is
+    // scanned lazily: a new highlighter or a loaded text scans only what is
+    // shown, the rest follows in idle time slices; a rescan after an edit
+    // stops some way below the visible lines. Below it every scan runs to
+    // its end at once. 0: always lazily.
     int LazyScanLines() const { return fLazyScanLines; }
     void SetLazyScanLines(int value) { fLazyScanLines = std::max(0, value); }
     static constexpr int kDefaultLazyScanLines = 20000;
+    static constexpr qsizetype kLazyScanUnitsPerLine = 100;
     // Makes a highlighter that scans exactly like the given one (for threads
     // that scan a loaded text from the moment it is there); null when it has
     // none such. One for the program, set by whoever owns the highlighters.
@@ -902,7 +905,11 @@ protected:
     std::uint64_t fGuessStamp = 0;
     // A change of the text from the 0-based line on.
     void WorkerTextChanged(int index);
-    bool LazyScanning() const { return fLines->GetCount() >= fLazyScanLines; }
+    bool LazyScanning() const
+    {
+        return fLines->GetCount() >= fLazyScanLines ||
+               fLines->LoadedUnits() >= qsizetype(fLazyScanLines) * kLazyScanUnitsPerLine;
+    }
     // Scans the lines from fScannedTo on, up to (not including) the line
     // `end`, or, with a budget, until budgetMs milliseconds have passed.
     void ScanTail(int end, int budgetMs);

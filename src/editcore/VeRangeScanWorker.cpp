@@ -8,8 +8,11 @@
 
 namespace {
 
-// The lines whose end state is the guess for the pieces' starts.
+// The lines whose end state is the guess for the pieces' starts: this many,
+// or fewer when they hold this many characters (the guess is made on the
+// thread that starts the scan, and a text of long lines would hold it).
 constexpr int kGuessLines = 2000;
+constexpr qsizetype kGuessUnits = qsizetype(256) << 10;
 
 // Lines read into two buffers taken in turn: the highlighter holds on to the
 // line it was given until it gets the next one.
@@ -112,11 +115,13 @@ TVeRange TVeRangeScanWorker::GuessState(TVeEditHighlighter &highlighter) const
     // the state after the first lines is the likeliest one at any line.
     highlighter.ResetRange();
     TLineTexts lines(fText->Pieces().front());
-    for (int line = 0; line < kGuessLines; ++line) {
+    qsizetype units = 0;
+    for (int line = 0; line < kGuessLines && units < kGuessUnits; ++line) {
         const QString *text = lines.Next();
         if (!text)
             break;
         RangeAfterLine(highlighter, *text, line);
+        units += text->size();
     }
     return highlighter.GetRange();
 }

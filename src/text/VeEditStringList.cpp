@@ -1103,6 +1103,7 @@ void TVeEditStringList::Clear()
         LetGoOfBlocks();
         fFreeSlots.clear();
         fLoadedBase.clear();
+        fLoadedUnits = 0;
         if (OnCleared)
             OnCleared(this);
     }
@@ -1142,6 +1143,9 @@ void TVeEditStringList::ReplaceAll(TVeBigBuffer &&lines, int count, int capacity
         piece.LineCount = (i + 1 < fBlocks.size() ? fBlocks[i + 1].firstLine : count) - block.firstLine;
         fLoadedPieces.push_back(piece);
     }
+    fLoadedUnits = 0;
+    for (const TVeTextSnapshot::TPiece &piece : fLoadedPieces)
+        fLoadedUnits += piece.Units;
     fLoadedIntact = true;
     fLoadStamp = fTextStamp;
     StoredFormRef().FileFormat = format;

@@ -118,6 +118,9 @@ public:
     // The text as loaded, for a reader on another thread; null once the
     // lines changed since the load (or when nothing was loaded).
     std::shared_ptr<const TVeTextSnapshot> LoadedTextSnapshot();
+    // How long the text was when it was loaded (UTF-8 bytes or UTF-16 units,
+    // as held), whatever changed since; 0 after Clear or without a load.
+    qsizetype LoadedUnits() const { return fLoadedUnits; }
 
     void InsertLines(int index, int count);
     // Inserts lines with these texts at `index` (no line breaks in them) and
@@ -236,6 +239,7 @@ private:
     bool fFrozen = false;
     // The loaded text's blocks for snapshots, while they are all there.
     std::vector<TVeTextSnapshot::TPiece> fLoadedPieces;
+    qsizetype fLoadedUnits = 0;
     std::uint64_t fLoadStamp = ~std::uint64_t(0);
     bool fLoadedIntact = false;
     std::weak_ptr<TVeTextPin> fPin;

@@ -190,6 +190,48 @@ TEST(RangeScan, LazyAndEagerScansStoreTheSameRangesAfterRandomEdits)
     }
 }
 
+TEST(RangeScan, AFewLongLinesAreScannedLazilyAsManyLinesAre)
+{
+    // A loaded text is scanned at once only when it is short in lines and in
+    // characters: 40 lines of 100,000 characters are a long text.
+    std::mt19937 rng(11);
+    const struct {
+        const char *Name;
+        int Lines;
+        int Repeat; // pieces per line
+        bool Lazy;
+    } cases[] = {
+        {"40 long lines", 40, 6000, true},
+        {"40 short lines", 40, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray text;
+        for (int i = 0; i < c.Lines; ++i) {
+            for (int k = 0; k < c.Repeat; ++k)
+                text += kPieces[rng() % kPieceCount];
+            text += '\n';
+        }
+        hlcheck::TFullPhpHtmlMulti hl;
+        TVeEdit edit, eager;
+        for (TVeEdit *e : {&edit, &eager}) {
+            e->resize(400, 200);
+            LoadBytes(*e->Lines(), text);
+        }
+        eager.SetLazyScanLines(INT_MAX);
+        eager.SetHighlighter(hl.Highlighter);
+        ASSERT_FALSE(eager.RangesPending());
+        edit.SetHighlighter(hl.Highlighter);
+        EXPECT_EQ(edit.RangesPending(), c.Lazy);
+        QElapsedTimer clock;
+        clock.start();
+        while (edit.RangesPending() && clock.elapsed() < 60000)
+            QApplication::processEvents();
+        EXPECT_FALSE(edit.RangesPending());
+        EXPECT_EQ(Ranges(edit), Ranges(eager));
+    }
+}
+
 TEST(RangeScan, IdleTimeFinishesTheScanWithoutTouchingTheSelection)
 {
     std::mt19937 rng(7);
