@@ -26,13 +26,17 @@
 namespace {
 
 // How far below the last visible line a rescan after an edit goes before it
-// leaves the rest to idle time.
+// leaves the rest to idle time: this many lines, or fewer when they hold
+// this many characters (a few long lines take as long as many short ones).
 constexpr int kScanAhead = 1000;
+constexpr qsizetype kScanAheadUnits = 100000;
 // The length of one idle-time slice: short enough that a key pressed
 // meanwhile is not kept waiting.
 constexpr int kSliceMs = 4;
-// Lines scanned between looks at the clock.
+// Lines scanned between looks at the clock, or fewer when they hold this
+// many characters.
 constexpr int kLinesPerClockLook = 64;
+constexpr qsizetype kUnitsPerClockLook = 16384;
 // Up to this many lines beyond the colouring painting scans itself (for a
 // slice's time at most); farther, it paints from a provisional state until
 // the colouring gets there.
@@ -88,18 +92,22 @@ int TVeEditCore::ScanFrom(int index)
     if (index >= fScannedTo)
         return index; // the lines from the mark on are scanned later anyway
     // A rescan that runs on far below what is shown stops there in a long text.
-    int limit = INT_MAX;
+    int limit = INT_MAX, lastShown = INT_MAX;
     if (LazyScanning()) {
-        const int lastShown = RowToLine(fTopLine + std::max(fLinesInWindow, 1));
-        limit = int(std::min<std::int64_t>(std::int64_t(std::max(index, lastShown)) + kScanAhead, INT_MAX));
+        lastShown = std::max(index, RowToLine(fTopLine + std::max(fLinesInWindow, 1)));
+        limit = int(std::min<std::int64_t>(std::int64_t(lastShown) + kScanAhead, INT_MAX));
     }
+    qsizetype ahead = 0; // characters scanned below what is shown
     if (index == 0)
         fHighlighter->ResetRange();
     else
         fHighlighter->SetRange(fLines->GetRange(index - 1));
     TLineScratch text;
     for (;;) {
-        const TVeRange range = RangeAfterLine(*fHighlighter, text.Line(*fLines, index), index);
+        const QString &line = text.Line(*fLines, index);
+        const TVeRange range = RangeAfterLine(*fHighlighter, line, index);
+        if (index > lastShown)
+            ahead += line.size();
         // Only a line before the mark holds a range worth comparing with.
         if (range == fLines->GetRange(index))
             return index;
@@ -107,7 +115,7 @@ int TVeEditCore::ScanFrom(int index)
         ++index;
         if (index >= fScannedTo)
             return index - 1; // the rest follows from the range just stored
-        if (index > limit) {
+        if (index > limit || ahead >= kScanAheadUnits) {
             fScannedTo = index;
             ScheduleRangeScan();
             return index - 1;
@@ -142,14 +150,22 @@ void TVeEditCore::ScanTail(int end, int budgetMs)
     else
         fHighlighter->SetRange(fLines->GetRange(index - 1));
     TLineScratch text;
+    int lines = 0;
+    qsizetype units = 0;
     while (index < end) {
         // Ranges are not text: storing them fires no change (which would
         // end the selection and repaint).
-        fLines->StoreRange(index, RangeAfterLine(*fHighlighter, text.Line(*fLines, index), index));
+        const QString &line = text.Line(*fLines, index);
+        fLines->StoreRange(index, RangeAfterLine(*fHighlighter, line, index));
         ++index;
         fScannedTo = index;
-        if (budgetMs >= 0 && index % kLinesPerClockLook == 0 && clock.elapsed() >= budgetMs)
-            break;
+        units += line.size();
+        if (budgetMs >= 0 && (++lines >= kLinesPerClockLook || units >= kUnitsPerClockLook)) {
+            if (clock.elapsed() >= budgetMs)
+                break;
+            lines = 0;
+            units = 0;
+        }
     }
 }
 

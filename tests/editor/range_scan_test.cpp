@@ -194,22 +194,22 @@ TEST(RangeScan, AFewLongLinesAreScannedLazilyAsManyLinesAre)
 {
     // A loaded text is scanned at once only when it is short in lines and in
     // characters: 40 lines of 100,000 characters are a long text.
-    std::mt19937 rng(11);
     const struct {
         const char *Name;
         int Lines;
         int Repeat; // pieces per line
         bool Lazy;
     } cases[] = {
-        {"40 long lines", 40, 6000, true},
+        {"40 long lines", 40, 3000, true},
         {"40 short lines", 40, 1, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         QByteArray text;
         for (int i = 0; i < c.Lines; ++i) {
+            text += i == 0 ? "<?php" : "$a = 0;";
             for (int k = 0; k < c.Repeat; ++k)
-                text += kPieces[rng() % kPieceCount];
+                text += " $b = $a * 2 + f($a, 'x', \"y\");";
             text += '\n';
         }
         hlcheck::TFullPhpHtmlMulti hl;
@@ -223,11 +223,24 @@ TEST(RangeScan, AFewLongLinesAreScannedLazilyAsManyLinesAre)
         ASSERT_FALSE(eager.RangesPending());
         edit.SetHighlighter(hl.Highlighter);
         EXPECT_EQ(edit.RangesPending(), c.Lazy);
-        QElapsedTimer clock;
-        clock.start();
-        while (edit.RangesPending() && clock.elapsed() < 60000)
-            QApplication::processEvents();
-        EXPECT_FALSE(edit.RangesPending());
+        const auto finish = [&edit] {
+            QElapsedTimer clock;
+            clock.start();
+            while (edit.RangesPending() && clock.elapsed() < 60000)
+                QApplication::processEvents();
+            return !edit.RangesPending();
+        };
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(Ranges(edit), Ranges(eager));
+        // A comment opened at the top changes the state of every line below:
+        // in the long text the rescan stops a little below what is shown.
+        for (TVeEdit *e : {&edit, &eager}) {
+            e->SetCaretXY({1, 2});
+            for (QChar ch : QStringLiteral("/* "))
+                e->CommandProcessor(ecChar, ch);
+        }
+        EXPECT_EQ(edit.RangesPending(), c.Lazy);
+        ASSERT_TRUE(finish());
         EXPECT_EQ(Ranges(edit), Ranges(eager));
     }
 }
