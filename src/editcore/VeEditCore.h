@@ -376,11 +376,18 @@ public:
     void WrapSliceKeepingView(int budgetMs);
     // A text of at least this many lines (or loaded with at least
     // kLazyScanUnitsPerLine times as many characters: a few long lines) is
-    // scanned lazily: a new highlighter or a loaded text scans only what is
+    // scanned (and wrapped) lazily: a new highlighter or a loaded text scans only what is
     // shown, the rest follows in idle time slices; a rescan after an edit
     // stops some way below the visible lines. Below it every scan runs to
     // its end at once. 0: always lazily.
     int LazyScanLines() const { return fLazyScanLines; }
+    // Whether a text of this many lines (with the loaded length of this
+    // one) is a long text: scanned, and wrapped, lazily.
+    bool LongText(int lineCount) const
+    {
+        return lineCount >= fLazyScanLines ||
+               fLines->LoadedUnits() >= qsizetype(fLazyScanLines) * kLazyScanUnitsPerLine;
+    }
     void SetLazyScanLines(int value) { fLazyScanLines = std::max(0, value); }
     static constexpr int kDefaultLazyScanLines = 20000;
     static constexpr qsizetype kLazyScanUnitsPerLine = 100;
@@ -905,11 +912,7 @@ protected:
     std::uint64_t fGuessStamp = 0;
     // A change of the text from the 0-based line on.
     void WorkerTextChanged(int index);
-    bool LazyScanning() const
-    {
-        return fLines->GetCount() >= fLazyScanLines ||
-               fLines->LoadedUnits() >= qsizetype(fLazyScanLines) * kLazyScanUnitsPerLine;
-    }
+    bool LazyScanning() const { return LongText(fLines->GetCount()); }
     // Scans the lines from fScannedTo on, up to (not including) the line
     // `end`, or, with a budget, until budgetMs milliseconds have passed.
     void ScanTail(int end, int budgetMs);

@@ -340,12 +340,14 @@ void TVeEditCore::NoteLineWidths(int index, int count)
     // measured by a thread, which leaves the lines that need the font to
     // idle time here.
     constexpr int kMeasuredAtOnce = 4096;
+    constexpr qsizetype kUnitsMeasuredAtOnce = qsizetype(256) << 10;
     const int end = std::min(index + count, fLines->GetCount());
     index = std::max(index, 0);
     if (index >= end)
         return;
     int widest = 0;
-    int deferFrom = end - index > kMeasuredAtOnce ? index : -1;
+    const bool wholeLongText = index == 0 && end == fLines->GetCount() && LongText(end);
+    int deferFrom = end - index > kMeasuredAtOnce || wholeLongText ? index : -1;
     if (deferFrom == 0 && end == fLines->GetCount() && StartLineWidthWorker()) {
         fWidthsFrom = 0;
         fWidthsTo = end;
@@ -354,11 +356,15 @@ void TVeEditCore::NoteLineWidths(int index, int count)
         return;
     }
     QString scratch;
+    qsizetype units = 0; // a few long lines are many characters to measure
     for (int k = index; k < end && deferFrom < 0; ++k) {
-        if (fCellMetrics && fCellMetrics->FirstUnmeasured(fLines->PeekView(k, scratch), 0) >= 0)
+        const QStringView text = fLines->PeekView(k, scratch);
+        if (units >= kUnitsMeasuredAtOnce || (fCellMetrics && fCellMetrics->FirstUnmeasured(text, 0) >= 0)) {
             deferFrom = k;
-        else
+        } else {
             widest = std::max(widest, fLines->GetExpandedStringLength(k));
+            units += text.size();
+        }
     }
     if (deferFrom >= 0) {
         // Lines to measure later besides the thread's: measured here, with

@@ -15,7 +15,9 @@ constexpr int kMaxRowLength = 255;
 // Lines wrapped beyond the one a question is about, and between two looks at
 // the clock in an idle slice.
 constexpr int kWrapAhead = 2000;
+constexpr std::size_t kWrapAheadRows = 8000;
 constexpr int kWrapBetweenClockLooks = 256;
+constexpr std::size_t kRowsBetweenClockLooks = 512;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
 constexpr std::size_t kRowsReservedPerLine = 4;
@@ -165,7 +167,7 @@ void TVeWordWrapPlugin::WrapLine(int index, std::vector<std::uint8_t> &rows)
     WrapCells(fCells, rows);
 }
 
-bool TVeWordWrapPlugin::Lazy(int lineCount) const { return lineCount >= fEditor->LazyScanLines(); }
+bool TVeWordWrapPlugin::Lazy(int lineCount) const { return fEditor->LongText(lineCount); }
 
 void TVeWordWrapPlugin::WrapLines()
 {
@@ -220,8 +222,14 @@ bool TVeWordWrapPlugin::WrapSlice(int budgetMs)
     if (fPendingCount > 0 && !WrapPendingSlice(until))
         return true;
     // Wrapping appends: a slice costs what its lines cost, whatever the text.
+    // Lines of many rows (long lines) go a few at a time between looks at
+    // the clock, starting with one.
+    int step = 1;
     while (fWrappedTo < LineCount()) {
-        WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + kWrapBetweenClockLooks, LineCount())));
+        const std::size_t rowsBefore = fRowLengths.size();
+        WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + step, LineCount())));
+        step = fRowLengths.size() - rowsBefore > kRowsBetweenClockLooks ? 1
+                                                                         : std::min(step * 2, kWrapBetweenClockLooks);
         if (std::chrono::steady_clock::now() >= until)
             break;
     }
@@ -299,9 +307,19 @@ void TVeWordWrapPlugin::ClearPending(int index, int count)
 
 void TVeWordWrapPlugin::WrapThrough(int index) const
 {
-    if (index >= fWrappedTo && WrapPending())
-        const_cast<TVeWordWrapPlugin *>(this)->WrapUpTo(
-            int(std::min<std::int64_t>(std::int64_t(index) + 1 + kWrapAhead, INT_MAX)));
+    if (index < fWrappedTo || !WrapPending())
+        return;
+    auto *self = const_cast<TVeWordWrapPlugin *>(this);
+    self->WrapUpTo(int(std::min<std::int64_t>(std::int64_t(index) + 1, INT_MAX)));
+    // Lines beyond it too, up to kWrapAhead of them or kWrapAheadRows rows
+    // (a few long lines make as many rows as many short ones).
+    const int limit = int(std::min<std::int64_t>(std::int64_t(index) + 1 + kWrapAhead, INT_MAX));
+    const std::size_t rowsBefore = fRowLengths.size();
+    int step = 1;
+    while (fWrappedTo < std::min(limit, LineCount()) && fRowLengths.size() - rowsBefore < kWrapAheadRows) {
+        self->WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + step, limit)));
+        step = std::min(step * 2, kWrapAhead);
+    }
 }
 
 void TVeWordWrapPlugin::WrapRowsThrough(int row) const

@@ -6,6 +6,7 @@
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeWordWrapPlugin.h"
 #include "common/RememberingMetrics.h"
+#include "common/LoadedText.h"
 #include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,40 @@ TEST(LazyWordWrap, QuestionsWrapWhatTheyAskAboutAndTheRestFollowsInSlices)
 
     while (lazy.Wrap().WrapSlice()) {
     }
+    EXPECT_EQ(lazy.Shape(), eager.Shape());
+}
+
+TEST(LazyWordWrap, AFewLongLinesLoadedAreWrappedLazilyAsManyLinesAre)
+{
+    // 40 lines of 65,000 characters: few lines, but a long text.
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i) {
+        for (int w = 0; w < 12000; ++w)
+            bytes += w % 7 ? "word " : "\tlonger ";
+        bytes += '\n';
+    }
+    const auto load = [&bytes](TVeEditCore &edit, bool lazy) {
+        if (!lazy)
+            edit.SetLazyScanLines(INT_MAX);
+        edit.SetWordWrap(true);
+        LoadBytes(*edit.Lines(), bytes);
+    };
+    Editor lazy(QString(), true), eager(QString(), false);
+    lazy.edit.SetLazyScanLines(TVeEditCore::kDefaultLazyScanLines);
+    load(lazy.edit, true);
+    load(eager.edit, false);
+    ASSERT_EQ(lazy.Wrap().LineCount(), 41);
+    EXPECT_EQ(eager.Wrap().WrappedTo(), 41);
+    EXPECT_LT(lazy.Wrap().WrappedTo(), 10) << "only the lines about the view are wrapped at once";
+    // A line asked about is wrapped through, and a few beyond it: not all.
+    EXPECT_EQ(lazy.edit.BufferToDisplayPos({5, 20}), eager.edit.BufferToDisplayPos({5, 20}));
+    EXPECT_GE(lazy.Wrap().WrappedTo(), 20);
+    EXPECT_LT(lazy.Wrap().WrappedTo(), 30);
+    // Idle slices wrap a line or two each, and end with the rows of an eager wrap.
+    int slices = 0;
+    while (lazy.Wrap().WrapSlice(0))
+        ++slices;
+    EXPECT_GE(slices, 10);
     EXPECT_EQ(lazy.Shape(), eager.Shape());
 }
 
