@@ -939,7 +939,7 @@ protected:
     void SelectRange(const TBufferCoord &begin, const TBufferCoord &end, const TBufferCoord &caret);
     QPointer<TVeEditSearchCustom> fSearchEngine;
     int fSearchProgressDelay = 300;
-    int fSearchProgressInterval = 100;
+    int fSearchProgressInterval = 40;
     bool fSearchCancelled = false;
     // Last, so that it goes first and components forget the editor while it is whole.
     std::shared_ptr<TVeEditCoreAutoCorrectTarget> fAutoCorrectTarget;

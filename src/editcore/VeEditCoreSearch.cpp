@@ -5,9 +5,19 @@
 #include "editcore/VeEditCorePrivate.h"
 #include "editcore/VeSearchReplace.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Before the progress shows, a long walk lets the window repaint this often
+// (and timers run), without the user's input: no key reaches the text while
+// the walk goes over it.
+constexpr qint64 kRepaintBeforeProgressMs = 50;
+
+} // namespace
 
 class TVeEditCoreSearchTarget final : public TVeSearchReplaceTarget
 {
@@ -67,8 +77,13 @@ public:
         if (!m_edit.OnSearchProgress)
             return true;
         const qint64 elapsed = m_clock.elapsed();
-        if (elapsed < m_next)
+        if (elapsed < m_next) {
+            if (!m_reported && elapsed >= m_nextRepaint && QCoreApplication::instance()) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                m_nextRepaint = m_clock.elapsed() + kRepaintBeforeProgressMs;
+            }
             return true;
+        }
         m_next = elapsed + m_edit.fSearchProgressInterval;
         bool cancel = false;
         m_total = total;
@@ -92,6 +107,7 @@ private:
     TVeEditCore &m_edit;
     QElapsedTimer m_clock;
     qint64 m_next; // ms since the start of the walk
+    qint64 m_nextRepaint = kRepaintBeforeProgressMs;
     bool m_reported = false;
     int m_total = 0;
 };

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +69,30 @@ TEST(EditControlSearch, RegexReplaceAllAndUndo)
     EXPECT_TRUE(edit.Modified());
     edit.Undo();
     EXPECT_EQ(edit.Text(), QStringLiteral("name=a\r\nsize=10"));
+}
+
+TEST(EditControlSearch, ALongSearchLetsTheWindowRepaintBeforeItsProgressShows)
+{
+    TVeEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    edit.SetText(QStringList(300000, QStringLiteral("ab ab cd ef gh ij kl mn op qr st uv wx yz")).join(u'\n'));
+    TVeEditRegexSearch regex;
+    edit.SetSearchEngine(&regex);
+    edit.SetSearchProgressTiming(INT_MAX, 100); // no progress dialog in this search
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(edit.SearchReplace(QStringLiteral("[a-z ]{3,}[0-9]"), QString(), TVeSearchOptions{soEntireScope}), 0);
+    const qint64 took = clock.elapsed();
+    tick.stop();
+    EXPECT_EQ(edit.findChild<QProgressDialog *>(), nullptr);
+    if (took < 250)
+        GTEST_SKIP() << "the search took " << took << " ms: too short to tell";
+    EXPECT_GE(ticks, 2) << "the event loop did not run in " << took << " ms of searching";
 }
 
 TEST(EditControlSearch, LongReplaceShowsProgressAndEscStopsIt)
