@@ -472,10 +472,11 @@ findfiles_side()
 
 # The preview: the program started on a page of a project of its own (the
 # built-in server), F9 timed to the page painted, the pane closed (its Close
-# button, top right of a maximized window), F9 timed again.
+# button, top right of the window: without a window manager the window is
+# not maximized, so its place is looked up), F9 timed again.
 preview_side()
 {
-    local home pid first second
+    local home pid first second X=0 Y=0 WIDTH=1600 HEIGHT SCREEN WINDOW
     home=$(fresh_home)
     mkdir -p "$home/site"
     printf '<?php echo "<title>Preview</title><h1>", str_repeat("Preview page ", 200), "</h1>";\n' \
@@ -489,7 +490,8 @@ preview_side()
     sleep 0.5
     # Still for a long while: the screen does not change while the engine loads.
     first=$("$watch" settle --settle-ms 8000 --timeout-s 120 F9)
-    xdotool mousemove 1575 12 click 1 > /dev/null 2>&1 # Close
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --pid "$pid" | head -1)" 2> /dev/null)"
+    xdotool mousemove $((X + WIDTH - 25)) $((Y + 12)) click 1 > /dev/null 2>&1 # Close
     sleep 1
     xdotool mousemove 800 500 click 1 > /dev/null 2>&1
     sleep 0.5
