@@ -453,7 +453,7 @@ findfiles_side()
     local home out pid
     home=$(fresh_home)
     printf '[Find]\nPath=/usr/include\nFilter=*.*\n' > "$home/config/Tallowmere/Vantora/settings.dat"
-    start_side 1500 120 $(home_env "$home") "$program"
+    start_side 1500 120 $pinned $(home_env "$home") "$program"
     xdotool mousemove 98 8 click 1 > /dev/null 2>&1 # the Search menu
     sleep 0.6
     xdotool mousemove 140 118 click 1 > /dev/null 2>&1 # Find in Files...
@@ -485,7 +485,7 @@ preview_side()
     printf '[Application]\nProject=%s\n' "$id" > "$home/config/Tallowmere/Vantora/settings.dat"
     printf '[%s]\nProjectName=Bench\nHttpServer=0\nLocalPath=%s\nLocalURL=http://127.0.0.1\n' "$id" \
         "$home/site" > "$home/config/Tallowmere/Vantora/projects.dat"
-    start_side 1500 120 $(home_env "$home") "$program" "$home/site/page.php"
+    start_side 1500 120 $pinned $(home_env "$home") "$program" "$home/site/page.php"
     xdotool mousemove 800 500 click 1 > /dev/null 2>&1 # the document has the keys
     sleep 0.5
     # Still for a long while: the screen does not change while the engine loads.
@@ -627,8 +627,8 @@ run_cases()
             local -a own=() rgs=() greps=()
             for _ in $(seq "$runs"); do
                 own+=("$(findfiles_side)")
-                rgs+=("$(tool_seconds rg -j1 -F -n mutex /usr/include)")
-                greps+=("$(tool_seconds grep -rFn mutex /usr/include)")
+                rgs+=("$(tool_seconds $pinned rg -j1 -F -n mutex /usr/include)")
+                greps+=("$(tool_seconds $pinned grep -rFn mutex /usr/include)")
             done
             local o r g
             o=$(median_of "${own[@]}"); r=$(median_of "${rgs[@]}"); g=$(median_of "${greps[@]}")
