@@ -622,6 +622,7 @@ run_cases()
             printf '%-8s %-7s vantora %s MiB | geany %s MiB | ratio %s\n' memory "$state" \
                 "$(awk -v k="$o" 'BEGIN {printf "%.1f", k / 1024}')" "$(awk -v k="$p" 'BEGIN {printf "%.1f", k / 1024}')" \
                 "$(ratio "$o" "$p")"
+            echo "         runs: vantora ${own[*]} kB; geany ${peer[*]} kB" >&2
             ;;
         findfiles)
             local -a own=() rgs=() greps=()
