@@ -1,6 +1,7 @@
 #include "text/VeSlicedTextCopy.h"
 
 #include "text/VeEditStringList.h"
+#include "text/VeTextPieces.h"
 
 #include <QAnyStringView>
 #include <QElapsedTimer>
@@ -25,20 +26,6 @@ qsizetype MostUtf8Bytes(QAnyStringView piece)
             return view.size() * 2;
         else
             return view.size() * 3;
-    });
-}
-
-// Lines still held in UTF-8 are copied as they are, so that a slice costs
-// little more than its bytes.
-void AppendPieceUtf8(QByteArray &text, QAnyStringView piece)
-{
-    piece.visit([&text](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
-            text.append(view.data(), view.size());
-        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
-            text.append(QString(view).toUtf8());
-        else
-            text.append(view.toUtf8());
     });
 }
 
