@@ -18,6 +18,8 @@ constexpr int kWrapAhead = 2000;
 constexpr std::size_t kWrapAheadRows = 8000;
 constexpr int kWrapBetweenClockLooks = 256;
 constexpr std::size_t kRowsBetweenClockLooks = 512;
+// Pending lines wrapped together hold at most about this many characters.
+constexpr qsizetype kWrapUnitsAtOnce = qsizetype(kRowsBetweenClockLooks) * kMaxRowLength;
 constexpr std::size_t kLineGrowth = 256;
 constexpr std::size_t kRowGrowth = 512;
 constexpr std::size_t kRowsReservedPerLine = 4;
@@ -216,23 +218,28 @@ void TVeWordWrapPlugin::WrapUpTo(int lineCount)
         AppendLines(end);
 }
 
+template <typename TEnough> void TVeWordWrapPlugin::WrapOnUpTo(int end, TEnough enough)
+{
+    // More lines each time while they make few rows, one at a time once they
+    // make many (long lines), so that `enough` is asked often enough.
+    const std::size_t rowsBefore = fRowLengths.size();
+    int step = 1;
+    while (fWrappedTo < std::min(end, LineCount())) {
+        const std::size_t rows = fRowLengths.size();
+        WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + step, end)));
+        step = fRowLengths.size() - rows > kRowsBetweenClockLooks ? 1 : std::min(step * 2, kWrapBetweenClockLooks);
+        if (enough(fRowLengths.size() - rowsBefore))
+            break;
+    }
+}
+
 bool TVeWordWrapPlugin::WrapSlice(int budgetMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(budgetMs, 0));
     if (fPendingCount > 0 && !WrapPendingSlice(until))
         return true;
     // Wrapping appends: a slice costs what its lines cost, whatever the text.
-    // Lines of many rows (long lines) go a few at a time between looks at
-    // the clock, starting with one.
-    int step = 1;
-    while (fWrappedTo < LineCount()) {
-        const std::size_t rowsBefore = fRowLengths.size();
-        WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + step, LineCount())));
-        step = fRowLengths.size() - rowsBefore > kRowsBetweenClockLooks ? 1
-                                                                         : std::min(step * 2, kWrapBetweenClockLooks);
-        if (std::chrono::steady_clock::now() >= until)
-            break;
-    }
+    WrapOnUpTo(LineCount(), [until](std::size_t) { return std::chrono::steady_clock::now() >= until; });
     return WrapPending();
 }
 
@@ -250,9 +257,12 @@ bool TVeWordWrapPlugin::WrapPendingSlice(std::chrono::steady_clock::time_point u
         // characters are not all measured when time is up waits.
         int end = first;
         bool timeUp = false;
-        while (end < int(fPending.size()) && fPending[std::size_t(end)] && end - first < kWrapBetweenClockLooks) {
+        qsizetype units = 0; // a few long lines make as many rows as many short ones
+        while (end < int(fPending.size()) && fPending[std::size_t(end)] && end - first < kWrapBetweenClockLooks &&
+               units < kWrapUnitsAtOnce) {
+            const QStringView text = lines->PeekView(end, fLineScratch);
+            units += text.size();
             if (metrics) {
-                const QStringView text = lines->PeekView(end, fLineScratch);
                 for (qsizetype at = metrics->FirstUnmeasured(text, 0); at >= 0 && !timeUp;
                      at = metrics->FirstUnmeasured(text, at + 1)) {
                     VeUnitCells(text, at, metrics);
@@ -281,10 +291,12 @@ void TVeWordWrapPlugin::WrapPendingFrom(int index) const
 {
     if (!IsPending(index))
         return;
+    auto *self = const_cast<TVeWordWrapPlugin *>(this);
     int end = index + 1;
-    while (end < index + kPendingWrappedAhead && IsPending(end))
-        ++end;
-    const_cast<TVeWordWrapPlugin *>(this)->ReWrapLines(index, end - index);
+    qsizetype units = fEditor->Lines()->PeekView(index, self->fLineScratch).size();
+    while (end < index + kPendingWrappedAhead && units < kWrapUnitsAtOnce && IsPending(end))
+        units += fEditor->Lines()->PeekView(end++, self->fLineScratch).size();
+    self->ReWrapLines(index, end - index);
 }
 
 void TVeWordWrapPlugin::ClearPending(int index, int count)
@@ -313,13 +325,8 @@ void TVeWordWrapPlugin::WrapThrough(int index) const
     self->WrapUpTo(int(std::min<std::int64_t>(std::int64_t(index) + 1, INT_MAX)));
     // Lines beyond it too, up to kWrapAhead of them or kWrapAheadRows rows
     // (a few long lines make as many rows as many short ones).
-    const int limit = int(std::min<std::int64_t>(std::int64_t(index) + 1 + kWrapAhead, INT_MAX));
-    const std::size_t rowsBefore = fRowLengths.size();
-    int step = 1;
-    while (fWrappedTo < std::min(limit, LineCount()) && fRowLengths.size() - rowsBefore < kWrapAheadRows) {
-        self->WrapUpTo(int(std::min<std::int64_t>(std::int64_t(fWrappedTo) + step, limit)));
-        step = std::min(step * 2, kWrapAhead);
-    }
+    self->WrapOnUpTo(int(std::min<std::int64_t>(std::int64_t(index) + 1 + kWrapAhead, INT_MAX)),
+                     [](std::size_t rows) { return rows >= kWrapAheadRows; });
 }
 
 void TVeWordWrapPlugin::WrapRowsThrough(int row) const

@@ -110,6 +110,9 @@ private:
     bool WrapPendingSlice(std::chrono::steady_clock::time_point until);
     // Appends the rows of lines [WrappedTo, end).
     void AppendLines(int end);
+    // Wraps the lines from the last wrapped one on, up to `end`, until
+    // enough(rows made so far) says so.
+    template <typename TEnough> void WrapOnUpTo(int end, TEnough enough);
     void GrowLines(std::size_t needed);
     void GrowRows(std::size_t needed);
 

@@ -285,6 +285,36 @@ TEST(LazyWordWrap, ALargePasteWrapsWhatTheScreenShowsAndTheRestInSlicesKeepingTh
     EXPECT_EQ(lazy.Shape(), eager.Shape());
 }
 
+TEST(LazyWordWrap, PendingLongLinesAreWrappedAFewAtATime)
+{
+    // A paste of 300 lines of 40,000 characters into a long text: a question
+    // about one of them, and an idle slice, wrap a few of them, not a batch
+    // counted in lines.
+    std::mt19937 rng(5);
+    const QString text = RandomText(rng, 3000);
+    Editor lazy(text, true), eager(text, false);
+    lazy.Wrap().WrapUpTo(INT_MAX);
+    QStringList block;
+    for (int i = 0; i < 300; ++i)
+        block << QString(40000, QChar(u'a' + char16_t(i % 26))).replace(7, 1, QStringLiteral(" "));
+    for (Editor *e : {&lazy, &eager}) {
+        e->edit.SetCaretXY({1, 10});
+        e->edit.SetSelText(block.join(u'\n') + QStringLiteral("\n"));
+        e->edit.SetCaretXY({1, 1});
+    }
+    const int pending = lazy.Wrap().PendingLines();
+    ASSERT_GT(pending, 250);
+    EXPECT_EQ(lazy.edit.BufferToDisplayPos({100, 150}).Column, eager.edit.BufferToDisplayPos({100, 150}).Column);
+    const int afterQuestion = lazy.Wrap().PendingLines();
+    EXPECT_LT(pending - afterQuestion, 10);
+    EXPECT_GT(pending - afterQuestion, 0);
+    lazy.Wrap().WrapSlice(0);
+    EXPECT_LT(afterQuestion - lazy.Wrap().PendingLines(), 10);
+    while (lazy.Wrap().WrapSlice(0)) {
+    }
+    EXPECT_EQ(lazy.Shape(), eager.Shape());
+}
+
 TEST(LazyWordWrap, EditsAndQuestionsAmongPendingLinesGiveTheRowsOfAnEagerWrap)
 {
     for (std::uint32_t seed : {4u, 5u, 6u}) {
