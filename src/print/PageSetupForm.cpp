@@ -329,10 +329,13 @@ bool TPageSetupForm::DoApply()
     ApplyBlock(footer, 3, FooterChecks, FooterLineColor, FooterShadowColor);
     // Nothing is taken or stored while the margins leave no room for text:
     // every page would be empty, and the print and its preview could not go on.
-    const QString noRoom = m_print.NoRoomReason(margins, ckbxPrintLineNumbers->isChecked(),
-                                                ckbxNumbersInMargin->isChecked(), header, footer);
-    if (!noRoom.isEmpty()) {
-        Warning(noRoom);
+    // Nor while a header or footer would reach into the text.
+    QString refusal = m_print.NoRoomReason(margins, ckbxPrintLineNumbers->isChecked(),
+                                           ckbxNumbersInMargin->isChecked(), header, footer);
+    if (refusal.isEmpty())
+        refusal = TVeEditPrint::BlocksOverTextReason(margins, header, footer);
+    if (!refusal.isEmpty()) {
+        Warning(refusal);
         return false;
     }
     m_margins = margins;

@@ -19,6 +19,21 @@ namespace {
 
 const QString kNoRoom = QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup.");
 
+const QString kUnitNames[] = {QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("inch"),
+                              QStringLiteral("thousandths of an inch")};
+
+// The text starts below the header's line and ends above the footer's, also
+// where the top or bottom margin is smaller than the header's or footer's
+// distance from the edge (settings written by hand, or by an older version):
+// a header or footer that prints is never laid over the text.
+void KeepTextClearOfBlocks(TVeEditPrintMargins &page, const THeader &header, const TFooter &footer)
+{
+    if (header.Count() > 0)
+        page.PixTop = std::max(page.PixTop, page.PixHeader);
+    if (footer.Count() > 0)
+        page.PixBottom = std::min(page.PixBottom, page.PixFooter);
+}
+
 } // namespace
 
 TVeEditPrint::TVeEditPrint()
@@ -201,6 +216,7 @@ QString TVeEditPrint::NoRoomReason(const TVeEditPrintMargins &margins, bool line
     for (const int pageNum : {1, 2}) {
         page.InitPage(metrics, pageNum, m_printerInfo, lineNumbers, lineNumbersInMargin,
                       int(m_lines.size()) + LineOffset);
+        KeepTextClearOfBlocks(page, header, footer);
         if ((page.PixRight - page.PixLeft - 1) / charWidth < 1)
             return lineNumbers && !lineNumbersInMargin
                        ? QStringLiteral(
@@ -212,22 +228,34 @@ QString TVeEditPrint::NoRoomReason(const TVeEditPrintMargins &margins, bool line
                                         "the gutter together are as wide as the page or wider. Make them smaller.");
         headerBlock.InitPrint(canvas, 1, Title, &page);
         footerBlock.InitPrint(canvas, 1, Title, &page);
-        int top = page.PixTop;
-        int bottom = page.PixBottom;
         bool blocksFit = true;
-        if (headerBlock.FrameHeight() > 0) {
-            top = std::max(top, page.PixHeader);
+        if (headerBlock.FrameHeight() > 0)
             blocksFit = page.PixHeader - headerBlock.FrameHeight() >= 0;
-        }
-        if (footerBlock.FrameHeight() > 0) {
-            bottom = std::min(bottom, page.PixFooter);
+        if (footerBlock.FrameHeight() > 0)
             blocksFit = blocksFit && page.PixFooter + footerBlock.FrameHeight() <= printableHeight;
-        }
-        if (!blocksFit || (bottom - top) / lineHeight < 1)
+        if (!blocksFit || (page.PixBottom - page.PixTop) / lineHeight < 1)
             return QStringLiteral("The margins leave no room for the text: the top and bottom margins with the "
                                   "header and the footer together are as tall as the page or taller. Make them "
                                   "smaller.");
     }
+    return {};
+}
+
+QString TVeEditPrint::BlocksOverTextReason(const TVeEditPrintMargins &margins, const THeader &header,
+                                           const TFooter &footer)
+{
+    const QString unit = kUnitNames[std::min<int>(margins.UnitSystem, 3)];
+    const auto shown = [&unit](double value) { return QString::number(value, 'g', 6) + u' ' + unit; };
+    if (header.Count() > 0 && margins.GetTop() < margins.GetHeader())
+        return QStringLiteral("The header would print over the text: the top margin (%1) is smaller than the "
+                              "header's distance from the top edge (%2). Make the top margin at least as large "
+                              "as the header's distance, or the header's distance smaller.")
+            .arg(shown(margins.GetTop()), shown(margins.GetHeader()));
+    if (footer.Count() > 0 && margins.GetBottom() < margins.GetFooter())
+        return QStringLiteral("The footer would print over the text: the bottom margin (%1) is smaller than the "
+                              "footer's distance from the bottom edge (%2). Make the bottom margin at least as "
+                              "large as the footer's distance, or the footer's distance smaller.")
+            .arg(shown(margins.GetBottom()), shown(margins.GetFooter()));
     return {};
 }
 
@@ -246,6 +274,7 @@ void TVeEditPrint::InitPrint(QPainter &canvas)
 
     const QFontMetrics metrics(font, canvas.device());
     Margins.InitPage(metrics, 1, m_printerInfo, LineNumbers, LineNumbersInMargin, int(m_lines.size()) + LineOffset);
+    KeepTextClearOfBlocks(Margins, Header, Footer);
     CalcPages();
     Header.InitPrint(canvas, int(m_pages.size()), Title, &Margins);
     Footer.InitPrint(canvas, int(m_pages.size()), Title, &Margins);
@@ -436,6 +465,7 @@ void TVeEditPrint::PrintPage(int pageNumber)
     const QFontMetrics metrics(m_font.ToQFont(), m_canvas->device());
     Margins.InitPage(metrics, pageNumber, m_printerInfo, LineNumbers, LineNumbersInMargin,
                      int(m_lines.size()) + LineOffset);
+    KeepTextClearOfBlocks(Margins, Header, Footer);
     m_canvas->fillRect(QRect(QPoint(Margins.PixLeft, Margins.PixTop), QPoint(Margins.PixRight, Margins.PixBottom)),
                        VeQColor(Color));
     Header.Print(*m_canvas, pageNumber + PageOffset);

@@ -100,6 +100,13 @@ public:
     // printer's page.
     QString NoRoomReason(const TVeEditPrintMargins &margins, bool lineNumbers, bool lineNumbersInMargin,
                          const THeader &header, const TFooter &footer);
+    // Why a header or footer with these margins would reach into the text
+    // (a top margin smaller than the header's distance from the top edge, a
+    // bottom margin smaller than the footer's), empty when neither does. The
+    // pages keep the text clear of them anyway, below the header and above
+    // the footer; Page Setup refuses such margins.
+    static QString BlocksOverTextReason(const TVeEditPrintMargins &margins, const THeader &header,
+                                        const TFooter &footer);
 
     // Layout figures, valid after a layout.
     int CharWidth() const { return m_charWidth; }

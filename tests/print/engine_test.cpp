@@ -1,7 +1,9 @@
 // The print engine: pagination with word wrap, the page range and copies of a
 // real PDF job, selections, colours, and jobs that fail or are cancelled.
+#include "print/PrintSettings.h"
 #include "print/VeEditPrint.h"
 #include "print/VePrintOutput.h"
+#include "settings/IniFileEx.h"
 
 #include "common/QtPrint.h"
 #include "highlight/VePHPSyn.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,29 @@ QStringList PdfPages(const QString &fileName)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// The words of a PDF's first page with the top and bottom of each, in points.
+struct TPdfWord {
+    QString Text;
+    double Top = 0;
+    double Bottom = 0;
+};
+
+std::vector<TPdfWord> PdfWords(const QString &fileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), fileName, QStringLiteral("-")});
+    EXPECT_TRUE(process.waitForFinished(kPatienceMs));
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<TPdfWord> words;
+    for (auto it = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
 }
 
 class PrintEngine : public ::testing::Test
@@ -263,6 +289,75 @@ TEST_F(PrintEngine, FailedAndCancelledJobsLeaveNoFile)
     EXPECT_EQ(m_print.ErrorString(),
               QStringLiteral("The margins leave no room for the text: make them smaller in Page Setup."));
     EXPECT_FALSE(QFile::exists(Pdf("noroom.pdf")));
+}
+
+// Settings that hold a top margin smaller than the header's distance from the
+// top edge, and a bottom margin smaller than the footer's (written by hand,
+// say): the header and footer still print clear of the text, in the PDF and
+// on the preview's canvas; the text takes the room between them.
+TEST_F(PrintEngine, StoredMarginsInsideTheHeaderAndFooterKeepThemOffTheText)
+{
+    TIniFileEx ini(m_dir.filePath(QStringLiteral("settings.dat")));
+    {
+        TVeEditPrint stored;
+        stored.Header.Add(QStringLiteral("HEAD"), nullptr, 1, TAlignment::taCenter);
+        stored.Footer.Add(QStringLiteral("FOOT"), nullptr, 1, TAlignment::taCenter);
+        stored.Margins.SetTop(5);
+        stored.Margins.SetHeader(15);
+        stored.Margins.SetBottom(5);
+        stored.Margins.SetFooter(15);
+        ASSERT_TRUE(SavePrintOptions(ini, stored));
+    }
+    LoadPrintOptions(ini, m_print);
+    ASSERT_DOUBLE_EQ(m_print.Margins.GetTop(), 5);
+    const int lines = 200;
+    m_print.SetLines(NumberedLines(lines, QStringLiteral("row")));
+
+    TVePdfOutput output(Pdf("inside.pdf"));
+    ASSERT_TRUE(m_print.Print(output)) << m_print.ErrorString().toStdString();
+    const std::vector<TPdfWord> words = PdfWords(Pdf("inside.pdf"));
+    const auto head = std::find_if(words.begin(), words.end(), [](const TPdfWord &w) { return w.Text == "HEAD"; });
+    const auto foot = std::find_if(words.begin(), words.end(), [](const TPdfWord &w) { return w.Text == "FOOT"; });
+    ASSERT_NE(head, words.end());
+    ASSERT_NE(foot, words.end());
+    int rows = 0;
+    for (const TPdfWord &w : words) {
+        if (!w.Text.startsWith(QStringLiteral("row")))
+            continue;
+        ++rows;
+        EXPECT_GE(w.Top, head->Bottom) << w.Text.toStdString() << " under the header";
+        EXPECT_LE(w.Bottom, foot->Top) << w.Text.toStdString() << " over the footer";
+    }
+    EXPECT_GT(rows, 10);
+
+    // The preview draws the same page: no ink above the header's block, none
+    // below the footer's, and the rows between the header's and the
+    // footer's lines.
+    QImage page(m_print.PrinterInfo().GetPrintableWidth(), m_print.PrinterInfo().GetPrintableHeight(),
+                QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    m_print.InitPrint(painter);
+    m_print.PrintToCanvas(painter, 1);
+    painter.end();
+    const int headerLine = m_print.Margins.PixHeader;
+    const int footerLine = m_print.Margins.PixFooter;
+    const int headerTop = headerLine - m_print.Header.FrameHeight();
+    const int footerBottom = footerLine + m_print.Footer.FrameHeight();
+    ASSERT_GT(headerTop, 0);
+    const auto inkInRows = [&](int top, int bottom) {
+        int ink = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, page.height()); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_EQ(inkInRows(0, headerTop), 0) << "text above the header";
+    EXPECT_EQ(inkInRows(footerBottom + 1, page.height()), 0) << "text below the footer";
+    EXPECT_GE(m_print.Margins.PixTop, headerLine);
+    EXPECT_LE(m_print.Margins.PixBottom, footerLine);
+    EXPECT_GT(inkInRows(headerLine + 1, headerLine + m_print.LineHeight()), 0) << "the first row";
+    EXPECT_EQ(m_print.GetPageCount(), (lines + rows - 1) / rows);
 }
 
 TEST_F(PrintEngine, EmptyTextGivesOnePage)

@@ -205,6 +205,65 @@ TEST(PageSetup, TheRoomLeftCountsTheLineNumbersAndTheHeaderAndFooter)
     SetMessagePresenter(previous);
 }
 
+// A top margin smaller than the header's distance from the top edge would
+// print the header over the text's rows, a bottom margin smaller than the
+// footer's the footer over the last ones: refused, saying which and by how
+// much, in the unit shown, while a header or footer prints at all.
+TEST(PageSetup, AHeaderOrFooterReachingIntoTheTextIsRefused)
+{
+    QStringList said;
+    const TMessagePresenter previous = SetMessagePresenter([&](TMessageKind, const QString &text, const QString &) {
+        said.append(text);
+        return int(mrOk);
+    });
+    const struct {
+        TUnitSystem unit;
+        double top, bottom, header, footer;
+        const char *headerText, *footerText;
+        const char *refusal; // empty where the margins are taken
+    } cases[] = {
+        {usMM, 5, 25, 15, 15, "$TITLE$", "", "the top margin (5 mm) is smaller than the header's distance from the top edge (15 mm)"},
+        {usMM, 25, 5, 15, 15, "", "$PAGENUM$", "the bottom margin (5 mm) is smaller than the footer's distance from the bottom edge (15 mm)"},
+        {usCM, 1, 2.5, 1.5, 1.5, "$TITLE$", "$PAGENUM$", "the top margin (1 cm)"},
+        {usMM, 15, 15, 15, 15, "$TITLE$", "$PAGENUM$", ""}, // the rows start at the header's line
+        {usMM, 5, 5, 15, 15, "", "", ""},                   // no header or footer prints
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << "/" << c.bottom << " header " << c.header << " footer "
+                                        << c.footer << " unit " << int(c.unit));
+        QTemporaryDir dir;
+        TIniFileEx ini(dir.filePath(QStringLiteral("settings.dat")));
+        TVeEditPrint print;
+        print.PrinterInfo().FillDefault();
+        print.SetLines({QStringLiteral("echo 'x';")});
+        const TVeEditPrintMargins before = print.Margins;
+        TPageSetupForm dialog(print, &ini);
+        dialog.cmbxUnits->setCurrentIndex(c.unit);
+        emit dialog.cmbxUnits->activated(c.unit);
+        dialog.spTop->setValue(c.top);
+        dialog.spBottom->setValue(c.bottom);
+        dialog.spHeader->setValue(c.header);
+        dialog.spFooter->setValue(c.footer);
+        dialog.Edits[1]->setText(QString::fromLatin1(c.headerText));
+        dialog.Edits[4]->setText(QString::fromLatin1(c.footerText));
+        said.clear();
+        const bool refused = *c.refusal != 0;
+        EXPECT_EQ(dialog.DoApply(), !refused);
+        if (refused) {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains(QString::fromLatin1(c.refusal))) << said[0].toStdString();
+            EXPECT_TRUE(print.Margins == before);
+            EXPECT_EQ(print.Header.Count() + print.Footer.Count(), 0);
+            EXPECT_FALSE(ini.SectionExists(QStringLiteral("Print")));
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+            EXPECT_DOUBLE_EQ(print.Margins.GetTop(), c.top);
+            EXPECT_TRUE(ini.SectionExists(QStringLiteral("Print")));
+        }
+    }
+    SetMessagePresenter(previous);
+}
+
 TEST(PageSetup, UnitsChangeTheViewAndCancelChangesNothing)
 {
     TVeEditPrint print;
