@@ -448,30 +448,32 @@ void TSearchResultForm::Run()
         Warning(QString::fromLatin1(kPatternTooLong));
         return;
     }
-    // Open documents are searched as edited; remote ones have no local file to search.
-    const auto warnNotFound = [](TEditorForm *form) {
-        Warning(QString::fromUtf16(sDocumentNotFound).arg(form->IsLocalFile() ? form->LocalFile() : form->Caption()));
-    };
-    const auto addDocument = [&](TEditorForm *form, bool listFile) {
-        if (!form->IsLocalFile() || form->LocalFile().isEmpty() || form->IsNewDocument()) {
-            warnNotFound(form);
+    // Open documents are searched as edited; a remote one in its open text,
+    // as it has no file here. A new document has no file to search.
+    std::vector<TEditedDocument> edited;
+    const auto addDocument = [&](TEditorForm *form) {
+        if (!form->IsLocalFile()) {
+            if (form->Editor)
+                edited.push_back({form, form->DocumentName(), true});
             return;
         }
-        if (listFile)
-            request.Files.append(form->LocalFile());
+        if (form->LocalFile().isEmpty() || form->IsNewDocument()) {
+            Warning(QString::fromUtf16(sDocumentNotFound).arg(form->LocalFile()));
+            return;
+        }
+        request.Files.append(form->LocalFile());
     };
-    std::vector<TEditedDocument> edited;
     for (TEditorForm *form : m_mainForm.DocumentWindows())
         if (form->IsLocalFile() && !form->IsNewDocument() && form->Editor && form->Editor->Modified())
             edited.push_back({form, QFileInfo(form->LocalFile()).canonicalFilePath()});
     switch (m_scope) {
     case scpCurrentFile:
         if (TEditorForm *form = m_mainForm.GetActiveFrame())
-            addDocument(form, true);
+            addDocument(form);
         break;
     case scpOpenFiles:
         for (TEditorForm *form : m_mainForm.DocumentWindows())
-            addDocument(form, true);
+            addDocument(form);
         break;
     case scpActiveProject:
         request.Directory = m_mainForm.ProjectExplorerLocalPath();
@@ -500,8 +502,12 @@ void TSearchResultForm::CopyNextEditedText()
             continue; // closed meanwhile: its file is searched as saved
         const QPointer<TEditorForm> form = document.Form;
         m_copy.Start([form] { return form && form->Editor ? form->Editor->Lines() : nullptr; },
-                     [this, name = document.FileName](TVeTextParts text, std::uint64_t) {
-                         m_starting->Request.EditedTexts.insert(name, std::move(text));
+                     [this, name = document.FileName, withoutFile = document.WithoutFile](TVeTextParts text,
+                                                                                         std::uint64_t) {
+                         if (withoutFile)
+                             m_starting->Request.Documents.append({name, std::move(text)});
+                         else
+                             m_starting->Request.EditedTexts.insert(name, std::move(text));
                          CopyNextEditedText();
                      },
                      [this] { CopyNextEditedText(); });
@@ -558,7 +564,18 @@ void TSearchResultForm::ActivateRow(int row)
     }
     const TSearchResults &group = m_model.Groups()[std::size_t(r.Group)];
     const TSearchResult &item = group.Items[r.Item];
-    if (TEditorForm *form = m_mainForm.LoadFile(group.FileName, false, item.LineNo)) {
+    // A remote document's match was found in its open text: its window
+    // comes to the front as it is. A file's is opened.
+    TEditorForm *form = nullptr;
+    for (TEditorForm *open : m_mainForm.DocumentWindows())
+        if (!open->IsLocalFile() && open->DocumentName() == group.FileName) {
+            form = open;
+            form->ActivateThis();
+            break;
+        }
+    if (!form)
+        form = m_mainForm.LoadFile(group.FileName, false, item.LineNo);
+    if (form) {
         form->Editor->SetCaretXY(BufferCoord(CharColumnOfByte(item.Line, item.SPos) + 1, item.LineNo));
         form->Editor->setFocus();
     }

@@ -101,10 +101,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A modified open document whose text is searched as edited.
+    // A modified open document whose text is searched as edited, or a
+    // document without a file here (a remote one) whose open text is searched.
     struct TEditedDocument {
         QPointer<TEditorForm> Form;
-        QString FileName; // canonical
+        QString FileName; // canonical; for a document without a file, its name
+        bool WithoutFile = false;
     };
     // A run whose edited texts are still being copied.
     struct TStartingRun {

@@ -95,6 +95,11 @@ void TFindInFilesJob::Run()
             break;
         SearchFile(file);
     }
+    for (const auto &[name, text] : m_request.Documents) {
+        if (m_abort)
+            break;
+        SearchFile(name, -1, QByteArray(), &text);
+    }
     if (!m_request.Directory.isEmpty() && !m_abort)
         Walk(m_request.Directory, TMaskMatcher(SplitMasks(m_request.Masks)));
     Flush(true);
@@ -196,7 +201,8 @@ void MatchesToUtf8(QList<TSearchResult> &items, qsizetype from, const TVeAnsiCod
 
 } // namespace
 
-void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QByteArray &Name)
+void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QByteArray &Name,
+                                 const TVeTextParts *Text)
 {
     ++m_filesSearched;
     const qsizetype before = m_pending.size();
@@ -204,9 +210,12 @@ void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QB
         !m_pending.isEmpty() && m_pending.last().FileName == FileName ? m_pending.last().Items.size() : 0;
     m_searcher.SetFileName(FileName);
     bool ok;
-    const QString canonical = m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
+    const QString canonical =
+        Text || m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
     const auto edited = m_request.EditedTexts.constFind(canonical);
-    if (!canonical.isEmpty() && edited != m_request.EditedTexts.constEnd())
+    if (Text)
+        ok = m_searcher.ExecuteText(JoinParts(*Text));
+    else if (!canonical.isEmpty() && edited != m_request.EditedTexts.constEnd())
         ok = m_searcher.ExecuteText(JoinParts(*edited));
     else if (FolderFd >= 0)
         ok = m_searcher.ExecuteAt(FolderFd, Name);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The scopes of a search, in the dialog's order.
@@ -57,6 +58,9 @@ struct TFindInFilesRequest {
     // Text as edited of open documents, by canonical file name (UTF-8, in
     // parts joined on the search's thread).
     QHash<QString, TVeTextParts> EditedTexts;
+    // Open documents without a file here (remote ones): each searched in its
+    // open text, under the name the document goes by, after Files.
+    QList<std::pair<QString, TVeTextParts>> Documents;
 };
 
 // The masks of a masks text: split at ',' and ';', trimmed, empty ones dropped.
@@ -98,8 +102,10 @@ public:
 
 private:
     void Walk(const QString &Dir, const TMaskMatcher &Masks);
-    // With FolderFd, the file is opened as Name within that folder.
-    void SearchFile(const QString &FileName, int FolderFd = -1, const QByteArray &Name = QByteArray());
+    // With FolderFd, the file is opened as Name within that folder; with
+    // Text, that text is searched under FileName and no file is read.
+    void SearchFile(const QString &FileName, int FolderFd = -1, const QByteArray &Name = QByteArray(),
+                    const TVeTextParts *Text = nullptr);
     void Flush(bool force);
 
     TFindInFilesRequest m_request;

@@ -158,6 +158,8 @@ public:
     // Returns whether the download succeeded (the text was replaced).
     bool DoDownloadFile();
     void DoReloadFile();
+    // Brings the window to the front of the document windows.
+    void ActivateThis();
     // Whether this window shows the file; when it does, asks to reload a
     // modified text or brings the window to the front.
     bool AlreadyOpened(const QString &fileName, const QString &remoteFile, const TFtpSession &session);
@@ -269,7 +271,6 @@ private:
     // A local document with a file of its own that exists.
     bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);
-    void ActivateThis();
     // Moves to the first mark of the nearest other line with one, stepping
     // by step (1 or -1) and wrapping around.
     void GotoNearestBookmark(int step);

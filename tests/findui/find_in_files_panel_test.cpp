@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 namespace find_in_files_panel_test {
 
@@ -280,6 +281,51 @@ TEST_F(FindInFilesPanelTest, EscStopsARunAndDocumentsWithoutALocalFileAreReporte
     EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Document "))) << m_messages[0].toStdString();
     EXPECT_TRUE(m_messages[0].endsWith(QStringLiteral(" not found")));
     EXPECT_EQ(FileRows(), (QStringList{"one.php"}));
+}
+
+// A remote document has no file here (its downloaded copy is gone): its open
+// text is searched, unsaved edits included, under the name it goes by, and
+// its match opens in its window.
+TEST_F(FindInFilesPanelTest, ARemoteDocumentIsSearchedInItsOpenText)
+{
+    const QString copy = WriteFile(QStringLiteral("download/a.php"), "<?php\n// as downloaded\n");
+    TEditorForm *remote = m_form->LoadFile(copy, QStringLiteral("/www/a.php"), QUuid::createUuid());
+    ASSERT_NE(remote, nullptr);
+    ASSERT_FALSE(remote->IsLocalFile());
+    QFile::remove(copy);
+    const QString remoteName = remote->DocumentName();
+    ASSERT_TRUE(remoteName.endsWith(QStringLiteral("}/www/a.php"))) << remoteName.toStdString();
+    remote->Editor->SetText(QStringLiteral("<?php\n// edited\n\t$x = 'Needle';\n"));
+    remote->Editor->SetModified(true);
+    m_form->LoadFile(WriteFile(QStringLiteral("one.php"), "needle\n"));
+
+    const auto rowOf = [this](const QString &name) {
+        const TSearchResultModel &model = m_panel->Model();
+        for (int i = 0; i < int(model.Rows().size()); ++i)
+            if (model.IsFileRow(i) && model.Groups()[std::size_t(model.Rows()[std::size_t(i)].Group)].FileName == name)
+                return i;
+        return -1;
+    };
+    Search(QStringLiteral("needle"), QString(), false, scpOpenFiles);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(FileRows(), (QStringList{"one.php", remoteName}));
+    EXPECT_EQ(m_panel->Model().MatchCount(), 2);
+
+    // Its match opens in its own window at the match, the other file's window in front before.
+    const int row = rowOf(remoteName);
+    ASSERT_GE(row, 0);
+    m_panel->Model().ExpandContract(row);
+    m_panel->ActivateRow(row + 1);
+    EXPECT_EQ(m_messages.size(), 0) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_form->GetActiveFrame(), remote);
+    EXPECT_EQ(remote->Editor->CaretXY().Line, 3);
+    EXPECT_EQ(remote->Editor->CaretXY().Char, 8); // after the tab and "$x = '"
+    EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+
+    // The current file alone: the remote one in front.
+    Search(QStringLiteral("edited"), QString(), false, scpCurrentFile);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(FileRows(), QStringList{remoteName});
 }
 
 TEST_F(FindInFilesPanelTest, EscGivesTheKeyboardBackToTheDocumentThatWasActive)
