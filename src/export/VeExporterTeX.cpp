@@ -261,6 +261,40 @@ bool IsLatinBlock(char16_t c)
 // column each.
 constexpr int kMaxJoinedMarks = 8;
 
+bool IsMark(char16_t c)
+{
+    return c >= 0x0300 && QChar::isMark(c);
+}
+
+// A character of any other script (Cyrillic, Greek, kana, ...) followed by
+// marks that Unicode composes with it: written as the composed character in
+// its one column, as the same text stored precomposed is. Returns how many of
+// the marks after `base` compose (the most that make one character, which
+// goes to `composed`), 0 when none does. The Latin letters that TeXLatin
+// prints, Thai and Hebrew take their marks their own way.
+int ComposedMarks(const char16_t *base, const char16_t *end, char16_t &composed)
+{
+    const char16_t c = *base;
+    if (c < 0x80 || IsMark(c) || QChar::isSurrogate(c) || BaseScript(c) != msNone)
+        return 0;
+    if (IsLatinBlock(c)) {
+        QByteArray key;
+        if (TeXLatinJoin(base, end, kMaxJoinedMarks, key) >= 0)
+            return 0;
+    }
+    int marks = 0;
+    while (marks < kMaxJoinedMarks && base + 1 + marks < end && IsMark(base[1 + marks]))
+        ++marks;
+    for (int count = marks; count > 0; --count) {
+        const QString text = QString::fromUtf16(base, count + 1).normalized(QString::NormalizationForm_C);
+        if (text.size() == 1 && !QChar::isSurrogate(text[0].unicode())) {
+            composed = text[0].unicode();
+            return count;
+        }
+    }
+    return 0;
+}
+
 // Adds a mark to the Thai or Hebrew box that ends at `out` (and at `box`,
 // where the Hebrew letter's three digits end with its "}"): a further place,
 // or for a point that has a glyph together with the letter (a dagesh, the
@@ -526,6 +560,18 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 i = std::clamp<qsizetype>(taken - (p - base - 1), 0, n);
             }
         }
+        // The marks that composed with a character of another script before this token.
+        if (i == 0 && IsMark(p[0])) {
+            const char16_t *base = p;
+            while (base > lineBegin && p - base < kMaxJoinedMarks && IsMark(base[-1]))
+                --base;
+            char16_t composed = 0;
+            if (base > lineBegin) {
+                --base;
+                const int taken = ComposedMarks(base, lineEnd, composed);
+                i = std::clamp<qsizetype>(taken - (p - base - 1), 0, n);
+            }
+        }
     }
     while (i < n) {
         // Every unit but a tab takes at most one column: the units up to the
@@ -579,6 +625,15 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 const int taken = TeXLatinJoin(p + i, lineEnd, kMaxJoinedMarks, fLatinKey);
                 if (taken >= 0) {
                     out = PutLatin(out, room(n - i));
+                    const qsizetype inToken = std::min<qsizetype>(i + 1 + taken, n) - (i + 1);
+                    joined += inToken;
+                    i += inToken;
+                    continue;
+                }
+            }
+            if (char16_t composed = 0; IsMark(next(i))) {
+                if (const int taken = ComposedMarks(p + i, lineEnd, composed); taken > 0) {
+                    out = PutBox(out, composed);
                     const qsizetype inToken = std::min<qsizetype>(i + 1 + taken, n) - (i + 1);
                     joined += inToken;
                     i += inToken;

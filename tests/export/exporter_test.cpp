@@ -369,6 +369,13 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     // the letter with them, the others are set on it, all in one column.
     EXPECT_EQ(body(QString::fromUtf16(u"e\u0301\u01d6u\u0308\u0304x\u0303\u0323q\u0301\u0301\u0345")).toStdString(),
               QString::fromUtf16(u"\\LA{00E9\\LA{01D6\\LA{01D6\\LA{0078nd\\LA{0071bb\\CH{\u0345").toStdString());
+    // So are the marks after a letter of any other script, into the box the
+    // composed letter has (a mark with no such letter keeps its own column).
+    EXPECT_EQ(body(QString::fromUtf16(u"\u0435\u0308\u03b1\u0301\u0418\u0306\u03c9\u0313\u0342\u0345\u304b\u3099"
+                                      u"\u0435\u0301"))
+                  .toStdString(),
+              QString::fromUtf16(u"\\CY{\u0451\\GR{\u03ac\\CY{\u0419\\GR{\u1fa6\\CJ{304C\\CY{\u0435\\CH{\u0301")
+                  .toStdString());
     // Chinese, Japanese, Thai and Hebrew by their places in their fonts (a
     // CJK character by the fonts that have a part for it); Korean and the
     // ideographs no font has a part for as UTF-8.

@@ -424,6 +424,40 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
     EXPECT_EQ(Visible(build.Text).count(QLatin1Char('?')), 2) << build.Text.toStdString();
 }
 
+// Cyrillic, Greek and kana stored with their marks after the letter print
+// as the same letters stored precomposed: the composed letter in one column,
+// in the PDF's text as that letter, and no mark of a missing glyph.
+TEST_F(TexPdfLatex, MarksComposeWithTheLettersOfEveryScript)
+{
+    const QStringList composed = {
+        QString::fromUtf16(u"\u0451\u0401\u0439\u0419\u0457\u045e\u0451\u0439|"),
+        QString::fromUtf16(u"\u03ac\u03ad\u03ae\u03af\u03cc\u03cd\u03ce\u0390|"),
+        QString::fromUtf16(u"\u304c\u3071\u30d7\u30b6\u304c\u3071\u30d7\u30b6|"),
+    };
+    QStringList lines{QStringLiteral("<?php /*")};
+    for (const QString &row : composed) {
+        const QString decomposed = row.normalized(QString::NormalizationForm_D);
+        ASSERT_GT(decomposed.size(), row.size());
+        lines << decomposed << row;
+    }
+    lines << QStringLiteral("*/ ?>");
+    ASSERT_TRUE(tex.ExportAll(lines));
+    const TBuild build = Compile(tex);
+    ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
+
+    const QString visible = Visible(build.Text);
+    for (const QString &row : composed)
+        EXPECT_EQ(visible.count(row), 2) << row.toStdString() << " in " << build.Text.toStdString();
+    EXPECT_EQ(visible.count(QLatin1Char('?')), 2) << build.Text.toStdString(); // "<?php" and "?>"
+    std::vector<double> bars;
+    for (const TWord &word : Words(build.Boxes))
+        if (word.Text.endsWith(QLatin1Char('|')))
+            bars.push_back(word.Right);
+    ASSERT_EQ(bars.size(), std::size_t(2 * composed.size())) << build.Boxes.toStdString();
+    for (double bar : bars)
+        EXPECT_NEAR(bar, bars.front(), 0.3);
+}
+
 } // namespace
 
 } // namespace tex_pdflatex_test
