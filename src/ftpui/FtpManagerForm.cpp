@@ -10,6 +10,7 @@
 #include "ftp/FtpTransfer.h"
 #include "workspace/AccountManager.h"
 #include "workspace/Credentials.h"
+#include "workspace/ProjectManager.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -147,7 +148,7 @@ void TFtpManagerForm::DeleteAccount()
     const QUuid account = GetSelectedAccount();
     if (account.isNull())
         return;
-    DeleteStoreRecord(m_accounts, account);
+    DeleteAccountRecord(m_accounts, ProjectsIni, account);
     PopulateAccountList();
 }
 

@@ -349,10 +349,18 @@ void TProjectExplorerForm::acFTPconnectExecute()
         return;
     }
     if (!AccountsIni || !AccountsIni->SectionExists(GUIDToString(account))) {
-        // Said with the project's name, and the account chosen anew.
-        Error(QStringLiteral("The project %1 uses the FTP account %2, which no longer exists (it was deleted in "
-                             "Tools > FTP Accounts). Choose another one in Project Options.")
-                  .arg(ReadSettings(kProjectName, QString()), GUIDToString(account)));
+        // Said with the project's name and the account's as the user knew it
+        // (the project remembers it from the account's deletion), and the
+        // account chosen anew.
+        const QString project = ReadSettings(kProjectName, QString());
+        const QString label = ReadSettings(kProjectFTPAccountName, QString());
+        Error(label.isEmpty()
+                  ? QStringLiteral("The project %1 uses an FTP account that no longer exists (it was deleted in "
+                                   "Tools > FTP Accounts). Choose another one in Project Options.")
+                        .arg(project)
+                  : QStringLiteral("The project %1 uses the FTP account %2, which no longer exists (it was deleted "
+                                   "in Tools > FTP Accounts). Choose another one in Project Options.")
+                        .arg(project, label));
         DoUpdateUI();
         if (OnProjectOptions)
             OnProjectOptions();

@@ -252,6 +252,7 @@ bool TProjectOptionsForm::DoApply()
     m_projects.WriteString(section, kProjectRemoteURL, edRemoteURL->text());
     m_projects.WriteString(section, kProjectRemotePath, edRemotePath->text());
     m_projects.WriteString(section, kProjectFTPAccount, GUIDToString(m_account));
+    m_projects.DeleteKey(section, kProjectFTPAccountName); // the name of an account no longer chosen
     m_projects.WriteInteger(section, kProjectHttpServer, mode);
     m_projects.UpdateFile();
     if (OnActivate)

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/VeAssert.h"
 #include "workspace/Credentials.h"
+#include "workspace/ProjectManager.h"
 
 TIniFile *AccountsIni = nullptr;
 TAccountManager *AccountManager = nullptr;
@@ -51,4 +52,29 @@ void WriteAccount(TIniFile &ini, const QUuid &id, const TAccountRecord &account)
 QList<TStoreRecord> ReadAccountList(const TIniFile &ini)
 {
     return ReadStoreRecords(ini, kAccountName, kUntitledAccount);
+}
+
+QString AccountLabel(const TIniFile &ini, const QUuid &id)
+{
+    const QString section = GUIDToString(id);
+    return QStringLiteral("\"%1\" (%2)")
+        .arg(ini.ReadString(section, kAccountName, kUntitledAccount), ini.ReadString(section, kAccountHost, QString()));
+}
+
+void DeleteAccountRecord(TIniFile &accounts, TIniFile *projects, const QUuid &id)
+{
+    const QString section = GUIDToString(id);
+    if (projects && accounts.SectionExists(section)) {
+        const QString label = AccountLabel(accounts, id);
+        bool remembered = false;
+        for (const QString &project : projects->ReadSections())
+            if (projects->ReadString(project, kProjectFTPAccount, QString()).compare(section, Qt::CaseInsensitive) ==
+                0) {
+                projects->WriteString(project, kProjectFTPAccountName, label);
+                remembered = true;
+            }
+        if (remembered)
+            projects->UpdateFile();
+    }
+    DeleteStoreRecord(accounts, id);
 }

@@ -55,3 +55,10 @@ TAccountRecord ReadAccount(const TIniFile &ini, const QUuid &id);
 void WriteAccount(TIniFile &ini, const QUuid &id, const TAccountRecord &account);
 // The accounts in file order, shown by "Name" ("Untitled" when missing).
 QList<TStoreRecord> ReadAccountList(const TIniFile &ini);
+// How messages name an account: its name in quotes and its host,
+// "\"Live site\" (ftp.example.org)".
+QString AccountLabel(const TIniFile &ini, const QUuid &id);
+// Deletes an account. Each project of `projects` that uses it remembers it
+// by its label (kProjectFTPAccountName), so that the project can name the
+// account the user knew when it is gone.
+void DeleteAccountRecord(TIniFile &accounts, TIniFile *projects, const QUuid &id);

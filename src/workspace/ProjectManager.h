@@ -25,6 +25,9 @@ inline const QString kProjectLocalPath = QStringLiteral("LocalPath");
 inline const QString kProjectRemoteURL = QStringLiteral("RemoteURL");
 inline const QString kProjectRemotePath = QStringLiteral("RemotePath");
 inline const QString kProjectFTPAccount = QStringLiteral("FTPAccount");
+// The label of the project's account, written when that account is deleted
+// (DeleteAccountRecord) and dropped when Project Options sets the account anew.
+inline const QString kProjectFTPAccountName = QStringLiteral("FTPAccountName");
 
 // The active project in "settings.dat".
 inline const QString kApplicationSection = QStringLiteral("Application");

@@ -604,33 +604,74 @@ TEST_F(ProjectDialogsTest, AProjectSwitchEndsTheRemoteViewWithAWord)
     AccountsIni = previousAccounts;
 }
 
-TEST_F(ProjectDialogsTest, AProjectWhoseAccountIsGoneSaysWhichOne)
+// Connect to FTP on a project whose account is gone names the account as the
+// user knew it: deleted in Tools > FTP Accounts, the project remembers its
+// name and host (and a project on another account remembers nothing); taken
+// out of accounts.dat by hand, it has no name for it. Never its inner number.
+TEST_F(ProjectDialogsTest, AProjectWhoseAccountIsGoneNamesItAsTheUserKnewIt)
 {
     TIniFile *previousAccounts = AccountsIni;
+    TIniFile *previousProjects = ProjectsIni;
     AccountsIni = accounts.get();
-    const QUuid account = CreateGUID(), project = CreateGUID();
-    TAccountRecord record;
-    record.Name = "Gone soon";
-    record.Host = "127.0.0.1";
-    WriteAccount(*accounts, account, record);
-    projects->WriteString(GUIDToString(project), kProjectName, "Shop");
-    projects->WriteString(GUIDToString(project), kProjectFTPAccount, GUIDToString(account));
-    DeleteStoreRecord(*accounts, account); // in Tools > FTP Accounts
-    {
-        TProjectExplorerForm explorer(*projects, *settings, projectPath);
-        int optionsShown = 0;
-        explorer.OnProjectOptions = [&] { ++optionsShown; };
-        explorer.SetActiveProject(project);
-        explorer.acFTPconnect->trigger();
-        EXPECT_FALSE(explorer.Frame->Connected());
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains("The project Shop uses the FTP account " + GUIDToString(account) +
-                                         ", which no longer exists"))
-            << messages[0].toStdString();
-        EXPECT_EQ(optionsShown, 1);
-        EXPECT_FALSE(explorer.Frame->LogLines().join('\n').contains("No host name given"));
+    ProjectsIni = projects.get();
+    const struct {
+        bool inTheDialog;
+        const char *said;
+    } cases[] = {
+        {true, "The project Shop uses the FTP account \"Gone soon\" (127.0.0.1), which no longer exists (it was "
+               "deleted in Tools > FTP Accounts). Choose another one in Project Options."},
+        {false, "The project Shop uses an FTP account that no longer exists (it was deleted in Tools > FTP "
+                "Accounts). Choose another one in Project Options."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inTheDialog);
+        const QUuid account = CreateGUID(), kept = CreateGUID(), project = CreateGUID(), other = CreateGUID();
+        TAccountRecord record;
+        record.Name = "Gone soon";
+        record.Host = "127.0.0.1";
+        WriteAccount(*accounts, account, record);
+        record.Name = "Kept";
+        WriteAccount(*accounts, kept, record);
+        projects->WriteString(GUIDToString(project), kProjectName, "Shop");
+        projects->WriteString(GUIDToString(project), kProjectFTPAccount, GUIDToString(account));
+        projects->WriteString(GUIDToString(other), kProjectName, "Blog");
+        projects->WriteString(GUIDToString(other), kProjectFTPAccount, GUIDToString(kept));
+        if (c.inTheDialog) {
+            TFtpManagerForm manager(*accounts, *settings);
+            for (int row = 0; row < manager.AccountList->count(); ++row)
+                if (manager.AccountList->item(row)->text() == "Gone soon")
+                    manager.AccountList->setCurrentRow(row);
+            ASSERT_EQ(manager.GetSelectedAccount(), account);
+            manager.DeleteAccount();
+            EXPECT_FALSE(projects->ValueExists(GUIDToString(other), kProjectFTPAccountName));
+        } else {
+            accounts->EraseSection(GUIDToString(account));
+        }
+        ASSERT_FALSE(accounts->SectionExists(GUIDToString(account)));
+        messages.clear();
+        {
+            TProjectExplorerForm explorer(*projects, *settings, projectPath);
+            int optionsShown = 0;
+            explorer.OnProjectOptions = [&] { ++optionsShown; };
+            explorer.SetActiveProject(project);
+            explorer.acFTPconnect->trigger();
+            EXPECT_FALSE(explorer.Frame->Connected());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].toStdString(), std::string(c.said));
+            EXPECT_FALSE(messages[0].contains(GUIDToString(account).mid(1, 8), Qt::CaseInsensitive));
+            EXPECT_EQ(optionsShown, 1);
+            EXPECT_FALSE(explorer.Frame->LogLines().join('\n').contains("No host name given"));
+        }
+        // Choosing the account anew in Project Options forgets the old one's name.
+        TProjectOptionsForm options(*projects, *accounts, *settings, projectPath);
+        options.SetSelProject(project);
+        options.cmbxFTPAccount->setCurrentIndex(options.cmbxFTPAccount->findData(kept));
+        ASSERT_TRUE(options.DoApply());
+        EXPECT_FALSE(projects->ValueExists(GUIDToString(project), kProjectFTPAccountName));
+        EXPECT_EQ(projects->ReadString(GUIDToString(project), kProjectFTPAccount, ""), GUIDToString(kept));
     }
     AccountsIni = previousAccounts;
+    ProjectsIni = previousProjects;
 }
 
 TEST_F(ProjectDialogsTest, ProjectExplorerFiltersTheDocumentRootByTheHighlightersMasks)
