@@ -282,15 +282,26 @@ int TeXLatinJoin(const char16_t *base, const char16_t *end, int most, QByteArray
     return 0;
 }
 
-QString TeXLatinDefinition(const QByteArray &key)
+QByteArray TeXMarkedKey(char16_t letter, QStringView marks)
 {
-    const char32_t letter = key.left(4).toUInt(nullptr, 16);
-    QString tex = LetterTeX(letter);
+    QByteArray key;
+    AppendHex(key, letter);
+    for (const QChar m : marks)
+        key.append(char('a' + (FindMark(m.unicode()) - std::begin(kMarks))));
+    return key;
+}
+
+QString TeXLatinDefinition(const QByteArray &key, const QString &letter)
+{
+    QString tex = letter.isEmpty() ? LetterTeX(key.left(4).toUInt(nullptr, 16)) : letter;
     QByteArray text = key.left(4);
     for (qsizetype i = 4; i < key.size(); ++i) {
         const TLatinMark &mark = kMarks[key[i] - 'a'];
-        if (mark.Below && mark.Command)
+        if (mark.Below && mark.Command && letter.isEmpty())
             tex = QString::fromLatin1(mark.Command) + QLatin1Char('{') + tex + QLatin1Char('}');
+        else if (!mark.Alone) // under another script's box: the mark alone
+            tex = QStringLiteral("\\DN{") + QString::fromLatin1(mark.Command) + QStringLiteral("{}}{") + tex +
+                  QLatin1Char('}');
         else
             tex = QString::fromLatin1(mark.Below ? "\\DN{" : "\\UP{") + QString::fromLatin1(mark.Alone) +
                   QStringLiteral("}{") + tex + QLatin1Char('}');

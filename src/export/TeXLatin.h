@@ -27,8 +27,13 @@ bool TeXSetsLatinMark(char16_t mark);
 // key of the letter with them (see above), else of the letter alone.
 int TeXLatinJoin(const char16_t *base, const char16_t *end, int most, QByteArray &key);
 
-// The definition of a key.
-QString TeXLatinDefinition(const QByteArray &key);
+// The key of a letter of any other script (by its code) with marks set on
+// it, each one that TeXSetsLatinMark, in the same form.
+QByteArray TeXMarkedKey(char16_t letter, QStringView marks);
+
+// The definition of a key. `letter`, when given, is the TeX that prints the
+// key's letter in its column (a letter of another script, in its own box).
+QString TeXLatinDefinition(const QByteArray &key, const QString &letter = QString());
 
 // The macros the definitions use, for the header.
 QString TeXLatinMacros();

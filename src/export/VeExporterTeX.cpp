@@ -266,33 +266,43 @@ bool IsMark(char16_t c)
     return c >= 0x0300 && QChar::isMark(c);
 }
 
-// A character of any other script (Cyrillic, Greek, kana, ...) followed by
-// marks that Unicode composes with it: written as the composed character in
-// its one column, as the same text stored precomposed is. Returns how many of
-// the marks after `base` compose (the most that make one character, which
-// goes to `composed`), 0 when none does. The Latin letters that TeXLatin
-// prints, Thai and Hebrew take their marks their own way.
-int ComposedMarks(const char16_t *base, const char16_t *end, char16_t &composed)
+// A character of any other script (Cyrillic, Greek, kana, ...) takes the
+// marks after it into its one column, as a Latin letter does: first those
+// that Unicode composes with it (the most that make one character, which
+// goes to `composed`: it prints as the same text stored precomposed), then
+// those that TeX sets on any letter, over or under the composed one (`key`
+// is then the key of the letter with them, else empty). Returns how many
+// marks join the character, 0 when none does. The Latin letters that
+// TeXLatin prints, Thai and Hebrew take their marks their own way.
+int OtherScriptJoin(const char16_t *base, const char16_t *end, char16_t &composed, QByteArray &key)
 {
+    key.clear();
     const char16_t c = *base;
+    composed = c;
     if (c < 0x80 || IsMark(c) || QChar::isSurrogate(c) || BaseScript(c) != msNone)
         return 0;
-    if (IsLatinBlock(c)) {
-        QByteArray key;
-        if (TeXLatinJoin(base, end, kMaxJoinedMarks, key) >= 0)
-            return 0;
+    if (IsLatinBlock(c) && TeXLatinJoin(base, end, kMaxJoinedMarks, key) >= 0) {
+        key.clear();
+        return 0;
     }
     int marks = 0;
     while (marks < kMaxJoinedMarks && base + 1 + marks < end && IsMark(base[1 + marks]))
         ++marks;
+    int taken = 0;
     for (int count = marks; count > 0; --count) {
         const QString text = QString::fromUtf16(base, count + 1).normalized(QString::NormalizationForm_C);
         if (text.size() == 1 && !QChar::isSurrogate(text[0].unicode())) {
             composed = text[0].unicode();
-            return count;
+            taken = count;
+            break;
         }
     }
-    return 0;
+    int set = 0;
+    while (taken + set < marks && TeXSetsLatinMark(base[1 + taken + set]))
+        ++set;
+    if (set > 0)
+        key = TeXMarkedKey(composed, QStringView(base + 1 + taken, set));
+    return taken + set;
 }
 
 // Adds a mark to the Thai or Hebrew box that ends at `out` (and at `box`,
@@ -475,6 +485,20 @@ char *TVeExporterTeX::PutLatin(char *out, qsizetype restRoom)
     return out;
 }
 
+char *TVeExporterTeX::PutMarked(char *out, char16_t letter, qsizetype restRoom)
+{
+    if (fLatinKeys.insert(fLatinKey).second) {
+        char box[kMaxTexEscape + 1];
+        const QString letterTeX = QString::fromUtf8(box, PutBox(box, letter) - box);
+        const QByteArray definition = TeXLatinDefinition(fLatinKey, letterTeX).toUtf8();
+        Commit(out);
+        out = Reserve(definition.size() + kMaxTexEscape + fLatinKey.size() + restRoom);
+        std::memcpy(out, definition.constData(), std::size_t(definition.size()));
+        out += definition.size();
+    }
+    return PutLatin(out, restRoom);
+}
+
 void TVeExporterTeX::StartExport()
 {
     fCommands.Clear();
@@ -565,10 +589,11 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
             const char16_t *base = p;
             while (base > lineBegin && p - base < kMaxJoinedMarks && IsMark(base[-1]))
                 --base;
-            char16_t composed = 0;
             if (base > lineBegin) {
                 --base;
-                const int taken = ComposedMarks(base, lineEnd, composed);
+                char16_t composed = 0;
+                QByteArray key;
+                const int taken = OtherScriptJoin(base, lineEnd, composed, key);
                 i = std::clamp<qsizetype>(taken - (p - base - 1), 0, n);
             }
         }
@@ -632,8 +657,8 @@ void TVeExporterTeX::FormatRawToken(QStringView token)
                 }
             }
             if (char16_t composed = 0; IsMark(next(i))) {
-                if (const int taken = ComposedMarks(p + i, lineEnd, composed); taken > 0) {
-                    out = PutBox(out, composed);
+                if (const int taken = OtherScriptJoin(p + i, lineEnd, composed, fLatinKey); taken > 0) {
+                    out = fLatinKey.isEmpty() ? PutBox(out, composed) : PutMarked(out, composed, room(n - i));
                     const qsizetype inToken = std::min<qsizetype>(i + 1 + taken, n) - (i + 1);
                     joined += inToken;
                     i += inToken;

@@ -77,6 +77,9 @@ private:
     // Writes "\\LA{key}" for fLatinKey, after its definition where it is
     // the first; restRoom: the room the rest of the token needs.
     char *PutLatin(char *out, qsizetype restRoom);
+    // The same for a letter of another script with marks set on it: its
+    // definition prints the letter in its own box.
+    char *PutMarked(char *out, char16_t letter, qsizetype restRoom);
 
     int fMargin = 2;
     int fTabWidth = 2;

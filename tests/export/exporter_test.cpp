@@ -370,11 +370,13 @@ TEST(ExporterTeX, ColumnsTabStopsRowsAndTypedQuotes)
     EXPECT_EQ(body(QString::fromUtf16(u"e\u0301\u01d6u\u0308\u0304x\u0303\u0323q\u0301\u0301\u0345")).toStdString(),
               QString::fromUtf16(u"\\LA{00E9\\LA{01D6\\LA{01D6\\LA{0078nd\\LA{0071bb\\CH{\u0345").toStdString());
     // So are the marks after a letter of any other script, into the box the
-    // composed letter has (a mark with no such letter keeps its own column).
+    // composed letter has; the others are set on that box, in its column
+    // (a mark TeX cannot set keeps a column of its own).
     EXPECT_EQ(body(QString::fromUtf16(u"\u0435\u0308\u03b1\u0301\u0418\u0306\u03c9\u0313\u0342\u0345\u304b\u3099"
-                                      u"\u0435\u0301"))
+                                      u"\u0435\u0301\u0435\u0308\u0301\u0441\u0327\u0483"))
                   .toStdString(),
-              QString::fromUtf16(u"\\CY{\u0451\\GR{\u03ac\\CY{\u0419\\GR{\u1fa6\\CJ{304C\\CY{\u0435\\CH{\u0301")
+              QString::fromUtf16(u"\\CY{\u0451\\GR{\u03ac\\CY{\u0419\\GR{\u1fa6\\CJ{304C\\LA{0435b\\LA{0451b"
+                                 u"\\LA{0441r\\CY{\u0483")
                   .toStdString());
     // Chinese, Japanese, Thai and Hebrew by their places in their fonts (a
     // CJK character by the fonts that have a part for it); Korean and the
@@ -476,14 +478,16 @@ TEST(ExporterTeX, RowsOfRandomLinesMatchTheModel)
                     }
                     joinsAfter = c == 0x0E01 || c == 0x05E9 ? c : 0;
                     joinedMarks = 0;
-                    if ((c == 'a' || c == 0xE9) && next == 0x0301) {
-                        // Up to eight acute accents join the letter: the
-                        // first composes with an a.
+                    if ((c == 'a' || c == 0xE9 || c == 0x20AC || c == 0x4E2D) && next == 0x0301) {
+                        // Up to eight acute accents join the letter (a
+                        // character of another script too): the first
+                        // composes with an a.
                         int accents = 0;
                         while (accents < 8 && i + 1 + accents < line.size() && line[i + 1 + accents] == QChar(0x0301))
                             ++accents;
                         put(c == 'a' ? QStringLiteral("00E1") + QString(accents - 1, QLatin1Char('b'))
-                                     : QStringLiteral("00E9") + QString(accents, QLatin1Char('b')));
+                                     : QStringLiteral("%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper() +
+                                           QString(accents, QLatin1Char('b')));
                         i += accents;
                         continue;
                     }

@@ -426,9 +426,13 @@ TEST_F(TexPdfLatex, EveryLatinLetterPrintsAsWritten)
 
 // Cyrillic, Greek and kana stored with their marks after the letter print
 // as the same letters stored precomposed: the composed letter in one column,
-// in the PDF's text as that letter, and no mark of a missing glyph.
+// in the PDF's text as that letter, and no mark of a missing glyph. Marks
+// that compose with nothing (the stress of Russian, say) are set over or
+// under their letter, in its column, and read back after it.
 TEST_F(TexPdfLatex, MarksComposeWithTheLettersOfEveryScript)
 {
+    const QString set = QString::fromUtf16(u"\u0435\u0301\u0430\u0301\u044b\u0301\u0451\u0301\u0441\u0327\u0434\u0323"
+                                           u"\u03b5\u0303\u0436\u0301\u0304|");
     const QStringList composed = {
         QString::fromUtf16(u"\u0451\u0401\u0439\u0419\u0457\u045e\u0451\u0439|"),
         QString::fromUtf16(u"\u03ac\u03ad\u03ae\u03af\u03cc\u03cd\u03ce\u0390|"),
@@ -440,7 +444,7 @@ TEST_F(TexPdfLatex, MarksComposeWithTheLettersOfEveryScript)
         ASSERT_GT(decomposed.size(), row.size());
         lines << decomposed << row;
     }
-    lines << QStringLiteral("*/ ?>");
+    lines << set << QStringLiteral("*/ ?>");
     ASSERT_TRUE(tex.ExportAll(lines));
     const TBuild build = Compile(tex);
     ASSERT_TRUE(build.Ok) << build.Log.right(3000).toStdString();
@@ -448,12 +452,14 @@ TEST_F(TexPdfLatex, MarksComposeWithTheLettersOfEveryScript)
     const QString visible = Visible(build.Text);
     for (const QString &row : composed)
         EXPECT_EQ(visible.count(row), 2) << row.toStdString() << " in " << build.Text.toStdString();
+    EXPECT_TRUE(visible.normalized(QString::NormalizationForm_C).contains(set.normalized(QString::NormalizationForm_C)))
+        << build.Text.toStdString();
     EXPECT_EQ(visible.count(QLatin1Char('?')), 2) << build.Text.toStdString(); // "<?php" and "?>"
     std::vector<double> bars;
     for (const TWord &word : Words(build.Boxes))
         if (word.Text.endsWith(QLatin1Char('|')))
             bars.push_back(word.Right);
-    ASSERT_EQ(bars.size(), std::size_t(2 * composed.size())) << build.Boxes.toStdString();
+    ASSERT_EQ(bars.size(), std::size_t(2 * composed.size() + 1)) << build.Boxes.toStdString();
     for (double bar : bars)
         EXPECT_NEAR(bar, bars.front(), 0.3);
 }
