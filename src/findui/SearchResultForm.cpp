@@ -501,16 +501,16 @@ void TSearchResultForm::CopyNextEditedText()
         if (!document.Form)
             continue; // closed meanwhile: its file is searched as saved
         const QPointer<TEditorForm> form = document.Form;
-        m_copy.Start([form] { return form && form->Editor ? form->Editor->Lines() : nullptr; },
-                     [this, name = document.FileName, withoutFile = document.WithoutFile](TVeTextParts text,
-                                                                                         std::uint64_t) {
-                         if (withoutFile)
-                             m_starting->Request.Documents.append({name, std::move(text)});
-                         else
-                             m_starting->Request.EditedTexts.insert(name, std::move(text));
-                         CopyNextEditedText();
-                     },
-                     [this] { CopyNextEditedText(); });
+        m_copy.Start(
+            [form] { return form && form->Editor ? form->Editor->Lines() : nullptr; },
+            [this, name = document.FileName, withoutFile = document.WithoutFile](TVeTextParts text, std::uint64_t) {
+                if (withoutFile)
+                    m_starting->Request.Documents.append({name, std::move(text)});
+                else
+                    m_starting->Request.EditedTexts.insert(name, std::move(text));
+                CopyNextEditedText();
+            },
+            [this] { CopyNextEditedText(); });
         return;
     }
     if (!m_starting)

@@ -330,8 +330,8 @@ bool TPageSetupForm::DoApply()
     // Nothing is taken or stored while the margins leave no room for text:
     // every page would be empty, and the print and its preview could not go on.
     // Nor while a header or footer would reach into the text.
-    QString refusal = m_print.NoRoomReason(margins, ckbxPrintLineNumbers->isChecked(),
-                                           ckbxNumbersInMargin->isChecked(), header, footer);
+    QString refusal = m_print.NoRoomReason(margins, ckbxPrintLineNumbers->isChecked(), ckbxNumbersInMargin->isChecked(),
+                                           header, footer);
     if (refusal.isEmpty())
         refusal = TVeEditPrint::BlocksOverTextReason(margins, header, footer);
     if (!refusal.isEmpty()) {

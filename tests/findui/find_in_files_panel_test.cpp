@@ -26,9 +26,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>

@@ -222,15 +222,17 @@ TEST(PageSetup, AHeaderOrFooterReachingIntoTheTextIsRefused)
         const char *headerText, *footerText;
         const char *refusal; // empty where the margins are taken
     } cases[] = {
-        {usMM, 5, 25, 15, 15, "$TITLE$", "", "the top margin (5 mm) is smaller than the header's distance from the top edge (15 mm)"},
-        {usMM, 25, 5, 15, 15, "", "$PAGENUM$", "the bottom margin (5 mm) is smaller than the footer's distance from the bottom edge (15 mm)"},
+        {usMM, 5, 25, 15, 15, "$TITLE$", "",
+         "the top margin (5 mm) is smaller than the header's distance from the top edge (15 mm)"},
+        {usMM, 25, 5, 15, 15, "", "$PAGENUM$",
+         "the bottom margin (5 mm) is smaller than the footer's distance from the bottom edge (15 mm)"},
         {usCM, 1, 2.5, 1.5, 1.5, "$TITLE$", "$PAGENUM$", "the top margin (1 cm)"},
         {usMM, 15, 15, 15, 15, "$TITLE$", "$PAGENUM$", ""}, // the rows start at the header's line
         {usMM, 5, 5, 15, 15, "", "", ""},                   // no header or footer prints
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.top << "/" << c.bottom << " header " << c.header << " footer "
-                                        << c.footer << " unit " << int(c.unit));
+        SCOPED_TRACE(testing::Message() << c.top << "/" << c.bottom << " header " << c.header << " footer " << c.footer
+                                        << " unit " << int(c.unit));
         QTemporaryDir dir;
         TIniFileEx ini(dir.filePath(QStringLiteral("settings.dat")));
         TVeEditPrint print;
