@@ -6,13 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <utility>
-
 namespace {
 
 constexpr const char *kUnanswered = "vantoraClosedUnanswered";
-
-bool g_closing = false;
 
 bool IsWaitingDialog(const QWidget *widget)
 {
@@ -26,7 +22,7 @@ void CloseUnanswered(QDialog &dialog)
     dialog.done(QDialog::Rejected);
 }
 
-// Closes each waiting dialog as it comes up. Its loop starts only once it is
+// While it is installed, closes each waiting dialog as it comes up. Its loop starts only once it is
 // shown, so the closing waits for the loop; meanwhile the dialog is kept off
 // the screen.
 class TDialogCloser : public QObject
@@ -34,7 +30,7 @@ class TDialogCloser : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && g_closing && watched->isWidgetType()) {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
             if (IsWaitingDialog(widget) && !widget->property(kUnanswered).toBool()) {
                 widget->setAttribute(Qt::WA_DontShowOnScreen);
@@ -70,7 +66,6 @@ void Watch(bool on)
 
 void CloseDialogsUnanswered()
 {
-    g_closing = true;
     Watch(true);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
@@ -80,23 +75,10 @@ void CloseDialogsUnanswered()
 
 void StopClosingDialogs()
 {
-    g_closing = false;
     Watch(false);
-}
-
-bool ClosingDialogs()
-{
-    return g_closing;
 }
 
 bool ClosedUnanswered(const QWidget &dialog)
 {
     return dialog.property(kUnanswered).toBool();
-}
-
-TDialogsAllowed::TDialogsAllowed() : m_wasClosing(std::exchange(g_closing, false)) {}
-
-TDialogsAllowed::~TDialogsAllowed()
-{
-    g_closing = m_wasClosing;
 }

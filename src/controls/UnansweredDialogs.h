@@ -13,22 +13,7 @@ class QWidget;
 void CloseDialogsUnanswered();
 // Dialogs that come up from now on are shown again.
 void StopClosingDialogs();
-bool ClosingDialogs();
 
 // Whether the dialog was closed without an answer (a dialog closed so is not
 // shown again).
 bool ClosedUnanswered(const QWidget &dialog);
-
-// Within the scope, dialogs that come up are shown (questions that must be
-// asked while the program ends); those closed stay closed.
-class TDialogsAllowed
-{
-public:
-    TDialogsAllowed();
-    ~TDialogsAllowed();
-    TDialogsAllowed(const TDialogsAllowed &) = delete;
-    TDialogsAllowed &operator=(const TDialogsAllowed &) = delete;
-
-private:
-    bool m_wasClosing;
-};

@@ -4,16 +4,15 @@
 #include "shell/ExceptionForm.h"
 
 #include <QEvent>
-
 #include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <utility>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -123,16 +122,6 @@ bool TVantoraApplication::event(QEvent *event)
     return QApplication::event(event);
 }
 
-bool TVantoraApplication::SessionEnds()
-{
-    if (!OnQueryEndSession)
-        return true;
-    // Its questions are asked also where the questions of the start are
-    // being closed.
-    const TDialogsAllowed asked;
-    return OnQueryEndSession();
-}
-
 void TVantoraApplication::CommitData(QSessionManager &manager)
 {
     if (!OnQueryEndSession)
@@ -142,7 +131,7 @@ void TVantoraApplication::CommitData(QSessionManager &manager)
         // documents stay as they are on disk.
         return;
     }
-    const bool mayEnd = SessionEnds();
+    const bool mayEnd = OnQueryEndSession();
     manager.release();
     if (!mayEnd)
         manager.cancel();

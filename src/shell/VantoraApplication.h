@@ -34,11 +34,6 @@ public:
     // carried out first. Returns the loop's exit code.
     int RunMainLoop();
 
-    // The desktop session ends and the session manager lets the program ask
-    // first (it ends the program later): asks about the unsaved documents
-    // and returns whether the program may end.
-    bool SessionEnds();
-
     // SIGTERM arrived (called on the user-interface thread).
     std::function<void()> OnTerminateRequest;
     // SIGHUP arrived (called on the user-interface thread); without a

@@ -66,7 +66,6 @@ protected:
 
     void TearDown() override
     {
-        App().OnQueryEndSession = nullptr;
         SetSaveCopyFolder(QString());
         SetKeptTextFolders({});
         MainFormFixture::TearDown();
@@ -168,14 +167,12 @@ protected:
         case HangUp:
             ::raise(SIGHUP);
             break;
-        case SessionEnd:
-            // The session manager asks first, then ends the program.
-            EXPECT_TRUE(App().SessionEnds());
-            {
-                QEvent quit(QEvent::Quit);
-                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-            }
+        case SessionEnd: {
+            // What the session manager sends to end the program.
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
             break;
+        }
         }
     }
 
@@ -191,7 +188,6 @@ TEST_F(StartOffersTest, AnEndWhileAStartQuestionShowsLeavesItForTheNextStart)
         for (const TWay way : {Terminate, HangUp, SessionEnd}) {
             SCOPED_TRACE(std::string(Name(offer)) + ", " + Name(way));
             CreateForm();
-            App().OnQueryEndSession = [this] { return Form->QueryCloseDocuments(); };
             ASSERT_NO_FATAL_FAILURE(Prepare(offer));
             const int pending = Left(offer);
             ASSERT_GT(pending, 0);
@@ -234,7 +230,6 @@ TEST_F(StartOffersTest, AnEndWhileAStartQuestionShowsLeavesItForTheNextStart)
             guard.start(kPatienceMs);
             App().RunMainLoop();
             EXPECT_TRUE(loopEnded) << "the main loop did not end";
-            App().OnQueryEndSession = nullptr;
             DestroyForm();
 
             // The next start asks about the same again.
