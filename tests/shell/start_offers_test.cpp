@@ -239,12 +239,14 @@ TEST_F(StartOffersTest, AnEndWhileAStartQuestionShowsLeavesItForTheNextStart)
                 EXPECT_TRUE(ReadCrashLog(CrashLog()).has_value());
                 QFile::remove(CrashLog());
             } else {
-                Offer(offer); // No, Cancel and OK: each text is asked about and stays, each note goes
-                EXPECT_EQ(int(Messages.size()), pending);
+                Offer(offer); // answered No (OK for a note)
+                QStringList named;
                 for (const TShownMessage &message : Messages)
-                    EXPECT_TRUE(message.Text.contains(QStringLiteral("first.php")) ||
-                                message.Text.contains(QStringLiteral("second.php")))
-                        << message.Text.toStdString();
+                    for (const QString &name : {QStringLiteral("first.php"), QStringLiteral("second.php")})
+                        if (message.Text.contains(name))
+                            named.append(name);
+                named.sort();
+                EXPECT_EQ(named, QStringList({QStringLiteral("first.php"), QStringLiteral("second.php")}));
                 for (const TVeKeptText &kept : FindKeptTexts())
                     DropKeptText(kept);
                 for (const TVeUnfinishedSave &save : FindUnfinishedSaves())
