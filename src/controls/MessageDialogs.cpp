@@ -1,5 +1,6 @@
 #include "controls/MessageDialogs.h"
 
+#include "controls/UnansweredDialogs.h"
 #include "settings/MessageBoxes.h"
 
 #include <QAbstractButton>
@@ -118,18 +119,22 @@ void InstallMessageDialogs()
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(kind == TMessageKind::mkQuestion ? QMessageBox::Yes : QMessageBox::No);
             box.GuardButtons();
-            return box.exec() == QMessageBox::Yes ? int(mrYes) : int(mrNo);
+            if (box.exec() == QMessageBox::Yes)
+                return int(mrYes);
+            return ClosedUnanswered(box) ? int(mrNone) : int(mrNo);
         case TMessageKind::mkQuestionCancel: {
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             box.setDefaultButton(QMessageBox::Cancel);
             box.GuardButtons();
             const int answer = box.exec();
+            if (ClosedUnanswered(box))
+                return int(mrNone);
             return answer == QMessageBox::Yes ? int(mrYes) : answer == QMessageBox::No ? int(mrNo) : int(mrCancel);
         }
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
-        return int(mrOk);
+        return ClosedUnanswered(box) ? int(mrNone) : int(mrOk);
     });
 }

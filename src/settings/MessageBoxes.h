@@ -30,7 +30,8 @@ inline bool CanLoseWork(TMessageKind kind)
 }
 
 // Shows the box and returns the button pressed (mrOk, or mrYes / mrNo for a
-// question, and mrCancel too for a question that offers it).
+// question, and mrCancel too for a question that offers it); mrNone when the
+// box was closed unanswered because the program is ending.
 using TMessagePresenter = std::function<int(TMessageKind kind, const QString &text, const QString &caption)>;
 
 // Installs a presenter and returns the one it replaces.

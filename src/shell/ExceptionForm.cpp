@@ -1,6 +1,7 @@
 #include "shell/ExceptionForm.h"
 
 #include "controls/SaveFileDialog.h"
+#include "controls/UnansweredDialogs.h"
 #include "settings/Configuration.h"
 #include "platform/CrashLog.h"
 #include "settings/MessageBoxes.h"
@@ -458,6 +459,10 @@ void OfferCrashLog(const QString &crashLogPath)
         TExceptionForm form;
         form.PrepareCrashLog(*log);
         form.exec();
+        // The program is ending before anyone saw it: it comes again at the
+        // next start.
+        if (ClosedUnanswered(form))
+            return;
     }
     DiscardCrashLog(crashLogPath);
 }

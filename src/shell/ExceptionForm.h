@@ -104,5 +104,6 @@ void ExceptionHandler(const TExceptionInfo &info);
 void ExceptionThreadHandler(const TExceptionInfo &info);
 bool IsExceptionReportShown();
 
-// At start-up: shows the crash log that an earlier run left, once.
+// At start-up: shows the crash log that an earlier run left, once (closed
+// unanswered because the program is ending, it comes again at the next start).
 void OfferCrashLog(const QString &crashLogPath);

@@ -140,14 +140,16 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
 {
     for (const TVeKeptText &kept : FindKeptTexts()) {
         if (!kept.Lost.isEmpty()) {
-            Warning(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it ran on "
-                                   "went away. Its unsaved text could not be kept: %2")
-                        .arg(kept.Caption, kept.Lost));
-            DropKeptText(kept);
+            // The note goes once it has been read (not when the box was
+            // closed unread because the program is ending).
+            if (Warning(QStringLiteral("The program ended before \"%1\" was saved: the terminal or the display it "
+                                       "ran on went away. Its unsaved text could not be kept: %2")
+                            .arg(kept.Caption, kept.Lost)) == mrOk)
+                DropKeptText(kept);
             continue;
         }
         const QString name = kept.FileName.isEmpty() ? kept.Caption : kept.FileName;
-        const TVeKeptFileState state = KeptFileState(kept);
+        TVeKeptFileState state = KeptFileState(kept);
         QString since;
         if (state == kfsChanged)
             since = QStringLiteral("\n\n\"%1\" has been changed by another program since then: the kept text does not "
@@ -165,6 +167,10 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
                          .arg(name, kept.Path, since));
         if (answer != mrYes)
             continue;
+        // The file may have changed while the question was on screen: what
+        // counts is the file as it is when the answer comes, and again when
+        // the window takes the text.
+        state = KeptFileState(kept);
         QPointer<TEditorForm> form = WindowFor(mainForm, kept, state);
         // A large file is read in the background: the kept text goes in once
         // the read is done.
@@ -172,6 +178,8 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!form || !form->TextComplete())
             continue; // the text stays kept; the failure was shown
+        if (state != kfsNoFile && state != kfsGone)
+            state = KeptFileState(kept);
         PutBack(*form, kept, state);
         // Only now is the text in a window that holds it.
         DropKeptText(kept);

@@ -247,7 +247,9 @@ int RunProgram(int &argc, char **argv)
             QCoreApplication::quit();
         });
 
-    const int result = QCoreApplication::exec();
+    // A request to end the program that came during the questions above is
+    // carried out now, as at any other time.
+    const int result = app.RunMainLoop();
     g_keepOnExit = nullptr;
     app.OnHangUp = nullptr;
     // Newest first: the document windows, the HTTP module, the editor data

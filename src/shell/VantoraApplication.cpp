@@ -1,7 +1,9 @@
 #include "shell/VantoraApplication.h"
 
+#include "controls/UnansweredDialogs.h"
 #include "shell/ExceptionForm.h"
 
+#include <QEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -59,12 +62,64 @@ void TVantoraApplication::TerminateSignalReceived()
     bool hangUp = false;
     for (ssize_t n; (n = ::read(g_terminatePipe[0], bytes, sizeof bytes)) > 0;)
         hangUp = hangUp || std::find(bytes, bytes + n, 2) != bytes + n;
-    if (hangUp)
+    EndRequested(hangUp ? erHangUp : erTerminate);
+}
+
+void TVantoraApplication::EndRequested(TEndRequest request)
+{
+    if (m_mainLoopRuns) {
+        CarryOut(request);
+        return;
+    }
+    // Before the main loop nothing else would end the dialog that waits for
+    // an answer, nor those after it: they go unanswered, and what they ask
+    // about stays for the next start.
+    const bool first = m_held == erNone;
+    m_held = std::max(m_held, request);
+    if (first)
+        CloseDialogsUnanswered();
+}
+
+void TVantoraApplication::CarryOut(TEndRequest request)
+{
+    switch (request) {
+    case erNone:
+        break;
+    case erTerminate:
+        OnTerminateRequest ? OnTerminateRequest() : quit();
+        break;
+    case erQuit:
+        // As the session manager ends the program: the toolkit closes the
+        // windows (with their questions) and ends the loop.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Quit));
+        break;
+    case erHangUp:
         OnHangUp ? OnHangUp() : quit();
-    else if (OnTerminateRequest)
-        OnTerminateRequest();
-    else
-        quit();
+        break;
+    }
+}
+
+int TVantoraApplication::RunMainLoop()
+{
+    StopClosingDialogs();
+    m_mainLoopRuns = true;
+    if (const TEndRequest held = std::exchange(m_held, erNone); held != erNone)
+        QMetaObject::invokeMethod(this, [this, held] { CarryOut(held); }, Qt::QueuedConnection);
+    const int result = exec();
+    m_mainLoopRuns = false;
+    return result;
+}
+
+bool TVantoraApplication::event(QEvent *event)
+{
+    // The session manager ends the program with this event; before the main
+    // loop its ending of the loops would be lost.
+    if (event->type() == QEvent::Quit && !m_mainLoopRuns) {
+        event->accept();
+        EndRequested(erQuit);
+        return true;
+    }
+    return QApplication::event(event);
 }
 
 void TVantoraApplication::CommitData(QSessionManager &manager)

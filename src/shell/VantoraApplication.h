@@ -8,6 +8,13 @@
 // stays when the user keeps a document open. SIGHUP (the terminal or the
 // remote session is gone) ends it without a question, which nobody might be
 // there to answer.
+//
+// Every request to end the program arrives here, whatever is on screen. Before
+// the main loop runs (the questions of the start: a crash report, kept texts,
+// unfinished saves, any other) a request is held: the dialog on screen is
+// closed unanswered, and so is every later one, so that what they ask about
+// stays for the next start; the request is carried out as soon as the main
+// loop runs.
 
 #include <QApplication>
 
@@ -23,6 +30,10 @@ public:
     ~TVantoraApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Runs the main loop; a request to end the program that came before is
+    // carried out first. Returns the loop's exit code.
+    int RunMainLoop();
+
     // SIGTERM arrived (called on the user-interface thread).
     std::function<void()> OnTerminateRequest;
     // SIGHUP arrived (called on the user-interface thread); without a
@@ -31,9 +42,21 @@ public:
     // The session ends: returns whether the program may end.
     std::function<bool()> OnQueryEndSession;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // The ways the program is told to end, weakest first: a hang-up wins over
+    // the others (nobody may be there to answer).
+    enum TEndRequest { erNone, erTerminate, erQuit, erHangUp };
+
     void TerminateSignalReceived();
     void CommitData(QSessionManager &manager);
+    // The one place where a request to end the program is decided.
+    void EndRequested(TEndRequest request);
+    void CarryOut(TEndRequest request);
 
     QSocketNotifier *m_terminateNotifier = nullptr;
+    bool m_mainLoopRuns = false;
+    TEndRequest m_held = erNone;
 };

@@ -247,6 +247,84 @@ TEST_F(KeptTextTest, AChangeSinceTheTextWasKeptIsSaidAndAskedAboutBeforeItIsWrit
     }
 }
 
+// Another program changes the file while the offer is on screen: the answer
+// Yes takes the file as it is then, so the save asks before it writes over
+// that change, and a file removed meanwhile leaves the text in a new document.
+TEST_F(KeptTextTest, AChangeWhileTheOfferShowsIsAskedAboutBeforeItIsWrittenOver)
+{
+    enum TChange { Rewritten, SameStampOtherBytes, Removed };
+    const QByteArray original = "<?php echo 'original';\n";
+    const QByteArray theirs = "<?php echo 'theirs!!';\n"; // the same size as the original
+    ASSERT_EQ(theirs.size(), original.size());
+    for (const TChange change : {Rewritten, SameStampOtherBytes, Removed}) {
+        SCOPED_TRACE(int(change));
+        Messages.clear();
+        Answers.clear();
+        CreateForm();
+        const QString path = WriteFile(QStringLiteral("page.php"), original);
+        TEditorForm *form = Form->LoadFile(path);
+        ASSERT_NE(form, nullptr);
+        Type(form, QStringLiteral("mine "));
+        ASSERT_EQ(HangUp(), 1);
+
+        // The other program writes while the question waits for the user.
+        TMessagePresenter scripted;
+        scripted = SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &caption) {
+            if (text.contains(QStringLiteral("Its unsaved text was kept"))) {
+                struct stat before {
+                };
+                EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+                QFile file(path);
+                switch (change) {
+                case Rewritten:
+                    WriteFile(QStringLiteral("page.php"), theirs);
+                    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+                    break;
+                case SameStampOtherBytes: {
+                    WriteFile(QStringLiteral("page.php"), theirs); // in place: the same inode
+                    const timespec times[2] = {before.st_atim, before.st_mtim};
+                    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+                    break;
+                }
+                case Removed:
+                    EXPECT_TRUE(QFile::remove(path));
+                    break;
+                }
+            }
+            return scripted(kind, text, caption);
+        });
+        Answers.push_back(mrYes);
+        OfferKeptTexts(*Form);
+        SetMessagePresenter(scripted);
+        const QStringList offers = QuestionsAsked().filter(QStringLiteral("Its unsaved text was kept"));
+        ASSERT_EQ(offers.size(), 1);
+        EXPECT_FALSE(offers[0].contains(QStringLiteral("changed by another program"))) << "no change yet when asked";
+        EXPECT_TRUE(MessagesOf(TMessageKind::mkWarning).isEmpty()) << MessagesOf(TMessageKind::mkWarning).join(u'\n').toStdString();
+        EXPECT_TRUE(FindKeptTexts().empty());
+        ASSERT_EQ(Form->DocumentWindows().size(), 1);
+        form = Form->DocumentWindows()[0];
+        EXPECT_TRUE(form->Editor->Text().startsWith(QStringLiteral("mine <?php echo 'original';")));
+        if (change == Removed) {
+            EXPECT_TRUE(form->IsNewDocument());
+            DestroyForm();
+            continue;
+        }
+        // The return to the program does not offer to reload over the text.
+        const size_t shown = Messages.size();
+        Form->ApplicationActivate();
+        EXPECT_EQ(Messages.size(), shown);
+
+        Answers.push_back(mrNo);
+        EXPECT_FALSE(form->DoSaveFile());
+        EXPECT_TRUE(QuestionsAsked().contains(OverwriteChangedQuestion(path)));
+        EXPECT_EQ(ReadFile(path), theirs) << "No keeps the other program's change";
+        Answers.push_back(mrYes);
+        EXPECT_TRUE(form->DoSaveFile());
+        EXPECT_EQ(ReadFile(path), "mine " + original);
+        DestroyForm();
+    }
+}
+
 // Two kept texts of one file (two hang-ups, the first offer answered No):
 // both come back, each in a window of its own, and a kept text goes only
 // once its text is in a window. A window whose text has unsaved changes of

@@ -1,6 +1,7 @@
 // The real program on an X server of its own when its terminal or its display
 // goes away: the unsaved text is kept aside (private to the user) without a
-// question, and the next start offers it back. And what the command line
+// question, and the next start offers it back, also after the program was
+// told to end while a question of its start showed. And what the command line
 // names: a file that looks like a toolkit option is opened as a file, and a
 // name that cannot be opened is said.
 
@@ -237,6 +238,36 @@ protected:
         EXPECT_EQ(saved.readAll(), "x" + kText);
     }
 
+    enum TEndWay { Terminate, HangUp, LostDisplay };
+
+    // The program shows a question of its start (a window besides the main
+    // one) and is told to end: it ends, and what the question was about stays.
+    void EndWhileAsked(TEndWay way, const QString &expectedCaption)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start({}));
+        const QString question = NewWindow({m_main});
+        ASSERT_FALSE(question.isEmpty()) << "nothing was offered";
+        const QByteArray caption = RunTool(m_xdotool, {QStringLiteral("getwindowname"), question}, Environment());
+        EXPECT_TRUE(QString::fromUtf8(caption).trimmed().endsWith(expectedCaption)) << caption.toStdString();
+        switch (way) {
+        case Terminate:
+            ::kill(pid_t(m_program->processId()), SIGTERM);
+            break;
+        case HangUp:
+            ::kill(pid_t(m_program->processId()), SIGHUP);
+            break;
+        case LostDisplay:
+            StopServer();
+            break;
+        }
+        ASSERT_TRUE(WaitForEnd()) << "the program did not end";
+        if (way == LostDisplay) {
+            ASSERT_NO_FATAL_FAILURE(StartServer());
+        }
+    }
+
+    QString CrashLog() const { return m_home.filePath(QStringLiteral("config/Tallowmere/Vantora/crash.log")); }
+
     QTemporaryDir m_home;
     QString m_xvfb, m_xdotool, m_display, m_main;
     std::unique_ptr<QProcess> m_server, m_program;
@@ -263,6 +294,61 @@ TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
     StopServer();
     ASSERT_TRUE(WaitForEnd());
     ASSERT_NO_FATAL_FAILURE(StartServer());
+    ExpectKeptAndOffered(file);
+}
+
+// Told to end while it offers a kept text back, the program ends; the text
+// stays kept, and the next start offers it again.
+TEST_F(LostSessionTest, AnEndWhileAKeptTextIsOfferedKeepsItForTheNextStart)
+{
+    const QString file = StartWithChange();
+    ASSERT_FALSE(HasFailure());
+    ::kill(pid_t(m_program->processId()), SIGHUP);
+    ASSERT_TRUE(WaitForEnd());
+    const QStringList kept = Kept();
+    ASSERT_EQ(kept.size(), 1);
+    for (const TEndWay way : {Terminate, HangUp, LostDisplay}) {
+        SCOPED_TRACE(int(way));
+        ASSERT_NO_FATAL_FAILURE(EndWhileAsked(way, QStringLiteral("Vantora")));
+        EXPECT_EQ(Kept(), kept);
+    }
+    ExpectKeptAndOffered(file);
+}
+
+// Told to end while the crash report of an earlier run shows, the program
+// ends; the next start shows the report again, and then offers the text kept
+// before.
+TEST_F(LostSessionTest, AnEndWhileTheCrashReportShowsKeepsItForTheNextStart)
+{
+    const QString file = StartWithChange();
+    ASSERT_FALSE(HasFailure());
+    ::kill(pid_t(m_program->processId()), SIGHUP);
+    ASSERT_TRUE(WaitForEnd());
+    const QStringList kept = Kept();
+    ASSERT_EQ(kept.size(), 1);
+    const QByteArray log = "Signal: 11 (SIGSEGV)\nthe log of an earlier run\n";
+    {
+        QFile crash(CrashLog());
+        ASSERT_TRUE(crash.open(QIODevice::WriteOnly));
+        crash.write(log);
+    }
+    for (const TEndWay way : {Terminate, HangUp, LostDisplay}) {
+        SCOPED_TRACE(int(way));
+        ASSERT_NO_FATAL_FAILURE(EndWhileAsked(way, QStringLiteral("application error")));
+        EXPECT_TRUE(QFile::exists(CrashLog()));
+        EXPECT_EQ(Kept(), kept);
+    }
+    // Seen and closed, the report goes.
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    const QString report = NewWindow({m_main});
+    ASSERT_FALSE(report.isEmpty()) << "the report did not come again";
+    Key(report, QStringLiteral("Return"));
+    const QDeadlineTimer deadline(kWindowPatienceMs);
+    while (QFile::exists(CrashLog()) && !deadline.hasExpired())
+        QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(CrashLog()));
+    m_program->kill();
+    m_program->waitForFinished(10000);
     ExpectKeptAndOffered(file);
 }
 
