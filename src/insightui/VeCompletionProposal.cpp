@@ -164,6 +164,14 @@ void TVeCompletionProposal::EditorKeyPress(QObject *, QChar &key)
     }
 }
 
+bool TVeCompletionProposal::CompleteBeforeTyping(QChar key)
+{
+    if (!m_form->isVisible() || m_form->DisplayKind() != ctCode || key.unicode() < 32 || !IsWordBreakChar(key))
+        return false;
+    m_form->KeyPress(key);
+    return true;
+}
+
 void TVeCompletionProposal::HookedEditorCommand(TVeEditCore *, bool afterProcessing, bool &, TVeEditorCommand &command,
                                                 QChar &aChar, const TVeCommandData &, void *)
 {

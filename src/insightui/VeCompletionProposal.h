@@ -99,6 +99,10 @@ public:
     void ExecuteEx(const QString &s, int x, int y, TVeCompletionType kind);
     void DoExecute();
     void CancelCompletion();
+    // With the list open, a character that ends the word completes it before
+    // it is typed: this does that at once for a handler that runs before the
+    // list hears of the key (the editor's own key handler). True when it did.
+    bool CompleteBeforeTyping(QChar key);
     bool IsWordBreakChar(QChar c) const;
     bool Visible() const;
 
