@@ -127,6 +127,8 @@ private:
     // The character of the key event that opened or completed the popup is
     // not typed; any later key event clears this.
     bool m_swallowChar = false;
+    // The key press CompleteBeforeTyping answered: the list has had it.
+    bool m_completedBeforeTyping = false;
     int m_completionStart = 1;
     bool m_adjustCompletionStart = false;
     bool m_canExecute = false;
