@@ -638,13 +638,19 @@ TEST_F(Typing, RealLinesSaveAsTyped)
             qsizetype blanks = 0;
             while (blanks < line.size() && line[blanks] == u' ')
                 ++blanks;
-            form->Editor->SetText(before + line.left(blanks));
+            // Every other line of markup is typed before a word there is
+            // already: the end tags go between the two.
+            const QString word = IsMarkup(kind) && typed % 2 == 1 ? QStringLiteral("end.") : QString();
+            form->Editor->SetText(before + line.left(blanks) + word);
             form->FormActivate(); // the window typed into is the active one
             MoveToEnd(form);
+            const TBufferCoord end = form->Editor->CaretXY();
+            form->Editor->SetCaretXY(BufferCoord(end.Char - int(word.size()), end.Line));
             TypeStepping(form, line.mid(blanks));
             QByteArray saved;
             ASSERT_TRUE(form->SaveToBytes(saved));
-            EXPECT_EQ(saved, Saved(before + *want)) << set.Name << ": " << line.toStdString();
+            EXPECT_EQ(saved, Saved(before + *want + word)) << set.Name << ": " << line.toStdString() << " before "
+                                                          << word.toStdString();
             ++typed;
             if (*want != line)
                 ++tagsClosed[kind];
