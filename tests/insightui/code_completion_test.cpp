@@ -630,7 +630,11 @@ TEST_F(StartedCodeInsightTest, TagsTypedWhileTheProgramStartsAreClosed)
 {
     Start(kData);
     // The libraries are not read yet: the tags are looked up all the same.
-    TCustomVeEdit *edit = Edit(QStringLiteral("a.html"), QStringLiteral("|\n"));
+    // (No popup is asked for: the window need not wait to be active.)
+    WriteFile(QStringLiteral("a.html"), "\n");
+    TEditorForm *form = Open(QStringLiteral("a.html"));
+    form->FormActivate();
+    TCustomVeEdit *edit = form->Editor;
     ASSERT_FALSE(module->HtmlInsight);
     QTest::keyClicks(edit, QStringLiteral("<div>"));
     EXPECT_EQ(Line(edit, 1), QStringLiteral("<div></div>"));
