@@ -1,5 +1,8 @@
 // The completion list with the PHP library: opening it the first time (reading
 // php.xml, building the entries, filtering them) and filtering per keystroke.
+// Closing a tag on ">": reading the tag file alone (what the first ">" typed
+// before the libraries are in waits for) and finding the open tag before the
+// caret when the nearest "<" is far back.
 // The library is the checked-in data/php.xml, found above the program's folder
 // or named by VANTORA_DATA.
 
@@ -100,5 +103,42 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     state.counters["entries"] = double(php.InsertTexts().size());
 }
 BENCHMARK(BM_FilterPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+void BM_TagFileAlone(benchmark::State &state)
+{
+    app();
+    QString file = PhpLibrary();
+    if (file.isEmpty()) {
+        state.SkipWithError("data/html.xml not found");
+        return;
+    }
+    file.replace(QStringLiteral("php.xml"), QStringLiteral("html.xml"));
+    for (auto _ : state) {
+        TCodeInsightForHtml html(file, QString());
+        benchmark::DoNotOptimize(html.GetNodeFromObjectTree(QStringLiteral("br")));
+    }
+}
+BENCHMARK(BM_TagFileAlone)->Unit(benchmark::kMillisecond);
+
+// ">" typed at the end of a script of 199 lines, each 100 characters holding
+// a ">" of a comparison, below its "<script>": the scan goes back to that
+// "<", the nearest, and reads the tag forward to find it ended.
+void BM_OpenTagFarBack(benchmark::State &state)
+{
+    app();
+    TCustomVeEdit edit;
+    QString text = QStringLiteral("<script>\n");
+    for (int i = 0; i < 199; ++i)
+        text += QString(49, u'x') + u'>' + QString(50, u'y') + u'\n';
+    edit.SetText(text);
+    edit.SetCaretXY(TBufferCoord{101, 200});
+    for (auto _ : state) {
+        int line = 0, column = 0;
+        QString name;
+        if (ExtractTagName(edit, line, column, name))
+            state.SkipWithError("an open tag was found");
+    }
+}
+BENCHMARK(BM_OpenTagFarBack)->Unit(benchmark::kMicrosecond);
 
 } // namespace

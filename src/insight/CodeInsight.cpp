@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -64,14 +65,132 @@ bool IsTagBreak(QChar c)
     return IsBlank(c) || c == u'!' || c == u'%' || c == u'/' || c == u'?';
 }
 
-// The run after "<" at index i up to a character below 33, a ">" or the end.
-QString TagNameAt(const QString &text, qsizetype i)
+// Where a tag's name ends: a blank, the tag's end, the "/" of an empty
+// element, a quote, an "=" or another "<".
+bool EndsTagName(QChar c)
 {
-    qsizetype end = i + 1;
-    while (end < text.size() && text[end].unicode() >= 33 && text[end] != u'>')
-        ++end;
-    return text.mid(i + 1, end - i - 1);
+    return IsBlank(c) || c == u'>' || c == u'/' || c == u'"' || c == u'\'' || c == u'=' || c == u'<';
 }
+
+// The name after the "<" at index i: the run up to the first character that
+// ends a name, the line's end, or `limit` (the caret on its line: what stands
+// after the caret is not part of the tag being typed).
+qsizetype TagNameEnd(const QString &text, qsizetype i, qsizetype limit)
+{
+    limit = std::min(limit, text.size());
+    qsizetype end = i + 1;
+    while (end < limit && !EndsTagName(text[end]))
+        ++end;
+    return end;
+}
+
+QString TagNameAt(const QString &text, qsizetype i, qsizetype limit)
+{
+    return text.mid(i + 1, TagNameEnd(text, i, limit) - i - 1);
+}
+
+// The caret's index on the scanned line, or past its end on a line above.
+qsizetype CaretLimit(const TVeEditCore &editor, int line)
+{
+    const TBufferCoord caret = editor.CaretXY();
+    return line == caret.Line - 1 ? qsizetype(caret.Char - 1) : std::numeric_limits<qsizetype>::max();
+}
+
+// Reads a tag forward from a place after its "<" to the caret, over the
+// lines between, the way the markup reads: quoted values are skipped whole,
+// as are "<?...?>" runs of embedded code.
+class TForwardTagRead
+{
+public:
+    enum TResult {
+        Open,      // the caret stands in the tag, outside quotes
+        InValue,   // in a quoted value or embedded code
+        Closed,    // a ">" ended the tag before the caret
+        Malformed  // no tag: the "<" stands in something else's quotes
+    };
+
+    TForwardTagRead(const TVeEditCore &editor, int line, qsizetype index)
+        : m_editor(editor), m_caret(editor.CaretXY()), m_line(line), m_index(index)
+    {
+        m_text = LineAt(m_line);
+    }
+
+    // The tag's remainder after its name.
+    TResult ReadAttributes()
+    {
+        QChar c;
+        if (!Peek(c))
+            return Open;
+        if (c == u'"' || c == u'\'' || c == u'=' || c == u'<')
+            return Malformed;
+        while (Next(c)) {
+            if (c == u'>')
+                return Closed;
+            if (c == u'"' || c == u'\'') {
+                if (!SkipPast(QString(c)))
+                    return InValue;
+            } else if (c == u'<') {
+                QChar d;
+                if (!Peek(d) || d != u'?')
+                    return Closed; // a new tag begins: this one was never ended
+                if (!SkipPast(QStringLiteral("?>")))
+                    return InValue;
+            }
+        }
+        return Open;
+    }
+
+    // Past the end marker; false when the caret comes first.
+    bool SkipPast(const QString &marker)
+    {
+        qsizetype matched = 0;
+        QChar c;
+        while (Next(c)) {
+            matched = c == marker[matched] ? matched + 1 : (c == marker[0] ? 1 : 0);
+            if (matched == marker.size())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool AtCaret() const { return m_line > m_caret.Line - 1 || (m_line == m_caret.Line - 1 && m_index >= m_caret.Char - 1); }
+
+    // The next character before the caret (a line's end reads as a blank).
+    bool Next(QChar &c)
+    {
+        if (!Peek(c))
+            return false;
+        if (m_index < m_text.size()) {
+            ++m_index;
+        } else {
+            ++m_line;
+            m_index = 0;
+            m_text = LineAt(m_line);
+        }
+        return true;
+    }
+
+    bool Peek(QChar &c) const
+    {
+        if (AtCaret())
+            return false;
+        c = m_index < m_text.size() ? m_text[m_index] : QChar(u'\n');
+        return true;
+    }
+
+    QString LineAt(int line) const
+    {
+        const TVeEditStringList *lines = m_editor.Lines();
+        return line >= 0 && line < lines->Count() ? lines->Get(line) : QString();
+    }
+
+    const TVeEditCore &m_editor;
+    const TBufferCoord m_caret;
+    int m_line;
+    qsizetype m_index;
+    QString m_text;
+};
 
 struct TLetterStart
 {
@@ -314,7 +433,7 @@ void TCodeInsightForHtml::Execute(TVeCompletionType, TCompletionTarget &sender, 
                 if (i + 1 >= text.size() || IsTagBreak(text[i + 1]))
                     mode = mNone;
                 else
-                    tagName = TagNameAt(text, i);
+                    tagName = TagNameAt(text, i, CaretLimit(*sender.Editor(), scan.Line()));
                 break;
             } else if (c == u'>') {
                 mode = mTags;
@@ -456,23 +575,38 @@ void TCodeInsightForCss::Execute(TVeCompletionType, TCompletionTarget &sender, Q
 
 // ---------------------------------------------------------------- tag and selector scans
 
-bool ExtractTagName(const TVeEditCore &editor, int &line, int &column, QString &tagName)
+bool ExtractTagName(const TVeEditCore &editor, int &line, int &column, QString &tagName, bool *inValue)
 {
     TBackwardScan scan(editor);
     QChar c;
     while (scan.Prev(c)) {
-        if (c == u'>')
+        if (c != u'<')
+            continue;
+        const QString &text = scan.Text();
+        const qsizetype i = scan.Index();
+        if (i + 1 < text.size() && text[i + 1] == u'?') {
+            // Embedded code ended before the caret is no part of the markup
+            // around it (a value written by PHP, a PHP block between tags).
+            TForwardTagRead read(editor, scan.Line(), i + 2);
+            if (read.SkipPast(QStringLiteral("?>")))
+                continue;
             return false;
-        if (c == u'<') {
-            const QString &text = scan.Text();
-            const qsizetype i = scan.Index();
-            if (i + 1 >= text.size() || IsTagBreak(text[i + 1]))
-                return false;
-            tagName = TagNameAt(text, i);
-            line = scan.Line();
-            column = int(i + 1);
-            return true;
         }
+        const qsizetype nameEnd = TagNameEnd(text, i, CaretLimit(editor, scan.Line()));
+        // No name before the caret ("<" typed last), or none at all.
+        if (nameEnd == i + 1 || IsTagBreak(text[i + 1]))
+            return false;
+        const TForwardTagRead::TResult result = TForwardTagRead(editor, scan.Line(), nameEnd).ReadAttributes();
+        if (result == TForwardTagRead::Malformed)
+            continue; // a "<" inside a quoted value: the tag is further back
+        if (result == TForwardTagRead::Closed)
+            return false;
+        tagName = text.mid(i + 1, nameEnd - i - 1);
+        line = scan.Line();
+        column = int(i + 1);
+        if (inValue)
+            *inValue = result == TForwardTagRead::InValue;
+        return true;
     }
     return false;
 }

@@ -107,10 +107,15 @@ private:
 // 0 for letters without tags.
 int HtmlTagStartPosition(QChar letter);
 
-// The open tag before the caret: true when the nearest "<" or ">" before it is
-// a "<" followed by none of blank, "!", "%", "/", "?". line is 0-based,
-// column 1-based (the "<").
-bool ExtractTagName(const TVeEditCore &editor, int &line, int &column, QString &tagName);
+// The open tag the caret stands in: true when the nearest "<" before it is
+// followed by none of blank, "!", "%", "/", "?" and no ">" has ended that tag
+// before the caret. The tag is read forward as markup: a ">" or "<" inside a
+// quoted value ends or begins nothing, and "<?...?>" runs of embedded code
+// are passed over. The name ends at a blank, ">", "/", a quote, "=" or the
+// caret. line is 0-based, column 1-based (the "<"); inValue, when given,
+// tells whether the caret stands inside a quoted value (or embedded code) of
+// the tag.
+bool ExtractTagName(const TVeEditCore &editor, int &line, int &column, QString &tagName, bool *inValue = nullptr);
 // Whether the caret stands where a CSS property is written: inside "{...}" or
 // inside a quoted attribute value.
 bool ExtractSelectorName(const TVeEditCore &editor, int &line, int &column);

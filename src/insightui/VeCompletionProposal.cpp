@@ -122,6 +122,7 @@ bool TVeCompletionProposal::IsWordBreakChar(QChar c) const
 void TVeCompletionProposal::EditorKeyDown(QObject *, TVirtualKey &key, TShiftState shift)
 {
     m_swallowChar = false;
+    m_completedBeforeTyping = false;
     if (!m_editor)
         return;
     if (key == ShortCutKey && (shift & ssModifiers) == ShortCutShift) {
@@ -152,6 +153,10 @@ void TVeCompletionProposal::EditorKeyPress(QObject *, QChar &key)
         key = QChar(0);
         return;
     }
+    if (m_completedBeforeTyping) {
+        m_completedBeforeTyping = false;
+        return;
+    }
     if (m_form->isVisible() && m_form->DisplayKind() == ctCode) {
         m_form->KeyPress(key);
         return;
@@ -162,6 +167,15 @@ void TVeCompletionProposal::EditorKeyPress(QObject *, QChar &key)
         else
             m_timer.stop();
     }
+}
+
+bool TVeCompletionProposal::CompleteBeforeTyping(QChar key)
+{
+    if (!m_form->isVisible() || m_form->DisplayKind() != ctCode || key.unicode() < 32 || !IsWordBreakChar(key))
+        return false;
+    m_form->KeyPress(key);
+    m_completedBeforeTyping = true;
+    return true;
 }
 
 void TVeCompletionProposal::HookedEditorCommand(TVeEditCore *, bool afterProcessing, bool &, TVeEditorCommand &command,

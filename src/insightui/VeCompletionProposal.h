@@ -99,6 +99,10 @@ public:
     void ExecuteEx(const QString &s, int x, int y, TVeCompletionType kind);
     void DoExecute();
     void CancelCompletion();
+    // With the list open, a character that ends the word completes it before
+    // it is typed: this does that at once for a handler that runs before the
+    // list hears of the key (the editor's own key handler). True when it did.
+    bool CompleteBeforeTyping(QChar key);
     bool IsWordBreakChar(QChar c) const;
     bool Visible() const;
 
@@ -123,6 +127,8 @@ private:
     // The character of the key event that opened or completed the popup is
     // not typed; any later key event clears this.
     bool m_swallowChar = false;
+    // The key press CompleteBeforeTyping answered: the list has had it.
+    bool m_completedBeforeTyping = false;
     int m_completionStart = 1;
     bool m_adjustCompletionStart = false;
     bool m_canExecute = false;

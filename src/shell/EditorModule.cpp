@@ -254,26 +254,42 @@ TLanguageKind TEditorModule::Classify(const TVeCustomHighlighter *highlighter)
     return lkOther;
 }
 
-// A page coloured by the HTML highlighter alone holds style sheets too: the
-// caret is in one when the last "<style ...>" before it is not yet closed.
-bool TEditorModule::InsideStyleElement() const
+// A page coloured by the HTML highlighter alone holds style sheets and scripts
+// too: the caret is in one when the last "<style ...>" (or "<script ...>")
+// before it is not yet closed.
+bool TEditorModule::InsideElement(QStringView name) const
 {
     const TBufferCoord caret = m_editor->CaretXY();
     const TVeEditStringList &lines = *m_editor->Lines();
-    constexpr int kLinesBack = 5000; // a style element longer than this is not looked for
+    constexpr int kLinesBack = 5000; // an element longer than this is not looked for
+    const QString open = u'<' + name.toString();
+    const QString close = QStringLiteral("</") + name.toString();
+    // "<name" followed by a blank, ">", "/" or the line's end: not "<styles".
+    const auto find = [](const QString &text, const QString &what) {
+        for (qsizetype from = text.size(); from > 0;) {
+            const qsizetype at = text.lastIndexOf(what, from - 1, Qt::CaseInsensitive);
+            if (at < 0)
+                return at;
+            const qsizetype after = at + what.size();
+            if (after >= text.size() || text[after].unicode() <= 32 || text[after] == u'>' || text[after] == u'/')
+                return at;
+            from = at;
+        }
+        return qsizetype(-1);
+    };
     const int last = std::min(caret.Line, lines.GetCount());
     for (int line = last; line >= 1 && line > last - kLinesBack; --line) {
         QString text = lines.Get(line - 1);
         if (line == caret.Line)
             text.truncate(std::max(0, caret.Char - 1));
-        const qsizetype close = text.lastIndexOf(QStringLiteral("</style"), -1, Qt::CaseInsensitive);
-        const qsizetype open = text.lastIndexOf(QStringLiteral("<style"), -1, Qt::CaseInsensitive);
-        if (close < 0 && open < 0)
+        const qsizetype closeAt = find(text, close);
+        const qsizetype openAt = find(text, open);
+        if (closeAt < 0 && openAt < 0)
             continue;
-        if (close > open)
+        if (closeAt > openAt)
             return false;
-        // The opening tag must be complete before the caret.
-        return text.indexOf(u'>', open) >= 0 || line < caret.Line;
+        // The start tag must be complete before the caret.
+        return text.indexOf(u'>', openAt) >= 0 || line < caret.Line;
     }
     return false;
 }
@@ -285,11 +301,28 @@ TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
     auto *multi = dynamic_cast<TVeMultiSyn *>(m_editor->Highlighter());
     if (!multi) {
         const TLanguageKind kind = Classify(m_editor->Highlighter());
-        return kind == lkHtml && InsideStyleElement() ? lkCss : kind;
+        if (kind != lkHtml)
+            return kind;
+        if (InsideElement(u"style"))
+            return lkCss;
+        if (InsideElement(u"script"))
+            return lkOther;
+        return kind;
     }
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;
-    m_editor->GetHighlighterAttriAtRowCol(m_editor->CaretXY(), token, attribute);
+    const TBufferCoord caret = m_editor->CaretXY();
+    const int length = caret.Line >= 1 && caret.Line <= m_editor->Lines()->GetCount()
+                           ? int(m_editor->Lines()->Get(caret.Line - 1).size())
+                           : 0;
+    if (caret.Char > length && length > 0) {
+        // No token stands at a caret past the line's end: the language is
+        // the one the line's last token leaves in charge.
+        if (m_editor->GetHighlighterAttriAtRowCol(TBufferCoord{length, caret.Line}, token, attribute))
+            multi->Next();
+    } else {
+        m_editor->GetHighlighterAttriAtRowCol(caret, token, attribute);
+    }
     const TScheme *scheme = multi->Schemes()->Items(multi->CurrentScheme());
     return Classify(scheme ? scheme->Highlighter() : multi->DefaultHighlighter());
 }

@@ -97,9 +97,10 @@ public:
     // The editor the shared components serve (the active document's), or null.
     TCustomVeEdit *Editor() const;
     void SetEditor(TCustomVeEdit *editor);
+    // The language of the text before the caret: a style element of an HTML
+    // page is CSS, a script element JavaScript (lkOther); at a line's end,
+    // the language the line ends in.
     TLanguageKind GetSyntaxSchemeAtCaretXY() const;
-    // Whether the caret stands inside a <style> element of a plain HTML page.
-    bool InsideStyleElement() const;
 
     // Section "AutoCorrection" and the per-user "autocorrect.dat".
     void LoadAutoCorrection();
@@ -128,7 +129,10 @@ public:
                                    bool &canExecute);
     void CompletionProposalCodeCompletion(QString &value);
     void CompletionProposalAfterCodeCompletion(const QString &value);
-    // ">" after an open tag closes it (" />" for an HTML element without end tag).
+    // ">" typed in an open tag of HTML or XML, outside its quoted values,
+    // puts the tag's end tag after the caret (" />" ends an HTML element
+    // without end tag instead); the name is what stands between "<" and the
+    // caret.
     void DoEditorKeyPress(QChar &key);
     void DoEditorKeyUp(int virtualKey);
     void DoEditorMouseUp();
@@ -184,6 +188,14 @@ private:
     bool m_librariesAsked = false;
     bool m_startSettled = false; // a second after StartCodeInsight
     bool m_librariesChecked = false; // and what they would report reported
+    // The HTML tags ">" looks up: the provider once the libraries are in,
+    // before that the tag file read at once on its own (m_earlyTags).
+    const TCodeInsightForHtml *TagsForClosing();
+    std::unique_ptr<TCodeInsightForHtml> m_earlyTags;
+    // Whether the caret stands inside the named element of a page coloured
+    // by the HTML highlighter alone (its start tag complete, its end tag not
+    // yet met).
+    bool InsideElement(QStringView name) const;
     void HookEditor(TCustomVeEdit *oldEditor, TCustomVeEdit *newEditor);
 };
 

@@ -185,6 +185,7 @@ void TEditorModule::TakeCodeLibraries(const std::shared_ptr<TCodeLibraries> &lib
     PhpInsight = std::move(libraries->Php);
     PhpInsight->Options = CurrentOptions;
     HtmlInsight = std::move(libraries->Html);
+    m_earlyTags.reset();
     CssInsight = std::move(libraries->Css);
     if (m_librariesChecked)
         return; // reported by the check at the start
@@ -369,29 +370,44 @@ void TEditorModule::CompletionProposalAfterCodeCompletion(const QString &value)
     }
 }
 
+const TCodeInsightForHtml *TEditorModule::TagsForClosing()
+{
+    if (CodeLibrariesRead() && HtmlInsight)
+        return HtmlInsight.get();
+    if (!m_earlyTags && !m_libraryPath.isNull())
+        m_earlyTags = std::make_unique<TCodeInsightForHtml>(m_libraryPath + QStringLiteral("html.xml"), QString());
+    return m_earlyTags.get();
+}
+
 void TEditorModule::DoEditorKeyPress(QChar &key)
 {
     if (key != u'>' || !m_editor)
         return;
-    // A tag closed while the libraries are still being read stays open.
-    if (!CodeLibrariesRead() || !HtmlInsight)
-        return;
+    // A tag name the list was offering is put in first: the ">" closes the
+    // tag the list completed.
+    if (CompletionProposal)
+        CompletionProposal->CompleteBeforeTyping(key);
     const TLanguageKind language = GetSyntaxSchemeAtCaretXY();
     if (language != lkHtml && language != lkXml)
         return;
     const TBufferCoord caret = m_editor->CaretXY();
     const QString line = m_editor->LineText();
-    if (caret.Char <= 1 || caret.Char - 2 >= line.size())
+    if (caret.Char <= 1)
         return;
-    const QChar before = line[caret.Char - 2];
+    // Past the line's end stand blanks the editor has not stored (trimmed).
+    const QChar before = caret.Char - 2 < line.size() ? line[caret.Char - 2] : QChar(u' ');
     if (before == u'!' || before == u'%' || before == u'/' || before == u'?')
         return;
     int tagLine = 0, tagColumn = 0;
     QString tagName;
-    if (!ExtractTagName(*m_editor, tagLine, tagColumn, tagName))
+    bool inValue = false;
+    if (!ExtractTagName(*m_editor, tagLine, tagColumn, tagName, &inValue) || inValue)
         return;
     // Elements without end tag are an HTML matter; in XML every tag is closed.
-    const TLibraryNode *node = language == lkHtml ? HtmlInsight->GetNodeFromObjectTree(tagName) : nullptr;
+    const TCodeInsightForHtml *tags = language == lkHtml ? TagsForClosing() : nullptr;
+    if (language == lkHtml && !tags)
+        return;
+    const TLibraryNode *node = tags ? tags->GetNodeFromObjectTree(tagName) : nullptr;
     if (!node || node->Attribute(QStringLiteral("endtag")) == u"yes") {
         key = QChar(0);
         m_editor->SetSelTextExternal(QStringLiteral("></") + tagName + u'>');

@@ -223,27 +223,43 @@ TEST(TagScans, ExtractTagNameAndSelectorName)
         bool tag;
         const char *name;
         bool selector;
+        bool inValue = false;
+        int column = 1; // of the tag's "<"
     } cases[] = {
         {"<div|", true, "div", false},
         {"<a\n href=\"x\"|", true, "a", true},
-        {"<br/|", true, "br/", false},
+        {"<br/|", true, "br", false},
         {"</p|", false, "", false},
         {"<?php|", false, "", false},
         {"<p>x|", false, "", false},
         {"p {\n  |", false, "", true},
-        {"<p style=\"|", true, "p", true},
-        {"<p style= 'x|", true, "p", true},
+        {"<p style=\"|", true, "p", true, true},
+        {"<p style= 'x|", true, "p", true, true},
         {"a { x } |", false, "", false},
+        // The name ends at the caret: what follows it is other text.
+        {"<div><b|</div>", true, "b", false, false, 6},
+        {"hello <b|world", true, "b", false, false, 7},
+        // Quoted values: a ">" in one ends nothing, a "<" in one begins nothing.
+        {"<a href=\"x>y\" |", true, "a", false},
+        {"<a href=\"x>|\"", true, "a", false, true},
+        {"<a title='<b' |", true, "a", true},
+        {"<a href=\"x\">y|", false, "", false},
+        // Embedded code is passed over; inside it no tag is open.
+        {"<a href=\"<?php echo $u; ?>\"|", true, "a", false},
+        {"<?php echo 1; ?><b|", true, "b", false, false, 17},
+        {"<p><?php $a = 1|", false, "", false},
     };
     for (const Case &c : cases) {
         Target target(QString::fromUtf8(c.text));
         int line = -1, column = -1;
         QString name;
-        EXPECT_EQ(ExtractTagName(*target.Editor(), line, column, name), c.tag) << c.text;
+        bool inValue = !c.inValue;
+        EXPECT_EQ(ExtractTagName(*target.Editor(), line, column, name, &inValue), c.tag) << c.text;
         if (c.tag) {
-            EXPECT_EQ(name, QString::fromUtf8(c.name));
-            EXPECT_EQ(line, 0);
-            EXPECT_EQ(column, 1);
+            EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.text;
+            EXPECT_EQ(line, 0) << c.text;
+            EXPECT_EQ(column, c.column) << c.text;
+            EXPECT_EQ(inValue, c.inValue) << c.text;
         }
         EXPECT_EQ(ExtractSelectorName(*target.Editor(), line, column), c.selector) << c.text;
     }

@@ -208,6 +208,25 @@ TEST_F(CodeCompletionTest, GreaterThanClosesTags)
     }
 }
 
+// A tag name the list put in, in a pair of tags, is closed by ">" as if
+// typed: ">" completing the list, or typed after Enter completed it.
+TEST_F(CodeCompletionTest, CompletedTagNamesAreClosedLikeTypedOnes)
+{
+    for (const bool enter : {false, true}) {
+        TCustomVeEdit *edit = Edit(QStringLiteral("n.html"), QStringLiteral("<p>|</p>\n"));
+        QTest::keyClick(edit, Qt::Key_Less);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
+        QTest::keyClicks(edit, QStringLiteral("tabl"));
+        if (enter) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><table</p>"));
+        }
+        QTest::keyClick(edit, Qt::Key_Greater);
+        EXPECT_EQ(Line(edit, 1), QStringLiteral("<p><table></table></p>")) << enter;
+        EXPECT_EQ(edit->CaretXY().Char, 11) << enter;
+    }
+}
+
 TEST_F(CodeCompletionTest, CssPropertiesThenValues)
 {
     TCustomVeEdit *edit = Edit(QStringLiteral("m.css"), QStringLiteral("p {\n  |\n}\n"));
@@ -605,6 +624,26 @@ TEST_F(StartedCodeInsightTest, AnEditorOfTheStartGetsItsLibrariesOnRequestOrAfte
     QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return List()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     EXPECT_GT(List()->AssignedCount(), 10);
+}
+
+TEST_F(StartedCodeInsightTest, TagsTypedWhileTheProgramStartsAreClosed)
+{
+    Start(kData);
+    // The libraries are not read yet: the tags are looked up all the same.
+    // (No popup is asked for: the window need not wait to be active.)
+    WriteFile(QStringLiteral("a.html"), "\n");
+    TEditorForm *form = Open(QStringLiteral("a.html"));
+    form->FormActivate();
+    TCustomVeEdit *edit = form->Editor;
+    ASSERT_FALSE(module->HtmlInsight);
+    QTest::keyClicks(edit, QStringLiteral("<div>"));
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<div></div>"));
+    QTest::keyClicks(edit, QStringLiteral("<br>"));
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<div><br /></div>"));
+    // Once the libraries are in, they answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->HtmlInsight != nullptr; }, kPatienceMs));
+    QTest::keyClicks(edit, QStringLiteral("<hr>"));
+    EXPECT_EQ(Line(edit, 1), QStringLiteral("<div><br /><hr /></div>"));
 }
 
 TEST_F(StartedCodeInsightTest, ABrokenLibraryOfAnEditorOfTheStartIsReportedWithoutARequest)

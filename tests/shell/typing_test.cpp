@@ -6,15 +6,20 @@
 #include "common/DocumentFixture.h"
 #include "common/TestPaths.h"
 
+#include "platform/Paths.h"
+
 #include "highlight/VeHighlighterAttributes.h"
+#include "insight/CodeInsight.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace typing_test {
 
@@ -50,6 +55,21 @@ QByteArray Saved(const QString &text)
 class Typing : public DocumentFixture
 {
 protected:
+    // Code insight as the program starts it, libraries and all: ">" closes
+    // tags in every document typed into.
+    void SetUp() override
+    {
+        m_oldDataPath = Paths.DataPath;
+        Paths.DataPath = SourcePath(QStringLiteral("data/"));
+        DocumentFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        DocumentFixture::TearDown();
+        Paths.DataPath = m_oldDataPath;
+    }
+
     // A document on a file holding `before`, under the options, the caret at
     // the text's end.
     TEditorForm *Prepare(const QString &name, const QByteArray &before, const OptionSet &set)
@@ -69,6 +89,8 @@ protected:
             options |= eoAutoIndent;
         form->Editor->SetOptions(options);
         form->Editor->SetTabWidth(4);
+        // The window served, as when the user clicks it.
+        form->FormActivate();
         MoveToEnd(form);
         return form;
     }
@@ -81,6 +103,33 @@ protected:
 
     // Each character one key press; "\b" is Backspace, "\r" Enter.
     static void Type(TEditorForm *form, const QString &keys) { QTest::keyClicks(form->Editor, keys); }
+
+    // Typed as a user types with tags closed for him: an end tag the editor
+    // has already put right after the caret is stepped over with the arrow
+    // key instead of typed again.
+    static void TypeStepping(TEditorForm *form, const QString &keys)
+    {
+        static const QRegularExpression endTag(QStringLiteral("^</[A-Za-z][^<>\\s]*>"));
+        TCustomVeEdit *editor = form->Editor;
+        for (qsizetype i = 0; i < keys.size();) {
+            const QRegularExpressionMatch end = endTag.match(QStringView(keys).mid(i));
+            if (end.hasMatch()) {
+                const TBufferCoord caret = editor->CaretXY();
+                const QString after = editor->Lines()->Get(caret.Line - 1).mid(caret.Char - 1);
+                if (after.startsWith(end.captured())) {
+                    for (qsizetype n = 0; n < end.capturedLength(); ++n)
+                        QTest::keyClick(editor, Qt::Key_Right);
+                    i += end.capturedLength();
+                    continue;
+                }
+            }
+            QTest::keyClicks(editor, keys.mid(i, 1));
+            ++i;
+        }
+    }
+
+private:
+    QString m_oldDataPath;
 };
 
 // ---------------------------------------------------------------- table
@@ -132,7 +181,7 @@ TEST_F(Typing, OneLineCodeSavesAsTyped)
         for (const Row &row : kOneLineRows) {
             SCOPED_TRACE(std::string(set.Name) + ": " + row.Keys);
             TEditorForm *form = Prepare(QString::fromLatin1(row.File), row.Before, set);
-            Type(form, QString::fromLatin1(row.Keys));
+            TypeStepping(form, QString::fromLatin1(row.Keys));
             ASSERT_TRUE(form->DoSaveFile());
             const QString typed = QString::fromLatin1(row.Keys);
             QString want = QString::fromLatin1(row.After ? row.After : row.Keys);
@@ -143,6 +192,95 @@ TEST_F(Typing, OneLineCodeSavesAsTyped)
                     want.remove(i - 1, 2);
             }
             EXPECT_EQ(ReadFile(Path(QString::fromLatin1(row.File))), Saved(QString::fromLatin1(row.Before) + want));
+            delete form->parentWidget();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- tags
+
+struct TagRow {
+    const char *File;
+    const char *Before; // the file's text, "|" the caret
+    const char *Keys;
+    const char *After; // the file's text saved
+};
+
+// ">" after a start tag puts its end tag after the caret (" />" closes an
+// HTML element that has none), however the tag was reached: tags typed in
+// tags the editor closed, before words and punctuation, in a pair that is
+// there already, with quoted values holding ">", over several lines, after
+// PHP, and in XML. Where the ">" is no tag's end nothing is added.
+const TagRow kTagRows[] = {
+    // Nested, the inner tag typed before the outer one's end tag.
+    {"a.html", "|", "<div><b>", "<div><b></b></div>"},
+    {"a.html", "|", "<ul><li>x", "<ul><li>x</li></ul>"},
+    {"a.html", "|", "<p>a <i>b", "<p>a <i>b</i></p>"},
+    {"a.html", "|", "<table><tr><td>1", "<table><tr><td>1</td></tr></table>"},
+    {"a.html", "|", "<div><ul><li><a>x", "<div><ul><li><a>x</a></li></ul></div>"},
+    {"a.html", "|", "<h1 class=\"t\"><small>v2", "<h1 class=\"t\"><small>v2</small></h1>"},
+    // Before a word or punctuation, and inside a pair already there.
+    {"a.html", "hello |world", "<b>", "hello <b></b>world"},
+    {"a.html", "Say |, then", "<em>hi", "Say <em>hi</em>, then"},
+    {"a.html", "(|)", "<code>x", "(<code>x</code>)"},
+    {"a.html", "<p>a|b</p>", "<span>", "<p>a<span></span>b</p>"},
+    {"a.html", "<div>|</div>", "<br>", "<div><br /></div>"},
+    {"a.html", "<div>|</div>", "<p>x<br>y", "<div><p>x<br />y</p></div>"},
+    // Elements without end tag, and tags the user ends himself.
+    {"a.html", "|", "<img src=\"a.png\">", "<img src=\"a.png\" />"},
+    {"a.html", "|", "<br/>", "<br/>"},
+    {"a.html", "|", "<hr />", "<hr />"},
+    // A blank before the ">", which the editor keeps past the line's end.
+    {"a.html", "|", "<p class=\"x\" >", "<p class=\"x\" ></p>"},
+    {"a.html", "|", "<br >", "<br  />"},
+    {"a.html", "|", "<!DOCTYPE html>", "<!DOCTYPE html>"},
+    {"a.html", "|", "<!-- a > b -->", "<!-- a > b -->"},
+    {"a.html", "<p>x|", "</p>", "<p>x</p>"},
+    // Quoted values: the closing quote the editor added, and a ">" inside
+    // a value, which ends nothing.
+    {"a.html", "|", "<a href=\"x\">y", "<a href=\"x\">y</a>"},
+    {"a.html", "|", "<a href=\"x>y\">z", "<a href=\"x>y\">z</a>"},
+    {"a.html", "|", "<img alt=\"a>b\">", "<img alt=\"a>b\" />"},
+    {"a.html", "|", "<p title='1 > 0'>", "<p title='1 > 0'></p>"},
+    {"a.html", "<a href=\"x>y\" |", ">", "<a href=\"x>y\" ></a>"},
+    // A tag begun on a line above.
+    {"a.html", "<a\n  href=\"x\"|", ">", "<a\n  href=\"x\"></a>"},
+    // Text and script are no tags.
+    {"a.html", "|", "a < b > c", "a < b > c"},
+    {"a.html", "<p>|</p>", "a <> b", "<p>a <> b</p>"},
+    {"a.html", "<script>\n|\n</script>", "x = a<b; y = a>b;", "<script>\nx = a<b; y = a>b;\n</script>"},
+    {"a.html", "<script type=\"text/javascript\">|</script>", "if (a<b && c>d) f();",
+     "<script type=\"text/javascript\">if (a<b && c>d) f();</script>"},
+    {"a.html", "<script>x();</script>\n|", "<p>", "<script>x();</script>\n<p></p>"},
+    // PHP with HTML: the language where the caret is decides.
+    {"a.php", "|", "<?php echo 1; ?><div>", "<?php echo 1; ?><div></div>"},
+    {"a.php", "<?php\n|", "echo 1; ?><div>", "<?php\necho 1; ?><div></div>"},
+    {"a.php", "|", "<p><?php echo 1; ?><b>", "<p><?php echo 1; ?><b></b></p>"},
+    {"a.php", "|", "<a href=\"<?php echo $u; ?>\">x", "<a href=\"<?php echo $u; ?>\">x</a>"},
+    {"a.php", "<?php\n|", "if ($a<$b) echo $a>$b;", "<?php\nif ($a<$b) echo $a>$b;"},
+    {"a.php", "|", "<?php $a = '<b>'; ?>", "<?php $a = '<b>'; ?>"},
+    // XML: every element is closed the same way.
+    {"a.xml", "|", "<root><item>x", "<root><item>x</item></root>"},
+    {"a.xml", "|", "<a><br>", "<a><br></br></a>"},
+    {"a.xml", "<?xml version=\"1.0\"?>\n|", "<doc id=\"a>b\"><p>", "<?xml version=\"1.0\"?>\n<doc id=\"a>b\"><p></p></doc>"},
+};
+
+TEST_F(Typing, TagsCloseWhereTheyAreTyped)
+{
+    for (const OptionSet &set : kOptionSets) {
+        for (const TagRow &row : kTagRows) {
+            SCOPED_TRACE(std::string(set.Name) + ": " + row.Before + " + " + row.Keys);
+            const QString before = QString::fromLatin1(row.Before);
+            const qsizetype bar = before.indexOf(u'|');
+            QString text = before;
+            text.remove(bar, 1);
+            TEditorForm *form = Prepare(QString::fromLatin1(row.File), text.toLatin1(), set);
+            const QString head = before.left(bar);
+            form->Editor->SetCaretXY(
+                BufferCoord(int(head.size() - head.lastIndexOf(u'\n')), int(head.count(u'\n')) + 1));
+            Type(form, QString::fromLatin1(row.Keys));
+            ASSERT_TRUE(form->DoSaveFile());
+            EXPECT_EQ(ReadFile(Path(QString::fromLatin1(row.File))), QByteArray(row.After));
             delete form->parentWidget();
         }
     }
@@ -198,7 +336,8 @@ TEST_F(Typing, BlocksIndentByOneTabStepPerLevel)
 
 // ---------------------------------------------------------------- real lines
 
-enum class Language { Php, JavaScript, Css, Html };
+// Page: HTML with PHP in it, in a .php file.
+enum class Language { Php, JavaScript, Css, Html, Xml, Page };
 
 struct Source {
     Language Kind;
@@ -206,10 +345,14 @@ struct Source {
     const char *Before;
 };
 
-const Source kSources[] = {{Language::Php, "t.php", "<?php\n"},
-                           {Language::JavaScript, "t.js", ""},
-                           {Language::Css, "t.css", ""},
-                           {Language::Html, "t.html", ""}};
+const Source kSources[] = {{Language::Php, "t.php", "<?php\n"},  {Language::JavaScript, "t.js", ""},
+                           {Language::Css, "t.css", ""},          {Language::Html, "t.html", ""},
+                           {Language::Xml, "t.xml", ""},          {Language::Page, "p.php", ""}};
+
+bool IsMarkup(Language kind)
+{
+    return kind == Language::Html || kind == Language::Xml || kind == Language::Page;
+}
 
 const Source &SourceOf(Language kind)
 {
@@ -231,8 +374,9 @@ void AddLines(const QString &path, Language kind, std::vector<std::pair<Language
             continue;
         if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= 32 && c < 127; }))
             continue;
-        // Only lines the aids take part in.
-        if (!std::any_of(line.begin(), line.end(), [](char c) { return std::strchr("()[]{}\"'", c); }))
+        // Only lines the aids take part in: tags in markup.
+        const char *aided = IsMarkup(kind) ? "()[]{}\"'<" : "()[]{}\"'";
+        if (!std::any_of(line.begin(), line.end(), [&](char c) { return std::strchr(aided, c); }))
             continue;
         lines.emplace_back(kind, QString::fromLatin1(line));
     }
@@ -248,6 +392,8 @@ Lines FixtureLines()
     AddLines(FixturePath(QStringLiteral("typed.js")), Language::JavaScript, lines);
     AddLines(FixturePath(QStringLiteral("typed.css")), Language::Css, lines);
     AddLines(FixturePath(QStringLiteral("typed.html")), Language::Html, lines);
+    AddLines(FixturePath(QStringLiteral("typed.xml")), Language::Xml, lines);
+    AddLines(FixturePath(QStringLiteral("typed-page.php")), Language::Page, lines);
     return lines;
 }
 
@@ -264,7 +410,14 @@ Lines InstalledLines()
                           {"/usr/share/javascript", ".js", Language::JavaScript},
                           {"/usr/share/javascript", ".css", Language::Css},
                           {"/usr/share/doc", ".css", Language::Css},
-                          {"/usr/share/doc", ".html", Language::Html}};
+                          {"/usr/share/doc", ".html", Language::Html},
+                          // Pages and XML typed with tags closed for the user.
+                          {"/usr/share/gtk-doc/html", ".html", Language::Html},
+                          {"/usr/share/texlive", ".html", Language::Html},
+                          {"/usr/share/glib-2.0/schemas", ".xml", Language::Xml},
+                          {"/usr/share/mime/packages", ".xml", Language::Xml},
+                          // Lines of pages, typed into a PHP file.
+                          {"/usr/share/gtk-doc/html", ".html", Language::Page}};
     for (const Tree &tree : trees) {
         QStringList files;
         QDirIterator it(QString::fromLatin1(tree.Folder), QDir::Files, QDirIterator::Subdirectories);
@@ -291,15 +444,17 @@ bool InStringOrComment(const TVeHighlighterAttributes *attribute)
 
 // Whether every bracket and quote of the typed line is code the typing aids
 // close: brackets outside strings and comments that pair up on the line,
-// quotes only at both ends of a one-line string of the highlighter's.
-bool AidsCanTypeIt(TCustomVeEdit *editor, int lineNumber)
+// quotes only at both ends of a one-line string of the highlighter's. The
+// XML highlighter reads a value's quotes as symbols of their own: there the
+// quotes are left to TypedWithTagsClosed, which takes them in tags only.
+bool AidsCanTypeIt(TCustomVeEdit *editor, int lineNumber, bool xml)
 {
     const QString line = editor->Lines()->Get(lineNumber - 1);
     QString open;
     for (int i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         const bool quote = c == u'"' || c == u'\'';
-        if (!quote && !QStringView(u"()[]{}").contains(c))
+        if ((quote && xml) || (!quote && !QStringView(u"()[]{}").contains(c)))
             continue;
         QString token;
         int kind = 0, start = 0;
@@ -328,8 +483,118 @@ bool AidsCanTypeIt(TCustomVeEdit *editor, int lineNumber)
     return open.isEmpty();
 }
 
+bool EndsTagName(QChar c)
+{
+    return c.unicode() <= 32 || QStringView(u">/\"'=<").contains(c);
+}
+
+// What a line of markup saves as, typed by TypeStepping into a document of
+// its own: every start tag's ">" put the end tag after the caret, which the
+// typist stepped over where the line ends the element; HTML elements without
+// end tag read "<br />"; the end tags of the elements the line leaves open
+// follow it, innermost first. Nothing for a line it does not tell: a tag not
+// ended on the line, a "<" in a comment or declaration.
+std::optional<QString> TypedWithTagsClosed(const QString &line, Language kind, const TCodeInsightForHtml &html)
+{
+    QString saved;
+    QStringList open;
+    qsizetype i = 0;
+    // Copies the text through the marker's end; false without one.
+    const auto copyThrough = [&](QStringView marker, bool noTags) {
+        const qsizetype end = line.indexOf(marker, i + 1);
+        if (end < 0 || (noTags && line.mid(i + 1, end - i - 1).contains(u'<')))
+            return false;
+        saved += line.mid(i, end + marker.size() - i);
+        i = end + marker.size();
+        return true;
+    };
+    while (i < line.size()) {
+        const QStringView rest = QStringView(line).mid(i);
+        if (rest[0] != u'<') {
+            if (kind == Language::Xml && (rest[0] == u'"' || rest[0] == u'\''))
+                return {}; // an apostrophe in text, which the quote closer would pair
+            saved += rest[0];
+            ++i;
+        } else if (rest.startsWith(u"<?")) {
+            // PHP (or an XML declaration); PHP not ended runs to the line's end.
+            if (kind == Language::Page && !rest.contains(u"?>")) {
+                saved += rest;
+                break;
+            }
+            if (!copyThrough(u"?>", false))
+                return {};
+        } else if (rest.startsWith(u"<!--")) {
+            if (!copyThrough(u"-->", true))
+                return {};
+        } else if (rest.startsWith(u"<!")) {
+            if (!copyThrough(u">", true))
+                return {};
+        } else if (rest.startsWith(u"</")) {
+            const qsizetype end = line.indexOf(u'>', i);
+            if (end < 0)
+                return {};
+            const QString tag = line.mid(i, end + 1 - i);
+            // The typist steps over the end tag the editor put there.
+            if (!open.isEmpty() && tag == QStringLiteral("</%1>").arg(open.back()))
+                open.removeLast();
+            saved += tag;
+            i = end + 1;
+        } else if (rest.size() < 2 || QStringView(u"!%/?").contains(rest[1]) || EndsTagName(rest[1])) {
+            saved += rest[0]; // no tag: "< ", "<=", "<" at the end
+            ++i;
+        } else {
+            qsizetype j = i + 1;
+            while (j < line.size() && !EndsTagName(line[j]))
+                ++j;
+            const QString name = line.mid(i + 1, j - i - 1);
+            if (j < line.size() && QStringView(u"\"'=<").contains(line[j]))
+                return {};
+            // The attributes: ">" ends the tag outside quoted values and PHP.
+            while (j < line.size() && line[j] != u'>') {
+                if (line[j] == u'"' || line[j] == u'\'') {
+                    j = line.indexOf(line[j], j + 1);
+                } else if (line[j] == u'<') {
+                    if (!QStringView(line).mid(j).startsWith(u"<?"))
+                        return {};
+                    j = line.indexOf(QStringLiteral("?>"), j);
+                    if (j >= 0)
+                        ++j;
+                }
+                if (j < 0)
+                    return {};
+                ++j;
+            }
+            if (j >= line.size())
+                return {};
+            const QString tag = line.mid(i, j - i);
+            i = j + 1;
+            const TLibraryNode *node = kind == Language::Xml ? nullptr : html.GetNodeFromObjectTree(name);
+            if (QStringView(u"/!%?").contains(tag.back())) {
+                saved += tag + u'>'; // ended by the user
+            } else if (node && node->Attribute(QStringLiteral("endtag")) != u"yes") {
+                saved += tag + QStringLiteral(" />");
+            } else {
+                saved += tag + u'>';
+                open.append(name);
+                // Script and style are no markup up to their end tag.
+                if (kind != Language::Xml &&
+                    (name.compare(u"script", Qt::CaseInsensitive) == 0 ||
+                     name.compare(u"style", Qt::CaseInsensitive) == 0)) {
+                    const qsizetype end = line.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+                    saved += line.mid(i, end < 0 ? -1 : end - i);
+                    i = end < 0 ? line.size() : end;
+                }
+            }
+        }
+    }
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        saved += QStringLiteral("</%1>").arg(*it);
+    return saved;
+}
+
 // Real lines, a sample for each option set, typed key by key: every line
-// whose brackets and quotes are all code saves as it was typed.
+// whose brackets and quotes are all code saves as it was typed, and a line of
+// markup as it reads with the tags the editor closed.
 TEST_F(Typing, RealLinesSaveAsTyped)
 {
     const Lines own = FixtureLines();
@@ -344,6 +609,9 @@ TEST_F(Typing, RealLinesSaveAsTyped)
     constexpr std::size_t kSamplePerLanguage = 250;
     std::map<Language, std::size_t> next;
     int typed = 0;
+    // Lines of markup that came out with tags the editor closed, by language.
+    std::map<Language, int> tagsClosed;
+    const TCodeInsightForHtml tags(SourcePath(QStringLiteral("data/html.xml")), QString());
     for (const OptionSet &set : kOptionSets) {
         // A document for each language, used line after line.
         std::map<Language, TEditorForm *> forms;
@@ -359,26 +627,44 @@ TEST_F(Typing, RealLinesSaveAsTyped)
             const QString before = QString::fromLatin1(source.Before);
             // The highlighter reads the line in its place first.
             form->Editor->SetText(before + line);
-            if (!AidsCanTypeIt(form->Editor, form->Editor->Lines()->GetCount()))
+            if (!AidsCanTypeIt(form->Editor, form->Editor->Lines()->GetCount(), kind == Language::Xml))
+                continue;
+            const std::optional<QString> want =
+                IsMarkup(kind) ? TypedWithTagsClosed(line, kind, tags) : std::optional<QString>(line);
+            if (!want)
                 continue;
             // The line's indentation stands in the file already, as Enter
             // leaves it: typed blanks on an empty line follow the tab option.
             qsizetype blanks = 0;
             while (blanks < line.size() && line[blanks] == u' ')
                 ++blanks;
-            form->Editor->SetText(before + line.left(blanks));
+            // Every other line of markup is typed before a word there is
+            // already: the end tags go between the two.
+            const QString word = IsMarkup(kind) && typed % 2 == 1 ? QStringLiteral("end.") : QString();
+            form->Editor->SetText(before + line.left(blanks) + word);
+            form->FormActivate(); // the window typed into is the active one
             MoveToEnd(form);
-            Type(form, line.mid(blanks));
+            const TBufferCoord end = form->Editor->CaretXY();
+            form->Editor->SetCaretXY(BufferCoord(end.Char - int(word.size()), end.Line));
+            TypeStepping(form, line.mid(blanks));
             QByteArray saved;
             ASSERT_TRUE(form->SaveToBytes(saved));
-            EXPECT_EQ(saved, Saved(before + line)) << set.Name << ": " << line.toStdString();
+            EXPECT_EQ(saved, Saved(before + *want + word)) << set.Name << ": " << line.toStdString() << " before "
+                                                          << word.toStdString();
             ++typed;
+            if (*want != line)
+                ++tagsClosed[kind];
         }
         for (auto &[kind, form] : forms)
             delete form->parentWidget();
     }
-    std::printf("typed %d lines under %zu option sets\n", typed, std::size(kOptionSets));
+    std::printf("typed %d lines under %zu option sets; tags closed in %d HTML, %d XML and %d PHP page lines\n",
+                typed, std::size(kOptionSets), tagsClosed[Language::Html], tagsClosed[Language::Xml],
+                tagsClosed[Language::Page]);
     EXPECT_GT(typed, 1000);
+    // The markup typed is more than lines without tags.
+    for (Language kind : {Language::Html, Language::Xml, Language::Page})
+        EXPECT_GT(tagsClosed[kind], 100) << int(kind);
 }
 
 } // namespace
