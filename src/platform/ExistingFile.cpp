@@ -63,7 +63,8 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
     const bool follow = links == TFileLinks::Follow;
     // Looked at first, so that a pipe, a device or another's file is not even
     // opened; looked at again once open, as the name may change in between.
-    struct stat seen {};
+    struct stat seen {
+    };
     if ((follow ? ::stat(path.constData(), &seen) : ::lstat(path.constData(), &seen)) == 0) {
         if (Refuse(seen, whose, result))
             return result;
@@ -82,7 +83,8 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
             result.Refusal = TFileRefusal::Link;
         return result;
     }
-    struct stat opened {};
+    struct stat opened {
+    };
     if (::fstat(fd, &opened) != 0) {
         result.Error = errno;
         ::close(fd);

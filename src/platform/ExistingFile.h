@@ -44,8 +44,10 @@ enum class TFileRefusal {
 struct TExistingFile {
     int Fd = -1; // -1: not opened; the caller closes it
     TFileRefusal Refusal = TFileRefusal::System;
-    int Error = 0;       // the system's error where it refused
-    struct stat Stat {}; // the file opened, or what stood at the name
+    int Error = 0; // the system's error where it refused
+    // The file opened, or what stood at the name.
+    struct stat Stat {
+    };
     explicit operator bool() const { return Fd >= 0; }
     // Why it was not opened, in words ("It is a named pipe, not a regular file").
     QString Reason() const;

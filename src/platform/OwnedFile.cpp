@@ -169,9 +169,9 @@ bool RemoveIfAsMade(const TMadeEntry &entry)
     const int fd = opened.Fd;
     const struct stat &now = opened.Stat;
     quint64 digest = 0;
-    const bool same = quint64(now.st_dev) == entry.Device &&
-                      quint64(now.st_ino) == entry.Inode && qint64(now.st_size) == entry.Size &&
-                      NanosecondsOf(now.st_mtim) == entry.Time && DigestOf(fd, digest) && digest == entry.Digest;
+    const bool same = quint64(now.st_dev) == entry.Device && quint64(now.st_ino) == entry.Inode &&
+                      qint64(now.st_size) == entry.Size && NanosecondsOf(now.st_mtim) == entry.Time &&
+                      DigestOf(fd, digest) && digest == entry.Digest;
     struct stat named {};
     const bool removed = same && ::lstat(entry.Path.constData(), &named) == 0 && named.st_dev == now.st_dev &&
                          named.st_ino == now.st_ino && ::unlink(entry.Path.constData()) == 0;

@@ -1096,7 +1096,8 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
             const auto old = ReadWhole(copyPath);
             if (!old) {
                 ::unlink(journalPath.constData()); // nothing to give back
-            } else if (untouched || (same && now.st_size == old->size() && ReadWhole(journal.File, TFileWhose::Anyone) == old)) {
+            } else if (untouched ||
+                       (same && now.st_size == old->size() && ReadWhole(journal.File, TFileWhose::Anyone) == old)) {
                 forget(); // the file holds the old text
             } else {
                 TVeUnfinishedSave save{QFile::decodeName(journal.File), QFile::decodeName(copyPath),

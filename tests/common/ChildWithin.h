@@ -42,8 +42,8 @@ inline QString ChildWithin(const std::function<QString()> &check, std::chrono::m
     QByteArray report;
     bool stuck = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             stuck = true;
             break;

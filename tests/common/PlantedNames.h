@@ -99,7 +99,8 @@ inline QString Plant(TPlant plant, const QString &path, const QString &linkTarge
 // Empty when the plant is still at path as it was put there, else what changed.
 inline QString PlantStays(TPlant plant, const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QStringLiteral("it was removed");
     bool kind = false;

@@ -120,9 +120,10 @@ TEST(ExistingFile, OpensOnlyARegularFileOfTheAllowedOwner)
         for (const Row *row : made) {
             for (int rule = 0; rule < 4; ++rule) {
                 for (const int access : {O_RDONLY, O_WRONLY, O_RDWR}) {
-                    const TExistingFile opened = OpenExistingFile(QFile::encodeName(dir.filePath(row->name)),
-                                                                  access, rules[rule].first, rules[rule].second);
-                    const QString where = QStringLiteral("%1, rule %2, access %3: ").arg(row->name).arg(rule).arg(access);
+                    const TExistingFile opened = OpenExistingFile(QFile::encodeName(dir.filePath(row->name)), access,
+                                                                  rules[rule].first, rules[rule].second);
+                    const QString where =
+                        QStringLiteral("%1, rule %2, access %3: ").arg(row->name).arg(rule).arg(access);
                     if (opened.Refusal != row->expected[rule])
                         wrong += where + QString::fromLatin1(RefusalName(opened.Refusal)) + u'\n';
                     if (bool(opened) != (opened.Refusal == TFileRefusal::None))
@@ -159,7 +160,8 @@ TEST(ExistingFile, MakesAFileOnlyWhereTheNameIsFree)
     const TExistingFile made = OpenExistingFile(QFile::encodeName(fresh), O_RDWR | O_CREAT);
     ASSERT_TRUE(made) << made.Reason().toStdString();
     ::close(made.Fd);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0077, 0u);
@@ -230,9 +232,9 @@ TEST(PlantedNames, TheRecordsOfCopiesAStoppedProgramLeft)
             const pid_t pid = ::fork();
             if (pid == 0) {
                 QString error;
-                const TOwnedFile made = CreateOwnedFile([&](int attempt) { return attempt == 0 ? copy : QString(); },
-                                                        1, 0600, -1, [](QIODevice &out) { return out.write("x") == 1; },
-                                                        &error);
+                const TOwnedFile made =
+                    CreateOwnedFile([&](int attempt) { return attempt == 0 ? copy : QString(); }, 1, 0600, -1,
+                                    [](QIODevice &out) { return out.write("x") == 1; }, &error);
                 ::kill(::getpid(), made.Valid() ? SIGKILL : SIGTERM);
                 ::_exit(1);
             }

@@ -151,9 +151,8 @@ TEST_F(PlantedNames, AStartPassesByWhatStandsWhereAStoppedSaveLeftItsNewFile)
             continue;
         }
         ASSERT_EQ(problem, QString());
-        const QString report = ChildWithin([] {
-            return FindUnfinishedSaves().empty() ? QString() : QStringLiteral("a save was offered back");
-        });
+        const QString report = ChildWithin(
+            [] { return FindUnfinishedSaves().empty() ? QString() : QStringLiteral("a save was offered back"); });
         EXPECT_EQ(report, QString());
         EXPECT_EQ(PlantStays(plant, leftover), QString());
         EXPECT_EQ(ReadFile(notes), "the user's notes");
