@@ -180,7 +180,7 @@ TEST_F(PlantedNames, AStartReadsOnlyJournalsAndOldTextsOfTheUsersOwn)
         CrashWhileSaving(index);
         ASSERT_EQ(Copies(QStringLiteral(".journal")).size(), 1);
         ASSERT_EQ(Copies(QStringLiteral(".old")).size(), 1);
-        ASSERT_EQ(ReadFile(index), kNew);
+        ASSERT_TRUE(ReadFile(index) == kNew) << "the save had begun to write";
     };
     for (const bool journal : {true, false}) {
         for (const TPlant plant : AllPlants()) {
@@ -209,7 +209,7 @@ TEST_F(PlantedNames, AStartReadsOnlyJournalsAndOldTextsOfTheUsersOwn)
                 EXPECT_EQ(PlantStays(plant, at), QString());
             }
             EXPECT_TRUE(QFileInfo::exists(at) || QFileInfo(at).isSymLink()) << "what another put there stays";
-            EXPECT_EQ(ReadFile(index), kNew) << "the user's file is left as it is";
+            EXPECT_TRUE(ReadFile(index) == kNew) << "the user's file is left as it is";
             EXPECT_EQ(ReadFile(notes), "the user's notes");
             for (const QString &name : QDir(m_copies.path()).entryList(QDir::Files | QDir::System))
                 QFile::remove(Copy(name));
@@ -263,7 +263,7 @@ TEST_F(PlantedNames, PuttingBackTheOldTextTakesOnlyTheUsersOwnCopy)
             return wrong;
         });
         EXPECT_EQ(report, QString());
-        EXPECT_EQ(ReadFile(index), kNew);
+        EXPECT_TRUE(ReadFile(index) == kNew) << "the user's file is left as it is";
         EXPECT_EQ(ReadFile(notes), "the user's notes");
         EXPECT_FALSE(QFileInfo::exists(index + QStringLiteral(".recovered")));
         DiscardUnfinishedSave(found[0]);
