@@ -59,8 +59,9 @@ QString TExistingFile::Reason() const
 TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose whose, TFileLinks links)
 {
     TExistingFile result;
-    access &= ~O_TRUNC;
     const bool follow = links == TFileLinks::Follow;
+    // Nothing is made where a link leads.
+    access &= follow ? ~(O_TRUNC | O_CREAT) : ~O_TRUNC;
     // Looked at first, so that a pipe, a device or another's file is not even
     // opened; looked at again once open, as the name may change in between.
     struct stat seen {

@@ -54,8 +54,9 @@ struct TExistingFile {
 };
 
 // Opens the file at path with `access` (O_RDONLY, O_WRONLY or O_RDWR, with
-// O_APPEND, and O_CREAT for a file made 0600 where the name is free; O_TRUNC
-// is not taken: truncate once the file is known). The descriptor is
+// O_APPEND, and O_CREAT for a file made 0600 where the name is free, never
+// where a followed link leads; O_TRUNC is not taken: truncate once the file
+// is known). The descriptor is
 // close-on-exec and does blocking I/O as usual. Never waits to open, never
 // follows a link unless told to, and never opens a file that was seen not to
 // be a regular one of the given owner.

@@ -171,6 +171,9 @@ TEST(ExistingFile, MakesAFileOnlyWhereTheNameIsFree)
     ASSERT_TRUE(QFile::link(target, dangling));
     const TExistingFile through = OpenExistingFile(QFile::encodeName(dangling), O_RDWR | O_CREAT);
     EXPECT_EQ(through.Refusal, TFileRefusal::Link);
+    const TExistingFile followed =
+        OpenExistingFile(QFile::encodeName(dangling), O_RDWR | O_CREAT, TFileWhose::Own, TFileLinks::Follow);
+    EXPECT_FALSE(followed);
     EXPECT_FALSE(QFile::exists(target)) << "nothing is made where a link leads";
 
     const QString report = ChildWithin([&] {
