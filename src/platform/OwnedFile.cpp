@@ -1,6 +1,7 @@
 #include "platform/OwnedFile.h"
 
 #include "platform/ByteHash.h"
+#include "platform/ExistingFile.h"
 #include "platform/NewFile.h"
 
 #include <QDir>
@@ -129,12 +130,12 @@ struct TMadeEntry {
     QByteArray Path;
 };
 
-// The files a record names that were not removed.
-std::vector<TMadeEntry> LiveEntries(const QByteArray &record)
+// The files a record (open at fd) names that were not removed.
+std::vector<TMadeEntry> LiveEntries(int fd)
 {
     std::vector<TMadeEntry> live;
-    QFile file(QFile::decodeName(record));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return live;
     QList<QByteArray> lines = file.readAll().split('\n');
     lines.removeLast(); // no whole line follows the last line break
@@ -162,14 +163,15 @@ std::vector<TMadeEntry> LiveEntries(const QByteArray &record)
 // Removes the file when the name still holds it exactly as it was made.
 bool RemoveIfAsMade(const TMadeEntry &entry)
 {
-    const int fd = ::open(entry.Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const TExistingFile opened = OpenExistingFile(entry.Path, O_RDONLY);
+    if (!opened)
         return false;
-    struct stat now {};
+    const int fd = opened.Fd;
+    const struct stat &now = opened.Stat;
     quint64 digest = 0;
-    const bool same = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && quint64(now.st_dev) == entry.Device &&
-                      quint64(now.st_ino) == entry.Inode && qint64(now.st_size) == entry.Size &&
-                      NanosecondsOf(now.st_mtim) == entry.Time && DigestOf(fd, digest) && digest == entry.Digest;
+    const bool same = quint64(now.st_dev) == entry.Device && quint64(now.st_ino) == entry.Inode &&
+                      qint64(now.st_size) == entry.Size && NanosecondsOf(now.st_mtim) == entry.Time &&
+                      DigestOf(fd, digest) && digest == entry.Digest;
     struct stat named {};
     const bool removed = same && ::lstat(entry.Path.constData(), &named) == 0 && named.st_dev == now.st_dev &&
                          named.st_ino == now.st_ino && ::unlink(entry.Path.constData()) == 0;
@@ -309,12 +311,15 @@ QStringList RemoveLeftOwnedFiles()
     for (const QByteArray &record : records) {
         if (record == own)
             continue;
-        const int lock = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (lock < 0)
+        // Only a record of the user's own: what another put at such a name
+        // (a named pipe would hold the open for good) is left alone.
+        const TExistingFile opened = OpenExistingFile(record, O_RDONLY);
+        if (!opened)
             continue;
+        const int lock = opened.Fd;
         // A program that still runs holds its record locked.
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            for (const TMadeEntry &entry : LiveEntries(record))
+            for (const TMadeEntry &entry : LiveEntries(lock))
                 if (RemoveIfAsMade(entry))
                     removed.append(QFile::decodeName(entry.Path));
             // What was changed since stays the user's; the record goes.

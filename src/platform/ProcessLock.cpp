@@ -1,5 +1,7 @@
 #include "platform/ProcessLock.h"
 
+#include "platform/ExistingFile.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -17,7 +19,9 @@ bool TProcessLock::TryLock()
     if (m_fd >= 0)
         return true;
     const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The user's own lock file, made where there is none; what another put
+    // at the name (a named pipe, a link, their file) is never taken for it.
+    const int fd = OpenExistingFile(path, O_RDWR | O_CREAT).Fd;
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

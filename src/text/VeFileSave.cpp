@@ -1,6 +1,7 @@
 #include "text/VeFileSave.h"
 
 #include "platform/ByteHash.h"
+#include "platform/ExistingFile.h"
 #include "platform/NewFile.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
@@ -40,6 +41,11 @@ QString Reason(int error)
 [[noreturn]] void Fail(const QString &fileName, int error)
 {
     throw EFCreateError(FileCreateMessage(fileName, Reason(error)));
+}
+
+[[noreturn]] void Fail(const QString &fileName, const TExistingFile &refused)
+{
+    throw EFCreateError(FileCreateMessage(fileName, refused.Reason()));
 }
 
 // The copy of a file written in place cannot be kept: the folder is to blame,
@@ -476,9 +482,10 @@ bool LeftAsStopped(const TJournal &journal, const QByteArray &copyPath)
     } else if (size < journal.SizeAfter || size > std::max(journal.SizeAfter, journal.Pending)) {
         return false;
     }
-    const int fd = ::open(journal.File.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const TExistingFile opened = OpenExistingFile(journal.File, O_RDONLY, TFileWhose::Anyone);
+    if (!opened)
         return false;
+    const int fd = opened.Fd;
     TFileGuard file(fd, QByteArray());
     TBlockDigest digest;
     std::vector<char> buffer(1 << 16);
@@ -494,11 +501,11 @@ bool LeftAsStopped(const TJournal &journal, const QByteArray &copyPath)
         return false;
     if (journal.Pending < 0 || size <= journal.Pending)
         return true;
-    const int copy = ::open(copyPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (copy < 0)
+    const TExistingFile copy = OpenExistingFile(copyPath, O_RDONLY);
+    if (!copy)
         return false;
-    TFileGuard copyGuard(copy, QByteArray());
-    return SameBytes(fd, copy, journal.Pending, size - journal.Pending);
+    TFileGuard copyGuard(copy.Fd, QByteArray());
+    return SameBytes(fd, copy.Fd, journal.Pending, size - journal.Pending);
 }
 
 // Where the name of the journal's file leads now (not following a link); the
@@ -516,12 +523,17 @@ TVeNameNow NameNow(const TJournal &journal, struct stat &now)
     return TVeNameNow::SameFile;
 }
 
-// The file's bytes; nullopt when it cannot be read.
-std::optional<QByteArray> ReadWhole(const QByteArray &path)
+// The file's bytes; nullopt when it cannot be read (or is not a regular
+// file of the given owner).
+std::optional<QByteArray> ReadWhole(const QByteArray &path, TFileWhose whose = TFileWhose::Own)
 {
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const TExistingFile opened = OpenExistingFile(path, O_RDONLY, whose);
+    QFile file;
+    if (!opened || !file.open(opened.Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (opened)
+            ::close(opened.Fd);
         return std::nullopt;
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
@@ -529,10 +541,15 @@ std::optional<QByteArray> ReadWhole(const QByteArray &path)
 }
 
 // Takes the lock of a file a save holds while it runs; false when a save
-// (in any process) still holds it, or the file is gone.
-bool TakeLock(const QByteArray &path, int &fd)
+// (in any process) still holds it, or the file is gone. Only a regular file
+// of the user's own is taken, never through a link: what another put at the
+// name (a named pipe that would hold the open for good, a device, another's
+// file) is no save's.
+bool TakeLock(const QByteArray &path, int &fd, struct stat &st)
 {
-    fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const TExistingFile opened = OpenExistingFile(path, O_RDONLY);
+    fd = opened.Fd;
+    st = opened.Stat;
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -544,7 +561,9 @@ bool TakeLock(const QByteArray &path, int &fd)
 }
 
 // Removes a new file of the usual way that a stopped save left, when it is
-// one: of its own form and no longer written.
+// one: of its own form, no longer written, and the user's own. (What a save
+// of another's file left was given that owner, and stays: nothing tells it
+// from a file they put there.)
 void RemoveLeftTemporary(const QByteArray &path)
 {
     const QByteArray name = FileNameBytes(path);
@@ -553,13 +572,26 @@ void RemoveLeftTemporary(const QByteArray &path)
                     kTemporaryEnd))
         return;
     int fd = -1;
-    if (!TakeLock(path, fd))
-        return;
     struct stat st {
     };
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (!TakeLock(path, fd, st))
+        return;
+    TFileGuard file(fd, QByteArray());
+    // Only while the name still holds that very file.
+    struct stat named {
+    };
+    if (::lstat(path.constData(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
         ::unlink(path.constData());
-    ::close(fd);
+}
+
+// Removes the copy of a file's old text: a regular file of the user's own,
+// never what another put at its name.
+void RemoveOwnCopy(const QByteArray &path)
+{
+    struct stat st {
+    };
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlink(path.constData());
 }
 
 // Removes what stopped saves of the file left beside it (saves still running
@@ -799,13 +831,16 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
 TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write)
 {
     const QByteArray path = QFile::encodeName(target);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        Fail(fileName, errno);
+    // The file itself (links were followed to it), a regular one, whoever's.
+    const TExistingFile output = OpenExistingFile(path, O_WRONLY, TFileWhose::Anyone);
+    if (!output)
+        Fail(fileName, output);
+    const int fd = output.Fd;
     TFileGuard file(fd, QByteArray());
-    const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        Fail(fileName, errno);
+    const TExistingFile input = OpenExistingFile(path, O_RDONLY, TFileWhose::Anyone);
+    if (!input)
+        Fail(fileName, input);
+    const int in = input.Fd;
     TFileGuard source(in, QByteArray());
     struct stat old {
     };
@@ -879,11 +914,11 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
         return TOutcome::Saved; // the guards remove the copy, then the journal
 
     const auto restore = [&] {
-        const int reader = ::open(copyPath.constData(), O_RDONLY | O_CLOEXEC);
-        if (reader < 0)
+        const TExistingFile reader = OpenExistingFile(copyPath, O_RDONLY);
+        if (!reader)
             return false;
-        TFileGuard back(reader, QByteArray());
-        return ::lseek(fd, 0, SEEK_SET) == 0 && !CopyBytes(reader, fd) && ::ftruncate(fd, old.st_size) == 0 &&
+        TFileGuard back(reader.Fd, QByteArray());
+        return ::lseek(fd, 0, SEEK_SET) == 0 && !CopyBytes(reader.Fd, fd) && ::ftruncate(fd, old.st_size) == 0 &&
                ::fsync(fd) == 0;
     };
     if (!restore()) {
@@ -1034,13 +1069,15 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
         const QByteArray copyPath = journalPath.chopped(qsizetype(sizeof kJournalEnd - 1)) + kCopyEnd;
         claimed.push_back(copyPath);
         int lock = -1;
-        if (!TakeLock(journalPath, lock))
-            continue; // a save still running
+        struct stat journalStat {
+        };
+        if (!TakeLock(journalPath, lock, journalStat))
+            continue; // a save still running, or no journal of the user's
         const auto text = ReadWhole(journalPath);
         TJournal journal;
         const bool whole = text && ParseJournal(*text, journal);
         const auto forget = [&] {
-            ::unlink(copyPath.constData());
+            RemoveOwnCopy(copyPath);
             ::unlink(journalPath.constData());
         };
         if (!whole) {
@@ -1059,7 +1096,8 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
             const auto old = ReadWhole(copyPath);
             if (!old) {
                 ::unlink(journalPath.constData()); // nothing to give back
-            } else if (untouched || (same && now.st_size == old->size() && ReadWhole(journal.File) == old)) {
+            } else if (untouched ||
+                       (same && now.st_size == old->size() && ReadWhole(journal.File, TFileWhose::Anyone) == old)) {
                 forget(); // the file holds the old text
             } else {
                 TVeUnfinishedSave save{QFile::decodeName(journal.File), QFile::decodeName(copyPath),
@@ -1076,7 +1114,7 @@ std::vector<TVeUnfinishedSave> FindUnfinishedSaves()
     // wrote the journal, and so before it touched the file.
     for (const QByteArray &copyPath : copies)
         if (std::find(claimed.begin(), claimed.end(), copyPath) == claimed.end())
-            ::unlink(copyPath.constData());
+            RemoveOwnCopy(copyPath);
     return result;
 }
 
@@ -1085,10 +1123,10 @@ namespace {
 // The old text a cut-off save kept, opened for reading.
 int OpenKeptCopy(const TVeUnfinishedSave &save)
 {
-    const int fd = ::open(QFile::encodeName(save.CopyName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw EFOpenError(FileOpenMessage(save.CopyName, Reason(errno)));
-    return fd;
+    const TExistingFile copy = OpenExistingFile(QFile::encodeName(save.CopyName), O_RDONLY);
+    if (!copy)
+        throw EFOpenError(FileOpenMessage(save.CopyName, copy.Reason()));
+    return copy.Fd;
 }
 
 [[noreturn]] void FailElsewhere(const TVeUnfinishedSave &save)
@@ -1107,21 +1145,17 @@ QString RestoreUnfinishedSave(const TVeUnfinishedSave &save)
     // The very file that was written, never one a link leads to or one put
     // at the name since.
     const QByteArray path = QFile::encodeName(save.FileName);
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP || errno == ENOENT || errno == ENXIO)
+    const TExistingFile opened = OpenExistingFile(path, O_RDWR, TFileWhose::Anyone);
+    if (!opened) {
+        if (opened.Refusal != TFileRefusal::System || opened.Error == ENOENT)
             FailElsewhere(save);
-        Fail(save.FileName, errno);
+        Fail(save.FileName, opened);
     }
+    const int fd = opened.Fd;
     TFileGuard file(fd, QByteArray());
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0)
-        Fail(save.FileName, errno);
-    if (!S_ISREG(st.st_mode) ||
-        (save.Device >= 0 && save.Inode >= 0 && (qint64(st.st_dev) != save.Device || qint64(st.st_ino) != save.Inode)))
+    const struct stat &st = opened.Stat;
+    if (save.Device >= 0 && save.Inode >= 0 && (qint64(st.st_dev) != save.Device || qint64(st.st_ino) != save.Inode))
         FailElsewhere(save);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     // What the file holds now is kept before the old text goes over it.
     const QString folder = QFileInfo(save.CopyName).absolutePath();

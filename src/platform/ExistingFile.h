@@ -1,0 +1,64 @@
+#pragma once
+// The one way the program opens, by its name, a file that it made itself or
+// that the user chose, at a name where someone else may have put something
+// since: what a stopped save left beside a file, a journal and the old text it
+// keeps, a kept unsaved text, the record of the copies a preview runs, the
+// lock of a running program, and the user's own file when a save or a start
+// comes back to it by name.
+//
+// In a folder that others may write (a shared web root, mode 1777 or
+// group-writable) anyone can put a named pipe, a socket, a device or a
+// symbolic link at such a name. Opening a named pipe waits for a partner
+// for as long as it takes, a device may act on being opened, and a link
+// leads anywhere. So the name is opened without waiting and without following
+// a link, and the file is kept open only when it is a regular file (and, by
+// default, the user's own); anything else is refused, with the reason in
+// words. Nothing is truncated before that is known.
+
+#include <QByteArray>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// Whose file is taken.
+enum class TFileWhose {
+    Own,    // only the user's own (the effective user's): what the program made
+    Anyone, // any owner: the user's document may be another's file they may write
+};
+
+// What is done with a symbolic link at the name itself.
+enum class TFileLinks {
+    Refuse, // the name must be the file (what the program made)
+    Follow, // the name may lead to the file (the document as the user named it)
+};
+
+enum class TFileRefusal {
+    None,       // opened
+    System,     // the system refused (Error says why; ENOENT: nothing there)
+    Link,       // a symbolic link stands at the name
+    NotRegular, // a named pipe, a socket, a device or a folder
+    NotOwn,     // another user's file
+};
+
+struct TExistingFile {
+    int Fd = -1; // -1: not opened; the caller closes it
+    TFileRefusal Refusal = TFileRefusal::System;
+    int Error = 0; // the system's error where it refused
+    // The file opened, or what stood at the name.
+    struct stat Stat {
+    };
+    explicit operator bool() const { return Fd >= 0; }
+    // Why it was not opened, in words ("It is a named pipe, not a regular file").
+    QString Reason() const;
+};
+
+// Opens the file at path with `access` (O_RDONLY, O_WRONLY or O_RDWR, with
+// O_APPEND, and O_CREAT for a file made 0600 where the name is free, never
+// where a followed link leads; O_TRUNC is not taken: truncate once the file
+// is known). The descriptor is
+// close-on-exec and does blocking I/O as usual. Never waits to open, never
+// follows a link unless told to, and never opens a file that was seen not to
+// be a regular one of the given owner.
+TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose whose = TFileWhose::Own,
+                               TFileLinks links = TFileLinks::Refuse);

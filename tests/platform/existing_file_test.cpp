@@ -1,0 +1,284 @@
+// Names the program made or makes, in folders others may write: what another
+// user puts at such a name (a named pipe, a socket, a device, a link, a file
+// of their own) never holds the program in an open and is never taken for
+// the program's own file: not by the door itself, not by the lock of a
+// running program, not by the start that removes what a stopped one left.
+#include "common/ChildWithin.h"
+#include "common/PlantedNames.h"
+#include "common/QtPrint.h"
+#include "platform/ExistingFile.h"
+#include "platform/OwnedFile.h"
+#include "platform/ProcessLock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace existing_file_test {
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+const char *RefusalName(TFileRefusal refusal)
+{
+    switch (refusal) {
+    case TFileRefusal::None:
+        return "opened";
+    case TFileRefusal::System:
+        return "system";
+    case TFileRefusal::Link:
+        return "link";
+    case TFileRefusal::NotRegular:
+        return "not regular";
+    case TFileRefusal::NotOwn:
+        return "not own";
+    }
+    return "?";
+}
+
+} // namespace
+
+// Every kind of thing at the name, under each rule and each access: only a
+// regular file of the allowed owner is opened, nothing waits, and an opened
+// file does blocking I/O and closes on exec.
+TEST(ExistingFile, OpensOnlyARegularFileOfTheAllowedOwner)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("own"));
+    Put(own, "the user's");
+    const auto None = TFileRefusal::None, System = TFileRefusal::System, Link = TFileRefusal::Link,
+               NotRegular = TFileRefusal::NotRegular, NotOwn = TFileRefusal::NotOwn;
+    struct Row {
+        QString name;
+        std::function<QString(const QString &)> make;
+        // Expected under (own, no link), (anyone, no link), (own, link followed), (anyone, link followed).
+        TFileRefusal expected[4];
+    };
+    const auto plant = [&](TPlant kind) { return [kind, &own](const QString &at) { return Plant(kind, at, own); }; };
+    const std::vector<Row> rows = {
+        {QStringLiteral("own"), [](const QString &) { return QString(); }, {None, None, None, None}},
+        {QStringLiteral("other"), plant(TPlant::OthersFile), {NotOwn, None, NotOwn, None}},
+        {QStringLiteral("pipe"), plant(TPlant::Pipe), {NotRegular, NotRegular, NotRegular, NotRegular}},
+        {QStringLiteral("socket"), plant(TPlant::Socket), {NotRegular, NotRegular, NotRegular, NotRegular}},
+        {QStringLiteral("device"), plant(TPlant::Device), {NotRegular, NotRegular, NotRegular, NotRegular}},
+        {QStringLiteral("link"), plant(TPlant::Link), {Link, Link, None, None}},
+        {QStringLiteral("link-to-pipe"),
+         [&](const QString &at) {
+             return QFile::link(dir.filePath(QStringLiteral("pipe")), at) ? QString() : QStringLiteral("no link");
+         },
+         {Link, Link, NotRegular, NotRegular}},
+        {QStringLiteral("dangling"),
+         [&](const QString &at) {
+             return QFile::link(dir.filePath(QStringLiteral("none")), at) ? QString() : QStringLiteral("no link");
+         },
+         {Link, Link, System, System}},
+        {QStringLiteral("folder"),
+         [](const QString &at) { return QDir().mkdir(at) ? QString() : QStringLiteral("no folder"); },
+         {NotRegular, NotRegular, NotRegular, NotRegular}},
+        {QStringLiteral("nothing"), [](const QString &) { return QString(); }, {System, System, System, System}},
+    };
+    std::vector<const Row *> made;
+    for (const Row &row : rows) {
+        const QString problem = row.make(dir.filePath(row.name));
+        if (problem.startsWith(QStringLiteral("skip:")))
+            std::cout << "[  NOTE    ] no " << row.name.toStdString() << ": " << problem.toStdString() << '\n';
+        else if (problem.isEmpty())
+            made.push_back(&row);
+        else
+            FAIL() << row.name.toStdString() << ": " << problem.toStdString();
+    }
+
+    const QString report = ChildWithin([&] {
+        QString wrong;
+        const std::pair<TFileWhose, TFileLinks> rules[4] = {{TFileWhose::Own, TFileLinks::Refuse},
+                                                            {TFileWhose::Anyone, TFileLinks::Refuse},
+                                                            {TFileWhose::Own, TFileLinks::Follow},
+                                                            {TFileWhose::Anyone, TFileLinks::Follow}};
+        for (const Row *row : made) {
+            for (int rule = 0; rule < 4; ++rule) {
+                for (const int access : {O_RDONLY, O_WRONLY, O_RDWR}) {
+                    const TExistingFile opened = OpenExistingFile(QFile::encodeName(dir.filePath(row->name)), access,
+                                                                  rules[rule].first, rules[rule].second);
+                    const QString where =
+                        QStringLiteral("%1, rule %2, access %3: ").arg(row->name).arg(rule).arg(access);
+                    if (opened.Refusal != row->expected[rule])
+                        wrong += where + QString::fromLatin1(RefusalName(opened.Refusal)) + u'\n';
+                    if (bool(opened) != (opened.Refusal == TFileRefusal::None))
+                        wrong += where + QStringLiteral("descriptor and refusal disagree\n");
+                    if (!opened && opened.Reason().isEmpty())
+                        wrong += where + QStringLiteral("no reason given\n");
+                    if (opened) {
+                        if (::fcntl(opened.Fd, F_GETFL) & O_NONBLOCK)
+                            wrong += where + QStringLiteral("left non-blocking\n");
+                        if (!(::fcntl(opened.Fd, F_GETFD) & FD_CLOEXEC))
+                            wrong += where + QStringLiteral("not closed on exec\n");
+                        ::close(opened.Fd);
+                    }
+                }
+            }
+        }
+        const TExistingFile pipe = OpenExistingFile(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))), O_WRONLY);
+        if (pipe.Reason() != QStringLiteral("It is a named pipe, not a regular file"))
+            wrong += QStringLiteral("the pipe's reason: ") + pipe.Reason() + u'\n';
+        return wrong;
+    });
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(ReadAll(own), "the user's");
+    EXPECT_EQ(PlantStays(TPlant::OthersFile, dir.filePath(QStringLiteral("other"))), QString());
+}
+
+// Made where the name is free (0600, the user's), never through a link, and
+// a taken name is taken only as the rules allow.
+TEST(ExistingFile, MakesAFileOnlyWhereTheNameIsFree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const TExistingFile made = OpenExistingFile(QFile::encodeName(fresh), O_RDWR | O_CREAT);
+    ASSERT_TRUE(made) << made.Reason().toStdString();
+    ::close(made.Fd);
+    struct stat st {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+
+    const QString target = dir.filePath(QStringLiteral("target"));
+    const QString dangling = dir.filePath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(target, dangling));
+    const TExistingFile through = OpenExistingFile(QFile::encodeName(dangling), O_RDWR | O_CREAT);
+    EXPECT_EQ(through.Refusal, TFileRefusal::Link);
+    const TExistingFile followed =
+        OpenExistingFile(QFile::encodeName(dangling), O_RDWR | O_CREAT, TFileWhose::Own, TFileLinks::Follow);
+    EXPECT_FALSE(followed);
+    EXPECT_FALSE(QFile::exists(target)) << "nothing is made where a link leads";
+
+    const QString report = ChildWithin([&] {
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        const QString problem = Plant(TPlant::Pipe, pipe);
+        if (!problem.isEmpty())
+            return problem;
+        const TExistingFile opened = OpenExistingFile(QFile::encodeName(pipe), O_WRONLY | O_CREAT);
+        return opened.Refusal == TFileRefusal::NotRegular ? QString() : QStringLiteral("the pipe was not refused");
+    });
+    EXPECT_EQ(report, QString());
+}
+
+// The lock of a running program (its single instance): what another put at
+// the lock's name is never taken for it, nor written.
+TEST(PlantedNames, TheLockOfARunningProgram)
+{
+    for (const TPlant plant : AllPlants()) {
+        SCOPED_TRACE(PlantName(plant));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("notes.txt"));
+        Put(target, "the user's notes");
+        const QString lock = dir.filePath(QStringLiteral("vantora.lock"));
+        const QString problem = Plant(plant, lock, target);
+        if (problem.startsWith(QStringLiteral("skip:")))
+            continue;
+        ASSERT_EQ(problem, QString());
+        const QString report = ChildWithin([&] {
+            TProcessLock taken(lock);
+            return taken.TryLock() ? QStringLiteral("taken") : QString();
+        });
+        EXPECT_EQ(report, QString());
+        EXPECT_EQ(PlantStays(plant, lock), QString());
+        EXPECT_EQ(ReadAll(target), "the user's notes");
+    }
+    // A free name gives a lock of the user's own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TProcessLock lock(dir.filePath(QStringLiteral("vantora.lock")));
+    EXPECT_TRUE(lock.TryLock());
+}
+
+// The start that removes the copies a stopped program left reads only
+// records of the user's own: a record that is a pipe holds nothing up, and
+// one another user wrote (or a link to one) removes nothing of the user's.
+TEST(PlantedNames, TheRecordsOfCopiesAStoppedProgramLeft)
+{
+    for (const TPlant plant : AllPlants()) {
+        SCOPED_TRACE(PlantName(plant));
+        QTemporaryDir site, records, elsewhere;
+        ASSERT_TRUE(site.isValid() && records.isValid() && elsewhere.isValid());
+        const QString copy = site.filePath(QStringLiteral("page~tmp~.php"));
+        const QString record = records.filePath(QStringLiteral("AbCdEf.made"));
+        // A true record, of a program killed after it made the copy: the
+        // link leads to one elsewhere, another's record is one given away.
+        const auto killedAfterMaking = [&](const QString &folder) {
+            SetOwnedFileRecordFolder(folder);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                QString error;
+                const TOwnedFile made =
+                    CreateOwnedFile([&](int attempt) { return attempt == 0 ? copy : QString(); }, 1, 0600, -1,
+                                    [](QIODevice &out) { return out.write("x") == 1; }, &error);
+                ::kill(::getpid(), made.Valid() ? SIGKILL : SIGTERM);
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            SetOwnedFileRecordFolder(records.path());
+        };
+        QString problem;
+        if (plant == TPlant::Link) {
+            killedAfterMaking(elsewhere.path());
+            const QStringList made = QDir(elsewhere.path()).entryList(QDir::Files);
+            ASSERT_EQ(made.size(), 1);
+            problem = Plant(plant, record, elsewhere.filePath(made[0]));
+        } else if (plant == TPlant::OthersFile) {
+            killedAfterMaking(records.path());
+            const QStringList made = QDir(records.path()).entryList(QDir::Files);
+            ASSERT_EQ(made.size(), 1);
+            if (::chown(QFile::encodeName(records.filePath(made[0])).constData(), kPlanter, kPlanter) != 0)
+                problem = QStringLiteral("skip: no file can be given to another user here");
+        } else {
+            problem = Plant(plant, record);
+        }
+        SetOwnedFileRecordFolder(records.path());
+        if (problem.startsWith(QStringLiteral("skip:")))
+            continue;
+        ASSERT_EQ(problem, QString());
+        const QString report = ChildWithin([&] {
+            const QStringList removed = RemoveLeftOwnedFiles();
+            return removed.isEmpty() ? QString() : QStringLiteral("removed ") + removed.join(u' ');
+        });
+        EXPECT_EQ(report, QString());
+        if (plant != TPlant::OthersFile) {
+            EXPECT_EQ(PlantStays(plant, record), QString());
+        }
+        if (plant == TPlant::Link || plant == TPlant::OthersFile) {
+            EXPECT_EQ(ReadAll(copy), "x") << "the file another's record names stays";
+        }
+        EXPECT_EQ(QDir(records.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
+    }
+    SetOwnedFileRecordFolder(QString());
+}
+
+} // namespace existing_file_test

@@ -1,0 +1,317 @@
+// In a folder others may write (a shared web root), another user may put a
+// named pipe, a socket, a device, a link or a file of their own at a name a
+// save makes or a start comes back to: the new file of a save beside the
+// user's file, a journal and the old text it keeps, a kept unsaved text.
+// Nothing the program does waits on such a thing (each check runs in a child
+// that is killed, failing the test, should it hang), and nothing takes it for
+// the program's own: it is left as it is, and the user's files are too.
+#include "common/ChildWithin.h"
+#include "common/PlantedNames.h"
+#include "common/QtPrint.h"
+#include "text/VeError.h"
+#include "text/VeFileSave.h"
+#include "text/VeKeptText.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace planted_names_test {
+
+namespace {
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What a save killed after its first bytes wrote (they reach the file in
+// pieces of 64 KiB).
+const QByteArray kNew(70000, 'n');
+
+bool GiveAway(const QString &name)
+{
+    return ::chown(QFile::encodeName(name).constData(), kPlanter, kPlanter) == 0;
+}
+
+class PlantedNames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_site.isValid());
+        ASSERT_TRUE(m_copies.isValid());
+        // A shared web root.
+        ::chmod(QFile::encodeName(m_site.path()).constData(), 01777);
+        SetSaveCopyFolder(m_copies.path());
+    }
+    void TearDown() override { SetSaveCopyFolder(QString()); }
+
+    QString Site(const QString &name) const { return m_site.filePath(name); }
+    QString Copy(const QString &name) const { return m_copies.filePath(name); }
+    QStringList Copies(const QString &end) const
+    {
+        return QDir(m_copies.path()).entryList({u'*' + end}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QStringList Leftovers() const
+    {
+        return QDir(m_site.path()).entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    // A save of the file killed after its first bytes: written in place
+    // (the file has another name) or by a new file beside it.
+    void CrashWhileSaving(const QString &name)
+    {
+        const QString report = ChildWithin([&] {
+            SaveFile(name, [](QIODevice &out) {
+                out.write(kNew);
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            return QStringLiteral("lived on");
+        });
+        ASSERT_EQ(report, QStringLiteral("child ended by signal 9"));
+    }
+
+    QTemporaryDir m_site;
+    QTemporaryDir m_copies;
+};
+
+} // namespace
+
+// Ctrl+S, and a backup made beside a file: what stands at the name of a
+// stopped save's new file is passed by, and the save is done.
+TEST_F(PlantedNames, ASaveAndABackupPassByWhatStandsAtALeftoverName)
+{
+    const QString notes = Site(QStringLiteral("notes.txt"));
+    for (const bool backup : {false, true}) {
+        for (const TPlant plant : AllPlants()) {
+            SCOPED_TRACE(std::string(backup ? "backup, " : "save, ") + PlantName(plant));
+            const QString name = Site(backup ? QStringLiteral("index.php.bak") : QStringLiteral("index.php"));
+            const QString original = Site(QStringLiteral("index.php"));
+            WriteFile(original, "old");
+            WriteFile(notes, "the user's notes");
+            const QString planted = Site(u'.' + QFileInfo(name).fileName() + QStringLiteral(".AbCdEf.saving"));
+            const QString problem = Plant(plant, planted, notes);
+            if (problem.startsWith(QStringLiteral("skip:")))
+                continue;
+            ASSERT_EQ(problem, QString());
+            const QString report = ChildWithin([&] {
+                const auto write = [](QIODevice &out) { return out.write("new") == 3; };
+                const bool saved = backup ? SaveCopyFile(name, original, write) : SaveFile(name, write);
+                return saved ? QString() : QStringLiteral("not saved");
+            });
+            EXPECT_EQ(report, QString());
+            EXPECT_EQ(ReadFile(name), "new");
+            EXPECT_EQ(PlantStays(plant, planted), QString());
+            EXPECT_EQ(ReadFile(notes), "the user's notes");
+            EXPECT_EQ(Leftovers(), QStringList{QFileInfo(planted).fileName()}) << "no new file is left";
+            QFile::remove(planted);
+            QFile::remove(name);
+        }
+    }
+}
+
+// The start after a save of the usual way was stopped: its journal names the
+// new file, and what stands at that name now is passed by; the journal goes.
+TEST_F(PlantedNames, AStartPassesByWhatStandsWhereAStoppedSaveLeftItsNewFile)
+{
+    const QString index = Site(QStringLiteral("index.php"));
+    const QString notes = Site(QStringLiteral("notes.txt"));
+    for (const TPlant plant : AllPlants()) {
+        SCOPED_TRACE(PlantName(plant));
+        WriteFile(index, "old");
+        WriteFile(notes, "the user's notes");
+        CrashWhileSaving(index);
+        ASSERT_EQ(Leftovers().size(), 1);
+        ASSERT_EQ(Copies(QStringLiteral(".journal")).size(), 1);
+        const QString leftover = Site(Leftovers()[0]);
+        ASSERT_TRUE(QFile::remove(leftover));
+        const QString problem = Plant(plant, leftover, notes);
+        if (problem.startsWith(QStringLiteral("skip:"))) {
+            QDir(m_copies.path()).removeRecursively();
+            QDir().mkpath(m_copies.path());
+            continue;
+        }
+        ASSERT_EQ(problem, QString());
+        const QString report = ChildWithin(
+            [] { return FindUnfinishedSaves().empty() ? QString() : QStringLiteral("a save was offered back"); });
+        EXPECT_EQ(report, QString());
+        EXPECT_EQ(PlantStays(plant, leftover), QString());
+        EXPECT_EQ(ReadFile(notes), "the user's notes");
+        EXPECT_EQ(ReadFile(index), "old");
+        EXPECT_TRUE(Copies(QStringLiteral(".journal")).isEmpty()) << "the journal goes";
+        QFile::remove(leftover);
+    }
+}
+
+// The start reads only journals, and the old texts they keep, of the user's
+// own: what stands at such a name in the copy folder holds nothing up and is
+// never offered back into the user's file.
+TEST_F(PlantedNames, AStartReadsOnlyJournalsAndOldTextsOfTheUsersOwn)
+{
+    ::chmod(QFile::encodeName(m_copies.path()).constData(), 01777);
+    const QString index = Site(QStringLiteral("index.php"));
+    const QString other = Site(QStringLiteral("other-name.php"));
+    const QString notes = Site(QStringLiteral("notes.txt"));
+    // A file with two names is written in place: a journal and a copy of its
+    // old text are made.
+    const auto crashInPlace = [&] {
+        WriteFile(index, "old");
+        QFile::remove(other);
+        ASSERT_EQ(::link(QFile::encodeName(index).constData(), QFile::encodeName(other).constData()), 0);
+        CrashWhileSaving(index);
+        ASSERT_EQ(Copies(QStringLiteral(".journal")).size(), 1);
+        ASSERT_EQ(Copies(QStringLiteral(".old")).size(), 1);
+        ASSERT_TRUE(ReadFile(index) == kNew) << "the save had begun to write";
+    };
+    for (const bool journal : {true, false}) {
+        for (const TPlant plant : AllPlants()) {
+            SCOPED_TRACE(std::string(journal ? "the journal is " : "the old text is ") + PlantName(plant));
+            WriteFile(notes, "the user's notes");
+            crashInPlace();
+            const QString at = Copy((journal ? Copies(QStringLiteral(".journal")) : Copies(QStringLiteral(".old")))[0]);
+            // Another's is a true one given away: as another would forge it.
+            QString problem;
+            if (plant == TPlant::OthersFile)
+                problem = GiveAway(at) ? QString() : QStringLiteral("skip: cannot give a file away");
+            else
+                problem = QFile::remove(at) ? Plant(plant, at, notes) : QStringLiteral("cannot remove");
+            if (problem.startsWith(QStringLiteral("skip:"))) {
+                for (const QString &name : QDir(m_copies.path()).entryList(QDir::Files | QDir::System))
+                    QFile::remove(Copy(name));
+                continue;
+            }
+            ASSERT_EQ(problem, QString());
+            const QString report = ChildWithin([] {
+                const std::vector<TVeUnfinishedSave> found = FindUnfinishedSaves();
+                return found.empty() ? QString() : QStringLiteral("offered back: ") + found[0].CopyName;
+            });
+            EXPECT_EQ(report, QString());
+            if (plant != TPlant::OthersFile) {
+                EXPECT_EQ(PlantStays(plant, at), QString());
+            }
+            EXPECT_TRUE(QFileInfo::exists(at) || QFileInfo(at).isSymLink()) << "what another put there stays";
+            EXPECT_TRUE(ReadFile(index) == kNew) << "the user's file is left as it is";
+            EXPECT_EQ(ReadFile(notes), "the user's notes");
+            for (const QString &name : QDir(m_copies.path()).entryList(QDir::Files | QDir::System))
+                QFile::remove(Copy(name));
+        }
+    }
+}
+
+// Once a stopped save was offered, the old text it kept is read only while
+// it is a regular file of the user's: put back or written to a new file,
+// what stands there instead is refused with its reason.
+TEST_F(PlantedNames, PuttingBackTheOldTextTakesOnlyTheUsersOwnCopy)
+{
+    const QString index = Site(QStringLiteral("index.php"));
+    const QString other = Site(QStringLiteral("other-name.php"));
+    const QString notes = Site(QStringLiteral("notes.txt"));
+    for (const TPlant plant : AllPlants()) {
+        SCOPED_TRACE(PlantName(plant));
+        WriteFile(index, "old");
+        WriteFile(notes, "the user's notes");
+        QFile::remove(other);
+        ASSERT_EQ(::link(QFile::encodeName(index).constData(), QFile::encodeName(other).constData()), 0);
+        CrashWhileSaving(index);
+        const std::vector<TVeUnfinishedSave> found = FindUnfinishedSaves();
+        ASSERT_EQ(found.size(), 1u);
+        const QString copy = found[0].CopyName;
+        QString problem;
+        if (plant == TPlant::OthersFile)
+            problem = GiveAway(copy) ? QString() : QStringLiteral("skip: cannot give a file away");
+        else
+            problem = QFile::remove(copy) ? Plant(plant, copy, notes) : QStringLiteral("cannot remove");
+        if (problem.startsWith(QStringLiteral("skip:"))) {
+            DiscardUnfinishedSave(found[0]);
+            continue;
+        }
+        ASSERT_EQ(problem, QString());
+        const QString report = ChildWithin([&] {
+            QString wrong;
+            for (const bool toNewFile : {false, true}) {
+                try {
+                    const QString made =
+                        toNewFile ? RestoreUnfinishedSaveToNewFile(found[0]) : RestoreUnfinishedSave(found[0]);
+                    wrong += QStringLiteral("put back into ") + made + u'\n';
+                } catch (const EVeClassError &error) {
+                    const QString message = error.Message();
+                    if (!message.contains(QStringLiteral("not a regular file")) &&
+                        !message.contains(QStringLiteral("a symbolic link")) &&
+                        !message.contains(QStringLiteral("another user")))
+                        wrong += QStringLiteral("no reason: ") + message + u'\n';
+                }
+            }
+            return wrong;
+        });
+        EXPECT_EQ(report, QString());
+        EXPECT_TRUE(ReadFile(index) == kNew) << "the user's file is left as it is";
+        EXPECT_EQ(ReadFile(notes), "the user's notes");
+        EXPECT_FALSE(QFileInfo::exists(index + QStringLiteral(".recovered")));
+        DiscardUnfinishedSave(found[0]);
+    }
+}
+
+// Kept unsaved texts: only the user's own are offered back, and a named pipe
+// at a document's name is not waited on for its digest.
+TEST_F(PlantedNames, OnlyTheUsersOwnKeptTextsAreOfferedBack)
+{
+    QTemporaryDir kept, elsewhere;
+    ASSERT_TRUE(kept.isValid() && elsewhere.isValid());
+    ::chmod(QFile::encodeName(kept.path()).constData(), 01777);
+    TVeKeptText text;
+    text.Caption = QStringLiteral("Untitled");
+    text.Text = QStringLiteral("typed and unsaved");
+    const QString notes = Site(QStringLiteral("notes.txt"));
+    for (const TPlant plant : AllPlants()) {
+        SCOPED_TRACE(PlantName(plant));
+        for (const QString &name : QDir(kept.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            QFile::remove(kept.filePath(name));
+        // A true kept text: given away, or elsewhere (for the link to lead to).
+        SetKeptTextFolders({plant == TPlant::OthersFile ? kept.path() : elsewhere.path()});
+        const QString truly = KeepText(text);
+        ASSERT_FALSE(truly.isEmpty());
+        SetKeptTextFolders({kept.path()});
+        const QString at = kept.filePath(QStringLiteral("planted.unsaved"));
+        QString problem;
+        if (plant == TPlant::OthersFile)
+            problem = GiveAway(truly) ? QString() : QStringLiteral("skip: cannot give a file away");
+        else
+            problem = Plant(plant, at, truly);
+        if (problem.startsWith(QStringLiteral("skip:")))
+            continue;
+        ASSERT_EQ(problem, QString());
+        const QString report = ChildWithin([] {
+            const std::vector<TVeKeptText> found = FindKeptTexts();
+            return found.empty() ? QString() : QStringLiteral("offered: ") + found[0].Path;
+        });
+        EXPECT_EQ(report, QString());
+    }
+    SetKeptTextFolders({});
+
+    const QString pipe = Site(QStringLiteral("index.php"));
+    ASSERT_EQ(Plant(TPlant::Pipe, pipe), QString());
+    const QString report =
+        ChildWithin([&] { return FileDigest(pipe).isEmpty() ? QString() : QStringLiteral("a digest of a pipe"); });
+    EXPECT_EQ(report, QString());
+}
+
+} // namespace planted_names_test
