@@ -109,7 +109,13 @@ public:
     void EndUpdate() override { m_edit.EndUpdate(); }
     void BeginUndoBlock() override { m_edit.BeginUndoBlock(); }
     void EndUndoBlock() override { m_edit.EndUndoBlock(); }
-    void TransientOperation(bool begins) override { m_edit.DoOnPaintTransient(begins ? ttBefore : ttAfter); }
+    void TransientOperation(bool begins) override
+    {
+        if (begins)
+            m_edit.BeginTransientOperation();
+        else
+            m_edit.EndTransientOperation();
+    }
     bool ContinueWalk(int done, int total) override
     {
         if (!m_edit.OnSearchProgress)
