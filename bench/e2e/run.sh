@@ -17,11 +17,16 @@
 #                     processors for the whole run (installed when missing)
 #     --stress N      every case again with N stress-ng CPU workers on all
 #                     processors beside it (installed when missing)
-#   cases: big100 big1g ctrlend ctrlendup close save start typing nowrap
-#          paste memory findfiles preview ftp (all when none is named)
+#   cases: big100 big1g ctrlend ctrlendup close save replaceall start typing
+#          nowrap paste memory findfiles preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
+#   replaceall      the 100 MB file opened, Replace (Ctrl+R) of "return" by
+#                   "give" (case ignored), and at the question the click on
+#                   "Yes to All" timed to the last change of the screen, with
+#                   the longest time the window did not repaint (the probe);
+#                   beside vim's :%s/\creturn/give/g
 #   start           start with tcpdf.php to its text painted, beside Geany
 #   ctrlend         the 1 GB file opened and, once it is on the screen,
 #                   Ctrl+End to the end painted, beside vim's G
@@ -103,7 +108,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save start typing nowrap paste memory findfiles preview ftp)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save replaceall start typing nowrap paste memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -355,6 +360,44 @@ key_side()
     echo "$(field first_change "$out") $(field last_change "$out")$longest"
 }
 
+# Replace all in the program: the file $1 opened, the Replace dialog filled
+# ("return" by "give", the options as a fresh start has them: case ignored,
+# the whole text) and, once the question shows at the first match, the click
+# on its "Yes to All" timed to the last change of the screen, the probe over
+# the text. Prints first, last and the longest time without a repaint, or
+# "- - -".
+replace_side()
+{
+    local out pid longest x y
+    start_side 700 300 $(vantora_env) "$program" "$1"
+    for _ in $(seq 300); do
+        [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+    done
+    xdotool mousemove 700 300 click 1 key ctrl+Home > /dev/null 2>&1
+    sleep 1
+    xdotool key ctrl+r > /dev/null 2>&1
+    sleep 1.5
+    xdotool key ctrl+a type --delay 30 return > /dev/null 2>&1
+    xdotool key Tab > /dev/null 2>&1
+    sleep 0.3
+    xdotool key ctrl+a type --delay 30 give > /dev/null 2>&1
+    sleep 0.3
+    xdotool key Return > /dev/null 2>&1
+    sleep 2
+    # The button lies at the same place in the question's window each time.
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Confirm Replace' | head -1)" 2> /dev/null)"
+    xdotool mousemove $((X + 300)) $((Y + 78)) > /dev/null 2>&1
+    probe_start
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" click)
+    longest=$(probe_stop)
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "- - -"
+        return
+    fi
+    echo "$(field first_change "$out") $(field last_change "$out") $longest"
+}
+
 # A key in the program and in vim on one file, in turns; prints the medians.
 # Set around it for key_side: own_prelude and peer_prelude, own_first and
 # peer_first, own_still (the settled_load of the program, 300 ms) and
@@ -579,6 +622,27 @@ run_cases()
             probed=1 own_still=1000 own_prelude="mousemove 700 300 click 1" peer_prelude="type :bw" \
                 own_label=closed peer_label=:bw \
                 compare_key close "$big/generated1g.php" ctrl+w Return
+            ;;
+        replaceall)
+            big_files
+            local -a rf=() rl=() rb=() vf=() vl=() vb=()
+            for run in $(seq "$runs"); do
+                if [ $((run % 2)) -eq 1 ]; then
+                    read -r a b c < <(replace_side "$big/generated.php")
+                    read -r d e f < <(probed=1 prelude='type :%s/\creturn/give/g' \
+                        key_side Return 30000 $(peer_command vim "$big/generated.php"))
+                else
+                    read -r d e f < <(probed=1 prelude='type :%s/\creturn/give/g' \
+                        key_side Return 30000 $(peer_command vim "$big/generated.php"))
+                    read -r a b c < <(replace_side "$big/generated.php")
+                fi
+                rf+=("$a"); rl+=("$b"); rb+=("$c"); vf+=("$d"); vl+=("$e"); vb+=("$f")
+            done
+            local ml ql
+            ml=$(median_of "${rl[@]}"); ql=$(median_of "${vl[@]}")
+            printf '%-8s %-7s Yes to All last %6s s  no repaint (worst) %6s s | vim :%%s last %6s s  no repaint %6s s | last ratio %s\n' \
+                replace "$state" "$ml" "$(worst_of "${rb[@]}")" "$ql" "$(worst_of "${vb[@]}")" "$(ratio "$ml" "$ql")"
+            echo "         runs: vantora last ${rl[*]} no repaint ${rb[*]}; vim last ${vl[*]} no repaint ${vb[*]}" >&2
             ;;
         paste)
             paste_text
