@@ -32,6 +32,10 @@ public:
     {
         return line >= 1 && line <= m_edit.fLines->GetCount() ? m_edit.fLines->Get(line - 1) : QString();
     }
+    int LineLength(int line) const override
+    {
+        return line >= 1 && line <= m_edit.fLines->GetCount() ? int(m_edit.fLines->GetView(line - 1).size()) : 0;
+    }
     void LineInto(int line, QString &text) const override { m_edit.fLines->GetInto(line - 1, text); }
     bool SelAvail() const override { return m_edit.SelAvail(); }
     TBufferCoord BlockBegin() const override { return m_edit.BlockBegin(); }
@@ -103,7 +107,15 @@ public:
     bool HasReplaceTextHandler() const override { return bool(m_edit.OnReplaceText); }
     TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column) override
     {
-        return m_edit.DoOnReplaceText(search, replace, line, column);
+        const TVeReplaceAction action = m_edit.DoOnReplaceText(search, replace, line, column);
+        // The time the question waited for its answer is no time of the
+        // walk: the progress shows only when the rest of it is long.
+        if (!m_reported) {
+            m_clock.restart();
+            m_next = m_edit.fSearchProgressDelay;
+            m_nextRepaint = kRepaintBeforeProgressMs;
+        }
+        return action;
     }
     void BeginUpdate() override { m_edit.BeginUpdate(); }
     void EndUpdate() override { m_edit.EndUpdate(); }

@@ -71,14 +71,14 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         end = target.BlockEnd();
         if (lineMode) {
             start.Char = 1;
-            end.Char = int(target.LineText(end.Line).size()) + 1;
+            end.Char = target.LineLength(end.Line) + 1;
         } else if (columnMode && start.Char > end.Char) {
             std::swap(start.Char, end.Char);
         }
     } else {
         const int last = std::max(target.LineCount(), 1);
         start = BufferCoord(1, 1);
-        end = BufferCoord(int(target.LineText(last).size()) + 1, last);
+        end = BufferCoord(target.LineLength(last) + 1, last);
         if (fromCursor) {
             if (backwards)
                 end = target.CaretXY();
@@ -104,7 +104,7 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
     qint64 budget = 1;
     if (replaceOne || replaceAll)
         for (int l = start.Line; l <= end.Line; ++l)
-            budget += 2 * target.LineText(l).size() + 1;
+            budget += 2 * qint64(target.LineLength(l)) + 1;
     qint64 handled = 0;
     auto countHandled = [&] {
         if (++handled > budget)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -492,6 +494,25 @@ TEST(EditSearch, ReplaceAllComesOutAsReplacingEachMatch)
             ASSERT_EQ(Joined(e.edit), expected.text) << qPrintable(where);
         }
     }
+}
+
+TEST(EditSearch, WaitForTheAnswerShowsNoProgress)
+{
+    // The progress shows when the walk itself is long, not when the user
+    // took long to answer the question about the first match.
+    Editor e(QStringLiteral("ab ab\nab"));
+    e.edit.SetSearchProgressTiming(500, 40);
+    int reports = 0;
+    e.edit.OnSearchProgress = [&](TVeEditCore *, int, int, bool &) { ++reports; };
+    e.edit.OnReplaceText = [&](TVeEditCore *, const QString &, const QString &, int, int, TVeReplaceAction &action) {
+        QThread::msleep(700);
+        action = raReplaceAll;
+    };
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("c"),
+                                   TVeSearchOptions{soReplaceAll, soPrompt, soEntireScope}),
+              3);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("c c\nc"));
+    EXPECT_EQ(reports, 0);
 }
 
 } // namespace edit_search_test
