@@ -368,7 +368,7 @@ key_side()
 # "- - -".
 replace_side()
 {
-    local out pid longest x y
+    local out pid longest win X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW
     start_side 700 300 $(vantora_env) "$program" "$1"
     for _ in $(seq 300); do
         [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
@@ -383,9 +383,15 @@ replace_side()
     xdotool key ctrl+a type --delay 30 give > /dev/null 2>&1
     sleep 0.3
     xdotool key Return > /dev/null 2>&1
-    sleep 2
+    win=$(timeout 60 xdotool search --sync --name 'Confirm Replace' 2> /dev/null | head -1)
+    if [ -z "$win" ]; then
+        finish "$pid"
+        echo "- - -"
+        return
+    fi
+    sleep 1
     # The button lies at the same place in the question's window each time.
-    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Confirm Replace' | head -1)" 2> /dev/null)"
+    eval "$(xdotool getwindowgeometry --shell "$win" 2> /dev/null)"
     xdotool mousemove $((X + 300)) $((Y + 78)) > /dev/null 2>&1
     probe_start
     out=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" click)
@@ -625,15 +631,20 @@ run_cases()
             ;;
         replaceall)
             big_files
+            # The pointer over vim's terminal: without a window manager the
+            # keys go to the window under it, and the click left it aside.
+            # No swap file: vim ended with the text changed leaves one, and
+            # the next start would ask about it.
+            local vim_nosave="$pinned xterm -geometry 200x62+0+0 -e vim -u NONE -n $big/generated.php"
             local -a rf=() rl=() rb=() vf=() vl=() vb=()
             for run in $(seq "$runs"); do
                 if [ $((run % 2)) -eq 1 ]; then
                     read -r a b c < <(replace_side "$big/generated.php")
-                    read -r d e f < <(probed=1 prelude='type :%s/\creturn/give/g' \
-                        key_side Return 30000 $(peer_command vim "$big/generated.php"))
+                    read -r d e f < <(probed=1 prelude='mousemove 500 300 type :%s/\creturn/give/g' \
+                        key_side Return 30000 $vim_nosave)
                 else
-                    read -r d e f < <(probed=1 prelude='type :%s/\creturn/give/g' \
-                        key_side Return 30000 $(peer_command vim "$big/generated.php"))
+                    read -r d e f < <(probed=1 prelude='mousemove 500 300 type :%s/\creturn/give/g' \
+                        key_side Return 30000 $vim_nosave)
                     read -r a b c < <(replace_side "$big/generated.php")
                 fi
                 rf+=("$a"); rl+=("$b"); rb+=("$c"); vf+=("$d"); vl+=("$e"); vb+=("$f")
