@@ -32,10 +32,6 @@ public:
     {
         return line >= 1 && line <= m_edit.fLines->GetCount() ? m_edit.fLines->Get(line - 1) : QString();
     }
-    int LineLength(int line) const override
-    {
-        return line >= 1 && line <= m_edit.fLines->GetCount() ? int(m_edit.fLines->GetView(line - 1).size()) : 0;
-    }
     void LineInto(int line, QString &text) const override { m_edit.fLines->GetInto(line - 1, text); }
     bool SelAvail() const override { return m_edit.SelAvail(); }
     TBufferCoord BlockBegin() const override { return m_edit.BlockBegin(); }

@@ -71,14 +71,14 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         end = target.BlockEnd();
         if (lineMode) {
             start.Char = 1;
-            end.Char = target.LineLength(end.Line) + 1;
+            end.Char = int(target.LineText(end.Line).size()) + 1;
         } else if (columnMode && start.Char > end.Char) {
             std::swap(start.Char, end.Char);
         }
     } else {
         const int last = std::max(target.LineCount(), 1);
         start = BufferCoord(1, 1);
-        end = BufferCoord(target.LineLength(last) + 1, last);
+        end = BufferCoord(int(target.LineText(last).size()) + 1, last);
         if (fromCursor) {
             if (backwards)
                 end = target.CaretXY();
@@ -102,9 +102,12 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
     // longer one may start at the same place: "|x" on "x"). A find stops at
     // its first match, so only a replacement needs the count.
     qint64 budget = 1;
+    QString text; // the walked line
     if (replaceOne || replaceAll)
-        for (int l = start.Line; l <= end.Line; ++l)
-            budget += 2 * qint64(target.LineLength(l)) + 1;
+        for (int l = start.Line; l <= end.Line; ++l) {
+            target.LineInto(l, text);
+            budget += 2 * text.size() + 1;
+        }
     qint64 handled = 0;
     auto countHandled = [&] {
         if (++handled > budget)
@@ -114,7 +117,6 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
     int result = 0;
     int line = backwards ? end.Line : start.Line;
     int resumeChar = 0; // after a replacement with line breaks: the first column still to search
-    QString text;
 
     // Whether the match at column c (where it stands now) of length n on the
     // walked line is one to handle: inside the range, not searched already.

@@ -18,8 +18,6 @@ public:
     virtual int LineCount() const = 0;
     // The line's text; empty for a line outside the text.
     virtual QString LineText(int line) const = 0;
-    // Its length (0 outside the text).
-    virtual int LineLength(int line) const { return int(LineText(line).size()); }
     // The same into `text`, which a walk over many lines reuses.
     virtual void LineInto(int line, QString &text) const { text = LineText(line); }
     virtual bool SelAvail() const = 0;
