@@ -17,8 +17,8 @@
 #                     processors for the whole run (installed when missing)
 #     --stress N      every case again with N stress-ng CPU workers on all
 #                     processors beside it (installed when missing)
-#   cases: big100 big1g ctrlend ctrlendup close save replaceall start typing
-#          nowrap paste memory findfiles preview ftp (all when none is named)
+#   cases: big100 big1g ctrlend ctrlendup close save replaceall replaceundo
+#          start typing nowrap paste memory findfiles preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
@@ -27,6 +27,10 @@
 #                   "Yes to All" timed to the last change of the screen, with
 #                   the longest time the window did not repaint (the probe);
 #                   beside vim's :%s/\creturn/give/g
+#   replaceundo     the same replace on a copy with an "x" typed at its top,
+#                   then Ctrl+Z and Shift+Ctrl+Z each timed to the last change
+#                   (with the probe) and saved: the file is compared with the
+#                   copy as it was and with vim's :%s of it (-es)
 #   start           start with tcpdf.php to its text painted, beside Geany
 #   ctrlend         the 1 GB file opened and, once it is on the screen,
 #                   Ctrl+End to the end painted, beside vim's G
@@ -108,7 +112,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save replaceall start typing nowrap paste memory findfiles preview ftp)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save replaceall replaceundo start typing nowrap paste memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -375,6 +379,10 @@ replace_side()
     done
     xdotool mousemove 700 300 click 1 key ctrl+Home > /dev/null 2>&1
     sleep 1
+    if [ -n "${typed_first:-}" ]; then
+        xdotool key "$typed_first" ctrl+Home > /dev/null 2>&1
+        sleep 0.5
+    fi
     xdotool key ctrl+r > /dev/null 2>&1
     sleep 1.5
     xdotool key ctrl+a type --delay 30 return > /dev/null 2>&1
@@ -396,6 +404,23 @@ replace_side()
     probe_start
     out=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" click)
     longest=$(probe_stop)
+    if [ -n "${then_undo:-}" ] && [[ $out != *timeout=1* ]]; then
+        # Ctrl+Z and Shift+Ctrl+Z, each saved and its file's hash noted.
+        local undo redo undone redone
+        xdotool mousemove 700 300 click 1 > /dev/null 2>&1
+        sleep 0.5
+        probe_start
+        undo=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" ctrl+z)
+        undo="$(field last_change "$undo") $(probe_stop)"
+        "$watch" settle --settle-ms 2000 --timeout-s 300 ctrl+s > /dev/null
+        undone=$(sha256sum < "$1" | cut -c1-16)
+        probe_start
+        redo=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" shift+ctrl+z)
+        redo="$(field last_change "$redo") $(probe_stop)"
+        "$watch" settle --settle-ms 2000 --timeout-s 300 ctrl+s > /dev/null
+        redone=$(sha256sum < "$1" | cut -c1-16)
+        echo "$undo $undone $redo $redone" > "$work/undo.txt"
+    fi
     finish "$pid"
     if [[ $out == *timeout=1* ]]; then
         echo "- - -"
@@ -654,6 +679,28 @@ run_cases()
             printf '%-8s %-7s Yes to All last %6s s  no repaint (worst) %6s s | vim :%%s last %6s s  no repaint %6s s | last ratio %s\n' \
                 replace "$state" "$ml" "$(worst_of "${rb[@]}")" "$ql" "$(worst_of "${vb[@]}")" "$(ratio "$ml" "$ql")"
             echo "         runs: vantora last ${rl[*]} no repaint ${rb[*]}; vim last ${vl[*]} no repaint ${vb[*]}" >&2
+            ;;
+        replaceundo)
+            big_files
+            # The text as it should be after the undo (the typed "x" kept) and
+            # after the redo.
+            printf x > "$work/before.php"
+            cat "$big/generated.php" >> "$work/before.php"
+            cp "$work/before.php" "$work/vim.php"
+            $pinned vim -u NONE -N -n -es -c '%s/\creturn/give/g' -c wq "$work/vim.php"
+            local want_undone want_redone
+            want_undone=$(sha256sum < "$work/before.php" | cut -c1-16)
+            want_redone=$(sha256sum < "$work/vim.php" | cut -c1-16)
+            for _ in $(seq "$runs"); do
+                cp "$big/generated.php" "$work/replace.php"
+                rm -f "$work/undo.txt"
+                read -r a b c < <(typed_first=x then_undo=1 replace_side "$work/replace.php")
+                read -r ul up uh rl rp rh < <(cat "$work/undo.txt" 2> /dev/null || echo "- - - - - -")
+                printf '%-8s %-7s Yes to All %6s s (no repaint %s s) | undo %6s s (no repaint %s s) original %s | redo %6s s (no repaint %s s) as vim %s\n' \
+                    replundo "$state" "$b" "$c" "$ul" "$up" "$([ "$uh" = "$want_undone" ] && echo yes || echo NO)" \
+                    "$rl" "$rp" "$([ "$rh" = "$want_redone" ] && echo yes || echo NO)"
+            done
+            rm -f "$work/before.php" "$work/vim.php" "$work/replace.php"
             ;;
         paste)
             paste_text
