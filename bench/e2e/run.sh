@@ -17,11 +17,20 @@
 #                     processors for the whole run (installed when missing)
 #     --stress N      every case again with N stress-ng CPU workers on all
 #                     processors beside it (installed when missing)
-#   cases: big100 big1g ctrlend ctrlendup close save start typing nowrap
-#          paste memory findfiles preview ftp (all when none is named)
+#   cases: big100 big1g ctrlend ctrlendup close save replaceall replaceundo
+#          start typing nowrap paste memory findfiles preview ftp (all when none is named)
 #
 #   big100, big1g   a 100 MB and a 1 GB PHP file on the command line, to its
 #                   text painted, beside vim -u NONE in an xterm
+#   replaceall      the 100 MB file opened, Replace (Ctrl+R) of "return" by
+#                   "give" (case ignored), and at the question the click on
+#                   "Yes to All" timed to the last change of the screen, with
+#                   the longest time the window did not repaint (the probe);
+#                   beside vim's :%s/\creturn/give/g
+#   replaceundo     the same replace on a copy with an "x" typed at its top,
+#                   then Ctrl+Z and Shift+Ctrl+Z each timed to the last change
+#                   (with the probe) and saved: the file is compared with the
+#                   copy as it was and with vim's :%s of it (-es)
 #   start           start with tcpdf.php to its text painted, beside Geany
 #   ctrlend         the 1 GB file opened and, once it is on the screen,
 #                   Ctrl+End to the end painted, beside vim's G
@@ -103,7 +112,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save start typing nowrap paste memory findfiles preview ftp)
+[ ${#cases[@]} -eq 0 ] && cases=(big100 big1g ctrlend ctrlendup close save replaceall replaceundo start typing nowrap paste memory findfiles preview ftp)
 
 program="$build/src/app/vantora"
 [ -x "$program" ] || { echo "run.sh: no program at $program (build the vantora target)" >&2; exit 2; }
@@ -355,6 +364,71 @@ key_side()
     echo "$(field first_change "$out") $(field last_change "$out")$longest"
 }
 
+# Replace all in the program: the file $1 opened, the Replace dialog filled
+# ("return" by "give", the options as a fresh start has them: case ignored,
+# the whole text) and, once the question shows at the first match, the click
+# on its "Yes to All" timed to the last change of the screen, the probe over
+# the text. Prints first, last and the longest time without a repaint, or
+# "- - -".
+replace_side()
+{
+    local out pid longest win X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW
+    start_side 700 300 $(vantora_env) "$program" "$1"
+    for _ in $(seq 300); do
+        [[ $("$watch" settle --settle-ms 300 --until-still 1 --timeout-s 5 Shift_L) == *first_change=-1* ]] && break
+    done
+    xdotool mousemove 700 300 click 1 key ctrl+Home > /dev/null 2>&1
+    sleep 1
+    if [ -n "${typed_first:-}" ]; then
+        xdotool key "$typed_first" ctrl+Home > /dev/null 2>&1
+        sleep 0.5
+    fi
+    xdotool key ctrl+r > /dev/null 2>&1
+    sleep 1.5
+    xdotool key ctrl+a type --delay 30 return > /dev/null 2>&1
+    xdotool key Tab > /dev/null 2>&1
+    sleep 0.3
+    xdotool key ctrl+a type --delay 30 give > /dev/null 2>&1
+    sleep 0.3
+    xdotool key Return > /dev/null 2>&1
+    win=$(timeout 60 xdotool search --sync --name 'Confirm Replace' 2> /dev/null | head -1)
+    if [ -z "$win" ]; then
+        finish "$pid"
+        echo "- - -"
+        return
+    fi
+    sleep 1
+    # The button lies at the same place in the question's window each time.
+    eval "$(xdotool getwindowgeometry --shell "$win" 2> /dev/null)"
+    xdotool mousemove $((X + 300)) $((Y + 78)) > /dev/null 2>&1
+    probe_start
+    out=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" click)
+    longest=$(probe_stop)
+    if [ -n "${then_undo:-}" ] && [[ $out != *timeout=1* ]]; then
+        # Ctrl+Z and Shift+Ctrl+Z, each saved and its file's hash noted.
+        local undo redo undone redone
+        xdotool mousemove 700 300 click 1 > /dev/null 2>&1
+        sleep 0.5
+        probe_start
+        undo=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" ctrl+z)
+        undo="$(field last_change "$undo") $(probe_stop)"
+        "$watch" settle --settle-ms 2000 --timeout-s 300 ctrl+s > /dev/null
+        undone=$(sha256sum < "$1" | cut -c1-16)
+        probe_start
+        redo=$("$watch" settle --settle-ms 3000 --timeout-s 300 --ignore "$probe_x,$probe_y" shift+ctrl+z)
+        redo="$(field last_change "$redo") $(probe_stop)"
+        "$watch" settle --settle-ms 2000 --timeout-s 300 ctrl+s > /dev/null
+        redone=$(sha256sum < "$1" | cut -c1-16)
+        echo "$undo $undone $redo $redone" > "$work/undo.txt"
+    fi
+    finish "$pid"
+    if [[ $out == *timeout=1* ]]; then
+        echo "- - -"
+        return
+    fi
+    echo "$(field first_change "$out") $(field last_change "$out") $longest"
+}
+
 # A key in the program and in vim on one file, in turns; prints the medians.
 # Set around it for key_side: own_prelude and peer_prelude, own_first and
 # peer_first, own_still (the settled_load of the program, 300 ms) and
@@ -579,6 +653,54 @@ run_cases()
             probed=1 own_still=1000 own_prelude="mousemove 700 300 click 1" peer_prelude="type :bw" \
                 own_label=closed peer_label=:bw \
                 compare_key close "$big/generated1g.php" ctrl+w Return
+            ;;
+        replaceall)
+            big_files
+            # The pointer over vim's terminal: without a window manager the
+            # keys go to the window under it, and the click left it aside.
+            # No swap file: vim ended with the text changed leaves one, and
+            # the next start would ask about it.
+            local vim_nosave="$pinned xterm -geometry 200x62+0+0 -e vim -u NONE -n $big/generated.php"
+            local -a rf=() rl=() rb=() vf=() vl=() vb=()
+            for run in $(seq "$runs"); do
+                if [ $((run % 2)) -eq 1 ]; then
+                    read -r a b c < <(replace_side "$big/generated.php")
+                    read -r d e f < <(probed=1 prelude='mousemove 500 300 type :%s/\creturn/give/g' \
+                        key_side Return 30000 $vim_nosave)
+                else
+                    read -r d e f < <(probed=1 prelude='mousemove 500 300 type :%s/\creturn/give/g' \
+                        key_side Return 30000 $vim_nosave)
+                    read -r a b c < <(replace_side "$big/generated.php")
+                fi
+                rf+=("$a"); rl+=("$b"); rb+=("$c"); vf+=("$d"); vl+=("$e"); vb+=("$f")
+            done
+            local ml ql
+            ml=$(median_of "${rl[@]}"); ql=$(median_of "${vl[@]}")
+            printf '%-8s %-7s Yes to All last %6s s  no repaint (worst) %6s s | vim :%%s last %6s s  no repaint %6s s | last ratio %s\n' \
+                replace "$state" "$ml" "$(worst_of "${rb[@]}")" "$ql" "$(worst_of "${vb[@]}")" "$(ratio "$ml" "$ql")"
+            echo "         runs: vantora last ${rl[*]} no repaint ${rb[*]}; vim last ${vl[*]} no repaint ${vb[*]}" >&2
+            ;;
+        replaceundo)
+            big_files
+            # The text as it should be after the undo (the typed "x" kept) and
+            # after the redo.
+            printf x > "$work/before.php"
+            cat "$big/generated.php" >> "$work/before.php"
+            cp "$work/before.php" "$work/vim.php"
+            $pinned vim -u NONE -N -n -es -c '%s/\creturn/give/g' -c wq "$work/vim.php"
+            local want_undone want_redone
+            want_undone=$(sha256sum < "$work/before.php" | cut -c1-16)
+            want_redone=$(sha256sum < "$work/vim.php" | cut -c1-16)
+            for _ in $(seq "$runs"); do
+                cp "$big/generated.php" "$work/replace.php"
+                rm -f "$work/undo.txt"
+                read -r a b c < <(typed_first=x then_undo=1 replace_side "$work/replace.php")
+                read -r ul up uh rl rp rh < <(cat "$work/undo.txt" 2> /dev/null || echo "- - - - - -")
+                printf '%-8s %-7s Yes to All %6s s (no repaint %s s) | undo %6s s (no repaint %s s) original %s | redo %6s s (no repaint %s s) as vim %s\n' \
+                    replundo "$state" "$b" "$c" "$ul" "$up" "$([ "$uh" = "$want_undone" ] && echo yes || echo NO)" \
+                    "$rl" "$rp" "$([ "$rh" = "$want_redone" ] && echo yes || echo NO)"
+            done
+            rm -f "$work/before.php" "$work/vim.php" "$work/replace.php"
             ;;
         paste)
             paste_text

@@ -606,8 +606,21 @@ void TVeEditCore::MarkListChange() { InvalidateGutter(); }
 
 void TVeEditCore::DoOnPaintTransient(TTransientType transientType)
 {
-    if (fView)
+    if (fView && fTransientOperations == 0)
         fView->ViewPaintTransient(transientType);
+}
+
+void TVeEditCore::BeginTransientOperation()
+{
+    DoOnPaintTransient(ttBefore);
+    ++fTransientOperations;
+}
+
+void TVeEditCore::EndTransientOperation()
+{
+    if (fTransientOperations > 0)
+        --fTransientOperations;
+    DoOnPaintTransient(ttAfter);
 }
 
 // ---------------------------------------------------------------- selection ends

@@ -647,6 +647,11 @@ protected:
     bool ViewVisible() const { return fView && fView->ViewVisible(); }
     bool Focused() const { return fView && fView->ViewFocused(); }
     void DoOnPaintTransient(TTransientType transientType);
+    // Around an operation that moves the caret many times (a replace-all, an
+    // undo step): the transient drawing goes once before it and comes once
+    // after it, not at every caret move in between.
+    void BeginTransientOperation();
+    void EndTransientOperation();
     void UndoRedoAdded(TVeEditUndoList *sender);
     void MarkListChange();
     void UpdateTextOffset();
@@ -781,6 +786,7 @@ protected:
     // Above 0 while an edit is described by several items: its cut blanks
     // follow the last of them.
     int fHoldTrims = 0;
+    int fTransientOperations = 0;
     // Where the last InsertAtCaret's text ends in the line as it was before
     // trailing blanks were cut (the caret may stand elsewhere).
     TBufferCoord fInsertedEnd{};

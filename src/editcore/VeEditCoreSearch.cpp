@@ -62,16 +62,68 @@ public:
         m_edit.fSelectionMode = smNormal;
         m_edit.SetSelTextExternal(text);
     }
+    bool ReplacesInLine() const override { return true; }
+    bool ReplaceInLine(int line, int from, int to, const QString &text) override
+    {
+        TVeEditStringList &lines = *m_edit.fLines;
+        if (m_edit.TextFrozen() || line < 1 || line > lines.GetCount())
+            return false;
+        const QStringView old = lines.GetView(line - 1);
+        if (from < 1 || to < from || to - 1 > old.size())
+            return false;
+        // Each replacement trims the line's end: only a line whose end is no
+        // blank before and stays as it was (no change reaches it) comes out
+        // the same.
+        if (m_edit.HasOption(eoTrimTrailingSpaces) &&
+            (to - 1 == old.size() || old.back() == u' ' || old.back() == u'\t'))
+            return false;
+        const QString removed = old.mid(from - 1, to - from).toString();
+        QString now;
+        now.reserve(old.size() - removed.size() + text.size());
+        now += old.left(from - 1);
+        now += text;
+        now += old.mid(to - 1);
+        // The lines' change notices go out once for a run of lines.
+        if (!m_linesChanging) {
+            lines.BeginUpdate();
+            m_linesChanging = true;
+        }
+        lines.Put(line - 1, now);
+        m_edit.fUndoList->AddChange(crInsert, BufferCoord(from, line), BufferCoord(from + int(text.size()), line),
+                                    removed, smNormal);
+        return true;
+    }
+    void LinesReplaced() override
+    {
+        if (m_linesChanging) {
+            m_linesChanging = false;
+            m_edit.fLines->EndUpdate();
+        }
+    }
     bool HasReplaceTextHandler() const override { return bool(m_edit.OnReplaceText); }
     TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column) override
     {
-        return m_edit.DoOnReplaceText(search, replace, line, column);
+        const TVeReplaceAction action = m_edit.DoOnReplaceText(search, replace, line, column);
+        // The time the question waited for its answer is no time of the
+        // walk: the progress shows only when the rest of it is long.
+        if (!m_reported) {
+            m_clock.restart();
+            m_next = m_edit.fSearchProgressDelay;
+            m_nextRepaint = kRepaintBeforeProgressMs;
+        }
+        return action;
     }
     void BeginUpdate() override { m_edit.BeginUpdate(); }
     void EndUpdate() override { m_edit.EndUpdate(); }
     void BeginUndoBlock() override { m_edit.BeginUndoBlock(); }
     void EndUndoBlock() override { m_edit.EndUndoBlock(); }
-    void TransientOperation(bool begins) override { m_edit.DoOnPaintTransient(begins ? ttBefore : ttAfter); }
+    void TransientOperation(bool begins) override
+    {
+        if (begins)
+            m_edit.BeginTransientOperation();
+        else
+            m_edit.EndTransientOperation();
+    }
     bool ContinueWalk(int done, int total) override
     {
         if (!m_edit.OnSearchProgress)
@@ -79,12 +131,14 @@ public:
         const qint64 elapsed = m_clock.elapsed();
         if (elapsed < m_next) {
             if (!m_reported && elapsed >= m_nextRepaint && QCoreApplication::instance()) {
+                LinesReplaced();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 m_nextRepaint = m_clock.elapsed() + kRepaintBeforeProgressMs;
             }
             return true;
         }
         m_next = elapsed + m_edit.fSearchProgressInterval;
+        LinesReplaced();
         bool cancel = false;
         m_total = total;
         m_reported = true;
@@ -109,6 +163,7 @@ private:
     qint64 m_next; // ms since the start of the walk
     qint64 m_nextRepaint = kRepaintBeforeProgressMs;
     bool m_reported = false;
+    bool m_linesChanging = false;
     int m_total = 0;
 };
 

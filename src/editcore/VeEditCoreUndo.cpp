@@ -383,6 +383,12 @@ void TVeEditCore::Undo()
     if (ReadOnly())
         return;
     TVePaintLockScope lock(*this);
+    // One transient drawing around the whole step's replay.
+    struct TTransientScope {
+        TVeEditCore &edit;
+        explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
+        ~TTransientScope() { edit.EndTransientOperation(); }
+    } transient(*this);
     if (fUndoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fUndoList->PopItem();
         TBlockNumberScope number(*fRedoList, item->ChangeNumber);
@@ -397,6 +403,12 @@ void TVeEditCore::Redo()
     if (ReadOnly())
         return;
     TVePaintLockScope lock(*this);
+    // One transient drawing around the whole step's replay.
+    struct TTransientScope {
+        TVeEditCore &edit;
+        explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
+        ~TTransientScope() { edit.EndTransientOperation(); }
+    } transient(*this);
     ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, true);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();

@@ -34,6 +34,23 @@ public:
     // Replaces the selection as one undoable step; the caret ends after the
     // inserted text.
     virtual void SetSelTextExternal(const QString &text) = 0;
+    // Replacing a line's matches in one change: the text from column from up
+    // to (not including) column to of the line becomes text, recorded for
+    // undo in the walk's step, caret and selection left as they are. Done
+    // only where the matches replaced one by one through SetSelTextExternal
+    // leave the same text; false (nothing changed) where they may not. A
+    // target that has it says so in ReplacesInLine; LinesReplaced ends a run
+    // of such changes (before the walk returns).
+    virtual bool ReplacesInLine() const { return false; }
+    virtual bool ReplaceInLine(int line, int from, int to, const QString &text)
+    {
+        (void)line;
+        (void)from;
+        (void)to;
+        (void)text;
+        return false;
+    }
+    virtual void LinesReplaced() {}
     // True when someone answers the replace prompt.
     virtual bool HasReplaceTextHandler() const = 0;
     virtual TVeReplaceAction DoOnReplaceText(const QString &search, const QString &replace, int line, int column) = 0;
@@ -61,6 +78,11 @@ public:
 // break continues the search after it on the line it ends on; an empty match
 // right at the caret (where the search starts) is passed over, so that finding
 // the next match always moves on.
+//
+// Once every match is to be replaced without a question (replace-all, or
+// the prompt answered with raReplaceAll), a target that ReplacesInLine gets
+// each line's replacements in one change; the text, the caret, the selection
+// and the count come out as from the match-by-match walk.
 //
 // The walk always ends: matches that are not empty never overlap and
 // replacements are not searched again, so a range of n characters on k lines

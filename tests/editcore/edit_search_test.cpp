@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace edit_search_test {
@@ -378,6 +381,138 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
         e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), TVeSearchOptions{soReplaceAll, soEntireScope}),
         100);
     EXPECT_TRUE(done.empty());
+}
+
+TEST(EditSearch, ReplaceAllComesOutAsReplacingEachMatch)
+{
+    // Replace-all changes each line once; on random texts, patterns and
+    // options it leaves the text, caret, selection, view and count as
+    // answering "replace" to every match does, and its one step undoes to
+    // the text before and redoes to the text after. A line whose replacement
+    // breaks it, or whose end trimming would touch, is replaced match by
+    // match even then.
+    std::mt19937 random(20261217);
+    auto pick = [&](auto &items) { return items[std::uniform_int_distribution<std::size_t>(0, std::size(items) - 1)(random)]; };
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char16_t alphabet[] = {u'a', u'a', u'b', u'A', u'B', u' ', u' ', u'\t', u'x', u'é'};
+    const char16_t *plainSearches[] = {u"a", u"ab", u"b a", u"A", u" ", u"aa", u"x", u"ba"};
+    const char16_t *regexSearches[] = {u"a", u"a*", u"x?", u"b|", u"^a", u"a$", u"(a)(b)?", u"\\s+", u"(?<=a)b",
+                                       u"\\bab\\b", u"$", u"(?=b)", u"[ab]+"};
+    const char16_t *replacements[] = {u"", u"z", u"ab", u"a", u"aab", u"  ", u"q\\nq", u"$1-"};
+    const TVeSelectionMode modes[] = {smNormal, smLine, smColumn};
+    for (int run = 0; run < 4000; ++run) {
+        QStringList lines;
+        const int lineCount = 1 + below(6);
+        for (int l = 0; l < lineCount; ++l) {
+            QString line;
+            for (int n = below(13); n > 0; --n)
+                line += QChar(pick(alphabet));
+            lines << line;
+        }
+        const QString before = lines.join(u'\n');
+        const bool regex = below(2) == 1;
+        const QString search = QString::fromUtf16(regex ? pick(regexSearches) : pick(plainSearches));
+        const QString replace = QString::fromUtf16(pick(replacements));
+        TVeSearchOptions options{soReplaceAll};
+        for (TVeSearchOption option : {soMatchCase, soWholeWord, soBackwards, soEntireScope, soSelectedOnly})
+            if (below(2) == 1)
+                options.Include(option);
+        const bool trim = below(2) == 1;
+        const bool select = below(2) == 1;
+        const TVeSelectionMode mode = pick(modes);
+        auto place = [&] {
+            const int l1 = 1 + below(lineCount), l2 = 1 + below(lineCount);
+            return std::pair{BufferCoord(1 + below(int(lines[l1 - 1].size()) + 1), l1),
+                             BufferCoord(1 + below(int(lines[l2 - 1].size()) + 1), l2)};
+        };
+        const auto [anchor, end] = place();
+        const QString name = QStringLiteral("run %1: \"%2\" -> \"%3\" in \"%4\", options %5, %6 %7, selection %8,%9 - "
+                                            "%10,%11 mode %12")
+                                 .arg(run)
+                                 .arg(search, replace, before)
+                                 .arg(options.ToBits())
+                                 .arg(regex ? "regex" : "plain", trim ? "trimmed" : "")
+                                 .arg(anchor.Line)
+                                 .arg(anchor.Char)
+                                 .arg(end.Line)
+                                 .arg(end.Char)
+                                 .arg(select ? int(mode) : -1);
+        struct Outcome {
+            int count = 0;
+            QString text;
+            TBufferCoord blockBegin, blockEnd, caret;
+            int topLine = 0;
+        };
+        // answerAll: the question is answered "replace all" from that match
+        // on (0: no question at all); -1: "replace" to every match.
+        auto replaceIn = [&](Editor &e, int answerAll) {
+            if (trim)
+                e.edit.SetOptions(e.edit.Options() | eoTrimTrailingSpaces);
+            if (regex)
+                e.edit.SetSearchEngine(&e.regex);
+            if (select)
+                Select(e.edit, anchor, end, mode);
+            else
+                e.edit.SetCaretXY(anchor);
+            TVeSearchOptions used = options;
+            int asked = 0;
+            if (answerAll != 0) {
+                used.Include(soPrompt);
+                e.edit.OnReplaceText = [&](TVeEditCore *, const QString &, const QString &, int, int,
+                                           TVeReplaceAction &action) {
+                    action = ++asked == answerAll ? raReplaceAll : raReplace;
+                };
+            }
+            Outcome o;
+            o.count = e.edit.SearchReplace(search, replace, used);
+            o.text = Joined(e.edit);
+            o.blockBegin = e.edit.BlockBegin();
+            o.blockEnd = e.edit.BlockEnd();
+            o.caret = e.edit.CaretXY();
+            o.topLine = e.edit.TopLine();
+            return o;
+        };
+        Editor one(before);
+        const Outcome expected = replaceIn(one, -1);
+        for (int answerAll : {0, 1, 2}) {
+            Editor e(before);
+            const Outcome got = replaceIn(e, answerAll);
+            const QString where = name + QStringLiteral(", replace all from answer %1").arg(answerAll);
+            ASSERT_EQ(got.text, expected.text) << qPrintable(where);
+            EXPECT_EQ(got.count, expected.count) << qPrintable(where);
+            EXPECT_EQ(got.blockBegin, expected.blockBegin) << qPrintable(where);
+            EXPECT_EQ(got.blockEnd, expected.blockEnd) << qPrintable(where);
+            EXPECT_EQ(got.caret, expected.caret) << qPrintable(where);
+            EXPECT_EQ(got.topLine, expected.topLine) << qPrintable(where);
+            EXPECT_EQ(e.edit.Modified(), one.edit.Modified()) << qPrintable(where);
+            if (answerAll != 0 || got.text == before)
+                continue;
+            e.edit.Undo();
+            ASSERT_EQ(Joined(e.edit), before) << qPrintable(where);
+            EXPECT_FALSE(e.edit.CanUndo()) << qPrintable(where);
+            e.edit.Redo();
+            ASSERT_EQ(Joined(e.edit), expected.text) << qPrintable(where);
+        }
+    }
+}
+
+TEST(EditSearch, WaitForTheAnswerShowsNoProgress)
+{
+    // The progress shows when the walk itself is long, not when the user
+    // took long to answer the question about the first match.
+    Editor e(QStringLiteral("ab ab\nab"));
+    e.edit.SetSearchProgressTiming(500, 40);
+    int reports = 0;
+    e.edit.OnSearchProgress = [&](TVeEditCore *, int, int, bool &) { ++reports; };
+    e.edit.OnReplaceText = [&](TVeEditCore *, const QString &, const QString &, int, int, TVeReplaceAction &action) {
+        QThread::msleep(700);
+        action = raReplaceAll;
+    };
+    EXPECT_EQ(e.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("c"),
+                                   TVeSearchOptions{soReplaceAll, soPrompt, soEntireScope}),
+              3);
+    EXPECT_EQ(Joined(e.edit), QStringLiteral("c c\nc"));
+    EXPECT_EQ(reports, 0);
 }
 
 } // namespace edit_search_test
