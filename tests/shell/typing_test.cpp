@@ -446,13 +446,18 @@ bool InStringOrComment(const TVeHighlighterAttributes *attribute)
 // close: brackets outside strings and comments that pair up on the line,
 // quotes only at both ends of a one-line string of the highlighter's. The
 // XML highlighter reads a value's quotes as symbols of their own: there the
-// quotes are left to TypedWithTagsClosed, which takes them in tags only.
+// quotes are left to TypedWithTagsClosed, which takes them in tags only. A
+// tag typed inside braces is not: the "{" opens a block of three lines, and
+// the end tag a ">" puts in then stands on the block's middle line, where no
+// one-line typist steps over it.
 bool AidsCanTypeIt(TCustomVeEdit *editor, int lineNumber, bool xml)
 {
     const QString line = editor->Lines()->Get(lineNumber - 1);
     QString open;
     for (int i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
+        if (c == u'<' && open.contains(u'{'))
+            return false;
         const bool quote = c == u'"' || c == u'\'';
         if ((quote && xml) || (!quote && !QStringView(u"()[]{}").contains(c)))
             continue;
