@@ -3,6 +3,7 @@
 #include "platform/ByteHash.h"
 #include "platform/NewFile.h"
 #include "text/VeError.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -242,11 +244,12 @@ struct TCopyError {
     int Error() const { return Read ? Read : Write; }
 };
 
-// Copies the rest of `from` to `to`.
+// Copies the rest of `from` to `to`; a save's pulse beats between pieces.
 TCopyError CopyBytes(int from, int to)
 {
     std::vector<char> buffer(1 << 16);
     for (;;) {
+        TVeSavePulse::Beat();
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n == 0)
             return {};
@@ -705,6 +708,38 @@ void GiveLook(const QString &fileName, int fd, const TLook &look)
 
 TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write);
 
+// Under a save's pulse, holds the file that a rename replaces: the system
+// frees a file's blocks as its last name goes, which for a large file takes
+// long (0.6 s for 1 GB), and with the hold that happens when it is let go, on
+// a thread of its own while the pulse beats. The hold opens nothing for
+// reading or writing (O_PATH).
+class TReplacedHold
+{
+public:
+    explicit TReplacedHold(const QByteArray &path)
+        : m_fd(!path.isEmpty() && TVeSavePulse::Active() ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                                         : -1)
+    {
+    }
+    ~TReplacedHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TReplacedHold(const TReplacedHold &) = delete;
+    TReplacedHold &operator=(const TReplacedHold &) = delete;
+
+    void LetGo()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd >= 0)
+            RunBeating([fd] { return ::close(fd) == 0 ? 0 : errno; });
+    }
+
+private:
+    int m_fd;
+};
+
 TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeSaveFacts &facts,
                       const std::function<bool(QIODevice &out)> &write, const TLook *copyOf)
 {
@@ -762,10 +797,11 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
         return TOutcome::NotWritten;
     if (!out.Finish())
         Fail(fileName, out.Error());
-    if (::fsync(fd) != 0)
-        Fail(fileName, errno);
+    if (const int error = SyncFileBeating(fd))
+        Fail(fileName, error);
     // rename(2) puts the new file in place at once: the name shows the old or
     // the new text, never a part.
+    TReplacedHold replaced(facts.Exists && !copyOf ? QFile::encodeName(target) : QByteArray());
     if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         // A file mounted at its name (a bound single file) takes no rename:
         // the new bytes, complete here, go into it in place (never a copy's).
@@ -791,6 +827,7 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
     if (const int error = file.Close())
         Fail(fileName, error);
     SyncFolder(info.absolutePath());
+    replaced.LetGo();
     return TOutcome::Saved;
 }
 
@@ -834,8 +871,8 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             Fail(fileName, error.Read);
         FailFolder(fileName, folder, error.Write);
     }
-    if (::fsync(copyFd) != 0)
-        FailFolder(fileName, folder, errno);
+    if (const int error = SyncFileBeating(copyFd))
+        FailFolder(fileName, folder, error);
     TJournal facts{"in-place", path, qint64(old.st_size), TimeOf(old)};
     facts.Device = qint64(old.st_dev);
     facts.Inode = qint64(old.st_ino);
@@ -865,8 +902,7 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             error = errno;
         } else {
             progress.Record();
-            if (::fsync(fd) != 0)
-                error = errno;
+            error = SyncFileBeating(fd);
         }
     } catch (...) {
         error = out.Error();
