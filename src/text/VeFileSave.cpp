@@ -19,6 +19,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -710,9 +712,9 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
 
 // Under a save's pulse, holds the file that a rename replaces: the system
 // frees a file's blocks as its last name goes, which for a large file takes
-// long (0.6 s for 1 GB), and with the hold that happens when it is let go, on
-// a thread of its own while the pulse beats. The hold opens nothing for
-// reading or writing (O_PATH).
+// long (0.4-0.6 s for 1 GB), and with the hold that happens when it is let go,
+// on a thread of its own that nobody waits for: the save is complete by then.
+// The hold opens nothing for reading or writing (O_PATH).
 class TReplacedHold
 {
 public:
@@ -732,8 +734,13 @@ public:
     void LetGo()
     {
         const int fd = std::exchange(m_fd, -1);
-        if (fd >= 0)
-            RunBeating([fd] { return ::close(fd) == 0 ? 0 : errno; });
+        if (fd < 0)
+            return;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error &) {
+            ::close(fd); // no thread to be had: here, then
+        }
     }
 
 private:
