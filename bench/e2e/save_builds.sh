@@ -15,15 +15,18 @@
 #     --runs N        runs of each build (3), taken in turns
 #     --pin CPUS      the programs run on these processors only (taskset -c)
 #     --display N     the X display number (81)
-#     --settle-ms N   the screen still this long after the last change ends a
-#                     run's watch (15000): longer than a build that does not
-#                     repaint while it saves leaves the screen still
+#     --settle-ms N   the status bar's message still this long after its last
+#                     change ends a run's watch (15000): longer than a build
+#                     that does not repaint while it saves leaves it still
+#     --region BOX    where the status bar's message is (X0,Y0,X1,Y1; the
+#                     place in a fresh layout on this screen without a window
+#                     manager: 565,645,1060,664)
 #
 # Each run starts the program on a fresh copy of the file with fresh
 # settings, waits until the text is loaded and still, clicks into the text
 # and types "x" at the click, then presses Ctrl+S with the repaint probe on.
 # It prints, per run: the seconds from Ctrl+S to the last change of the
-# screen (the status bar's "Saved name" and the caption without its mark),
+# status bar's message ("Saving name..." first, then "Saved name"),
 # the longest time the window did not repaint from Ctrl+S on (the probe:
 # every 50 ms a small square over the text, taken away at once, timed until
 # the window has painted the spot again), and the sha256 of the saved file;
@@ -35,6 +38,7 @@ source_dir=$(cd "$here/../.." && pwd)
 runs=3
 display=81
 settle=15000
+region=565,645,1060,664
 pin=
 file=
 corpus_gen="$source_dir/build/dev/bench/corpus-gen"
@@ -47,7 +51,8 @@ while [ $# -gt 0 ]; do
     --pin) pin=$2; shift ;;
     --display) display=$2; shift ;;
     --settle-ms) settle=$2; shift ;;
-    -h | --help) sed -n '2,32p' "$0"; exit 0 ;;
+    --region) region=$2; shift ;;
+    -h | --help) sed -n '2,36p' "$0"; exit 0 ;;
     *) programs+=("$1") ;;
     esac
     shift
@@ -109,7 +114,7 @@ save_side()
     sleep 1.5
     "$watch" probe --gap-ms 50 "$probe_x" "$probe_y" > "$work/probe.txt" &
     probe_pid=$!
-    out=$("$watch" settle --settle-ms "$settle" --timeout-s 300 --ignore "$probe_x,$probe_y" ctrl+s)
+    out=$("$watch" settle --settle-ms "$settle" --timeout-s 300 --region "$region" ctrl+s)
     kill -TERM "$probe_pid" 2> /dev/null
     wait "$probe_pid" 2> /dev/null
     probe_pid=
