@@ -85,7 +85,6 @@ public:
     private:
         const TVeEditStringList &m_lines;
     };
-    bool HeldForSave() const { return fSaveHolds > 0; }
 
     // The line's text without a copy. A line still held in the loaded UTF-8 form
     // is decoded once into a buffer of its own (text and break unchanged), so

@@ -11,7 +11,7 @@
 namespace {
 
 thread_local TVeSavePulse *t_current = nullptr;
-thread_local bool t_beating = false; // a pulse runs: an inner scope's waits
+thread_local bool t_beating = false; // a pulse runs on this thread
 
 } // namespace
 

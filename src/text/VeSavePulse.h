@@ -7,8 +7,9 @@
 // out), and the pulse given runs there once `interval` has passed since it
 // last ran (or since the scope began). The one who sets the scope gives the
 // pulse: the window's serving of paint and timer events, without the user's
-// input. A pulse never runs inside itself; an inner scope takes over until
-// it ends.
+// input. A pulse never runs inside a pulse: an inner scope (a save that a
+// pulse started) takes over until it ends, and its beats run nothing while
+// the outer pulse runs.
 
 #include <chrono>
 #include <functional>
