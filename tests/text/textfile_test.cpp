@@ -2,6 +2,7 @@
 #include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
 #include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 #include "text/WideFileStream.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace textfile_test {
 
@@ -329,23 +332,27 @@ TEST(TextFile, FailedWriteKeepsTheOldFile)
 // A save under a pulse (the window repainting between slices of the text)
 // writes the very bytes a save without one writes, in every encoding and
 // line-break style, while the pulse decodes lines for the screen and tries
-// to change the text; the changes are refused while the text is read.
+// to change the text; the changes are refused until the save is done.
 TEST(TextFile, ASaveUnderAPulseWritesTheSameBytesWhileThePulseReadsAndTriesToChange)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    QTemporaryDir dir, copies;
+    ASSERT_TRUE(dir.isValid() && copies.isValid());
+    SetSaveCopyFolder(copies.path());
+    const auto restore = qScopeGuard([] { SetSaveCopyFolder(QString()); });
     const QString name = dir.filePath(u"big.php"_qs);
     struct Case {
         TVeEncoding encoding;
         bool withBOM;
         const char16_t *lineBreak;
+        bool inPlace = false; // a file with a second name is written in place, after a copy of it
     };
     const Case cases[] = {
         {seUTF8, false, u"\n"},    {seUTF8, true, u"\r\n"},     {seUTF8, false, u"\r"},
         {seUTF16LE, true, u"\r\n"}, {seUTF16BE, true, u"\n"}, {seAnsi, false, u"\r\n"},
+        {seUTF8, false, u"\n", true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "encoding " << int(c.encoding) << " break "
+        SCOPED_TRACE(testing::Message() << "in place " << c.inPlace << " encoding " << int(c.encoding) << " break "
                                         << QString::fromUtf16(c.lineBreak).toUtf8().toHex().constData());
         // Some 5 MB of lines, a non-ASCII letter in each (é is in windows-1252
         // too), every 1000th with an LF of its own.
@@ -359,6 +366,11 @@ TEST(TextFile, ASaveUnderAPulseWritesTheSameBytesWhileThePulseReadsAndTriesToCha
                                      : QByteArray();
         bytes += EncodeText(text, c.encoding);
         WriteFile(name, bytes);
+        const QString second = dir.filePath(u"second.php"_qs);
+        QFile::remove(second);
+        if (c.inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(second).constData()), 0);
+        }
         TVeEditStringList list;
         bool withBOM = false;
         ASSERT_EQ(LoadFromFile(list, name, withBOM), c.encoding);
@@ -398,10 +410,11 @@ TEST(TextFile, ASaveUnderAPulseWritesTheSameBytesWhileThePulseReadsAndTriesToCha
         EXPECT_TRUE(saved == expected) << saved.size() << " bytes saved, " << expected.size()
                                        << " expected; they differ from byte " << differs;
         EXPECT_GE(beats, 10) << "the pulse beats between slices of the text";
-        // While the lines are read every change is refused (one that went
-        // through would shift the lines after it in the file).
-        EXPECT_GT(refused, 0);
-        EXPECT_LE(refused, tried);
+        if (c.inPlace) {
+            EXPECT_TRUE(ReadFile(second) == expected) << "the other name shows the new text";
+        }
+        EXPECT_GT(tried, 0);
+        EXPECT_EQ(refused, tried);
         // Once the save is done the text changes again.
         list.Put(5, u"changed"_qs);
         EXPECT_EQ(list.Get(5), u"changed"_qs);
