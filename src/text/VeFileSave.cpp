@@ -809,11 +809,16 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
     // rename(2) puts the new file in place at once: the name shows the old or
     // the new text, never a part.
     TReplacedHold replaced(facts.Exists && !copyOf ? QFile::encodeName(target) : QByteArray());
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    // (Under a pulse it runs beside the beats, as the syncs do: a busy disk's
+    // journal can keep it waiting.)
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (const int renameError = RunBeating([&] {
+            return ::rename(temporary.constData(), targetPath.constData()) == 0 ? 0 : errno;
+        })) {
         // A file mounted at its name (a bound single file) takes no rename:
         // the new bytes, complete here, go into it in place (never a copy's).
         // A name in a shared folder that belongs to another (EPERM) stays theirs.
-        if (errno == EBUSY && facts.Exists && !copyOf && ::lseek(fd, 0, SEEK_SET) == 0)
+        if (renameError == EBUSY && facts.Exists && !copyOf && ::lseek(fd, 0, SEEK_SET) == 0)
             return SaveInPlace(fileName, target, [fd, &fileName](QIODevice &out) {
                 std::vector<char> buffer(1 << 16);
                 for (;;) {
@@ -828,12 +833,15 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
                         return false;
                 }
             });
-        Fail(fileName, errno);
+        Fail(fileName, renameError);
     }
     file.Keep();
     if (const int error = file.Close())
         Fail(fileName, error);
-    SyncFolder(info.absolutePath());
+    RunBeating([&] {
+        SyncFolder(info.absolutePath());
+        return 0;
+    });
     replaced.LetGo();
     return TOutcome::Saved;
 }
