@@ -10,6 +10,7 @@
 
 #include "BenchCorpus.h"
 #include "text/VeEditStringList.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,8 +111,13 @@ void BM_LoadUtf8(benchmark::State &state) { Load(state, "utf8.php", kUtf8Line, s
 void BM_LoadAscii(benchmark::State &state) { Load(state, "ascii.php", "", seUTF8); }
 void BM_LoadAnsi(benchmark::State &state) { Load(state, "ansi.php", kAnsiLine, seAnsi); }
 
-void Save(benchmark::State &state, TVeEncoding encoding, bool viaSaveFile)
+void Save(benchmark::State &state, TVeEncoding encoding, bool viaSaveFile, bool pulsed = false)
 {
+    // A save that lets the window repaint reads the text in slices and beats
+    // between them (here a pulse that does nothing, every 30 ms).
+    std::optional<TVeSavePulse> pulse;
+    if (pulsed)
+        pulse.emplace([] {});
     const QString path = Input("utf8.php", kUtf8Line);
     const qint64 size = QFileInfo(path).size();
     TVeEditStringList list;
@@ -135,6 +142,9 @@ void BM_SaveUtf8(benchmark::State &state) { Save(state, seUTF8, true); }
 // The same bytes straight into an open file, without the sync.
 void BM_SaveUtf8ToStream(benchmark::State &state) { Save(state, seUTF8, false); }
 void BM_SaveUtf16(benchmark::State &state) { Save(state, seUTF16LE, true); }
+// The two saves under a pulse, as the document window saves.
+void BM_SaveUtf8Pulsed(benchmark::State &state) { Save(state, seUTF8, true, true); }
+void BM_SaveUtf8ToStreamPulsed(benchmark::State &state) { Save(state, seUTF8, false, true); }
 
 } // namespace
 
@@ -144,3 +154,5 @@ BENCHMARK(BM_LoadAnsi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime
 BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SaveUtf8ToStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SaveUtf16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8Pulsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveUtf8ToStreamPulsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

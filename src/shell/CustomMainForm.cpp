@@ -26,6 +26,7 @@
 #include "shell/EditorForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
+#include "text/VeSavePulse.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
@@ -621,6 +622,13 @@ void TCustomMainForm::EndFullWindowView()
 
 void TCustomMainForm::closeEvent(QCloseEvent *event)
 {
+    // A request to end (a signal) that comes while a save lets the window
+    // repaint comes back once the save is done.
+    if (TVeSavePulse::Active()) {
+        event->ignore();
+        QTimer::singleShot(250, this, [this] { close(); });
+        return;
+    }
     if (!QueryCloseDocuments()) {
         event->ignore();
         return;

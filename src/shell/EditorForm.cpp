@@ -17,9 +17,11 @@
 #include "text/VeBackgroundRead.h"
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -792,12 +795,19 @@ bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
 
 bool TEditorForm::SaveToFile(const QString &fileName)
 {
-    if (!TextComplete())
+    if (!TextComplete() || m_saving)
         return false;
     // A large text takes a while to check and write: the status bar says
-    // so on the screen before, and what came of it after.
+    // so on the screen before, and what came of it after. Meanwhile the
+    // window repaints and its timers run about every 30 ms, without the
+    // user's input (no key reaches the text before the save is done), and
+    // the text is held as it is: what is written is one text.
     const QString name = ExtractFileNameEx(fileName);
     m_host.ShowDocumentMessage(this, QStringLiteral("Saving %1...").arg(name), true);
+    m_saving = true;
+    const auto saved = qScopeGuard([this] { m_saving = false; });
+    const TVeEditStringList::TSaveHold hold(*Editor->Lines());
+    const TVeSavePulse pulse([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss)) {
         m_host.ShowDocumentMessage(this, QString(), false);
@@ -886,7 +896,7 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
 
 QString TEditorForm::SaveUnasked()
 {
-    if (!Editor->Modified() || TransferRunning())
+    if (!Editor->Modified() || TransferRunning() || m_saving)
         return QString();
     const QString name = IsLocalFile() ? m_localFile : m_remoteFile;
     if (!TextComplete())
@@ -1222,8 +1232,8 @@ void TEditorForm::FormActivate()
 
 bool TEditorForm::FormCloseQuery()
 {
-    // The transfer runs on with this window's text and ends in it.
-    if (m_transfers > 0)
+    // The transfer or the save runs on with this window's text and ends in it.
+    if (m_transfers > 0 || m_saving)
         return false;
     if (!Editor->Modified())
         return true;

@@ -187,6 +187,9 @@ public:
     // Whether a download or upload of this document runs; meanwhile the
     // window cannot close.
     bool TransferRunning() const { return m_transfers > 0; }
+    // Whether a save of this document to a file runs: a long one lets the
+    // window repaint meanwhile, and the window cannot close.
+    bool SaveRunning() const { return m_saving; }
     // The file a preview runs: the document's own file while it is saved,
     // else a copy of the text named "~tmp~" beside it (a new document's in
     // folder), made at a name nobody held ("~tmp1~" and on when that one is
@@ -303,6 +306,7 @@ private:
     // The closing characters and blocks typed for the user.
     std::unique_ptr<TVeTypingAids> m_typingAids;
     int m_transfers = 0;
+    bool m_saving = false;
     // Where Go To Line left the caret.
     TBufferCoord m_matchedCaret;
     // A background read and what it is for.

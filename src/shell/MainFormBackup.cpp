@@ -8,6 +8,7 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
+#include "text/VeSavePulse.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,7 +40,8 @@ void TCustomMainForm::DoScheduledBackup()
         return;
     // While a dialog is open the backup waits for it: a save now could ask a
     // question of its own over it, or save what the dialog is changing.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    // So does a save that lets the window repaint while it runs.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || TVeSavePulse::Active()) {
         ++m_backupsPutOff;
         if (!m_backupWaiting) {
             m_backupWaiting = true;
@@ -89,6 +91,12 @@ void TCustomMainForm::ApplicationActivate()
     // A question below takes the activation away and gives it back.
     if (m_activating)
         return;
+    // A save that lets the window repaint runs: the files are looked at once
+    // it is done (the one being written is changing).
+    if (TVeSavePulse::Active()) {
+        QTimer::singleShot(kBackupRetry, this, [this] { ApplicationActivate(); });
+        return;
+    }
     const int policy = Setting(kGeneral, QStringLiteral("Reload"), int(rpPrompt));
     if (policy == rpIgnore)
         return;

@@ -5,6 +5,7 @@
 #include "platform/VeAssert.h"
 #include "text/VeCellMetrics.h"
 #include "text/VeLineBreaks.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextPieces.h"
 
 #include <QFile>
@@ -60,6 +61,9 @@ std::uint16_t StoredWidth(int width)
 
 constexpr qint64 kBigLoad = qint64(4) << 20;          // texts from this size on...
 constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into blocks this large
+// A save under a pulse reads this much of the text (UTF-8 bytes or UTF-16
+// units) between two beats: well under a millisecond of encoding.
+constexpr qsizetype kSaveSliceUnits = qsizetype(256) << 10;
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -730,7 +734,20 @@ int TVeEditStringList::ForEachTextPieceWithin(int first, int end, qsizetype unit
     return EmitText(fFileForm, first, end, put, units);
 }
 
-void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const { EmitText(true, put); }
+void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const
+{
+    if (!TVeSavePulse::Active()) {
+        EmitText(true, put);
+        return;
+    }
+    // Between two slices nothing of the lines is held (a repaint may give a
+    // line a buffer of its own), and nothing may change them.
+    for (int line = 0; line < fCount;) {
+        line = EmitText(true, line, fCount, put, kSaveSliceUnits);
+        const TSaveHold hold(*this);
+        TVeSavePulse::Beat();
+    }
+}
 
 void TVeEditStringList::CheckIndex(int index, int limit) const
 {
@@ -1384,6 +1401,8 @@ void TVeEditStringList::SetTabWidth(int value)
 
 void TVeEditStringList::SetFileFormat(TVeEditFileFormat value)
 {
+    if (fSaveHolds > 0)
+        RefuseWhileFrozen();
     StoredFormRef().FileFormat = value;
     fLoadedBreaks = false;
     for (TLine &line : fRecords)
@@ -1395,6 +1414,8 @@ void TVeEditStringList::SetFileFormat(TVeEditFileFormat value)
 
 void TVeEditStringList::RefuseWhileFrozen() const
 {
+    if (fSaveHolds > 0)
+        throw EVeTextFrozen(QStringLiteral("The text cannot change while it is being saved."));
     if (fFrozen)
         throw EVeTextFrozen(QStringLiteral("The text cannot change while a full-window view shows it."));
 }

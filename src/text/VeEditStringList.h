@@ -71,6 +71,20 @@ public:
     // anything changed. Ranges and objects may still change (they are no text).
     void SetFrozen(bool value) { fFrozen = value; }
     bool Frozen() const { return fFrozen; }
+    // While one lives, the text is held for a save: every change of the text
+    // and of its line-break style is refused with EVeTextFrozen, so that a
+    // save that lets the window repaint meanwhile writes one text.
+    class TSaveHold
+    {
+    public:
+        explicit TSaveHold(const TVeEditStringList &lines) : m_lines(lines) { ++m_lines.fSaveHolds; }
+        ~TSaveHold() { --m_lines.fSaveHolds; }
+        TSaveHold(const TSaveHold &) = delete;
+        TSaveHold &operator=(const TSaveHold &) = delete;
+
+    private:
+        const TVeEditStringList &m_lines;
+    };
 
     // The line's text without a copy. A line still held in the loaded UTF-8 form
     // is decoded once into a buffer of its own (text and break unchanged), so
@@ -110,6 +124,8 @@ public:
     // bytes or UTF-16 units, as held; the line that reaches them goes out
     // whole): the line to go on from.
     int ForEachTextPieceWithin(int first, int end, qsizetype units, const TVePieceSink &put) const;
+    // Under a save's pulse (TVeSavePulse) the lines go out in slices, and the
+    // pulse beats between them, with the text held for the save.
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
     // A load for a line buffer that is not there yet (FinishInto names it).
@@ -237,6 +253,7 @@ private:
     std::vector<TStringsObject> fObjects; // empty until an object is stored
     bool fFileForm = false;
     bool fFrozen = false;
+    mutable int fSaveHolds = 0;
     // The loaded text's blocks for snapshots, while they are all there.
     std::vector<TVeTextSnapshot::TPiece> fLoadedPieces;
     qsizetype fLoadedUnits = 0;

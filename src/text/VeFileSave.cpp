@@ -4,6 +4,7 @@
 #include "platform/ExistingFile.h"
 #include "platform/NewFile.h"
 #include "text/VeError.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -248,11 +252,12 @@ struct TCopyError {
     int Error() const { return Read ? Read : Write; }
 };
 
-// Copies the rest of `from` to `to`.
+// Copies the rest of `from` to `to`; a save's pulse beats between pieces.
 TCopyError CopyBytes(int from, int to)
 {
     std::vector<char> buffer(1 << 16);
     for (;;) {
+        TVeSavePulse::Beat();
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n == 0)
             return {};
@@ -737,6 +742,43 @@ void GiveLook(const QString &fileName, int fd, const TLook &look)
 
 TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write);
 
+// Under a save's pulse, holds the file that a rename replaces: the system
+// frees a file's blocks as its last name goes, which for a large file takes
+// long (0.4-0.6 s for 1 GB), and with the hold that happens when it is let go,
+// on a thread of its own that nobody waits for: the save is complete by then.
+// The hold opens nothing for reading or writing (O_PATH).
+class TReplacedHold
+{
+public:
+    explicit TReplacedHold(const QByteArray &path)
+        : m_fd(!path.isEmpty() && TVeSavePulse::Active() ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                                         : -1)
+    {
+    }
+    ~TReplacedHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TReplacedHold(const TReplacedHold &) = delete;
+    TReplacedHold &operator=(const TReplacedHold &) = delete;
+
+    void LetGo()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd < 0)
+            return;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error &) {
+            ::close(fd); // no thread to be had: here, then
+        }
+    }
+
+private:
+    int m_fd;
+};
+
 TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeSaveFacts &facts,
                       const std::function<bool(QIODevice &out)> &write, const TLook *copyOf)
 {
@@ -794,15 +836,21 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
         return TOutcome::NotWritten;
     if (!out.Finish())
         Fail(fileName, out.Error());
-    if (::fsync(fd) != 0)
-        Fail(fileName, errno);
+    if (const int error = SyncFileBeating(fd))
+        Fail(fileName, error);
     // rename(2) puts the new file in place at once: the name shows the old or
     // the new text, never a part.
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    TReplacedHold replaced(facts.Exists && !copyOf ? QFile::encodeName(target) : QByteArray());
+    // (Under a pulse it runs beside the beats, as the syncs do: a busy disk's
+    // journal can keep it waiting.)
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (const int renameError = RunBeating([&] {
+            return ::rename(temporary.constData(), targetPath.constData()) == 0 ? 0 : errno;
+        })) {
         // A file mounted at its name (a bound single file) takes no rename:
         // the new bytes, complete here, go into it in place (never a copy's).
         // A name in a shared folder that belongs to another (EPERM) stays theirs.
-        if (errno == EBUSY && facts.Exists && !copyOf && ::lseek(fd, 0, SEEK_SET) == 0)
+        if (renameError == EBUSY && facts.Exists && !copyOf && ::lseek(fd, 0, SEEK_SET) == 0)
             return SaveInPlace(fileName, target, [fd, &fileName](QIODevice &out) {
                 std::vector<char> buffer(1 << 16);
                 for (;;) {
@@ -817,12 +865,16 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
                         return false;
                 }
             });
-        Fail(fileName, errno);
+        Fail(fileName, renameError);
     }
     file.Keep();
     if (const int error = file.Close())
         Fail(fileName, error);
-    SyncFolder(info.absolutePath());
+    RunBeating([&] {
+        SyncFolder(info.absolutePath());
+        return 0;
+    });
+    replaced.LetGo();
     return TOutcome::Saved;
 }
 
@@ -869,8 +921,8 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             Fail(fileName, error.Read);
         FailFolder(fileName, folder, error.Write);
     }
-    if (::fsync(copyFd) != 0)
-        FailFolder(fileName, folder, errno);
+    if (const int error = SyncFileBeating(copyFd))
+        FailFolder(fileName, folder, error);
     TJournal facts{"in-place", path, qint64(old.st_size), TimeOf(old)};
     facts.Device = qint64(old.st_dev);
     facts.Inode = qint64(old.st_ino);
@@ -900,8 +952,7 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
             error = errno;
         } else {
             progress.Record();
-            if (::fsync(fd) != 0)
-                error = errno;
+            error = SyncFileBeating(fd);
         }
     } catch (...) {
         error = out.Error();

@@ -1,6 +1,7 @@
 #include "text/VeTextFile.h"
 
 #include "text/VeAnsiCodec.h"
+#include "text/VeEditStringList.h"
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
 #include "text/VeTextCodec.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -54,6 +56,15 @@ bool FirstSequenceIsUtf8(const QByteArray &probe)
     if (run != need)
         return false;
     return p[i + 1] >= secondLow && p[i + 1] <= secondHigh;
+}
+
+// A line buffer is held as it is for the whole of its save (a save under a
+// pulse lets the window's timers run, also while it copies or syncs a file):
+// what is written is one text.
+void HoldForSave(const TUnicodeStrings &list, std::optional<TVeEditStringList::TSaveHold> &hold)
+{
+    if (const auto *lines = dynamic_cast<const TVeEditStringList *>(&list))
+        hold.emplace(*lines);
 }
 
 TVeTextPieces FilePieces(const TUnicodeStrings &list)
@@ -246,6 +257,8 @@ void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeLossPolicy 
 
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeLossPolicy loss)
 {
+    std::optional<TVeEditStringList::TSaveHold> hold;
+    HoldForSave(list, hold);
     WriteFile(fileName, [&](QIODevice &out) {
         SaveToStream(list, out, loss);
         return true;
@@ -272,6 +285,8 @@ TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &w
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
                 bool allowLoss)
 {
+    std::optional<TVeEditStringList::TSaveHold> hold;
+    HoldForSave(list, hold);
     WriteFile(fileName, [&](QIODevice &out) {
         SaveToStream(list, out, encoding, withBOM, allowLoss); // on failure the old file stays
         return true;

@@ -2,6 +2,7 @@
 // saving, backups, copies, preview copies, remote documents through the
 // scripted host, closing and the tab strip.
 #include "common/DocumentFixture.h"
+#include "common/Patience.h"
 
 #include "highlight/VeCssSyn.h"
 #include "shell/FileReplace.h"
@@ -11,6 +12,7 @@
 #include "text/VeError.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -355,6 +357,57 @@ TEST_F(Document, TheStatusBarSaysASaveIsUnderWayBeforeTheWriteAndHowItEnded)
     EXPECT_EQ(host->panels[6], QStringLiteral("b.php was not saved"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(kinds[0], TMessageKind::mkError);
+}
+
+// A long save lets the window's timers run (and the window repaint) while it
+// writes; meanwhile nothing reaches the document: its text refuses changes,
+// its window does not close and asks nothing, the timed save leaves it, and
+// the file gets the text as it was when the save began.
+TEST_F(Document, ALongSaveLetsTheWindowRepaintAndHoldsTheDocument)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (64 << 20); ++i)
+        bytes += "    echo $row" + QByteArray::number(i) + "; // a line of PHP\n";
+    WriteFile(QStringLiteral("big.php"), bytes);
+    TEditorForm *form = Open(QStringLiteral("big.php"));
+    ASSERT_TRUE(QTest::qWaitFor([form] { return form->TextComplete(); }, kPatienceMs));
+    form->Editor->SetCaretXY(BufferCoord(1, 1));
+    form->Editor->SetSelTextExternal(QStringLiteral("x"));
+
+    int ticks = 0, changed = 0;
+    QStringList unasked;
+    bool closable = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!form->SaveRunning())
+            return;
+        unasked.append(form->SaveUnasked());
+        closable = closable || form->FormCloseQuery();
+        try {
+            form->Editor->Lines()->Put(1, QStringLiteral("changed"));
+            ++changed;
+        } catch (const EVeTextFrozen &) {
+        }
+    });
+    tick.start(0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(form->DoSaveFile());
+    const qint64 took = clock.elapsed();
+    tick.stop();
+
+    EXPECT_FALSE(form->Editor->Modified());
+    EXPECT_TRUE(ReadFile(QStringLiteral("big.php")) == "x" + bytes) << "the text as it was when the save began";
+    EXPECT_EQ(changed, 0);
+    EXPECT_FALSE(closable);
+    EXPECT_TRUE(saveQuestions.isEmpty()) << saveQuestions.join(u'\n').toStdString();
+    for (const QString &note : unasked)
+        EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    EXPECT_EQ(host->panels[6], QStringLiteral("Saved big.php"));
+    if (took < 120)
+        GTEST_SKIP() << "the save took " << took << " ms: too short to tell";
+    EXPECT_GE(ticks, 2) << "the timers did not run in " << took << " ms of saving";
 }
 
 TEST_F(Document, BackupNames)

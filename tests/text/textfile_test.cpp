@@ -2,6 +2,8 @@
 #include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
+#include "text/VeFileSave.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 #include "text/WideFileStream.h"
 
@@ -9,11 +11,15 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace textfile_test {
 
@@ -321,6 +327,98 @@ TEST(TextFile, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"big.txt"_qs}); // no temporary left
     // A folder that does not exist cannot take the file.
     EXPECT_THROW(SaveToFile(list, dir.filePath(u"no/such/file"_qs), seUTF8, false), EFCreateError);
+}
+
+// A save under a pulse (the window repainting between slices of the text)
+// writes the very bytes a save without one writes, in every encoding and
+// line-break style, while the pulse decodes lines for the screen and tries
+// to change the text; the changes are refused until the save is done.
+TEST(TextFile, ASaveUnderAPulseWritesTheSameBytesWhileThePulseReadsAndTriesToChange)
+{
+    QTemporaryDir dir, copies;
+    ASSERT_TRUE(dir.isValid() && copies.isValid());
+    SetSaveCopyFolder(copies.path());
+    const auto restore = qScopeGuard([] { SetSaveCopyFolder(QString()); });
+    const QString name = dir.filePath(u"big.php"_qs);
+    struct Case {
+        TVeEncoding encoding;
+        bool withBOM;
+        const char16_t *lineBreak;
+        bool inPlace = false; // a file with a second name is written in place, after a copy of it
+    };
+    const Case cases[] = {
+        {seUTF8, false, u"\n"},    {seUTF8, true, u"\r\n"},     {seUTF8, false, u"\r"},
+        {seUTF16LE, true, u"\r\n"}, {seUTF16BE, true, u"\n"}, {seAnsi, false, u"\r\n"},
+        {seUTF8, false, u"\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "in place " << c.inPlace << " encoding " << int(c.encoding) << " break "
+                                        << QString::fromUtf16(c.lineBreak).toUtf8().toHex().constData());
+        // Some 5 MB of lines, a non-ASCII letter in each (é is in windows-1252
+        // too), every 1000th with an LF of its own.
+        QString text;
+        for (int i = 0; text.size() < (5 << 20); ++i)
+            text += QStringLiteral("    $row%1 = array('caf\u00e9' => %1); // line").arg(i) +
+                    (i % 1000 == 999 ? u"\n"_qs : QString::fromUtf16(c.lineBreak));
+        QByteArray bytes = c.withBOM ? (c.encoding == seUTF8      ? QByteArray("\xEF\xBB\xBF")
+                                        : c.encoding == seUTF16LE ? QByteArray("\xFF\xFE")
+                                                                  : QByteArray("\xFE\xFF"))
+                                     : QByteArray();
+        bytes += EncodeText(text, c.encoding);
+        WriteFile(name, bytes);
+        const QString second = dir.filePath(u"second.php"_qs);
+        QFile::remove(second);
+        if (c.inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        TVeEditStringList list;
+        bool withBOM = false;
+        ASSERT_EQ(LoadFromFile(list, name, withBOM), c.encoding);
+        // Lines of their own among the loaded ones.
+        list.Put(3, u"    $edited = 'd\u00e9j\u00e0';"_qs);
+        list.Insert(40000, u"// inserted"_qs);
+        list.Delete(70000);
+        const QByteArray expected = SaveBytes(list, c.encoding, c.withBOM);
+
+        int beats = 0, tried = 0, refused = 0;
+        {
+            const TVeSavePulse pulse(
+                [&] {
+                    ++beats;
+                    // A repaint gives the lines on the screen a buffer of their own.
+                    for (int i = 0; i < 50; ++i)
+                        list.GetView((beats * 7919 + i * 613) % list.Count());
+                    for (const auto &change : std::initializer_list<std::function<void()>>{
+                             [&] { list.Put(5, u"changed"_qs); }, [&] { list.Delete(6); },
+                             [&] { list.Insert(7, u"new"_qs); },
+                             [&] { list.SetFileFormat(ffCR); }}) {
+                        ++tried;
+                        try {
+                            change();
+                        } catch (const EVeTextFrozen &) {
+                            ++refused;
+                        }
+                    }
+                },
+                std::chrono::milliseconds(0));
+            SaveToFile(list, name, c.encoding, c.withBOM);
+        }
+        const QByteArray saved = ReadFile(name);
+        qsizetype differs = 0;
+        while (differs < std::min(saved.size(), expected.size()) && saved[differs] == expected[differs])
+            ++differs;
+        EXPECT_TRUE(saved == expected) << saved.size() << " bytes saved, " << expected.size()
+                                       << " expected; they differ from byte " << differs;
+        EXPECT_GE(beats, 10) << "the pulse beats between slices of the text";
+        if (c.inPlace) {
+            EXPECT_TRUE(ReadFile(second) == expected) << "the other name shows the new text";
+        }
+        EXPECT_GT(tried, 0);
+        EXPECT_EQ(refused, tried);
+        // Once the save is done the text changes again.
+        list.Put(5, u"changed"_qs);
+        EXPECT_EQ(list.Get(5), u"changed"_qs);
+    }
 }
 
 TEST(TextFile, AnsiCodePageSetting)
