@@ -746,12 +746,13 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
 // frees a file's blocks as its last name goes, which for a large file takes
 // long (0.4-0.6 s for 1 GB), and with the hold that happens when it is let go,
 // on a thread of its own that nobody waits for: the save is complete by then.
-// The hold opens nothing for reading or writing (O_PATH).
+// The hold opens nothing for reading or writing (O_PATH), so that nothing
+// planted at the name can hold it in open(); O_NONBLOCK says so to a reader.
 class TReplacedHold
 {
 public:
     explicit TReplacedHold(const QByteArray &path)
-        : m_fd(!path.isEmpty() && TVeSavePulse::Active() ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+        : m_fd(!path.isEmpty() && TVeSavePulse::Active() ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                                                          : -1)
     {
     }
