@@ -425,7 +425,9 @@ TEST(EditSearch, ReplaceAllComesOutAsReplacingEachMatch)
             return std::pair{BufferCoord(1 + below(int(lines[l1 - 1].size()) + 1), l1),
                              BufferCoord(1 + below(int(lines[l2 - 1].size()) + 1), l2)};
         };
-        const auto [anchor, end] = place();
+        // Named copies, not a structured binding: lambdas below use them.
+        const auto placed = place();
+        const TBufferCoord anchor = placed.first, end = placed.second;
         const QString name = QStringLiteral("run %1: \"%2\" -> \"%3\" in \"%4\", options %5, %6 %7, selection %8,%9 - "
                                             "%10,%11 mode %12")
                                  .arg(run)
