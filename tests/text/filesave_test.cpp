@@ -3,6 +3,7 @@
 // whole. Cases that the superuser makes moot run in a child process as the
 // user nobody; a full disk is a small memory file system mounted in a child's
 // own mount namespace.
+#include "common/ChildWithin.h"
 #include "common/QtPrint.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
@@ -65,33 +66,7 @@ struct stat StatOf(const QString &name)
 // all was well, else what went wrong (or how the child ended).
 QString InChild(const std::function<QString()> &check)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return QStringLiteral("no pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        QString report;
-        try {
-            report = check();
-        } catch (const std::exception &error) {
-            report = QStringLiteral("raised: ") + QString::fromUtf8(error.what());
-        }
-        const QByteArray bytes = report.toUtf8();
-        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], bytes.constData(), size_t(bytes.size()));
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return QStringLiteral("child ended by signal %1").arg(WTERMSIG(status));
-    return QString::fromUtf8(report);
+    return ChildWithin(check);
 }
 
 // Becomes the user nobody (in a child).
