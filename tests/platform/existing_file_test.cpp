@@ -4,6 +4,7 @@
 // the program's own file: not by the door itself, not by the lock of a
 // running program, not by the start that removes what a stopped one left.
 #include "common/ChildWithin.h"
+#include "common/FileBytes.h"
 #include "common/PlantedNames.h"
 #include "common/QtPrint.h"
 #include "platform/ExistingFile.h"
@@ -27,19 +28,6 @@
 namespace existing_file_test {
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 const char *RefusalName(TFileRefusal refusal)
 {
@@ -68,7 +56,7 @@ TEST(ExistingFile, OpensOnlyARegularFileOfTheAllowedOwner)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString own = dir.filePath(QStringLiteral("own"));
-    Put(own, "the user's");
+    WriteFile(own, "the user's");
     const auto None = TFileRefusal::None, System = TFileRefusal::System, Link = TFileRefusal::Link,
                NotRegular = TFileRefusal::NotRegular, NotOwn = TFileRefusal::NotOwn;
     struct Row {
@@ -146,7 +134,7 @@ TEST(ExistingFile, OpensOnlyARegularFileOfTheAllowedOwner)
         return wrong;
     });
     EXPECT_EQ(report, QString());
-    EXPECT_EQ(ReadAll(own), "the user's");
+    EXPECT_EQ(ReadFile(own), "the user's");
     EXPECT_EQ(PlantStays(TPlant::OthersFile, dir.filePath(QStringLiteral("other"))), QString());
 }
 
@@ -196,7 +184,7 @@ TEST(PlantedNames, TheLockOfARunningProgram)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString target = dir.filePath(QStringLiteral("notes.txt"));
-        Put(target, "the user's notes");
+        WriteFile(target, "the user's notes");
         const QString lock = dir.filePath(QStringLiteral("vantora.lock"));
         const QString problem = Plant(plant, lock, target);
         if (problem.startsWith(QStringLiteral("skip:")))
@@ -208,7 +196,7 @@ TEST(PlantedNames, TheLockOfARunningProgram)
         });
         EXPECT_EQ(report, QString());
         EXPECT_EQ(PlantStays(plant, lock), QString());
-        EXPECT_EQ(ReadAll(target), "the user's notes");
+        EXPECT_EQ(ReadFile(target), "the user's notes");
     }
     // A free name gives a lock of the user's own.
     QTemporaryDir dir;
@@ -274,7 +262,7 @@ TEST(PlantedNames, TheRecordsOfCopiesAStoppedProgramLeft)
             EXPECT_EQ(PlantStays(plant, record), QString());
         }
         if (plant == TPlant::Link || plant == TPlant::OthersFile) {
-            EXPECT_EQ(ReadAll(copy), "x") << "the file another's record names stays";
+            EXPECT_EQ(ReadFile(copy), "x") << "the file another's record names stays";
         }
         EXPECT_EQ(QDir(records.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
     }

@@ -2,6 +2,7 @@
 // that was stopped before it removed them (killed, its display gone) removes
 // the ones it left, and only those: never a file of the user's at a similar
 // name, one changed since, or one a running program still uses.
+#include "common/FileBytes.h"
 #include "platform/OwnedFile.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@
 namespace owned_file_test {
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 TOwnedFile Make(const QString &path, const QByteArray &bytes)
 {
@@ -68,7 +56,7 @@ TEST(LeftCopies, TheNextStartRemovesOnlyWhatAStoppedProgramMadeAndLeftAsItWas)
     const auto at = [&site](const char *name) { return site.filePath(QString::fromLatin1(name)); };
 
     // The user's own file of the same form, never made by the program.
-    Put(at("mine~tmp~.php"), "the user's");
+    WriteFile(at("mine~tmp~.php"), "the user's");
     KilledAfterMaking({at("form~tmp~.php"), at("edited~tmp~.php"), at("replaced~tmp~.php"), at("moved~tmp~.php")});
     for (const char *name : {"form~tmp~.php", "edited~tmp~.php", "replaced~tmp~.php", "moved~tmp~.php"})
         ASSERT_TRUE(QFile::exists(at(name))) << name;
@@ -81,7 +69,7 @@ TEST(LeftCopies, TheNextStartRemovesOnlyWhatAStoppedProgramMadeAndLeftAsItWas)
         edited.write("X");
     }
     QFile::remove(at("replaced~tmp~.php"));
-    Put(at("replaced~tmp~.php"), "<?php echo 'unsaved';\n");
+    WriteFile(at("replaced~tmp~.php"), "<?php echo 'unsaved';\n");
     ASSERT_TRUE(QFile::rename(at("moved~tmp~.php"), at("moved.php")));
     ASSERT_TRUE(QFile::link(at("moved.php"), at("moved~tmp~.php")));
     // A copy this program still holds is not left behind.
@@ -90,12 +78,12 @@ TEST(LeftCopies, TheNextStartRemovesOnlyWhatAStoppedProgramMadeAndLeftAsItWas)
     const QStringList removed = RemoveLeftOwnedFiles();
     EXPECT_EQ(removed, QStringList{at("form~tmp~.php")});
     EXPECT_FALSE(QFile::exists(at("form~tmp~.php")));
-    EXPECT_EQ(ReadAll(at("mine~tmp~.php")), "the user's");
-    EXPECT_EQ(ReadAll(at("edited~tmp~.php")), "<?php Xcho 'unsaved';\n");
-    EXPECT_EQ(ReadAll(at("replaced~tmp~.php")), "<?php echo 'unsaved';\n");
-    EXPECT_EQ(ReadAll(at("moved.php")), "<?php echo 'unsaved';\n");
+    EXPECT_EQ(ReadFile(at("mine~tmp~.php")), "the user's");
+    EXPECT_EQ(ReadFile(at("edited~tmp~.php")), "<?php Xcho 'unsaved';\n");
+    EXPECT_EQ(ReadFile(at("replaced~tmp~.php")), "<?php echo 'unsaved';\n");
+    EXPECT_EQ(ReadFile(at("moved.php")), "<?php echo 'unsaved';\n");
     EXPECT_TRUE(QFileInfo(at("moved~tmp~.php")).isSymLink());
-    EXPECT_EQ(ReadAll(at("live~tmp~.php")), "live");
+    EXPECT_EQ(ReadFile(at("live~tmp~.php")), "live");
     // The stopped program's record went; the running one's stays until its
     // copy goes.
     EXPECT_EQ(QDir(records.path()).entryList(QDir::Files).size(), 1);

@@ -4,6 +4,7 @@
 // user nobody; a full disk is a small memory file system mounted in a child's
 // own mount namespace.
 #include "common/ChildWithin.h"
+#include "common/FileBytes.h"
 #include "common/QtPrint.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
@@ -35,19 +36,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-
-QByteArray ReadFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 bool Save(const QString &name, const QByteArray &bytes)
 {

@@ -6,6 +6,7 @@
 // that is killed, failing the test, should it hang), and nothing takes it for
 // the program's own: it is left as it is, and the user's files are too.
 #include "common/ChildWithin.h"
+#include "common/FileBytes.h"
 #include "common/PlantedNames.h"
 #include "common/QtPrint.h"
 #include "text/VeError.h"
@@ -28,19 +29,6 @@
 namespace planted_names_test {
 
 namespace {
-
-QByteArray ReadFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // What a save killed after its first bytes wrote (they reach the file in
 // pieces of 64 KiB).

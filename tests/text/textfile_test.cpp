@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/LoadedText.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
@@ -24,19 +25,6 @@
 namespace textfile_test {
 
 namespace {
-
-QByteArray ReadFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 struct Loaded {
     TVeEncoding encoding;
