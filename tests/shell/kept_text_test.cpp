@@ -27,6 +27,33 @@ namespace kept_text_test {
 
 namespace {
 
+// How another program changes a file behind the program's back.
+enum TOtherChange { Rewritten, SameStampOtherBytes, SameBytesAgain, Removed };
+
+// Rewritten and SameBytesAgain write the bytes in place with a later time
+// stamp, SameStampOtherBytes writes them in place and puts the old time
+// stamp back, Removed takes the file away.
+void ChangeAsAnotherProgram(const QString &path, TOtherChange change, const QByteArray &bytes)
+{
+    struct stat was {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+    if (change == Removed) {
+        ASSERT_TRUE(QFile::remove(path));
+        return;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)); // in place: the same inode
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    if (change == SameStampOtherBytes) {
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::futimens(file.handle(), times), 0);
+    } else {
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+}
+
 class KeptTextTest : public MainFormFixture
 {
 protected:
@@ -160,9 +187,8 @@ TEST_F(KeptTextTest, AKeptTextComesBackAsItWas)
 // written again are no change; a file gone leaves the text in a new document.
 TEST_F(KeptTextTest, AChangeSinceTheTextWasKeptIsSaidAndAskedAboutBeforeItIsWrittenOver)
 {
-    enum TChange { Rewritten, SameStampOtherBytes, SameBytesAgain, Removed };
     const struct {
-        TChange change;
+        TOtherChange change;
         bool said;  // the offer speaks of a change
         bool asked; // the save asks before it writes
     } cases[] = {
@@ -186,29 +212,7 @@ TEST_F(KeptTextTest, AChangeSinceTheTextWasKeptIsSaidAndAskedAboutBeforeItIsWrit
         // Another program, before the next start.
         const QByteArray theirs = "<?php echo 'theirs!!';\n"; // the same size as the original
         ASSERT_EQ(theirs.size(), original.size());
-        struct stat kept {
-        };
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &kept), 0);
-        QFile file(path);
-        switch (c.change) {
-        case Rewritten:
-            WriteFile(QStringLiteral("page.php"), theirs);
-            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-            break;
-        case SameStampOtherBytes: {
-            WriteFile(QStringLiteral("page.php"), theirs); // in place: the same inode
-            const timespec times[2] = {kept.st_atim, kept.st_mtim};
-            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-            break;
-        }
-        case SameBytesAgain:
-            WriteFile(QStringLiteral("page.php"), original);
-            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-            break;
-        case Removed:
-            ASSERT_TRUE(QFile::remove(path));
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(ChangeAsAnotherProgram(path, c.change, c.change == SameBytesAgain ? original : theirs));
         const QByteArray onDisk = ReadFile(path);
 
         Answers.push_back(mrYes);
@@ -252,11 +256,10 @@ TEST_F(KeptTextTest, AChangeSinceTheTextWasKeptIsSaidAndAskedAboutBeforeItIsWrit
 // that change, and a file removed meanwhile leaves the text in a new document.
 TEST_F(KeptTextTest, AChangeWhileTheOfferShowsIsAskedAboutBeforeItIsWrittenOver)
 {
-    enum TChange { Rewritten, SameStampOtherBytes, Removed };
     const QByteArray original = "<?php echo 'original';\n";
     const QByteArray theirs = "<?php echo 'theirs!!';\n"; // the same size as the original
     ASSERT_EQ(theirs.size(), original.size());
-    for (const TChange change : {Rewritten, SameStampOtherBytes, Removed}) {
+    for (const TOtherChange change : {Rewritten, SameStampOtherBytes, Removed}) {
         SCOPED_TRACE(int(change));
         Messages.clear();
         Answers.clear();
@@ -271,25 +274,7 @@ TEST_F(KeptTextTest, AChangeWhileTheOfferShowsIsAskedAboutBeforeItIsWrittenOver)
         TMessagePresenter scripted;
         scripted = SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &caption) {
             if (text.contains(QStringLiteral("Its unsaved text was kept"))) {
-                struct stat before {
-                };
-                EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-                QFile file(path);
-                switch (change) {
-                case Rewritten:
-                    WriteFile(QStringLiteral("page.php"), theirs);
-                    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-                    break;
-                case SameStampOtherBytes: {
-                    WriteFile(QStringLiteral("page.php"), theirs); // in place: the same inode
-                    const timespec times[2] = {before.st_atim, before.st_mtim};
-                    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-                    break;
-                }
-                case Removed:
-                    EXPECT_TRUE(QFile::remove(path));
-                    break;
-                }
+                ChangeAsAnotherProgram(path, change, theirs);
             }
             return scripted(kind, text, caption);
         });
