@@ -18,8 +18,10 @@
 #include <set>
 #include <thread>
 
-void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accounts, const TIniFile *settings)
+bool LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accounts, const TIniFile *settings)
 {
+    if (!AccountExists(accounts, session))
+        return false;
     const QString section = session.toString(QUuid::WithBraces).toUpper();
     client.Host = accounts.ReadString(section, kAccountHost, QString()).toStdString();
     const QString user = accounts.ReadString(section, kAccountUser, QString());
@@ -30,7 +32,7 @@ void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accou
     client.Passive = accounts.ReadBool(section, kAccountPasv, true);
     client.ProxySettings = TFtpProxySettings();
     if (!accounts.ReadBool(section, kAccountPrxy, false) || !settings)
-        return;
+        return true;
     const int type = settings->ReadInteger(kFtpClientSection, kFtpProxyType, 0);
     client.ProxySettings.ProxyType = type >= fpcmNone && type <= fpcmTransparent ? TFtpProxyType(type) : fpcmNone;
     client.ProxySettings.Host = settings->ReadString(kFtpClientSection, kFtpProxyHost, QString()).toStdString();
@@ -41,6 +43,7 @@ void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accou
     client.ProxySettings.Password =
         proxyPass.isEmpty() ? std::string() : DecryptSerpentMD5Base64(proxyPass).toStdString();
     client.ProxySettings.Port = settings->ReadInteger(kFtpClientSection, kFtpProxyPort, 21);
+    return true;
 }
 
 QString RemoteFolder(const QString &remotePath)

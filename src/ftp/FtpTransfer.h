@@ -27,7 +27,12 @@ inline const QString kFtpProxyPort = QStringLiteral("ProxyPort");
 // Host, credentials (decrypted; "anonymous" and the conventional password
 // when empty), port and passive mode from the account's section of
 // accounts.dat; the proxy from settings when the account's "Prxy" is set.
-void LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accounts, const TIniFile *settings);
+// Every connection through a stored account takes its account here, so that
+// none is made through one deleted since: false, with the client left as it
+// was, when the store no longer holds the account (MissingAccountMessage says
+// so).
+[[nodiscard]] bool LoadSession(TFtpClient &client, const QUuid &session, const TIniFile &accounts,
+                               const TIniFile *settings);
 
 // The folder of a remote path (up to and including its last "/") and its name.
 QString RemoteFolder(const QString &remotePath);

@@ -8,6 +8,7 @@
 #include "ftpui/FtpListModel.h"
 #include "ftpui/FtpPermissionForm.h"
 #include "ftpui/TransferProgressForm.h"
+#include "platform/Guid.h"
 #include "platform/IniFile.h"
 #include "platform/NewFile.h"
 #include "settings/Configuration.h"
@@ -260,12 +261,10 @@ bool TFtpBrowserFrame::LoadSession(const QUuid &account)
     m_account = account;
     if (!AccountsIni)
         return false;
-    if (!AccountsIni->SectionExists(account.toString(QUuid::WithBraces).toUpper())) {
+    if (!::LoadSession(m_worker->Client(), account, *AccountsIni, SettingsIni)) {
         Log(QStringLiteral("EXCEPTION:> %1").arg(MissingAccountMessage(account)));
         return false;
     }
-    NoteAccount(account);
-    ::LoadSession(m_worker->Client(), account, *AccountsIni, SettingsIni);
     const QString section = account.toString(QUuid::WithBraces).toUpper();
     for (const QString &key : {kAccountUser, kAccountPass}) {
         QString plain;
@@ -326,6 +325,14 @@ void TFtpBrowserFrame::Disconnect()
 
 bool TFtpBrowserFrame::CheckConnection()
 {
+    // Every command goes through its account as the store has it: none
+    // through one deleted since the connection was made (a file opened or
+    // saved through it would be a document whose saves are refused).
+    if (!m_account.isNull() && (!AccountsIni || !AccountExists(*AccountsIni, m_account))) {
+        Log(QStringLiteral("EXCEPTION:> %1").arg(MissingAccountMessage(m_account)));
+        Error(MissingAccountMessage(m_account));
+        return false;
+    }
     // The server may have closed the connection since the last command.
     if (Connected() && !m_busy)
         RunJob([](TFtpClient &client) { client.CheckAlive(); });
@@ -335,6 +342,9 @@ bool TFtpBrowserFrame::CheckConnection()
         ConnectionMayHaveChanged();
         return false;
     }
+    // Connected anew with the account as it is now.
+    if (!m_account.isNull() && !LoadSession(m_account))
+        return false;
     return Connect(m_folder);
 }
 
@@ -605,31 +615,10 @@ bool TFtpBrowserFrame::IsValidRemoteName(const QString &name)
     return true;
 }
 
-namespace {
-
-// Each account as it was last seen ("Name" (host)), so that one deleted since
-// is named as the user knew it.
-QHash<QUuid, QString> &SeenAccounts()
-{
-    static QHash<QUuid, QString> seen;
-    return seen;
-}
-
-} // namespace
-
-void TFtpBrowserFrame::NoteAccount(const QUuid &account)
-{
-    const QString section = account.toString(QUuid::WithBraces).toUpper();
-    if (AccountsIni && AccountsIni->SectionExists(section))
-        SeenAccounts()[account] = QStringLiteral("\"%1\" (%2)")
-                                      .arg(AccountsIni->ReadString(section, kAccountName, QStringLiteral("Untitled")),
-                                           AccountsIni->ReadString(section, kAccountHost, QString()));
-}
-
 QString TFtpBrowserFrame::MissingAccountMessage(const QUuid &account)
 {
-    return QStringLiteral("The FTP account %1 no longer exists (it was deleted in Tools > FTP Accounts).")
-        .arg(SeenAccounts().value(account, account.toString(QUuid::WithBraces).toUpper()));
+    return AccountsIni ? ::MissingAccountMessage(*AccountsIni, account)
+                       : QStringLiteral("The FTP account %1 no longer exists.").arg(GUIDToString(account));
 }
 
 void TFtpBrowserFrame::RemoteFileChanged(const QUuid &account, const QString &remotePath)

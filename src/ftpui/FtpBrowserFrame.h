@@ -123,9 +123,8 @@ public:
     // file of the folder shown, its row is listed again (size and date).
     void RemoteFileChanged(const QUuid &account, const QString &remotePath);
     // What is said of an account that is no longer in accounts.dat: its name
-    // and host as last noted, where they were.
+    // and host as the store last had them.
     static QString MissingAccountMessage(const QUuid &account);
-    static void NoteAccount(const QUuid &account);
 
     // Whether a typed name may name a remote entry.
     static bool IsValidRemoteName(const QString &name);

@@ -259,10 +259,8 @@ void TFtpExplorerForm::PopulateAccountList(bool clearOnly)
     std::sort(records.begin(), records.end(), [](const TStoreRecord &a, const TStoreRecord &b) {
         return QString::localeAwareCompare(a.Text, b.Text) < 0;
     });
-    for (const TStoreRecord &record : records) {
+    for (const TStoreRecord &record : records)
         AccountBox->addItem(record.Text, record.Id);
-        TFtpBrowserFrame::NoteAccount(record.Id);
-    }
     int index = AccountBox->findData(m_account);
     if (index < 0 && Frame->Connected()) {
         // The connection goes on with the account it was made with.

@@ -104,3 +104,23 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
     result.Error = 0;
     return result;
 }
+
+bool IsPrivateFolder(const QByteArray &path, QString *reason)
+{
+    struct stat st {
+    };
+    QString why;
+    if (::lstat(path.constData(), &st) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("It is a symbolic link");
+    else if (!S_ISDIR(st.st_mode))
+        why = QStringLiteral("It is not a folder");
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("It belongs to another user");
+    else if ((st.st_mode & 077) != 0)
+        why = QStringLiteral("Others may enter it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}

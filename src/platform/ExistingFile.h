@@ -62,3 +62,10 @@ struct TExistingFile {
 // be a regular one of the given owner.
 TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose whose = TFileWhose::Own,
                                TFileLinks links = TFileLinks::Refuse);
+
+// Whether path is a folder that only the user can enter: the folder itself at
+// the name (not a link), the effective user's own, and closed to group and
+// others (mode 0700 or narrower). A folder that another user made, or one of
+// the user's own that others may write or enter, is not: what is put in it may
+// not stay the user's alone. Says why not in reason.
+bool IsPrivateFolder(const QByteArray &path, QString *reason = nullptr);

@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/ExistingFile.h"
 #include "platform/ProcessLock.h"
 
 #include <QCryptographicHash>
@@ -25,14 +26,6 @@ namespace {
 
 // A connection that has not sent a whole message by then is dropped.
 constexpr int kReceiveTimeout = 10000;
-
-bool IsPrivateFolder(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-}
 
 // An X display names the same screen with or without its screen number
 // (":1" and ":1.0"), and "unix:1" is ":1".
@@ -147,11 +140,42 @@ QString TSingleInstance::RuntimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         return QDir::cleanPath(runtime);
-    const QString own = QDir::tempPath() + QStringLiteral("/vantora-runtime-%1").arg(::getuid());
+    // In the shared temporary folder anyone may have made our name first. A
+    // name that is not a private folder of the user's is left alone, and a
+    // folder of our own is made beside it under a name nobody can foresee;
+    // every start finds that one again as the first by name among those of
+    // the user's that are private.
+    const QString temp = QDir::tempPath();
+    const QString own = temp + QStringLiteral("/vantora-runtime-%1").arg(::getuid());
     const QByteArray native = QFile::encodeName(own);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    return IsPrivateFolder(own) ? own : QString();
+    QString why;
+    if (IsPrivateFolder(native, &why))
+        return own;
+    const QString prefix = QFileInfo(own).fileName() + u'.';
+    const auto firstPrivate = [&temp, &prefix] {
+        QStringList names = QDir(temp).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::System);
+        names.sort();
+        for (const QString &name : names)
+            if (IsPrivateFolder(QFile::encodeName(temp + u'/' + name)))
+                return temp + u'/' + name;
+        return QString();
+    };
+    QString folder = firstPrivate();
+    if (folder.isEmpty()) {
+        QByteArray made = QFile::encodeName(own) + ".XXXXXX";
+        if (!::mkdtemp(made.data()))
+            return {};
+        // A start beside this one may have made one too: both take the first.
+        folder = firstPrivate();
+        if (folder != QFile::decodeName(made))
+            ::rmdir(made.constData());
+    }
+    if (!folder.isEmpty())
+        qWarning("Vantora: %s is not used (%s); the program meets its later starts in %s instead", native.constData(),
+                 qPrintable(why), qPrintable(folder));
+    return folder;
 }
 
 QString TSingleInstance::LockFilePath() const

@@ -61,8 +61,10 @@ public:
     QString SocketPath() const;
 
     // $XDG_RUNTIME_DIR when it is an absolute path of a folder, else a private
-    // folder of ours in the temporary folder (mode 0700, owned by the user);
-    // empty when neither can be had.
+    // folder of ours in the temporary folder (mode 0700, owned by the user):
+    // "vantora-runtime-<uid>", or where something else holds that name, the
+    // first by name of the user's private "vantora-runtime-<uid>.XXXXXX"
+    // (made when there is none). Empty when none can be had.
     static QString RuntimeFolder();
 
     // The name of this login session's and display's instance: the fixed

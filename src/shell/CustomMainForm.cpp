@@ -989,27 +989,9 @@ QString TMainServices::ProposedFolder() const
 
 QString TCustomMainForm::AccountHostName(const QUuid &session) const
 {
-    const QString fallback = QStringLiteral("ftp");
-    if (!AccountsIni)
-        return fallback;
-    const QString section = session.toString(QUuid::WithBraces).toUpper();
-    if (!AccountsIni->SectionExists(section)) {
-        // A deleted account's documents keep the host they were opened with.
-        const QString label = m_accountLabels.value(session);
-        const qsizetype open = label.lastIndexOf(QStringLiteral(" ("));
-        return open < 0 ? fallback : label.mid(open + 2).chopped(1);
-    }
-    const QString host = AccountsIni->ReadString(section, QStringLiteral("Host"), fallback);
-    m_accountLabels[session] =
-        QStringLiteral("\"%1\" (%2)")
-            .arg(AccountsIni->ReadString(section, QStringLiteral("Name"), QStringLiteral("Untitled")), host);
-    return host;
-}
-
-QString TCustomMainForm::AccountLabel(const QUuid &session) const
-{
-    AccountHostName(session);
-    return m_accountLabels.value(session, session.toString(QUuid::WithBraces).toUpper());
+    // As the store has it now; a deleted account's as it had it last.
+    const QString host = AccountsIni ? AccountHost(*AccountsIni, session) : QString();
+    return host.isEmpty() ? QStringLiteral("ftp") : host;
 }
 
 // The user's own transfer runs behind the progress window (which keeps the
@@ -1020,20 +1002,21 @@ QString TCustomMainForm::AccountLabel(const QUuid &session) const
 bool TCustomMainForm::RunTransfer(const QUuid &session, const QString &text,
                                   const std::function<void(TFtpClient &)> &transfer, bool unasked)
 {
+    // Every transfer of a document takes its account from the store here:
+    // none goes through an account deleted since the document was opened.
+    TFtpClient client;
     QString refused;
     if (!AccountsIni)
         refused = QStringLiteral("No FTP accounts");
-    else if (!AccountsIni->SectionExists(session.toString(QUuid::WithBraces).toUpper()))
+    else if (!LoadSession(client, session, *AccountsIni, SettingsIni))
         refused = QStringLiteral("%1: the FTP account %2 no longer exists. Save the text with Save As.")
-                      .arg(text, AccountLabel(session));
+                      .arg(text, AccountLabel(*AccountsIni, session));
     if (!refused.isEmpty()) {
         if (unasked)
             throw EVeError(refused);
         Error(refused);
         return false;
     }
-    TFtpClient client;
-    LoadSession(client, session, *AccountsIni, SettingsIni);
     std::unique_ptr<TTransferProgressForm> progress;
     if (!unasked) {
         progress = std::make_unique<TTransferProgressForm>(this);

@@ -276,6 +276,10 @@ public:
     void ExecInsertGraphics();
     // An empty "Untitled" document (New when there is no template).
     TEditorForm *NewDocument();
+    // An empty window of a file on an FTP server, named and saved as the
+    // document the explorers open from there, with the file as it was read
+    // or written last: for a text the caller puts in (nothing is downloaded).
+    TEditorForm *RemoteDocument(const QString &remoteFile, const QUuid &session, const TRemoteStamp &stamp);
     // Opens a template as a new document; a missing or unreadable one is a warning.
     TEditorForm *OpenTemplate(const QString &fileName);
     // The template folders that New lists: the program's, then the user's.
@@ -353,10 +357,6 @@ private:
     QString m_checkedFile;
     QPointer<TEditorForm> m_checkedForm;
     bool m_backupRunning = false;
-    // The accounts the documents were opened with, as "name" (host): an
-    // account deleted since is still named.
-    mutable QMap<QUuid, QString> m_accountLabels;
-    QString AccountLabel(const QUuid &session) const;
     // One whole-file transfer of a document (see UploadFile).
     bool RunTransfer(const QUuid &session, const QString &text, const std::function<void(TFtpClient &)> &transfer,
                      bool unasked);

@@ -52,11 +52,38 @@ TEditorForm *KeptFileWindow(TCustomMainForm &mainForm, const QString &fileName)
     return nullptr;
 }
 
+// The window that shows the remote file, if any.
+TEditorForm *KeptRemoteWindow(TCustomMainForm &mainForm, const TVeKeptRemote &remote)
+{
+    const QUuid account(remote.Account);
+    for (TEditorForm *form : mainForm.DocumentWindows())
+        if (!form->IsLocalFile() && form->Session() == account && form->RemoteFile() == remote.Path)
+            return form;
+    return nullptr;
+}
+
+TRemoteStamp RemoteStampOf(const TVeKeptRemote &remote)
+{
+    TRemoteStamp stamp;
+    stamp.Size = remote.Size;
+    stamp.Time = remote.Time.toStdString();
+    stamp.Exact = remote.Exact;
+    stamp.Digest = remote.Digest.toStdString();
+    return stamp;
+}
+
 // Where a kept text goes: the window of its file when that holds nothing
 // unsaved of its own (a new window when none shows the file), else a new
-// document, so that no text that is in a window is put over.
+// document, so that no text that is in a window is put over. A remote
+// document's text goes into a window of its remote file, which its save
+// uploads to (and which asks first where the server's file changed since).
 TEditorForm *WindowFor(TCustomMainForm &mainForm, const TVeKeptText &kept, TVeKeptFileState state)
 {
+    if (kept.Remote.IsRemote()) {
+        if (TEditorForm *open = KeptRemoteWindow(mainForm, kept.Remote))
+            return open->Editor->Modified() || !open->TextComplete() ? mainForm.NewDocument() : open;
+        return mainForm.RemoteDocument(kept.Remote.Path, QUuid(kept.Remote.Account), RemoteStampOf(kept.Remote));
+    }
     if (state == kfsNoFile || state == kfsGone)
         return mainForm.NewDocument();
     if (TEditorForm *open = KeptFileWindow(mainForm, kept.FileName))
@@ -108,6 +135,15 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         const bool ownFile = form->IsLocalFile() && !form->IsNewDocument();
         TVeKeptText text;
         text.FileName = ownFile ? form->LocalFile() : QString();
+        if (!form->IsLocalFile()) {
+            const TRemoteStamp &stamp = form->RemoteStamp();
+            text.Remote.Account = form->Session().toString(QUuid::WithBraces).toUpper();
+            text.Remote.Path = form->RemoteFile();
+            text.Remote.Size = stamp.Size;
+            text.Remote.Time = QString::fromStdString(stamp.Time);
+            text.Remote.Exact = stamp.Exact;
+            text.Remote.Digest = QByteArray::fromStdString(stamp.Digest);
+        }
         text.Caption = form->Caption();
         if (text.Caption.endsWith(u'*'))
             text.Caption.chop(1); // the mark of a changed document
@@ -148,7 +184,13 @@ void OfferKeptTexts(TCustomMainForm &mainForm)
                 DropKeptText(kept);
             continue;
         }
-        const QString name = kept.FileName.isEmpty() ? kept.Caption : kept.FileName;
+        // A remote document is named as its window will be: by its account's
+        // host as the account store has it now.
+        const QString name = kept.Remote.IsRemote()
+                                 ? QStringLiteral("{%1}%2").arg(mainForm.AccountHostName(QUuid(kept.Remote.Account)),
+                                                                kept.Remote.Path)
+                             : kept.FileName.isEmpty() ? kept.Caption
+                                                       : kept.FileName;
         TVeKeptFileState state = KeptFileState(kept);
         QString since;
         if (state == kfsChanged)

@@ -91,6 +91,18 @@ TEditorForm *TCustomMainForm::NewDocument()
     return form;
 }
 
+TEditorForm *TCustomMainForm::RemoteDocument(const QString &remoteFile, const QUuid &session,
+                                             const TRemoteStamp &stamp)
+{
+    TEditorForm *form = NewEditorForm();
+    form->SetSession(session);
+    form->SetRemoteFile(remoteFile);
+    form->SetRemoteStamp(stamp);
+    form->SetLocalFile(RemoteName(remoteFile));
+    m_fileTabs->AddTab(form);
+    return form;
+}
+
 TEditorForm *TCustomMainForm::OpenTemplate(const QString &fileName)
 {
     const QFileInfo info(fileName);

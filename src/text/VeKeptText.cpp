@@ -156,6 +156,22 @@ bool ReadKept(const QString &path, TVeKeptText &kept)
             kept.Highlighter = Decoded(value);
         } else if (second && key == "disk") {
             kept.Disk = ParseDisk(value);
+        } else if (second && key == "account") {
+            kept.Remote.Account = Decoded(value);
+        } else if (second && key == "remote") {
+            kept.Remote.Path = Decoded(value);
+        } else if (second && key == "remote-stamp") {
+            const QList<QByteArray> parts = value.split(' ');
+            bool sized = false;
+            if (parts.size() == 4)
+                kept.Remote.Size = parts[0].toLongLong(&sized);
+            if (sized) {
+                kept.Remote.Exact = parts[1] == "1";
+                kept.Remote.Digest = parts[2] == "-" ? QByteArray() : QByteArray::fromHex(parts[2]);
+                kept.Remote.Time = Decoded(parts[3] == "-" ? QByteArray() : parts[3]);
+            } else {
+                kept.Remote.Size = -1;
+            }
         } else if (second && key == "lost") {
             kept.Lost = Decoded(value);
         }
@@ -274,6 +290,12 @@ QString KeepText(const TVeKeptText &kept, QString *failure)
                        "\nencoding " + QByteArray::number(int(kept.Form.Encoding)) + "\nbom " +
                        QByteArray::number(kept.Form.WithBOM ? 1 : 0) + "\nbreaks " +
                        QByteArray::number(int(kept.Form.FileFormat)) + "\nhighlighter " + Encoded(kept.Highlighter);
+    if (kept.Remote.IsRemote()) {
+        bytes += "\naccount " + Encoded(kept.Remote.Account) + "\nremote " + Encoded(kept.Remote.Path);
+        bytes += "\nremote-stamp " + QByteArray::number(kept.Remote.Size) + ' ' + (kept.Remote.Exact ? "1 " : "0 ") +
+                 (kept.Remote.Digest.isEmpty() ? QByteArray("-") : kept.Remote.Digest.toHex()) + ' ' +
+                 (kept.Remote.Time.isEmpty() ? QByteArray("-") : Encoded(kept.Remote.Time));
+    }
     if (kept.Disk.Known())
         bytes += "\ndisk " + QByteArray::number(kept.Disk.TimeMs) + ' ' + QByteArray::number(kept.Disk.Size) + ' ' +
                  QByteArray::number(kept.Disk.Inode) + ' ' + QByteArray::number(kept.Disk.TimeNs) + ' ' +
@@ -288,7 +310,8 @@ QString KeepText(const TVeKeptText &kept, QString *failure)
     }
     QString reason;
     for (const QString &folder : KeptTextFolders()) {
-        const QString path = WriteNew(folder, BaseName(kept.FileName), bytes, reason);
+        const QString path =
+            WriteNew(folder, BaseName(kept.Remote.IsRemote() ? kept.Remote.Path : kept.FileName), bytes, reason);
         if (!path.isEmpty())
             return path;
     }

@@ -38,8 +38,22 @@ struct TVeKeptDisk {
     }
 };
 
+// The file on an FTP server that a remote document reads and writes: the
+// account's identifier, the path on the server, and the file as the document
+// last read or wrote it there (what the server showed of it).
+struct TVeKeptRemote {
+    QString Account; // the account's identifier; empty: not a remote document
+    QString Path;
+    qint64 Size = -1;
+    QString Time;
+    bool Exact = false;
+    QByteArray Digest;
+    bool IsRemote() const { return !Account.isEmpty() && !Path.isEmpty(); }
+};
+
 struct TVeKeptText {
     QString FileName; // the document's file; empty for a new or remote document
+    TVeKeptRemote Remote; // a remote document's file
     QString Caption;  // what the window was called
     QString Text;     // with the document's own line breaks
     TVeStoredForm Form;

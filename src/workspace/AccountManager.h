@@ -55,9 +55,18 @@ TAccountRecord ReadAccount(const TIniFile &ini, const QUuid &id);
 void WriteAccount(TIniFile &ini, const QUuid &id, const TAccountRecord &account);
 // The accounts in file order, shown by "Name" ("Untitled" when missing).
 QList<TStoreRecord> ReadAccountList(const TIniFile &ini);
+// Whether the store holds the account.
+bool AccountExists(const TIniFile &ini, const QUuid &id);
 // How messages name an account: its name in quotes and its host,
-// "\"Live site\" (ftp.example.org)".
+// "\"Live site\" (ftp.example.org)", as the store has them at the time of the
+// message (the last name the user gave). An account no longer in the store is
+// named as the store last had it in this run (when it was deleted, or read
+// last), else by its identifier.
 QString AccountLabel(const TIniFile &ini, const QUuid &id);
+// The account's host in the same way; empty where it was never seen.
+QString AccountHost(const TIniFile &ini, const QUuid &id);
+// What a command that would use an account no longer in the store says.
+QString MissingAccountMessage(const TIniFile &ini, const QUuid &id);
 // Deletes an account. Each project of `projects` that uses it remembers it
 // by its label (kProjectFTPAccountName), so that the project can name the
 // account the user knew when it is gone.

@@ -74,7 +74,7 @@ protected:
         account.Pass = QStringLiteral("Site-Pass-1");
         account.Port = server->Port();
         WriteAccount(*accounts, kAccount, account);
-        LoadSession(client, kAccount, *accounts, nullptr);
+        EXPECT_TRUE(LoadSession(client, kAccount, *accounts, nullptr));
     }
 
     void Write(const QString &name, const QByteArray &bytes)
@@ -170,7 +170,7 @@ TEST_F(FtpTransferTest, SessionComesFromTheAccountAndTheProxyOptions)
     settings.WriteString(kFtpClientSection, kFtpProxyUser, EncryptSerpentMD5Base64(QStringLiteral("pu")));
     settings.WriteString(kFtpClientSection, kFtpProxyPass, EncryptSerpentMD5Base64(QStringLiteral("pp")));
     TFtpClient other;
-    LoadSession(other, kAccount, *accounts, &settings);
+    EXPECT_TRUE(LoadSession(other, kAccount, *accounts, &settings));
     EXPECT_EQ(other.Username, kFtpAnonymousUser);
     EXPECT_EQ(other.Password, kFtpAnonymousPassword);
     EXPECT_EQ(other.Port, 21);

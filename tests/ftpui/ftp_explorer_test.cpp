@@ -18,6 +18,7 @@
 #include "ftpui/FtpBrowserFrame.h"
 #include "ftpui/FtpExplorerForm.h"
 #include "shell/MainForm.h"
+#include "shell/MdiTabControl.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
 #include "text/VeTextFile.h"
@@ -52,6 +53,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -419,6 +421,83 @@ TEST_F(FtpExplorerTest, SaveAsAsksBeforeOverwritingAndRefusesBadNames)
     EXPECT_TRUE(explorer->ExecSaveAsRemote());
     EXPECT_EQ(messages.size(), questions);
     EXPECT_TRUE(QFileInfo::exists(root.filePath("fresh.php")));
+}
+
+// An account renamed and then deleted while a document of it is open: every
+// command that would use it (the document's save, the timed save, a reload,
+// Save As To FTP through the connection still open or made anew, Open From
+// FTP) refuses, says so by the account's last name, and leaves the server
+// and the document as they were.
+TEST_F(FtpExplorerTest, AnAccountRenamedThenDeletedIsUsedByNoCommandAndNamedAsLastGiven)
+{
+    Put("page.php", "<?php\n");
+    Put("other.php", "<?php // other\n");
+    Connect();
+    TEditorForm *document = Open(QStringLiteral("page.php"));
+    ASSERT_NE(document, nullptr) << frame->LogLines().join('\n').toStdString();
+    document->Editor->SetSelTextExternal(QStringLiteral("edited "));
+    const QString text = document->Editor->Text();
+    // Renamed, then deleted, as the accounts dialog does.
+    TAccountRecord account = ReadAccount(*AccountsIni, kAccount);
+    account.Name = QStringLiteral("Renamed site");
+    WriteAccount(*AccountsIni, kAccount, account);
+    DeleteAccountRecord(*AccountsIni, nullptr, kAccount);
+    explorer->AccountsChanged();
+
+    struct Row {
+        const char *Way;
+        std::function<bool()> Command; // true when it did what it was asked
+        bool Unasked = false;           // what it says is its note, not a message
+    };
+    QString note;
+    const auto saveAs = [this] {
+        explorer->SetDialogStyle(fdsSave);
+        explorer->FileNameEdit->setText(QStringLiteral("new.php"));
+        return explorer->ExecSaveAsRemote();
+    };
+    const Row rows[] = {
+        {"Save", [&] { return document->DoSaveFile(); }},
+        {"timed save",
+         [&] {
+             note = document->SaveUnasked();
+             return note.isEmpty();
+         },
+         true},
+        {"reload", [&] { return document->DoDownloadFile(); }},
+        {"Save As To FTP", [&] {
+             TMdiTabControl::ActivateForm(document);
+             return saveAs();
+         }},
+        {"Save As To FTP after the server dropped the connection", [&] {
+             EXPECT_TRUE(server->DropConnections());
+             TMdiTabControl::ActivateForm(document);
+             return saveAs();
+         }},
+        {"Open From FTP", [&] {
+             const int before = form->DocumentWindows().size();
+             frame->SelectByName({QStringLiteral("other.php")});
+             explorer->ExecOpenRemote();
+             return form->DocumentWindows().size() != before;
+         }},
+    };
+    questionAnswer = mrYes; // a reload or a reconnect is asked for
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Way);
+        messages.clear();
+        note.clear();
+        EXPECT_FALSE(row.Command());
+        const QString said = row.Unasked ? note : messages.join(u'\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("\"Renamed site\" (127.0.0.1) no longer exists"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("\"Loopback\""))) << said.toStdString();
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("other.php"), QStringLiteral("page.php")}));
+        EXPECT_EQ(ReadFile(root.filePath("page.php")), QByteArray("<?php\n"));
+        EXPECT_EQ(form->DocumentWindows().size(), 1);
+        EXPECT_EQ(document->Editor->Text(), text);
+        EXPECT_TRUE(document->Editor->Modified());
+        EXPECT_EQ(document->Session(), kAccount);
+        EXPECT_EQ(document->Caption(), QStringLiteral("{127.0.0.1}/page.php*"));
+    }
 }
 
 TEST_F(FtpExplorerTest, NewFolderRenameDeleteAndPermissions)

@@ -10,20 +10,26 @@
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
+#include "shell/KeptTexts.h"
 #include "shell/MainForm.h"
 #include "shell/MdiTabControl.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
 #include "ftp/FtpTransfer.h"
+#include "text/VeKeptText.h"
 #include "workspace/AccountManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace remote_save_test {
 
@@ -71,11 +77,12 @@ protected:
     TEditorForm *Open(const QString &name)
     {
         TFtpClient client;
-        LoadSession(client, kAccount, *AccountsIni, nullptr);
+        EXPECT_TRUE(LoadSession(client, kAccount, *AccountsIni, nullptr));
         QByteArray data;
         TRemoteStamp stamp;
         DownloadRemoteFile(client, u'/' + name, data, &stamp);
         const QString copy = copies.filePath(name);
+        QDir().mkpath(QFileInfo(copy).path());
         QFile file(copy);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
@@ -182,6 +189,81 @@ TEST_F(RemoteSaveTest, ASaveToADeletedAccountNamesIt)
     EXPECT_TRUE(note.contains(expected)) << note.toStdString();
     EXPECT_EQ(document->Caption(), QStringLiteral("{127.0.0.1}/page.php*"));
     EXPECT_EQ(ReadFile(root.filePath(QStringLiteral("page.php"))), "<?php\n");
+}
+
+// The unsaved texts of remote documents kept when the program lost its
+// terminal come back at the next start tied to their remote files, each named
+// as its document was (two files of one name in different folders too), and
+// Ctrl+S uploads each to its own file. A text kept by an earlier version,
+// which knew no remote file, still comes back.
+TEST_F(RemoteSaveTest, KeptTextsOfRemoteDocumentsComeBackTiedToTheirFiles)
+{
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    SetKeptTextFolders({kept.filePath(QStringLiteral("cache"))});
+    Put(QStringLiteral("a/index.php"), "<?php // a\n");
+    Put(QStringLiteral("b/index.php"), "<?php // b\n");
+    std::map<QString, QByteArray> before; // remote path -> the bytes a save writes
+    for (const QString &name : {QStringLiteral("a/index.php"), QStringLiteral("b/index.php")}) {
+        TEditorForm *document = Open(name);
+        ASSERT_NE(document, nullptr) << messages.join(u'\n').toStdString();
+        Type(document, QStringLiteral("kept %1 ").arg(name));
+        ASSERT_TRUE(document->SaveToBytes(before[u'/' + name]));
+    }
+    ASSERT_EQ(KeepUnsavedTexts(form->DocumentWindows()), 2);
+    // What an earlier version kept of a remote document: no remote file.
+    {
+        QFile old(kept.filePath(QStringLiteral("cache/index.php.old.unsaved")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("vantora unsaved text 1\nfile \ncaption %7B127.0.0.1%7D%2Fc%2Findex.php\nend\nolder text\r\n");
+        ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // The next start.
+    for (TEditorForm *document : form->DocumentWindows())
+        delete document->parentWidget();
+    form.reset();
+    EditorModule = nullptr;
+    module.reset();
+    form = std::make_unique<TMainForm>(ProgramFolder());
+    module = std::make_unique<TEditorModule>();
+    EditorModule = module.get();
+    module->DataModuleCreate();
+    messages.clear();
+    questionAnswer = mrYes;
+    OfferKeptTexts(*form);
+    SetKeptTextFolders({});
+    // The server's files are as the documents read them: no save asks.
+    questionAnswer = mrNo;
+    for (const QString &name : {QStringLiteral("{127.0.0.1}/a/index.php"), QStringLiteral("{127.0.0.1}/b/index.php")})
+        EXPECT_EQ(messages.filter(QStringLiteral("before \"%1\" was saved").arg(name)).size(), 1)
+            << messages.join(u'\n').toStdString();
+
+    const QList<TEditorForm *> documents = form->DocumentWindows();
+    ASSERT_EQ(documents.size(), 3);
+    QStringList captions;
+    for (TEditorForm *document : documents)
+        captions.append(document->Caption());
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Untitled0.php*"), QStringLiteral("{127.0.0.1}/a/index.php*"),
+                                     QStringLiteral("{127.0.0.1}/b/index.php*")}));
+    for (TEditorForm *document : documents) {
+        SCOPED_TRACE(document->Caption().toStdString());
+        if (document->IsLocalFile()) {
+            EXPECT_EQ(document->Editor->Text(), QStringLiteral("older text\r\n"));
+            continue;
+        }
+        EXPECT_EQ(document->Session(), kAccount);
+        EXPECT_TRUE(document->Editor->Modified());
+        QByteArray bytes;
+        ASSERT_TRUE(document->SaveToBytes(bytes));
+        EXPECT_EQ(bytes, before[document->RemoteFile()]);
+        TMdiTabControl::ActivateForm(document);
+        ASSERT_EQ(form->acSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        form->acSave->trigger();
+        EXPECT_EQ(ReadFile(root.filePath(document->RemoteFile().mid(1))), bytes) << messages.join(u'\n').toStdString();
+        EXPECT_FALSE(document->Editor->Modified());
+    }
 }
 
 } // namespace remote_save_test

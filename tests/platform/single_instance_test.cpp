@@ -9,9 +9,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,7 +48,13 @@ protected:
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        if (m_sharedTemp.isEmpty()) {
+            env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        } else {
+            // No session folder: the instances meet in the shared temporary folder.
+            env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", m_sharedTemp);
+        }
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID"})
             env.remove(name);
         for (const QString &pair : place)
@@ -89,6 +97,7 @@ protected:
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_work;
+    QString m_sharedTemp; // set: TMPDIR, and no XDG_RUNTIME_DIR
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
@@ -223,6 +232,117 @@ TEST_F(SingleInstanceTest, AFailedHandOverStartsAnInstanceInstead)
     ASSERT_EQ(NextLine(again), "holding");
     QFile::remove(SocketPath());
     EXPECT_EQ(RunOnce({}, "300,300"), "first-alone");
+}
+
+// Without a session folder the instances meet in the shared temporary
+// folder, where another user may have made the program's name first (or the
+// user's own folder there may be open to others). That name is left as it
+// is, and the first start and a later one still meet, in a private folder of
+// the user's beside it; another's folder of the fallback's form is passed by.
+TEST_F(SingleInstanceTest, ASharedTemporaryFolderNameHeldByAnotherStillHandsOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs the superuser";
+    constexpr uid_t kOther = 65534; // nobody
+    enum TKind { Nothing, OthersFolder, OthersOpenFolder, OwnOpenFolder, LinkToOwnFolder, File };
+    struct Row {
+        TKind Kind;
+        const char *What;
+    };
+    const Row rows[] = {
+        {Nothing, "nothing there"},
+        {OthersFolder, "another user's private folder"},
+        {OthersOpenFolder, "another user's folder open to all"},
+        {OwnOpenFolder, "the user's own folder open to all"},
+        {LinkToOwnFolder, "another user's link to a private folder of the user's"},
+        {File, "another user's file"},
+    };
+    const QString name = QStringLiteral("vantora-runtime-%1").arg(::getuid());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.What);
+        QTemporaryDir shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        m_sharedTemp = shared.path();
+        const QString held = shared.filePath(name);
+        const QByteArray heldName = QFile::encodeName(held);
+        // A folder of the fallback's form that another user made, first by name.
+        const QByteArray decoy = QFile::encodeName(shared.filePath(name + QStringLiteral(".000000")));
+        ASSERT_EQ(::mkdir(decoy.constData(), 0700), 0);
+        ASSERT_EQ(::chown(decoy.constData(), kOther, kOther), 0);
+        const QByteArray target = QFile::encodeName(m_work.filePath(QStringLiteral("target")));
+        switch (row.Kind) {
+        case Nothing:
+            break;
+        case OthersFolder:
+        case OthersOpenFolder:
+        case OwnOpenFolder:
+            ASSERT_EQ(::mkdir(heldName.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(heldName.constData(), row.Kind == OthersFolder ? 0700 : 0777), 0);
+            if (row.Kind != OwnOpenFolder) {
+                ASSERT_EQ(::chown(heldName.constData(), kOther, kOther), 0);
+            }
+            break;
+        case LinkToOwnFolder:
+            ::mkdir(target.constData(), 0700);
+            ASSERT_EQ(::symlink(target.constData(), heldName.constData()), 0);
+            ASSERT_EQ(::lchown(heldName.constData(), kOther, kOther), 0);
+            break;
+        case File:
+            QFile file(held);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            ASSERT_EQ(::chown(heldName.constData(), kOther, kOther), 0);
+            break;
+        }
+
+        QProcess &first = Launch({"serve"});
+        ASSERT_EQ(NextLine(first), "first");
+        EXPECT_EQ(RunOnce({"/srv/x.php"}), "handed-over");
+        EXPECT_EQ(NextLine(first), "files: /srv/x.php");
+
+        // Where they met: the name itself where nothing held it, else a
+        // private folder of the user's beside it; nothing went into what
+        // another user holds.
+        const QStringList sockets =
+            QDir(shared.path()).entryList({name + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList used;
+        for (const QString &folder : sockets)
+            if (QFileInfo::exists(shared.filePath(folder + u'/' + QString::fromUtf16(kInstanceName) + ".socket")))
+                used.append(folder);
+        ASSERT_EQ(used.size(), 1) << used.join(u' ').toStdString();
+        struct stat st {
+        };
+        const QByteArray meeting = QFile::encodeName(shared.filePath(used[0]));
+        ASSERT_EQ(::lstat(meeting.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        if (row.Kind == Nothing) {
+            EXPECT_EQ(used[0], name);
+        } else {
+            EXPECT_TRUE(used[0].startsWith(name + u'.')) << used[0].toStdString();
+            EXPECT_NE(used[0], name + QStringLiteral(".000000"));
+            ASSERT_EQ(::lstat(heldName.constData(), &st), 0);
+            if (row.Kind == LinkToOwnFolder) {
+                EXPECT_TRUE(QDir(QFile::decodeName(target)).isEmpty());
+            } else if (row.Kind != File) {
+                EXPECT_TRUE(QDir(held).isEmpty());
+            }
+        }
+        EXPECT_TRUE(QDir(QFile::decodeName(decoy)).isEmpty());
+
+        // A later start after the first ended meets the next one there again.
+        first.kill();
+        ASSERT_TRUE(first.waitForFinished(kPatienceMs));
+        QProcess &next = Launch({"serve"});
+        ASSERT_EQ(NextLine(next), "first");
+        EXPECT_EQ(RunOnce({"/srv/y.php"}), "handed-over");
+        EXPECT_EQ(NextLine(next), "files: /srv/y.php");
+        next.kill();
+        ASSERT_TRUE(next.waitForFinished(kPatienceMs));
+        m_sharedTemp.clear();
+    }
 }
 
 } // namespace single_instance_test

@@ -133,7 +133,7 @@ TEST_F(ProjectDialogsTest, AccountDialogValidatesAndRoundTrips)
 
     // The connection set-up reads the same.
     TFtpClient client;
-    LoadSession(client, id, *accounts, settings.get());
+    EXPECT_TRUE(LoadSession(client, id, *accounts, settings.get()));
     EXPECT_EQ(client.Username, "webuser");
     EXPECT_EQ(client.Password, "p\u00e4ss");
     EXPECT_EQ(client.Host, "ftp.example.org");
@@ -221,7 +221,7 @@ TEST_F(ProjectDialogsTest, AccountManagerListsDeletesAndKeepsTheProxyOptions)
     record.Prxy = true;
     WriteAccount(*accounts, id, record);
     TFtpClient client;
-    LoadSession(client, id, *accounts, settings.get());
+    EXPECT_TRUE(LoadSession(client, id, *accounts, settings.get()));
     EXPECT_EQ(client.ProxySettings.ProxyType, fpcmUserPass);
     EXPECT_EQ(client.ProxySettings.Password, "ppass");
     EXPECT_EQ(client.ProxySettings.Port, 8021);

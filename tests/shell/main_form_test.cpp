@@ -53,6 +53,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -215,6 +216,37 @@ TEST_F(MainFormTest, ActionsCarryTheirCaptionCategoryShortcutAndHint)
     EXPECT_EQ(help[2], m_form->acPhpHelp);
     EXPECT_TRUE(help[3]->isSeparator());
     EXPECT_EQ(m_form->TextEditorPopup()->actions().value(0)->text(), QStringLiteral("&Topic Search"));
+}
+
+// The default project's page tells a newcomer where to find commands
+// ("File > New Project"): each such path is an item of that menu of the menu
+// bar, in the page's comment and in its text alike.
+TEST_F(MainFormTest, TheDefaultProjectsPageNamesMenuItemsWhereTheyAre)
+{
+    CreateForm();
+    QFile page(ProgramFolder() + QStringLiteral("project/index.php"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    QString text = QString::fromUtf8(page.readAll());
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    std::map<QString, QStringList> menus; // title without "&" -> item texts without "&" and "..."
+    for (QAction *top : m_form->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        QStringList items;
+        for (QAction *item : top->menu()->actions())
+            items.append(item->text().remove(u'&').remove(QStringLiteral("...")));
+        menus[top->text().remove(u'&')] = items;
+    }
+    const QRegularExpression path(QStringLiteral("\\(([A-Z][A-Za-z]*) > ([A-Z][A-Za-z ]*)\\)"));
+    int named = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ++named;
+        const QString menu = match.captured(1), item = match.captured(2);
+        ASSERT_TRUE(menus.count(menu)) << "no menu " << menu.toStdString();
+        EXPECT_TRUE(menus[menu].contains(item)) << menu.toStdString() << " has no " << item.toStdString();
+    }
+    EXPECT_EQ(named, 2) << "the comment and the text each name where New Project is";
 }
 
 TEST_F(MainFormTest, DocumentActionsFollowTheNumberOfOpenDocuments)
