@@ -258,7 +258,8 @@ TEST_F(SingleInstanceTest, ASharedTemporaryFolderNameHeldByAnotherStillHandsOver
         {File, "another user's file"},
     };
     const QString name = QStringLiteral("vantora-runtime-%1").arg(::getuid());
-    for (const Row &row : rows) {
+    // Each row on its own: one that fails leaves the others to run.
+    const auto meet = [&](const Row &row) {
         SCOPED_TRACE(row.What);
         QTemporaryDir shared;
         ASSERT_TRUE(shared.isValid());
@@ -341,8 +342,10 @@ TEST_F(SingleInstanceTest, ASharedTemporaryFolderNameHeldByAnotherStillHandsOver
         EXPECT_EQ(NextLine(next), "files: /srv/y.php");
         next.kill();
         ASSERT_TRUE(next.waitForFinished(kPatienceMs));
-        m_sharedTemp.clear();
-    }
+    };
+    for (const Row &row : rows)
+        meet(row);
+    m_sharedTemp.clear();
 }
 
 } // namespace single_instance_test
