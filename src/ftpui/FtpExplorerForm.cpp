@@ -264,7 +264,10 @@ void TFtpExplorerForm::PopulateAccountList(bool clearOnly)
     int index = AccountBox->findData(m_account);
     if (index < 0 && Frame->Connected()) {
         // The connection goes on with the account it was made with.
-        AccountBox->addItem(QStringLiteral("%1 (deleted)").arg(Frame->HostName()), m_account);
+        AccountBox->addItem(
+            AccountsIni ? QStringLiteral("%1, deleted").arg(AccountLabel(*AccountsIni, m_account))
+                        : QStringLiteral("%1 (deleted)").arg(Frame->HostName()),
+            m_account);
         index = AccountBox->count() - 1;
     }
     AccountBox->setCurrentIndex(index < 0 ? 0 : index);

@@ -68,7 +68,7 @@ TRemoteStamp RemoteStampOf(const TVeKeptRemote &remote)
     stamp.Size = remote.Size;
     stamp.Time = remote.Time.toStdString();
     stamp.Exact = remote.Exact;
-    stamp.Digest = remote.Digest.toStdString();
+    stamp.Digest = remote.Digest.toHex().toStdString();
     return stamp;
 }
 
@@ -142,7 +142,7 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
             text.Remote.Size = stamp.Size;
             text.Remote.Time = QString::fromStdString(stamp.Time);
             text.Remote.Exact = stamp.Exact;
-            text.Remote.Digest = QByteArray::fromStdString(stamp.Digest);
+            text.Remote.Digest = QByteArray::fromHex(QByteArray::fromStdString(stamp.Digest));
         }
         text.Caption = form->Caption();
         if (text.Caption.endsWith(u'*'))

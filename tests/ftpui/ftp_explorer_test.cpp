@@ -443,6 +443,8 @@ TEST_F(FtpExplorerTest, AnAccountRenamedThenDeletedIsUsedByNoCommandAndNamedAsLa
     WriteAccount(*AccountsIni, kAccount, account);
     DeleteAccountRecord(*AccountsIni, nullptr, kAccount);
     explorer->AccountsChanged();
+    // The connection made with it is shown under that name too.
+    EXPECT_EQ(explorer->AccountBox->currentText(), QStringLiteral("\"Renamed site\" (127.0.0.1), deleted"));
 
     struct Row {
         const char *Way;
