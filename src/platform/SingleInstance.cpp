@@ -172,6 +172,8 @@ QString TSingleInstance::RuntimeFolder()
         if (folder != QFile::decodeName(made))
             ::rmdir(made.constData());
     }
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
     if (!folder.isEmpty())
         qWarning("Vantora: %s is not used (%s); the program meets its later starts in %s instead", native.constData(),
                  qPrintable(why), qPrintable(folder));
