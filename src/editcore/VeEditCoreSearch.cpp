@@ -71,12 +71,22 @@ public:
         if (!m_edit.HasOption(eoTrimTrailingSpaces) || m_edit.TextFrozen())
             return;
         TVeEditStringList &lines = *m_edit.fLines;
+        // A match the walk stopped at stays selected (as far as it is left).
+        const bool selected = m_edit.SelAvail();
+        const TBufferCoord begin = m_edit.fBlockBegin, end = m_edit.fBlockEnd, caret = m_edit.CaretXY();
+        bool trimmed = false;
         for (int line = std::max(first, 1); line <= std::min(last, lines.GetCount()); ++line) {
             const QStringView text = lines.GetView(line - 1);
-            if (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+            if (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t')) {
                 m_edit.ProperSetLine(line - 1, text.toString());
+                trimmed = true;
+            }
         }
+        if (!trimmed)
+            return;
         m_edit.RecordTrimmedBlanks();
+        if (selected && !m_edit.SelAvail())
+            m_edit.SelectRange(begin, end, caret);
     }
     bool ReplacesInLine() const override { return true; }
     bool ReplaceInLine(int line, int from, int to, const QString &text) override
