@@ -86,6 +86,10 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 start = target.CaretXY();
         }
     }
+    // Where an empty match is no step forward. Taken before the empty last
+    // line below leaves the range: from a caret there, the end of the line
+    // above is a step backwards.
+    const TBufferCoord origin = backwards ? end : start;
     // A text that ends in a line break shows an empty line after it, which
     // is no line of the text: nothing is found there (an empty match would
     // give the text a last line of its own).
@@ -95,8 +99,6 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         if (!columnMode)
             end.Char = int(target.LineText(end.Line).size()) + 1;
     }
-    // Where an empty match is no step forward.
-    const TBufferCoord origin = backwards ? end : start;
 
     engine->SetOptions(options);
     engine->SetPattern(search);

@@ -167,6 +167,8 @@ TEST(SearchReplace, Table)
          u"a \n\nb", {{3, 1}, {1, 2}}},
         {"no empty match after the final line break", u"ab\n", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3,
          u"-a-b-\n", {{1, 1}, {3, 1}, {5, 1}}},
+        {"backwards from the empty line after the final line break", u"ab\n", {1, 2}, {}, {}, smNormal, true, u"$",
+         u"", TVeSearchOptions{soBackwards}, 1, u"ab\n", {{3, 1}}},
         {"empty matches step on", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"", {}, 1, u"ab", {{2, 1}}},
         {"empty matches replaced", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3, u"-a-b-",
          {{1, 1}, {3, 1}, {5, 1}}},
