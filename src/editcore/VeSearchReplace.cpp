@@ -142,9 +142,9 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         if (count > 0)
             target.LinesReplaced();
         const int first = line;
-        int added = 0;       // lines the replacements added after first
-        bool any = false;    // whether a replacement changed the line
-        int offset = 0;      // where the rest of the line stands now: column minus column found
+        int added = 0;    // lines the replacements added after first
+        bool any = false; // whether a replacement changed the line
+        int offset = 0;   // where the rest of the line stands now: column minus column found
         int lastReplaceLength = 0;
         auto walk = [&] {
             for (int k = 0; k < count; ++k) {
