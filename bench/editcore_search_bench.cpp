@@ -297,8 +297,38 @@ void BM_EditorReplaceAllUndoRedo100k(benchmark::State &state)
     EditorReplaceAllUndo(state, engine, QStringLiteral("a "), QStringLiteral("a, "), true);
 }
 
+// Lines that end in blanks, with trimming on (as shipped): each line's 11
+// matches, the last among its end's blanks, replaced and the line trimmed.
+void BM_EditorReplaceAllTrimmed110k(benchmark::State &state)
+{
+    static const QString text = [] {
+        QString t;
+        for (int i = 0; i < 10000; ++i)
+            t += QStringLiteral("alpha beta gamma delta zeta eta theta iota kappa sigma omega  \n");
+        return t;
+    }();
+    TVeEditSearch engine;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto edit = std::make_unique<TVeEditCore>();
+        edit->SetText(text);
+        edit->SetOptions(edit->Options() | eoTrimTrailingSpaces);
+        edit->SetSearchEngine(&engine);
+        state.ResumeTiming();
+        const TVeSearchOptions all{soReplaceAll, soEntireScope};
+        const int count = edit->SearchReplace(QStringLiteral("a "), QStringLiteral("a, "), all);
+        if (count != 110000 || !edit->Lines()->Get(0).endsWith(QStringLiteral("sigma, omega,")))
+            state.SkipWithError("wrong replacement");
+        state.PauseTiming();
+        edit.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 110000);
+}
+
 } // namespace
 BENCHMARK(BM_EditorReplaceAllPlain100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReplaceAllTrimmed110k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorReplaceAllRegex100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorReplaceAllUndo100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorReplaceAllUndoRedo100k)->Unit(benchmark::kMillisecond);

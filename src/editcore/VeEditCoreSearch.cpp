@@ -60,7 +60,33 @@ public:
             ~NormalMode() { mode = saved; }
         } normal{m_edit.fSelectionMode, m_edit.fSelectionMode};
         m_edit.fSelectionMode = smNormal;
+        // The line is trimmed once, after its last replacement: a trim now
+        // would move the blanks of matches still to come (and put them back
+        // as padding when they are replaced).
+        TVeOptionScope noTrim(m_edit.fOptions, eoTrimTrailingSpaces, false);
         m_edit.SetSelTextExternal(text);
+    }
+    void TrimReplacedLines(int first, int last) override
+    {
+        if (!m_edit.HasOption(eoTrimTrailingSpaces) || m_edit.TextFrozen())
+            return;
+        TVeEditStringList &lines = *m_edit.fLines;
+        // A match the walk stopped at stays selected (as far as it is left).
+        const bool selected = m_edit.SelAvail();
+        const TBufferCoord begin = m_edit.fBlockBegin, end = m_edit.fBlockEnd, caret = m_edit.CaretXY();
+        bool trimmed = false;
+        for (int line = std::max(first, 1); line <= std::min(last, lines.GetCount()); ++line) {
+            const QStringView text = lines.GetView(line - 1);
+            if (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t')) {
+                m_edit.ProperSetLine(line - 1, text.toString());
+                trimmed = true;
+            }
+        }
+        if (!trimmed)
+            return;
+        m_edit.RecordTrimmedBlanks();
+        if (selected && !m_edit.SelAvail())
+            m_edit.SelectRange(begin, end, caret);
     }
     bool ReplacesInLine() const override { return true; }
     bool ReplaceInLine(int line, int from, int to, const QString &text) override
@@ -70,12 +96,6 @@ public:
             return false;
         const QStringView old = lines.GetView(line - 1);
         if (from < 1 || to < from || to - 1 > old.size())
-            return false;
-        // Each replacement trims the line's end: only a line whose end is no
-        // blank before and stays as it was (no change reaches it) comes out
-        // the same.
-        if (m_edit.HasOption(eoTrimTrailingSpaces) &&
-            (to - 1 == old.size() || old.back() == u' ' || old.back() == u'\t'))
             return false;
         const QString removed = old.mid(from - 1, to - from).toString();
         QString now;
@@ -88,9 +108,11 @@ public:
             lines.BeginUpdate();
             m_linesChanging = true;
         }
-        lines.Put(line - 1, now);
+        // Trimmed once, the cut recorded after the change it follows.
+        lines.Put(line - 1, m_edit.TrimForStore(line - 1, now));
         m_edit.fUndoList->AddChange(crInsert, BufferCoord(from, line), BufferCoord(from + int(text.size()), line),
                                     removed, smNormal);
+        m_edit.RecordTrimmedBlanks();
         return true;
     }
     void LinesReplaced() override

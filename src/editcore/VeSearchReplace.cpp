@@ -86,8 +86,19 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 start = target.CaretXY();
         }
     }
-    // Where an empty match is no step forward.
+    // Where an empty match is no step forward. Taken before the empty last
+    // line below leaves the range: from a caret there, the end of the line
+    // above is a step backwards.
     const TBufferCoord origin = backwards ? end : start;
+    // A text that ends in a line break shows an empty line after it, which
+    // is no line of the text: nothing is found there (an empty match would
+    // give the text a last line of its own).
+    const int lineCount = target.LineCount();
+    if (end.Line == lineCount && lineCount > 1 && end.Char == 1 && target.LineText(lineCount).isEmpty()) {
+        --end.Line;
+        if (!columnMode)
+            end.Char = int(target.LineText(end.Line).size()) + 1;
+    }
 
     engine->SetOptions(options);
     engine->SetPattern(search);
@@ -97,26 +108,9 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         state.OpenUndoBlock();
     }
 
-    // Matches that are not empty never overlap, so a line of n characters
-    // holds at most n of them and n + 1 empty ones (an empty match and a
-    // longer one may start at the same place: "|x" on "x"). A find stops at
-    // its first match, so only a replacement needs the count.
-    qint64 budget = 1;
     QString text; // the walked line
-    if (replaceOne || replaceAll)
-        for (int l = start.Line; l <= end.Line; ++l) {
-            target.LineInto(l, text);
-            budget += 2 * text.size() + 1;
-        }
-    qint64 handled = 0;
-    auto countHandled = [&] {
-        if (++handled > budget)
-            throw EVeEditError(QStringLiteral("Search and replace stopped: a replacement did not move the search on"));
-    };
-
     int result = 0;
     int line = backwards ? end.Line : start.Line;
-    int resumeChar = 0; // after a replacement with line breaks: the first column still to search
 
     // Whether the match at column c (where it stands now) of length n on the
     // walked line is one to handle: inside the range, not searched already.
@@ -130,92 +124,112 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
             if (line == end.Line && c + n > end.Char)
                 return false;
         }
-        // After a replacement with line breaks: what lies before its end
-        // was searched already, and an empty match right at its end would
-        // only repeat the replacement for ever.
-        if (!backwards && resumeChar > 0 && (c < resumeChar || (n == 0 && c == resumeChar)))
-            return false;
         if (n == 0 && fromCursor && !selectedOnly && line == origin.Line && c == origin.Char)
             return false;
         return true;
     };
 
-    enum class LineDone { Next, Rescan, Stop };
+    enum class LineDone { Next, Stop };
     // The walked line's matches (count of them found in text) one by one:
-    // each selected, asked about and replaced through the target.
+    // each selected, asked about and replaced through the target. The
+    // matches are those of the line as it was: a replacement is not searched
+    // again, and anchors and look-behind see the line's own text, also after
+    // a replacement that broke the line (the rest of the line and its
+    // matches then stand on the line the replacement ended on). The line's
+    // end is trimmed once, after its last replacement; `line` ends on the
+    // line that holds the end of the walked one.
     auto matchByMatch = [&](int count) {
         if (count > 0)
             target.LinesReplaced();
-        int offset = 0;
+        const int first = line;
+        int added = 0;    // lines the replacements added after first
+        bool any = false; // whether a replacement changed the line
+        int offset = 0;   // where the rest of the line stands now: column minus column found
         int lastReplaceLength = 0;
-        for (int k = 0; k < count; ++k) {
-            const int i = backwards ? count - 1 - k : k;
-            const int c = engine->GetResult(i) + offset;
-            const int n = engine->GetLength(i);
-            if (!wanted(c, n))
-                continue;
-            countHandled();
-            ++result;
-            target.SelectFound(BufferCoord(c, line), BufferCoord(c + n, line), backwards);
-            if (!replaceOne && !replaceAll)
-                return LineDone::Stop;
-
-            TVeReplaceAction action = raReplace;
-            if (prompt && target.HasReplaceTextHandler())
-                action = target.DoOnReplaceText(search, replace, line, c);
-            if (action == raCancel)
-                return LineDone::Stop;
-            bool replaced = false;
-            int linesAdded = 0;
-            if (action == raReplaceAll) {
-                state.LockPaint();
-                state.OpenUndoBlock();
-                prompt = false;
-                replaceAll = true;
-            }
-            if (action == raReplace || action == raReplaceAll) {
-                const QString occurrence = QStringView(text).mid(engine->GetResult(i) - 1, n).toString();
-                target.SetSelTextExternal(engine->Replace(occurrence, replace, i));
-                const TBufferCoord caret = target.CaretXY();
-                linesAdded = caret.Line - line;
-                lastReplaceLength = linesAdded == 0 ? caret.Char - c : 0;
-                replaced = true;
-            }
-            if (linesAdded > 0) {
-                // The rest of the line moved to the line the replacement
-                // ended on: search on from there.
-                const TBufferCoord caret = target.CaretXY();
-                if (end.Line == line && !columnMode)
-                    end.Char += caret.Char - (c + n);
-                if (end.Line >= line)
-                    end.Line += linesAdded;
-                if (!replaceAll)
+        auto walk = [&] {
+            for (int k = 0; k < count; ++k) {
+                const int i = backwards ? count - 1 - k : k;
+                const int found = engine->GetResult(i);
+                const int c = found + offset;
+                const int n = engine->GetLength(i);
+                if (!wanted(c, n))
+                    continue;
+                ++result;
+                target.SelectFound(BufferCoord(c, line), BufferCoord(c + n, line), backwards);
+                if (!replaceOne && !replaceAll)
                     return LineDone::Stop;
-                if (backwards)
-                    continue; // the matches before it are where they were
-                line = caret.Line;
-                resumeChar = caret.Char;
-                return LineDone::Rescan;
-            }
-            if (!backwards) {
-                target.SetCaretXY(BufferCoord(c + lastReplaceLength, line));
-                if (replaced && lastReplaceLength != n) {
-                    offset += lastReplaceLength - n;
-                    if (!columnMode && line == end.Line) {
-                        end.Char += lastReplaceLength - n;
-                        // Searching in a selection keeps the rest of it
-                        // selected; the end of the text is no selection.
-                        if (selectedOnly)
-                            target.SetBlockEnd(end);
+
+                TVeReplaceAction action = raReplace;
+                if (prompt && target.HasReplaceTextHandler())
+                    action = target.DoOnReplaceText(search, replace, line, c);
+                if (action == raCancel)
+                    return LineDone::Stop;
+                if (action == raReplaceAll) {
+                    state.LockPaint();
+                    state.OpenUndoBlock();
+                    prompt = false;
+                    replaceAll = true;
+                }
+                bool replaced = false;
+                bool broke = false; // the replacement held a line break
+                if (action == raReplace || action == raReplaceAll) {
+                    const QString occurrence = QStringView(text).mid(found - 1, n).toString();
+                    const QString replacement = engine->Replace(occurrence, replace, i);
+                    target.SetSelTextExternal(replacement);
+                    // An empty match replaced by nothing changes nothing.
+                    any = any || n > 0 || !replacement.isEmpty();
+                    replaced = true;
+                    const TBufferCoord caret = target.CaretXY();
+                    const int linesAdded = caret.Line - line;
+                    if (linesAdded > 0) {
+                        // The rest of the line moved to the line the
+                        // replacement ended on.
+                        if (end.Line == line && !columnMode)
+                            end.Char += caret.Char - (c + n);
+                        if (end.Line >= line)
+                            end.Line += linesAdded;
+                        added += linesAdded;
+                        lastReplaceLength = 0;
+                        broke = true;
+                        if (!backwards) {
+                            line = caret.Line;
+                            offset = caret.Char - (found + n);
+                        }
+                    } else {
+                        lastReplaceLength = caret.Char - c;
                     }
                 }
+                if (!backwards && !broke) {
+                    target.SetCaretXY(BufferCoord(c + lastReplaceLength, line));
+                    if (replaced && lastReplaceLength != n) {
+                        offset += lastReplaceLength - n;
+                        if (!columnMode && line == end.Line) {
+                            end.Char += lastReplaceLength - n;
+                            // Searching in a selection keeps the rest of it
+                            // selected; the end of the text is no selection.
+                            if (selectedOnly)
+                                target.SetBlockEnd(end);
+                        }
+                    }
+                }
+                if (!replaceAll)
+                    return LineDone::Stop;
+                if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, end.Line - start.Line + 1))
+                    return LineDone::Stop;
             }
-            if (!replaceAll)
-                return LineDone::Stop;
-            if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, end.Line - start.Line + 1))
-                return LineDone::Stop;
+            return LineDone::Next;
+        };
+        LineDone done = LineDone::Next;
+        try {
+            done = walk();
+        } catch (...) {
+            if (any)
+                target.TrimReplacedLines(first, first + added);
+            throw;
         }
-        return LineDone::Next;
+        if (any)
+            target.TrimReplacedLines(first, first + added);
+        return done;
     };
 
     // Once every match is to be replaced without a question, a line's
@@ -291,7 +305,6 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         const int saved = line;
         line = held.line;
         result -= held.matches;
-        handled -= held.matches;
         held.matches = 0;
         target.LineInto(line, text);
         const LineDone done = matchByMatch(engine->FindAll(text));
@@ -309,12 +322,10 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
             }
             target.LineInto(line, text);
             const int count = engine->FindAll(text);
-            if (atOnce && replaceAll && !prompt && resumeChar == 0 && count > 0) {
+            if (atOnce && replaceAll && !prompt && count > 0) {
                 LineChange change;
                 if (buildChange(count, change)) {
                     if (change.matches > 0) {
-                        for (int k = 0; k < change.matches; ++k)
-                            countHandled();
                         result += change.matches;
                         if (!putHeld() && replayHeld() == LineDone::Stop)
                             return result;
@@ -329,12 +340,8 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
                 target.LineInto(line, text);
                 engine->FindAll(text);
             }
-            const LineDone done = matchByMatch(count);
-            if (done == LineDone::Stop)
+            if (matchByMatch(count) == LineDone::Stop)
                 return result;
-            if (done == LineDone::Rescan)
-                continue;
-            resumeChar = 0;
             line += backwards ? -1 : 1;
         }
         replayHeld();

@@ -32,13 +32,23 @@ public:
     // view, the caret at the block's end (at its begin when caretAtBegin).
     virtual void SelectFound(TBufferCoord begin, TBufferCoord end, bool caretAtBegin) = 0;
     // Replaces the selection as one undoable step; the caret ends after the
-    // inserted text.
+    // inserted text. Blanks at the lines' ends stay: the walk has the lines
+    // trimmed once their replacements are done (TrimReplacedLines).
     virtual void SetSelTextExternal(const QString &text) = 0;
+    // After the last replacement of a walked line through SetSelTextExternal:
+    // the lines first..last, which hold what became of it, lose their
+    // trailing blanks where the editor trims them, as part of the last
+    // replacement's undo step.
+    virtual void TrimReplacedLines(int first, int last)
+    {
+        (void)first;
+        (void)last;
+    }
     // Replacing a line's matches in one change: the text from column from up
     // to (not including) column to of the line becomes text, recorded for
-    // undo in the walk's step, caret and selection left as they are. Done
-    // only where the matches replaced one by one through SetSelTextExternal
-    // leave the same text; false (nothing changed) where they may not. A
+    // undo in the walk's step, caret and selection left as they are, the
+    // line's end trimmed as TrimReplacedLines would. False (nothing changed)
+    // where the change cannot be made that way. A
     // target that has it says so in ReplacesInLine; LinesReplaced ends a run
     // of such changes (before the walk returns).
     virtual bool ReplacesInLine() const { return false; }
@@ -74,8 +84,10 @@ public:
 // Finds (and replaces) search in the target's text; returns the number of
 // matches handled, skipped ones included. Raises EVeEditError "No search
 // engine has been assigned" without an engine, and passes on the engine's
-// errors; an empty search text finds nothing. A replacement that holds a line
-// break continues the search after it on the line it ends on; an empty match
+// errors; an empty search text finds nothing. Each line is searched once, as
+// it was before the walk replaced anything on it: a replacement that holds a
+// line break moves the rest of the line, and its matches, to the line it ends
+// on. The empty line after a final line break is not searched; an empty match
 // right at the caret (where the search starts) is passed over, so that finding
 // the next match always moves on.
 //
@@ -84,10 +96,7 @@ public:
 // each line's replacements in one change; the text, the caret, the selection
 // and the count come out as from the match-by-match walk.
 //
-// The walk always ends: matches that are not empty never overlap and
-// replacements are not searched again, so a range of n characters on k lines
-// has at most 2n + k matches. A target whose replacements keep bringing the text back (the walk
-// would never end) stops it with EVeEditError "Search and replace stopped: a
-// replacement did not move the search on".
+// The walk always ends: each line of the range is searched once, and what
+// the replacements put in is not searched again.
 int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine, const QString &search,
                     const QString &replace, TVeSearchOptions options);

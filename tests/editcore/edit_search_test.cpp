@@ -194,6 +194,36 @@ TEST(EditSearch, PromptAnswers)
     e.edit.Undo();
     EXPECT_EQ(Joined(e.edit), QStringLiteral("ab ab\nab ab"));
 
+    // With trimming on, a line is trimmed once, after its last replacement:
+    // its later blanks are replaced where they stand, each replacement stays
+    // its own step (the trim in the last one), and a match the walk stopped
+    // at stays selected.
+    struct Trimmed {
+        const char *name;
+        const char16_t *text, *search, *replace;
+        std::vector<TVeReplaceAction> answers;
+        const char16_t *after, *selected;
+    };
+    const Trimmed trimmed[] = {
+        {"every blank", u".cv02 {  \nx", u" ", u"_", {raReplace, raReplace, raReplace}, u".cv02_{__\nx", u""},
+        {"cancelled", u"a b a  \na", u"a", u"c", {raReplace, raCancel}, u"c b a\na", u"a"},
+    };
+    for (const Trimmed &t : trimmed) {
+        Editor te(QString::fromUtf16(t.text));
+        te.edit.SetOptions(te.edit.Options() | eoTrimTrailingSpaces);
+        std::size_t n = 0;
+        te.edit.OnReplaceText = [&](TVeEditCore *, const QString &, const QString &, int, int,
+                                    TVeReplaceAction &action) { action = t.answers[n++]; };
+        te.edit.SearchReplace(QString::fromUtf16(t.search), QString::fromUtf16(t.replace), prompted);
+        EXPECT_EQ(Joined(te.edit), QString::fromUtf16(t.after)) << t.name;
+        EXPECT_EQ(te.edit.SelText(), QString::fromUtf16(t.selected)) << t.name;
+        for (std::size_t k = 0; k < n; ++k)
+            if (t.answers[k] == raReplace)
+                te.edit.Undo();
+        EXPECT_EQ(Joined(te.edit), QString::fromUtf16(t.text)) << t.name;
+        EXPECT_FALSE(te.edit.CanUndo()) << t.name;
+    }
+
     // Prompting without a handler replaces; the dispatcher alone answers cancel.
     e.edit.OnReplaceText = nullptr;
     EXPECT_EQ(e.edit.DoOnReplaceText(QStringLiteral("ab"), QStringLiteral("c"), 1, 1), raCancel);

@@ -161,6 +161,14 @@ TEST(SearchReplace, Table)
          u"a\nb\nc\nd\ne", {{2, 1}, {2, 2}, {2, 4}}},
         {"a replacement with its own match", u"ab ab", {1, 1}, {}, {}, smNormal, true, u"ab", u"ab\\nab", all, 2,
          u"ab\nab ab\nab", {{1, 1}, {4, 2}}},
+        {"an anchor after a line break", u"   x", {1, 1}, {}, {}, smNormal, true, u"^ ", u"\\n", all, 1, u"\n  x",
+         {{1, 1}}},
+        {"a look-behind after a line break", u"a   b", {1, 1}, {}, {}, smNormal, true, u"(?<= ) ", u"\\n", all, 2,
+         u"a \n\nb", {{3, 1}, {1, 2}}},
+        {"no empty match after the final line break", u"ab\n", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3,
+         u"-a-b-\n", {{1, 1}, {3, 1}, {5, 1}}},
+        {"backwards from the empty line after the final line break", u"ab\n", {1, 2}, {}, {}, smNormal, true, u"$",
+         u"", TVeSearchOptions{soBackwards}, 1, u"ab\n", {{3, 1}}},
         {"empty matches step on", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"", {}, 1, u"ab", {{2, 1}}},
         {"empty matches replaced", u"ab", {1, 1}, {}, {}, smNormal, true, u"x*", u"-", all, 3, u"-a-b-",
          {{1, 1}, {3, 1}, {5, 1}}},
@@ -294,17 +302,14 @@ public:
 
 TEST(SearchReplace, WalkEndsWhenReplacementsBringTheTextBack)
 {
+    // The line's match is not found again on the line its rest moved to.
     LineFrontEditor editor(QStringLiteral("abc\ndef"));
     TVeEditRegexSearch regex;
-    try {
-        VeSearchReplace(editor, &regex, QStringLiteral("(?=b)"), QStringLiteral("\\n"),
-                        TVeSearchOptions{soReplaceAll, soEntireScope});
-        FAIL() << "no error";
-    } catch (const EVeEditError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Search and replace stopped: a replacement did not move the search on"));
-    }
+    EXPECT_EQ(VeSearchReplace(editor, &regex, QStringLiteral("(?=b)"), QStringLiteral("\\n"),
+                              TVeSearchOptions{soReplaceAll, soEntireScope}),
+              1);
     ExpectClosed(editor);
-    EXPECT_LE(editor.lines.Count(), 2 + 15) << "stopped within the matches the text can hold";
+    EXPECT_EQ(editor.lines.Text(), QStringLiteral("\r\nabc\r\ndef"));
 
     // An empty match and a longer one start at each place: the walk that
     // does move on is not taken for one that does not.
