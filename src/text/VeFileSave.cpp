@@ -1062,6 +1062,15 @@ bool Save(const QString &fileName, const std::function<bool(QIODevice &out)> &wr
     TVeSaveFacts facts;
     std::optional<TLook> look;
     if (original.isEmpty()) {
+        // The save follows links itself, so the system's guard of shared
+        // folders is asked here first: another user's link in /tmp or a
+        // shared web root never leads the text into a file of the user's.
+        const QByteArray link = LinkNotToFollow(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+        if (!link.isEmpty())
+            throw EFCreateError(
+                QStringLiteral("Cannot save \"%1\": \"%2\" is a symbolic link that another user put in a folder "
+                               "all users share, and it is not followed. Nothing was written.")
+                    .arg(QFileInfo(fileName).absoluteFilePath(), QFile::decodeName(link)));
         target = ResolveTarget(fileName);
         facts = SaveFactsOf(target);
     } else {
