@@ -95,9 +95,11 @@ protected:
                           bool asked = when == TSwap::AfterTheLook;
                           QString swapped;
                           if (!asked)
-                              SetMessagePresenter([&](TMessageKind shown, const QString &, const QString &) {
-                                  if (!IsQuestion(shown) || asked)
+                              SetMessagePresenter([&](TMessageKind kind, const QString &text, const QString &) {
+                                  if (!IsQuestion(kind) || asked) {
+                                      m_shown += text;
                                       return int(mrOk);
+                                  }
                                   asked = true;
                                   swapped = swap();
                                   return int(mrYes);
@@ -112,6 +114,7 @@ protected:
 
     QTemporaryDir m_shared;
     int m_count = 0;
+    QString m_shown; // in the child: what the boxes said after the question
 };
 
 // Said when `text` does not hold `reason`.
@@ -124,7 +127,7 @@ QString Says(const QString &text, const QString &reason)
 
 // "Reload File and Lose Changes ?", asked when a second start names the
 // edited file and by File > Reload: the kind is swapped in while the question
-// is on screen, then Yes; the edits stay, the reason is shown.
+// is on screen, then Yes; the edits stay, and a box says why.
 TEST_F(SwappedNames, AReloadRefusesAndKeepsTheEdits)
 {
     TEditorForm *form = nullptr;
@@ -142,14 +145,15 @@ TEST_F(SwappedNames, AReloadRefusesAndKeepsTheEdits)
     EachKind(
         "a second start names the file", prepare,
         [&](const QString &file, const QString &reason) {
-            const QString said = Says(Raised([&] { form->AlreadyOpened(file, QString(), TFtpSession()); }), reason);
-            return said + kept();
+            form->AlreadyOpened(file, QString(), TFtpSession());
+            return Says(m_shown, reason) + kept();
         },
         SwappedKinds(), TSwap::AtTheQuestion);
     EachKind(
         "reload", prepare,
         [&](const QString &, const QString &reason) {
-            return Says(Raised([&] { form->DoReloadFile(); }), reason) + kept();
+            form->DoReloadFile();
+            return Says(m_shown, reason) + kept();
         },
         SwappedKinds(), TSwap::AtTheQuestion);
 }
