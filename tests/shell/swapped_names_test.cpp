@@ -17,6 +17,7 @@
 #include "text/VeBackgroundRead.h"
 #include "text/VeError.h"
 #include "text/VeTextFile.h"
+#include "text/WideFileStream.h"
 #include "tools/GraphicExpertForm.h"
 
 #include <QDateTime>
@@ -173,6 +174,9 @@ TEST_F(SwappedNames, OpeningAFileRefusesWhatWasSwappedInAfterTheLook)
     EachKind("a word list", [](const QString &) {}, [&](const QString &file, const QString &reason) {
         TUnicodeStringList list;
         return Says(Raised([&] { list.LoadFromFile(file); }), reason);
+    });
+    EachKind("a file stream", [](const QString &) {}, [&](const QString &file, const QString &reason) {
+        return Says(Raised([&] { TWideFileStream stream(file, fmOpenRead | fmShareDenyNone); }), reason);
     });
 }
 
