@@ -1,5 +1,6 @@
 #include "compare/CompareFile.h"
 
+#include "platform/ExistingFile.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -154,12 +155,9 @@ void TCompareFile::SetBytes(const QByteArray &Bytes)
 
 bool LoadCompareFile(const QString &FileName, TCompareFile &File, QString *Error)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (Error)
-            *Error = file.errorString();
+    QFile file;
+    if (!OpenExistingForReading(file, FileName, TFileWhose::Anyone, TFileLinks::Follow, Error))
         return false;
-    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (Error)

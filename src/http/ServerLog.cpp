@@ -1,9 +1,9 @@
 #include "http/ServerLog.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
+#include "platform/ExistingFile.h"
 #include "platform/UserFolder.h"
 
 #include <cerrno>
@@ -17,11 +17,25 @@
 
 QStringList ReadLogTail(const QString &fileName, const QString &title)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return {QStringLiteral("Unable to find %1! Please check environment options").arg(title)};
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("Unable to read %1 (%2): %3").arg(title, fileName, file.errorString())};
+    // The log named in the options, whoever's and through links; anything but
+    // a regular file is refused with its reason, never waited for.
+    const auto missing = [&title] {
+        return QStringList{QStringLiteral("Unable to find %1! Please check environment options").arg(title)};
+    };
+    if (fileName.isEmpty())
+        return missing();
+    const TExistingFile opened =
+        OpenExistingFile(QFile::encodeName(fileName), O_RDONLY, TFileWhose::Anyone, TFileLinks::Follow);
+    // No file there: nothing, or a folder.
+    if (!opened && ((opened.Refusal == TFileRefusal::System && (opened.Error == ENOENT || opened.Error == ENOTDIR)) ||
+                    (opened.Refusal == TFileRefusal::NotRegular && S_ISDIR(opened.Stat.st_mode))))
+        return missing();
+    QFile file;
+    if (!opened || !file.open(opened.Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (opened)
+            ::close(opened.Fd);
+        return {QStringLiteral("Unable to read %1 (%2): %3").arg(title, fileName, opened.Reason())};
+    }
     // The server may be writing the file meanwhile: the size is taken once
     // and whatever follows it is read.
     const qint64 size = file.size();
@@ -59,9 +73,20 @@ QString BuiltInServerLogPath(bool errorLog)
     return UserFolderPath() + QString::fromLatin1(errorLog ? kServerErrorLogName : kServerAccessLogName);
 }
 
+namespace {
+
+// The log in the user's folder, made where it is missing: the user's own
+// regular file only, never waited for.
+int OpenLogForAppending(const std::string &path)
+{
+    return OpenExistingFile(QByteArray::fromStdString(path), O_WRONLY | O_CREAT | O_APPEND).Fd;
+}
+
+} // namespace
+
 TServerLogFile::TServerLogFile(std::string path) : m_path(std::move(path))
 {
-    const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = OpenLogForAppending(m_path);
     if (fd >= 0)
         close(fd);
 }
@@ -72,7 +97,7 @@ bool TServerLogFile::Append(std::string_view text)
     struct stat info;
     if (stat(m_path.c_str(), &info) == 0 && info.st_size > kMaxLogBytes)
         std::rename(m_path.c_str(), (m_path + ".1").c_str());
-    const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = OpenLogForAppending(m_path);
     if (fd < 0)
         return false;
     bool written = true;

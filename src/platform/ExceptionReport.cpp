@@ -1,6 +1,8 @@
 #include "platform/ExceptionReport.h"
 
+#include "platform/ExistingFile.h"
 #include "platform/Functions.h"
+#include "platform/NewFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +13,11 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <cmath>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace {
 
@@ -256,9 +260,21 @@ QString DefaultLogFileName(const QString &programFile, const QDate &date)
 
 bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A log the user named: added to where it is (whoever's, through links),
+    // made new where there is none; a named pipe or a device there is
+    // refused, never waited for.
+    const QByteArray path = QFile::encodeName(fileName);
+    TExistingFile opened = OpenExistingFile(path, O_WRONLY | O_APPEND, TFileWhose::Anyone, TFileLinks::Follow);
+    int fd = opened.Fd;
+    if (!opened && opened.Refusal == TFileRefusal::System && opened.Error == ENOENT)
+        fd = CreateNewFile(path, TNewFileMode::Shared(), O_WRONLY | O_APPEND);
+    if (fd < 0)
         return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     QString stamp = QStringLiteral(" %1 ").arg(when.toString(kDateTimeFormat));
     const qsizetype left = (kReportMaxColumns - stamp.size()) / 2;
     stamp = QString(left, u'=') + stamp;

@@ -1,6 +1,11 @@
 #include "platform/ExistingFile.h"
 
+#include <QByteArrayList>
+#include <QFile>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <unistd.h>
@@ -123,4 +128,93 @@ bool IsPrivateFolder(const QByteArray &path, QString *reason)
     if (reason)
         *reason = why;
     return why.isEmpty();
+}
+
+bool OpenExistingForReading(QFile &file, const QString &path, TFileWhose whose, TFileLinks links, QString *reason)
+{
+    const TExistingFile opened = OpenExistingFile(QFile::encodeName(path), O_RDONLY, whose, links);
+    if (!opened) {
+        if (reason)
+            *reason = opened.Reason();
+        return false;
+    }
+    if (file.open(opened.Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(opened.Fd);
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
+namespace {
+
+// The parts of a path, in order, without empty ones.
+QByteArrayList PartsOf(const QByteArray &path)
+{
+    QByteArrayList parts;
+    for (const QByteArray &part : path.split('/'))
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts;
+}
+
+// What the system asks before it follows a link it met in `folder`.
+bool WouldFollow(const struct stat &link, const struct stat &folder)
+{
+    if (link.st_uid == ::geteuid())
+        return true;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == folder.st_uid;
+}
+
+} // namespace
+
+QByteArray LinkNotToFollow(const QByteArray &path)
+{
+    QByteArray reached; // the folders walked so far, links resolved ("" is the root)
+    if (!path.startsWith('/')) {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here))
+            return QByteArray();
+        reached = here;
+        if (reached == "/")
+            reached.clear();
+    }
+    QByteArrayList rest = PartsOf(path);
+    int followed = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeFirst();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            reached.truncate(std::max<qsizetype>(reached.lastIndexOf('/'), 0));
+            continue;
+        }
+        const QByteArray name = reached + '/' + part;
+        struct stat st {
+        };
+        if (::lstat(name.constData(), &st) != 0)
+            return QByteArray(); // nothing there (yet): no link further on
+        if (!S_ISLNK(st.st_mode)) {
+            reached = name;
+            continue;
+        }
+        struct stat folder {
+        };
+        if (::lstat(reached.isEmpty() ? "/" : reached.constData(), &folder) != 0)
+            return QByteArray();
+        if (!WouldFollow(st, folder))
+            return name;
+        if (++followed > 40)
+            return QByteArray();
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return QByteArray();
+        target.truncate(length);
+        if (target.startsWith('/'))
+            reached.clear();
+        rest = PartsOf(target) + rest;
+    }
+    return QByteArray();
 }

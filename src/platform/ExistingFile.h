@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+class QFile;
+
 // Whose file is taken.
 enum class TFileWhose {
     Own,    // only the user's own (the effective user's): what the program made
@@ -32,6 +34,11 @@ enum class TFileLinks {
     Refuse, // the name must be the file (what the program made)
     Follow, // the name may lead to the file (the document as the user named it)
 };
+// A file the user named (a document, a file to compare, a log, a picture) is
+// taken whoever owns it and through links, as a save of it writes through
+// them: TFileWhose::Anyone with TFileLinks::Follow. The system itself follows
+// the links then, and so refuses what its protection of shared folders
+// refuses.
 
 enum class TFileRefusal {
     None,       // opened
@@ -69,3 +76,19 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
 // the user's own that others may write or enter, is not: what is put in it may
 // not stay the user's alone. Says why not in reason.
 bool IsPrivateFolder(const QByteArray &path, QString *reason = nullptr);
+
+// Opens `file` for reading on the file at path, through OpenExistingFile:
+// false, with the reason in words in `reason`, when it is not taken.
+bool OpenExistingForReading(QFile &file, const QString &path, TFileWhose whose, TFileLinks links,
+                            QString *reason = nullptr);
+
+// The symbolic link on the way to path that the system's protection of shared
+// folders would not follow (empty when there is none): a link in a sticky
+// folder that every user may write (mode 1777, as /tmp or a shared web root)
+// is followed only when it is the user's own or the folder owner's. A program
+// that resolves a name's links itself (a save that writes through them) asks
+// this first: otherwise another user's link there would lead the user's text
+// into one of the user's other files, or make a file of the user's where the
+// other user chose. A missing part ends the walk (what is made there is the
+// user's own); so does a loop, which the system refuses by itself.
+QByteArray LinkNotToFollow(const QByteArray &path);

@@ -9,6 +9,7 @@
 #include "text/VeTextFile.h"
 #include "http/HttpModule.h"
 #include "http/ServerStrings.h"
+#include "platform/ExistingFile.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -392,8 +393,13 @@ void TBrowserFrame::ShowSource(bool ok)
         // The blank page of a closed pane: nothing to show, and no round trip to the browser for it.
         SetSourceText(QByteArray(), QString());
     } else if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        SetSourceText(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), QString());
+        // A page file by its name: a named pipe put there is not waited for.
+        QFile file;
+        QString reason;
+        if (OpenExistingForReading(file, url.toLocalFile(), TFileWhose::Anyone, TFileLinks::Follow, &reason))
+            SetSourceText(file.readAll(), QString());
+        else
+            SetSourceText(QByteArray(), reason);
     } else {
         // Another server: its bytes never pass through us, so the page as the browser holds it.
         QPointer<TBrowserFrame> self(this);

@@ -668,12 +668,17 @@ void TEditorForm::ChooseHighlighter(const QString &fileName)
     Editor->SetHighlighter(EditorModule ? EditorModule->DetermineHighlighter(fileName) : nullptr);
 }
 
-void TEditorForm::DoLoadFile()
+bool TEditorForm::DoLoadFile()
 {
     if (!TextComplete())
-        return;
+        return false;
     const TBufferCoord caret = Editor->CaretXY();
-    LoadFromFileIn(m_localFile);
+    try {
+        LoadFromFileIn(m_localFile); // the text stays where the file cannot be read
+    } catch (const std::exception &error) {
+        Error(LoadFailure(m_localFile, error));
+        return false;
+    }
     for (int i = 0; i < 10; ++i)
         Editor->ClearBookMark(i);
     Editor->Marks()->Clear();
@@ -683,6 +688,7 @@ void TEditorForm::DoLoadFile()
     DoEditorChange();
     RememberDiskState();
     UpdateStatusBar();
+    return true;
 }
 
 bool TEditorForm::DoDownloadFile()

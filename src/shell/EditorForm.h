@@ -154,7 +154,10 @@ public:
     // those that no window took.
     static void PreRead(const QString &fileName);
     static void DropPreReads();
-    void DoLoadFile();
+    // Reads the file again over the text; where it cannot (gone, or a named
+    // pipe, a socket or a folder put at its name), says why in a box and
+    // keeps the text. Returns whether the text was replaced.
+    bool DoLoadFile();
     // Returns whether the download succeeded (the text was replaced).
     bool DoDownloadFile();
     void DoReloadFile();

@@ -8,9 +8,10 @@
 
 void ReplaceFileWithCopy(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileOpenMessage(source, in.errorString()));
+    // The user's file, as the user named it: a named pipe or a folder put at
+    // its name since is refused, not waited for.
+    QFile in;
+    OpenForReading(in, source);
     SaveCopyFile(target, source, [&](QIODevice &out) {
         char buffer[65536];
         for (;;) {

@@ -127,11 +127,7 @@ void TCustomMainForm::ApplicationActivate()
                 continue;
             }
         }
-        try {
-            form->DoLoadFile();
-        } catch (const std::exception &error) {
-            Error(QString::fromUtf8(error.what()));
-        }
+        form->DoLoadFile(); // says itself why it could not
     }
     m_activating = false;
 }

@@ -171,8 +171,8 @@ int TUnicodeStrings::IndexOf(const QString &s) const
 
 void TUnicodeStrings::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    OpenForReading(file);
+    QFile file;
+    OpenForReading(file, fileName);
     LoadFromStream(file);
 }
 

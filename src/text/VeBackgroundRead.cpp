@@ -2,6 +2,7 @@
 
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
+#include "platform/ExistingFile.h"
 #include "platform/ThreadKeeper.h"
 
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <new>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +17,9 @@ namespace {
 // Ends a cancelled read between two pieces.
 struct TReadCancelled {
 };
+
+std::mutex g_holdLock;
+std::function<void()> g_hold;
 
 } // namespace
 
@@ -28,16 +30,9 @@ TVeBackgroundRead::TVeBackgroundRead(const QString &fileName)
     // The file is opened here, before the caller goes on: what it does with
     // the name next (a temporary copy removed, a file renamed) cannot take
     // the file from the read. Anything but a plain file is left to the read,
-    // which raises its error (a pipe is not even waited for here: its open
-    // waits for a writer).
-    int file = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {
-    };
-    if (file >= 0 && (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) ||
-                      ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0)) {
-        ::close(file);
-        file = -1;
-    }
+    // which raises its error through the same door (neither waits for a
+    // named pipe's writer).
+    const int file = OpenExistingFile(QFile::encodeName(fileName), O_RDONLY, TFileWhose::Anyone, TFileLinks::Follow).Fd;
     fState->File = file;
     fThread = std::thread([state = fState] { Run(*state); });
 }
@@ -104,8 +99,21 @@ void TVeBackgroundRead::SetDone(std::function<void()> done)
         done();
 }
 
+void TVeBackgroundRead::SetReadHold(std::function<void()> hold)
+{
+    const std::lock_guard<std::mutex> lock(g_holdLock);
+    g_hold = std::move(hold);
+}
+
 void TVeBackgroundRead::Run(TState &state)
 {
+    std::function<void()> hold;
+    {
+        const std::lock_guard<std::mutex> lock(g_holdLock);
+        hold = g_hold;
+    }
+    if (hold)
+        hold();
     try {
         const TVeReadProgress progress = [&state](qint64 done, qint64 total) {
             if (state.Cancel.load(std::memory_order_relaxed))

@@ -42,6 +42,10 @@ public:
     // buffer; raises what the read raised (an EVeClassError with the reason).
     TVeTextRead Take();
 
+    // Tests only: called on each reading thread before it reads, where a test
+    // holds a read up as a slow disk would (empty: none).
+    static void SetReadHold(std::function<void()> hold);
+
 private:
     // What the reading thread works on: its own, so that it may outlive this object.
     struct TState {

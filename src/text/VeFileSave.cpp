@@ -1062,6 +1062,19 @@ bool Save(const QString &fileName, const std::function<bool(QIODevice &out)> &wr
     TVeSaveFacts facts;
     std::optional<TLook> look;
     if (original.isEmpty()) {
+        // The save follows links itself, so the system's guard of shared
+        // folders is asked here first: another user's link in /tmp or a
+        // shared web root never leads the text into a file of the user's.
+        const QString name = QFileInfo(fileName).absoluteFilePath();
+        const QByteArray link = LinkNotToFollow(QFile::encodeName(name));
+        if (!link.isEmpty()) {
+            const QString what = link == QFile::encodeName(name)
+                                     ? QStringLiteral("it")
+                                     : QStringLiteral("\"%1\" on its way").arg(QFile::decodeName(link));
+            throw EFCreateError(QStringLiteral("Cannot save \"%1\": %2 is a symbolic link that another user put in a "
+                                               "folder all users share, and it is not followed. Nothing was written.")
+                                    .arg(name, what));
+        }
         target = ResolveTarget(fileName);
         facts = SaveFactsOf(target);
     } else {

@@ -106,24 +106,11 @@ TVeKeptDisk ParseDisk(const QByteArray &value)
     return disk;
 }
 
-// Opens the file for reading through the door for names others may have
-// used; false when it is not a regular file of the owner (or links) given.
-bool OpenForReading(QFile &file, const QString &path, TFileWhose whose, TFileLinks links)
-{
-    const TExistingFile opened = OpenExistingFile(QFile::encodeName(path), O_RDONLY, whose, links);
-    if (!opened)
-        return false;
-    if (file.open(opened.Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(opened.Fd);
-    return false;
-}
-
 bool ReadKept(const QString &path, TVeKeptText &kept)
 {
     // Only a text the user kept: never what another put in the folder.
     QFile file;
-    if (!OpenForReading(file, path, TFileWhose::Own, TFileLinks::Refuse))
+    if (!OpenExistingForReading(file, path, TFileWhose::Own, TFileLinks::Refuse))
         return false;
     const QByteArray bytes = file.readAll();
     const qsizetype end = bytes.indexOf("\nend\n");
@@ -263,7 +250,7 @@ QByteArray FileDigest(const QString &fileName)
     // The document as the user named it (through a link too), whoever's it
     // is; a named pipe put at its name is not waited on.
     QFile file;
-    if (!OpenForReading(file, fileName, TFileWhose::Anyone, TFileLinks::Follow))
+    if (!OpenExistingForReading(file, fileName, TFileWhose::Anyone, TFileLinks::Follow))
         return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return hash.addData(&file) ? hash.result() : QByteArray();

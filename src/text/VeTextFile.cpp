@@ -1,5 +1,7 @@
 #include "text/VeTextFile.h"
 
+#include "platform/ExistingFile.h"
+
 #include "text/VeAnsiCodec.h"
 #include "text/VeEditStringList.h"
 #include "text/VeError.h"
@@ -220,8 +222,8 @@ TVeTextRead ReadTextStream(const TVeTextLoadFactory &newLoad, QIODevice &stream,
 
 TVeTextRead ReadTextFile(const TVeTextLoadFactory &newLoad, const QString &fileName, const TVeReadProgress &progress)
 {
-    QFile file(fileName);
-    OpenForReading(file);
+    QFile file;
+    OpenForReading(file, fileName);
     return ReadTextStream(newLoad, file, progress);
 }
 
@@ -265,10 +267,11 @@ void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeLossPol
     });
 }
 
-void OpenForReading(QFile &file)
+void OpenForReading(QFile &file, const QString &fileName)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileOpenMessage(file.fileName(), file.errorString()));
+    QString reason;
+    if (!OpenExistingForReading(file, fileName, TFileWhose::Anyone, TFileLinks::Follow, &reason))
+        throw EFOpenError(FileOpenMessage(fileName, reason));
 }
 
 bool WriteFile(const QString &fileName, const std::function<bool(QIODevice &out)> &write)

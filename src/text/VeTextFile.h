@@ -83,8 +83,10 @@ enum class TVeLossPolicy { Refuse, Allow };
 void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeLossPolicy loss = TVeLossPolicy::Refuse);
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeLossPolicy loss = TVeLossPolicy::Refuse);
 
-// Opens the file for reading; raises EFOpenError when it cannot.
-void OpenForReading(QFile &file);
+// Opens a file the user named for reading, through the door for existing
+// names (any owner's, through links; never waiting, a regular file only);
+// raises EFOpenError with the reason in words when it cannot.
+void OpenForReading(QFile &file, const QString &fileName);
 // Writes a file through a temporary one that replaces the old file only when
 // `write` returns true; raises EFCreateError when that fails. Returns what
 // `write` returned.

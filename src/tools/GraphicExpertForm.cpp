@@ -1,6 +1,7 @@
 #include "tools/GraphicExpertForm.h"
 
 #include "editor/CustomVeEdit.h"
+#include "platform/ExistingFile.h"
 #include "platform/HtmlTagText.h"
 #include "settings/Configuration.h"
 #include "shell/EditorForm.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -115,7 +117,12 @@ void TGraphicExpertForm::FileNameEditChange()
     QString path = text;
     if (m_form && QFileInfo(path).isRelative())
         path = QFileInfo(m_form->LocalFile()).absoluteDir().filePath(path);
-    QImageReader reader(path);
+    // Read as the name is typed: a named pipe or a device at it is not
+    // waited for, only a regular file is.
+    QFile file;
+    if (!OpenExistingForReading(file, path, TFileWhose::Anyone, TFileLinks::Follow))
+        return;
+    QImageReader reader(&file);
     const QImage image = reader.read();
     if (image.isNull())
         return;

@@ -4,6 +4,10 @@
 // partner for good), a socket, a device, a symbolic link to one of the user's
 // files, or a file of their own. Tests run as the superuser, so another's
 // file is one given to the user nobody; a device is made with mknod.
+//
+// What another user may swap in, in such a folder, for a file the user has
+// open (SwappedKinds): a named pipe, a socket, a link to a named pipe, or a
+// folder.
 
 #include <QByteArray>
 #include <QFile>
@@ -19,13 +23,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-enum class TPlant { Pipe, Socket, Device, Link, OthersFile };
+enum class TPlant { Pipe, Socket, Device, Link, OthersFile, LinkToPipe, Folder };
 
 inline const std::vector<TPlant> &AllPlants()
 {
     static const std::vector<TPlant> all{TPlant::Pipe, TPlant::Socket, TPlant::Device, TPlant::Link,
                                          TPlant::OthersFile};
     return all;
+}
+
+inline const std::vector<TPlant> &SwappedKinds()
+{
+    static const std::vector<TPlant> kinds{TPlant::Pipe, TPlant::Socket, TPlant::LinkToPipe, TPlant::Folder};
+    return kinds;
 }
 
 inline const char *PlantName(TPlant plant)
@@ -41,6 +51,10 @@ inline const char *PlantName(TPlant plant)
         return "a link to the user's file";
     case TPlant::OthersFile:
         return "another user's file";
+    case TPlant::LinkToPipe:
+        return "a link to a named pipe";
+    case TPlant::Folder:
+        return "a folder";
     }
     return "?";
 }
@@ -48,7 +62,8 @@ inline const char *PlantName(TPlant plant)
 inline constexpr uid_t kPlanter = 65534; // nobody
 inline constexpr char kPlantedBytes[] = "planted by another user\n";
 
-// Puts the plant at path; a link leads to linkTarget (a file of the user's).
+// Puts the plant at path; a link leads to linkTarget (a file of the user's),
+// a link to a pipe to a pipe made at linkTarget.
 // Empty when done, "skip: ..." where the system allows no such thing here,
 // else what failed.
 inline QString Plant(TPlant plant, const QString &path, const QString &linkTarget = QString())
@@ -92,8 +107,23 @@ inline QString Plant(TPlant plant, const QString &path, const QString &linkTarge
         }
         return QString();
     }
+    case TPlant::LinkToPipe:
+        if (::mkfifo(QFile::encodeName(linkTarget).constData(), 0666) != 0)
+            return QStringLiteral("mkfifo failed");
+        return Plant(TPlant::Link, path, linkTarget);
+    case TPlant::Folder:
+        return ::mkdir(name.constData(), 0777) == 0 ? QString() : QStringLiteral("mkdir failed");
     }
     return QStringLiteral("?");
+}
+
+// Puts the plant at path in place of the file there, as another user does in
+// a folder all may write.
+inline QString SwapIn(TPlant plant, const QString &path, const QString &linkTarget = QString())
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return QStringLiteral("the file cannot be removed");
+    return Plant(plant, path, linkTarget);
 }
 
 // Empty when the plant is still at path as it was put there, else what changed.
@@ -115,7 +145,11 @@ inline QString PlantStays(TPlant plant, const QString &path)
         kind = S_ISCHR(st.st_mode);
         break;
     case TPlant::Link:
+    case TPlant::LinkToPipe:
         kind = S_ISLNK(st.st_mode);
+        break;
+    case TPlant::Folder:
+        kind = S_ISDIR(st.st_mode);
         break;
     case TPlant::OthersFile: {
         kind = S_ISREG(st.st_mode) && st.st_uid == kPlanter;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -173,6 +174,66 @@ TEST(ExistingFile, MakesAFileOnlyWhereTheNameIsFree)
         return opened.Refusal == TFileRefusal::NotRegular ? QString() : QStringLiteral("the pipe was not refused");
     });
     EXPECT_EQ(report, QString());
+}
+
+// A link on the way to a name is followed where the system's guard of shared
+// folders would follow it: in a sticky folder all may write, only the user's
+// own link or the folder owner's; anywhere else, any link.
+TEST(ExistingFile, LinksInSharedFoldersAreFollowedAsTheSystemWould)
+{
+    QTemporaryDir home, shared, theirs, group;
+    ASSERT_TRUE(home.isValid() && shared.isValid() && theirs.isValid() && group.isValid());
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    WriteFile(notes, "the user's notes");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs.path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(group.path()).constData(), 0777), 0);
+    if (::chown(QFile::encodeName(theirs.path()).constData(), kPlanter, kPlanter) != 0)
+        GTEST_SKIP() << "no folder can be given to another user here";
+    // A link at `at` to `to`, of the user's or of another.
+    const auto link = [](const QString &to, const QString &at, bool another) {
+        const QByteArray name = QFile::encodeName(at);
+        return ::symlink(QFile::encodeName(to).constData(), name.constData()) == 0 &&
+               (!another || ::lchown(name.constData(), kPlanter, kPlanter) == 0);
+    };
+    struct Case {
+        const char *What;
+        QString Path;    // the name the program is given
+        QString Refused; // the link not followed (empty: all are)
+    };
+    const QString planted = shared.filePath(QStringLiteral("new.php"));
+    ASSERT_TRUE(link(notes, planted, true));
+    const QString dangling = shared.filePath(QStringLiteral("dangling.php"));
+    ASSERT_TRUE(link(home.filePath(QStringLiteral("made.php")), dangling, true));
+    const QString own = shared.filePath(QStringLiteral("own.php"));
+    ASSERT_TRUE(link(notes, own, false));
+    const QString owners = theirs.filePath(QStringLiteral("owners.php"));
+    ASSERT_TRUE(link(notes, owners, true));
+    const QString plain = group.filePath(QStringLiteral("plain.php"));
+    ASSERT_TRUE(link(notes, plain, true));
+    const QString folder = shared.filePath(QStringLiteral("site"));
+    ASSERT_TRUE(link(home.path(), folder, true));
+    const QString chain = home.filePath(QStringLiteral("chain.php"));
+    ASSERT_TRUE(link(planted, chain, false));
+    const QString relative = shared.filePath(QStringLiteral("relative.php"));
+    ASSERT_TRUE(link(QStringLiteral("../") + QFileInfo(home.path()).fileName() + QStringLiteral("/notes.txt"),
+                     relative, true));
+    const Case cases[] = {
+        {"another's link to the user's file", planted, planted},
+        {"another's dangling link", dangling, dangling},
+        {"the user's own link", own, QString()},
+        {"a link of the folder's owner", owners, QString()},
+        {"another's link in a folder that is not sticky", plain, QString()},
+        {"another's link to a folder on the way", folder + QStringLiteral("/notes.txt"), folder},
+        {"the user's link to another's link", chain, planted},
+        {"another's relative link", relative, relative},
+        {"no link at all", notes, QString()},
+        {"a name still to be made", shared.filePath(QStringLiteral("fresh.php")), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(QFile::decodeName(LinkNotToFollow(QFile::encodeName(c.Path))), c.Refused);
+    }
 }
 
 // The lock of a running program (its single instance): what another put at

@@ -17,12 +17,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace background_read_test {
@@ -153,34 +149,30 @@ TEST(BackgroundRead, CancelAndFailureRaiseAndTellTheirEnd)
 
 TEST(BackgroundRead, AReadHeldUpIsDroppedWithoutWaitingAndNeverTellsItsEnd)
 {
-    // A pipe that nobody writes to yet holds the reading thread in its open,
-    // where no cancel reaches it: neither starting nor dropping the read may
-    // wait for it.
-    // After half a minute a writer comes anyway, so that a drop that waits
+    // A read held up before its first byte (a slow or stalled disk), where no
+    // cancel reaches it: neither starting nor dropping the read may wait for
+    // it. After half a minute the hold ends anyway, so that a drop that waits
     // fails instead of hanging.
     ASSERT_TRUE(KeptThreadsDropped()) << "threads of other tests";
     QTemporaryDir dir;
-    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
-    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
-    signal(SIGPIPE, SIG_IGN); // the writer's, should the read be gone
+    const QString name = dir.filePath(QStringLiteral("slow.txt"));
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("late\n");
+    }
     std::mutex mutex;
     std::condition_variable changed;
     bool release = false;
     bool timedOut = false;
-    std::thread writer([&] {
+    TVeBackgroundRead::SetReadHold([&] {
         std::unique_lock<std::mutex> lock(mutex);
         if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; }))
             timedOut = true;
-        lock.unlock();
-        const int fd = ::open(pipe.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t n = ::write(fd, "late\n", 5);
-            ::close(fd);
-        }
     });
     std::atomic<int> told{0};
     {
-        TVeBackgroundRead read(QFile::decodeName(pipe));
+        TVeBackgroundRead read(name);
         read.SetDone([&told] { ++told; });
         EXPECT_FALSE(read.Finished());
     }
@@ -192,7 +184,7 @@ TEST(BackgroundRead, AReadHeldUpIsDroppedWithoutWaitingAndNeverTellsItsEnd)
     }
     changed.notify_all();
     EXPECT_TRUE(KeptThreadsDropped()) << "the read ended and was dropped";
-    writer.join();
+    TVeBackgroundRead::SetReadHold({});
     EXPECT_EQ(told.load(), 0) << "the end was told to a reader that had gone";
 }
 

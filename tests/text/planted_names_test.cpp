@@ -302,4 +302,58 @@ TEST_F(PlantedNames, OnlyTheUsersOwnKeptTextsAreOfferedBack)
     EXPECT_EQ(report, QString());
 }
 
+// Save As (and an export, a print to a file: they save the same way) onto a
+// name in the shared folder where another user put a link: the save follows
+// it only where the system would (the user's own link), else it is refused
+// with the reason, and the file it leads to stays as it was.
+TEST_F(PlantedNames, ASaveFollowsAnotherUsersLinkInASharedFolderNever)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    const QString missing = home.filePath(QStringLiteral("missing.txt"));
+    struct Case {
+        const char *What;
+        QString To;
+        bool Another;
+    };
+    const Case cases[] = {
+        {"another's link to the user's notes", notes, true},
+        {"another's dangling link", missing, true},
+        {"the user's own link", notes, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(notes, "the user's notes");
+        ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0600), 0);
+        const QString name = Site(QStringLiteral("new.php"));
+        const QByteArray link = QFile::encodeName(name);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.To).constData(), link.constData()), 0);
+        if (c.Another && ::lchown(link.constData(), kPlanter, kPlanter) != 0)
+            GTEST_SKIP() << "no link can be given to another user here";
+        QString reason;
+        try {
+            EXPECT_TRUE(SaveFile(name, [](QIODevice &out) { return out.write("<?php echo 1;") == 13; }));
+        } catch (const EFCreateError &error) {
+            reason = QString::fromUtf8(error.what());
+        }
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(link.constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        if (c.Another) {
+            EXPECT_TRUE(reason.contains(QStringLiteral("is a symbolic link that another user put in a folder all "
+                                                       "users share, and it is not followed")))
+                << reason.toStdString();
+            EXPECT_EQ(ReadFile(notes), QByteArray("the user's notes"));
+            EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is made where it leads";
+        } else {
+            EXPECT_EQ(reason, QString());
+            EXPECT_EQ(ReadFile(notes), QByteArray("<?php echo 1;"));
+        }
+        EXPECT_EQ(Leftovers(), QStringList());
+        ASSERT_TRUE(QFile::remove(name));
+    }
+}
+
 } // namespace planted_names_test
