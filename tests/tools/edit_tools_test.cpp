@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -56,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -702,6 +704,57 @@ TEST_F(EditToolsTest, ReplaceAsksForEachMatchUntilYesToAll)
     // One undo per answered replacement at most; the first Undo changes something.
     form->Editor->Undo();
     EXPECT_NE(form->Editor->Lines()->Get(0), QStringLiteral("dög cat dög dög dög"));
+}
+
+// During a long replace the "Searching..." box is up when the question comes:
+// the question is the window in front, stacked above the box and holding the
+// focus, so that Enter answers it instead of cancelling the search.
+TEST_F(EditToolsTest, TheReplaceQuestionComesAboveTheSearchingBox)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << (i == 120 ? QStringLiteral("the cat sat") : QStringLiteral("line %1").arg(i));
+    TEditorForm *form = Document(lines.join(u'\n'));
+    // The box shows at once instead of after 300 ms of walking.
+    form->Editor->SetSearchProgressTiming(0, 0);
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        dialog->cmbSearchText->setEditText(QStringLiteral("cat"));
+        dialog->cmbReplaceText->setEditText(QStringLiteral("dog"));
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TConfirmationForm *confirm = TConfirmationForm::Existing();
+        if (asked || !confirm || !confirm->isVisible())
+            return;
+        asked = true;
+        auto *progress = form->Editor->findChild<QProgressDialog *>();
+        ASSERT_NE(progress, nullptr) << "the question came before the searching box";
+        EXPECT_TRUE(progress->isVisible());
+        ASSERT_NE(confirm->windowHandle(), nullptr);
+        EXPECT_EQ(confirm->windowHandle()->transientParent(), progress->windowHandle())
+            << "the question is not stacked above the searching box";
+        EXPECT_EQ(QApplication::activeModalWidget(), confirm);
+        EXPECT_EQ(QApplication::activeWindow(), confirm);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && confirm->isAncestorOf(focus)) << "the focus is not in the question";
+        // Enter goes where the focus is, as a user's Enter does.
+        QTest::keyClick(focus ? focus : confirm, Qt::Key_Return);
+    });
+    answer.start();
+    m_form->ExecReplace();
+    answer.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(form->Editor->Lines()->Get(119), QStringLiteral("the dog sat")) << "Enter did not answer Yes";
+    EXPECT_FALSE(form->Editor->SearchCancelled());
 }
 
 TEST_F(EditToolsTest, ReplaceDialogTabsFromTheSearchTextToTheReplacement)
