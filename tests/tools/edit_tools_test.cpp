@@ -737,9 +737,13 @@ TEST_F(EditToolsTest, TheReplaceQuestionComesAboveTheSearchingBox)
         TConfirmationForm *confirm = TConfirmationForm::Existing();
         if (asked || !confirm || !confirm->isVisible())
             return;
-        // A box that shows itself late, inside the question, is given time to.
+        // Shown windows are activated through the window system's queue: the
+        // checks wait until the box is up and the question active, or long
+        // past the time that takes (a box that shows itself late, inside the
+        // question, also has the time to).
         auto *progress = form->Editor->findChild<QProgressDialog *>();
-        if ((!progress || !progress->isVisible()) && ++ticks < 100)
+        const bool settled = progress && progress->isVisible() && QApplication::activeWindow() == confirm;
+        if (!settled && ++ticks < 2000)
             return;
         asked = true;
         EXPECT_TRUE(progress && progress->isVisible()) << "no searching box";
