@@ -2,14 +2,25 @@
 
 #include "compare/CodeEditCore.h"
 
+#include <algorithm>
+
 void TUndo::Add(const TUndoItem &Item)
 {
     if (m_replaying || MaxSteps <= 0)
         return;
     m_items.resize(std::size_t(std::min<int>(m_position, int(m_items.size()))));
-    if (int(m_items.size()) >= MaxSteps)
-        m_items.erase(m_items.begin());
     m_items.push_back(Item);
+    // The limit counts steps, and the oldest goes whole with the items linked
+    // to it: half of a step undone would leave a text that never was.
+    const auto steps = [this] {
+        return std::count_if(m_items.begin(), m_items.end(), [](const TUndoItem &item) { return !item.Linked; });
+    };
+    while (steps() > MaxSteps) {
+        auto end = m_items.begin() + 1;
+        while (end != m_items.end() && end->Linked)
+            ++end;
+        m_items.erase(m_items.begin(), end);
+    }
     m_position = int(m_items.size());
 }
 

@@ -28,6 +28,8 @@ TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
     fUndoList->OnItemAdded = [this](TVeEditUndoList *sender) { UndoRedoAdded(sender); };
     fRedoList = std::make_unique<TVeEditUndoList>();
     fRedoList->OnItemAdded = [this](TVeEditUndoList *sender) { UndoRedoAdded(sender); };
+    fUndoList->SetGroupUndo(HasOption(eoGroupUndo));
+    fRedoList->SetGroupUndo(HasOption(eoGroupUndo));
     UpdateTextOffset();
     fKbdHandler = std::make_unique<TVeEditKbdHandler>();
     fKeystrokes = std::make_unique<TVeEditKeyStrokes>(owner);
@@ -248,6 +250,9 @@ void TVeEditCore::SetOptions(TVeEditorOptions value)
     const bool specialCharsChanged = ((old ^ value) & eoShowSpecialChars) != 0;
     const bool dropFilesChanged = ((old ^ value) & eoDropFiles) != 0;
     fOptions = value;
+    // The lists draw the borders of steps as the replay does.
+    fUndoList->SetGroupUndo(HasOption(eoGroupUndo));
+    fRedoList->SetGroupUndo(HasOption(eoGroupUndo));
     // The view position is clamped under the new rules.
     if (!HasOption(eoScrollPastEol))
         SetLeftChar(fLeftChar);

@@ -33,13 +33,6 @@ private:
     std::int32_t m_saved;
 };
 
-bool SameStep(const TVeEditUndoItem &item, std::int32_t number, TVeChangeReason last, bool groupUndo)
-{
-    if (item.ChangeNumber == number)
-        return true;
-    return groupUndo && item.Reason == last && last != crIndent && last != crUnindent;
-}
-
 } // namespace
 
 TBufferCoord TVeEditCore::InsertedRangeEnd(const TBufferCoord &start, TVeSelectionMode mode,
@@ -365,7 +358,7 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
         if (pasting) {
             if (item->Reason == closing)
                 break;
-        } else if (!SameStep(*item, n, last, HasOption(eoGroupUndo))) {
+        } else if (!from.JoinsStep(*item, n, last)) {
             break;
         }
         // A step that grouping joins is replayed whole, never half of a block.
@@ -380,7 +373,8 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
 
 void TVeEditCore::Undo()
 {
-    if (ReadOnly())
+    // Group breaks alone change nothing: they stay where they are.
+    if (!CanUndo())
         return;
     TVePaintLockScope lock(*this);
     // One transient drawing around the whole step's replay.
@@ -400,7 +394,7 @@ void TVeEditCore::Undo()
 
 void TVeEditCore::Redo()
 {
-    if (ReadOnly())
+    if (!CanRedo())
         return;
     TVePaintLockScope lock(*this);
     // One transient drawing around the whole step's replay.

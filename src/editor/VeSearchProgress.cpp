@@ -30,6 +30,10 @@ void VeAttachSearchProgress(TCustomVeEdit &edit)
             (*dialog)->setAutoClose(false);
             // Esc rejects the dialog: that cancels as the button does.
             QObject::connect(*dialog, &QDialog::rejected, *dialog, &QProgressDialog::cancel);
+            // Shown now: at 0 % the dialog would show itself from a timer in
+            // whatever event loop runs next, a replace question's among them,
+            // and come over the question.
+            (*dialog)->show();
         }
         QProgressDialog *d = *dialog;
         d->setMaximum(total);

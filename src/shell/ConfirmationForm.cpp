@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -119,10 +120,25 @@ void TConfirmationForm::PrepareShow(const QRect &area, int x, const QString &tex
     move(PlaceOver(area, frame, x, lineBottom, lineTop, screen ? screen->availableGeometry() : QRect()));
 }
 
+int TConfirmationForm::Ask(QWidget *owner)
+{
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front || !front->isVisible())
+        front = owner ? owner->window() : nullptr;
+    // Stacked over the front window without being its child: the window
+    // outlives a progress box that is deleted when its work ends.
+    winId();
+    if (QWindow *window = windowHandle())
+        window->setTransientParent(front ? front->windowHandle() : nullptr);
+    return exec();
+}
+
 void TConfirmationForm::showEvent(QShowEvent *event)
 {
     m_shownOnce = true;
     QDialog::showEvent(event);
+    raise();
+    activateWindow();
 }
 
 TVeReplaceAction TConfirmationForm::ActionOf(int result)

@@ -38,6 +38,12 @@ public:
     static QPoint PlaceOver(const QRect &area, const QSize &window, int x, int lineBottom, int lineTop,
                             const QRect &screen = QRect());
 
+    // Asks the question and gives the button's result. The window belongs to
+    // the window in front (the "Searching..." box of a long replace, else
+    // owner's window): it comes above that window and takes the focus, so
+    // that Enter answers the question and does not cancel the search.
+    int Ask(QWidget *owner);
+
     // The answer as the editor's replace action (Cancel and closing: raCancel).
     static TVeReplaceAction ActionOf(int result);
 

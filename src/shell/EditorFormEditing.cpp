@@ -231,5 +231,5 @@ TVeReplaceAction TEditorForm::DoEditorReplaceText(const QString &search, const Q
     const QRect area(mapToGlobal(QPoint(0, 0)), size());
     TConfirmationForm *form = TConfirmationForm::Instance();
     form->PrepareShow(area, screen.x(), search, screen.y() + Editor->RowHeight(), screen.y());
-    return TConfirmationForm::ActionOf(form->exec());
+    return TConfirmationForm::ActionOf(form->Ask(Editor));
 }

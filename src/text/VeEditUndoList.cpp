@@ -35,6 +35,8 @@ void TVeEditUndoList::PushItem(std::unique_ptr<TVeEditUndoItem> item)
 {
     const bool report = item->Reason != crGroupBreak;
     fItems.push_back(std::move(item));
+    if (StartsStep(fItems.size() - 1))
+        ++fStepCount;
     EnsureMaxEntries();
     if (report && OnItemAdded)
         OnItemAdded(this);
@@ -44,6 +46,8 @@ std::unique_ptr<TVeEditUndoItem> TVeEditUndoList::PopItem()
 {
     if (fItems.empty())
         return nullptr;
+    if (StartsStep(fItems.size() - 1))
+        --fStepCount;
     std::unique_ptr<TVeEditUndoItem> item = std::move(fItems.back());
     fItems.pop_back();
     return item;
@@ -97,6 +101,7 @@ void TVeEditUndoList::Clear()
     // An empty list is at the unmodified state only when the cleared one was.
     const bool wasInitial = InitialState();
     fItems.clear();
+    fStepCount = 0;
     fItemsDropped = false;
     fBaseNumber = 0;
     fInitialNumber = wasInitial ? 0 : -1;
@@ -107,9 +112,10 @@ void TVeEditUndoList::Assign(const TVeEditUndoList &source)
     if (&source == this)
         return;
     fItems.clear();
-    fItems.reserve(source.fItems.size());
     for (const auto &item : source.fItems)
         fItems.push_back(std::make_unique<TVeEditUndoItem>(*item));
+    fStepCount = source.fStepCount;
+    fGroupUndo = source.fGroupUndo;
     fBlockNumber = source.fBlockNumber;
     fBlockDepth = source.fBlockDepth;
     fItemsDropped = source.fItemsDropped;
@@ -130,27 +136,78 @@ void TVeEditUndoList::SetMaxUndoActions(int value)
     EnsureMaxEntries();
 }
 
-// Drops the oldest whole steps while the list is over its limit. A step inside
-// an open block is never dropped; with a limit above 0 the newest step stays
-// even when it alone is longer than the limit.
+void TVeEditUndoList::SetGroupUndo(bool value)
+{
+    if (value == fGroupUndo)
+        return;
+    fGroupUndo = value;
+    CountSteps();
+    EnsureMaxEntries();
+}
+
+bool TVeEditUndoList::JoinsStep(const TVeEditUndoItem &older, std::int32_t newerNumber,
+                                TVeChangeReason newerReason) const
+{
+    if (older.ChangeNumber == newerNumber)
+        return true;
+    // Two indents in a row stay two steps: each is a command of its own.
+    return fGroupUndo && older.Reason == newerReason && newerReason != crIndent && newerReason != crUnindent;
+}
+
+// A step is a run of items that join their neighbours; a run of group breaks
+// alone is no step (a group break is taken off with the step below it). The
+// walk back ends at the first item that does not join, which is the item
+// just below for nearly every item.
+bool TVeEditUndoList::StartsStep(std::size_t index) const
+{
+    if (fItems[index]->Reason == crGroupBreak)
+        return false;
+    for (std::size_t i = index; i > 0; --i) {
+        const TVeEditUndoItem &newer = *fItems[i];
+        const TVeEditUndoItem &older = *fItems[i - 1];
+        if (!JoinsStep(older, newer.ChangeNumber, newer.Reason))
+            return true;
+        if (older.Reason != crGroupBreak)
+            return false;
+    }
+    return true;
+}
+
+void TVeEditUndoList::CountSteps()
+{
+    fStepCount = 0;
+    for (std::size_t i = 0; i < fItems.size(); ++i)
+        if (StartsStep(i))
+            ++fStepCount;
+}
+
+// Drops the oldest whole steps while the list holds more steps than the limit,
+// together with the group breaks around them. A step is never cut: undoing
+// half of one (half a Replace All) would leave a text that never was. The open
+// block's step stays while the block is open, even with the limit 0.
 void TVeEditUndoList::EnsureMaxEntries()
 {
-    while (fItems.size() > std::size_t(fMaxUndoActions)) {
-        // A step's items lie together: the oldest step is the newest too when
-        // the last item carries its number. Both tests come before measuring
-        // the step, so that a long step grows in linear time.
-        const std::int32_t number = fItems.front()->ChangeNumber;
-        if (fBlockDepth > 0 && number == fBlockNumber)
+    while (fStepCount > fMaxUndoActions) {
+        if (fStepCount == 1 && fBlockDepth > 0 && fItems.back()->ChangeNumber == fBlockNumber)
             break;
-        if (fMaxUndoActions > 0 && fItems.back()->ChangeNumber == number)
+        // Everything below the run that holds the second step goes.
+        std::size_t cut = fItems.size();
+        bool first = true;
+        for (std::size_t i = 0; i < fItems.size(); ++i) {
+            if (!StartsStep(i))
+                continue;
+            if (first) {
+                first = false;
+                continue;
+            }
+            cut = i;
+            while (cut > 0 && JoinsStep(*fItems[cut - 1], fItems[cut]->ChangeNumber, fItems[cut]->Reason))
+                --cut;
             break;
-        std::size_t step = 1;
-        while (step < fItems.size() && fItems[step]->ChangeNumber == number)
-            ++step;
-        if (fMaxUndoActions > 0 && step == fItems.size())
-            break;
-        fItems.erase(fItems.begin(), fItems.begin() + std::ptrdiff_t(step));
-        fBaseNumber = number;
+        }
+        fBaseNumber = fItems[cut - 1]->ChangeNumber;
+        fItems.erase(fItems.begin(), fItems.begin() + std::ptrdiff_t(cut));
+        --fStepCount;
         fItemsDropped = true;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The stack of recorded changes that the editor keeps twice, for undo and for
-// redo. Items that share a change number form one step. The list bounds its
-// length by whole steps and remembers which state counts as unmodified.
+// redo. Items that share a change number form one step; with group undo so do
+// neighbours of one kind. The list bounds the number of steps it keeps (a step
+// is kept or dropped whole, never cut) and remembers which state counts as
+// unmodified.
 
 #include "text/VeEditTypes.h"
 
@@ -9,8 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <memory>
-#include <vector>
 
 enum TVeChangeReason : std::uint8_t {
     crInsert = 0,
@@ -68,14 +70,26 @@ public:
     bool Locked() const { return fLockCount > 0; }
     void Unlock();
     void Clear();
-    bool CanUndo() const { return !fItems.empty(); }
+    // Whether a step is held: group breaks alone change nothing.
+    bool CanUndo() const { return fStepCount > 0; }
+    // The number of steps held (what one undo takes off each).
+    int StepCount() const { return fStepCount; }
     int ItemCount() const { return int(fItems.size()); }
     const TVeEditUndoItem &Item(int index) const { return *fItems[std::size_t(index)]; }
     void Assign(const TVeEditUndoList &source);
 
+    // The most steps kept; the oldest whole steps go beyond it.
     int MaxUndoActions() const { return fMaxUndoActions; }
     // Negative values become 0; a changed limit applies at once.
     void SetMaxUndoActions(int value);
+    // Whether neighbouring items of one kind (other than indents) belong to
+    // one step, as the editor's group undo replays them.
+    bool GroupUndo() const { return fGroupUndo; }
+    void SetGroupUndo(bool value);
+    // Whether older, the item below a newer item of the given change number
+    // and reason, belongs to the newer item's step. The replay and the limit
+    // both draw the steps' borders with it.
+    bool JoinsStep(const TVeEditUndoItem &older, std::int32_t newerNumber, TVeChangeReason newerReason) const;
     // Whether the list is at the state marked unmodified.
     bool InitialState() const;
     void SetInitialState(bool value);
@@ -93,11 +107,17 @@ public:
 private:
     void AdvanceNextNumber();
     void EnsureMaxEntries();
+    // Whether the item at index (not a group break) starts a step of its own.
+    bool StartsStep(std::size_t index) const;
+    void CountSteps();
 
     std::int32_t fBlockNumber = 0;
     int fBlockDepth = 0;
     bool fItemsDropped = false;
-    std::vector<std::unique_ptr<TVeEditUndoItem>> fItems;
+    std::deque<std::unique_ptr<TVeEditUndoItem>> fItems;
+    // The steps among fItems: runs of joined items holding more than group breaks.
+    int fStepCount = 0;
+    bool fGroupUndo = false;
     int fLockCount = 0;
     int fMaxUndoActions = 1024;
     std::int32_t fNextNumber = 1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace code_edit_core_test {
 
 namespace {
@@ -247,6 +249,42 @@ TEST(CodeEditCoreTest, KeepsTheLastHundredStepsAndDropsRedoOnANewStep)
     edit.Redo();
     Type(edit, "y");
     EXPECT_FALSE(edit.CanRedo());
+}
+
+// The limit counts steps and drops the oldest whole: never the deletion of a
+// paste over a selection without its insertion, which would leave a text
+// that never was.
+TEST(CodeEditCoreTest, TheLimitDropsTheOldestStepWhole)
+{
+    TCodeEditCore edit;
+    SetText(edit, {"one two three"});
+    edit.UndoList().MaxSteps = 3;
+    Type(edit, "X");
+    for (const auto &[start, length, text] :
+         {std::tuple{1, 3, QStringLiteral("1")}, std::tuple{3, 3, QStringLiteral("2")}}) {
+        edit.SetSelStart(start);
+        edit.SetSelLength(length);
+        edit.SetSelection(text);
+    }
+    EXPECT_EQ(edit.Lines().Get(0), QStringLiteral("X1 2 three"));
+    while (edit.Undo()) {
+    }
+    EXPECT_EQ(edit.Lines().Get(0), QStringLiteral("one two three"));
+    edit.SetCaretPt(QPoint(0, 0));
+    Type(edit, "Y");
+    for (const auto &[start, length, text] :
+         {std::tuple{1, 3, QStringLiteral("1")}, std::tuple{3, 3, QStringLiteral("2")},
+          std::tuple{5, 5, QStringLiteral("3")}}) {
+        edit.SetSelStart(start);
+        edit.SetSelLength(length);
+        edit.SetSelection(text);
+    }
+    EXPECT_EQ(edit.Lines().Get(0), QStringLiteral("Y1 2 3"));
+    int undone = 0;
+    while (edit.Undo())
+        ++undone;
+    EXPECT_EQ(undone, 3);
+    EXPECT_EQ(edit.Lines().Get(0), QStringLiteral("Yone two three")) << "the oldest step went whole";
 }
 
 TEST(CodeEditCoreTest, CaretMovesRememberTheColumnAndWalkWords)

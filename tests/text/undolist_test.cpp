@@ -76,7 +76,7 @@ TEST(UndoList, NumberingBlocksAndGroupBreaks)
     EXPECT_FALSE(list.CanUndo());
 }
 
-TEST(UndoList, LimitDropsWholeOldestSteps)
+TEST(UndoList, LimitCountsWholeSteps)
 {
     TVeEditUndoList list;
     list.SetMaxUndoActions(2);
@@ -87,28 +87,97 @@ TEST(UndoList, LimitDropsWholeOldestSteps)
 
     list.Clear();
     EXPECT_FALSE(list.ItemsDropped());
-    list.SetMaxUndoActions(3);
+    EXPECT_EQ(list.StepCount(), 0);
+    // Steps of more items than the limit stay whole: the limit counts steps.
     for (int step = 0; step < 2; ++step) {
         list.BeginBlock();
-        AddItem(list);
-        AddItem(list);
+        for (int i = 0; i < 3; ++i)
+            AddItem(list);
         list.EndBlock();
     }
-    // Four items over a limit of three: the whole older block goes, not one item of it.
-    EXPECT_EQ(Numbers(list), (std::vector<int>{5, 5}));
+    EXPECT_EQ(Numbers(list), (std::vector<int>{4, 4, 4, 5, 5, 5}));
+    EXPECT_EQ(list.StepCount(), 2);
+    // A group break (a save, a caret move) is no step: it goes with the step below it.
+    list.AddGroupBreak();
+    EXPECT_EQ(list.StepCount(), 2);
+    EXPECT_FALSE(list.ItemsDropped());
+    AddItem(list);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{5, 5, 5, 6, 7}));
+    AddItem(list); // step 5 goes with its group break, never a part of it
+    EXPECT_EQ(Numbers(list), (std::vector<int>{7, 8}));
+    EXPECT_TRUE(list.ItemsDropped());
 
-    // An open block is never cut; a step longer than the limit stays whole.
+    // Lowering the limit drops at once; an open block is never cut.
     list.SetMaxUndoActions(1);
-    EXPECT_EQ(list.ItemCount(), 2);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{8}));
     list.BeginBlock();
     for (int i = 0; i < 4; ++i)
         AddItem(list);
     EXPECT_EQ(list.ItemCount(), 4); // the older step went, the open block stays
     list.EndBlock();
-    EXPECT_EQ(Numbers(list), (std::vector<int>{6, 6, 6, 6}));
+    EXPECT_EQ(Numbers(list), (std::vector<int>{9, 9, 9, 9}));
     list.SetMaxUndoActions(-5);
     EXPECT_EQ(list.MaxUndoActions(), 0);
     EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST(UndoList, GroupBreaksAloneAreNothingToUndo)
+{
+    TVeEditUndoList list;
+    list.AddGroupBreak();
+    EXPECT_EQ(list.ItemCount(), 1);
+    EXPECT_FALSE(list.CanUndo());
+    AddItem(list);
+    EXPECT_TRUE(list.CanUndo());
+    list.AddGroupBreak();
+    list.PopItem();
+    EXPECT_TRUE(list.CanUndo());
+    list.PopItem();
+    EXPECT_FALSE(list.CanUndo());
+    // Inside a block a group break shares the block's number and its step.
+    list.BeginBlock();
+    list.AddGroupBreak();
+    EXPECT_FALSE(list.CanUndo());
+    AddItem(list);
+    list.EndBlock();
+    EXPECT_EQ(list.StepCount(), 1);
+    list.PopItem();
+    EXPECT_FALSE(list.CanUndo());
+}
+
+// With group undo one undo takes a run of items of one kind; the limit counts
+// such a run as the one step it is.
+TEST(UndoList, GroupUndoStepsAreCountedAsTheyAreUndone)
+{
+    TVeEditUndoList list;
+    list.SetGroupUndo(true);
+    list.SetMaxUndoActions(2);
+    for (int i = 0; i < 5; ++i)
+        AddItem(list); // five keys typed
+    EXPECT_EQ(list.StepCount(), 1);
+    AddItem(list, crDelete);
+    EXPECT_EQ(list.StepCount(), 2);
+    EXPECT_FALSE(list.ItemsDropped());
+    list.AddGroupBreak();
+    AddItem(list); // typing after a caret move is a step of its own
+    EXPECT_EQ(Numbers(list), (std::vector<int>{6, 7, 8}));
+    EXPECT_TRUE(list.JoinsStep(list.Item(0), 9, crDelete));
+    EXPECT_FALSE(list.JoinsStep(list.Item(0), 9, crInsert));
+    // Two indents in a row are two steps even with group undo.
+    AddItem(list, crIndent);
+    AddItem(list, crIndent);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{9, 10}));
+    EXPECT_FALSE(list.JoinsStep(list.Item(0), 10, crIndent));
+    // Turning group undo off counts every change number, and the copy keeps the count.
+    for (int i = 0; i < 3; ++i)
+        AddItem(list);
+    EXPECT_EQ(list.StepCount(), 2);
+    TVeEditUndoList copy;
+    copy.Assign(list);
+    EXPECT_EQ(copy.StepCount(), 2);
+    list.SetGroupUndo(false);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{12, 13}));
 }
 
 TEST(UndoList, InitialStateTellsTheTruth)

@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -56,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -702,6 +704,67 @@ TEST_F(EditToolsTest, ReplaceAsksForEachMatchUntilYesToAll)
     // One undo per answered replacement at most; the first Undo changes something.
     form->Editor->Undo();
     EXPECT_NE(form->Editor->Lines()->Get(0), QStringLiteral("dög cat dög dög dög"));
+}
+
+// During a long replace the "Searching..." box is up when the question comes:
+// the question is the window in front, stacked above the box and holding the
+// focus, so that Enter answers it instead of cancelling the search.
+TEST_F(EditToolsTest, TheReplaceQuestionComesAboveTheSearchingBox)
+{
+    // The first match comes before any progress: the box opens at 0 % right
+    // before the question.
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << (i == 1 ? QStringLiteral("the cat sat") : QStringLiteral("line %1").arg(i));
+    TEditorForm *form = Document(lines.join(u'\n'));
+    form->Editor->SetSearchProgressTiming(0, 0);
+    ModalScript script;
+    script.Then([](QWidget *w) {
+        auto *dialog = As<TReplaceForm>(w);
+        dialog->cmbSearchText->setEditText(QStringLiteral("cat"));
+        dialog->cmbReplaceText->setEditText(QStringLiteral("dog"));
+        dialog->cbFromCaret->setChecked(false);
+        dialog->cbSelectedOnly->setChecked(false);
+        dialog->cbRegExp->setChecked(false);
+        dialog->rbDown->setChecked(true);
+        Click(w, QStringLiteral("Find"));
+    });
+    bool asked = false;
+    int ticks = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TConfirmationForm *confirm = TConfirmationForm::Existing();
+        if (asked || !confirm || !confirm->isVisible())
+            return;
+        // Shown windows are activated through the window system's queue: the
+        // checks wait until the box is up and the question active, or long
+        // past the time that takes (a box that shows itself late, inside the
+        // question, also has the time to).
+        auto *progress = form->Editor->findChild<QProgressDialog *>();
+        const bool settled = progress && progress->isVisible() && QApplication::activeWindow() == confirm;
+        if (!settled && ++ticks < 2000)
+            return;
+        asked = true;
+        EXPECT_TRUE(progress && progress->isVisible()) << "no searching box";
+        EXPECT_TRUE(progress && confirm->windowHandle() &&
+                    confirm->windowHandle()->transientParent() == progress->windowHandle())
+            << "the question is not stacked above the searching box";
+        EXPECT_EQ(QApplication::activeModalWidget(), confirm);
+        EXPECT_EQ(QApplication::activeWindow(), confirm);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && confirm->isAncestorOf(focus)) << "the focus is not in the question";
+        // Enter goes where the focus is, as a user's Enter does.
+        QTest::keyClick(focus ? focus : confirm, Qt::Key_Return);
+        if (confirm->isVisible()) // not answered: the walk must not wait for ever
+            confirm->btnYes->click();
+    });
+    answer.start();
+    m_form->ExecReplace();
+    answer.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(form->Editor->Lines()->Get(0), QStringLiteral("the dog sat"));
+    EXPECT_FALSE(form->Editor->SearchCancelled()) << "Enter cancelled the search";
 }
 
 TEST_F(EditToolsTest, ReplaceDialogTabsFromTheSearchTextToTheReplacement)
