@@ -18,6 +18,7 @@ TVeCompletionProposal::TVeCompletionProposal(QObject *owner) : QObject(owner)
     m_form->OnStoreSize = [this](int width, int lines) {
         Width = width;
         NbLinesInWindow = lines;
+        WidthFromUser = true;
     };
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
@@ -317,6 +318,8 @@ void TVeCompletionProposal::Place(int x, int y)
     const int margin = m_form->Margin;
     if (m_form->DisplayKind() == ctCode) {
         height = m_form->HeightForLines(NbLinesInWindow);
+        if (!WidthFromUser)
+            width = std::max(width, m_form->WidthForWholeEntries());
     } else {
         height = int(m_items.size()) * itemHeight + 2 + 2 * margin;
         width = 0;
@@ -339,6 +342,7 @@ void TVeCompletionProposal::Place(int x, int y)
     QRect desktop(0, 0, 1 << 20, 1 << 20);
     if (QScreen *screen = m_editor ? m_editor->screen() : QGuiApplication::primaryScreen())
         desktop = screen->availableGeometry();
+    width = std::min(width, desktop.width());
     if (x + width > desktop.right())
         x = std::max(desktop.left(), desktop.right() - width - 5);
     if (y + height > desktop.bottom())

@@ -75,8 +75,11 @@ public:
     QString EndOfTokenChr = QStringLiteral("()[]. ");
     TVirtualKey ShortCutKey = VK_SPACE;
     TShiftState ShortCutShift = ssCtrl;
+    // A ctCode list opens wide enough for its entries' whole text, and at
+    // least this wide; once the user has resized one, at the user's size.
     int Width = 260;
     int NbLinesInWindow = 8;
+    bool WidthFromUser = false;
     // A ctCode list can be resized by its frame (the popup window holds the switch).
     bool Resizeable() const;
     void SetResizeable(bool value);

@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QColorDialog>
 #include <QDeadlineTimer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -396,6 +398,41 @@ TEST_F(CodeCompletionTest, TheTypeColumnFitsUnionTypes)
     }
     EXPECT_GT(lines, 0);
     EXPECT_EQ(overlaps, 0) << "type text drawn over the names";
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
+// The list opens wide enough for the whole text of every entry it offers, as
+// far as the screen allows: no parameter list ends at its edge, in the first
+// view or the last.
+TEST_F(CodeCompletionTest, TheListIsWideEnoughForItsEntries)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("x.php"), QStringLiteral("<?php\n$s = str|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    ASSERT_GT(List()->AssignedCount(), List()->VisibleLines()) << "the last view differs from the first";
+    const int frame = List()->FrameWidth();
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last view" : "first view");
+        if (last)
+            QTest::keyClick(edit, Qt::Key_End);
+        const QImage image = List()->grab().toImage();
+        const auto *bar = List()->findChild<QScrollBar *>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        const int right = List()->width() - frame - bar->width(); // the first column past the entries
+        int rows = 0, reaching = 0;
+        for (int y = frame; y < image.height() - frame; ++y) {
+            const QRgb background = image.pixel(frame, y); // the margin left of the text
+            int end = -1;
+            for (int x = frame; x < right; ++x)
+                if (image.pixel(x, y) != background)
+                    end = x;
+            rows += end >= 0;
+            reaching += end >= right - 3;
+        }
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(reaching, 0) << "text reaches the list's right edge (" << List()->width() << " pixels wide)";
+    }
+    EXPECT_LE(List()->width(), edit->screen()->availableGeometry().width());
     QTest::keyClick(edit, Qt::Key_Escape);
 }
 
