@@ -119,6 +119,7 @@ private:
     void HandleOnCancel();
     void CloseWithoutCancel();
     void Place(int x, int y);
+    // A completion popup (this one's or another's) holds the platform's focus.
     bool PopupHasFocus() const;
     void KeepEditorFocus();
 
@@ -132,6 +133,7 @@ private:
     bool m_swallowChar = false;
     // The key press CompleteBeforeTyping answered: the list has had it.
     bool m_completedBeforeTyping = false;
+    bool m_focusInPopup = false; // the editor lost the focus to a completion popup
     int m_completionStart = 1;
     bool m_adjustCompletionStart = false;
     bool m_canExecute = false;

@@ -16,9 +16,11 @@
 #include <QGuiApplication>
 #include <QColorDialog>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
@@ -513,13 +515,50 @@ TEST_F(CodeCompletionTest, Screenshots)
     EXPECT_GT(list.width(), 200);
     QTest::keyClick(edit, Qt::Key_Escape);
     QTest::keyClicks(edit, QStringLiteral("ay_slice("));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     QTest::keyClicks(edit, QStringLiteral("$a, "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs)) << FocusState(edit);
     const QImage hint = Hint()->grab().toImage();
     if (!out.isEmpty()) {
         list.save(out + QStringLiteral("/completion-list.png"));
         hint.save(out + QStringLiteral("/parameter-hint.png"));
+    }
+}
+
+// The platform may activate a popup despite its flags, and say so late, as
+// on a busy machine: its word that the list was activated comes after Escape
+// closed the list, either before the hint's timer runs (the hint opens while
+// the closed list has the focus, and the editor takes it back) or after it
+// (the editor's focus goes to the closed list while the hint shows). Neither
+// closes the hint.
+TEST_F(CodeCompletionTest, TheHintStaysWhenTheClosedListIsActivatedLate)
+{
+    for (const bool wordBeforeTimer : {true, false}) {
+        SCOPED_TRACE(wordBeforeTimer ? "the word before the timer" : "the word after the timer");
+        TCustomVeEdit *edit = Edit(QStringLiteral("h.php"), QStringLiteral("<?php\n$n = arr|\n"));
+        QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(List()->isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        ASSERT_FALSE(List()->isVisible());
+        if (wordBeforeTimer)
+            QCoreApplication::processEvents();
+        QTest::keyClicks(edit, QStringLiteral("ay_slice("));
+        ASSERT_TRUE(module->ParameterProposal->TimerActive());
+        if (!wordBeforeTimer) {
+            // Busy: no event is handled until the hint's timer is due, so
+            // that it runs before the platform's word in the same pass.
+            QElapsedTimer busy;
+            busy.start();
+            while (!busy.hasExpired(module->ParameterProposal->TimerInterval() + 10))
+                QThread::yieldCurrentThread();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs)) << FocusState(edit);
+        QTest::keyClicks(edit, QStringLiteral("$a, "));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs)) << FocusState(edit);
+        // Every word of the platform has come: the hint is still there.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Hint()->isVisible()) << FocusState(edit);
+        QTest::keyClick(edit, Qt::Key_Escape);
     }
 }
 
