@@ -332,14 +332,11 @@ TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
     TVeHighlighterAttributes *attribute = nullptr;
     int kind = 0;
     int start = 0;
-    int index = multi->CurrentScheme();
-    if (m_editor->GetHighlighterAttriAtRowColEx(before, token, kind, start, attribute)) {
-        const bool inside = before.Line == caret.Line && caret.Char < start + int(token.size());
-        index = inside ? multi->CurrentScheme() : multi->SchemeAfterToken();
-    } else {
-        // An empty line: the language at its start stays in charge over it.
-        index = multi->CurrentScheme();
-    }
+    // No token stands on an empty line: the language at its start stays in
+    // charge over it.
+    const bool found = m_editor->GetHighlighterAttriAtRowColEx(before, token, kind, start, attribute);
+    const bool inside = found && before.Line == caret.Line && caret.Char < start + int(token.size());
+    const int index = !found || inside ? multi->CurrentScheme() : multi->SchemeAfterToken();
     const TScheme *scheme = index >= 0 ? multi->Schemes()->Items(index) : nullptr;
     return Classify(scheme ? scheme->Highlighter() : multi->DefaultHighlighter());
 }
