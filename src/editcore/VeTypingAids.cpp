@@ -123,6 +123,15 @@ void TVeTypingAids::KeyPress(QChar &key, const TVeClosingOptions &options)
             key = QChar();
             return;
         }
+        // A blank typed right after "{" belongs to the brace, as in "{ a }":
+        // the block's line keeps its indentation of one step.
+        if (key == u' ') {
+            if (TEntry *block = UntouchedBlock()) {
+                ++block->BlanksAfterBrace;
+                key = QChar();
+                return;
+            }
+        }
     }
     for (const TClosingPair &pair : kClosingPairs) {
         if (key != pair.Open)
@@ -239,6 +248,26 @@ void TVeTypingAids::OpenBlock()
     Push(std::move(entry));
 }
 
+TVeTypingAids::TEntry *TVeTypingAids::UntouchedBlock()
+{
+    if (m_stack.empty())
+        return nullptr;
+    TEntry &top = m_stack.back();
+    if (!top.Block || !Holds(top))
+        return nullptr;
+    const int middleLine = top.OpenLine + 1;
+    if (CloserPlace(top).Line != middleLine + 1 || m_editor.CaretY() - 1 != middleLine)
+        return nullptr;
+    const QStringView middle = LineView(middleLine);
+    const int caretChar = m_editor.CaretX() - 1;
+    if (!IsBlankText(middle) || caretChar < middle.size())
+        return nullptr;
+    // The caret in columns: a blank line may be stored shorter (trimmed),
+    // the caret standing past its end.
+    const int columns = GetExpandedLength(middle, std::max(1, m_editor.TabWidth())) + caretChar - int(middle.size());
+    return columns == top.MiddleWidth ? &top : nullptr;
+}
+
 bool TVeTypingAids::CloseBlockOnItsLine()
 {
     if (m_stack.empty())
@@ -281,6 +310,7 @@ bool TVeTypingAids::CloseBlockOnItsLine()
         if (lead < middle.size())
             typed += middle.mid(lead) + QString(trimmed, u' ');
     }
+    typed.prepend(QString(top.BlanksAfterBrace, u' '));
     m_stack.pop_back();
     TBusyScope busy(m_busy);
     const QString after = closerText.mid(close.Char + 1);

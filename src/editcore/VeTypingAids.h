@@ -64,6 +64,10 @@ private:
         bool Block = false;
         QString MiddleIndent;
         int MiddleWidth = 0;
+        // Blanks typed right after the brace, before anything else on the
+        // block's empty line: they follow the brace if the block is closed
+        // on its line, and indent nothing.
+        int BlanksAfterBrace = 0;
     };
     struct TPlace {
         int Line = -1; // 0-based
@@ -76,6 +80,9 @@ private:
     void Prune();
     bool StepOver(QChar key);
     bool CloseBlockOnItsLine();
+    // The caret on a new block's empty line where its indentation ends,
+    // nothing typed there yet: the entry of that block, else null.
+    TEntry *UntouchedBlock();
     void OpenBlock();
     void Push(TEntry entry);
     // The caret stands after an odd number of backslashes.

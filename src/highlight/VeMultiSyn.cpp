@@ -380,6 +380,13 @@ bool TVeMultiSyn::IsSchemeUsable(int index) const
 
 void TVeMultiSyn::SetCurrentScheme(int index) { m_currentScheme = IsSchemeUsable(index) ? index : -1; }
 
+int TVeMultiSyn::SchemeAfterToken() const
+{
+    if (m_currentMarker >= 0 && !m_markers[std::size_t(m_currentMarker)].IsOpenMarker)
+        return -1;
+    return m_currentScheme;
+}
+
 TVeCustomHighlighter *TVeMultiSyn::HighlighterInCharge() const
 {
     if (m_currentScheme >= 0) {

@@ -148,6 +148,9 @@ public:
     int CurrentScheme() const { return m_currentScheme; }
     // Clamped: an index that names no usable scheme leaves the default highlighter in charge.
     void SetCurrentScheme(int index);
+    // The scheme in charge of text put right after the current token: the
+    // current one, but an end marker hands the text back to the host (-1).
+    int SchemeAfterToken() const;
     TVeRange SavedHostRange() const { return m_savedHostRange; }
     void SetSavedHostRange(TVeRange value) { m_savedHostRange = value; }
     // The highlighter in charge: the current scheme's, or the default highlighter.

@@ -289,6 +289,24 @@ int TVeBaseCompletionProposalForm::MeasureWidth(const QString &line) const
     return FormattedTextWidth(canvas, line, {}, Images);
 }
 
+int TVeBaseCompletionProposalForm::WidthForWholeEntries() const
+{
+    QStringList entries;
+    entries.reserve(AssignedCount());
+    for (int i = 0; i < AssignedCount(); ++i)
+        entries.append(AssignedText(i));
+    TQtFormatCanvas measure(nullptr, Font, Qt::black);
+    const bool pretty = UsePrettyText && !Columns.empty();
+    const TProposalColumns columns = pretty ? FitColumns(measure, entries, Columns, Images) : Columns;
+    int widest = 0;
+    for (const QString &entry : entries)
+        widest = std::max(widest, UsePrettyText ? FormattedTextWidth(measure, entry, columns, Images)
+                                                : measure.TextWidth(entry));
+    // The text starts a margin into the list, which lies inside the frame
+    // and left of the scroll bar.
+    return widest + Margin + 2 * FrameWidth() + m_scrollBar->sizeHint().width() + 1;
+}
+
 TProposalColumns TVeBaseCompletionProposalForm::ColumnsInView() const
 {
     if (!UsePrettyText || Columns.empty())
@@ -492,6 +510,7 @@ void TVeBaseCompletionProposalForm::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_sizing) {
         setGeometry(DraggedGeometry(event->globalPosition().toPoint()));
+        m_resizedByUser = true;
         return;
     }
     const Qt::Edges edges = EdgesAt(event->position().toPoint());
@@ -518,8 +537,9 @@ void TVeBaseCompletionProposalForm::mouseReleaseEvent(QMouseEvent *event)
 void TVeBaseCompletionProposalForm::hideEvent(QHideEvent *)
 {
     m_sizing = {};
-    if (m_kind == ctCode && OnStoreSize)
+    if (m_kind == ctCode && m_resizedByUser && OnStoreSize)
         OnStoreSize(width(), VisibleLines());
+    m_resizedByUser = false;
 }
 
 void TVeBaseCompletionProposalForm::mouseDoubleClickEvent(QMouseEvent *event)

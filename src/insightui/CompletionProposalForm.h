@@ -86,6 +86,9 @@ public:
     int HeightForLines(int lines) const;
     // The widest formatted line of a hint or parameter box.
     int MeasureWidth(const QString &line) const;
+    // The window width at which every entry the list offers shows whole,
+    // its columns fitted to their widest text.
+    int WidthForWholeEntries() const;
     // The whole text of the ctCode entry at a point of the window when its
     // columns cut it short (what the tooltip shows there), else empty.
     QString ToolTipAt(const QPoint &pos) const;
@@ -137,6 +140,7 @@ private:
     int m_wheelRemainder = 0;
     // A drag of the sizing frame: the edges, where it started, the geometry then.
     Qt::Edges m_sizing;
+    bool m_resizedByUser = false; // in this showing: its size is stored on hiding
     QPoint m_sizingStart;
     QRect m_sizingGeometry;
     QScrollBar *m_scrollBar;

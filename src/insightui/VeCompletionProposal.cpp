@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 TVeCompletionProposal::TVeCompletionProposal(QObject *owner) : QObject(owner)
 {
     m_form = new TVeBaseCompletionProposalForm(nullptr);
@@ -18,6 +20,7 @@ TVeCompletionProposal::TVeCompletionProposal(QObject *owner) : QObject(owner)
     m_form->OnStoreSize = [this](int width, int lines) {
         Width = width;
         NbLinesInWindow = lines;
+        WidthFromUser = true;
     };
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
@@ -184,6 +187,16 @@ void TVeCompletionProposal::HookedEditorCommand(TVeEditCore *, bool afterProcess
     // A character that a key-press handler took away types nothing.
     if (!afterProcessing || (command == ecChar && aChar.isNull()))
         return;
+    // The focus going to a completion popup and coming back from it is no
+    // move of the user's: the platform activated the popup (despite its
+    // flags, and perhaps only after it closed) and the editor took it back.
+    bool withinPopups = false;
+    if (command == ecLostFocus) {
+        withinPopups = m_focusInPopup = PopupHasFocus();
+    } else if (command == ecGotFocus) {
+        withinPopups = m_focusInPopup;
+        m_focusInPopup = false;
+    }
     if (!m_form->isVisible()) {
         // Focus changes are no edits: they leave a pending popup alone.
         if (command != ecGotFocus && command != ecLostFocus && !(command == ecChar && TriggerChars.contains(aChar)))
@@ -195,9 +208,7 @@ void TVeCompletionProposal::HookedEditorCommand(TVeEditCore *, bool afterProcess
         CancelCompletion();
         break;
     case ctParams:
-        // A platform that activates the popup despite its flags moves the
-        // focus there: that is no reason to close it.
-        if (command == ecLostFocus && PopupHasFocus())
+        if (withinPopups)
             break;
         if (command == ecGotFocus || command == ecLostFocus || (command == ecChar && aChar == u'\x1b'))
             CancelCompletion();
@@ -211,8 +222,16 @@ void TVeCompletionProposal::HookedEditorCommand(TVeEditCore *, bool afterProcess
 
 bool TVeCompletionProposal::PopupHasFocus() const
 {
+    // Any completion popup, not only this one's: the platform's word that it
+    // activated one may come late, after that list was closed and while the
+    // parameter hint shows.
     const QWindow *focus = QGuiApplication::focusWindow();
-    return focus && (focus == m_form->windowHandle());
+    if (!focus)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [focus](const QWidget *window) {
+        return window->windowHandle() == focus && dynamic_cast<const TVeBaseCompletionProposalForm *>(window);
+    });
 }
 
 void TVeCompletionProposal::KeepEditorFocus()
@@ -317,6 +336,8 @@ void TVeCompletionProposal::Place(int x, int y)
     const int margin = m_form->Margin;
     if (m_form->DisplayKind() == ctCode) {
         height = m_form->HeightForLines(NbLinesInWindow);
+        if (!WidthFromUser)
+            width = std::max(width, m_form->WidthForWholeEntries());
     } else {
         height = int(m_items.size()) * itemHeight + 2 + 2 * margin;
         width = 0;
@@ -339,6 +360,7 @@ void TVeCompletionProposal::Place(int x, int y)
     QRect desktop(0, 0, 1 << 20, 1 << 20);
     if (QScreen *screen = m_editor ? m_editor->screen() : QGuiApplication::primaryScreen())
         desktop = screen->availableGeometry();
+    width = std::min(width, desktop.width());
     if (x + width > desktop.right())
         x = std::max(desktop.left(), desktop.right() - width - 5);
     if (y + height > desktop.bottom())

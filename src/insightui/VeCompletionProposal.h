@@ -75,8 +75,11 @@ public:
     QString EndOfTokenChr = QStringLiteral("()[]. ");
     TVirtualKey ShortCutKey = VK_SPACE;
     TShiftState ShortCutShift = ssCtrl;
+    // A ctCode list opens wide enough for its entries' whole text, and at
+    // least this wide; once the user has resized one, at the user's size.
     int Width = 260;
     int NbLinesInWindow = 8;
+    bool WidthFromUser = false;
     // A ctCode list can be resized by its frame (the popup window holds the switch).
     bool Resizeable() const;
     void SetResizeable(bool value);
@@ -116,6 +119,7 @@ private:
     void HandleOnCancel();
     void CloseWithoutCancel();
     void Place(int x, int y);
+    // A completion popup (this one's or another's) holds the platform's focus.
     bool PopupHasFocus() const;
     void KeepEditorFocus();
 
@@ -129,6 +133,7 @@ private:
     bool m_swallowChar = false;
     // The key press CompleteBeforeTyping answered: the list has had it.
     bool m_completedBeforeTyping = false;
+    bool m_focusInPopup = false; // the editor lost the focus to a completion popup
     int m_completionStart = 1;
     bool m_adjustCompletionStart = false;
     bool m_canExecute = false;

@@ -309,21 +309,35 @@ TLanguageKind TEditorModule::GetSyntaxSchemeAtCaretXY() const
             return lkOther;
         return kind;
     }
+    // The language is the one that text typed at the caret joins: the one in
+    // charge after the code unit before the caret (after the line above at a
+    // line's start), never the one of the token that follows. A tag typed
+    // right before "<?php" or "<script>" is the page's, and so is one typed
+    // right after "?>"; right after "<?php" the text is PHP.
+    const TBufferCoord caret = m_editor->CaretXY();
+    const TVeEditStringList *lines = m_editor->Lines();
+    if (caret.Line < 1 || caret.Line > lines->GetCount())
+        return Classify(multi->DefaultHighlighter());
+    TBufferCoord before = caret;
+    const int length = int(lines->Get(caret.Line - 1).size());
+    if (caret.Char > 1 && length > 0) {
+        before.Char = std::min(caret.Char - 1, length);
+    } else if (caret.Line > 1) {
+        before.Line = caret.Line - 1;
+        before.Char = std::max(1, int(lines->Get(before.Line - 1).size()));
+    } else {
+        return Classify(multi->DefaultHighlighter());
+    }
     QString token;
     TVeHighlighterAttributes *attribute = nullptr;
-    const TBufferCoord caret = m_editor->CaretXY();
-    const int length = caret.Line >= 1 && caret.Line <= m_editor->Lines()->GetCount()
-                           ? int(m_editor->Lines()->Get(caret.Line - 1).size())
-                           : 0;
-    if (caret.Char > length && length > 0) {
-        // No token stands at a caret past the line's end: the language is
-        // the one the line's last token leaves in charge.
-        if (m_editor->GetHighlighterAttriAtRowCol(TBufferCoord{length, caret.Line}, token, attribute))
-            multi->Next();
-    } else {
-        m_editor->GetHighlighterAttriAtRowCol(caret, token, attribute);
-    }
-    const TScheme *scheme = multi->Schemes()->Items(multi->CurrentScheme());
+    int kind = 0;
+    int start = 0;
+    // No token stands on an empty line: the language at its start stays in
+    // charge over it.
+    const bool found = m_editor->GetHighlighterAttriAtRowColEx(before, token, kind, start, attribute);
+    const bool inside = found && before.Line == caret.Line && caret.Char < start + int(token.size());
+    const int index = !found || inside ? multi->CurrentScheme() : multi->SchemeAfterToken();
+    const TScheme *scheme = index >= 0 ? multi->Schemes()->Items(index) : nullptr;
     return Classify(scheme ? scheme->Highlighter() : multi->DefaultHighlighter());
 }
 

@@ -16,7 +16,11 @@
 #include <QGuiApplication>
 #include <QColorDialog>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
@@ -399,6 +403,41 @@ TEST_F(CodeCompletionTest, TheTypeColumnFitsUnionTypes)
     QTest::keyClick(edit, Qt::Key_Escape);
 }
 
+// The list opens wide enough for the whole text of every entry it offers, as
+// far as the screen allows: no parameter list ends at its edge, in the first
+// view or the last.
+TEST_F(CodeCompletionTest, TheListIsWideEnoughForItsEntries)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("x.php"), QStringLiteral("<?php\n$s = str|\n"));
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    ASSERT_GT(List()->AssignedCount(), List()->VisibleLines()) << "the last view differs from the first";
+    const int frame = List()->FrameWidth();
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last view" : "first view");
+        if (last)
+            QTest::keyClick(edit, Qt::Key_End);
+        const QImage image = List()->grab().toImage();
+        const auto *bar = List()->findChild<QScrollBar *>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        const int right = List()->width() - frame - bar->width(); // the first column past the entries
+        int rows = 0, reaching = 0;
+        for (int y = frame; y < image.height() - frame; ++y) {
+            const QRgb background = image.pixel(frame, y); // the margin left of the text
+            int end = -1;
+            for (int x = frame; x < right; ++x)
+                if (image.pixel(x, y) != background)
+                    end = x;
+            rows += end >= 0;
+            reaching += end >= right - 3;
+        }
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(reaching, 0) << "text reaches the list's right edge (" << List()->width() << " pixels wide)";
+    }
+    EXPECT_LE(List()->width(), edit->screen()->availableGeometry().width());
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
 TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
 {
     // A 200-character union type must not push the names out of view: the
@@ -476,13 +515,50 @@ TEST_F(CodeCompletionTest, Screenshots)
     EXPECT_GT(list.width(), 200);
     QTest::keyClick(edit, Qt::Key_Escape);
     QTest::keyClicks(edit, QStringLiteral("ay_slice("));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs)) << FocusState(edit);
     QTest::keyClicks(edit, QStringLiteral("$a, "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs)) << FocusState(edit);
     const QImage hint = Hint()->grab().toImage();
     if (!out.isEmpty()) {
         list.save(out + QStringLiteral("/completion-list.png"));
         hint.save(out + QStringLiteral("/parameter-hint.png"));
+    }
+}
+
+// The platform may activate a popup despite its flags, and say so late, as
+// on a busy machine: its word that the list was activated comes after Escape
+// closed the list, either before the hint's timer runs (the hint opens while
+// the closed list has the focus, and the editor takes it back) or after it
+// (the editor's focus goes to the closed list while the hint shows). Neither
+// closes the hint.
+TEST_F(CodeCompletionTest, TheHintStaysWhenTheClosedListIsActivatedLate)
+{
+    for (const bool wordBeforeTimer : {true, false}) {
+        SCOPED_TRACE(wordBeforeTimer ? "the word before the timer" : "the word after the timer");
+        TCustomVeEdit *edit = Edit(QStringLiteral("h.php"), QStringLiteral("<?php\n$n = arr|\n"));
+        QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(List()->isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        ASSERT_FALSE(List()->isVisible());
+        if (wordBeforeTimer)
+            QCoreApplication::processEvents();
+        QTest::keyClicks(edit, QStringLiteral("ay_slice("));
+        ASSERT_TRUE(module->ParameterProposal->TimerActive());
+        if (!wordBeforeTimer) {
+            // Busy: no event is handled until the hint's timer is due, so
+            // that it runs before the platform's word in the same pass.
+            QElapsedTimer busy;
+            busy.start();
+            while (!busy.hasExpired(module->ParameterProposal->TimerInterval() + 10))
+                QThread::yieldCurrentThread();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->isVisible(); }, kPatienceMs)) << FocusState(edit);
+        QTest::keyClicks(edit, QStringLiteral("$a, "));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Hint()->CurrentIndex == 3; }, kPatienceMs)) << FocusState(edit);
+        // Every word of the platform has come: the hint is still there.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Hint()->isVisible()) << FocusState(edit);
+        QTest::keyClick(edit, Qt::Key_Escape);
     }
 }
 

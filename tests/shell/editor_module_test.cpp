@@ -147,7 +147,8 @@ TEST_F(EditorModuleTest, HeredocSlots)
 
 TEST_F(EditorModuleTest, LanguageAtTheCaret)
 {
-    WriteFile(QStringLiteral("index.php"), "<p>x</p>\n<?php $a = 1; ?>\n<style> p { color: red } </style>\n");
+    WriteFile(QStringLiteral("index.php"),
+              "<p>x</p>\n<?php $a = 1; ?>\n<style> p { color: red } </style>\n<b><?php echo 1; ?></b>\n");
     WriteFile(QStringLiteral("a.pl"), "print 1;\n");
     WriteFile(QStringLiteral("a.txt"), "text\n");
     TEditorForm *form = Open(QStringLiteral("index.php"));
@@ -157,7 +158,10 @@ TEST_F(EditorModuleTest, LanguageAtTheCaret)
     const struct {
         int x, y;
         TLanguageKind kind;
-    } places[] = {{2, 1, lkHtml}, {10, 2, lkPhp}, {14, 3, lkCss}};
+    } places[] = {{2, 1, lkHtml}, {10, 2, lkPhp}, {14, 3, lkCss},
+                  // Text typed joins the language before the caret: right before
+                  // "<?php" or "<style>", and right after "?>", the page's.
+                  {1, 2, lkHtml}, {1, 3, lkHtml}, {4, 4, lkHtml}, {20, 4, lkHtml}};
     for (const auto &p : places) {
         form->Editor->SetCaretXY(BufferCoord(p.x, p.y));
         EXPECT_EQ(module->GetSyntaxSchemeAtCaretXY(), p.kind) << p.x << ":" << p.y;

@@ -10,6 +10,8 @@
 
 #include "highlight/VeHighlighterAttributes.h"
 #include "insight/CodeInsight.h"
+#include "insightui/CompletionProposalForm.h"
+#include "insightui/VeCompletionProposal.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -259,6 +261,18 @@ const TagRow kTagRows[] = {
     {"a.php", "|", "<a href=\"<?php echo $u; ?>\">x", "<a href=\"<?php echo $u; ?>\">x</a>"},
     {"a.php", "<?php\n|", "if ($a<$b) echo $a>$b;", "<?php\nif ($a<$b) echo $a>$b;"},
     {"a.php", "|", "<?php $a = '<b>'; ?>", "<?php $a = '<b>'; ?>"},
+    // Typed right before PHP, a script or a style element, or right after
+    // "?>": the text before the caret is the page's.
+    {"a.php", "<p>|<?php echo 1; ?></p>", "<b>", "<p><b></b><?php echo 1; ?></p>"},
+    {"a.php", "<p>|<?= $a ?></p>", "<i>x", "<p><i>x</i><?= $a ?></p>"},
+    {"a.php", "<div>|<script>x();</script></div>", "<p>", "<div><p></p><script>x();</script></div>"},
+    {"a.php", "<head>|<style>p {}</style></head>", "<title>", "<head><title></title><style>p {}</style></head>"},
+    {"a.php", "<p>\n|<?php echo 1; ?></p>", "<b>", "<p>\n<b></b><?php echo 1; ?></p>"},
+    {"a.php", "<?php echo 1; ?>|<?php echo 2; ?>", "<b>", "<?php echo 1; ?><b></b><?php echo 2; ?>"},
+    // "\x01" is Ctrl+Space: the list there offers the page's tags, and ">"
+    // puts in the one it offers.
+    {"a.php", "<p>|<?php echo 1; ?></p>", "<tabl\x01>", "<p><table></table><?php echo 1; ?></p>"},
+    {"a.php", "<div>|<style>p {}</style></div>", "<tabl\x01>", "<div><table></table><style>p {}</style></div>"},
     // XML: every element is closed the same way.
     {"a.xml", "|", "<root><item>x", "<root><item>x</item></root>"},
     {"a.xml", "|", "<a><br>", "<a><br></br></a>"},
@@ -274,11 +288,21 @@ TEST_F(Typing, TagsCloseWhereTheyAreTyped)
             const qsizetype bar = before.indexOf(u'|');
             QString text = before;
             text.remove(bar, 1);
+            const QStringList keys = QString::fromLatin1(row.Keys).split(u'\x01');
+            // The libraries read at once: the list opens on the key.
+            if (keys.size() > 1)
+                module->CreateCodeInsight(Paths.DataPath);
             TEditorForm *form = Prepare(QString::fromLatin1(row.File), text.toLatin1(), set);
             const QString head = before.left(bar);
             form->Editor->SetCaretXY(
                 BufferCoord(int(head.size() - head.lastIndexOf(u'\n')), int(head.count(u'\n')) + 1));
-            Type(form, QString::fromLatin1(row.Keys));
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                if (k > 0) {
+                    QTest::keyClick(form->Editor, Qt::Key_Space, Qt::ControlModifier);
+                    EXPECT_TRUE(module->CompletionProposal->Form()->isVisible()) << "no list";
+                }
+                Type(form, keys[k]);
+            }
             ASSERT_TRUE(form->DoSaveFile());
             EXPECT_EQ(ReadFile(Path(QString::fromLatin1(row.File))), QByteArray(row.After));
             delete form->parentWidget();
@@ -301,6 +325,9 @@ TEST_F(Typing, BlocksIndentByOneTabStepPerLevel)
         {"if ($a) {x();\rif ($b) {y();", "<?php\nif ($a) {\n\tx();\n\tif ($b) {\n\t\ty();\n\t}\n}"},
         {"$f = function () {return [1, 2];", "<?php\n$f = function () {\n\treturn [1, 2];\n}"},
         {"echo f(function() {return 1;", "<?php\necho f(function() {\n\treturn 1;\n})"},
+        // Blanks typed after the brace indent nothing.
+        {"if ($a) { x();\rif ($b) {  y();", "<?php\nif ($a) {\n\tx();\n\tif ($b) {\n\t\ty();\n\t}\n}"},
+        {"foreach ($a as $b) { echo $b;", "<?php\nforeach ($a as $b) {\n\techo $b;\n}"},
     };
     for (const OptionSet &set : kOptionSets) {
         if (!set.Brace || !set.Closers)
