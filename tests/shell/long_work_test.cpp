@@ -11,7 +11,9 @@
 
 #include "editor/CustomVeEdit.h"
 #include "settings/Configuration.h"
+#include "shell/MdiTabControl.h"
 #include "shell/VantoraApplication.h"
+#include "text/VeEditSearch.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -96,6 +98,9 @@ TEST_F(LongWorkTest, WhatArrivesDuringLongWorkWaitsUntilItIsDone)
         {"Exit's questions", [&] { Form->close(); }},
         {"Replace All",
          [&] {
+             Form->FileTabs()->ActivateForm(docs.a);
+             ASSERT_EQ(Form->GetActiveFrame(), docs.a);
+             docs.a->Editor->SetSearchEngine(new TVeEditSearch(Form.get()));
              Configuration->SetSearchText(QStringLiteral("line"));
              TVeSearchOptions options = TVeSearchOptions::FromBits(Configuration->SearchOptions);
              options.Include(soReplace).Include(soReplaceAll);
@@ -193,8 +198,6 @@ TEST_F(LongWorkTest, WhatArrivesDuringLongWorkWaitsUntilItIsDone)
     for (const auto &work : works)
         for (const auto &arrival : arrivals) {
             SCOPED_TRACE(std::string(work.name) + ", " + arrival.name);
-            if (qEnvironmentVariableIsSet("ROWS") && !(std::string(work.name) + ", " + arrival.name).starts_with(qgetenv("ROWS").toStdString()))
-                continue;
             big = WriteFile(QStringLiteral("big.php"), bytes);
             other = WriteFile(QStringLiteral("b.php"), "old\n");
             third = WriteFile(QStringLiteral("d.php"), "<?php echo 'read';\n");
@@ -250,6 +253,7 @@ TEST_F(LongWorkTest, WhatArrivesDuringLongWorkWaitsUntilItIsDone)
         }
     App().OnTerminateRequest = nullptr;
     App().OnHangUp = nullptr;
+    RecordProperty("rows that came during the work", told);
     if (told == 0)
         GTEST_SKIP() << "every work was too short for a timer to run";
 }
