@@ -534,8 +534,7 @@ void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
         sub->hide();
         m_mdiArea->removeSubWindow(sub);
-        sub->setParent(this, Qt::Widget);
-        sub->hide();
+        sub->setParent(this, Qt::Widget); // goes with the main window at the latest
         sub->deleteLater();
     } else {
         form->deleteLater();
