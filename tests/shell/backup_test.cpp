@@ -118,6 +118,43 @@ TEST_F(BackupTest, TheTimerRunsOnlyWithAnInterval)
     }
 }
 
+// The timed save's backup copy of a large document lets the window's timers
+// run (and so repaint) as the save after it does.
+TEST_F(BackupTest, TheBackupCopyOfALargeDocumentLetsTheTimersRun)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (64 << 20); ++i)
+        bytes += "    echo $row" + QByteArray::number(i) + "; // a line of PHP\n";
+    const QString big = WriteFile(QStringLiteral("big.php"), bytes);
+    CreateForm();
+    Form->show();
+    TEditorForm *a = Form->LoadFile(big);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(QTest::qWaitFor([a] { return a->TextComplete(); }, kPatienceMs));
+    Type(a, QStringLiteral("x"));
+
+    bool saving = false;
+    int duringCopy = 0, duringSave = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (saving)
+            ++(a->SaveRunning() ? duringSave : duringCopy);
+    });
+    tick.start(0);
+    saving = true;
+    const QString note = a->SaveUnasked();
+    saving = false;
+    tick.stop();
+    EXPECT_TRUE(note.isEmpty()) << qPrintable(note);
+    EXPECT_TRUE(ReadFile(FilesPath() + QStringLiteral("/big.~php")) == bytes) << "the copy holds the file as it was";
+    EXPECT_TRUE(ReadFile(big) == "x" + bytes);
+    // The copy of the file is no shorter than a pulse where the save of its
+    // text is not.
+    if (duringCopy == 0 && duringSave == 0)
+        GTEST_SKIP() << "the save was too short for a timer to run";
+    EXPECT_GT(duringCopy, 0) << "no timer ran while the copy was made; " << duringSave << " while the save ran";
+}
+
 TEST_F(BackupTest, ATickSavesChangedDocumentsAndKeepsTheirBackup)
 {
     const QString changed = WriteFile(QStringLiteral("a.php"), "old\n");
