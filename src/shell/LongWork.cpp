@@ -90,5 +90,3 @@ void TLongWork::Cancel()
 }
 
 bool TLongWork::Cancelled() { return g_cancelled; }
-
-int TLongWork::Waiting() { return int(g_waiting.size()); }

@@ -37,6 +37,4 @@ public:
     static void Cancel();
     // Whether the long work that runs was cancelled: it undoes what it did.
     static bool Cancelled();
-    // The arrivals that wait.
-    static int Waiting();
 };
