@@ -24,9 +24,9 @@
 #include "settings/MessageBoxes.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
+#include "shell/LongWork.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
-#include "text/VeSavePulse.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
@@ -48,6 +48,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -525,24 +526,35 @@ bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, 
 void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
 {
     // Without its close query and the recent files: the window never held
-    // the document.
+    // the document. It leaves the window area and its tab at once; it is
+    // deleted later, from the event loop, as code that still holds it may run.
     m_fileTabs->RemoveTab(form);
     QWidget *window = form->parentWidget();
     form->hide();
-    delete (window ? window : static_cast<QWidget *>(form));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        sub->hide();
+        m_mdiArea->removeSubWindow(sub);
+        sub->setParent(this, Qt::Widget); // goes with the main window at the latest
+        sub->deleteLater();
+    } else {
+        form->deleteLater();
+    }
     UpdateUserInterface(dcClosed);
 }
 
 void TCustomMainForm::DocumentLoadFailed(QWidget *document, const QString &message)
 {
-    // After the document's own call has returned: the window goes, as one
-    // whose file could not be opened, and the reason is shown.
+    // After the document's own call has returned and long work is done: the
+    // window goes, as one whose file could not be opened, and the reason is
+    // shown.
     QMetaObject::invokeMethod(
         this,
         [this, window = QPointer<QWidget>(document), message] {
-            if (auto *form = dynamic_cast<TEditorForm *>(window.data()))
-                CloseDocumentWindow(form);
-            ShowLoadFailure(message);
+            TLongWork::WhenDone(this, [this, window, message] {
+                if (auto *form = dynamic_cast<TEditorForm *>(window.data()))
+                    CloseDocumentWindow(form);
+                ShowLoadFailure(message);
+            });
         },
         Qt::QueuedConnection);
 }
@@ -572,16 +584,28 @@ void TCustomMainForm::OpenHandedOverFiles()
 {
     // A hand-over arrives through the event loop, also the one of an open
     // question or dialog; opening files there would stack a second question
-    // on the first. Such files wait until the program is free again.
+    // on the first. Such files wait until the program is free again, and
+    // until long work (a save of the very file) is done.
     if (m_handingOver || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         m_handOverTimer->start();
         return;
     }
+    if (TLongWork::Running()) {
+        TLongWork::WhenDone(this, [this] { OpenHandedOverFiles(); });
+        return;
+    }
     m_handingOver = true;
+    const auto done = qScopeGuard([this] { m_handingOver = false; });
     while (!m_handOverQueue.isEmpty()) {
         const QString file = m_handOverQueue.takeFirst();
-        if (!file.isEmpty() && QFileInfo(file).isFile())
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            continue;
+        // One file that cannot be opened is said; the others still open.
+        try {
             LoadFile(file, false, 0);
+        } catch (const std::exception &error) {
+            ShowLoadFailure(TEditorForm::LoadFailure(file, error));
+        }
     }
     if (m_handOverFront) {
         m_handOverFront = false;
@@ -590,7 +614,6 @@ void TCustomMainForm::OpenHandedOverFiles()
         raise();
         activateWindow();
     }
-    m_handingOver = false;
 }
 
 void TCustomMainForm::CloseDocumentWindows()
@@ -604,10 +627,21 @@ void TCustomMainForm::CloseDocumentWindows()
 
 bool TCustomMainForm::QueryCloseDocuments()
 {
-    for (TEditorForm *form : DocumentWindows())
-        if (!form->FormCloseQuery())
+    // The questions and the saves they start are one long work: a window
+    // that goes meanwhile is passed over.
+    const TLongWork work;
+    for (const QPointer<TEditorForm> &form : GuardedDocumentWindows())
+        if (form && !form->FormCloseQuery())
             return false;
     return true;
+}
+
+QList<QPointer<TEditorForm>> TCustomMainForm::GuardedDocumentWindows() const
+{
+    QList<QPointer<TEditorForm>> forms;
+    for (TEditorForm *form : DocumentWindows())
+        forms.append(form);
+    return forms;
 }
 
 void TCustomMainForm::EndFullWindowView()
@@ -622,11 +656,12 @@ void TCustomMainForm::EndFullWindowView()
 
 void TCustomMainForm::closeEvent(QCloseEvent *event)
 {
-    // A request to end (a signal) that comes while a save lets the window
-    // repaint comes back once the save is done.
-    if (TVeSavePulse::Active()) {
+    // A request to end (a signal, the window manager) that comes during long
+    // work (a save that lets the window repaint, a Replace All, the questions
+    // of an earlier request) comes back once the work is done.
+    if (TLongWork::Running()) {
         event->ignore();
-        QTimer::singleShot(250, this, [this] { close(); });
+        TLongWork::WhenDone(this, [this] { close(); });
         return;
     }
     if (!QueryCloseDocuments()) {
@@ -664,9 +699,15 @@ void TCustomMainForm::dropEvent(QDropEvent *event)
     }
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    QStringList files;
     for (const QUrl &url : urls)
         if (url.isLocalFile())
-            LoadFile(url.toLocalFile(), false, 0);
+            files.append(url.toLocalFile());
+    // Opened once long work (a save of the very file) is done.
+    TLongWork::WhenDone(this, [this, files] {
+        for (const QString &file : files)
+            LoadFile(file, false, 0);
+    });
 }
 
 // ---- modes

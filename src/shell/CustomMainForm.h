@@ -77,6 +77,9 @@ public:
                           const TRemoteStamp &stamp = {});
     // Every document window, in window (creation) order.
     QList<TEditorForm *> DocumentWindows() const override;
+    // The same, guarded: a walk that lets the event loop run (a question, a
+    // save) passes over the windows gone meanwhile.
+    QList<QPointer<TEditorForm>> GuardedDocumentWindows() const;
     void UpdateEditorConfigurations() override;
     void UpdateBackupTimer() override;
 

@@ -17,6 +17,7 @@
 #include "text/VeBackgroundRead.h"
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
+#include "shell/LongWork.h"
 #include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
@@ -601,9 +602,10 @@ void TEditorForm::BeginLoadFromFile(const QString &fileName, const TBufferCoord 
         m_read = std::make_unique<TVeBackgroundRead>(fileName);
     m_read->SetDone([this] {
         // On the reading thread: the window hears of it through its event
-        // loop (a read dropped with its window never calls).
+        // loop (a read dropped with its window never calls), once long work
+        // (a save, a Replace All) is done.
         QMetaObject::invokeMethod(
-            this, [this] { BackgroundReadEnded(); }, Qt::QueuedConnection);
+            this, [this] { TLongWork::WhenDone(this, [this] { BackgroundReadEnded(); }); }, Qt::QueuedConnection);
     });
     m_progressTimer->start();
     m_shownPercent = -1;
@@ -754,8 +756,11 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
         return false;
     // Opening a file again is no request to lose its edits: Enter keeps them.
     // A frozen text (under a full-window view) is not reloaded, and nothing
-    // is asked over the view.
-    if (Editor->Modified() && !Editor->TextFrozen() && QuestionDefaultNo(kReloadQuestion) == mrYes) {
+    // is asked over the view. The question names the document: it comes
+    // over whichever window is in front.
+    if (Editor->Modified() && !Editor->TextFrozen() &&
+        QuestionDefaultNo(QStringLiteral("%1\n%2").arg(IsLocalFile() ? m_localFile : m_remoteFile, kReloadQuestion)) ==
+            mrYes) {
         if (IsLocalFile())
             DoLoadFile();
         else
@@ -813,7 +818,7 @@ bool TEditorForm::SaveToFile(const QString &fileName)
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
     const TVeEditStringList::TSaveHold hold(*Editor->Lines());
-    const TVeSavePulse pulse([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    const TSavePulse pulse;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss)) {
         m_host.ShowDocumentMessage(this, QString(), false);
@@ -830,11 +835,37 @@ bool TEditorForm::SaveToFile(const QString &fileName)
         if (m_unasked)
             m_unaskedNote = error.Message();
         else
-            Error(error.Message());
+            TellAfterSave(error.Message());
         return false;
     }
     m_host.ShowDocumentMessage(this, QStringLiteral("Saved %1").arg(name), false);
     return true;
+}
+
+TEditorForm::TSavePulse::TSavePulse()
+    : m_work(std::make_unique<TLongWork>()),
+      m_pulse(std::make_unique<TVeSavePulse>(
+          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
+{
+}
+
+TEditorForm::TSavePulse::~TSavePulse() = default;
+
+void TEditorForm::TellAfterSave(const QString &message)
+{
+    // The keys typed during the save wait for the text until it is done (and
+    // the long work it is part of, Save All or the questions of the end):
+    // they reach it first, as after a save that succeeds, and the box comes
+    // after them, from the event loop, instead of taking them.
+    QMetaObject::invokeMethod(
+        qApp,
+        [message] {
+            TLongWork::WhenDone(qApp, [message] {
+                QCoreApplication::processEvents();
+                Error(message);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TEditorForm::SaveToBytes(QByteArray &data)
@@ -878,7 +909,12 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return false;
     if (IsReadOnlyFile(m_localFile) && (m_unasked || QuestionDefaultNo(OverwriteReadOnlyQuestion(m_localFile)) != mrYes))
         return false;
-    const QString backupFailure = forceBackup ? BackupFile() : QString();
+    QString backupFailure;
+    if (forceBackup) {
+        // The copy of a large file takes as long as its save, and repaints so.
+        const TSavePulse pulse;
+        backupFailure = BackupFile();
+    }
     if (!SaveToFile(m_localFile))
         return false;
     PostSaveFile();

@@ -2,6 +2,7 @@
 
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
+#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <QFile>
@@ -15,6 +16,8 @@ void ReplaceFileWithCopy(const QString &source, const QString &target)
     SaveCopyFile(target, source, [&](QIODevice &out) {
         char buffer[65536];
         for (;;) {
+            // A save's pulse (the backup copy of a large file) beats between pieces.
+            TVeSavePulse::Beat();
             const qint64 n = in.read(buffer, sizeof buffer);
             if (n < 0)
                 throw EFOpenError(FileOpenMessage(source, in.errorString()));

@@ -8,7 +8,7 @@
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
-#include "text/VeSavePulse.h"
+#include "shell/LongWork.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -38,10 +38,15 @@ void TCustomMainForm::DoScheduledBackup()
     // does nothing.
     if (m_backupRunning)
         return;
+    // Long work (a save, a Replace All) is done first.
+    if (TLongWork::Running()) {
+        ++m_backupsPutOff;
+        TLongWork::WhenDone(this, [this] { DoScheduledBackup(); });
+        return;
+    }
     // While a dialog is open the backup waits for it: a save now could ask a
     // question of its own over it, or save what the dialog is changing.
-    // So does a save that lets the window repaint while it runs.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || TVeSavePulse::Active()) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         ++m_backupsPutOff;
         if (!m_backupWaiting) {
             m_backupWaiting = true;
@@ -91,10 +96,10 @@ void TCustomMainForm::ApplicationActivate()
     // A question below takes the activation away and gives it back.
     if (m_activating)
         return;
-    // A save that lets the window repaint runs: the files are looked at once
-    // it is done (the one being written is changing).
-    if (TVeSavePulse::Active()) {
-        QTimer::singleShot(kBackupRetry, this, [this] { ApplicationActivate(); });
+    // Long work runs (a save: the file being written is changing): the files
+    // are looked at once it is done.
+    if (TLongWork::Running()) {
+        TLongWork::WhenDone(this, [this] { ApplicationActivate(); });
         return;
     }
     const int policy = Setting(kGeneral, QStringLiteral("Reload"), int(rpPrompt));

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
+#include "shell/LongWork.h"
 #include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
 
@@ -146,10 +147,14 @@ void TCustomMainForm::ExecSaveFileAs()
         form->DoSaveFileAs();
 }
 
+// Save All, Close All and Close Other are each one long work: what arrives
+// meanwhile waits until the last window is done, and a window that goes
+// meanwhile is passed over.
 void TCustomMainForm::ExecSaveAll()
 {
-    for (TEditorForm *form : DocumentWindows())
-        if (form->Editor->Modified())
+    const TLongWork work;
+    for (const QPointer<TEditorForm> &form : GuardedDocumentWindows())
+        if (form && form->Editor->Modified())
             form->DoSaveFile(false);
 }
 
@@ -161,9 +166,11 @@ void TCustomMainForm::ExecCloseFile()
 
 void TCustomMainForm::ExecCloseAll()
 {
-    const QList<TEditorForm *> forms = DocumentWindows();
+    const TLongWork work;
+    const QList<QPointer<TEditorForm>> forms = GuardedDocumentWindows();
     for (qsizetype i = forms.size() - 1; i >= 0; --i)
-        CloseForm(forms[i]);
+        if (forms[i])
+            CloseForm(forms[i]);
 }
 
 void TCustomMainForm::ExecCloseOther()
@@ -171,9 +178,10 @@ void TCustomMainForm::ExecCloseOther()
     TEditorForm *active = GetActiveFrame();
     if (!active)
         return;
-    const QList<TEditorForm *> forms = DocumentWindows();
+    const TLongWork work;
+    const QList<QPointer<TEditorForm>> forms = GuardedDocumentWindows();
     for (qsizetype i = forms.size() - 1; i >= 0; --i)
-        if (forms[i] != active)
+        if (forms[i] && forms[i] != active)
             CloseForm(forms[i]);
 }
 
@@ -182,16 +190,21 @@ void TCustomMainForm::ExecExit()
     close();
 }
 
+// A step undone or redone is one long work, whatever its size.
 void TCustomMainForm::ExecUndo()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor())
+    if (TCustomVeEdit *editor = GetActiveEditor()) {
+        const TLongWork work;
         editor->Undo();
+    }
 }
 
 void TCustomMainForm::ExecRedo()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor())
+    if (TCustomVeEdit *editor = GetActiveEditor()) {
+        const TLongWork work;
         editor->Redo();
+    }
 }
 
 void TCustomMainForm::ExecCut()

@@ -13,6 +13,7 @@
 #include "tools/CharmapForm.h"
 #include "shell/ConfirmationForm.h"
 #include "shell/EditorForm.h"
+#include "shell/LongWork.h"
 #include "findui/GotoForm.h"
 #include "tools/GraphicExpertForm.h"
 #include "shell/MdiTabControl.h"
@@ -280,14 +281,24 @@ bool TCustomMainForm::FindReplaceText(const QString &replace, TVeSearchOptions o
     const QString search = Configuration->SearchText();
     int found = 0;
     bool failed = false;
-    try {
-        found = editor->SearchReplace(search, replace, options);
-    } catch (const std::exception &error) {
-        // A malformed expression: said as it is, not as "not found".
-        failed = true;
-        Error(QString::fromUtf8(error.what()));
+    {
+        // A search or replace that shows its progress or asks is long work:
+        // what arrives meanwhile (a request to end the program among them)
+        // waits until it is done. Cancelled so (the terminal gone), a replace
+        // is undone whole: nothing part-replaced is kept.
+        const TLongWork work;
+        const std::uint64_t before = editor->Lines()->TextStamp();
+        try {
+            found = editor->SearchReplace(search, replace, options);
+        } catch (const std::exception &error) {
+            // A malformed expression: said as it is, not as "not found".
+            failed = true;
+            Error(QString::fromUtf8(error.what()));
+        }
+        TConfirmationForm::Release();
+        if (TLongWork::Cancelled() && editor->Lines()->TextStamp() != before)
+            editor->Undo();
     }
-    TConfirmationForm::Release();
     if (failed || editor->SearchCancelled())
         return false;
     if (found > 0)

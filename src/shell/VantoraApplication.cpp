@@ -2,6 +2,7 @@
 
 #include "controls/UnansweredDialogs.h"
 #include "shell/ExceptionForm.h"
+#include "shell/LongWork.h"
 
 #include <QEvent>
 #include <QSessionManager>
@@ -22,7 +23,7 @@ int g_terminatePipe[2] = {-1, -1};
 void TerminateHandler(int signal)
 {
     const int saved = errno;
-    const char byte = signal == SIGHUP ? 2 : 1;
+    const char byte = signal == SIGTERM ? 1 : 2;
     [[maybe_unused]] const ssize_t written = ::write(g_terminatePipe[1], &byte, 1);
     errno = saved;
 }
@@ -40,6 +41,7 @@ TVantoraApplication::TVantoraApplication(int &argc, char **argv) : QApplication(
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGHUP, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
     }
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) { CommitData(manager); });
 }
@@ -49,6 +51,7 @@ TVantoraApplication::~TVantoraApplication()
     if (m_terminateNotifier) {
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
         delete m_terminateNotifier;
         ::close(g_terminatePipe[0]);
         ::close(g_terminatePipe[1]);
@@ -68,7 +71,13 @@ void TVantoraApplication::TerminateSignalReceived()
 void TVantoraApplication::EndRequested(TEndRequest request)
 {
     if (m_mainLoopRuns) {
-        CarryOut(request);
+        // Long work (a save, a Replace All, the questions of the end) is
+        // never cut: the request waits until it is done. One that cannot wait
+        // for an answer cancels the work first where it can (its questions and
+        // progress closed unanswered, what it did undone).
+        if (request == erHangUp)
+            TLongWork::Cancel();
+        TLongWork::WhenDone(this, [this, request] { CarryOut(request); });
         return;
     }
     // Before the main loop nothing else would end the dialog that waits for

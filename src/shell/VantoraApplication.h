@@ -6,8 +6,9 @@
 // SIGTERM and the end of the desktop session do not end the program at once:
 // they ask the same questions as closing the main window, and the program
 // stays when the user keeps a document open. SIGHUP (the terminal or the
-// remote session is gone) ends it without a question, which nobody might be
-// there to answer.
+// remote session is gone) and SIGINT (Ctrl+C in the terminal) end it without a
+// question, which nobody might be there to answer. In the main loop every
+// request waits for the long work that runs (see LongWork.h).
 //
 // Every request to end the program arrives here, whatever is on screen. Before
 // the main loop runs (the questions of the start: a crash report, kept texts,
@@ -36,8 +37,8 @@ public:
 
     // SIGTERM arrived (called on the user-interface thread).
     std::function<void()> OnTerminateRequest;
-    // SIGHUP arrived (called on the user-interface thread); without a
-    // handler, the program quits.
+    // SIGHUP or SIGINT arrived (called on the user-interface thread); without
+    // a handler, the program quits.
     std::function<void()> OnHangUp;
     // The session ends: returns whether the program may end.
     std::function<bool()> OnQueryEndSession;

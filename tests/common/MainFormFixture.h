@@ -3,6 +3,7 @@
 // files in temporary folders, the message boxes scripted (questions take the
 // queued answers, then No) and the FTP transfers replaced by counters.
 
+#include "editor/CustomVeEdit.h"
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/MainForm.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -40,6 +43,8 @@ public:
         return true;
     }
     bool DownloadFile(const QUuid &, const QString &, QByteArray &, TRemoteStamp &) override { return false; }
+    // Files dropped on the window.
+    void Drop(QDropEvent &drop) { dropEvent(&drop); }
 
     QStringList Uploads;
     QByteArray UploadedData;
@@ -74,7 +79,7 @@ protected:
         });
         m_previousSaveQuestion = TEditorForm::SetSaveQuestion([this](const QString &text, const QString &) {
             SaveQuestions.append(text);
-            return int(mrNo);
+            return SaveAnswer ? SaveAnswer(text) : int(mrNo);
         });
         m_previousCgiPath = Environment.CgiPath;
     }
@@ -137,6 +142,33 @@ protected:
         return m_config.filePath(QStringLiteral("Tallowmere/Vantora/") + name);
     }
 
+    // Writes the file as another program would, with a last-write time that
+    // differs from the one the document knows.
+    static void WriteElsewhere(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+
+    // Types text at the start of the document.
+    static void Type(TEditorForm *form, const QString &text)
+    {
+        form->Editor->SetCaretXY(BufferCoord(1, 1));
+        form->Editor->SetSelTextExternal(text);
+    }
+
+    // The questions asked so far, of any kind.
+    std::vector<TShownMessage> Questions() const
+    {
+        std::vector<TShownMessage> questions;
+        for (const TShownMessage &message : Messages)
+            if (IsQuestion(message.Kind))
+                questions.push_back(message);
+        return questions;
+    }
+
     // The texts of the boxes shown so far of one kind.
     QStringList MessagesOf(TMessageKind kind) const
     {
@@ -151,6 +183,9 @@ protected:
     std::vector<TShownMessage> Messages;
     std::deque<int> Answers;
     QStringList SaveQuestions;
+    // The answer to each question before a save ("Save changes to ... ?");
+    // without it, No.
+    std::function<int(const QString &text)> SaveAnswer;
 
 private:
     QTemporaryDir m_config;

@@ -94,32 +94,6 @@ class BackupTest : public MainFormFixture
 {
 protected:
     QTimer *BackupTimer() const { return Form->findChild<QTimer *>(QStringLiteral("BackupTimer")); }
-
-    // Writes the file as another program would, with a last-write time that
-    // differs from the one the document knows.
-    void WriteElsewhere(const QString &path, const QByteArray &content)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
-
-    static void Type(TEditorForm *form, const QString &text)
-    {
-        form->Editor->SetCaretXY(BufferCoord(1, 1));
-        form->Editor->SetSelTextExternal(text);
-    }
-
-    // The questions asked so far, of any kind.
-    std::vector<TShownMessage> Questions() const
-    {
-        std::vector<TShownMessage> questions;
-        for (const TShownMessage &message : Messages)
-            if (IsQuestion(message.Kind))
-                questions.push_back(message);
-        return questions;
-    }
 };
 
 TEST_F(BackupTest, TheTimerRunsOnlyWithAnInterval)
@@ -142,6 +116,43 @@ TEST_F(BackupTest, TheTimerRunsOnlyWithAnInterval)
         }
         DestroyForm();
     }
+}
+
+// The timed save's backup copy of a large document lets the window's timers
+// run (and so repaint) as the save after it does.
+TEST_F(BackupTest, TheBackupCopyOfALargeDocumentLetsTheTimersRun)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (64 << 20); ++i)
+        bytes += "    echo $row" + QByteArray::number(i) + "; // a line of PHP\n";
+    const QString big = WriteFile(QStringLiteral("big.php"), bytes);
+    CreateForm();
+    Form->show();
+    TEditorForm *a = Form->LoadFile(big);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(QTest::qWaitFor([a] { return a->TextComplete(); }, kPatienceMs));
+    Type(a, QStringLiteral("x"));
+
+    bool saving = false;
+    int duringCopy = 0, duringSave = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (saving)
+            ++(a->SaveRunning() ? duringSave : duringCopy);
+    });
+    tick.start(0);
+    saving = true;
+    const QString note = a->SaveUnasked();
+    saving = false;
+    tick.stop();
+    EXPECT_TRUE(note.isEmpty()) << qPrintable(note);
+    EXPECT_TRUE(ReadFile(FilesPath() + QStringLiteral("/big.~php")) == bytes) << "the copy holds the file as it was";
+    EXPECT_TRUE(ReadFile(big) == "x" + bytes);
+    // The copy of the file is no shorter than a pulse where the save of its
+    // text is not.
+    if (duringCopy == 0 && duringSave == 0)
+        GTEST_SKIP() << "the save was too short for a timer to run";
+    EXPECT_GT(duringCopy, 0) << "no timer ran while the copy was made; " << duringSave << " while the save ran";
 }
 
 TEST_F(BackupTest, ATickSavesChangedDocumentsAndKeepsTheirBackup)
@@ -285,70 +296,6 @@ TEST_F(BackupTest, ADocumentCannotCloseWhileItsTransferRuns)
     EXPECT_FALSE(form->TransferRunning());
     Form->DuringTransfer = nullptr;
     EXPECT_TRUE(window->close());
-}
-
-// A long save lets the window's timers run; what they would start meanwhile
-// (another document's timed save, the question about a file changed
-// elsewhere, the end of the program that a signal asks for) waits until the
-// save is done, and then comes.
-TEST_F(BackupTest, WhatComesDuringALongSaveWaitsUntilItIsDone)
-{
-    QByteArray bytes;
-    for (int i = 0; bytes.size() < (64 << 20); ++i)
-        bytes += "    echo $row" + QByteArray::number(i) + "; // a line of PHP\n";
-    const struct {
-        const char *way;
-        std::function<void()> during;
-        std::function<bool()> held;  // nothing of it happened during the save
-        std::function<bool()> after; // it happened once the save was done
-    } cases[] = {
-        {"timed save", [&] { Form->DoScheduledBackup(); },
-         [&] { return ReadFile(FilesPath() + QStringLiteral("/b.php")) == "old\n"; },
-         [&] { return ReadFile(FilesPath() + QStringLiteral("/b.php")) == "new old\n"; }},
-        {"changed elsewhere", [&] { emit qApp->applicationStateChanged(Qt::ApplicationActive); },
-         [&] { return Questions().empty(); }, [&] { return !Questions().empty(); }},
-        {"end", [&] { Form->close(); }, [&] { return Form->isVisible(); }, [&] { return !Form->isVisible(); }},
-    };
-    int told = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.way);
-        const QString big = WriteFile(QStringLiteral("big.php"), bytes);
-        const QString other = WriteFile(QStringLiteral("b.php"), "old\n");
-        CreateForm();
-        Form->show();
-        TEditorForm *b = Form->LoadFile(other);
-        TEditorForm *a = Form->LoadFile(big);
-        ASSERT_TRUE(a && b);
-        ASSERT_TRUE(QTest::qWaitFor([a] { return a->TextComplete(); }, kPatienceMs));
-        if (c.way == std::string("timed save"))
-            Type(b, QStringLiteral("new "));
-        if (c.way == std::string("changed elsewhere"))
-            WriteElsewhere(other, "theirs\n");
-        Type(a, QStringLiteral("x"));
-        Messages.clear();
-
-        bool ran = false, held = false;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (ran || !a->SaveRunning())
-                return;
-            ran = true;
-            c.during();
-            held = c.held();
-        });
-        tick.start(0);
-        ASSERT_TRUE(a->DoSaveFile());
-        tick.stop();
-        EXPECT_TRUE(ReadFile(big) == "x" + bytes);
-        if (ran) {
-            ++told;
-            EXPECT_TRUE(held) << "it came while the save ran";
-            EXPECT_TRUE(QTest::qWaitFor(c.after, kPatienceMs)) << "it did not come after the save";
-        }
-        DestroyForm();
-    }
-    if (told == 0)
-        GTEST_SKIP() << "every save was too short for a timer to run";
 }
 
 TEST_F(BackupTest, ActivationOffersToReloadFilesChangedElsewhere)

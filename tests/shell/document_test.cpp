@@ -303,6 +303,8 @@ TEST_F(Document, FailedSavesSayWhyAndKeepTheOldFile)
     EXPECT_NO_THROW(copied = form->SaveACopy());
     EXPECT_FALSE(saved);
     EXPECT_FALSE(copied);
+    // Said from the event loop, once keys typed during the save have come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() >= 2; }, kPatienceMs));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(kinds[0], TMessageKind::mkError);
     EXPECT_EQ(messages[0], QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(gone));
@@ -323,6 +325,7 @@ TEST_F(Document, FailedSavesSayWhyAndKeepTheOldFile)
     kinds.clear();
     EXPECT_NO_THROW(saved = page->DoSaveFile());
     EXPECT_FALSE(saved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, kPatienceMs));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(kinds[0], TMessageKind::mkError);
     EXPECT_EQ(messages[0], QStringLiteral("Cannot create file \"%1\". No space left on device").arg(Path(QStringLiteral("disk/page.php"))));
@@ -355,6 +358,7 @@ TEST_F(Document, TheStatusBarSaysASaveIsUnderWayBeforeTheWriteAndHowItEnded)
     Replace(form, QStringLiteral("newer"));
     EXPECT_FALSE(form->DoSaveFileAs());
     EXPECT_EQ(host->panels[6], QStringLiteral("b.php was not saved"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, kPatienceMs));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(kinds[0], TMessageKind::mkError);
 }
@@ -813,7 +817,7 @@ TEST_F(Document, OpeningAModifiedFileAgainKeepsTheEditsOnEnter)
     });
     timer.start();
     EXPECT_TRUE(form->AlreadyOpened(Path(QStringLiteral("a.php")), QString(), QUuid()));
-    EXPECT_EQ(asked, QStringLiteral("Reload File and Lose Changes ?"));
+    EXPECT_EQ(asked, Path(QStringLiteral("a.php")) + QStringLiteral("\nReload File and Lose Changes ?"));
     EXPECT_EQ(form->Editor->Text(), QStringLiteral("typed"));
     EXPECT_TRUE(form->Editor->Modified());
 }

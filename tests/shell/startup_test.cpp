@@ -198,7 +198,8 @@ TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpe
     while ((questions.isEmpty() || m_form->HandOverPending()) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    EXPECT_EQ(questions, QStringList{QString::fromUtf16(u"Reload File and Lose Changes ?")});
+    // The question names the document: it may come over another window.
+    EXPECT_EQ(questions, QStringList{a + QStringLiteral("\nReload File and Lose Changes ?")});
     EXPECT_EQ(firstResult, 0) << "the start that handed over the changed file did not end while asked";
     EXPECT_EQ(secondResult, 0);
     EXPECT_TRUE(waitingWhileAsked);
