@@ -365,11 +365,13 @@ TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
             EXPECT_EQ(editor->Text(), QString::fromLatin1(trim && c.Trimmed ? c.Trimmed : c.After));
         }
     }
-    // The one-line block is one undo step away from the open block.
+    // The one-line block is one undo step away from the open block, whose
+    // line is indented one step: the blank typed after the brace is the
+    // brace's, and indents nothing.
     editor->SetText(QString());
     Type(form, QStringLiteral("f() { x; }"));
     editor->Undo();
-    EXPECT_EQ(editor->Text(), QStringLiteral("f() {\r\n     x; \r\n}"));
+    EXPECT_EQ(editor->Text(), QStringLiteral("f() {\r\n    x; \r\n}"));
 }
 
 // A class typed key by key in the layout where every brace stands on its own
