@@ -138,7 +138,15 @@ public:
     void BeginUpdate() override { m_edit.BeginUpdate(); }
     void EndUpdate() override { m_edit.EndUpdate(); }
     void BeginUndoBlock() override { m_edit.BeginUndoBlock(); }
-    void EndUndoBlock() override { m_edit.EndUndoBlock(); }
+    // The replacements end their step: with group undo, a key typed where the
+    // walk left the caret would otherwise join it, and one undo would take the
+    // key and every replacement together.
+    void EndUndoBlock() override
+    {
+        m_edit.EndUndoBlock();
+        if (m_edit.HasOption(eoGroupUndo) && m_edit.fUndoList->CanUndo())
+            m_edit.fUndoList->AddGroupBreak();
+    }
     void TransientOperation(bool begins) override
     {
         if (begins)

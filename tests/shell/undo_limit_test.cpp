@@ -150,4 +150,32 @@ TEST_F(UndoLimit, AStepLongerThanTheLimitIsUndoneWholeWhateverFollows)
     }
 }
 
+// A key typed where a Replace All left the caret is a step of its own: the
+// first undo takes the key alone, the second the whole replace.
+TEST_F(UndoLimit, AKeyRightAfterAReplaceAllIsAStepOfItsOwn)
+{
+    const QByteArray original = ThreeThousandLines();
+    WriteFile(QStringLiteral("keyed.php"), original);
+    TEditorForm *form = Open(QStringLiteral("keyed.php"));
+    TCustomVeEdit &edit = *form->Editor;
+    ASSERT_TRUE(edit.HasOption(eoGroupUndo)) << "group undo is on as shipped";
+    TVeEditSearch search;
+    edit.SetSearchEngine(&search);
+    edit.SetCaretXY(BufferCoord(1, 1));
+    ASSERT_EQ(edit.SearchReplace(QStringLiteral("return"), QStringLiteral("yield"),
+                                 TVeSearchOptions{soReplaceAll, soEntireScope}),
+              3000);
+    const QString replaced = edit.Lines()->Text();
+    Key(edit, u'#');
+    ASSERT_NE(edit.Lines()->Text(), replaced);
+    edit.Undo();
+    EXPECT_EQ(edit.Lines()->Text(), replaced) << "the first undo takes the key alone";
+    ASSERT_TRUE(edit.CanUndo());
+    edit.Undo();
+    EXPECT_FALSE(edit.CanUndo());
+    ASSERT_TRUE(form->DoSaveFile());
+    EXPECT_TRUE(ReadFile(QStringLiteral("keyed.php")) == original);
+    edit.SetSearchEngine(nullptr);
+}
+
 } // namespace undo_limit_test
