@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -221,9 +222,18 @@ TEST(Functions, KillTaskEndsOnlyOwnDescendants)
     shell.start("/bin/sh", {"-c", "/bin/sleep 600; exit 0"});
     ASSERT_TRUE(shell.waitForStarted());
     const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(shell.processId());
+    // The shell's child is the shell itself until it has run sleep (on a busy
+    // machine that may take a while), and the kill goes by the program a
+    // process runs: wait for the sleep, not only for the child.
     const auto hasChild = [&] {
         QFile file(children);
-        return file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty();
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pids = file.readAll().trimmed();
+        if (pids.isEmpty())
+            return false;
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pids.split(' ').first()));
+        return QFileInfo(QFile::symLinkTarget(exe)).fileName() == QLatin1String("sleep");
     };
     for (QDeadlineTimer deadline(kPatienceMs); !hasChild() && !deadline.hasExpired();)
         QThread::msleep(10);
