@@ -856,7 +856,10 @@ void TEditorForm::TellAfterSave(const QString &message)
     // The keys typed during the save wait for the text until it is done (and
     // the long work it is part of, Save All or the questions of the end):
     // they reach it first, as after a save that succeeds, and the box comes
-    // after them, from the event loop, instead of taking them.
+    // after them, from the event loop, instead of taking them. The events
+    // served here come when no long work is on the stack (WhenDone runs only
+    // then), so nothing they bring finds a document held; what arrives while
+    // the box is open is served as at any other question.
     QMetaObject::invokeMethod(
         qApp,
         [message] {
