@@ -551,8 +551,12 @@ public:
 
     // ---- text-editing commands (VeEditCoreEditing.cpp)
     static QString TrimTrailingSpaces(const QString &text);
+    // The leading blanks Return indents by: none without Auto Indent; a tab
+    // counts as a tab step when asked.
     int LeftSpacesEx(QStringView line, bool wantTabs) const;
-    int LeftSpaces(QStringView line) const { return LeftSpacesEx(line, false); }
+    // Every leading blank, one each, whatever the options: the indentation
+    // levels Backspace steps back through.
+    static int LeftSpaces(QStringView line);
     QString GetLeftSpacing(int charCount, bool wantTabs) const;
 
     // ---- indentation, case and brackets (VeEditCoreIndent.cpp, VeEditCoreCase.cpp)

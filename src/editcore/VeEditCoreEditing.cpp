@@ -34,6 +34,17 @@ int TVeEditCore::LeftSpacesEx(QStringView line, bool wantTabs) const
     return result;
 }
 
+int TVeEditCore::LeftSpaces(QStringView line)
+{
+    int result = 0;
+    for (QChar c : line) {
+        if (c.unicode() < 1 || c.unicode() > 32)
+            break;
+        ++result;
+    }
+    return result;
+}
+
 QString TVeEditCore::GetLeftSpacing(int charCount, bool wantTabs) const
 {
     if (wantTabs && !HasOption(eoTabsToSpaces) && charCount >= fTabWidth)
@@ -416,7 +427,14 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
         }
     } else {
         int s = 0;
-        if (HasOption(eoAutoIndent)) {
+        // The caret past the end of an empty line stands where its
+        // indentation ends (a blank line is stored trimmed, the caret left
+        // where the blanks went): the new line keeps that column, as the
+        // line's blanks would give it untrimmed.
+        const bool fromCaret = HasOption(eoAutoIndent) && fCaretX > 1;
+        if (fromCaret) {
+            s = fCaretX - 1;
+        } else if (HasOption(eoAutoIndent)) {
             for (int line = std::min(y, fLines->GetCount()); line >= 1; --line) {
                 const QStringView text = fLines->GetView(line - 1);
                 if (!text.isEmpty()) {
@@ -431,8 +449,10 @@ void TVeEditCore::DoLineBreak(TVeEditorCommand command)
             DoLinesInserted(y, 1);
         }
         fUndoList->AddChange(crLineBreak, caret, caret, QString(), smNormal);
-        if (lineBreak)
+        if (lineBreak) {
+            TVeOptionScope pastEnd(fOptions, eoScrollPastEol, HasOption(eoScrollPastEol) || fromCaret);
             InternalSetCaretXY(TBufferCoord{s + 1, y + 1});
+        }
     }
     SetBlockBegin(CaretXY());
     EnsureCursorPosVisible();

@@ -86,6 +86,16 @@ void TVeTypingAids::Prune()
 
 void TVeTypingAids::CaretMoved()
 {
+    if (m_busy)
+        return;
+    // Whatever moved the caret off a new block's place (Backspace, an arrow,
+    // a blank typed as a blank) was done on its line: later blanks are the
+    // user's own again, even where the caret comes back.
+    const int line = m_editor.CaretY() - 1;
+    const int at = m_editor.CaretX() - 1;
+    for (TEntry &entry : m_stack)
+        if (entry.Untouched && (entry.UntouchedLine != line || entry.UntouchedChar != at))
+            entry.Untouched = false;
     Prune();
 }
 
@@ -245,6 +255,9 @@ void TVeTypingAids::OpenBlock()
     entry.Block = true;
     entry.MiddleIndent = middle;
     entry.MiddleWidth = width + tabWidth;
+    entry.Untouched = true;
+    entry.UntouchedLine = m_editor.CaretY() - 1;
+    entry.UntouchedChar = m_editor.CaretX() - 1;
     Push(std::move(entry));
 }
 
@@ -253,7 +266,7 @@ TVeTypingAids::TEntry *TVeTypingAids::UntouchedBlock()
     if (m_stack.empty())
         return nullptr;
     TEntry &top = m_stack.back();
-    if (!top.Block || !Holds(top))
+    if (!top.Block || !top.Untouched || !Holds(top))
         return nullptr;
     const int middleLine = top.OpenLine + 1;
     if (CloserPlace(top).Line != middleLine + 1 || m_editor.CaretY() - 1 != middleLine)

@@ -68,6 +68,11 @@ private:
         // block's empty line: they follow the brace if the block is closed
         // on its line, and indent nothing.
         int BlanksAfterBrace = 0;
+        // Nothing but such blanks done since the block went in: the caret
+        // has stayed where the block left it (0-based line and character).
+        bool Untouched = false;
+        int UntouchedLine = -1;
+        int UntouchedChar = -1;
     };
     struct TPlace {
         int Line = -1; // 0-based
@@ -81,7 +86,8 @@ private:
     bool StepOver(QChar key);
     bool CloseBlockOnItsLine();
     // The caret on a new block's empty line where its indentation ends,
-    // nothing typed there yet: the entry of that block, else null.
+    // nothing done there since the block went in but blanks after the
+    // brace: the entry of that block, else null.
     TEntry *UntouchedBlock();
     void OpenBlock();
     void Push(TEntry entry);

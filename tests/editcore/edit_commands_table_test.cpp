@@ -285,9 +285,20 @@ TEST(EditCommandsTable, BackspaceDeleteAndJoins)
     };
     const TVeEditorOptions smart = VE_DEFAULT_OPTIONS | eoSmartTabDelete | eoAutoIndent;
     const TVeEditorOptions stops = (VE_DEFAULT_OPTIONS | eoAutoIndent) & ~eoSmartTabDelete;
+    // Backspace counts every leading blank, whether or not Return indents.
+    const TVeEditorOptions smartUnindented = (VE_DEFAULT_OPTIONS | eoSmartTabDelete) & ~eoAutoIndent;
+    const TVeEditorOptions stopsUnindented = VE_DEFAULT_OPTIONS & ~(eoAutoIndent | eoSmartTabDelete);
     const Case cases[] = {
         {"x\r\n  y\r\n    z", smart, {5, 3}, ecDeleteLastChar, "x\r\n  y\r\n  z", {3, 3}},
         {"        z", stops, {9, 1}, ecDeleteLastChar, "    z", {5, 1}},
+        {"x\r\n  y\r\n    z", smartUnindented, {5, 3}, ecDeleteLastChar, "x\r\n  y\r\n  z", {3, 3}},
+        {"    if (b) {\r\n        x();", smartUnindented, {9, 2}, ecDeleteLastChar, "    if (b) {\r\n    x();",
+         {5, 2}},
+        {"\tif (b) {\r\n\t\tx();", smartUnindented, {3, 2}, ecDeleteLastChar, "\tif (b) {\r\n\tx();", {2, 2}},
+        {"        z", stopsUnindented, {9, 1}, ecDeleteLastChar, "    z", {5, 1}},
+        // Inside the leading blanks only one goes.
+        {"    if (b) {\r\n        x();", smartUnindented, {7, 2}, ecDeleteLastChar,
+         "    if (b) {\r\n       x();", {6, 2}},
         {"ab\r\ncd", smart, {1, 2}, ecDeleteLastChar, "abcd", {3, 1}},
         {"abcde\r\nfg", smart, {10, 1}, ecDeleteChar, "abcde    fg", {10, 1}},
         {"ab", smart, {3, 1}, ecDeleteChar, "ab", {3, 1}},
@@ -385,6 +396,35 @@ TEST(EditCommandsTable, LineBreaksAndTypedIndentation)
         EXPECT_EQ(i.edit.Text(), QString::fromUtf16(c.line));
         i.edit.Redo();
         EXPECT_EQ(i.edit.Text(), QString::fromUtf16(c.after));
+    }
+
+    // Enter on an empty line: from a caret past its end (where a trimmed
+    // blank line leaves it) the new line is indented to the caret; from its
+    // start, as the nearest line above that has text; without auto-indent
+    // not at all.
+    struct Empty {
+        const char *name;
+        TBufferCoord caret;
+        TVeEditorOptions on, off;
+        int caretX;
+    };
+    const Empty empties[] = {
+        {"caret past the end", {9, 2}, eoAutoIndent | eoTrimTrailingSpaces, 0, 9},
+        {"caret past the end, untrimmed", {9, 2}, eoAutoIndent, eoTrimTrailingSpaces, 9},
+        {"caret at the start", {1, 2}, eoAutoIndent | eoTrimTrailingSpaces, 0, 5},
+        {"caret past the end without auto-indent", {9, 2}, eoTrimTrailingSpaces, eoAutoIndent, 1},
+    };
+    for (const Empty &c : empties) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("    if (a) {\r\n\r\n    }");
+        Editor i(text, (options | c.on) & ~c.off);
+        i.edit.SetCaretXY(c.caret);
+        ASSERT_EQ(i.edit.CaretXY(), c.caret);
+        i.Run(ecLineBreak);
+        EXPECT_EQ(i.edit.Text(), QStringLiteral("    if (a) {\r\n\r\n\r\n    }"));
+        EXPECT_EQ(i.edit.CaretXY(), (TBufferCoord{c.caretX, 3}));
+        i.edit.Undo();
+        EXPECT_EQ(i.edit.Text(), text);
     }
 
     // Typing at column 8 of an empty line with tabs: a tab, three spaces.

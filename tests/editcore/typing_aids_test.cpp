@@ -97,6 +97,10 @@ TEST_F(TypingAids, AClosingKeyStepsOverOnlyWhatWasPutInForIt)
         {"the block left for another line: \"}\" is typed", "{x\r}", "{\r\n    x\r\n    }\r\n}"},
         {"a block whose empty line was left and came back to: no longer its own", "{x\x04\x03}",
          "{\r\n    x}\r\n}"},
+        {"blanks right after the brace follow it", "{  x}", "{  x}"},
+        {"blanks typed after a Backspace on the block's line are the user's", "{\b      x",
+         "{\r\n      x\r\n}"},
+        {"so are blanks after the caret went away and came back", "{\x01\x02  x", "{\r\n      x\r\n}"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

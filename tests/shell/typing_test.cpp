@@ -361,6 +361,59 @@ TEST_F(Typing, BlocksIndentByOneTabStepPerLevel)
     }
 }
 
+// A block keeps its indentation as it is typed into: Enter on its empty
+// line (stored without blanks where trailing blanks are trimmed, the caret
+// past its end) indents the next line as deep; blanks typed after anything
+// else was done on that line are the user's; Backspace after a line's
+// leading blanks goes back to the indentation of the line above, with or
+// without auto-indent.
+TEST_F(Typing, ABlockKeepsItsIndentation)
+{
+    struct Case {
+        const char *File;
+        const char *Before; // "|" the caret
+        const char *Keys;
+        const char *After; // "\t" a tab step; a line of tab steps alone is empty where blanks are trimmed
+        bool Enter;        // Enter indents only with auto-indent
+        bool SpacesOnly;   // blanks typed as blanks (tab option aside)
+    };
+    const Case cases[] = {
+        {"a.js", "|", "function f() {\rx();", "function f() {\n\t\n\tx();\n}", true, false},
+        {"a.php", "<?php\n|", "function f() {if (a) {\ry();",
+         "<?php\nfunction f() {\n\tif (a) {\n\t\t\n\t\ty();\n\t}\n}", true, false},
+        {"a.js", "|", "if (a) {\r\rz();", "if (a) {\n\t\n\t\n\tz();\n}", true, false},
+        {"a.js", "|", "f()\r{\b      X", "f()\n{\n      X\n}", false, true},
+        {"a.php", "<?php\n    if (b) {\n        |x();\n    }\n", "\b", "<?php\n    if (b) {\n    x();\n    }\n",
+         false, false},
+        {"a.php", "<?php\n    if (b) {\n        |x();\n    }\n", "\b\b", "<?php\n    if (b) {\nx();\n    }\n",
+         false, false},
+    };
+    for (const OptionSet &set : kOptionSets) {
+        if (!set.Brace)
+            continue;
+        for (const Case &c : cases) {
+            if ((c.Enter && !set.AutoIndent) || (c.SpacesOnly && !set.Spaces))
+                continue;
+            SCOPED_TRACE(std::string(set.Name) + ": " + c.Keys);
+            const QString before = QString::fromLatin1(c.Before);
+            const qsizetype bar = before.indexOf(u'|');
+            TEditorForm *form = Prepare(QString::fromLatin1(c.File), QString(before).remove(bar, 1).toLatin1(), set);
+            const QString head = before.left(bar);
+            form->Editor->SetCaretXY(
+                BufferCoord(int(head.size() - head.lastIndexOf(u'\n')), int(head.count(u'\n')) + 1));
+            Type(form, QString::fromLatin1(c.Keys));
+            ASSERT_TRUE(form->DoSaveFile());
+            QString want = QString::fromLatin1(c.After);
+            if (set.Trim)
+                want.replace(QRegularExpression(QStringLiteral("\t+(?=\n)")), QString());
+            if (set.Spaces)
+                want.replace(u'\t', QStringLiteral("    "));
+            EXPECT_EQ(ReadFile(Path(QString::fromLatin1(c.File))), Saved(want));
+            delete form->parentWidget();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- real lines
 
 // Page: HTML with PHP in it, in a .php file.
