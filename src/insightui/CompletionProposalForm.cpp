@@ -145,6 +145,8 @@ void TVeBaseCompletionProposalForm::Refilter()
         m_position = 0;
         m_scrollBar->setValue(0);
         update();
+        if (OnEntriesChanged)
+            OnEntriesChanged();
         return;
     }
     int match = 0;

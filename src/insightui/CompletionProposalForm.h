@@ -106,6 +106,10 @@ public:
     std::function<bool(QChar c)> IsWordBreakChar;
     // A ctCode list is hidden: its width and lines for the next list.
     std::function<void(int width, int lines)> OnStoreSize;
+    // The entries a ctCode list offers changed as the typed word did.
+    std::function<void()> OnEntriesChanged;
+    // The user has resized the list in this showing.
+    bool ResizedByUser() const { return m_resizedByUser; }
 
 protected:
     bool event(QEvent *event) override;

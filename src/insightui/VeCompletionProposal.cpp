@@ -22,6 +22,8 @@ TVeCompletionProposal::TVeCompletionProposal(QObject *owner) : QObject(owner)
         NbLinesInWindow = lines;
         WidthFromUser = true;
     };
+    // Fewer letters typed, more entries: the widest of them shows whole too.
+    m_form->OnEntriesChanged = [this] { FitToEntries(); };
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -328,8 +330,16 @@ void TVeCompletionProposal::ExecuteEx(const QString &s, int x, int y, TVeComplet
     }
 }
 
+void TVeCompletionProposal::FitToEntries()
+{
+    if (!m_form->isVisible() || m_form->DisplayKind() != ctCode || m_form->ResizedByUser())
+        return;
+    Place(m_placedAt.x(), m_placedAt.y());
+}
+
 void TVeCompletionProposal::Place(int x, int y)
 {
+    m_placedAt = QPoint(x, y);
     const int itemHeight = m_form->EffectiveItemHeight();
     int width = Width;
     int height = 0;

@@ -14,6 +14,7 @@
 #include "platform/VirtualKeys.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -119,6 +120,9 @@ private:
     void HandleOnCancel();
     void CloseWithoutCancel();
     void Place(int x, int y);
+    // A list that shows is fitted again to the entries it offers now, from
+    // the place it opened at, unless the user has sized it.
+    void FitToEntries();
     // A completion popup (this one's or another's) holds the platform's focus.
     bool PopupHasFocus() const;
     void KeepEditorFocus();
@@ -135,6 +139,7 @@ private:
     bool m_completedBeforeTyping = false;
     bool m_focusInPopup = false; // the editor lost the focus to a completion popup
     int m_completionStart = 1;
+    QPoint m_placedAt; // where the list was asked to open, before the screen moved it
     bool m_adjustCompletionStart = false;
     bool m_canExecute = false;
 };

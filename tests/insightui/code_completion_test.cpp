@@ -438,6 +438,64 @@ TEST_F(CodeCompletionTest, TheListIsWideEnoughForItsEntries)
     QTest::keyClick(edit, Qt::Key_Escape);
 }
 
+// Backspace in the typed word brings more entries into the list, and wider
+// ones: the list fits them again, every row whole from the first page to the
+// last, as wide as the widest text needs at least.
+TEST_F(CodeCompletionTest, TheListFitsItsEntriesAgainWhenTheyChange)
+{
+    TCustomVeEdit *edit = Edit(QStringLiteral("x.php"), QStringLiteral("<?php\n$s = str_rep|\n"));
+    // A small font: the widest entry fits the test's screen.
+    List()->Font.setPixelSize(5);
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(List()->isVisible());
+    const int opened = List()->AssignedCount();
+    const int openedWidth = List()->width();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_TRUE(List()->isVisible());
+    ASSERT_EQ(List()->CurrentString(), QStringLiteral("str"));
+    ASSERT_GT(List()->AssignedCount(), opened);
+    const auto *bar = List()->findChild<QScrollBar *>();
+    ASSERT_TRUE(bar);
+    const int frame = List()->FrameWidth();
+    const int right = List()->width() - frame - (bar->isVisible() ? bar->width() : 0);
+    // The rows' text in the list's font, their columns aside: none is wider
+    // than the room right of the margin.
+    const QFontMetrics metrics(List()->Font);
+    int widest = 0;
+    QString widestEntry;
+    for (int i = 0; i < List()->AssignedCount(); ++i) {
+        const QString text = StripFormatCommands(List()->AssignedText(i));
+        if (metrics.horizontalAdvance(text) > widest) {
+            widest = metrics.horizontalAdvance(text);
+            widestEntry = text;
+        }
+    }
+    EXPECT_LE(widest, right - frame - List()->Margin) << widestEntry.toStdString();
+    // And as painted, page after page.
+    int rows = 0, reaching = 0, pages = 0;
+    for (int last = -1; last != bar->value() && pages < 1000; ++pages) {
+        last = bar->value();
+        const QImage image = List()->grab().toImage();
+        for (int y = frame; y < image.height() - frame; ++y) {
+            const QRgb background = image.pixel(frame, y);
+            int end = -1;
+            for (int x = frame; x < right; ++x)
+                if (image.pixel(x, y) != background)
+                    end = x;
+            rows += end >= 0;
+            reaching += end >= right - 3;
+        }
+        QTest::keyClick(edit, Qt::Key_PageDown);
+    }
+    EXPECT_GT(List()->width(), openedWidth);
+    EXPECT_GT(pages, 1);
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(reaching, 0) << "text reaches the list's right edge (" << List()->width() << " pixels wide)";
+    EXPECT_LE(List()->width(), edit->screen()->availableGeometry().width());
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
 TEST_F(CodeCompletionTest, AVeryLongTypeIsCutAndShownWholeInATooltip)
 {
     // A 200-character union type must not push the names out of view: the
