@@ -64,6 +64,16 @@ public:
         // would move the blanks of matches still to come (and put them back
         // as padding when they are replaced).
         TVeOptionScope noTrim(m_edit.fOptions, eoTrimTrailingSpaces, false);
+        // A replacement confirmed on its own is a step of its own: group
+        // undo joins it neither with what was changed before nor with the
+        // next one (an insertion or a deletion alone is a change like a
+        // typed key's). Its line's trim joins it; the walk's end closes the
+        // last one's step. The replacements after Yes to All are one step,
+        // the undo block's.
+        if (!m_inUndoBlock) {
+            EndGroup();
+            m_replacedAlone = true;
+        }
         m_edit.SetSelTextExternal(text);
     }
     void TrimReplacedLines(int first, int last) override
@@ -137,15 +147,20 @@ public:
     }
     void BeginUpdate() override { m_edit.BeginUpdate(); }
     void EndUpdate() override { m_edit.EndUpdate(); }
-    void BeginUndoBlock() override { m_edit.BeginUndoBlock(); }
-    // The replacements end their step: with group undo, a key typed where the
-    // walk left the caret would otherwise join it, and one undo would take the
-    // key and every replacement together.
+    // The replacements are a step of their own: with group undo, what was
+    // changed before the walk or a key typed where it left the caret would
+    // otherwise join them, and one undo would take both together.
+    void BeginUndoBlock() override
+    {
+        EndGroup();
+        m_edit.BeginUndoBlock();
+        m_inUndoBlock = true;
+    }
     void EndUndoBlock() override
     {
         m_edit.EndUndoBlock();
-        if (m_edit.HasOption(eoGroupUndo) && m_edit.fUndoList->CanUndo())
-            m_edit.fUndoList->AddGroupBreak();
+        m_inUndoBlock = false;
+        EndGroup();
     }
     void TransientOperation(bool begins) override
     {
@@ -177,6 +192,17 @@ public:
             m_edit.fSearchCancelled = true;
         return !cancel;
     }
+    // The walk is over: a replacement made on its own ends its step, so that
+    // what is typed next is a step of its own too.
+    void EndWalk()
+    {
+        if (m_replacedAlone)
+            EndGroup();
+        m_replacedAlone = false;
+        ReportEnd();
+    }
+
+private:
     // A walk that reported progress reports its end as all lines done.
     void ReportEnd()
     {
@@ -187,8 +213,16 @@ public:
         m_edit.OnSearchProgress(&m_edit, m_total, m_total, cancel);
     }
 
-private:
+    // Ends the group that group undo would join the next change to.
+    void EndGroup()
+    {
+        if (m_edit.HasOption(eoGroupUndo) && m_edit.fUndoList->CanUndo())
+            m_edit.fUndoList->AddGroupBreak();
+    }
+
     TVeEditCore &m_edit;
+    bool m_inUndoBlock = false;
+    bool m_replacedAlone = false;
     QElapsedTimer m_clock;
     qint64 m_next; // ms since the start of the walk
     qint64 m_nextRepaint = kRepaintBeforeProgressMs;
@@ -207,10 +241,10 @@ int TVeEditCore::SearchReplace(const QString &search, const QString &replace, TV
     try {
         result = VeSearchReplace(target, fSearchEngine.data(), search, replace, options);
     } catch (...) {
-        target.ReportEnd();
+        target.EndWalk();
         throw;
     }
-    target.ReportEnd();
+    target.EndWalk();
     return result;
 }
 

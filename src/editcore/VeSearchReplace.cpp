@@ -245,6 +245,7 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         int matches = 0;
         bool changes = false; // a match that is not empty, or a replacement that is not
         QString text;         // what takes the place of from .. to
+        int lastEnd = 0;      // the column after the last replacement walked, once changed
     } held;
     const bool atOnce = target.ReplacesInLine();
     // Builds the walked line's change into held; false when a replacement
@@ -275,6 +276,9 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
             else
                 change.text += QStringView(text).mid(change.to - 1, c - change.to);
             change.text += replacement;
+            // Walking backwards, the leftmost match is the last one.
+            if (!backwards || change.matches == 0)
+                change.lastEnd = c + offset + int(replacement.size());
             change.to = c + n;
             ++change.matches;
             change.changes = change.changes || n > 0 || !replacement.isEmpty();
@@ -316,8 +320,14 @@ int VeSearchReplace(TVeSearchReplaceTarget &target, TVeEditSearchCustom *engine,
         while (backwards ? line >= start.Line : line <= end.Line) {
             const int total = end.Line - start.Line + 1;
             if (!target.ContinueWalk(backwards ? end.Line - line : line - start.Line, total)) {
+                // Cancelled: what was replaced stays, and the caret goes
+                // after the last replacement, as when the walk ends.
+                const int heldLine = held.line, heldEnd = held.lastEnd;
+                const bool heldMatches = held.matches > 0;
                 if (!putHeld())
                     replayHeld();
+                else if (heldMatches)
+                    target.SetCaretXY(BufferCoord(heldEnd, heldLine));
                 return result;
             }
             target.LineInto(line, text);

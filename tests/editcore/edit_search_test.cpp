@@ -394,9 +394,42 @@ TEST(EditSearch, LongWalkReportsProgressAndCanBeCancelled)
     EXPECT_EQ(done.back(), 50) << "the end is reported as all done";
     EXPECT_EQ(e.edit.Lines()->Get(9), QStringLiteral("x x"));
     EXPECT_EQ(e.edit.Lines()->Get(10), QStringLiteral("ab ab"));
+    EXPECT_EQ(e.edit.CaretXY(), BufferCoord(4, 10)) << "the caret after the last replacement made";
     EXPECT_EQ(e.edit.PaintLock(), 0);
     e.edit.Undo();
     EXPECT_EQ(Joined(e.edit), lines.join(u'\n')) << "the part done is one undo step";
+
+    // Cancelled after Yes to All on the first match (the first line is
+    // replaced match by match, the rest a line at a time), walking forwards
+    // or backwards: the caret goes after the last replacement made, as when
+    // the walk ends.
+    struct Cancelled {
+        const char *name;
+        TVeSearchOptions options;
+        TBufferCoord caret;
+        int cancelAt; // lines walked
+        int replaced;
+        TBufferCoord after;
+    };
+    const Cancelled cancelled[] = {
+        {"forwards", TVeSearchOptions{soReplaceAll, soPrompt, soEntireScope}, BufferCoord(1, 1), 10, 20,
+         BufferCoord(4, 10)},
+        {"backwards", TVeSearchOptions{soReplaceAll, soPrompt, soBackwards}, BufferCoord(6, 50), 10, 20,
+         BufferCoord(2, 41)},
+    };
+    for (const Cancelled &c : cancelled) {
+        SCOPED_TRACE(c.name);
+        Editor p(lines.join(u'\n'));
+        p.edit.SetSearchProgressTiming(0, 0);
+        p.edit.OnSearchProgress = [&](TVeEditCore *, int walked, int, bool &cancel) { cancel = walked == c.cancelAt; };
+        p.edit.OnReplaceText = [](TVeEditCore *, const QString &, const QString &, int, int,
+                                  TVeReplaceAction &action) { action = raReplaceAll; };
+        p.edit.SetCaretXY(c.caret);
+        EXPECT_EQ(p.edit.SearchReplace(QStringLiteral("ab"), QStringLiteral("x"), c.options), c.replaced);
+        EXPECT_TRUE(p.edit.SearchCancelled());
+        EXPECT_EQ(p.edit.CaretXY(), c.after);
+        EXPECT_FALSE(p.edit.SelAvail());
+    }
 
     // Without a cancel the walk runs to the end, and a short one is not reported.
     e.edit.OnSearchProgress = [&](TVeEditCore *, int, int, bool &) { done.push_back(-1); };

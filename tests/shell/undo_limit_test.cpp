@@ -8,8 +8,14 @@
 
 #include "editcore/VeEditorCommand.h"
 #include "editcore/VeNullEditView.h"
+#include "shell/ConfirmationForm.h"
+#include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
 #include "text/VeEditSearchCustom.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -176,6 +182,78 @@ TEST_F(UndoLimit, AKeyRightAfterAReplaceAllIsAStepOfItsOwn)
     ASSERT_TRUE(form->DoSaveFile());
     EXPECT_TRUE(ReadFile(QStringLiteral("keyed.php")) == original);
     edit.SetSearchEngine(nullptr);
+}
+
+// With group undo, a replacement confirmed with Yes is a step of its own and
+// the replacements of Yes to All are one: neither joins what was typed just
+// before, nor the replacement before it, also where each only inserts (an
+// empty match replaced) or only deletes (a match replaced by nothing), as a
+// typed key does. The questions are answered in the window that asks them,
+// and each Ctrl+Z takes back one step.
+TEST_F(UndoLimit, EachConfirmedReplacementIsAStepOfItsOwn)
+{
+    enum Answer { Yes, YesToAll };
+    struct Case {
+        const char *Name;
+        const char *Keys; // typed at the text's end first; "\b" Backspace
+        const char *Search, *Replace;
+        bool Regex;
+        std::vector<Answer> Answers; // none: Replace All without questions
+    };
+    const Case cases[] = {
+        {"only insertions", "xy", "^", "#", true, {Yes, Yes, YesToAll}},
+        {"only deletions", "\b\b", "b", "", false, {Yes, Yes, YesToAll}},
+        {"only insertions, without questions", "xy", "^", "#", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray original = "ab\nab\nab\nab\nab\n";
+        const QString name = QStringLiteral("steps.php");
+        WriteFile(name, original);
+        TEditorForm *form = Open(name);
+        form->FormActivate();
+        TCustomVeEdit &edit = *form->Editor;
+        ASSERT_TRUE(edit.HasOption(eoGroupUndo)) << "group undo is on as shipped";
+        TVeEditSearch plain;
+        TVeEditRegexSearch regex;
+        edit.SetSearchEngine(c.Regex ? static_cast<TVeEditSearchCustom *>(&regex) : &plain);
+        // The texts the undo steps go back to, newest last.
+        QStringList states{edit.Lines()->Text()};
+        edit.SetCaretXY(BufferCoord(3, 5));
+        QTest::keyClicks(&edit, QString::fromLatin1(c.Keys));
+        // Typing is one step.
+        states.append(edit.Lines()->Text());
+        // Each question answered as it shows, the text noted before the answer.
+        std::size_t asked = 0;
+        QTimer answering;
+        answering.setInterval(5);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            TConfirmationForm *question = TConfirmationForm::Existing();
+            if (!question || !question->isVisible() || asked >= c.Answers.size())
+                return;
+            if (asked > 0)
+                states.append(edit.Lines()->Text());
+            (c.Answers[asked++] == Yes ? question->btnYes : question->btnYesToAll)->click();
+        });
+        answering.start();
+        TVeSearchOptions options{soReplaceAll, soEntireScope};
+        if (!c.Answers.empty())
+            options.Include(soReplace).Include(soPrompt);
+        EXPECT_GT(edit.SearchReplace(QString::fromLatin1(c.Search), QString::fromLatin1(c.Replace), options), 3);
+        answering.stop();
+        EXPECT_EQ(asked, c.Answers.size());
+        ASSERT_NE(edit.Lines()->Text(), states.back());
+        while (!states.isEmpty()) {
+            QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(edit.Lines()->Text(), states.back()) << "step " << states.size();
+            states.removeLast();
+        }
+        EXPECT_FALSE(edit.CanUndo());
+        ASSERT_TRUE(form->DoSaveFile());
+        EXPECT_TRUE(ReadFile(name) == original);
+        edit.SetSearchEngine(nullptr);
+        delete form->parentWidget();
+    }
 }
 
 } // namespace undo_limit_test
