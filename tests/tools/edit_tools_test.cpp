@@ -344,8 +344,9 @@ TEST_F(EditToolsTest, BracesTypedOnOneLineGiveWhatWasTyped)
         {"", "try { f(); } catch (E $e) {}", "try { f(); } catch (E $e) {}"},
         {"", "if ($a) {", "if ($a) {\r\n    \r\n}", "if ($a) {\r\n\r\n}"},
         {"    ", "if ($a) {x", "    if ($a) {\r\n        x\r\n    }"},
-        // Left the block's line: the "}" is typed where the caret is.
-        {"", "if ($a) {\r}", "if ($a) {\r\n    \r\n    }\r\n}", "if ($a) {\r\n\r\n}\r\n}"},
+        // Left the block's line: the "}" is typed where the caret is, Enter
+        // having kept the block's indentation, trimmed or not.
+        {"", "if ($a) {\r}", "if ($a) {\r\n    \r\n    }\r\n}", "if ($a) {\r\n\r\n    }\r\n}"},
         // Closed for the user before the block and typed after it: stepped over.
         {"<?php ", "echo f(function() { return 1; });", "<?php echo f(function() { return 1; });"},
         {"<?php ", "echo \"Hi {$name}!\";", "<?php echo \"Hi {$name}!\";"},
