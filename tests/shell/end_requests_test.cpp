@@ -263,9 +263,10 @@ TEST_F(EndRequestsTest, ATimedSavePutOffByACloseNeverWritesTheTextTheUserDecline
 }
 
 // A hang-up that comes after a SIGTERM (during a save, while Exit's questions
-// wait, while the SIGTERM's own question waits) closes unanswered the
-// questions on screen and those still to come: the program ends once the work
-// that held it is done, with the unsaved text kept and its file as it was.
+// wait, while the SIGTERM's own question waits, after a hand-over that will
+// ask) closes unanswered the questions on screen and those still to come: the
+// program ends once the work that held it is done, with the unsaved text kept
+// and its file as it was.
 TEST_F(EndRequestsTest, AHangUpAfterASigtermEndsWithTheTextsKept)
 {
     QByteArray bytes;
@@ -276,10 +277,14 @@ TEST_F(EndRequestsTest, AHangUpAfterASigtermEndsWithTheTextsKept)
         bool save;       // a.php's save is the work, else Exit
         bool duringSave; // the signals come during the save, else at the first question
         bool hangUpAtQuestion; // the SIGTERM during the save, the hang-up at its question
+        bool handOver;   // other.txt handed over by a second start before the signals
     } rows[] = {
-        {"both during a save", true, true, false},
-        {"both while Exit's question waits", false, false, false},
-        {"SIGTERM during a save, the hang-up at its question", true, true, true},
+        {"both during a save", true, true, false, false},
+        {"both while Exit's question waits", false, false, false, false},
+        {"SIGTERM during a save, the hang-up at its question", true, true, true, false},
+        // The hand-over's question comes before the end's, once the save is
+        // done.
+        {"a hand-over, then both, during a save", true, true, false, true},
     };
     int told = 0;
     for (const auto &row : rows) {
@@ -311,6 +316,8 @@ TEST_F(EndRequestsTest, AHangUpAfterASigtermEndsWithTheTextsKept)
         QObject::connect(&tick, &QTimer::timeout, [&] {
             if (!raised && row.duringSave && saved && saved->SaveRunning()) {
                 raised = true;
+                if (row.handOver)
+                    Form->HandOverFiles({other});
                 if (row.hangUpAtQuestion)
                     Signal(SIGTERM);
                 else
