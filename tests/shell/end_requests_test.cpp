@@ -174,9 +174,8 @@ private:
                     OnBox(*alive, Boxes[index]);
             },
             Qt::QueuedConnection);
-        QObject::connect(&box, &QDialog::finished, &box, [this, alive, index] {
-            Boxes[index].Unanswered = alive && ClosedUnanswered(*alive);
-        });
+        QObject::connect(&box, &QDialog::finished, &box,
+                         [this, alive, index] { Boxes[index].Unanswered = alive && ClosedUnanswered(*alive); });
     }
 
     TWatch m_watch;
@@ -215,14 +214,13 @@ TEST_F(EndRequestsTest, ATimedSavePutOffByACloseNeverWritesTheTextTheUserDecline
     const struct {
         const char *name;
         std::function<void()> close;
-        bool ends;                         // the program ends
-        QMessageBox::StandardButton forB;  // the answer for b.php
+        bool ends;                        // the program ends
+        QMessageBox::StandardButton forB; // the answer for b.php
         const char *bOnDisk;
     } rows[] = {
         {"SIGTERM, No to both", [] { ::raise(SIGTERM); }, true, QMessageBox::No, "b\n"},
         {"the window closed (Alt+F4), No to both", [this] { Form->close(); }, true, QMessageBox::No, "b\n"},
-        {"Exit, No to a.php and Cancel to b.php", [this] { Form->ExecExit(); }, false, QMessageBox::Cancel,
-         "kept b\n"},
+        {"Exit, No to a.php and Cancel to b.php", [this] { Form->ExecExit(); }, false, QMessageBox::Cancel, "kept b\n"},
         {"Close All, No to both", [this] { Form->ExecCloseAll(); }, false, QMessageBox::No, "b\n"},
     };
     for (const auto &row : rows) {
@@ -274,10 +272,10 @@ TEST_F(EndRequestsTest, AHangUpAfterASigtermEndsWithTheTextsKept)
         bytes += "    echo $row" + QByteArray::number(i) + "; // a line of PHP\n";
     const struct {
         const char *name;
-        bool save;       // a.php's save is the work, else Exit
-        bool duringSave; // the signals come during the save, else at the first question
+        bool save;             // a.php's save is the work, else Exit
+        bool duringSave;       // the signals come during the save, else at the first question
         bool hangUpAtQuestion; // the SIGTERM during the save, the hang-up at its question
-        bool handOver;   // other.txt handed over by a second start before the signals
+        bool handOver;         // other.txt handed over by a second start before the signals
     } rows[] = {
         {"both during a save", true, true, false, false},
         {"both while Exit's question waits", false, false, false, false},
