@@ -50,6 +50,7 @@ protected:
 };
 
 TDialogCloser *g_closer = nullptr;
+int g_closings = 0;
 
 void Watch(bool on)
 {
@@ -66,6 +67,7 @@ void Watch(bool on)
 
 void CloseDialogsUnanswered()
 {
+    ++g_closings;
     Watch(true);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
@@ -75,7 +77,8 @@ void CloseDialogsUnanswered()
 
 void StopClosingDialogs()
 {
-    Watch(false);
+    if (g_closings > 0 && --g_closings == 0)
+        Watch(false);
 }
 
 bool ClosedUnanswered(const QWidget &dialog)

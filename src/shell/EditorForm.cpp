@@ -126,7 +126,10 @@ std::vector<TPreRead> &PreReads()
     return reads;
 }
 
-// Counts a running transfer for the time of a scope.
+// A transfer of the document for the time of a scope: counted, and long
+// work, like a save. It runs the event loop until the server is done; what
+// arrives meanwhile (a request to end the program, a hand-over, the timed
+// save) waits for its end, and then finds the document saved or not.
 class TTransferCount
 {
 public:
@@ -137,6 +140,7 @@ public:
 
 private:
     int &m_count;
+    const TLongWork m_work;
 };
 
 } // namespace
@@ -939,9 +943,17 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
     return true;
 }
 
+bool TEditorForm::CloseAnswered() const
+{
+    return m_closing || (m_declinedText && *m_declinedText == Editor->Lines()->TextStamp());
+}
+
 QString TEditorForm::SaveUnasked()
 {
-    if (!Editor->Modified() || TransferRunning() || m_saving)
+    // It may have been put off (a question, long work) since it was due: it
+    // looks again now. A text that has nothing unsaved, or whose close the
+    // user answered, is not written.
+    if (!Editor->Modified() || CloseAnswered() || TransferRunning() || m_saving)
         return QString();
     const QString name = IsLocalFile() ? m_localFile : m_remoteFile;
     if (!TextComplete())
@@ -1284,8 +1296,10 @@ bool TEditorForm::FormCloseQuery()
         return true;
     const QString text = QStringLiteral("Save changes to %1 ?").arg(IsLocalFile() ? m_localFile : m_remoteFile);
     const int answer = SaveQuestion()(text, QString::fromUtf16(kProductName));
-    if (answer == mrNo)
+    if (answer == mrNo) {
+        m_declinedText = Editor->Lines()->TextStamp();
         return true;
+    }
     if (answer != mrYes)
         return false;
     // A document whose save did not happen stays open.

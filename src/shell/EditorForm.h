@@ -178,6 +178,11 @@ public:
     // needs no question, and otherwise says why it did not (empty when the
     // text was saved or had nothing to save). It never asks anything.
     QString SaveUnasked();
+    // Whether the user has answered this document's close: its window is
+    // closing, or the user said No to saving this very text when asked at a
+    // close (a close that went on or was given up). The timed save leaves
+    // such a text alone.
+    bool CloseAnswered() const;
     bool SaveACopy();
     // Returns false when nothing was written: the text holds characters that
     // the encoding cannot carry and the user cancelled.
@@ -312,6 +317,8 @@ private:
     quint64 m_diskInode = 0;
     qint64 m_diskTimeNs = 0;
     bool m_closing = false;
+    // The text the user declined to save at a close, by its stamp.
+    std::optional<std::uint64_t> m_declinedText;
     bool m_newDocument = false;
     // The file as it was when the user kept the text over another program's
     // change of it (no Time: nothing declined).

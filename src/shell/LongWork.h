@@ -1,8 +1,9 @@
 #pragma once
 // Long work that lets the event loop run inside it (a save whose pulse
-// repaints the window, Save All, Close All, the questions of the program's
-// end, a Replace All with its progress and its questions, the undo or redo of
-// one step) holds the documents until it ends. Whatever arrives meanwhile
+// repaints the window, the upload or download of a remote document, Save All,
+// Close All, the questions of the program's end, a Replace All with its
+// progress and its questions, the undo or redo of one step) holds the
+// documents until it ends. Whatever arrives meanwhile
 // through the event loop (a hand-over from a second start, a drop, the end of
 // a background read, a request to end the program, the timed save, the check
 // for files changed elsewhere) waits at this one door and is carried out, in
@@ -13,7 +14,10 @@
 // gone) cancels the work first where it can: the questions and progress
 // dialogs open are closed unanswered, as is every one that comes up before
 // the work ends, and the work undoes what it had done (Cancelled()). A save
-// cannot be cut short: it ends, and the request comes after it.
+// or an upload is not cut short: it ends, and the request comes after it.
+//
+// What waits looks again when it runs: the document it is about may be gone,
+// saved or answered for by then.
 
 #include <QObject>
 

@@ -74,10 +74,22 @@ void TVantoraApplication::EndRequested(TEndRequest request)
         // Long work (a save, a Replace All, the questions of the end) is
         // never cut: the request waits until it is done. One that cannot wait
         // for an answer cancels the work first where it can (its questions and
-        // progress closed unanswered, what it did undone).
-        if (request == erHangUp)
+        // progress closed unanswered, what it did undone), and from then on
+        // every question goes unanswered, whoever asks it, until the program
+        // has ended: those of an earlier request too.
+        if (request == erHangUp) {
+            if (!m_closingDialogs) {
+                m_closingDialogs = true;
+                CloseDialogsUnanswered();
+            }
             TLongWork::Cancel();
-        TLongWork::WhenDone(this, [this, request] { CarryOut(request); });
+        }
+        // The requests that wait are one: the strongest is carried out, once,
+        // as it stands when its turn comes.
+        const bool waiting = m_waiting != erNone;
+        m_waiting = std::max(m_waiting, request);
+        if (!waiting)
+            TLongWork::WhenDone(this, [this] { CarryOut(std::exchange(m_waiting, erNone)); });
         return;
     }
     // Before the main loop nothing else would end the dialog that waits for
@@ -110,12 +122,21 @@ void TVantoraApplication::CarryOut(TEndRequest request)
 
 int TVantoraApplication::RunMainLoop()
 {
-    StopClosingDialogs();
+    // A hang-up held from the start goes on closing the questions until the
+    // program has ended; the others ask theirs.
+    const TEndRequest held = std::exchange(m_held, erNone);
+    if (held == erHangUp)
+        m_closingDialogs = true;
+    else if (held != erNone)
+        StopClosingDialogs();
     m_mainLoopRuns = true;
-    if (const TEndRequest held = std::exchange(m_held, erNone); held != erNone)
+    if (held != erNone)
         QMetaObject::invokeMethod(this, [this, held] { CarryOut(held); }, Qt::QueuedConnection);
     const int result = exec();
     m_mainLoopRuns = false;
+    m_waiting = erNone;
+    if (std::exchange(m_closingDialogs, false))
+        StopClosingDialogs();
     return result;
 }
 

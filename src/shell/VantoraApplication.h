@@ -8,7 +8,10 @@
 // stays when the user keeps a document open. SIGHUP (the terminal or the
 // remote session is gone) and SIGINT (Ctrl+C in the terminal) end it without a
 // question, which nobody might be there to answer. In the main loop every
-// request waits for the long work that runs (see LongWork.h).
+// request waits for the long work that runs (see LongWork.h); those that come
+// meanwhile are one, the strongest, carried out once when the work is done. A
+// hang-up closes unanswered every question on screen or to come until the
+// program has ended, those that an earlier request raised too.
 //
 // Every request to end the program arrives here, whatever is on screen. Before
 // the main loop runs (the questions of the start: a crash report, kept texts,
@@ -60,4 +63,8 @@ private:
     QSocketNotifier *m_terminateNotifier = nullptr;
     bool m_mainLoopRuns = false;
     TEndRequest m_held = erNone;
+    // In the main loop: the request that waits for long work to end.
+    TEndRequest m_waiting = erNone;
+    // A hang-up came: every question goes unanswered until the main loop ends.
+    bool m_closingDialogs = false;
 };

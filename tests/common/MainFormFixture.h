@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window on the offscreen platform with fresh settings and
 // files in temporary folders, the message boxes scripted (questions take the
-// queued answers, then No) and the FTP transfers replaced by counters.
+// queued answers, then No) and the FTP transfers replaced by counters (or,
+// for a test that asks, the uploads real).
 
 #include "editor/CustomVeEdit.h"
 #include "shell/EditorForm.h"
@@ -33,9 +34,11 @@ class TTestMainForm : public TMainForm
 public:
     using TMainForm::TMainForm;
 
-    bool UploadFile(const QUuid &, const QString &remoteFile, const QByteArray &data, TRemoteStamp &,
-                    const TUploadCall &) override
+    bool UploadFile(const QUuid &session, const QString &remoteFile, const QByteArray &data, TRemoteStamp &stamp,
+                    const TUploadCall &call) override
     {
+        if (RealUploads)
+            return TMainForm::UploadFile(session, remoteFile, data, stamp, call);
         Uploads.append(remoteFile);
         UploadedData = data;
         if (DuringTransfer)
@@ -46,6 +49,8 @@ public:
     // Files dropped on the window.
     void Drop(QDropEvent &drop) { dropEvent(&drop); }
 
+    // Uploads go to the account's server, as the program's do.
+    bool RealUploads = false;
     QStringList Uploads;
     QByteArray UploadedData;
     std::function<void()> DuringTransfer;
