@@ -77,6 +77,9 @@ public:
                           const TRemoteStamp &stamp = {});
     // Every document window, in window (creation) order.
     QList<TEditorForm *> DocumentWindows() const override;
+    // The window of a local document whose name leads to the same file as
+    // fileName now (SameDocumentFile), if any.
+    TEditorForm *LocalFileWindow(const QString &fileName) const;
     // The same, guarded: a walk that lets the event loop run (a question, a
     // save) passes over the windows gone meanwhile.
     QList<QPointer<TEditorForm>> GuardedDocumentWindows() const;
@@ -465,7 +468,11 @@ private:
     // What went wrong while a full-window view showed: said once it ends,
     // not in a box over the view.
     QStringList m_kioskMessages;
+    // Says why a document did not open: after the full-window view, over the
+    // main window once it is there.
     void ShowLoadFailure(const QString &message);
+    // Whether fileName leads to a file that may be loaded; says why not.
+    bool FileToLoad(const QString &fileName);
     Qt::WindowStates m_kioskWindowStates;
     class QActionGroup *m_documentActionGate = nullptr; // every action but the full-window ones
     bool m_terminateRequested = false;

@@ -156,7 +156,7 @@ TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
 
     TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.php"), false);
     // In parts, one cut inside the match.
-    request.EditedTexts.insert(QFileInfo(root + "/open.php").canonicalFilePath(),
+    request.EditedTexts.insert(*FileIdOf(root + "/open.php"),
                                {"edited\nline two\nnee", "dle", " here\n"});
     const QList<TSearchResults> groups = RunJob(request);
     ASSERT_EQ(groups.size(), 2);
@@ -182,7 +182,7 @@ TEST(FindInFilesTest, CodePageFilesAreSearchedAndShownAsTheEditorReadsThem)
         SCOPED_TRACE(open);
         TFindInFilesRequest request = DirRequest(root, pattern, QStringLiteral("*.php"), false);
         if (open)
-            request.EditedTexts.insert(QFileInfo(root + "/latin.php").canonicalFilePath(), {edited.toUtf8()});
+            request.EditedTexts.insert(*FileIdOf(root + "/latin.php"), {edited.toUtf8()});
         const QList<TSearchResults> groups = RunJob(request);
         ASSERT_EQ(RelativeNames(groups, root), (QStringList{"latin.php", "utf8.php"}));
         ASSERT_EQ(groups[0].Items.size(), 1);
