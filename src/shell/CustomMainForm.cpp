@@ -24,6 +24,7 @@
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "settings/MessageBoxes.h"
+#include "shell/CommandLine.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/LongWork.h"
@@ -635,10 +636,20 @@ void TCustomMainForm::OpenHandedOverFiles()
     }
     m_handingOver = true;
     const auto done = qScopeGuard([this] { m_handingOver = false; });
+    // What cannot be opened is listed in the Output window, asking nothing.
+    QStringList notOpened;
     while (!m_handOverQueue.isEmpty()) {
         const QString file = m_handOverQueue.takeFirst();
-        if (file.isEmpty() || !QFileInfo(file).isFile())
+        if (file.isEmpty())
             continue;
+        if (!file.startsWith(u'/')) {
+            notOpened.append(file); // said by the later start
+            continue;
+        }
+        if (const QString why = WhyNotOpened(file); !why.isEmpty()) {
+            notOpened.append(QStringLiteral("Not opened: %1: %2").arg(file, why));
+            continue;
+        }
         // One file that cannot be opened is said; the others still open.
         try {
             LoadFile(file, false, 0);
@@ -646,6 +657,8 @@ void TCustomMainForm::OpenHandedOverFiles()
             ShowLoadFailure(TEditorForm::LoadFailure(file, error));
         }
     }
+    if (!notOpened.isEmpty())
+        ShowOutputMessages(notOpened);
     if (m_handOverFront) {
         m_handOverFront = false;
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

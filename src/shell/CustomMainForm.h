@@ -89,7 +89,10 @@ public:
     // Files handed over by a later start: each line that names an existing
     // file is opened; then the window comes to the front. While the program
     // is busy with a question, another modal window or an earlier hand-over,
-    // the files wait in a queue and are opened once it is free.
+    // the files wait in a queue and are opened once it is free. A name that
+    // cannot be opened, and each line that is no absolute name (what the
+    // later start could not open, in its words), is listed in the Output
+    // window.
     void HandOverFiles(const QStringList &files);
     // Whether handed-over files are still waiting.
     bool HandOverPending() const { return !m_handOverQueue.isEmpty() || m_handOverFront; }
@@ -347,6 +350,8 @@ public:
     // request, a port it could not bind): added to the Output window, which
     // shows, or shows once a full-window preview ends.
     void ShowServerMessage(const QString &message);
+    // Lines added to the Output window in the same way.
+    void ShowOutputMessages(const QStringList &lines);
     // Takes the server's messages (they come on its connection threads) to
     // ShowServerMessage on the window's own thread.
     void TakeServerMessages(THttpModule &module);

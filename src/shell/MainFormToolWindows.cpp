@@ -93,15 +93,20 @@ void TCustomMainForm::ExecViewOutput()
 
 void TCustomMainForm::ShowServerMessage(const QString &message)
 {
-    OutputForm->AppendMessages(message.split(u'\n'));
+    ShowOutputMessages(message.split(u'\n'));
+}
+
+void TCustomMainForm::ShowOutputMessages(const QStringList &lines)
+{
+    OutputForm->AppendMessages(lines);
     if (!m_kioskMode) {
         ShowToolWindow(OutputForm);
         return;
     }
     // The preview covers the window: its status bar says it, the Output
     // window shows all of it once the preview ends.
-    if (BrowserFrame && BrowserFrame->isVisible())
-        BrowserFrame->ShowServerNote(message.section(u'\n', 0, 0) +
+    if (BrowserFrame && BrowserFrame->isVisible() && !lines.isEmpty())
+        BrowserFrame->ShowServerNote(lines.constFirst() +
                                      QStringLiteral(" (the Output window shows it when the preview closes)"));
     const auto found = std::find(m_dockableForms.begin(), m_dockableForms.end(), OutputForm);
     const qsizetype at = found - m_dockableForms.begin();

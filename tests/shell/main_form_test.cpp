@@ -46,6 +46,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -664,15 +665,28 @@ TEST_F(MainFormTest, WhatIsNoRegularFileIsSaidForWhatItIs)
         }
     m_form->OnOpenFileDialog = nullptr;
 
-    // A hand-over asks nothing about names that are not files, and opens the
-    // others.
+    // A hand-over asks nothing about names that are not files: it lists them
+    // in the Output window, with what the later start said it could not
+    // open, and opens the others.
     const QString missing = m_files.filePath(QStringLiteral("gone.php"));
+    const QString folder = m_files.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    const QString note = QStringLiteral("Not opened: caf\\xe9.php: its name is not valid UTF-8");
     m_messages.clear();
-    m_form->HandOverFiles({missing, a, QString()});
+    m_form->OutputForm->DisplayMessages({QStringLiteral("an earlier message")});
+    m_form->OutputForm->hide();
+    m_form->HandOverFiles({missing, a, QString(), folder, note});
     EXPECT_TRUE(m_messages.empty());
     ASSERT_EQ(m_form->DocumentWindows().size(), 1);
     EXPECT_EQ(m_form->DocumentWindows().constFirst()->LocalFile(), a);
+    QStringList rows;
+    for (int i = 0; i < m_form->OutputForm->MessageListBox->count(); ++i)
+        rows.append(m_form->OutputForm->MessageListBox->item(i)->text());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("an earlier message"),
+                                 QStringLiteral("Not opened: %1: no such file").arg(missing),
+                                 QStringLiteral("Not opened: %1: a folder").arg(folder), note}));
+    EXPECT_TRUE(m_form->OutputForm->isVisible());
 }
 
 TEST_F(MainFormTest, AFileThatCannotBeReadIsNamedOverTheMainWindowOnceItIsThere)
