@@ -46,8 +46,7 @@ public:
     // becomes the first instance. The notes (what this start could not open,
     // said in lines) go with the names, as they are, after them: no note is
     // an absolute name, which tells them apart.
-    TStartResult Start(const QStringList &arguments, const QString &workingFolder,
-                       const QStringList &notes = {});
+    TStartResult Start(const QStringList &arguments, const QString &workingFolder, const QStringList &notes = {});
 
     // Whether this first instance owns the lock and receives hand-overs.
     bool IsServing() const;

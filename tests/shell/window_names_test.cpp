@@ -136,7 +136,10 @@ TEST_F(WindowNamesTest, EveryWayInKeepsTheLinksNameAndFindsTheFilesWindow)
              indexForm->Editor->SetCaretXY(BufferCoord(1, 1));
              Form->ExecOpenFileAtCursor();
          }},
-        {"a place in the Output window", [&](const QString &name) { Form->GotoMessagePlace(TMessageLocation{name, 1}); }},
+        {"a place in the Output window",
+         [&](const QString &name) {
+             Form->GotoMessagePlace(TMessageLocation{name, 1});
+         }},
         {"the command line", [&](const QString &name) { Form->LoadFile(name, false, 0); }},
     };
     for (const auto &way : ways) {
