@@ -446,7 +446,9 @@ bool TCompareMainForm::ConfirmDiscard(TCodeEdit *Pane)
 
 bool TCompareMainForm::DoOpenFile(const QString &FileName, bool IsLeft)
 {
-    if (m_comparing || FileName.isEmpty() || !QFileInfo(FileName).isFile())
+    // What is no regular file (a named pipe, a device, a folder, also behind
+    // a link) is refused by the load, which says why; nothing waits on it.
+    if (m_comparing || FileName.isEmpty())
         return false;
     TCodeEdit *pane = IsLeft ? CodeEdit1 : CodeEdit2;
     // The other pane's edits sit on rows of the comparison that is about to end.

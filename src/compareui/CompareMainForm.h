@@ -27,7 +27,7 @@ public:
     ~TCompareMainForm() override;
 
     // Loads a file into one side; false (and nothing changes) when the user
-    // keeps the pane's edits or the file cannot be read.
+    // keeps the pane's edits or the file cannot be read, which is said.
     bool DoOpenFile(const QString &FileName, bool IsLeft);
     // The compare command; false when it did not run to its end.
     bool mnuCompareClick();

@@ -454,7 +454,7 @@ void TSearchResultForm::Run()
     const auto addDocument = [&](TEditorForm *form) {
         if (!form->IsLocalFile()) {
             if (form->Editor)
-                edited.push_back({form, form->DocumentName(), true});
+                edited.push_back({form, form->DocumentName(), true, {}});
             return;
         }
         if (form->LocalFile().isEmpty() || form->IsNewDocument()) {
@@ -465,7 +465,8 @@ void TSearchResultForm::Run()
     };
     for (TEditorForm *form : m_mainForm.DocumentWindows())
         if (form->IsLocalFile() && !form->IsNewDocument() && form->Editor && form->Editor->Modified())
-            edited.push_back({form, QFileInfo(form->LocalFile()).canonicalFilePath()});
+            if (const std::optional<TFileId> file = FileIdOf(form->LocalFile()))
+                edited.push_back({form, form->LocalFile(), false, *file});
     switch (m_scope) {
     case scpCurrentFile:
         if (TEditorForm *form = m_mainForm.GetActiveFrame())
@@ -503,11 +504,12 @@ void TSearchResultForm::CopyNextEditedText()
         const QPointer<TEditorForm> form = document.Form;
         m_copy.Start(
             [form] { return form && form->Editor ? form->Editor->Lines() : nullptr; },
-            [this, name = document.FileName, withoutFile = document.WithoutFile](TVeTextParts text, std::uint64_t) {
+            [this, name = document.FileName, withoutFile = document.WithoutFile,
+             file = document.File](TVeTextParts text, std::uint64_t) {
                 if (withoutFile)
                     m_starting->Request.Documents.append({name, std::move(text)});
                 else
-                    m_starting->Request.EditedTexts.insert(name, std::move(text));
+                    m_starting->Request.EditedTexts.insert(file, std::move(text));
                 CopyNextEditedText();
             },
             [this] { CopyNextEditedText(); });

@@ -105,8 +105,9 @@ private:
     // document without a file here (a remote one) whose open text is searched.
     struct TEditedDocument {
         QPointer<TEditorForm> Form;
-        QString FileName; // canonical; for a document without a file, its name
+        QString FileName; // for a document without a file, its name
         bool WithoutFile = false;
+        TFileId File; // the file of one with a file, when the search began
     };
     // A run whose edited texts are still being copied.
     struct TStartingRun {

@@ -235,7 +235,8 @@ bool TSingleInstance::DecodeMessage(QByteArrayView bytes, QStringList &files)
     return true;
 }
 
-TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &arguments, const QString &workingFolder)
+TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &arguments, const QString &workingFolder,
+                                                     const QStringList &notes)
 {
     if (m_folder.isEmpty())
         return srFirstInstance; // nowhere to meet: run alone
@@ -244,6 +245,9 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
     const QDir base(workingFolder);
     for (const QString &argument : arguments)
         files.append(QDir::cleanPath(base.absoluteFilePath(argument)));
+    for (const QString &note : notes)
+        if (!note.isEmpty() && !note.startsWith(u'/'))
+            files.append(note);
     const QByteArray message = EncodeMessage(files);
 
     // The lock lives as long as the program; a holder that dies lets go of it.

@@ -12,7 +12,8 @@
 // of handing its files to a window nobody sees.
 //
 // Wire form of a hand-over: a 4-byte big-endian length, then the file names
-// in the file system's encoding, each followed by a zero byte. The first
+// (and the notes after them) in the file system's encoding, each followed by
+// a zero byte. The first
 // instance answers with one acknowledgement byte as soon as the message has
 // arrived whole, before it handles the files.
 
@@ -42,15 +43,17 @@ public:
 
     // Call once, with the event loop's thread: hands the arguments over to a
     // running instance (relative names are resolved against workingFolder) or
-    // becomes the first instance.
-    TStartResult Start(const QStringList &arguments, const QString &workingFolder);
+    // becomes the first instance. The notes (what this start could not open,
+    // said in lines) go with the names, as they are, after them: no note is
+    // an absolute name, which tells them apart.
+    TStartResult Start(const QStringList &arguments, const QString &workingFolder, const QStringList &notes = {});
 
     // Whether this first instance owns the lock and receives hand-overs.
     bool IsServing() const;
 
     // Called on the event loop's thread for each hand-over, with absolute file
-    // names, after the sender got its acknowledgement; an empty list asks to
-    // come to the front.
+    // names (and the sender's notes, which are not), after the sender got its
+    // acknowledgement; an empty list asks to come to the front.
     std::function<void(const QStringList &files)> OnFilesReceived;
 
     // How long a later start tries to reach the first instance, and how long

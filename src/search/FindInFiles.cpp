@@ -210,12 +210,13 @@ void TFindInFilesJob::SearchFile(const QString &FileName, int FolderFd, const QB
         !m_pending.isEmpty() && m_pending.last().FileName == FileName ? m_pending.last().Items.size() : 0;
     m_searcher.SetFileName(FileName);
     bool ok;
-    const QString canonical =
-        Text || m_request.EditedTexts.isEmpty() ? QString() : QFileInfo(FileName).canonicalFilePath();
-    const auto edited = m_request.EditedTexts.constFind(canonical);
+    std::optional<TFileId> file;
+    if (!Text && !m_request.EditedTexts.isEmpty())
+        file = FolderFd >= 0 ? FileIdAt(FolderFd, Name) : FileIdOf(FileName);
+    const auto edited = file ? m_request.EditedTexts.constFind(*file) : m_request.EditedTexts.constEnd();
     if (Text)
         ok = m_searcher.ExecuteText(JoinParts(*Text));
-    else if (!canonical.isEmpty() && edited != m_request.EditedTexts.constEnd())
+    else if (edited != m_request.EditedTexts.constEnd())
         ok = m_searcher.ExecuteText(JoinParts(*edited));
     else if (FolderFd >= 0)
         ok = m_searcher.ExecuteAt(FolderFd, Name);

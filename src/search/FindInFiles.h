@@ -7,6 +7,7 @@
 // marked, and the run goes on. Documents open in the editor are searched in
 // their edited text, handed over as a copy before the run.
 
+#include "platform/SameFile.h"
 #include "search/Searcher.h"
 #include "text/VeSlicedTextCopy.h"
 
@@ -55,9 +56,10 @@ struct TFindInFilesRequest {
     QString Directory; // walked when not empty
     QString Masks;     // separated by ',' or ';'
     bool Recurse = false;
-    // Text as edited of open documents, by canonical file name (UTF-8, in
-    // parts joined on the search's thread).
-    QHash<QString, TVeTextParts> EditedTexts;
+    // Text as edited of open documents, by the file their names led to when
+    // the search began (UTF-8, in parts joined on the search's thread): it is
+    // searched in place of that file, by whichever name the search meets it.
+    QHash<TFileId, TVeTextParts> EditedTexts;
     // Open documents without a file here (remote ones): each searched in its
     // open text, under the name the document goes by, after Files.
     QList<std::pair<QString, TVeTextParts>> Documents;

@@ -12,8 +12,10 @@
 #include "ftpui/FtpBrowserFrame.h"
 #include "ftpui/FtpExplorerForm.h"
 #include "ftpui/TransferProgressForm.h"
+#include "platform/ExistingFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SameFile.h"
 #include "platform/UserFolder.h"
 #include "print/PrintPreviewForm.h"
 #include "print/PrintSettings.h"
@@ -22,11 +24,13 @@
 #include "settings/Configuration.h"
 #include "settings/EditorConfiguration.h"
 #include "settings/MessageBoxes.h"
+#include "shell/CommandLine.h"
 #include "shell/DockableForm.h"
 #include "shell/EditorForm.h"
 #include "shell/LongWork.h"
 #include "shell/MdiTabControl.h"
 #include "shell/StatusBar.h"
+#include "text/VeTextFile.h"
 #include "workspace/AccountManager.h"
 #include "workspace/ProjectManager.h"
 
@@ -57,9 +61,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -181,15 +188,6 @@ QFont VerdanaFont()
     QFont font(QStringLiteral("Verdana"));
     font.setPointSize(8);
     return font;
-}
-
-// Whether the file to load is there; says so when it is not.
-bool FileToLoad(const QFileInfo &info, const QString &fileName)
-{
-    if (info.isFile())
-        return true;
-    Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
-    return false;
 }
 
 } // namespace
@@ -428,6 +426,14 @@ QList<TEditorForm *> TCustomMainForm::DocumentWindows() const
     return forms;
 }
 
+TEditorForm *TCustomMainForm::LocalFileWindow(const QString &fileName) const
+{
+    for (TEditorForm *form : DocumentWindows())
+        if (form->IsLocalFile() && !form->IsNewDocument() && SameDocumentFile(form->LocalFile(), fileName))
+            return form;
+    return nullptr;
+}
+
 TEditorForm *TCustomMainForm::NewEditorForm()
 {
     auto *form = new TEditorForm(*this);
@@ -445,14 +451,35 @@ TEditorForm *TCustomMainForm::NewEditorForm()
     return form;
 }
 
+bool TCustomMainForm::FileToLoad(const QString &fileName)
+{
+    // Asked of the door for names, which neither waits on a pipe nor opens a
+    // device: what it refuses (also through a link) is said in its words, as
+    // a reload says it.
+    const TExistingFile opened =
+        OpenExistingFile(QFile::encodeName(fileName), O_RDONLY, TFileWhose::Anyone, TFileLinks::Follow);
+    if (opened) {
+        ::close(opened.Fd);
+        return true;
+    }
+    if (opened.Refusal == TFileRefusal::System && opened.Error == ENOENT)
+        Warning(QString::fromUtf16(sDocumentNotFound).arg(fileName));
+    else
+        ShowLoadFailure(FileOpenMessage(fileName, opened.Reason()));
+    return false;
+}
+
 TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, bool asNew, int line)
 {
     const TWaitCursor wait;
-    const QFileInfo info(fileName);
-    if (!FileToLoad(info, fileName))
+    // A window keeps the name it is given, absolute and clean, its links
+    // kept as names: where a link leads is decided at each read and save, by
+    // their rules, never once here for the window's life. Its file's other
+    // names find the same window.
+    const QString name = DocumentFileName(fileName);
+    if (!FileToLoad(name))
         return nullptr;
-    // Local documents are told apart by their canonical path.
-    const QString name = info.canonicalFilePath();
+    const QFileInfo info(name);
     if (!asNew)
         for (TEditorForm *form : DocumentWindows())
             if (form->AlreadyOpened(name, QString(), TFtpSession()))
@@ -480,7 +507,7 @@ TEditorForm *TCustomMainForm::LoadFile(const QString &fileName, const QString &r
 {
     const TWaitCursor wait;
     const QFileInfo info(fileName);
-    if (!FileToLoad(info, fileName))
+    if (!FileToLoad(fileName))
         return nullptr;
     const QString name = info.fileName();
     for (TEditorForm *form : DocumentWindows())
@@ -503,19 +530,10 @@ bool TCustomMainForm::LoadNewWindow(TEditorForm *form, const QString &fileName, 
         form->BeginLoadFromFile(fileName, position);
     } catch (const std::exception &error) {
         // A window for a file that could not be read would save an empty
-        // text over it: it goes again, and the reason is shown; over the
-        // main window, so not before it is there (a file named on the
-        // command line is loaded before it shows).
+        // text over it: it goes again, and the reason is shown.
         m_mdiArea->setUpdatesEnabled(true);
         CloseDocumentWindow(form);
-        const QString message = TEditorForm::LoadFailure(fileName, error);
-        if (m_kioskMode)
-            m_kioskMessages.append(message);
-        else if (isVisible())
-            Error(message);
-        else
-            QMetaObject::invokeMethod(
-                this, [message] { Error(message); }, Qt::QueuedConnection);
+        ShowLoadFailure(TEditorForm::LoadFailure(fileName, error));
         return false;
     }
     m_mdiArea->setUpdatesEnabled(true);
@@ -528,17 +546,34 @@ void TCustomMainForm::CloseDocumentWindow(TEditorForm *form)
     // Without its close query and the recent files: the window never held
     // the document. It leaves the window area and its tab at once; it is
     // deleted later, from the event loop, as code that still holds it may run.
+    // The other windows stay as they were: where it was the active one, the
+    // window active before it comes forward again, filling the area as it
+    // did (the area itself would leave it as it was when it went behind).
     m_fileTabs->RemoveTab(form);
     QWidget *window = form->parentWidget();
     form->hide();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        QMdiSubWindow *previous = nullptr;
+        const bool maximized = sub->isMaximized();
+        if (m_mdiArea->currentSubWindow() == sub) {
+            const QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = history.rbegin(); it != history.rend() && !previous; ++it)
+                if (*it != sub && !(*it)->isHidden())
+                    previous = *it;
+        }
         sub->hide();
         m_mdiArea->removeSubWindow(sub);
         sub->setParent(this, Qt::Widget); // goes with the main window at the latest
         sub->deleteLater();
+        if (previous) {
+            if (maximized)
+                previous->showMaximized();
+            m_mdiArea->setActiveSubWindow(previous);
+        }
     } else {
         form->deleteLater();
     }
+    UpdateMainCaption();
     UpdateUserInterface(dcClosed);
 }
 
@@ -561,10 +596,15 @@ void TCustomMainForm::DocumentLoadFailed(QWidget *document, const QString &messa
 
 void TCustomMainForm::ShowLoadFailure(const QString &message)
 {
+    // Over the main window, so not before it is there (a file named on the
+    // command line is loaded before it shows).
     if (m_kioskMode)
         m_kioskMessages.append(message);
-    else
+    else if (isVisible())
         Error(message);
+    else
+        QMetaObject::invokeMethod(
+            this, [message] { Error(message); }, Qt::QueuedConnection);
 }
 
 void TCustomMainForm::UpdateEditorConfigurations()
@@ -596,10 +636,20 @@ void TCustomMainForm::OpenHandedOverFiles()
     }
     m_handingOver = true;
     const auto done = qScopeGuard([this] { m_handingOver = false; });
+    // What cannot be opened is listed in the Output window, asking nothing.
+    QStringList notOpened;
     while (!m_handOverQueue.isEmpty()) {
         const QString file = m_handOverQueue.takeFirst();
-        if (file.isEmpty() || !QFileInfo(file).isFile())
+        if (file.isEmpty())
             continue;
+        if (!file.startsWith(u'/')) {
+            notOpened.append(file); // said by the later start
+            continue;
+        }
+        if (const QString why = WhyNotOpened(file); !why.isEmpty()) {
+            notOpened.append(QStringLiteral("Not opened: %1: %2").arg(file, why));
+            continue;
+        }
         // One file that cannot be opened is said; the others still open.
         try {
             LoadFile(file, false, 0);
@@ -607,6 +657,8 @@ void TCustomMainForm::OpenHandedOverFiles()
             ShowLoadFailure(TEditorForm::LoadFailure(file, error));
         }
     }
+    if (!notOpened.isEmpty())
+        ShowOutputMessages(notOpened);
     if (m_handOverFront) {
         m_handOverFront = false;
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

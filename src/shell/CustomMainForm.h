@@ -77,6 +77,9 @@ public:
                           const TRemoteStamp &stamp = {});
     // Every document window, in window (creation) order.
     QList<TEditorForm *> DocumentWindows() const override;
+    // The window of a local document whose name leads to the same file as
+    // fileName now (SameDocumentFile), if any.
+    TEditorForm *LocalFileWindow(const QString &fileName) const;
     // The same, guarded: a walk that lets the event loop run (a question, a
     // save) passes over the windows gone meanwhile.
     QList<QPointer<TEditorForm>> GuardedDocumentWindows() const;
@@ -86,7 +89,10 @@ public:
     // Files handed over by a later start: each line that names an existing
     // file is opened; then the window comes to the front. While the program
     // is busy with a question, another modal window or an earlier hand-over,
-    // the files wait in a queue and are opened once it is free.
+    // the files wait in a queue and are opened once it is free. A name that
+    // cannot be opened, and each line that is no absolute name (what the
+    // later start could not open, in its words), is listed in the Output
+    // window.
     void HandOverFiles(const QStringList &files);
     // Whether handed-over files are still waiting.
     bool HandOverPending() const { return !m_handOverQueue.isEmpty() || m_handOverFront; }
@@ -344,6 +350,8 @@ public:
     // request, a port it could not bind): added to the Output window, which
     // shows, or shows once a full-window preview ends.
     void ShowServerMessage(const QString &message);
+    // Lines added to the Output window in the same way.
+    void ShowOutputMessages(const QStringList &lines);
     // Takes the server's messages (they come on its connection threads) to
     // ShowServerMessage on the window's own thread.
     void TakeServerMessages(THttpModule &module);
@@ -465,7 +473,11 @@ private:
     // What went wrong while a full-window view showed: said once it ends,
     // not in a box over the view.
     QStringList m_kioskMessages;
+    // Says why a document did not open: after the full-window view, over the
+    // main window once it is there.
     void ShowLoadFailure(const QString &message);
+    // Whether fileName leads to a file that may be loaded; says why not.
+    bool FileToLoad(const QString &fileName);
     Qt::WindowStates m_kioskWindowStates;
     class QActionGroup *m_documentActionGate = nullptr; // every action but the full-window ones
     bool m_terminateRequested = false;

@@ -12,6 +12,7 @@
 #include "shell/EditorModule.h"
 #include "shell/FileReplace.h"
 #include "platform/OwnedFile.h"
+#include "platform/SameFile.h"
 #include "shell/MdiTabControl.h"
 #include "text/VeAnsiCodec.h"
 #include "text/VeBackgroundRead.h"
@@ -37,6 +38,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -67,14 +69,6 @@ template <class T> T ReadSetting(const QString &section, const QString &key, con
 bool FileExists(const QString &name)
 {
     return !name.isEmpty() && QFileInfo(name).isFile();
-}
-
-// Local documents are told apart by their canonical path.
-QString CanonicalName(const QString &name)
-{
-    const QFileInfo info(name);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 QFont DefaultEditorFont()
@@ -115,6 +109,8 @@ qint64 &BackgroundLoadSize()
 // A file being read before a window asked for it, and the file as it was
 // when the read began.
 struct TPreRead {
+    QString Name; // as the window will be named
+    std::optional<TFileId> File;
     QDateTime Modified;
     qint64 Size = 0;
     std::unique_ptr<TVeBackgroundRead> Read;
@@ -164,11 +160,12 @@ void TEditorForm::PreRead(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.isFile() || PreReads().size() >= kMaxPreReads)
         return;
-    const QString name = CanonicalName(fileName);
+    const QString name = DocumentFileName(fileName);
     for (const TPreRead &read : PreReads())
-        if (read.Read->FileName() == name)
+        if (read.Name == name)
             return;
-    PreReads().push_back({info.lastModified(), info.size(), std::make_unique<TVeBackgroundRead>(name)});
+    PreReads().push_back(
+        {name, FileIdOf(name), info.lastModified(), info.size(), std::make_unique<TVeBackgroundRead>(name)});
 }
 
 void TEditorForm::DropPreReads()
@@ -179,14 +176,16 @@ void TEditorForm::DropPreReads()
 std::unique_ptr<TVeBackgroundRead> TEditorForm::TakePreRead(const QString &fileName)
 {
     std::vector<TPreRead> &reads = PreReads();
-    const QString name = CanonicalName(fileName);
+    const QString name = DocumentFileName(fileName);
     for (auto it = reads.begin(); it != reads.end(); ++it)
-        if (it->Read->FileName() == name) {
+        if (it->Name == name) {
             std::unique_ptr<TVeBackgroundRead> read = std::move(it->Read);
             const QFileInfo now(name);
-            const bool unchanged = now.lastModified() == it->Modified && now.size() == it->Size;
+            const bool unchanged = it->File && FileIdOf(name) == it->File && now.lastModified() == it->Modified &&
+                                   now.size() == it->Size;
             reads.erase(it);
-            // A file written to since the read began is read again.
+            // A file written to since the read began is read again, and so
+            // is a name that leads to another file now.
             return unchanged ? std::move(read) : nullptr;
         }
     return nullptr;
@@ -751,8 +750,7 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
     if (m_newDocument)
         matches = false; // its name is no file
     else if (session.isNull())
-        matches = m_remoteFile.isEmpty() && remoteFile.isEmpty() && !m_localFile.isEmpty() &&
-                  CanonicalName(m_localFile) == CanonicalName(fileName);
+        matches = m_remoteFile.isEmpty() && remoteFile.isEmpty() && SameDocumentFile(m_localFile, fileName);
     else
         matches = m_localFile.compare(fileName, Qt::CaseInsensitive) == 0 &&
                   m_remoteFile.compare(remoteFile, Qt::CaseInsensitive) == 0;

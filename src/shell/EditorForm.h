@@ -165,8 +165,9 @@ public:
     void DoReloadFile();
     // Brings the window to the front of the document windows.
     void ActivateThis();
-    // Whether this window shows the file; when it does, asks to reload a
-    // modified text or brings the window to the front.
+    // Whether this window shows the file (a local one: whether the names
+    // lead to one file now, SameDocumentFile); when it does, asks to reload
+    // a modified text or brings the window to the front.
     bool AlreadyOpened(const QString &fileName, const QString &remoteFile, const TFtpSession &session);
 
     // Saving. Each returns whether the document was saved (false when the

@@ -34,24 +34,6 @@ TEditorForm::TDiskStamp DiskStampOf(const TVeKeptDisk &disk)
                                    disk.TimeNs};
 }
 
-QString KeptCanonicalName(const QString &name)
-{
-    const QFileInfo info(name);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// The window that shows the local file, if any.
-TEditorForm *KeptFileWindow(TCustomMainForm &mainForm, const QString &fileName)
-{
-    const QString name = KeptCanonicalName(fileName);
-    for (TEditorForm *form : mainForm.DocumentWindows())
-        if (form->IsLocalFile() && !form->IsNewDocument() && !form->LocalFile().isEmpty() &&
-            KeptCanonicalName(form->LocalFile()) == name)
-            return form;
-    return nullptr;
-}
-
 // The window that shows the remote file, if any.
 TEditorForm *KeptRemoteWindow(TCustomMainForm &mainForm, const TVeKeptRemote &remote)
 {
@@ -86,7 +68,7 @@ TEditorForm *WindowFor(TCustomMainForm &mainForm, const TVeKeptText &kept, TVeKe
     }
     if (state == kfsNoFile || state == kfsGone)
         return mainForm.NewDocument();
-    if (TEditorForm *open = KeptFileWindow(mainForm, kept.FileName))
+    if (TEditorForm *open = mainForm.LocalFileWindow(kept.FileName))
         return open->Editor->Modified() || !open->TextComplete() ? mainForm.NewDocument() : open;
     return mainForm.LoadFile(kept.FileName);
 }

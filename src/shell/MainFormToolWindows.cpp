@@ -6,6 +6,7 @@
 
 #include "editor/CustomVeEdit.h"
 #include "platform/Paths.h"
+#include "platform/SameFile.h"
 #include "settings/Configuration.h"
 #include "settings/MessageBoxes.h"
 #include "shell/ActiveProject.h"
@@ -39,18 +40,6 @@ constexpr int kSyntaxCheckTimeout = 60000;
 
 const QString kNoInterpreter = QStringLiteral("No PHP interpreter is set, or the file it names does not exist:\n%1\n\n"
                                               "Choose the interpreter in Tools > Environment Options.");
-
-QString CanonicalOrClean(const QString &name)
-{
-    const QFileInfo info(name);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-bool SameFile(const QString &a, const QString &b)
-{
-    return !a.isEmpty() && !b.isEmpty() && CanonicalOrClean(a) == CanonicalOrClean(b);
-}
 
 // Without the interpreter, says so and opens the environment options where it
 // is set.
@@ -104,15 +93,20 @@ void TCustomMainForm::ExecViewOutput()
 
 void TCustomMainForm::ShowServerMessage(const QString &message)
 {
-    OutputForm->AppendMessages(message.split(u'\n'));
+    ShowOutputMessages(message.split(u'\n'));
+}
+
+void TCustomMainForm::ShowOutputMessages(const QStringList &lines)
+{
+    OutputForm->AppendMessages(lines);
     if (!m_kioskMode) {
         ShowToolWindow(OutputForm);
         return;
     }
     // The preview covers the window: its status bar says it, the Output
     // window shows all of it once the preview ends.
-    if (BrowserFrame && BrowserFrame->isVisible())
-        BrowserFrame->ShowServerNote(message.section(u'\n', 0, 0) +
+    if (BrowserFrame && BrowserFrame->isVisible() && !lines.isEmpty())
+        BrowserFrame->ShowServerNote(lines.constFirst() +
                                      QStringLiteral(" (the Output window shows it when the preview closes)"));
     const auto found = std::find(m_dockableForms.begin(), m_dockableForms.end(), OutputForm);
     const qsizetype at = found - m_dockableForms.begin();
@@ -232,14 +226,10 @@ void TCustomMainForm::GotoMessagePlace(const TMessageLocation &place)
 {
     TEditorForm *target = nullptr;
     // The checked copy of a document's unsaved text stands for the document.
-    if (m_checkedForm && SameFile(place.File, m_checkedFile))
+    if (m_checkedForm && SameDocumentFile(place.File, m_checkedFile))
         target = m_checkedForm;
     if (!target)
-        for (TEditorForm *form : DocumentWindows())
-            if (form->IsLocalFile() && !form->IsNewDocument() && SameFile(form->LocalFile(), place.File)) {
-                target = form;
-                break;
-            }
+        target = LocalFileWindow(place.File);
     if (!target && QFileInfo(place.File).isFile())
         target = LoadFile(place.File, false, 0);
     if (!target)

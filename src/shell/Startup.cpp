@@ -138,12 +138,16 @@ int RunProgram(int &argc, char **argv)
         return 0;
     }
 
-    // A later start hands its files over and ends.
+    // A later start hands its files over and ends; what it cannot open is
+    // said on its terminal and in the running window's Output.
+    QStringList notOpened;
+    for (const QString &line : commandLine.NotOpenable)
+        notOpened.append(QStringLiteral("Not opened: ") + line);
     TSingleInstance instance;
-    if (instance.Start(arguments, QDir::currentPath()) == TSingleInstance::srHandedOver) {
+    if (instance.Start(arguments, QDir::currentPath(), notOpened) == TSingleInstance::srHandedOver) {
         TEditorForm::DropPreReads();
-        for (const QString &line : commandLine.NotOpenable)
-            QTextStream(stderr) << "Not opened: " << line << '\n';
+        for (const QString &line : notOpened)
+            QTextStream(stderr) << line << '\n';
         return 0;
     }
 

@@ -8,11 +8,16 @@
 #include "compareui/CompareMainForm.h"
 #include "settings/MessageBoxes.h"
 #include "common/Patience.h"
+#include "common/PlantedNames.h"
 #include "text/VeFileSave.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,6 +323,62 @@ TEST_F(CompareWindowTest, ClosingWithAnEditedPaneOffersCancel)
     EXPECT_TRUE(m_form->close());
     EXPECT_EQ(m_questionKinds.size(), 2);
     EXPECT_EQ(ReadFile(m_file1), QByteArray("a\nb\n"));
+}
+
+// A name that gives no file to compare is said, in the words of the door
+// for names, whichever way it comes: the "..." boxes of a new compare, Open,
+// a drop. Nothing waits on a pipe, and the side keeps what it showed.
+TEST_F(CompareWindowTest, WhatIsNoRegularFileIsSaidAndTheSideKeepsItsText)
+{
+    ShowAndCompare("a\nb\n", "a\nc\n");
+    TCodeEdit *left = m_form->CodeEdit1;
+    const struct {
+        const char *what;
+        std::optional<TPlant> plant; // none: nothing at the name
+        QString reason;
+    } kinds[] = {
+        {"a named pipe", TPlant::Pipe, QStringLiteral("It is a named pipe, not a regular file")},
+        {"a link to a named pipe", TPlant::LinkToPipe, QStringLiteral("It is a named pipe, not a regular file")},
+        {"a socket", TPlant::Socket, QStringLiteral("It is a socket, not a regular file")},
+        {"a device", TPlant::Device, QStringLiteral("It is a device, not a regular file")},
+        {"a folder", TPlant::Folder, QStringLiteral("It is a folder, not a regular file")},
+        {"nothing", std::nullopt, QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    enum TWay { NewCompare, Open, Drop };
+    int made = 0;
+    for (const TWay way : {NewCompare, Open, Drop})
+        for (const auto &kind : kinds) {
+            SCOPED_TRACE(std::to_string(int(way)) + ", " + kind.what);
+            const QString name = m_dir.filePath(QStringLiteral("k%1").arg(++made));
+            if (kind.plant) {
+                const QString planted = Plant(*kind.plant, name, name + QStringLiteral(".pipe"));
+                if (planted.startsWith(QStringLiteral("skip")))
+                    continue;
+                ASSERT_TRUE(planted.isEmpty()) << planted.toStdString();
+            }
+            m_questions.clear();
+            m_questionKinds.clear();
+            if (way == NewCompare) {
+                m_form->OnSelectFiles = [&](QString &a, QString &b) {
+                    a = name;
+                    b = m_file2;
+                    return true;
+                };
+                m_form->mnuNewCompare->trigger();
+            } else if (way == Open) {
+                m_form->OnOpenFileName = [&](const QString &) { return name; };
+                m_form->acOpenFile1->trigger();
+            } else {
+                bool accepted = true;
+                left->OnDropFiles(left, name, accepted);
+                EXPECT_FALSE(accepted);
+            }
+            ASSERT_EQ(m_questions.size(), 1) << m_questions.join(u'\n').toStdString();
+            EXPECT_EQ(m_questionKinds[0], TMessageKind::mkError);
+            EXPECT_EQ(m_questions[0], QStringLiteral("Unable to read file \"%1\": %2").arg(name, kind.reason));
+            EXPECT_EQ(left->Lines().Get(0), QStringLiteral("a"));
+            EXPECT_EQ(left->Lines().Get(1), QStringLiteral("b"));
+        }
 }
 
 TEST_F(CompareWindowTest, SelectedTextMovesByDraggingIt)

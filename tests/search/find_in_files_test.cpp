@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace find_in_files_test {
 
@@ -156,8 +157,7 @@ TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
 
     TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.php"), false);
     // In parts, one cut inside the match.
-    request.EditedTexts.insert(QFileInfo(root + "/open.php").canonicalFilePath(),
-                               {"edited\nline two\nnee", "dle", " here\n"});
+    request.EditedTexts.insert(*FileIdOf(root + "/open.php"), {"edited\nline two\nnee", "dle", " here\n"});
     const QList<TSearchResults> groups = RunJob(request);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].Items.size(), 1);
@@ -166,6 +166,41 @@ TEST(FindInFilesTest, EditedDocumentsAndUtf16FilesAreSearchedAsText)
     EXPECT_EQ(groups[1].Items[0].LineNo, 2);
     // The column counts characters: "second néedle " is 14 of them.
     EXPECT_EQ(CharColumnOfByte(groups[1].Items[0].Line, groups[1].Items[0].SPos), 14);
+}
+
+// An open document's edited text stands for its file by whichever name the
+// search meets the file: its own, a hard link's, a link's. A file the text
+// does not belong to is searched as stored.
+TEST(FindInFilesTest, AnEditedTextIsSearchedByEveryNameOfItsFile)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    WriteFile(root + "/open.php", "stored needle\n");
+    WriteFile(root + "/other.php", "stored needle\n");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(root + "/open.php").constData(), QFile::encodeName(root + "/hard.php").constData()),
+        0);
+    ASSERT_TRUE(QFile::link(root + "/open.php", root + "/link.php"));
+    TFindInFilesRequest request = DirRequest(root, "needle", QStringLiteral("*.php"), false);
+    request.EditedTexts.insert(*FileIdOf(root + "/open.php"), {"edited\nneedle here\n"});
+    request.Files = {root + "/link.php"};
+    const QList<TSearchResults> groups = RunJob(request);
+    QStringList found;
+    for (const TSearchResults &group : groups) {
+        ASSERT_EQ(group.Items.size(), 1) << group.FileName.toStdString();
+        found.append(QStringLiteral("%1:%2 %3")
+                         .arg(QDir(root).relativeFilePath(group.FileName))
+                         .arg(group.Items[0].LineNo)
+                         .arg(QString::fromUtf8(group.Items[0].Line)));
+    }
+    found.sort();
+    const QStringList expected{"hard.php:2 needle here", "link.php:2 needle here", "open.php:2 needle here",
+                               "other.php:1 stored needle"};
+    for (const QString &line : expected)
+        EXPECT_TRUE(found.contains(line)) << line.toStdString() << " in " << found.join(u'|').toStdString();
+    for (const QString &line : found)
+        EXPECT_FALSE(line.contains(QStringLiteral("stored")) && !line.startsWith(QStringLiteral("other.php")))
+            << line.toStdString();
 }
 
 TEST(FindInFilesTest, CodePageFilesAreSearchedAndShownAsTheEditorReadsThem)
@@ -182,7 +217,7 @@ TEST(FindInFilesTest, CodePageFilesAreSearchedAndShownAsTheEditorReadsThem)
         SCOPED_TRACE(open);
         TFindInFilesRequest request = DirRequest(root, pattern, QStringLiteral("*.php"), false);
         if (open)
-            request.EditedTexts.insert(QFileInfo(root + "/latin.php").canonicalFilePath(), {edited.toUtf8()});
+            request.EditedTexts.insert(*FileIdOf(root + "/latin.php"), {edited.toUtf8()});
         const QList<TSearchResults> groups = RunJob(request);
         ASSERT_EQ(RelativeNames(groups, root), (QStringList{"latin.php", "utf8.php"}));
         ASSERT_EQ(groups[0].Items.size(), 1);

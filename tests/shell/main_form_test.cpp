@@ -28,6 +28,7 @@
 #include "insightui/LibraryForm.h"
 #include "projects/ProjectExplorerForm.h"
 
+#include "common/PlantedNames.h"
 #include "common/QtPrint.h"
 #include "common/Patience.h"
 
@@ -45,6 +46,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -63,6 +65,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace main_form_test {
 
@@ -597,32 +600,101 @@ TEST_F(MainFormTest, TheReopenMenuShowsAmpersandsOfFileNamesAndTheEndClosesEachD
     EXPECT_EQ(m_form->DocumentWindows().front()->LocalFile(), amp);
 }
 
-TEST_F(MainFormTest, AMissingFileOrAFolderIsNotFound)
+// File > Open and File > Reopen say why a name gives no document: nothing
+// there is not found; what is there but no regular file (also behind a
+// link) is named in the words a reload uses, and nothing waits on a pipe.
+TEST_F(MainFormTest, WhatIsNoRegularFileIsSaidForWhatItIs)
 {
     CreateForm();
-    const QString missing = m_files.filePath(QStringLiteral("gone.php"));
-    EXPECT_EQ(m_form->LoadFile(missing), nullptr);
-    EXPECT_EQ(m_form->LoadFile(m_files.path()), nullptr);
-    ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkWarning);
-    EXPECT_EQ(m_messages[0].Text, QStringLiteral("Document %1 not found").arg(missing));
-    EXPECT_EQ(m_messages[1].Text, QStringLiteral("Document %1 not found").arg(m_files.path()));
-    EXPECT_EQ(m_form->DocumentCount(), 0);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QString notFound = QStringLiteral("Document %1 not found");
+    const QString refused = QStringLiteral("Cannot open file \"%1\". It is %2, not a regular file");
+    const struct {
+        const char *what;
+        std::optional<TPlant> plant; // none: nothing at the name
+        bool dangling;               // a link to nothing
+        QString kind;                // empty: not found
+    } kinds[] = {
+        {"nothing", std::nullopt, false, QString()},
+        {"a link to nothing", std::nullopt, true, QString()},
+        {"a named pipe", TPlant::Pipe, false, QStringLiteral("a named pipe")},
+        {"a socket", TPlant::Socket, false, QStringLiteral("a socket")},
+        {"a device", TPlant::Device, false, QStringLiteral("a device")},
+        {"a link to a named pipe", TPlant::LinkToPipe, false, QStringLiteral("a named pipe")},
+        {"a folder", TPlant::Folder, false, QStringLiteral("a folder")},
+    };
+    enum TWay { Open, Reopen };
+    int made = 0;
+    for (const TWay way : {Open, Reopen})
+        for (const auto &kind : kinds) {
+            SCOPED_TRACE(std::string(way == Open ? "File > Open, " : "File > Reopen, ") + kind.what);
+            // Short names: a socket's name has little room.
+            const QString name = m_files.filePath(QStringLiteral("k%1").arg(++made));
+            if (kind.plant) {
+                const QString planted = Plant(*kind.plant, name, name + QStringLiteral(".pipe"));
+                if (planted.startsWith(QStringLiteral("skip")))
+                    continue;
+                ASSERT_TRUE(planted.isEmpty()) << planted.toStdString();
+            } else if (kind.dangling) {
+                ASSERT_TRUE(QFile::link(name + QStringLiteral(".gone"), name));
+            }
+            m_messages.clear();
+            if (way == Open) {
+                m_form->OnOpenFileDialog = [&](const QString &) { return QStringList{name}; };
+                m_form->acOpenFile->trigger();
+            } else {
+                Configuration->UpdateRecentFilesList(name, false);
+                m_form->CreateRecentMenu(m_form->ReopenMenu);
+                const QList<QAction *> entries = m_form->ReopenMenu->actions();
+                ASSERT_FALSE(entries.isEmpty());
+                entries.front()->trigger();
+            }
+            ASSERT_EQ(m_messages.size(), 1u);
+            if (kind.kind.isEmpty()) {
+                EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkWarning);
+                EXPECT_EQ(m_messages[0].Text, notFound.arg(name));
+            } else {
+                EXPECT_EQ(m_messages[0].Kind, TMessageKind::mkError);
+                EXPECT_EQ(m_messages[0].Text, refused.arg(name, kind.kind));
+            }
+            EXPECT_EQ(m_form->DocumentCount(), 0);
+            if (kind.plant) {
+                EXPECT_EQ(PlantStays(*kind.plant, name), QString());
+            }
+        }
+    m_form->OnOpenFileDialog = nullptr;
 
-    // A hand-over ignores names that are not files and opens the others.
+    // A hand-over asks nothing about names that are not files: it lists them
+    // in the Output window, with what the later start said it could not
+    // open, and opens the others.
+    const QString missing = m_files.filePath(QStringLiteral("gone.php"));
+    const QString folder = m_files.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    const QString note = QStringLiteral("Not opened: caf\\xe9.php: its name is not valid UTF-8");
     m_messages.clear();
-    m_form->HandOverFiles({missing, a, QString()});
+    m_form->OutputForm->DisplayMessages({QStringLiteral("an earlier message")});
+    m_form->OutputForm->hide();
+    m_form->HandOverFiles({missing, a, QString(), folder, note});
     EXPECT_TRUE(m_messages.empty());
     ASSERT_EQ(m_form->DocumentWindows().size(), 1);
     EXPECT_EQ(m_form->DocumentWindows().constFirst()->LocalFile(), a);
+    QStringList rows;
+    for (int i = 0; i < m_form->OutputForm->MessageListBox->count(); ++i)
+        rows.append(m_form->OutputForm->MessageListBox->item(i)->text());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("an earlier message"),
+                                 QStringLiteral("Not opened: %1: no such file").arg(missing),
+                                 QStringLiteral("Not opened: %1: a folder").arg(folder), note}));
+    EXPECT_TRUE(m_form->OutputForm->isVisible());
 }
 
 TEST_F(MainFormTest, AFileThatCannotBeReadIsNamedOverTheMainWindowOnceItIsThere)
 {
     // Opens, and fails at the first read (EIO); small enough to be read at once.
     const QString failing = QStringLiteral("/proc/self/mem");
-    const QString expected = QStringLiteral("Cannot read file \"%1\". ").arg(QFileInfo(failing).canonicalFilePath());
+    // Named as the window would have been: as given, its link kept.
+    const QString expected = QStringLiteral("Cannot read file \"%1\". ").arg(failing);
     CreateForm();
     // Files named on the command line are loaded before the window shows.
     EXPECT_EQ(m_form->LoadFile(failing), nullptr);
@@ -638,6 +710,71 @@ TEST_F(MainFormTest, AFileThatCannotBeReadIsNamedOverTheMainWindowOnceItIsThere)
     EXPECT_EQ(m_form->LoadFile(failing), nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_TRUE(m_messages[0].Text.startsWith(expected)) << m_messages[0].Text.toStdString();
+}
+
+// A read in the background that fails takes only its own window: the other
+// documents stay as they were, the active one filling the area, and the
+// caption names the one that is active again: the one active before, or the
+// one the user went to while the read went on.
+TEST_F(MainFormTest, AFailedBackgroundReadLeavesTheOtherWindowsAsTheyWere)
+{
+    CreateForm();
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const auto caption = [](const QString &document) { return QStringLiteral("Vantora 2010 - [%1]").arg(document); };
+    const QString a = WriteFile(QStringLiteral("a.php"), "<?php\n");
+    const QString b = WriteFile(QStringLiteral("b.php"), "<?php\n");
+    const struct {
+        int others;       // document windows besides the failing one
+        bool wentToFirst; // the user went to the first one while the read went on
+    } cases[] = {{1, false}, {2, false}, {2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.others * 10 + int(c.wentToFirst));
+        TEditorForm *first = m_form->LoadFile(a);
+        TEditorForm *last = c.others == 2 ? m_form->LoadFile(b) : first;
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        ASSERT_TRUE(last->parentWidget()->isMaximized());
+        ASSERT_EQ(m_form->windowTitle(), caption(last->Caption()));
+        const auto statesNow = [&] {
+            std::map<TEditorForm *, Qt::WindowStates> states;
+            for (TEditorForm *form : m_form->DocumentWindows())
+                states[form] = form->parentWidget()->windowState();
+            return states;
+        };
+        std::map<TEditorForm *, Qt::WindowStates> states = statesNow();
+
+        // Opens, then fails at the first read (EIO), in the background.
+        const qint64 size = TEditorForm::SetBackgroundLoadSize(0);
+        TEditorForm *failing = m_form->LoadFile(QStringLiteral("/proc/self/mem"));
+        TEditorForm::SetBackgroundLoadSize(size);
+        ASSERT_NE(failing, nullptr);
+        TEditorForm *active = last;
+        if (c.wentToFirst) {
+            m_form->FileTabs()->setCurrentIndex(m_form->FileTabs()->IndexOfForm(first));
+            ASSERT_EQ(m_form->GetActiveFrame(), first);
+            active = first;
+            states = statesNow();
+            states.erase(failing);
+        }
+        const QPointer<QWidget> failingWindow = failing->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failingWindow || !failingWindow->isVisible(); }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_messages.empty(); }, kPatienceMs));
+        EXPECT_TRUE(m_messages.back().Text.startsWith(QStringLiteral("Cannot read file \"/proc/self/mem\".")))
+            << m_messages.back().Text.toStdString();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(m_form->DocumentWindows().size(), c.others);
+        EXPECT_EQ(m_form->GetActiveFrame(), active);
+        for (TEditorForm *form : m_form->DocumentWindows())
+            EXPECT_EQ(form->parentWidget()->windowState(), states[form]) << form->LocalFile().toStdString();
+        // The active document fills the area, not a small window in its corner.
+        EXPECT_TRUE(active->parentWidget()->isMaximized());
+        EXPECT_EQ(active->parentWidget()->size(), m_form->MdiArea()->viewport()->size());
+        EXPECT_EQ(m_form->windowTitle(), caption(active->Caption()));
+        m_messages.clear();
+        m_form->CloseDocumentWindows();
+    }
 }
 
 TEST_F(MainFormTest, ASaveThatDidNotHappenKeepsTheDocumentAndTheProgram)

@@ -11,6 +11,7 @@
 #include "settings/MessageBoxes.h"
 #include "shell/EditorForm.h"
 #include "shell/Startup.h"
+#include "tools/OutputForm.h"
 
 #include "common/HelperStart.h"
 #include "common/ListeningSockets.h"
@@ -25,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -122,6 +124,14 @@ protected:
         return shown;
     }
 
+    QStringList OutputRows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < m_form->OutputForm->MessageListBox->count(); ++i)
+            rows.append(m_form->OutputForm->MessageListBox->item(i)->text());
+        return rows;
+    }
+
     QString WriteFile(const QString &name)
     {
         const QString path = m_files.filePath(name);
@@ -146,9 +156,14 @@ TEST_F(SecondStartTest, HandsOverTwoFilesAndAnEmptyStartBringsTheFirstToTheFront
     const QString a = WriteFile(QStringLiteral("a.php"));
     const QString b = WriteFile(QStringLiteral("sub/b.php"));
 
-    // Relative names are resolved by the second start in its own folder.
+    // Relative names are resolved by the second start in its own folder;
+    // what it cannot open is said in this window's Output too.
     EXPECT_EQ(RunSecondStart({QStringLiteral("a.php"), QStringLiteral("sub/b.php"), QStringLiteral("none.php")}), 0);
     EXPECT_EQ(Shown(), QStringList({a, b}));
+    const QString notOpened = QStringLiteral("Not opened: none.php: no such file");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OutputRows().contains(notOpened); }, kPatienceMs))
+        << OutputRows().join(u'\n').toStdString();
+    EXPECT_TRUE(m_form->OutputForm->isVisible());
 
     // A file already open is activated, not opened twice.
     EXPECT_EQ(RunSecondStart({a}), 0);
@@ -207,6 +222,27 @@ TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpe
     EXPECT_FALSE(m_form->HandOverPending());
     EXPECT_EQ(Shown(), QStringList({a, b}));
     EXPECT_TRUE(changed->Editor->Modified()) << "answered No: the changes stay";
+}
+
+// A second start on a link keeps the link's name for the window: where the
+// link leads is decided at each read and save, not once for the window's
+// life. The file's other name finds the same window.
+TEST_F(SecondStartTest, AHandedOverLinkKeepsItsName)
+{
+    const QString target = WriteFile(QStringLiteral("real/target.php"));
+    const QString link = QDir(m_files.path()).filePath(QStringLiteral("link.php"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(RunSecondStart({QStringLiteral("./real/../link.php")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shown().isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(Shown(), QStringList{link});
+    EXPECT_EQ(m_form->GetActiveFrame()->windowTitle(), link);
+
+    // Handed over by its target's name, the file's window comes forward.
+    const QString other = WriteFile(QStringLiteral("other.php"));
+    ASSERT_TRUE(m_form->LoadFile(other));
+    EXPECT_EQ(RunSecondStart({QStringLiteral("real/target.php")}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->GetActiveFrame()->LocalFile() == link; }, kPatienceMs));
+    EXPECT_EQ(Shown(), QStringList({link, other}));
 }
 
 // The real program as the first instance, in a settings folder of its own.
