@@ -1013,6 +1013,117 @@ void TVeEditStringList::InsertLines(int index, std::span<const QStringView> text
     PlaceInsertedLines(index, count, handles.data());
 }
 
+void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
+{
+    RefuseWhileFrozen();
+    if (count <= 0)
+        return;
+    CheckIndex(index, fCount - 1);
+    CheckIndex(index + count - 1, fCount - 1);
+    // The new handles first, with the old lines untouched (and readable) until
+    // all are made; a line left as it is keeps its handle.
+    std::vector<std::uint32_t> handles(static_cast<std::size_t>(count));
+    std::vector<std::uint32_t> madeSlots;
+    // The texts gathered for the next block, and the records waiting for it.
+    constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
+    QString pending;
+    std::vector<std::uint32_t> waiting;
+    const auto flush = [&] {
+        if (waiting.empty())
+            return;
+        TVeBigBuffer block;
+        block.Resize(std::size_t(pending.size()) * 2);
+        std::memcpy(block.Data(), pending.utf16(), std::size_t(pending.size()) * 2);
+        const std::uint32_t slot = NewSlot(std::move(block), false);
+        madeSlots.push_back(slot);
+        fBlocks[slot].lines = std::uint32_t(waiting.size());
+        for (const std::uint32_t handle : waiting)
+            fRecords[handle - kRecordBase].block = slot;
+        pending.resize(0);
+        waiting.clear();
+    };
+    try {
+        QString scratch;
+        QString text;
+        for (int k = 0; k < count; ++k) {
+            const int i = index + k;
+            const std::uint32_t old = fList[i];
+            handles[std::size_t(k)] = old;
+            const TText was = TextOf(i);
+            QStringView view;
+            if (was.block != kNoBlock) {
+                const TBlock &block = fBlocks[was.block];
+                if (block.utf8) {
+                    TVeTextSnapshot::TLineView{static_cast<const char *>(block.data()) + was.offset, was.length, true}
+                        .Decode(scratch);
+                    view = scratch;
+                } else {
+                    view = QStringView(static_cast<const char16_t *>(block.data()) + was.offset, was.length);
+                }
+            }
+            text.resize(0);
+            if (!make(i, view, text))
+                continue;
+            if (text.size() > qsizetype(INT_MAX))
+                throw EVeError(QStringLiteral("The text holds a line too long to edit"));
+            if (text.isEmpty()) {
+                handles[std::size_t(k)] = kEmptyBase | was.kind;
+                continue;
+            }
+            if (pending.size() + text.size() > kBlockUnits)
+                flush();
+            TLine line = NewLine();
+            line.flags |= std::uint8_t(was.kind << kBreakShift);
+            line.offset = std::uint32_t(pending.size());
+            line.length = std::int32_t(text.size());
+            const std::uint32_t handle = NewRecord(line);
+            handles[std::size_t(k)] = handle;
+            waiting.push_back(handle);
+            pending += text;
+        }
+        flush();
+    } catch (...) {
+        for (std::size_t k = 0; k < handles.size(); ++k)
+            if (handles[k] != fList[index + int(k)] && IsRecord(handles[k]))
+                fFreeRecords.push_back(handles[k] - kRecordBase);
+        for (const std::uint32_t slot : madeSlots) {
+            FreeBlock(fBlocks[slot]);
+            fFreeSlots.push_back(slot);
+        }
+        throw;
+    }
+    const auto same = [&](int k) { return handles[std::size_t(k)] == fList[index + k]; };
+    int from = 0;
+    while (from < count && same(from))
+        ++from;
+    if (from == count)
+        return; // nothing to tell of
+    int to = count;
+    while (same(to - 1))
+        --to;
+    ++fTextStamp;
+    TUnicodeUpdateScope update(*this);
+    for (int k = from; k < to; ++k) {
+        const int i = index + k;
+        const std::uint32_t handle = handles[std::size_t(k)];
+        if (handle == fList[i])
+            continue;
+        ReleaseHandle(fList[i]);
+        fList[i] = handle;
+        if (i == fIndexOfLongestLine) {
+            const int length = GetExpandedStringLength(i);
+            if (length >= fLengthOfLongestLine)
+                fLengthOfLongestLine = length;
+            else
+                fIndexOfLongestLine = -1; // shorter now: another line may be the longest
+        } else {
+            LongestLineMayBe(i);
+        }
+    }
+    if (OnPutted)
+        OnPutted(this, index + from, to - from);
+}
+
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
 {
     RefuseWhileFrozen();
