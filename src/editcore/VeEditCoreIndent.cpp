@@ -7,10 +7,27 @@
 #include "text/VeUnicode.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
 bool IsTabOrSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The pieces one after the other into text, in the memory it has.
+void Join(QString &text, std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    text.resize(size);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    for (const QStringView piece : pieces) {
+        if (!piece.isEmpty())
+            std::memcpy(to, piece.utf16(), std::size_t(piece.size()) * 2);
+        to += piece.size();
+    }
+}
 
 // Restores the active selection mode when the scope ends.
 class TActiveModeScope
@@ -220,6 +237,8 @@ void TVeEditCore::ApplyLineShift(TVeLineShift &shift, bool forwards, bool record
         return shift.Fills[fill++].second;
     };
     QString whole;
+    // An unindent's blanks come from here (a tab's width is at most 256).
+    const QString spaces = shift.Indents ? QString() : QString(257, u' ');
     const auto make = [&](int index, QStringView old, QString &text) {
         const int k = index - (shift.FirstLine - 1);
         if (forwards) {
@@ -229,13 +248,9 @@ void TVeEditCore::ApplyLineShift(TVeLineShift &shift, bool forwards, bool record
                     const int blanks = int(c0 - old.size());
                     if (recording)
                         shift.Fills.emplace_back(k, blanks);
-                    text += old;
-                    text += QString(blanks, u' ');
-                    text += shift.Piece;
+                    Join(text, {old, QString(blanks, u' '), shift.Piece});
                 } else {
-                    text += old.left(c0);
-                    text += shift.Piece;
-                    text += old.mid(c0);
+                    Join(text, {old.left(c0), shift.Piece, old.mid(c0)});
                 }
             } else {
                 std::uint16_t &code = shift.Taken[std::size_t(k)];
@@ -256,8 +271,7 @@ void TVeEditCore::ApplyLineShift(TVeLineShift &shift, bool forwards, bool record
                 const int n = TVeLineShift::TakenLength(code);
                 if (n == 0)
                     return false;
-                text += old.left(c0);
-                text += old.mid(c0 + n);
+                Join(text, {old.left(c0), old.mid(c0 + n)});
             }
             // Trimmed as the step trimmed it.
             if (trim) {
@@ -277,28 +291,26 @@ void TVeEditCore::ApplyLineShift(TVeLineShift &shift, bool forwards, bool record
         // Back: the line with its cut blanks again, less what the step put in
         // or with what it took out.
         const QStringView blanks = cutOf(k);
+        // The line as the step left it before trimming (most lines: what
+        // stands, and the cut blanks after it).
+        QStringView line = old;
+        if (!blanks.isEmpty()) {
+            Join(whole, {old, blanks});
+            line = whole;
+        }
         if (shift.Indents) {
-            whole.resize(0);
-            whole += old;
-            whole += blanks;
             const int filled = fillOf(k);
-            if (filled > 0) {
-                text += QStringView(whole).left(whole.size() - filled - shift.Piece.size());
-            } else {
-                text += QStringView(whole).left(c0);
-                text += QStringView(whole).mid(c0 + shift.Piece.size());
-            }
+            if (filled > 0)
+                Join(text, {line.left(line.size() - filled - shift.Piece.size())});
+            else
+                Join(text, {line.left(c0), line.mid(c0 + shift.Piece.size())});
             return true;
         }
         const std::uint16_t code = shift.Taken[std::size_t(k)];
         if (code == 0)
             return false;
-        text += old.left(c0);
-        text += QString(code >> 1, u' ');
-        if (code & 1)
-            text += u'\t';
-        text += old.mid(c0);
-        text += blanks;
+        Join(text, {line.left(c0), QStringView(spaces).left(code >> 1), QStringView(u"\t").left(code & 1),
+                    line.mid(c0)});
         return true;
     };
     TVePaintLockScope lock(*this);

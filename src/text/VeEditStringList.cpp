@@ -1024,22 +1024,22 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
     // all are made; a line left as it is keeps its handle.
     std::vector<std::uint32_t> handles(static_cast<std::size_t>(count));
     std::vector<std::uint32_t> madeSlots;
-    // The texts gathered for the next block, and the records waiting for it.
+    // The block being filled, and the records of the texts already in it.
     constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
-    QString pending;
+    TVeBigBuffer block;
+    qsizetype used = 0;
     std::vector<std::uint32_t> waiting;
     const auto flush = [&] {
         if (waiting.empty())
             return;
-        TVeBigBuffer block;
-        block.Resize(std::size_t(pending.size()) * 2);
-        std::memcpy(block.Data(), pending.utf16(), std::size_t(pending.size()) * 2);
+        block.Resize(std::size_t(used) * 2);
         const std::uint32_t slot = NewSlot(std::move(block), false);
         madeSlots.push_back(slot);
         fBlocks[slot].lines = std::uint32_t(waiting.size());
         for (const std::uint32_t handle : waiting)
             fRecords[handle - kRecordBase].block = slot;
-        pending.resize(0);
+        block = TVeBigBuffer();
+        used = 0;
         waiting.clear();
     };
     try {
@@ -1052,13 +1052,13 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
             const TText was = TextOf(i);
             QStringView view;
             if (was.block != kNoBlock) {
-                const TBlock &block = fBlocks[was.block];
-                if (block.utf8) {
-                    TVeTextSnapshot::TLineView{static_cast<const char *>(block.data()) + was.offset, was.length, true}
+                const TBlock &from = fBlocks[was.block];
+                if (from.utf8) {
+                    TVeTextSnapshot::TLineView{static_cast<const char *>(from.data()) + was.offset, was.length, true}
                         .Decode(scratch);
                     view = scratch;
                 } else {
-                    view = QStringView(static_cast<const char16_t *>(block.data()) + was.offset, was.length);
+                    view = QStringView(static_cast<const char16_t *>(from.data()) + was.offset, was.length);
                 }
             }
             text.resize(0);
@@ -1070,16 +1070,21 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
                 handles[std::size_t(k)] = kEmptyBase | was.kind;
                 continue;
             }
-            if (pending.size() + text.size() > kBlockUnits)
+            if (used + text.size() > qsizetype(block.Size() / 2)) {
                 flush();
+                // Blocks of a few megabytes (a longer line has one of its own).
+                if (used == 0)
+                    block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * 2);
+            }
+            std::memcpy(static_cast<char16_t *>(block.Data()) + used, text.utf16(), std::size_t(text.size()) * 2);
             TLine line = NewLine();
             line.flags |= std::uint8_t(was.kind << kBreakShift);
-            line.offset = std::uint32_t(pending.size());
+            line.offset = std::uint32_t(used);
             line.length = std::int32_t(text.size());
             const std::uint32_t handle = NewRecord(line);
             handles[std::size_t(k)] = handle;
+            used += text.size();
             waiting.push_back(handle);
-            pending += text;
         }
         flush();
     } catch (...) {

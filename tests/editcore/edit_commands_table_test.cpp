@@ -172,6 +172,8 @@ TEST(EditCommandsTable, BlockIndentAndUnindentGiveBackTheirBytes)
          "\\r\\na\\r\\nb\\r\\n\\tc | caret 3,4 sel 1,1-3,4 mode 0"},
         {"ab  cd\r\nab\tcd\r\na\r\nab   \r\nabxcd", trimTabs, 4, smColumn, {4, 5}, {3, 1}, {4, 5}, ecBlockUnindent,
          "abcd\\r\\nabcd\\r\\na\\r\\nab\\r\\nabxcd | caret 4,5 sel 3,1-4,5 mode 2"},
+        {"x  \t\r\ny", trimTabs, 4, smColumn, {5, 1}, {3, 1}, {5, 1}, ecBlockUnindent,
+         "x\\r\\ny | caret 5,1 sel 3,1-5,1 mode 2"},
         {"x\r\ny", tabs, 4, smNormal, {1, 2}, {1, 1}, {1, 2}, ecBlockUnindent,
          "x\\r\\ny | caret 1,2 sel 1,1-1,2 mode 0"},
     };
