@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace {
 
 class MemoryClipboard : public TVeEditClipboard
@@ -160,9 +162,8 @@ BENCHMARK(BM_LineBreakAfterIndentation)
     ->Complexity()
     ->Unit(benchmark::kMicrosecond);
 
-// The most memory the process has held so far, in MiB (VmHWM): run the
-// benchmark alone (--benchmark_filter) for its own figure.
-double PeakResidentMiB()
+// The process's resident memory now (VmRSS) or at its most so far (VmHWM), in MiB.
+double ResidentMiB(const char *key)
 {
     std::FILE *status = std::fopen("/proc/self/status", "r");
     if (!status)
@@ -170,8 +171,8 @@ double PeakResidentMiB()
     char line[256];
     double kib = 0;
     while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::atof(line + 6);
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            kib = std::atof(line + std::strlen(key));
     std::fclose(status);
     return kib / 1024;
 }
@@ -191,9 +192,29 @@ void BM_BlockIndentAllLines(benchmark::State &state)
     edit.SizeOrFontChanged(false);
     edit.SetOptions(VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces);
     edit.SetText(text);
+    // The memory the first indent needs above what the text held (at its
+    // most, and kept after it with its undo record), with the heap's free
+    // memory given back before and after.
+    double peak = -1;
+    double kept = -1;
     for (auto _ : state) {
         state.PauseTiming();
         edit.CommandProcessor(ecSelectAll, QChar());
+        if (peak < 0) {
+            malloc_trim(0);
+            if (std::FILE *reset = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", reset); // the peak starts again from here
+                std::fclose(reset);
+            }
+            const double before = ResidentMiB("VmRSS:");
+            edit.CommandProcessor(ecBlockIndent, QChar());
+            peak = ResidentMiB("VmHWM:") - before;
+            malloc_trim(0);
+            kept = ResidentMiB("VmRSS:") - before;
+            edit.Undo();
+            edit.ClearUndo();
+            edit.CommandProcessor(ecSelectAll, QChar());
+        }
         if (undo)
             edit.CommandProcessor(ecBlockIndent, QChar());
         state.ResumeTiming();
@@ -209,7 +230,8 @@ void BM_BlockIndentAllLines(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.SetLabel(undo ? "undo" : "indent");
-    state.counters["peak_rss_mib"] = PeakResidentMiB();
+    state.counters["indent_peak_mib"] = peak;
+    state.counters["indent_kept_mib"] = kept;
 }
 BENCHMARK(BM_BlockIndentAllLines)
     ->Args({100000, 0})
