@@ -18,6 +18,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <malloc.h>
 
 using namespace velinebreaks;
@@ -86,6 +90,21 @@ std::uint8_t FormatBreak(TVeEditFileFormat format)
         return kBreakLS;
     }
     return kBreakCR | kBreakLF;
+}
+
+// Plain ASCII text into one byte a character.
+void NarrowAscii(const char16_t *from, qsizetype size, char *to)
+{
+    qsizetype c = 0;
+#if defined(__SSE2__)
+    for (; c + 16 <= size; c += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + c));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + c + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + c), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; c < size; ++c)
+        to[c] = char(from[c]);
 }
 
 TVeEditStringList::TLine NewLine()
@@ -1024,25 +1043,35 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
     // all are made; a line left as it is keeps its handle.
     std::vector<std::uint32_t> handles(static_cast<std::size_t>(count));
     std::vector<std::uint32_t> madeSlots;
-    // The block being filled, and the records of the texts already in it.
+    // The blocks being filled (plain ASCII texts go into one of UTF-8, one
+    // byte a character; the others into one of UTF-16), and the records of
+    // the texts already in each.
     constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
-    TVeBigBuffer block;
-    qsizetype used = 0;
-    std::vector<std::uint32_t> waiting;
-    const auto flush = [&] {
-        if (waiting.empty())
+    struct TFilling {
+        TVeBigBuffer block;
+        qsizetype used = 0;
+        std::vector<std::uint32_t> waiting;
+    };
+    TFilling fillings[2]; // UTF-16, UTF-8
+    const auto flush = [&](bool utf8) {
+        TFilling &f = fillings[utf8 ? 1 : 0];
+        if (f.waiting.empty())
             return;
-        block.Resize(std::size_t(used) * 2);
-        const std::uint32_t slot = NewSlot(std::move(block), false);
+        f.block.Resize(std::size_t(f.used) * (utf8 ? 1 : 2));
+        const std::uint32_t slot = NewSlot(std::move(f.block), utf8);
         madeSlots.push_back(slot);
-        fBlocks[slot].lines = std::uint32_t(waiting.size());
-        for (const std::uint32_t handle : waiting)
+        fBlocks[slot].lines = std::uint32_t(f.waiting.size());
+        for (const std::uint32_t handle : f.waiting)
             fRecords[handle - kRecordBase].block = slot;
-        block = TVeBigBuffer();
-        used = 0;
-        waiting.clear();
+        f.block = TVeBigBuffer();
+        f.used = 0;
+        f.waiting.clear();
     };
     try {
+        // The new records' room at once, rather than grown as they come.
+        const std::size_t free = fFreeRecords.size();
+        if (std::size_t(count) > free)
+            fRecords.reserve(fRecords.size() + std::size_t(count) - free);
         QString scratch;
         QString text;
         for (int k = 0; k < count; ++k) {
@@ -1070,23 +1099,33 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
                 handles[std::size_t(k)] = kEmptyBase | was.kind;
                 continue;
             }
-            if (used + text.size() > qsizetype(block.Size() / 2)) {
-                flush();
-                // Blocks of a few megabytes (a longer line has one of its own).
-                if (used == 0)
-                    block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * 2);
+            const bool utf8 = QtPrivate::isAscii(QStringView(text));
+            const std::size_t unit = utf8 ? 1 : 2;
+            TFilling &f = fillings[utf8 ? 1 : 0];
+            if (f.used + text.size() > qsizetype(f.block.Size() / unit)) {
+                flush(utf8);
+                // Blocks of a megabyte or two (a longer line has one of its own).
+                if (f.used == 0)
+                    f.block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * unit);
             }
-            std::memcpy(static_cast<char16_t *>(block.Data()) + used, text.utf16(), std::size_t(text.size()) * 2);
+            if (utf8) {
+                NarrowAscii(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                            static_cast<char *>(f.block.Data()) + f.used);
+            } else {
+                std::memcpy(static_cast<char16_t *>(f.block.Data()) + f.used, text.utf16(),
+                            std::size_t(text.size()) * 2);
+            }
             TLine line = NewLine();
             line.flags |= std::uint8_t(was.kind << kBreakShift);
-            line.offset = std::uint32_t(used);
+            line.offset = std::uint32_t(f.used);
             line.length = std::int32_t(text.size());
             const std::uint32_t handle = NewRecord(line);
             handles[std::size_t(k)] = handle;
-            used += text.size();
-            waiting.push_back(handle);
+            f.used += text.size();
+            f.waiting.push_back(handle);
         }
-        flush();
+        flush(false);
+        flush(true);
     } catch (...) {
         for (std::size_t k = 0; k < handles.size(); ++k)
             if (handles[k] != fList[index + int(k)] && IsRecord(handles[k]))
