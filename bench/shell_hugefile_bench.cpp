@@ -439,4 +439,60 @@ void BM_SaveWithBackup(benchmark::State &state)
 }
 BENCHMARK(BM_SaveWithBackup)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Ctrl+A and a block indent (Ctrl+Shift+I) of the file's first 1,000,000
+// lines in a document window, shipped options (trimmed line ends), each step
+// with the paint that shows it; then its undo and its redo. The memory the
+// indent needs above the open file: at its most, and held after the step.
+void BM_BlockIndentOfAMillionLines(benchmark::State &state)
+{
+    app();
+    static const QString file = [] {
+        QFile huge(HugeFile());
+        huge.open(QIODevice::ReadOnly);
+        QByteArray head;
+        for (int line = 0; line < 1000000 && !huge.atEnd(); ++line)
+            head += huge.readLine();
+        return benchcorpus::writeTemp(head, QStringLiteral("million.php"));
+    }();
+    double indent = 0, undo = 0, redo = 0, peak = 0, held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.form->SetLocalFile(file);
+        window.form->LoadFromFile(file, BufferCoord(1, 1));
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        edit->SetOptions(edit->Options() | eoTrimTrailingSpaces);
+        edit->CommandProcessor(ecSelectAll, QChar());
+        ResetPeak();
+        const std::int64_t before = StatusKb("VmRSS:");
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        edit->CommandProcessor(ecBlockIndent, QChar());
+        window.Paint();
+        indent += double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        peak += double(StatusKb("VmHWM:") - before) / 1024;
+        held += double(StatusKb("VmRSS:") - before) / 1024;
+        state.ResumeTiming();
+        clock.restart();
+        edit->Undo();
+        window.Paint();
+        undo += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        edit->Redo();
+        window.Paint();
+        redo += double(clock.nsecsElapsed()) / 1e6;
+        CloseWithClockPaused(state, window);
+    }
+    const double n = double(state.iterations());
+    state.counters["indent_ms"] = indent / n;
+    state.counters["undo_ms"] = undo / n;
+    state.counters["redo_ms"] = redo / n;
+    state.counters["indent_peak_MiB"] = peak / n;
+    state.counters["indent_held_MiB"] = held / n;
+}
+BENCHMARK(BM_BlockIndentOfAMillionLines)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -92,6 +92,17 @@ std::uint8_t FormatBreak(TVeEditFileFormat format)
     return kBreakCR | kBreakLF;
 }
 
+// Takes the whole pages of fresh memory in one call rather than one fault
+// each as they are first written (a hint: fine to fail on an older kernel).
+void PopulateForWriting(void *data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (data && end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 // Plain ASCII text into one byte a character.
 void NarrowAscii(const char16_t *from, qsizetype size, char *to)
 {
@@ -1039,18 +1050,25 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
         return;
     CheckIndex(index, fCount - 1);
     CheckIndex(index + count - 1, fCount - 1);
-    // The new handles first, with the old lines untouched (and readable) until
-    // all are made; a line left as it is keeps its handle.
-    std::vector<std::uint32_t> handles(static_cast<std::size_t>(count));
+    // The new lines are made first, with the old ones untouched (and
+    // readable) until all are: for each line that changes, its place among
+    // the `count` and its new record (no block: an empty line).
+    std::vector<int> changed;
+    std::vector<TLine> made;
+    changed.reserve(std::size_t(count));
+    made.reserve(std::size_t(count));
+    PopulateForWriting(changed.data(), std::size_t(count) * sizeof(int));
+    PopulateForWriting(made.data(), std::size_t(count) * sizeof(TLine));
+    std::size_t newRecords = 0; // lines that have no record of their own yet
     std::vector<std::uint32_t> madeSlots;
     // The blocks being filled (plain ASCII texts go into one of UTF-8, one
-    // byte a character; the others into one of UTF-16), and the records of
-    // the texts already in each.
+    // byte a character; the others into one of UTF-16), and the new records
+    // of the texts already in each.
     constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
     struct TFilling {
         TVeBigBuffer block;
         qsizetype used = 0;
-        std::vector<std::uint32_t> waiting;
+        std::vector<std::size_t> waiting;
     };
     TFilling fillings[2]; // UTF-16, UTF-8
     const auto flush = [&](bool utf8) {
@@ -1061,23 +1079,17 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
         const std::uint32_t slot = NewSlot(std::move(f.block), utf8);
         madeSlots.push_back(slot);
         fBlocks[slot].lines = std::uint32_t(f.waiting.size());
-        for (const std::uint32_t handle : f.waiting)
-            fRecords[handle - kRecordBase].block = slot;
+        for (const std::size_t j : f.waiting)
+            made[j].block = slot;
         f.block = TVeBigBuffer();
         f.used = 0;
         f.waiting.clear();
     };
     try {
-        // The new records' room at once, rather than grown as they come.
-        const std::size_t free = fFreeRecords.size();
-        if (std::size_t(count) > free)
-            fRecords.reserve(fRecords.size() + std::size_t(count) - free);
         QString scratch;
         QString text;
         for (int k = 0; k < count; ++k) {
             const int i = index + k;
-            const std::uint32_t old = fList[i];
-            handles[std::size_t(k)] = old;
             const TText was = TextOf(i);
             QStringView view;
             if (was.block != kNoBlock) {
@@ -1095,65 +1107,74 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
                 continue;
             if (text.size() > qsizetype(INT_MAX))
                 throw EVeError(QStringLiteral("The text holds a line too long to edit"));
-            if (text.isEmpty()) {
-                handles[std::size_t(k)] = kEmptyBase | was.kind;
-                continue;
-            }
-            const bool utf8 = QtPrivate::isAscii(QStringView(text));
-            const std::size_t unit = utf8 ? 1 : 2;
-            TFilling &f = fillings[utf8 ? 1 : 0];
-            if (f.used + text.size() > qsizetype(f.block.Size() / unit)) {
-                flush(utf8);
-                // Blocks of a megabyte or two (a longer line has one of its own).
-                if (f.used == 0)
-                    f.block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * unit);
-            }
-            if (utf8) {
-                NarrowAscii(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
-                            static_cast<char *>(f.block.Data()) + f.used);
-            } else {
-                std::memcpy(static_cast<char16_t *>(f.block.Data()) + f.used, text.utf16(),
-                            std::size_t(text.size()) * 2);
-            }
             TLine line = NewLine();
             line.flags |= std::uint8_t(was.kind << kBreakShift);
-            line.offset = std::uint32_t(f.used);
-            line.length = std::int32_t(text.size());
-            const std::uint32_t handle = NewRecord(line);
-            handles[std::size_t(k)] = handle;
-            f.used += text.size();
-            f.waiting.push_back(handle);
+            changed.push_back(k);
+            if (!text.isEmpty()) {
+                const bool utf8 = QtPrivate::isAscii(QStringView(text));
+                const std::size_t unit = utf8 ? 1 : 2;
+                TFilling &f = fillings[utf8 ? 1 : 0];
+                if (f.used + text.size() > qsizetype(f.block.Size() / unit)) {
+                    flush(utf8);
+                    // Blocks of a megabyte or two (a longer line has one of its own).
+                    if (f.used == 0) {
+                        f.block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * unit);
+                        PopulateForWriting(f.block.Data(), f.block.Size());
+                    }
+                }
+                if (utf8)
+                    NarrowAscii(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                                static_cast<char *>(f.block.Data()) + f.used);
+                else
+                    std::memcpy(static_cast<char16_t *>(f.block.Data()) + f.used, text.utf16(),
+                                std::size_t(text.size()) * 2);
+                line.offset = std::uint32_t(f.used);
+                line.length = std::int32_t(text.size());
+                f.used += text.size();
+                f.waiting.push_back(made.size());
+                if (!IsRecord(fList[i]))
+                    ++newRecords;
+            }
+            made.push_back(line);
         }
         flush(false);
         flush(true);
+        // Room for the records of lines that had none, at once.
+        if (newRecords > fFreeRecords.size()) {
+            const std::size_t more = newRecords - fFreeRecords.size();
+            if (fRecords.size() + more > std::size_t(kEmptyBase - kRecordBase))
+                throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+            const std::size_t size = fRecords.size();
+            fRecords.reserve(size + more);
+            PopulateForWriting(fRecords.data() + size, more * sizeof(TLine));
+        }
     } catch (...) {
-        for (std::size_t k = 0; k < handles.size(); ++k)
-            if (handles[k] != fList[index + int(k)] && IsRecord(handles[k]))
-                fFreeRecords.push_back(handles[k] - kRecordBase);
         for (const std::uint32_t slot : madeSlots) {
             FreeBlock(fBlocks[slot]);
             fFreeSlots.push_back(slot);
         }
         throw;
     }
-    const auto same = [&](int k) { return handles[std::size_t(k)] == fList[index + k]; };
-    int from = 0;
-    while (from < count && same(from))
-        ++from;
-    if (from == count)
+    if (changed.empty())
         return; // nothing to tell of
-    int to = count;
-    while (same(to - 1))
-        --to;
     ++fTextStamp;
     TUnicodeUpdateScope update(*this);
-    for (int k = from; k < to; ++k) {
-        const int i = index + k;
-        const std::uint32_t handle = handles[std::size_t(k)];
-        if (handle == fList[i])
-            continue;
-        ReleaseHandle(fList[i]);
-        fList[i] = handle;
+    for (std::size_t j = 0; j < changed.size(); ++j) {
+        const int i = index + changed[j];
+        const std::uint32_t old = fList[i];
+        const TLine &line = made[j];
+        if (line.block == kNoBlock) {
+            ReleaseHandle(old);
+            fList[i] = kEmptyBase | std::uint32_t((line.flags & kBreakMask) >> kBreakShift);
+        } else if (IsRecord(old)) {
+            // The line's record takes its new text.
+            TLine &record = fRecords[old - kRecordBase];
+            ReleaseText(record);
+            record = line;
+        } else {
+            ReleaseHandle(old);
+            fList[i] = NewRecord(line);
+        }
         if (i == fIndexOfLongestLine) {
             const int length = GetExpandedStringLength(i);
             if (length >= fLengthOfLongestLine)
@@ -1165,7 +1186,7 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
         }
     }
     if (OnPutted)
-        OnPutted(this, index + from, to - from);
+        OnPutted(this, index + changed.front(), changed.back() - changed.front() + 1);
 }
 
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)
