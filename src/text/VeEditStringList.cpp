@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <sys/mman.h>
 
@@ -68,6 +69,9 @@ constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into bl
 // A save under a pulse reads this much of the text (UTF-8 bytes or UTF-16
 // units) between two beats: well under a millisecond of encoding.
 constexpr qsizetype kSaveSliceUnits = qsizetype(256) << 10;
+// Lines put together are made this many at a time between two beats of a
+// save's pulse: a millisecond or two.
+constexpr int kLinesPerBeat = 8192;
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -1085,10 +1089,16 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
         f.used = 0;
         f.waiting.clear();
     };
+    // While the lines are made, a save's pulse may let the window repaint
+    // (under a TVeSavePulse scope): the text is held meanwhile.
+    std::optional<TSaveHold> hold;
+    hold.emplace(*this);
     try {
         QString scratch;
         QString text;
         for (int k = 0; k < count; ++k) {
+            if (k % kLinesPerBeat == 0 && k > 0)
+                TVeSavePulse::Beat();
             const int i = index + k;
             const TText was = TextOf(i);
             QStringView view;
@@ -1155,6 +1165,7 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
         }
         throw;
     }
+    hold.reset();
     if (changed.empty())
         return; // nothing to tell of
     ++fTextStamp;

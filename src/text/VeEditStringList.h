@@ -149,7 +149,8 @@ public:
     // writes its new text (no line breaks in it) into the string given, or
     // returns false to leave the line as it is. The new texts share blocks,
     // as InsertLines' do; each line keeps its break. Nothing changes when
-    // `make` throws.
+    // `make` throws. Under a save's pulse (TVeSavePulse) the pulse beats
+    // while the lines are made, with the text held (the lines are put after).
     using TLineMaker = std::function<bool(int index, QStringView old, QString &text)>;
     void PutLines(int index, int count, const TLineMaker &make);
     TVeRange GetRange(int index) const;

@@ -6,6 +6,7 @@
 #include "editcore/VeEditCore.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeEditorCommand.h"
+#include "text/VeSavePulse.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,58 @@ TEST(EditCommandsTable, BlockIndentOfAMillionLinesIsOneChange)
         EXPECT_TRUE(edit.Text() == text) << name;
         edit.ClearUndo();
     }
+}
+
+// Under a save's pulse (the window serving paints while long work runs), a
+// block indent of many lines beats while it makes its lines: what a paint
+// reads meanwhile is the text as it was, a change asked meanwhile is refused,
+// and the step, its undo and its redo give the same bytes as without a pulse.
+TEST(EditCommandsTable, BlockIndentBeatsUnderAPulseWithTheTextHeld)
+{
+    QString text;
+    for (int k = 0; k < 100000; ++k)
+        text += (k % 9 == 0 ? QStringLiteral("\u00e9t\u00e9 %1  \r\n") : QStringLiteral("  line %1\r\n")).arg(k);
+    const int watched[] = {0, 1, 2, 50000, 99999};
+    QStringList shown; // the watched lines before each step
+    const auto run = [&](TVeEditCore &edit) {
+        edit.SetOptions(VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces);
+        edit.SetText(text);
+        edit.CommandProcessor(ecSelectAll, QChar());
+        std::vector<QString> states;
+        for (const TVeEditorCommand command : {ecBlockIndent, ecUndo, ecRedo, ecBlockUnindent, ecUndo}) {
+            shown.clear();
+            for (const int line : watched)
+                shown << edit.Lines()->Get(line);
+            edit.CommandProcessor(command, QChar());
+            states.push_back(edit.Text());
+        }
+        return states;
+    };
+    TVeEditCore plain;
+    const std::vector<QString> expected = run(plain);
+    ASSERT_EQ(expected[1], text);
+
+    TVeEditCore edit;
+    int beats = 0, refused = 0, stale = 0;
+    const TVeSavePulse pulse(
+        [&] {
+            ++beats;
+            // A paint of the first rows and of rows far down sees them as
+            // they stood before the step.
+            TVeEditStringList &lines = *edit.Lines();
+            for (qsizetype k = 0; k < shown.size(); ++k)
+                stale += lines.GetView(watched[k]) == shown[k] ? 0 : 1;
+            try {
+                lines.Put(0, QStringLiteral("typed"));
+            } catch (const EVeTextFrozen &) {
+                ++refused;
+            }
+        },
+        std::chrono::milliseconds(0));
+    EXPECT_EQ(run(edit), expected);
+    EXPECT_GE(beats, 5 * 10); // each step beats every few thousand lines
+    EXPECT_EQ(refused, beats);
+    EXPECT_EQ(stale, 0);
 }
 
 TEST(EditCommandsTable, CaseCommands)
