@@ -2,7 +2,8 @@
 // 100,000 lines and undoing it; pasting 10 MB of text and undoing the paste;
 // pasting 20,000 lines into a long coloured text with word wrap on (the
 // command alone, as the key that pastes costs); Enter at the end of a line
-// indented by n blanks (linear in n).
+// indented by n blanks (linear in n); a block indent of n lines after Ctrl+A
+// (trimmed line ends, as shipped) and its undo.
 
 #include "BenchCorpus.h"
 #include "editcore/VeEditCore.h"
@@ -12,6 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
 
 namespace {
 
@@ -156,5 +161,83 @@ BENCHMARK(BM_LineBreakAfterIndentation)
     ->Range(1000, 100000)
     ->Complexity()
     ->Unit(benchmark::kMicrosecond);
+
+// The process's resident memory now (VmRSS) or at its most so far (VmHWM), in MiB.
+double ResidentMiB(const char *key)
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            kib = std::atof(line + std::strlen(key));
+    std::fclose(status);
+    return kib / 1024;
+}
+
+// Ctrl+A and a block indent of n lines of PHP (Arg 0: the indent timed, its
+// undo not; Arg 1: the undo timed), each line trimmed as shipped options do.
+void BM_BlockIndentAllLines(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const bool undo = state.range(1) != 0;
+    const QString text = Lines(n);
+    TVeNullEditView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(2 + 80 * 8, 40 * 16);
+    edit.SizeOrFontChanged(false);
+    edit.SetOptions(VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces);
+    edit.SetText(text);
+    // The memory the first indent needs above what the text held (at its
+    // most, and kept after it with its undo record), with the heap's free
+    // memory given back before and after.
+    double peak = -1;
+    double kept = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.CommandProcessor(ecSelectAll, QChar());
+        if (peak < 0) {
+            malloc_trim(0);
+            if (std::FILE *reset = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", reset); // the peak starts again from here
+                std::fclose(reset);
+            }
+            const double before = ResidentMiB("VmRSS:");
+            edit.CommandProcessor(ecBlockIndent, QChar());
+            peak = ResidentMiB("VmHWM:") - before;
+            malloc_trim(0);
+            kept = ResidentMiB("VmRSS:") - before;
+            edit.Undo();
+            edit.ClearUndo();
+            edit.CommandProcessor(ecSelectAll, QChar());
+        }
+        if (undo)
+            edit.CommandProcessor(ecBlockIndent, QChar());
+        state.ResumeTiming();
+        if (undo)
+            edit.Undo();
+        else
+            edit.CommandProcessor(ecBlockIndent, QChar());
+        state.PauseTiming();
+        if (!undo)
+            edit.Undo();
+        edit.ClearUndo();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetLabel(undo ? "undo" : "indent");
+    state.counters["indent_peak_mib"] = peak;
+    state.counters["indent_kept_mib"] = kept;
+}
+BENCHMARK(BM_BlockIndentAllLines)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

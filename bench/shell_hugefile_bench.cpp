@@ -16,6 +16,7 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "text/VeEditSearch.h"
+#include "text/VeSavePulse.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -438,5 +439,78 @@ void BM_SaveWithBackup(benchmark::State &state)
     state.SetLabel(QStringLiteral("on %1").arg(FileSystemOf(file)).toStdString());
 }
 BENCHMARK(BM_SaveWithBackup)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Ctrl+A and a block indent (Ctrl+Shift+I) of the file's first 1,000,000
+// lines in a document window, shipped options (trimmed line ends), each step
+// with the paint that shows it; then its undo and its redo. The memory the
+// indent needs above the open file (at its most, and held after the step),
+// and the longest time in any of the steps that the window's pulse did not
+// beat (the window could not repaint).
+void BM_BlockIndentOfAMillionLines(benchmark::State &state)
+{
+    app();
+    static const QString file = [] {
+        QFile huge(HugeFile());
+        huge.open(QIODevice::ReadOnly);
+        QByteArray head;
+        for (int line = 0; line < 1000000 && !huge.atEnd(); ++line)
+            head += huge.readLine();
+        return benchcorpus::writeTemp(head, QStringLiteral("million.php"));
+    }();
+    double indent = 0, undo = 0, redo = 0, peak = 0, held = 0, gap = 0;
+    // The window's pulse, as the main window gives it to these steps: here
+    // it notes the longest time the window could not have repainted.
+    QElapsedTimer sinceBeat;
+    const auto noteGap = [&] {
+        gap = std::max(gap, double(sinceBeat.nsecsElapsed()) / 1e6);
+        sinceBeat.restart();
+    };
+    const TVeSavePulse pulse(noteGap);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.form->SetLocalFile(file);
+        window.form->LoadFromFile(file, BufferCoord(1, 1));
+        window.Paint();
+        TCustomVeEdit *edit = window.form->Editor;
+        edit->SetOptions(edit->Options() | eoTrimTrailingSpaces);
+        edit->CommandProcessor(ecSelectAll, QChar());
+        ResetPeak();
+        const std::int64_t before = StatusKb("VmRSS:");
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        sinceBeat.start();
+        edit->CommandProcessor(ecBlockIndent, QChar());
+        window.Paint();
+        noteGap();
+        indent += double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        peak += double(StatusKb("VmHWM:") - before) / 1024;
+        held += double(StatusKb("VmRSS:") - before) / 1024;
+        state.ResumeTiming();
+        clock.restart();
+        sinceBeat.restart();
+        edit->Undo();
+        window.Paint();
+        noteGap();
+        undo += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        sinceBeat.restart();
+        edit->Redo();
+        window.Paint();
+        noteGap();
+        redo += double(clock.nsecsElapsed()) / 1e6;
+        CloseWithClockPaused(state, window);
+    }
+    const double n = double(state.iterations());
+    state.counters["indent_ms"] = indent / n;
+    state.counters["undo_ms"] = undo / n;
+    state.counters["redo_ms"] = redo / n;
+    state.counters["indent_peak_MiB"] = peak / n;
+    state.counters["indent_held_MiB"] = held / n;
+    state.counters["longest_gap_ms"] = gap;
+}
+BENCHMARK(BM_BlockIndentOfAMillionLines)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -338,6 +338,10 @@ public:
     // lines beyond are scanned later), and in a long text it stops some way
     // below the visible lines and leaves the rest to idle time.
     int ScanFrom(int index);
+    // Rescans after `count` lines from the 0-based index changed at once: each
+    // of them as ScanFrom would, but in a long text the ones well below the
+    // visible lines are left to idle time. The index of the last line scanned.
+    int ScanPutLines(int index, int count);
     // Scans every line now.
     void ScanRanges();
     // The stored ranges of the 0-based lines [0, RangesScannedTo()) are those
@@ -564,6 +568,14 @@ public:
     void DoShiftTabKey();
     void DoBlockIndent();
     void DoBlockUnindent();
+    // A block indent or unindent as one change of its lines: each line made
+    // anew in one pass and all put in one call. Forwards as the step did it
+    // (when recording, what it did goes into the shift: an unindent's pieces,
+    // the blanks filled and trimmed), or back.
+    void ApplyLineShift(TVeLineShift &shift, bool forwards, bool recording);
+    // Undoes or redoes a block indent or unindent whole, and places its
+    // selection once.
+    void ReplayLineShift(TVeLineShift &shift, bool redo, TVeSelectionMode mode);
     void DoCaseChange(TVeEditorCommand cmd);
     virtual void FindMatchingBracket();
     virtual TBufferCoord GetMatchingBracket() { return GetMatchingBracketEx(CaretXY()); }

@@ -120,19 +120,21 @@ void TVeEditCore::ListPutted(int index, int count)
 {
     DropLayout();
     WorkerTextChanged(index);
-    int last = index + 1;
+    int last = index + count;
     if (fWordWrapPlugin && fWordWrapPlugin->LinesPutted(index, count) != 0) {
         last = INT_MAX;
         InvalidateGutterLines(index + 1, last);
     }
     if (fHighlighter)
-        last = std::max(last, ScanFrom(index) + 1);
+        last = std::max(last, (count == 1 ? ScanFrom(index) : ScanPutLines(index, count)) + 1);
     InvalidateLines(index + 1, last);
     NoteLineWidths(index, count);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {
-        const int length = fLines->GetExpandedStringLength(index);
-        if (length > fMaxScrollWidth)
-            SetMaxScrollWidth(length);
+        int widest = 0;
+        for (int k = index; k < index + count; ++k)
+            widest = std::max(widest, fLines->GetExpandedStringLength(k));
+        if (widest > fMaxScrollWidth)
+            SetMaxScrollWidth(widest);
     }
 }
 

@@ -7,10 +7,27 @@
 #include "text/VeUnicode.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
 bool IsTabOrSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The pieces one after the other into text, in the memory it has.
+void Join(QString &text, std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    text.resize(size);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    for (const QStringView piece : pieces) {
+        if (!piece.isEmpty())
+            std::memcpy(to, piece.utf16(), std::size_t(piece.size()) * 2);
+        to += piece.size();
+    }
+}
 
 // Restores the active selection mode when the scope ends.
 class TActiveModeScope
@@ -191,6 +208,126 @@ void TVeEditCore::DoShiftTabKey()
     SetBlockBegin(CaretXY());
 }
 
+void TVeEditCore::ApplyLineShift(TVeLineShift &shift, bool forwards, bool recording)
+{
+    const qsizetype c0 = shift.Column - 1;
+    const bool trim = recording && HasOption(eoTrimTrailingSpaces);
+    if (recording) {
+        shift.Fills.clear();
+        shift.Cuts.clear();
+        shift.CutText.clear();
+        if (!shift.Indents)
+            shift.Taken.assign(std::size_t(std::max(0, shift.LineCount)), 0);
+    }
+    // The records of the lines, met in line order.
+    std::size_t fill = 0;
+    std::size_t cut = 0;
+    qsizetype cutAt = 0;
+    const auto cutOf = [&](int k) -> QStringView {
+        if (cut >= shift.Cuts.size() || shift.Cuts[cut].first != k)
+            return {};
+        const QStringView blanks = QStringView(shift.CutText).mid(cutAt, shift.Cuts[cut].second);
+        cutAt += blanks.size();
+        ++cut;
+        return blanks;
+    };
+    const auto fillOf = [&](int k) {
+        if (fill >= shift.Fills.size() || shift.Fills[fill].first != k)
+            return 0;
+        return shift.Fills[fill++].second;
+    };
+    QString whole;
+    // An unindent's blanks come from here (a tab's width is at most 256).
+    const QString spaces = shift.Indents ? QString() : QString(257, u' ');
+    const auto make = [&](int index, QStringView old, QString &text) {
+        const int k = index - (shift.FirstLine - 1);
+        if (forwards) {
+            if (shift.Indents) {
+                if (old.size() < c0) {
+                    // Filled with blanks up to the column first.
+                    const int blanks = int(c0 - old.size());
+                    if (recording)
+                        shift.Fills.emplace_back(k, blanks);
+                    Join(text, {old, QString(blanks, u' '), shift.Piece});
+                } else {
+                    Join(text, {old.left(c0), shift.Piece, old.mid(c0)});
+                }
+            } else {
+                std::uint16_t &code = shift.Taken[std::size_t(k)];
+                if (recording) {
+                    // A tab, or up to a tab's width of blanks and a tab after them.
+                    const qsizetype i = std::min(c0, old.size());
+                    int n = 0;
+                    bool tab = false;
+                    if (i < old.size() && old[i] == u'\t') {
+                        tab = true;
+                    } else {
+                        while (n < fTabWidth && i + n < old.size() && old[i + n] == u' ')
+                            ++n;
+                        tab = n < fTabWidth && i + n < old.size() && old[i + n] == u'\t';
+                    }
+                    code = TVeLineShift::TakenCode(n, tab);
+                }
+                const int n = TVeLineShift::TakenLength(code);
+                if (n == 0)
+                    return false;
+                Join(text, {old.left(c0), old.mid(c0 + n)});
+            }
+            // Trimmed as the step trimmed it.
+            if (trim) {
+                qsizetype kept = text.size();
+                while (kept > 0 && (text[kept - 1] == u' ' || text[kept - 1] == u'\t'))
+                    --kept;
+                if (kept < text.size()) {
+                    shift.Cuts.emplace_back(k, int(text.size() - kept));
+                    shift.CutText += QStringView(text).mid(kept);
+                    text.truncate(kept);
+                }
+            } else if (!recording) {
+                text.chop(cutOf(k).size());
+            }
+            return true;
+        }
+        // Back: the line with its cut blanks again, less what the step put in
+        // or with what it took out.
+        const QStringView blanks = cutOf(k);
+        // The line as the step left it before trimming (most lines: what
+        // stands, and the cut blanks after it).
+        QStringView line = old;
+        if (!blanks.isEmpty()) {
+            Join(whole, {old, blanks});
+            line = whole;
+        }
+        if (shift.Indents) {
+            const int filled = fillOf(k);
+            if (filled > 0)
+                Join(text, {line.left(line.size() - filled - shift.Piece.size())});
+            else
+                Join(text, {line.left(c0), line.mid(c0 + shift.Piece.size())});
+            return true;
+        }
+        const std::uint16_t code = shift.Taken[std::size_t(k)];
+        if (code == 0)
+            return false;
+        Join(text, {line.left(c0), QStringView(spaces).left(code >> 1), QStringView(u"\t").left(code & 1),
+                    line.mid(c0)});
+        return true;
+    };
+    TVePaintLockScope lock(*this);
+    fLines->PutLines(shift.FirstLine - 1, shift.LineCount, make);
+}
+
+void TVeEditCore::ReplayLineShift(TVeLineShift &shift, bool redo, TVeSelectionMode mode)
+{
+    TVePaintLockScope lock(*this);
+    ApplyLineShift(shift, redo, false);
+    if (redo)
+        SetReplaySelection(shift.CaretAfter, shift.BeginAfter, shift.EndAfter, mode);
+    else
+        SetReplaySelection(shift.CaretBefore, shift.BeginBefore, shift.EndBefore, mode);
+    EnsureCursorPosVisible();
+}
+
 void TVeEditCore::DoBlockIndent()
 {
     if (!SelAvail())
@@ -210,27 +347,35 @@ void TVeEditCore::DoBlockIndent()
         last = be.Line;
         x = caret.Char + (HasOption(eoTabsToSpaces) ? fTabWidth : 1);
     }
-    const QString indent = HasOption(eoTabsToSpaces) ? QString(fTabWidth, u' ') : QStringLiteral("\t");
-    const int indentLength = int(indent.size());
-    QString text;
-    text.reserve(qsizetype(std::max(0, last - bb.Line + 1)) * (indentLength + 2));
-    for (int line = bb.Line; line <= last; ++line) {
-        if (line > bb.Line)
-            text += QStringLiteral("\r\n");
-        text += indent;
-    }
-    {
-        TVeUndoBlockScope block(*fUndoList);
-        const int column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
-        InsertBlock(TBufferCoord{column, bb.Line}, TBufferCoord{column, bb.Line}, text, true);
-        fUndoList->AddChange(crIndent, bb, be, QString(), smColumn);
-        fUndoList->AddChange(crIndent, TBufferCoord{bb.Char + indentLength, bb.Line},
-                             TBufferCoord{be.Char + indentLength, be.Line}, QString(), smColumn);
-    }
+    auto shift = std::make_unique<TVeLineShift>();
+    shift->Piece = HasOption(eoTabsToSpaces) ? QString(fTabWidth, u' ') : QStringLiteral("\t");
+    const int indentLength = int(shift->Piece.size());
+    shift->FirstLine = bb.Line;
+    shift->LineCount = std::max(0, std::min(last, fLines->GetCount()) - bb.Line + 1);
+    shift->Column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
+    shift->Indents = true;
+    shift->CaretBefore = caret;
+    shift->BeginBefore = fBlockBegin;
+    shift->EndBefore = fBlockEnd;
+    ApplyLineShift(*shift, true, true);
     caret.Char = x;
     if (be.Char > 1)
         be.Char += indentLength;
+    // The new ends are set as column ends, not clamped to the lines.
+    fActiveSelectionMode = smColumn;
     SetCaretAndSelection(caret, TBufferCoord{bb.Char + indentLength, bb.Line}, be);
+    shift->CaretAfter = CaretXY();
+    shift->BeginAfter = fBlockBegin;
+    shift->EndAfter = fBlockEnd;
+    if (shift->LineCount > 0 && !fUndoList->Locked()) {
+        auto item = std::make_unique<TVeEditUndoItem>();
+        item->Reason = crIndent;
+        item->SelectionMode = oldMode;
+        item->StartPos = bb;
+        item->EndPos = be;
+        item->Shift = std::move(shift);
+        fUndoList->AddItem(std::move(item));
+    }
 }
 
 void TVeEditCore::DoBlockUnindent()
@@ -243,52 +388,30 @@ void TVeEditCore::DoBlockUnindent()
     const TBufferCoord caret = CaretXY();
     TBufferCoord bb = BlockBegin();
     TBufferCoord be = BlockEnd();
-    int x = caret.Char;
     const int last = be.Char == 1 ? be.Line - 1 : be.Line;
-    const int column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
-    QString removed;
-    std::vector<int> lengths;
-    bool something = false;
-    for (int line = bb.Line; line <= last && line <= fLines->GetCount(); ++line) {
-        const QStringView s = fLines->GetView(line - 1);
-        const int start = oldMode == smColumn ? std::min<int>(column, int(s.size()) + 1) : 1;
-        const int i = start - 1;
-        int n = 0;
-        if (i < s.size() && s[i] == u'\t') {
-            n = 1;
-            something = true;
-        } else {
-            while (n < fTabWidth && i + n < s.size() && s[i + n] == u' ')
-                ++n;
-            if (n < fTabWidth && i + n < s.size() && s[i + n] == u'\t')
-                ++n;
-            something = something || n > 0;
-        }
-        if (line > bb.Line)
-            removed += QStringLiteral("\r\n");
-        removed += s.mid(i, n);
-        lengths.push_back(n);
-        if (line == caret.Line && x != 1)
-            x -= n;
-    }
+    auto shift = std::make_unique<TVeLineShift>();
+    shift->FirstLine = bb.Line;
+    shift->LineCount = std::max(0, std::min(last, fLines->GetCount()) - bb.Line + 1);
+    shift->Column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
+    shift->Indents = false;
+    shift->CaretBefore = caret;
+    shift->BeginBefore = fBlockBegin;
+    shift->EndBefore = fBlockEnd;
+    ApplyLineShift(*shift, true, true);
+    // What came off the first and the last line that lost something, and off
+    // the caret's line.
     int first = 0;
     int lastLength = 0;
-    if (something) {
-        {
-            TUnicodeUpdateScope update(*fLines);
-            for (std::size_t k = 0; k < lengths.size(); ++k) {
-                if (lengths[k] == 0)
-                    continue;
-                const int line = bb.Line + int(k);
-                QString s = fLines->Get(line - 1);
-                s.remove(column - 1, lengths[k]);
-                ProperSetLine(line - 1, s);
-                if (first == 0)
-                    first = lengths[k];
-                lastLength = lengths[k];
-            }
-        }
-        fUndoList->AddChange(crUnindent, bb, be, removed, oldMode);
+    int x = caret.Char;
+    for (std::size_t k = 0; k < shift->Taken.size(); ++k) {
+        const int n = TVeLineShift::TakenLength(shift->Taken[k]);
+        if (bb.Line + int(k) == caret.Line && x != 1)
+            x -= n;
+        if (n == 0)
+            continue;
+        if (first == 0)
+            first = n;
+        lastLength = n;
     }
     if (oldMode == smColumn) {
         SetCaretAndSelection(caret, bb, be);
@@ -297,4 +420,16 @@ void TVeEditCore::DoBlockUnindent()
         be.Char -= lastLength;
         SetCaretAndSelection(TBufferCoord{std::max(1, x), caret.Line}, bb, be);
     }
+    if (first == 0 || fUndoList->Locked())
+        return;
+    shift->CaretAfter = CaretXY();
+    shift->BeginAfter = fBlockBegin;
+    shift->EndAfter = fBlockEnd;
+    auto item = std::make_unique<TVeEditUndoItem>();
+    item->Reason = crUnindent;
+    item->SelectionMode = oldMode;
+    item->StartPos = bb;
+    item->EndPos = be;
+    item->Shift = std::move(shift);
+    fUndoList->AddItem(std::move(item));
 }

@@ -123,6 +123,27 @@ int TVeEditCore::ScanFrom(int index)
     }
 }
 
+int TVeEditCore::ScanPutLines(int index, int count)
+{
+    const int end = std::min(index + count, fLines->GetCount());
+    int last = index;
+    // Below this, a long text's changed lines wait for idle time.
+    const int farthest =
+        LazyScanning() ? int(std::min<std::int64_t>(
+                             std::int64_t(RowToLine(fTopLine + std::max(fLinesInWindow, 1))) + kScanAhead, INT_MAX))
+                       : INT_MAX;
+    for (int i = std::max(index, 0); i < end && i < fScannedTo;) {
+        if (i > farthest) {
+            fScannedTo = i;
+            ScheduleRangeScan();
+            break;
+        }
+        last = ScanFrom(i);
+        i = std::max(i, last) + 1;
+    }
+    return last;
+}
+
 void TVeEditCore::ScanRanges()
 {
     const int count = fLines->GetCount();

@@ -108,6 +108,13 @@ void TVeEditCore::ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool re
     TVeOptionScope pastEol(fOptions, eoScrollPastEol, true);
     // A replay puts back exactly what was recorded: cut blanks have items of their own.
     TVeOptionScope noTrim(fOptions, eoTrimTrailingSpaces, false);
+    if (item->Shift) {
+        // A block indent or unindent is one record, undone and redone whole.
+        ReplayLineShift(*item->Shift, redo, mode);
+        if (!to.Locked())
+            to.PushItem(std::move(item));
+        return;
+    }
     const TBufferCoord start = item->StartPos;
     const TBufferCoord end = item->EndPos;
     switch (item->Reason) {

@@ -8,10 +8,12 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/LongWork.h"
+#include "text/VeSavePulse.h"
 #include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -190,11 +192,31 @@ void TCustomMainForm::ExecExit()
     close();
 }
 
+namespace {
+
+// A step that may change many lines at once (an undo, a redo, a block indent)
+// is one long work; while it makes its lines the window serves its paints and
+// timers, not the user's input, as during a save.
+class TManyLinesWork
+{
+public:
+    TManyLinesWork()
+        : m_pulse([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })
+    {
+    }
+
+private:
+    TLongWork m_work;
+    TVeSavePulse m_pulse;
+};
+
+} // namespace
+
 // A step undone or redone is one long work, whatever its size.
 void TCustomMainForm::ExecUndo()
 {
     if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TLongWork work;
+        const TManyLinesWork work;
         editor->Undo();
     }
 }
@@ -202,7 +224,7 @@ void TCustomMainForm::ExecUndo()
 void TCustomMainForm::ExecRedo()
 {
     if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TLongWork work;
+        const TManyLinesWork work;
         editor->Redo();
     }
 }
@@ -233,14 +255,18 @@ void TCustomMainForm::ExecSelectAll()
 
 void TCustomMainForm::ExecIndent()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor())
+    if (TCustomVeEdit *editor = GetActiveEditor()) {
+        const TManyLinesWork work;
         editor->CommandProcessor(ecBlockIndent, QChar());
+    }
 }
 
 void TCustomMainForm::ExecOutdent()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor())
+    if (TCustomVeEdit *editor = GetActiveEditor()) {
+        const TManyLinesWork work;
         editor->CommandProcessor(ecBlockUnindent, QChar());
+    }
 }
 
 void TCustomMainForm::ExecExport()

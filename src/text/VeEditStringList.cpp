@@ -15,8 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <malloc.h>
 
@@ -64,6 +69,9 @@ constexpr qsizetype kBigBlockBytes = qsizetype(16) << 20; // ...are read into bl
 // A save under a pulse reads this much of the text (UTF-8 bytes or UTF-16
 // units) between two beats: well under a millisecond of encoding.
 constexpr qsizetype kSaveSliceUnits = qsizetype(256) << 10;
+// Lines put together are made this many at a time between two beats of a
+// save's pulse: a millisecond or two.
+constexpr int kLinesPerBeat = 8192;
 
 QStringView BreakText(std::uint8_t kind)
 {
@@ -86,6 +94,32 @@ std::uint8_t FormatBreak(TVeEditFileFormat format)
         return kBreakLS;
     }
     return kBreakCR | kBreakLF;
+}
+
+// Takes the whole pages of fresh memory in one call rather than one fault
+// each as they are first written (a hint: fine to fail on an older kernel).
+void PopulateForWriting(void *data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (data && end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// Plain ASCII text into one byte a character.
+void NarrowAscii(const char16_t *from, qsizetype size, char *to)
+{
+    qsizetype c = 0;
+#if defined(__SSE2__)
+    for (; c + 16 <= size; c += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + c));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + c + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + c), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; c < size; ++c)
+        to[c] = char(from[c]);
 }
 
 TVeEditStringList::TLine NewLine()
@@ -1011,6 +1045,159 @@ void TVeEditStringList::InsertLines(int index, std::span<const QStringView> text
         throw;
     }
     PlaceInsertedLines(index, count, handles.data());
+}
+
+void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
+{
+    RefuseWhileFrozen();
+    if (count <= 0)
+        return;
+    CheckIndex(index, fCount - 1);
+    CheckIndex(index + count - 1, fCount - 1);
+    // The new lines are made first, with the old ones untouched (and
+    // readable) until all are: for each line that changes, its place among
+    // the `count` and its new record (no block: an empty line).
+    std::vector<int> changed;
+    std::vector<TLine> made;
+    changed.reserve(std::size_t(count));
+    made.reserve(std::size_t(count));
+    PopulateForWriting(changed.data(), std::size_t(count) * sizeof(int));
+    PopulateForWriting(made.data(), std::size_t(count) * sizeof(TLine));
+    std::size_t newRecords = 0; // lines that have no record of their own yet
+    std::vector<std::uint32_t> madeSlots;
+    // The blocks being filled (plain ASCII texts go into one of UTF-8, one
+    // byte a character; the others into one of UTF-16), and the new records
+    // of the texts already in each.
+    constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
+    struct TFilling {
+        TVeBigBuffer block;
+        qsizetype used = 0;
+        std::vector<std::size_t> waiting;
+    };
+    TFilling fillings[2]; // UTF-16, UTF-8
+    const auto flush = [&](bool utf8) {
+        TFilling &f = fillings[utf8 ? 1 : 0];
+        if (f.waiting.empty())
+            return;
+        f.block.Resize(std::size_t(f.used) * (utf8 ? 1 : 2));
+        const std::uint32_t slot = NewSlot(std::move(f.block), utf8);
+        madeSlots.push_back(slot);
+        fBlocks[slot].lines = std::uint32_t(f.waiting.size());
+        for (const std::size_t j : f.waiting)
+            made[j].block = slot;
+        f.block = TVeBigBuffer();
+        f.used = 0;
+        f.waiting.clear();
+    };
+    // While the lines are made, a save's pulse may let the window repaint
+    // (under a TVeSavePulse scope): the text is held meanwhile.
+    std::optional<TSaveHold> hold;
+    hold.emplace(*this);
+    try {
+        QString scratch;
+        QString text;
+        for (int k = 0; k < count; ++k) {
+            if (k % kLinesPerBeat == 0 && k > 0)
+                TVeSavePulse::Beat();
+            const int i = index + k;
+            const TText was = TextOf(i);
+            QStringView view;
+            if (was.block != kNoBlock) {
+                const TBlock &from = fBlocks[was.block];
+                if (from.utf8) {
+                    TVeTextSnapshot::TLineView{static_cast<const char *>(from.data()) + was.offset, was.length, true}
+                        .Decode(scratch);
+                    view = scratch;
+                } else {
+                    view = QStringView(static_cast<const char16_t *>(from.data()) + was.offset, was.length);
+                }
+            }
+            text.resize(0);
+            if (!make(i, view, text))
+                continue;
+            if (text.size() > qsizetype(INT_MAX))
+                throw EVeError(QStringLiteral("The text holds a line too long to edit"));
+            TLine line = NewLine();
+            line.flags |= std::uint8_t(was.kind << kBreakShift);
+            changed.push_back(k);
+            if (!text.isEmpty()) {
+                const bool utf8 = QtPrivate::isAscii(QStringView(text));
+                const std::size_t unit = utf8 ? 1 : 2;
+                TFilling &f = fillings[utf8 ? 1 : 0];
+                if (f.used + text.size() > qsizetype(f.block.Size() / unit)) {
+                    flush(utf8);
+                    // Blocks of a megabyte or two (a longer line has one of its own).
+                    if (f.used == 0) {
+                        f.block.Resize(std::size_t(std::max(kBlockUnits, text.size())) * unit);
+                        PopulateForWriting(f.block.Data(), f.block.Size());
+                    }
+                }
+                if (utf8)
+                    NarrowAscii(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                                static_cast<char *>(f.block.Data()) + f.used);
+                else
+                    std::memcpy(static_cast<char16_t *>(f.block.Data()) + f.used, text.utf16(),
+                                std::size_t(text.size()) * 2);
+                line.offset = std::uint32_t(f.used);
+                line.length = std::int32_t(text.size());
+                f.used += text.size();
+                f.waiting.push_back(made.size());
+                if (!IsRecord(fList[i]))
+                    ++newRecords;
+            }
+            made.push_back(line);
+        }
+        flush(false);
+        flush(true);
+        // Room for the records of lines that had none, at once.
+        if (newRecords > fFreeRecords.size()) {
+            const std::size_t more = newRecords - fFreeRecords.size();
+            if (fRecords.size() + more > std::size_t(kEmptyBase - kRecordBase))
+                throw EVeError(QStringLiteral("The text holds too many lines to edit"));
+            const std::size_t size = fRecords.size();
+            fRecords.reserve(size + more);
+            PopulateForWriting(fRecords.data() + size, more * sizeof(TLine));
+        }
+    } catch (...) {
+        for (const std::uint32_t slot : madeSlots) {
+            FreeBlock(fBlocks[slot]);
+            fFreeSlots.push_back(slot);
+        }
+        throw;
+    }
+    hold.reset();
+    if (changed.empty())
+        return; // nothing to tell of
+    ++fTextStamp;
+    TUnicodeUpdateScope update(*this);
+    for (std::size_t j = 0; j < changed.size(); ++j) {
+        const int i = index + changed[j];
+        const std::uint32_t old = fList[i];
+        const TLine &line = made[j];
+        if (line.block == kNoBlock) {
+            ReleaseHandle(old);
+            fList[i] = kEmptyBase | std::uint32_t((line.flags & kBreakMask) >> kBreakShift);
+        } else if (IsRecord(old)) {
+            // The line's record takes its new text.
+            TLine &record = fRecords[old - kRecordBase];
+            ReleaseText(record);
+            record = line;
+        } else {
+            ReleaseHandle(old);
+            fList[i] = NewRecord(line);
+        }
+        if (i == fIndexOfLongestLine) {
+            const int length = GetExpandedStringLength(i);
+            if (length >= fLengthOfLongestLine)
+                fLengthOfLongestLine = length;
+            else
+                fIndexOfLongestLine = -1; // shorter now: another line may be the longest
+        } else {
+            LongestLineMayBe(i);
+        }
+    }
+    if (OnPutted)
+        OnPutted(this, index + changed.front(), changed.back() - changed.front() + 1);
 }
 
 void TVeEditStringList::AddStrings(const TUnicodeStrings *strings)

@@ -144,6 +144,15 @@ public:
     // so that a large paste costs no allocation and no notice per line.
     void InsertLines(int index, std::span<const QStringView> texts);
     void DeleteLines(int index, int count);
+    // Sets the texts of `count` lines from `index` on in one change, told of
+    // in one notice: `make` gets each line's number and text as it stands and
+    // writes its new text (no line breaks in it) into the string given, or
+    // returns false to leave the line as it is. The new texts share blocks,
+    // as InsertLines' do; each line keeps its break. Nothing changes when
+    // `make` throws. Under a save's pulse (TVeSavePulse) the pulse beats
+    // while the lines are made, with the text held (the lines are put after).
+    using TLineMaker = std::function<bool(int index, QStringView old, QString &text)>;
+    void PutLines(int index, int count, const TLineMaker &make);
     TVeRange GetRange(int index) const;
     // Grows with every change to the lines (not to their ranges or objects):
     // while it stays the same, so does the text.

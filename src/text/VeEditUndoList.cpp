@@ -21,6 +21,13 @@ void TVeEditUndoList::AddChange(TVeChangeReason reason, const TBufferCoord &star
     item->StartPos = startPos;
     item->EndPos = endPos;
     item->Text = changeText;
+    AddItem(std::move(item));
+}
+
+void TVeEditUndoList::AddItem(std::unique_ptr<TVeEditUndoItem> item)
+{
+    if (fLockCount > 0)
+        return;
     if (fBlockNumber != 0) {
         item->ChangeNumber = fBlockNumber;
     } else {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 enum TVeChangeReason : std::uint8_t {
     crInsert = 0,
@@ -34,9 +36,57 @@ enum TVeChangeReason : std::uint8_t {
     crWhitespaceAdd = 23,
 };
 
+// A block indent or unindent of any number of lines as one record, the same
+// for its undo and its redo: on each line the piece of leading blanks put in
+// (an indent) or taken out (an unindent) at one column, and the blanks that
+// trimming then cut from the line's end. A few bytes a line, not a copy of
+// the lines.
+struct TVeLineShift {
+    int FirstLine = 1;
+    int LineCount = 0;
+    // Where each piece goes in or comes out.
+    int Column = 1;
+    // The step put the pieces in, else it took them out.
+    bool Indents = true;
+    // An indent's piece, the same on every line.
+    QString Piece;
+    // Lines of an indent shorter than Column, filled up to it with blanks
+    // before the piece: the line (counted from FirstLine) and the blanks.
+    std::vector<std::pair<int, int>> Fills;
+    // An unindent's piece of each line: its blanks times two, plus one when a
+    // tab follows them (0: the line was left as it was).
+    std::vector<std::uint16_t> Taken;
+    // Lines whose end blanks trimming cut after the change, in line order:
+    // the line (counted from FirstLine) and how many; the blanks themselves
+    // one after the other in CutText.
+    std::vector<std::pair<int, int>> Cuts;
+    QString CutText;
+    // The caret and the selection before the step and after it.
+    TBufferCoord CaretBefore, BeginBefore, EndBefore;
+    TBufferCoord CaretAfter, BeginAfter, EndAfter;
+
+    static std::uint16_t TakenCode(int blanks, bool tab) { return std::uint16_t((blanks << 1) | (tab ? 1 : 0)); }
+    static int TakenLength(std::uint16_t code) { return (code >> 1) + (code & 1); }
+};
+
 class TVeEditUndoItem
 {
 public:
+    TVeEditUndoItem() = default;
+    TVeEditUndoItem(const TVeEditUndoItem &other) { *this = other; }
+    TVeEditUndoItem &operator=(const TVeEditUndoItem &other)
+    {
+        if (this == &other)
+            return *this;
+        Reason = other.Reason;
+        SelectionMode = other.SelectionMode;
+        StartPos = other.StartPos;
+        EndPos = other.EndPos;
+        Text = other.Text;
+        ChangeNumber = other.ChangeNumber;
+        Shift = other.Shift ? std::make_unique<TVeLineShift>(*other.Shift) : nullptr;
+        return *this;
+    }
     void Assign(const TVeEditUndoItem &source) { *this = source; }
 
     TVeChangeReason Reason = crNothing;
@@ -45,6 +95,9 @@ public:
     TBufferCoord EndPos;
     QString Text;
     std::int32_t ChangeNumber = 0;
+    // Of a block indent (crIndent) or unindent (crUnindent) of lines: the
+    // whole step.
+    std::unique_ptr<TVeLineShift> Shift;
 };
 
 class TVeEditUndoList
@@ -57,6 +110,9 @@ public:
     // Records a change unless the list is locked.
     void AddChange(TVeChangeReason reason, const TBufferCoord &startPos, const TBufferCoord &endPos,
                    const QString &changeText, TVeSelectionMode selMode);
+    // Records a change made up beforehand (its change number given here)
+    // unless the list is locked.
+    void AddItem(std::unique_ptr<TVeEditUndoItem> item);
     // Appends, applies the limit, and reports the item unless it is a group break.
     void PushItem(std::unique_ptr<TVeEditUndoItem> item);
     // The newest item, taken off the list (null when empty).

@@ -6,6 +6,7 @@
 #include "editcore/VeEditCore.h"
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeEditorCommand.h"
+#include "text/VeSavePulse.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,209 @@ TEST(EditCommandsTable, BlockIndentAndUnindent)
     EXPECT_EQ(u.edit.Text(), QStringLiteral("\tx\r\n    y\r\n  z\r\nq"));
     u.edit.Redo();
     EXPECT_EQ(u.edit.Text(), QStringLiteral("x\r\ny\r\nz\r\nq"));
+}
+
+std::string Shown(const QString &s)
+{
+    std::string out;
+    for (QChar c : s)
+        out += c == u'\t' ? std::string("\\t") : c == u'\r' ? std::string("\\r") : c == u'\n' ? std::string("\\n")
+                                                                                               : std::string(1, char(c.unicode()));
+    return out;
+}
+
+// What a user sees after a step: the bytes, the caret, the selection's raw
+// ends and its mode.
+std::string State(const TVeEditCore &edit)
+{
+    const auto at = [](TBufferCoord p) { return std::to_string(p.Char) + "," + std::to_string(p.Line); };
+    return Shown(edit.Text()) + " | caret " + at(edit.CaretXY()) + " sel " + at(edit.RawBlockBegin()) + "-" +
+           at(edit.RawBlockEnd()) + " mode " + std::to_string(int(edit.ActiveSelectionMode()));
+}
+
+// Block indent and unindent in every form: tabs and blanks, tab widths,
+// trimmed line ends (blank and empty lines), a selection that ends at column
+// 1, column mode over lines too short for the column. Each gives its bytes
+// and selection; undo gives back the bytes and the selection before; redo the
+// bytes and the selection after; a second undo the original again.
+TEST(EditCommandsTable, BlockIndentAndUnindentGiveBackTheirBytes)
+{
+    const TVeEditorOptions tabs = VE_DEFAULT_OPTIONS & ~(eoTabsToSpaces | eoTrimTrailingSpaces);
+    const TVeEditorOptions blanks = (VE_DEFAULT_OPTIONS | eoTabsToSpaces | eoSmartTabs) & ~eoTrimTrailingSpaces;
+    const TVeEditorOptions trimTabs = tabs | eoTrimTrailingSpaces;
+    const TVeEditorOptions trimBlanks = blanks | eoTrimTrailingSpaces;
+    struct Case {
+        const char *text;
+        TVeEditorOptions options;
+        int tabWidth;
+        TVeSelectionMode mode;
+        TBufferCoord caret, anchor, end;
+        TVeEditorCommand command;
+        const char *after; // State() after the command
+    };
+    const Case cases[] = {
+        {"a\r\nbbb\r\nccc\r\nddd\r\neee", tabs, 4, smNormal, {1, 5}, {3, 2}, {1, 5}, ecBlockIndent,
+         "a\\r\\n\\tbbb\\r\\n\\tccc\\r\\n\\tddd\\r\\neee | caret 1,5 sel 4,2-1,5 mode 0"},
+        {"ab\r\ncd\r\nef", blanks, 3, smNormal, {2, 3}, {1, 1}, {2, 3}, ecBlockIndent,
+         "   ab\\r\\n   cd\\r\\n   ef | caret 5,3 sel 4,1-5,3 mode 0"},
+        {"a  \r\n\r\n  \r\n\tb", trimTabs, 4, smNormal, {3, 4}, {1, 1}, {3, 4}, ecBlockIndent,
+         "\\ta\\r\\n\\r\\n\\r\\n\\t\\tb | caret 4,4 sel 2,1-4,4 mode 0"},
+        {"x \r\n\r\ny", trimBlanks, 2, smNormal, {1, 3}, {1, 1}, {1, 3}, ecBlockIndent,
+         "  x\\r\\n\\r\\ny | caret 1,3 sel 3,1-1,3 mode 0"},
+        {"abcdef\r\nab\r\nabc \r\nabcdefgh", tabs, 4, smColumn, {6, 4}, {4, 1}, {6, 4}, ecBlockIndent,
+         "abc\\tdef\\r\\nab \\t\\r\\nabc\\t \\r\\nabc\\tdefgh | caret 7,4 sel 5,1-7,4 mode 2"},
+        {"abcdef\r\nab\r\nabc \r\nabcdefgh", trimBlanks, 2, smColumn, {6, 4}, {4, 1}, {6, 4}, ecBlockIndent,
+         "abc  def\\r\\nab\\r\\nabc\\r\\nabc  defgh | caret 8,4 sel 6,1-8,4 mode 2"},
+        {"\tx\r\n    y\r\n  z\r\n  \tw\r\n     v\r\nq", tabs, 4, smNormal, {1, 6}, {1, 1}, {1, 6}, ecBlockUnindent,
+         "x\\r\\ny\\r\\nz\\r\\nw\\r\\n v\\r\\nq | caret 1,6 sel 1,1-1,6 mode 0"},
+        {"    \r\n  a  \r\nb\r\n\t\tc", trimBlanks, 4, smNormal, {4, 4}, {1, 1}, {4, 4}, ecBlockUnindent,
+         "\\r\\na\\r\\nb\\r\\n\\tc | caret 3,4 sel 1,1-3,4 mode 0"},
+        {"ab  cd\r\nab\tcd\r\na\r\nab   \r\nabxcd", trimTabs, 4, smColumn, {4, 5}, {3, 1}, {4, 5}, ecBlockUnindent,
+         "abcd\\r\\nabcd\\r\\na\\r\\nab\\r\\nabxcd | caret 4,5 sel 3,1-4,5 mode 2"},
+        {"x  \t\r\ny", trimTabs, 4, smColumn, {5, 1}, {3, 1}, {5, 1}, ecBlockUnindent,
+         "x\\r\\ny | caret 5,1 sel 3,1-5,1 mode 2"},
+        {"x\r\ny", tabs, 4, smNormal, {1, 2}, {1, 1}, {1, 2}, ecBlockUnindent,
+         "x\\r\\ny | caret 1,2 sel 1,1-1,2 mode 0"},
+    };
+    for (const Case &c : cases) {
+        Editor e(QString::fromLatin1(c.text), c.options, c.tabWidth);
+        e.edit.SetSelectionMode(c.mode);
+        e.edit.SetCaretAndSelection(c.caret, c.anchor, c.end);
+        const std::string before = State(e.edit);
+        e.Run(c.command);
+        const std::string after = State(e.edit);
+        EXPECT_EQ(after, c.after) << c.text;
+        if (!e.edit.CanUndo()) {
+            EXPECT_EQ(e.edit.Text(), QString::fromLatin1(c.text)) << c.text;
+            continue;
+        }
+        e.edit.Undo();
+        EXPECT_EQ(State(e.edit), before) << c.text;
+        e.edit.Redo();
+        EXPECT_EQ(State(e.edit), after) << c.text;
+        e.edit.Undo();
+        EXPECT_EQ(e.edit.Text(), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_FALSE(e.edit.Modified()) << c.text;
+    }
+}
+
+// A window that counts the repaints the core asks of it.
+class CountingView : public TVeNullEditView
+{
+public:
+    void ViewInvalidateRect(const QRect &) override { ++repaints; }
+    void ViewScroll(int, int, const QRect &) override { ++repaints; }
+    int repaints = 0;
+};
+
+// Ctrl+A and a block indent (or unindent) of a million lines, with trimmed
+// line ends as shipped, is one change: one undo record, a few repaints asked
+// for, and undo and redo of it the same; undo gives back every byte.
+TEST(EditCommandsTable, BlockIndentOfAMillionLinesIsOneChange)
+{
+    constexpr int kLines = 1000000;
+    constexpr int kFewRepaints = 10;
+    QString text;
+    text.reserve(qsizetype(kLines) * 16);
+    for (int k = 0; k < kLines; ++k) {
+        if (k > 0)
+            text += QStringLiteral("\r\n");
+        if (k % 7 == 3)
+            continue; // empty
+        text += k % 3 == 0 ? QStringLiteral("\t") : QStringLiteral("  ");
+        text += QStringLiteral("f(%1);").arg(k);
+        if (k % 5 == 0)
+            text += QStringLiteral(" \t"); // blanks that trimming cuts
+    }
+    CountingView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(2 + 80 * 8, 40 * 16);
+    edit.SizeOrFontChanged(false);
+    edit.SetOptions(VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces);
+    edit.SetText(text);
+    edit.SetModified(false);
+    edit.ClearUndo();
+    for (const TVeEditorCommand command : {ecBlockIndent, ecBlockUnindent}) {
+        const char *name = command == ecBlockIndent ? "indent" : "unindent";
+        edit.CommandProcessor(ecSelectAll, QChar());
+        view.repaints = 0;
+        edit.CommandProcessor(command, QChar());
+        const QString after = edit.Text();
+        EXPECT_NE(after, text) << name;
+        EXPECT_EQ(edit.UndoList()->ItemCount(), 1) << name;
+        EXPECT_LE(view.repaints, kFewRepaints) << name;
+
+        view.repaints = 0;
+        edit.Undo();
+        EXPECT_TRUE(edit.Text() == text) << name << ": undo gives back other bytes";
+        EXPECT_FALSE(edit.Modified()) << name;
+        EXPECT_EQ(edit.RedoList()->ItemCount(), 1) << name;
+        EXPECT_LE(view.repaints, kFewRepaints) << name;
+
+        view.repaints = 0;
+        edit.Redo();
+        EXPECT_TRUE(edit.Text() == after) << name << ": redo gives other bytes";
+        EXPECT_EQ(edit.UndoList()->ItemCount(), 1) << name;
+        EXPECT_LE(view.repaints, kFewRepaints) << name;
+
+        edit.Undo();
+        EXPECT_TRUE(edit.Text() == text) << name;
+        edit.ClearUndo();
+    }
+}
+
+// Under a save's pulse (the window serving paints while long work runs), a
+// block indent of many lines beats while it makes its lines: what a paint
+// reads meanwhile is the text as it was, a change asked meanwhile is refused,
+// and the step, its undo and its redo give the same bytes as without a pulse.
+TEST(EditCommandsTable, BlockIndentBeatsUnderAPulseWithTheTextHeld)
+{
+    QString text;
+    for (int k = 0; k < 100000; ++k)
+        text += (k % 9 == 0 ? QStringLiteral("\u00e9t\u00e9 %1  \r\n") : QStringLiteral("  line %1\r\n")).arg(k);
+    const int watched[] = {0, 1, 2, 50000, 99999};
+    QStringList shown; // the watched lines before each step
+    const auto run = [&](TVeEditCore &edit) {
+        edit.SetOptions(VE_DEFAULT_OPTIONS | eoTrimTrailingSpaces);
+        edit.SetText(text);
+        edit.CommandProcessor(ecSelectAll, QChar());
+        std::vector<QString> states;
+        for (const TVeEditorCommand command : {ecBlockIndent, ecUndo, ecRedo, ecBlockUnindent, ecUndo}) {
+            shown.clear();
+            for (const int line : watched)
+                shown << edit.Lines()->Get(line);
+            edit.CommandProcessor(command, QChar());
+            states.push_back(edit.Text());
+        }
+        return states;
+    };
+    TVeEditCore plain;
+    const std::vector<QString> expected = run(plain);
+    ASSERT_EQ(expected[1], text);
+
+    TVeEditCore edit;
+    int beats = 0, refused = 0, stale = 0;
+    const TVeSavePulse pulse(
+        [&] {
+            ++beats;
+            // A paint of the first rows and of rows far down sees them as
+            // they stood before the step.
+            TVeEditStringList &lines = *edit.Lines();
+            for (qsizetype k = 0; k < shown.size(); ++k)
+                stale += lines.GetView(watched[k]) == shown[k] ? 0 : 1;
+            try {
+                lines.Put(0, QStringLiteral("typed"));
+            } catch (const EVeTextFrozen &) {
+                ++refused;
+            }
+        },
+        std::chrono::milliseconds(0));
+    EXPECT_EQ(run(edit), expected);
+    EXPECT_GE(beats, 5 * 10); // each step beats every few thousand lines
+    EXPECT_EQ(refused, beats);
+    EXPECT_EQ(stale, 0);
 }
 
 TEST(EditCommandsTable, CaseCommands)

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,72 @@ TEST(EditStringList, LinesInsertedTogetherComeInOneChangeAndChangeOneByOneAfter)
         ASSERT_EQ(list.GetView(1 + i), big[i]) << i;
     list.DeleteLines(2, 4);
     EXPECT_EQ(Lines(list).mid(1, 3), (QStringList{big[0], big[5], big[6]}));
+}
+
+TEST(EditStringList, LinesPutTogetherComeInOneChangeAndKeepTheirBreaks)
+{
+    // Loaded as UTF-8 with mixed breaks: plain ASCII, wider characters, empty
+    // lines, a range and an object.
+    QByteArray bytes = "a\r\n\xC3\xA9x\nb\r\rc\n\nd";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    bool withBOM = false;
+    TVeEditStringList list;
+    LoadFromStream(list, buffer, withBOM);
+    ASSERT_EQ(list.Count(), 7);
+    list.PutRange(6, 9);
+    int tag = 0;
+    list.PutObject(1, &tag);
+    EXPECT_EQ(list.LengthOfLongestLine(), 2);
+    EventLog log;
+    log.Attach(list);
+    const std::uint64_t stamp = list.TextStamp();
+    // Lines 1 to 5: "b" stays as it is, the empty line after "c" gets a text,
+    // "c" becomes empty; the others gain a prefix (the wide one stays wide).
+    list.PutLines(1, 5, [](int index, QStringView old, QString &text) {
+        if (old == u"b")
+            return false;
+        if (old == u"c")
+            return true;
+        text = (index == 5 ? u"\t\t\t"_qs : u">"_qs) + old.toString();
+        return true;
+    });
+    EXPECT_EQ(log.Take(), (Events{"changing", "putted 1 5", "change"}));
+    EXPECT_NE(list.TextStamp(), stamp);
+    EXPECT_EQ(FileText(list), u"a\r\n>\u00e9x\nb\r>\r\n\t\t\t\nd"_qs);
+    EXPECT_EQ(list.GetView(1), u">\u00e9x");
+    EXPECT_EQ(list.GetObject(1), &tag);
+    EXPECT_EQ(list.GetRange(6), 9u);
+    EXPECT_EQ(list.LengthOfLongestLine(), 24); // three tabs of 8
+
+    // Nothing changed: no notice. A maker that fails, a frozen text or a bad
+    // index: nothing changes.
+    list.PutLines(0, 7, [](int, QStringView, QString &) { return false; });
+    EXPECT_THROW(list.PutLines(0, 7,
+                               [](int index, QStringView, QString &text) {
+                                   if (index == 4)
+                                       throw std::runtime_error("no room");
+                                   text = u"lost"_qs;
+                                   return true;
+                               }),
+                 std::runtime_error);
+    list.SetFrozen(true);
+    EXPECT_THROW(list.PutLines(0, 1, [](int, QStringView, QString &) { return true; }), EVeTextFrozen);
+    list.SetFrozen(false);
+    EXPECT_THROW(list.PutLines(5, 3, [](int, QStringView, QString &) { return true; }), EVeEditStringList);
+    EXPECT_EQ(log.Take(), Events{});
+    EXPECT_EQ(FileText(list), u"a\r\n>\u00e9x\nb\r>\r\n\t\t\t\nd"_qs);
+
+    // Lines beyond a block's size, and each line changing on its own after.
+    const QString longLine(3 << 20, u'z');
+    list.PutLines(0, 7, [&](int index, QStringView old, QString &text) {
+        text = index == 2 ? longLine : old.toString() + u"!"_qs;
+        return true;
+    });
+    EXPECT_EQ(list.GetView(2), longLine);
+    list.Put(3, u"put"_qs);
+    list.Delete(0);
+    EXPECT_EQ(Lines(list), (QStringList{u">\u00e9x!"_qs, longLine, u"put"_qs, u"!"_qs, u"\t\t\t!"_qs, u"d!"_qs}));
 }
 
 TEST(EditStringList, IndexErrorsLeaveTheBufferUnchanged)
