@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 
 TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
@@ -439,6 +440,32 @@ void TVeEditCore::DecPaintLock()
         DoOnStatusChange(fStatusChanges);
 }
 
+void TVeEditCore::EndViewBatch()
+{
+    VE_ASSERT(fViewBatch > 0);
+    if (--fViewBatch > 0)
+        return;
+    const QRect pending = std::exchange(fBatchRect, QRect());
+    const bool linesChanged = std::exchange(fBatchLinesChanged, false);
+    const bool caretToView = std::exchange(fBatchCaretToView, false);
+    const bool changed = std::exchange(fBatchChanged, false);
+    if (HandleAllocated()) {
+        TVePaintLockScope lock(*this);
+        InvalidateRect(pending);
+        if (linesChanged) {
+            UpdateScrollBars();
+            if (GutterShowsLineNumbers())
+                GutterChanged();
+            if (!HasOption(eoScrollPastEof))
+                SetTopLine(fTopLine);
+        }
+        if (caretToView)
+            EnsureCursorPosVisible();
+    }
+    if (changed)
+        DoChange();
+}
+
 void TVeEditCore::StatusChanged(TVeStatusChanges changes)
 {
     fStatusChanges = TVeStatusChanges(fStatusChanges | changes);
@@ -491,7 +518,11 @@ void TVeEditCore::UndoRedoAdded(TVeEditUndoList *sender)
         if (top && top->Reason != crGroupBreak)
             fRedoList->Clear();
     }
-    if (sender->BlockDepth() == 0)
+    if (sender->BlockDepth() != 0)
+        return;
+    if (fViewBatch > 0)
+        fBatchChanged = true;
+    else
         DoChange();
 }
 
@@ -529,6 +560,10 @@ void TVeEditCore::InvalidateRect(const QRect &rect)
 {
     if (rect.isEmpty())
         return;
+    if (fViewBatch > 0) {
+        fBatchRect = fBatchRect.united(rect);
+        return;
+    }
     if (fLinesChanging) {
         fInvalidateRect = fInvalidateRect.united(rect);
         return;

@@ -198,6 +198,14 @@ public:
     void BeginUpdate() { IncPaintLock(); }
     void EndUpdate() { DecPaintLock(); }
     int PaintLock() const { return fPaintLock; }
+    // Around a step of many changes (the replay of an undo or redo step): the
+    // view hears of it once, when the outermost batch ends. Meanwhile the
+    // rectangles to repaint are united into one, a scroll is no pixel move
+    // but part of that repaint, the caret is brought into view once (where
+    // the step leaves it) and OnChange fires once. Nests.
+    void BeginViewBatch() { ++fViewBatch; }
+    void EndViewBatch();
+    bool ViewBatched() const { return fViewBatch > 0; }
     void StatusChanged(TVeStatusChanges changes);
     TVeStatusChanges PendingStatusChanges() const { return fStatusChanges; }
     virtual void DoOnStatusChange(TVeStatusChanges changes);
@@ -823,6 +831,13 @@ protected:
     int fGutterWidth = 0;
     std::int64_t fTextOffset = 2;
     int fPaintLock = 0;
+    // The view batch (BeginViewBatch): its depth, the rectangle to repaint at
+    // its end, and what else is due then.
+    int fViewBatch = 0;
+    QRect fBatchRect;
+    bool fBatchLinesChanged = false;
+    bool fBatchCaretToView = false;
+    bool fBatchChanged = false;
     TVeStatusChanges fStatusChanges = 0;
     bool fCaretUpdatePending = false;
     bool fScrollBarUpdatePending = false;

@@ -383,6 +383,8 @@ void TVeEditCore::Undo()
         explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
         ~TTransientScope() { edit.EndTransientOperation(); }
     } transient(*this);
+    // The step is one change to the view: one repaint, the caret placed once.
+    TVeViewBatchScope batch(*this);
     if (fUndoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fUndoList->PopItem();
         TBlockNumberScope number(*fRedoList, item->ChangeNumber);
@@ -403,6 +405,8 @@ void TVeEditCore::Redo()
         explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
         ~TTransientScope() { edit.EndTransientOperation(); }
     } transient(*this);
+    // The step is one change to the view: one repaint, the caret placed once.
+    TVeViewBatchScope batch(*this);
     ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, true);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();
