@@ -6,6 +6,7 @@
 // too). Each run replays one step and lets the window paint once.
 
 #include "BenchApp.h"
+#include "HeapPeak.h"
 #include "editor/CustomVeEdit.h"
 #include "text/VeEditRegexSearch.h"
 
@@ -85,5 +86,48 @@ void BM_RedoReplaceAll(benchmark::State &state)
     state.SetLabel(state.range(0) ? "trimmed lines" : "no blanks");
 }
 BENCHMARK(BM_RedoReplaceAll)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The heap the text holds after loading, and what the Replace All, its undo
+// and its redo add to it (the undo and redo records and the lines changed),
+// in bytes per changed line.
+void BM_ReplaceAllHeap(benchmark::State &state)
+{
+    app();
+    const bool blanks = state.range(0) != 0;
+    for (auto _ : state) {
+        const std::ptrdiff_t start = heappeak::Current();
+        TVeEdit edit;
+        edit.resize(640, 480);
+        edit.show();
+        edit.SetOptions(edit.Options() | eoTrimTrailingSpaces | eoGroupUndo);
+        TVeEditRegexSearch engine;
+        edit.SetSearchEngine(&engine);
+        edit.SetText(ReplayText(blanks));
+        QApplication::processEvents();
+        const std::ptrdiff_t loaded = heappeak::Current();
+        edit.SearchReplace(QStringLiteral("return"), QStringLiteral("give"),
+                           TVeSearchOptions{soReplaceAll, soEntireScope});
+        QApplication::processEvents();
+        const std::ptrdiff_t replaced = heappeak::Current();
+        const int items = edit.UndoList()->ItemCount();
+        edit.Undo();
+        QApplication::processEvents();
+        const std::ptrdiff_t undone = heappeak::Current();
+        edit.Redo();
+        QApplication::processEvents();
+        const std::ptrdiff_t redone = heappeak::Current();
+        edit.ClearUndo();
+        const std::ptrdiff_t cleared = heappeak::Current();
+        const double changed = kLines / 3;
+        state.counters["records_B_per_changed"] = double(redone - cleared) / changed;
+        state.counters["text_B_per_line"] = double(loaded - start) / kLines;
+        state.counters["replace_B_per_changed"] = double(replaced - loaded) / changed;
+        state.counters["undo_B_per_changed"] = double(undone - replaced) / changed;
+        state.counters["redo_B_per_changed"] = double(redone - undone) / changed;
+        state.counters["undo_items"] = items;
+    }
+    state.SetLabel(blanks ? "trimmed lines" : "no blanks");
+}
+BENCHMARK(BM_ReplaceAllHeap)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/VeAssert.h"
 #include "editcore/VeEditCorePrivate.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "text/VeSavePulse.h"
 
 #include <QObject>
 #include <QTimer>
@@ -464,6 +465,15 @@ void TVeEditCore::EndViewBatch()
     }
     if (changed)
         DoChange();
+}
+
+void TVeEditCore::ViewBatchBeat()
+{
+    if (!TVeSavePulse::Due())
+        return;
+    if (fViewBatch > 0 && HandleAllocated() && !fBatchRect.isEmpty())
+        fView->ViewInvalidateRect(std::exchange(fBatchRect, QRect()));
+    TVeSavePulse::Beat();
 }
 
 void TVeEditCore::StatusChanged(TVeStatusChanges changes)

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Items replayed between two looks at the pulse of long work.
+constexpr int kItemsPerBeat = 64;
+
 TBufferCoord Earlier(const TBufferCoord &a, const TBufferCoord &b)
 {
     return (b.Line < a.Line || (b.Line == a.Line && b.Char < a.Char)) ? b : a;
@@ -350,8 +353,11 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
     const bool pasting = last == opening;
     TBlockNumberScope number(to, first->ChangeNumber);
     std::int32_t n = first->ChangeNumber;
-    for (;;) {
+    for (int replayed = 1;; ++replayed) {
         ReplayItem(from, to, redo);
+        // Under the pulse of long work the window repaints meanwhile.
+        if (replayed % kItemsPerBeat == 0)
+            ViewBatchBeat();
         const TVeEditUndoItem *item = from.PeekItem();
         if (!item)
             break;

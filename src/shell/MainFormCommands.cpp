@@ -10,8 +10,10 @@
 #include "shell/LongWork.h"
 #include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
+#include "text/VeSavePulse.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +22,9 @@
 #include <QRegularExpression>
 
 namespace {
+
+// What long work lets through while it runs: paint and timers, no input.
+void RepaintPulse() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 QMdiSubWindow *WindowOf(TEditorForm *form)
 {
@@ -190,11 +195,14 @@ void TCustomMainForm::ExecExit()
     close();
 }
 
-// A step undone or redone is one long work, whatever its size.
+// A step undone or redone is one long work, whatever its size, under the
+// pulse a save runs under: a step of many lines lets the window repaint (and
+// timers run, without the user's input) as it goes.
 void TCustomMainForm::ExecUndo()
 {
     if (TCustomVeEdit *editor = GetActiveEditor()) {
         const TLongWork work;
+        const TVeSavePulse pulse(RepaintPulse);
         editor->Undo();
     }
 }
@@ -203,6 +211,7 @@ void TCustomMainForm::ExecRedo()
 {
     if (TCustomVeEdit *editor = GetActiveEditor()) {
         const TLongWork work;
+        const TVeSavePulse pulse(RepaintPulse);
         editor->Redo();
     }
 }
