@@ -449,17 +449,22 @@ void TVeEditCore::EndViewBatch()
     const QRect pending = std::exchange(fBatchRect, QRect());
     const bool linesChanged = std::exchange(fBatchLinesChanged, false);
     const bool caretToView = std::exchange(fBatchCaretToView, false);
+    const bool lastCaretX = std::exchange(fBatchLastCaretX, false);
     const bool changed = std::exchange(fBatchChanged, false);
-    if (HandleAllocated()) {
+    {
         TVePaintLockScope lock(*this);
-        InvalidateRect(pending);
-        if (linesChanged) {
-            UpdateScrollBars();
-            if (GutterShowsLineNumbers())
-                GutterChanged();
-            if (!HasOption(eoScrollPastEof))
-                SetTopLine(fTopLine);
+        if (HandleAllocated()) {
+            InvalidateRect(pending);
+            if (linesChanged) {
+                UpdateScrollBars();
+                if (GutterShowsLineNumbers())
+                    GutterChanged();
+                if (!HasOption(eoScrollPastEof))
+                    SetTopLine(fTopLine);
+            }
         }
+        if (lastCaretX)
+            UpdateLastCaretX();
         if (caretToView)
             EnsureCursorPosVisible();
     }

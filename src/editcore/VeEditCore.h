@@ -202,7 +202,8 @@ public:
     // view hears of it once, when the outermost batch ends. Meanwhile the
     // rectangles to repaint are united into one, a scroll is no pixel move
     // but part of that repaint, the caret is brought into view once (where
-    // the step leaves it) and OnChange fires once. Nests.
+    // the step leaves it), its column for vertical moves taken once, and
+    // OnChange fires once. Nests.
     void BeginViewBatch() { ++fViewBatch; }
     void EndViewBatch();
     bool ViewBatched() const { return fViewBatch > 0; }
@@ -841,6 +842,7 @@ protected:
     QRect fBatchRect;
     bool fBatchLinesChanged = false;
     bool fBatchCaretToView = false;
+    bool fBatchLastCaretX = false;
     bool fBatchChanged = false;
     TVeStatusChanges fStatusChanges = 0;
     bool fCaretUpdatePending = false;

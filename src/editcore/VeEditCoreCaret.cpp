@@ -223,7 +223,15 @@ void TVeEditCore::InternalSetCaretX(int value) { InternalSetCaretXY(TBufferCoord
 
 void TVeEditCore::InternalSetCaretY(int value) { InternalSetCaretXY(TBufferCoord{fCaretX, value}); }
 
-void TVeEditCore::UpdateLastCaretX() { fLastCaretX = DisplayX(); }
+void TVeEditCore::UpdateLastCaretX()
+{
+    // In a view batch the column is taken once, where the batch leaves the caret.
+    if (fViewBatch > 0) {
+        fBatchLastCaretX = true;
+        return;
+    }
+    fLastCaretX = DisplayX();
+}
 
 void TVeEditCore::InitializeCaret()
 {

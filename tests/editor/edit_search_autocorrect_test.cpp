@@ -191,7 +191,8 @@ TEST(EditControlSearch, ReplayOfAManyLineStepIsOneChangeToTheWindow)
         edit.Gutter()->SetShowLineNumbers(true);
         edit.show();
         edit.setFocus();
-        edit.SetOptions(edit.Options() | eoTrimTrailingSpaces | eoGroupUndo);
+        // Up and Down keep the column the caret was last put at.
+        edit.SetOptions(edit.Options() | eoTrimTrailingSpaces | eoGroupUndo | eoKeepCaretX);
         TVeEditRegexSearch engine;
         edit.SetSearchEngine(&engine);
         edit.SetSearchProgressTiming(INT_MAX, 100);
@@ -231,6 +232,9 @@ TEST(EditControlSearch, ReplayOfAManyLineStepIsOneChangeToTheWindow)
         };
         for (const TStep &step : steps) {
             SCOPED_TRACE(step.name);
+            // The caret elsewhere first, in another column.
+            edit.SetCaretXY({3, 75001});
+            QApplication::processEvents();
             edit.Reset();
             QTest::keyClick(&edit, Qt::Key_Z, step.keys);
             EXPECT_EQ(edit.Text(), step.text);
@@ -244,6 +248,10 @@ TEST(EditControlSearch, ReplayOfAManyLineStepIsOneChangeToTheWindow)
             EXPECT_TRUE(edit.scrolls > 0 || edit.invalidated.contains(rows))
                 << "the changed lines in view are repainted";
             QApplication::processEvents();
+            // Down keeps the column where the step left the caret.
+            QTest::keyClick(&edit, Qt::Key_Down);
+            EXPECT_EQ(edit.CaretXY(), (TBufferCoord{step.caret.Char, step.caret.Line + 1}));
+            QTest::keyClick(&edit, Qt::Key_Up);
         }
     }
 }
