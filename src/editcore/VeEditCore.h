@@ -206,7 +206,6 @@ public:
     // OnChange fires once. Nests.
     void BeginViewBatch() { ++fViewBatch; }
     void EndViewBatch();
-    bool ViewBatched() const { return fViewBatch > 0; }
     // Inside long work under a pulse (TVeSavePulse) whose beat is due: hands
     // the view what the batch changed so far and lets the pulse run, so that
     // the window repaints the text as the work has left it so far.
