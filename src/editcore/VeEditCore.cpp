@@ -8,11 +8,13 @@
 #include "platform/VeAssert.h"
 #include "editcore/VeEditCorePrivate.h"
 #include "editcore/VeWordWrapPlugin.h"
+#include "text/VeSavePulse.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 
 TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
@@ -439,6 +441,46 @@ void TVeEditCore::DecPaintLock()
         DoOnStatusChange(fStatusChanges);
 }
 
+void TVeEditCore::EndViewBatch()
+{
+    VE_ASSERT(fViewBatch > 0);
+    if (--fViewBatch > 0)
+        return;
+    const QRect pending = std::exchange(fBatchRect, QRect());
+    const bool linesChanged = std::exchange(fBatchLinesChanged, false);
+    const bool caretToView = std::exchange(fBatchCaretToView, false);
+    const bool lastCaretX = std::exchange(fBatchLastCaretX, false);
+    const bool changed = std::exchange(fBatchChanged, false);
+    {
+        TVePaintLockScope lock(*this);
+        if (HandleAllocated()) {
+            InvalidateRect(pending);
+            if (linesChanged) {
+                UpdateScrollBars();
+                if (GutterShowsLineNumbers())
+                    GutterChanged();
+                if (!HasOption(eoScrollPastEof))
+                    SetTopLine(fTopLine);
+            }
+        }
+        if (lastCaretX)
+            UpdateLastCaretX();
+        if (caretToView)
+            EnsureCursorPosVisible();
+    }
+    if (changed)
+        DoChange();
+}
+
+void TVeEditCore::ViewBatchBeat()
+{
+    if (!TVeSavePulse::Due())
+        return;
+    if (fViewBatch > 0 && HandleAllocated() && !fBatchRect.isEmpty())
+        fView->ViewInvalidateRect(std::exchange(fBatchRect, QRect()));
+    TVeSavePulse::Beat();
+}
+
 void TVeEditCore::StatusChanged(TVeStatusChanges changes)
 {
     fStatusChanges = TVeStatusChanges(fStatusChanges | changes);
@@ -491,7 +533,11 @@ void TVeEditCore::UndoRedoAdded(TVeEditUndoList *sender)
         if (top && top->Reason != crGroupBreak)
             fRedoList->Clear();
     }
-    if (sender->BlockDepth() == 0)
+    if (sender->BlockDepth() != 0)
+        return;
+    if (fViewBatch > 0)
+        fBatchChanged = true;
+    else
         DoChange();
 }
 
@@ -529,6 +575,10 @@ void TVeEditCore::InvalidateRect(const QRect &rect)
 {
     if (rect.isEmpty())
         return;
+    if (fViewBatch > 0) {
+        fBatchRect = fBatchRect.united(rect);
+        return;
+    }
     if (fLinesChanging) {
         fInvalidateRect = fInvalidateRect.united(rect);
         return;

@@ -198,6 +198,18 @@ public:
     void BeginUpdate() { IncPaintLock(); }
     void EndUpdate() { DecPaintLock(); }
     int PaintLock() const { return fPaintLock; }
+    // Around a step of many changes (the replay of an undo or redo step): the
+    // view hears of it once, when the outermost batch ends. Meanwhile the
+    // rectangles to repaint are united into one, a scroll is no pixel move
+    // but part of that repaint, the caret is brought into view once (where
+    // the step leaves it), its column for vertical moves taken once, and
+    // OnChange fires once. Nests.
+    void BeginViewBatch() { ++fViewBatch; }
+    void EndViewBatch();
+    // Inside long work under a pulse (TVeSavePulse) whose beat is due: hands
+    // the view what the batch changed so far and lets the pulse run, so that
+    // the window repaints the text as the work has left it so far.
+    void ViewBatchBeat();
     void StatusChanged(TVeStatusChanges changes);
     TVeStatusChanges PendingStatusChanges() const { return fStatusChanges; }
     virtual void DoOnStatusChange(TVeStatusChanges changes);
@@ -839,6 +851,14 @@ protected:
     int fGutterWidth = 0;
     std::int64_t fTextOffset = 2;
     int fPaintLock = 0;
+    // The view batch (BeginViewBatch): its depth, the rectangle to repaint at
+    // its end, and what else is due then.
+    int fViewBatch = 0;
+    QRect fBatchRect;
+    bool fBatchLinesChanged = false;
+    bool fBatchCaretToView = false;
+    bool fBatchLastCaretX = false;
+    bool fBatchChanged = false;
     TVeStatusChanges fStatusChanges = 0;
     bool fCaretUpdatePending = false;
     bool fScrollBarUpdatePending = false;

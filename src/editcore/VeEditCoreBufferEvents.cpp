@@ -38,6 +38,12 @@ void TVeEditCore::LinesChanged()
     fInvalidateRect = QRect();
     if (!HandleAllocated())
         return;
+    if (fViewBatch > 0) {
+        // The scroll bars, the gutter and the top line follow once, at the batch's end.
+        fBatchRect = fBatchRect.united(pending);
+        fBatchLinesChanged = true;
+        return;
+    }
     UpdateScrollBars();
     if (!pending.isEmpty())
         fView->ViewInvalidateRect(pending);

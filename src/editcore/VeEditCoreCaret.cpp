@@ -223,7 +223,15 @@ void TVeEditCore::InternalSetCaretX(int value) { InternalSetCaretXY(TBufferCoord
 
 void TVeEditCore::InternalSetCaretY(int value) { InternalSetCaretXY(TBufferCoord{fCaretX, value}); }
 
-void TVeEditCore::UpdateLastCaretX() { fLastCaretX = DisplayX(); }
+void TVeEditCore::UpdateLastCaretX()
+{
+    // In a view batch the column is taken once, where the batch leaves the caret.
+    if (fViewBatch > 0) {
+        fBatchLastCaretX = true;
+        return;
+    }
+    fLastCaretX = DisplayX();
+}
 
 void TVeEditCore::InitializeCaret()
 {
@@ -306,7 +314,7 @@ void TVeEditCore::SetTopLine(int value)
     const std::int64_t delta = std::int64_t(fTopLine) - v;
     fTopLine = int(v);
     if (HandleAllocated()) {
-        if (std::llabs(delta) < fLinesInWindow && !fLinesChanging)
+        if (std::llabs(delta) < fLinesInWindow && !fLinesChanging && fViewBatch == 0)
             fView->ViewScroll(0, saturate(delta * fRowHeight), QRect(0, 0, fClientWidth, fClientHeight));
         else
             InvalidateAll();
@@ -575,7 +583,7 @@ void TVeEditCore::SetLeftChar(int value)
     fLeftChar = int(v);
     UpdateTextOffset();
     if (HandleAllocated()) {
-        if (std::llabs(delta) < fCharsInWindow && !fLinesChanging) {
+        if (std::llabs(delta) < fCharsInWindow && !fLinesChanging && fViewBatch == 0) {
             const int left = fGutterWidth + 2;
             fView->ViewScroll(saturate(delta * fCellWidth), 0,
                               QRect(left, 0, std::max(0, fClientWidth - left), fClientHeight));
@@ -594,6 +602,11 @@ void TVeEditCore::SetLeftChar(int value)
 
 void TVeEditCore::EnsureCursorPosVisibleEx(bool forceToMiddle)
 {
+    // In a view batch the caret is brought into view once, where the batch leaves it.
+    if (fViewBatch > 0) {
+        fBatchCaretToView = true;
+        return;
+    }
     TVePaintLockScope lock(*this);
     const std::int64_t c = DisplayX();
     // The text up to a caret within its line is as wide as the caret's column.

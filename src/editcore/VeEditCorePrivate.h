@@ -34,6 +34,35 @@ private:
     int m_unwinding;
 };
 
+// A view batch (TVeEditCore::BeginViewBatch) for a scope; it ends also when
+// an exception passes.
+class TVeViewBatchScope
+{
+public:
+    explicit TVeViewBatchScope(TVeEditCore &edit) : m_edit(edit), m_unwinding(std::uncaught_exceptions())
+    {
+        m_edit.BeginViewBatch();
+    }
+    ~TVeViewBatchScope() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > m_unwinding) {
+            // Already unwinding: a second exception from OnChange is dropped.
+            try {
+                m_edit.EndViewBatch();
+            } catch (...) {
+            }
+            return;
+        }
+        m_edit.EndViewBatch();
+    }
+    TVeViewBatchScope(const TVeViewBatchScope &) = delete;
+    TVeViewBatchScope &operator=(const TVeViewBatchScope &) = delete;
+
+private:
+    TVeEditCore &m_edit;
+    int m_unwinding;
+};
+
 // Text without its trailing spaces and tabs.
 QString VeTrimTrailingSpaces(const QString &text);
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Items replayed between two looks at the pulse of long work.
+constexpr int kItemsPerBeat = 64;
+
 TBufferCoord Earlier(const TBufferCoord &a, const TBufferCoord &b)
 {
     return (b.Line < a.Line || (b.Line == a.Line && b.Char < a.Char)) ? b : a;
@@ -357,8 +360,11 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
     const bool pasting = last == opening;
     TBlockNumberScope number(to, first->ChangeNumber);
     std::int32_t n = first->ChangeNumber;
-    for (;;) {
+    for (int replayed = 1;; ++replayed) {
         ReplayItem(from, to, redo);
+        // Under the pulse of long work the window repaints meanwhile.
+        if (replayed % kItemsPerBeat == 0)
+            ViewBatchBeat();
         const TVeEditUndoItem *item = from.PeekItem();
         if (!item)
             break;
@@ -390,6 +396,8 @@ void TVeEditCore::Undo()
         explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
         ~TTransientScope() { edit.EndTransientOperation(); }
     } transient(*this);
+    // The step is one change to the view: one repaint, the caret placed once.
+    TVeViewBatchScope batch(*this);
     if (fUndoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fUndoList->PopItem();
         TBlockNumberScope number(*fRedoList, item->ChangeNumber);
@@ -410,6 +418,8 @@ void TVeEditCore::Redo()
         explicit TTransientScope(TVeEditCore &e) : edit(e) { edit.BeginTransientOperation(); }
         ~TTransientScope() { edit.EndTransientOperation(); }
     } transient(*this);
+    // The step is one change to the view: one repaint, the caret placed once.
+    TVeViewBatchScope batch(*this);
     ReplayStep(*fRedoList, *fUndoList, crPasteBegin, crPasteEnd, true);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
         const std::unique_ptr<TVeEditUndoItem> item = fRedoList->PopItem();

@@ -8,9 +8,9 @@
 #include "shell/EditorForm.h"
 #include "shell/EditorModule.h"
 #include "shell/LongWork.h"
-#include "text/VeSavePulse.h"
 #include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
+#include "text/VeSavePulse.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 
 namespace {
+
+// What long work lets through while it runs: paint and timers, no input.
+void RepaintPulse() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 QMdiSubWindow *WindowOf(TEditorForm *form)
 {
@@ -201,7 +204,7 @@ class TManyLinesWork
 {
 public:
     TManyLinesWork()
-        : m_pulse([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })
+        : m_pulse(RepaintPulse)
     {
     }
 
@@ -212,7 +215,8 @@ private:
 
 } // namespace
 
-// A step undone or redone is one long work, whatever its size.
+// A step undone or redone is one long work, whatever its size: a step of many
+// lines lets the window repaint (and timers run) as it goes.
 void TCustomMainForm::ExecUndo()
 {
     if (TCustomVeEdit *editor = GetActiveEditor()) {

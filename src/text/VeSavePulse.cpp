@@ -43,6 +43,12 @@ void TVeSavePulse::Beat()
 
 bool TVeSavePulse::Active() { return t_current != nullptr; }
 
+bool TVeSavePulse::Due()
+{
+    const TVeSavePulse *scope = t_current;
+    return scope && !t_beating && scope->m_pulse && std::chrono::steady_clock::now() >= scope->m_next;
+}
+
 int SyncFileBeating(int fd)
 {
     return RunBeating([fd] { return ::fsync(fd) == 0 ? 0 : errno; });

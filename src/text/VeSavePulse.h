@@ -27,6 +27,9 @@ public:
     static void Beat();
     // True while a scope lives on this thread.
     static bool Active();
+    // True when a Beat() now would run the pulse (work that hands the window
+    // what it changed so far does so only then).
+    static bool Due();
 
 private:
     std::function<void()> m_pulse;

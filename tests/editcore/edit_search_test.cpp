@@ -5,6 +5,7 @@
 #include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
 #include "text/VeError.h"
+#include "text/VeSavePulse.h"
 #include "editcore/VeNullEditView.h"
 
 #include <gtest/gtest.h>
@@ -578,6 +579,56 @@ TEST(EditSearch, WaitForTheAnswerShowsNoProgress)
               3);
     EXPECT_EQ(Joined(e.edit), QStringLiteral("c c\nc"));
     EXPECT_EQ(reports, 0);
+}
+
+TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
+{
+    // Undo and redo of a Replace All over 300 lines, all in view, under the
+    // pulse that long work runs (due at every look here): the pulse runs
+    // while the step is replayed, each time after the view was asked to
+    // repaint what changed since the last, and finds the text part-replayed;
+    // the step ends exactly as without it.
+    struct CountingView : NullView {
+        void ViewInvalidateRect(const QRect &) override { ++requests; }
+        int requests = 0;
+    };
+    CountingView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetText(QStringList(300, QStringLiteral("    return $a;")).join(u'\n'));
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(400, 400 * 16);
+    edit.SizeOrFontChanged(false);
+    TVeEditSearch plain;
+    edit.SetSearchEngine(&plain);
+    const QString original = Joined(edit);
+    ASSERT_EQ(edit.SearchReplace(QStringLiteral("return"), QStringLiteral("give"),
+                                 TVeSearchOptions{soReplaceAll, soEntireScope}),
+              300);
+    const QString replaced = Joined(edit);
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        int pulses = 0, handedOver = 0, partial = 0, seen = view.requests;
+        {
+            const TVeSavePulse pulse(
+                [&] {
+                    ++pulses;
+                    handedOver += view.requests > seen;
+                    seen = view.requests;
+                    const QString now = Joined(edit);
+                    partial += now != original && now != replaced;
+                },
+                std::chrono::milliseconds(0));
+            if (redo)
+                edit.Redo();
+            else
+                edit.Undo();
+        }
+        EXPECT_EQ(Joined(edit), redo ? replaced : original);
+        EXPECT_GE(pulses, 3);
+        EXPECT_EQ(handedOver, pulses);
+        EXPECT_EQ(partial, pulses);
+    }
 }
 
 } // namespace edit_search_test

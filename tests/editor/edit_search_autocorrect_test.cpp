@@ -133,4 +133,127 @@ TEST(EditControlSearch, LongReplaceShowsProgressAndEscStopsIt)
     EXPECT_EQ(edit.Lines()->Get(0), QStringLiteral("ab ab")) << "the part done is one undo step";
 }
 
+// The editor control that counts what its core asks of the window.
+class TCountingEdit : public TVeEdit
+{
+public:
+    void Reset()
+    {
+        invalidates = scrolls = changes = 0;
+        invalidated = QRect();
+    }
+    int invalidates = 0;
+    int scrolls = 0;
+    int changes = 0;
+    QRect invalidated;
+
+protected:
+    void ViewInvalidateRect(const QRect &rect) override
+    {
+        ++invalidates;
+        invalidated = invalidated.united(rect);
+        TVeEdit::ViewInvalidateRect(rect);
+    }
+    void ViewScroll(int dx, int dy, const QRect &area) override
+    {
+        ++scrolls;
+        TVeEdit::ViewScroll(dx, dy, area);
+    }
+};
+
+// Undo and redo of a Replace All that changed 50,000 lines scattered over
+// 150,000, by Ctrl+Z and Ctrl+Shift+Z: each step is one change to the
+// window (a handful of repaint requests, no scrolling of pixels per line,
+// one OnChange), gives back exactly the bytes, leaves the caret where the
+// step ends and shows it there, and repaints the changed lines in view.
+// With trailing blanks on every other changed line and Trim Trailing Spaces
+// on, the cut blanks are items of the step as well.
+TEST(EditControlSearch, ReplayOfAManyLineStepIsOneChangeToTheWindow)
+{
+    struct TCase {
+        const char *name;
+        bool blanks;
+    };
+    const TCase cases[] = {{"no blanks", false}, {"trimmed lines", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        for (int i = 0; i < 150000; ++i) {
+            QString line = i % 3 == 0 ? QStringLiteral("        return $value%1 + 1;").arg(i)
+                                      : QStringLiteral("        $x%1 = helper($y, %1);").arg(i);
+            if (c.blanks && i % 6 == 0)
+                line += QStringLiteral("  ");
+            lines += line;
+        }
+        const QString original = lines.join(QStringLiteral("\r\n"));
+        TCountingEdit edit;
+        edit.resize(400, 300);
+        edit.Gutter()->SetShowLineNumbers(true);
+        edit.show();
+        edit.setFocus();
+        // Up and Down keep the column the caret was last put at.
+        edit.SetOptions(edit.Options() | eoTrimTrailingSpaces | eoGroupUndo | eoKeepCaretX);
+        TVeEditRegexSearch engine;
+        edit.SetSearchEngine(&engine);
+        edit.SetSearchProgressTiming(INT_MAX, 100);
+        edit.SetText(original);
+        edit.OnChange = [&edit](TVeEditCore *) { ++edit.changes; };
+        // The caret in the middle of the text, the view around it.
+        edit.SetCaretXY({3, 75001});
+        edit.EnsureCursorPosVisible();
+        QApplication::processEvents();
+        ASSERT_EQ(edit.SearchReplace(QStringLiteral("return"), QStringLiteral("give"),
+                                     TVeSearchOptions{soReplaceAll, soEntireScope}),
+                  50000);
+        const QString replaced = edit.Text();
+        const TBufferCoord replacedCaret = edit.CaretXY();
+        ASSERT_NE(replaced, original);
+        QApplication::processEvents();
+
+        // The rows of the lines in view that the step changed.
+        const auto changedRowsInView = [&edit] {
+            QRect rows;
+            const int last = std::min(edit.Lines()->GetCount(), edit.TopLine() + edit.VisibleRows() - 1);
+            for (int line = edit.TopLine(); line <= last; ++line)
+                if ((line - 1) % 3 == 0)
+                    rows = rows.united(QRect(edit.GutterWidth(), int(edit.RowToY(line)), 1, edit.RowHeight()));
+            return rows;
+        };
+        struct TStep {
+            const char *name;
+            Qt::KeyboardModifiers keys;
+            const QString &text;
+            TBufferCoord caret;
+        };
+        const TStep steps[] = {
+            {"undo", Qt::ControlModifier, original, TBufferCoord{9, 1}},
+            {"redo", Qt::ControlModifier | Qt::ShiftModifier, replaced, replacedCaret},
+            {"undo again", Qt::ControlModifier, original, TBufferCoord{9, 1}},
+        };
+        for (const TStep &step : steps) {
+            SCOPED_TRACE(step.name);
+            // The caret elsewhere first, in another column.
+            edit.SetCaretXY({3, 75001});
+            QApplication::processEvents();
+            edit.Reset();
+            QTest::keyClick(&edit, Qt::Key_Z, step.keys);
+            EXPECT_EQ(edit.Text(), step.text);
+            EXPECT_EQ(edit.CaretXY(), step.caret);
+            EXPECT_TRUE(edit.CaretInView()) << "top line " << edit.TopLine();
+            EXPECT_LE(edit.invalidates, 6) << "repaint requests for one step";
+            EXPECT_LE(edit.scrolls, 1) << "pixel scrolls for one step";
+            EXPECT_EQ(edit.changes, 1) << "change reports for one step";
+            const QRect rows = changedRowsInView();
+            EXPECT_FALSE(rows.isEmpty());
+            EXPECT_TRUE(edit.scrolls > 0 || edit.invalidated.contains(rows))
+                << "the changed lines in view are repainted";
+            QApplication::processEvents();
+            // Down keeps the column where the step left the caret.
+            QTest::keyClick(&edit, Qt::Key_Down);
+            EXPECT_EQ(edit.CaretXY(), (TBufferCoord{step.caret.Char, step.caret.Line + 1}));
+            QTest::keyClick(&edit, Qt::Key_Up);
+        }
+    }
+}
+
 } // namespace edit_search_autocorrect_test

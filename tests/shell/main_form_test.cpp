@@ -11,6 +11,7 @@
 
 #include "editcore/VeEditorCommand.h"
 #include "editor/CustomVeEdit.h"
+#include "text/VeEditSearch.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/Configuration.h"
@@ -34,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <iostream>
 
 #include <QAction>
 #include <QDropEvent>
@@ -42,6 +45,7 @@
 #include <QClipboard>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -956,6 +960,68 @@ TEST_F(MainFormTest, AFullWindowViewKeepsEveryActionOffTheDocuments)
     form->Editor->SetFocus();
     QTest::keySequence(form->Editor, QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_NE(form->Editor->Text(), typed) << "undo works again";
+}
+
+// Undo and Redo of a Replace All over 200,000 lines: the step is long work
+// under the pulse a save runs under, so the document window paints while it
+// is replayed (when it lasts long enough to tell), and the bytes come out
+// exactly.
+TEST_F(MainFormTest, AStepOfManyLinesUndoneOrRedonePaintsAsItGoes)
+{
+    CreateForm();
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->NewDocument();
+    TEditorForm *form = m_form->GetActiveFrame();
+    ASSERT_NE(form, nullptr);
+    TCustomVeEdit &edit = *form->Editor;
+    QStringList lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += QStringLiteral("    return $value%1;").arg(i);
+    edit.SetText(lines.join(u'\n'));
+    const QString original = edit.Text();
+    TVeEditSearch engine;
+    edit.SetSearchEngine(&engine);
+    edit.SetSearchProgressTiming(INT_MAX, 100);
+    ASSERT_EQ(edit.SearchReplace(QStringLiteral("return"), QStringLiteral("give"),
+                                 TVeSearchOptions{soReplaceAll, soEntireScope}),
+              200000);
+    const QString replaced = edit.Text();
+    QApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    edit.viewport()->installEventFilter(&counter);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    for (QAction *action : {m_form->acUndo, m_form->acRedo}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        ASSERT_TRUE(action->isEnabled());
+        tick.start(0);
+        QApplication::processEvents();
+        counter.paints = ticks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        action->trigger();
+        const qint64 took = clock.elapsed();
+        tick.stop();
+        EXPECT_EQ(edit.Text(), action == m_form->acUndo ? original : replaced);
+        if (took >= 150) {
+            EXPECT_GE(ticks, 2) << "timers did not run in " << took << " ms of replay";
+            EXPECT_GE(counter.paints, 1) << "the window did not paint in " << took << " ms of replay";
+        } else {
+            std::cout << "the step took " << took << " ms: too short to tell\n";
+        }
+        QApplication::processEvents();
+    }
+    edit.viewport()->removeEventFilter(&counter);
 }
 
 // A long message is cut to its panel: the window keeps its size and state,
