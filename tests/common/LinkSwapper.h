@@ -101,10 +101,30 @@ public:
         m_pid = -1;
         return false;
     }
-    void Resume()
+    // Lets it go on, and returns once it is seen at work again (what stands
+    // at the name changed): true; false when it ended instead (as when a
+    // file of the user's now stands at the name).
+    bool Resume()
     {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGCONT);
+        if (m_pid <= 0)
+            return false;
+        const auto at = [this] {
+            struct stat st {
+            };
+            return ::lstat(m_name.constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = at();
+        ::kill(m_pid, SIGCONT);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (at() == before && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid && (WIFEXITED(status) || WIFSIGNALED(status))) {
+                m_pid = -1;
+                return false;
+            }
+            ::sched_yield();
+        }
+        return true;
     }
     bool Running() const { return m_pid > 0; }
 

@@ -395,19 +395,17 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
     constexpr int kTries = 300;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.What);
-        int saved = 0, refused = 0;
+        int saved = 0, refused = 0, tries = 0;
         QStringList wrong;
         TLinkSwapper swapper;
-        for (int i = 0; i < kTries && wrong.size() < 5; ++i) {
+        for (int i = 0; i < kTries && wrong.size() < 5; ++i, ++tries) {
             // Each try saves a text of its own.
             text = "<?php echo 'saved " + QByteArray::number(i) + "';\n";
-            if (!swapper.Running()) {
+            if (!swapper.Resume()) {
                 const QString problem = swapper.Start(name, notes, row.Kind);
                 if (problem.startsWith(QStringLiteral("skip:")))
                     GTEST_SKIP() << problem.toStdString();
                 ASSERT_EQ(problem, QString());
-            } else {
-                swapper.Resume();
             }
             QString said;
             bool done = false;
@@ -431,7 +429,7 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
                 wrong.append(QStringLiteral("try %1: %2").arg(i).arg(done ? QStringLiteral("saved nowhere") : said));
         }
         swapper.Stop();
-        std::cout << "[          ] " << row.What << ": " << saved << " saved, " << refused << " refused of " << kTries
+        std::cout << "[          ] " << row.What << ": " << saved << " saved, " << refused << " refused of " << tries
                   << " tries\n";
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
         EXPECT_EQ(Leftovers(), QStringList()) << "no new file is left beside the name";
