@@ -77,6 +77,14 @@ bool TWalkedName::Unchanged() const
     return File >= 0 && now.st_dev == Stat.st_dev && now.st_ino == Stat.st_ino;
 }
 
+bool TWalkedName::Unchanged(const char *name) const
+{
+    struct stat now {
+    };
+    return Folder >= 0 && File >= 0 && ::fstatat(Folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == Stat.st_dev && now.st_ino == Stat.st_ino;
+}
+
 bool TWalkedName::IsFile(int fd) const
 {
     struct stat st {

@@ -51,6 +51,8 @@ struct TWalkedName {
     // True while the final name still holds the file walked to (the same
     // device and inode, not a link put there since), or still nothing.
     bool Unchanged() const;
+    // True when `name` in Folder holds the file walked to (not a link).
+    bool Unchanged(const char *name) const;
     // True when an open descriptor is of the file walked to.
     bool IsFile(int fd) const;
     // Hands File over to the caller, who closes it (Stat stays).

@@ -794,29 +794,43 @@ private:
 };
 
 // Puts the new file (temporary, in the target's folder) at the target's name.
-// For a save, only while the name still holds the file the walk found (or
-// still nothing): what was put there since is refused, never replaced nor
-// written. A copy replaces whatever stands at its name. 0 or the system's error.
+// For a save, only where the name still holds the file the walk found (or
+// still nothing): the two are exchanged at once, and should what came back
+// be anything else (a link, another file, put there since), it goes back and
+// the save is refused, nothing replaced nor written. A copy replaces whatever
+// stands at its name. 0 or the system's error.
 int RenameInPlace(const QString &fileName, const TWalkedName &target, const QByteArray &temporary, bool copy)
 {
+    const int folder = target.Folder;
+    const char *from = temporary.constData();
+    const char *to = target.Name.constData();
     if (copy)
-        return ::renameat(target.Folder, temporary.constData(), target.Folder, target.Name.constData()) == 0 ? 0
-                                                                                                            : errno;
+        return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
     if (!target.Unchanged())
         FailChanged(fileName);
-    if (target.Exists())
-        return ::renameat(target.Folder, temporary.constData(), target.Folder, target.Name.constData()) == 0 ? 0
-                                                                                                            : errno;
+    if (target.Exists()) {
+        if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0) {
+            // The temporary name holds what stood at the name.
+            if (target.Unchanged(from)) {
+                ::unlinkat(folder, from, 0);
+                return 0;
+            }
+            ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+            FailChanged(fileName);
+        }
+        if (errno != EINVAL)
+            return errno;
+        // A file system that cannot exchange: the look above has to do.
+        return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+    }
     // Where there was no file, none may have come since.
-    if (::renameat2(target.Folder, temporary.constData(), target.Folder, target.Name.constData(), RENAME_NOREPLACE) ==
-        0)
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno == EEXIST)
         FailChanged(fileName);
     if (errno != EINVAL)
         return errno;
-    // A file system that cannot tell: the look above has to do.
-    return ::renameat(target.Folder, temporary.constData(), target.Folder, target.Name.constData()) == 0 ? 0 : errno;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
 
 TOutcome SaveByRename(const QString &fileName, TWalkedName &target, const TVeSaveFacts &facts,

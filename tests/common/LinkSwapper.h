@@ -158,6 +158,19 @@ public:
         return bytes;
     }
 
+    // True while their link still stands at one of the two names: a save
+    // wrote their file, or was refused, and never replaced the link.
+    bool LinkStays() const
+    {
+        for (const QByteArray &name : {m_name, m_other}) {
+            struct stat st {
+            };
+            if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return true;
+        }
+        return false;
+    }
+
 private:
     // In the child: nothing but system calls until killed.
     [[noreturn]] static void Swap(const char *name, const char *other, TKind kind)

@@ -365,6 +365,8 @@ TEST_F(SwappedNames, ALinkSwappedInAtEveryDoorNeverReceivesTheText)
                 wrong.append(QStringLiteral("try %1: the notes were written").arg(i));
                 ::WriteFile(notes, secret);
             }
+            if (!swapper.LinkStays())
+                wrong.append(QStringLiteral("try %1: their link was replaced").arg(i));
             if (outcome.isEmpty() && swapper.RegularBytes().contains(text.toUtf8()))
                 ++saved;
             else if (outcome.contains(QStringLiteral("Nothing was written.")))

@@ -382,15 +382,20 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
         const char *What;
         TLinkSwapper::TKind Kind;
         std::function<bool()> Save;
+        bool LinkStays; // a save writes their file; a copy replaces whatever is at its name
     };
     const Row rows[] = {
-        {"a new file renamed over theirs", TLinkSwapper::TKind::FileAndLink, [&] { return SaveFile(name, write); }},
+        {"a new file renamed over theirs", TLinkSwapper::TKind::FileAndLink, [&] { return SaveFile(name, write); },
+         true},
         {"their file written in place", TLinkSwapper::TKind::FileWithTwoNames,
-         [&] { return SaveFile(name, write); }},
+         [&] { return SaveFile(name, write); },
+         true},
         {"a new file where their link comes and goes", TLinkSwapper::TKind::LinkOrNothing,
-         [&] { return SaveFile(name, write); }},
+         [&] { return SaveFile(name, write); },
+         true},
         {"a backup copy at the name", TLinkSwapper::TKind::FileAndLink,
-         [&] { return SaveCopyFile(name, original, write); }},
+         [&] { return SaveCopyFile(name, original, write); },
+         false},
     };
     constexpr int kTries = 300;
     for (const Row &row : rows) {
@@ -421,6 +426,8 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
                 wrong.append(QStringLiteral("try %1: the notes were written").arg(i));
                 WriteFile(notes, secret);
             }
+            if (row.LinkStays && !swapper.LinkStays())
+                wrong.append(QStringLiteral("try %1: their link was replaced").arg(i));
             if (done && swapper.RegularBytes().contains(text))
                 ++saved;
             else if (!done && said.contains(QStringLiteral("Nothing was written.")))
