@@ -3,6 +3,7 @@
 #include "platform/ExistingFile.h"
 #include "platform/Functions.h"
 #include "platform/NewFile.h"
+#include "platform/WalkedName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -258,18 +260,47 @@ QString DefaultLogFileName(const QString &programFile, const QDate &date)
            date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
 }
 
-bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when)
+namespace {
+
+const QString kNameChanged = QStringLiteral("something else was put at its name while it was being written to");
+
+} // namespace
+
+bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when, QString *reason)
 {
-    // A log the user named: added to where it is (whoever's, through links),
-    // made new where there is none; a named pipe or a device there is
-    // refused, never waited for.
-    const QByteArray path = QFile::encodeName(fileName);
-    TExistingFile opened = OpenExistingFile(path, O_WRONLY | O_APPEND, TFileWhose::Anyone, TFileLinks::Follow);
-    int fd = opened.Fd;
-    if (!opened && opened.Refusal == TFileRefusal::System && opened.Error == ENOENT)
-        fd = CreateNewFile(path, TNewFileMode::Shared(), O_WRONLY | O_APPEND);
-    if (fd < 0)
+    // A log the user named: added to where it is (whoever's, through the
+    // links the system's guard of shared folders would follow), made new
+    // where there is none; another user's link in a shared folder, a named
+    // pipe or a device there is refused, never followed nor waited for. The
+    // name is walked once, and the file added to is the one the walk found.
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    const TWalkedName walked = WalkName(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+    if (!walked.Refused.isEmpty())
+        return refuse(QStringLiteral("\"%1\" is a symbolic link that another user put in a folder all users share, "
+                                     "and it is not followed")
+                          .arg(QFile::decodeName(walked.Refused)));
+    if (!walked)
+        return refuse(QString::fromLocal8Bit(std::strerror(walked.Error)));
+    int fd = -1;
+    if (walked.Exists()) {
+        const TExistingFile opened =
+            OpenExistingFileAt(walked.Folder, walked.Name, O_WRONLY | O_APPEND, TFileWhose::Anyone);
+        if (!opened)
+            return refuse(opened.Refusal == TFileRefusal::Link ? kNameChanged : opened.Reason());
+        fd = opened.Fd;
+        if (!walked.IsFile(fd)) {
+            ::close(fd);
+            return refuse(kNameChanged);
+        }
+    } else {
+        fd = CreateNewFileIn(walked.Folder, walked.Name, walked.Path, TNewFileMode::Shared(), O_WRONLY | O_APPEND);
+        if (fd < 0)
+            return refuse(errno == EEXIST ? kNameChanged : QString::fromLocal8Bit(std::strerror(errno)));
+    }
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -283,7 +314,9 @@ bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTi
     if (!body.endsWith(u'\n'))
         body += u'\n';
     const QByteArray bytes = (stamp + u'\n' + body).toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    return refuse(file.errorString());
 }
 
 QString MailErrorText(int code, const QString &words)

@@ -67,9 +67,12 @@ QString ReportAsText(const QString &summary, const QString &details);
 
 // "<program>-exception-<yyyy-mm-dd>.log".
 QString DefaultLogFileName(const QString &programFile, const QDate &date);
-// Appends a time-stamp line 78 characters wide and the text; false when the
-// file cannot be written.
-bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when);
+// Appends a time-stamp line 78 characters wide and the text; false, with why
+// in `reason`, when the file cannot be written. The name is taken as a save
+// takes it: through links only where the system's guard of shared folders
+// would follow them, and never resolved twice (platform/WalkedName.h).
+bool AppendToLogFile(const QString &fileName, const QString &text, const QDateTime &when,
+                     QString *reason = nullptr);
 
 inline constexpr const char16_t *kReportMailSubject = u"bug report";
 // Starts the mail program with the recipient, subject and body as separate

@@ -1,11 +1,8 @@
 #include "platform/ExistingFile.h"
 
-#include <QByteArrayList>
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <unistd.h>
@@ -63,6 +60,11 @@ QString TExistingFile::Reason() const
 
 TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose whose, TFileLinks links)
 {
+    return OpenExistingFileAt(AT_FDCWD, path, access, whose, links);
+}
+
+TExistingFile OpenExistingFileAt(int folder, const QByteArray &path, int access, TFileWhose whose, TFileLinks links)
+{
     TExistingFile result;
     const bool follow = links == TFileLinks::Follow;
     // Nothing is made where a link leads.
@@ -71,7 +73,7 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
     // opened; looked at again once open, as the name may change in between.
     struct stat seen {
     };
-    if ((follow ? ::stat(path.constData(), &seen) : ::lstat(path.constData(), &seen)) == 0) {
+    if (::fstatat(folder, path.constData(), &seen, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
         if (Refuse(seen, whose, result))
             return result;
     } else if (errno != ENOENT || !(access & O_CREAT)) {
@@ -81,7 +83,7 @@ TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose wh
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int fd = -1;
     do {
-        fd = ::open(path.constData(), flags, 0600);
+        fd = ::openat(folder, path.constData(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         result.Error = errno;
@@ -144,77 +146,4 @@ bool OpenExistingForReading(QFile &file, const QString &path, TFileWhose whose, 
     if (reason)
         *reason = file.errorString();
     return false;
-}
-
-namespace {
-
-// The parts of a path, in order, without empty ones.
-QByteArrayList PartsOf(const QByteArray &path)
-{
-    QByteArrayList parts;
-    for (const QByteArray &part : path.split('/'))
-        if (!part.isEmpty())
-            parts.append(part);
-    return parts;
-}
-
-// What the system asks before it follows a link it met in `folder`.
-bool WouldFollow(const struct stat &link, const struct stat &folder)
-{
-    if (link.st_uid == ::geteuid())
-        return true;
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || link.st_uid == folder.st_uid;
-}
-
-} // namespace
-
-QByteArray LinkNotToFollow(const QByteArray &path)
-{
-    QByteArray reached; // the folders walked so far, links resolved ("" is the root)
-    if (!path.startsWith('/')) {
-        char here[PATH_MAX];
-        if (!::getcwd(here, sizeof here))
-            return QByteArray();
-        reached = here;
-        if (reached == "/")
-            reached.clear();
-    }
-    QByteArrayList rest = PartsOf(path);
-    int followed = 0;
-    while (!rest.isEmpty()) {
-        const QByteArray part = rest.takeFirst();
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            reached.truncate(std::max<qsizetype>(reached.lastIndexOf('/'), 0));
-            continue;
-        }
-        const QByteArray name = reached + '/' + part;
-        struct stat st {
-        };
-        if (::lstat(name.constData(), &st) != 0)
-            return QByteArray(); // nothing there (yet): no link further on
-        if (!S_ISLNK(st.st_mode)) {
-            reached = name;
-            continue;
-        }
-        struct stat folder {
-        };
-        if (::lstat(reached.isEmpty() ? "/" : reached.constData(), &folder) != 0)
-            return QByteArray();
-        if (!WouldFollow(st, folder))
-            return name;
-        if (++followed > 40)
-            return QByteArray();
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
-        if (length <= 0 || length >= target.size())
-            return QByteArray();
-        target.truncate(length);
-        if (target.startsWith('/'))
-            reached.clear();
-        rest = PartsOf(target) + rest;
-    }
-    return QByteArray();
 }

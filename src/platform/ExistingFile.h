@@ -69,6 +69,11 @@ struct TExistingFile {
 // be a regular one of the given owner.
 TExistingFile OpenExistingFile(const QByteArray &path, int access, TFileWhose whose = TFileWhose::Own,
                                TFileLinks links = TFileLinks::Refuse);
+// The same for the name `path` in the folder open at `folder` (a descriptor,
+// O_PATH will do; AT_FDCWD: the working folder), as a walk of a name ends
+// (platform/WalkedName.h).
+TExistingFile OpenExistingFileAt(int folder, const QByteArray &path, int access, TFileWhose whose = TFileWhose::Own,
+                                 TFileLinks links = TFileLinks::Refuse);
 
 // Whether path is a folder that only the user can enter: the folder itself at
 // the name (not a link), the effective user's own, and closed to group and
@@ -81,14 +86,3 @@ bool IsPrivateFolder(const QByteArray &path, QString *reason = nullptr);
 // false, with the reason in words in `reason`, when it is not taken.
 bool OpenExistingForReading(QFile &file, const QString &path, TFileWhose whose, TFileLinks links,
                             QString *reason = nullptr);
-
-// The symbolic link on the way to path that the system's protection of shared
-// folders would not follow (empty when there is none): a link in a sticky
-// folder that every user may write (mode 1777, as /tmp or a shared web root)
-// is followed only when it is the user's own or the folder owner's. A program
-// that resolves a name's links itself (a save that writes through them) asks
-// this first: otherwise another user's link there would lead the user's text
-// into one of the user's other files, or make a file of the user's where the
-// other user chose. A missing part ends the walk (what is made there is the
-// user's own); so does a loop, which the system refuses by itself.
-QByteArray LinkNotToFollow(const QByteArray &path);

@@ -37,11 +37,12 @@ mode_t TNewFileMode::SharedBits()
     return 0666 & ~mask & 0777;
 }
 
-int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
+int CreateNewFileIn(int folder, const QByteArray &name, const QByteArray &path, TNewFileMode mode, int access)
 {
     // O_EXCL with O_CREAT refuses any existing name, a dangling link
     // included; O_NOFOLLOW says the same of a link at the name for good.
-    const int fd = ::open(path.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.Bits() & 0777);
+    const int fd =
+        ::openat(folder, name.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.Bits() & 0777);
     if (fd < 0)
         return -1;
     std::function<void(const QByteArray &, mode_t)> watch;
@@ -60,25 +61,32 @@ int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
     if (mode.WidenedBits() && ::fchmod(fd, mode.WidenedBits() & 0777) != 0) {
         const int saved = errno;
         ::close(fd);
-        ::unlink(path.constData());
+        ::unlinkat(folder, name.constData(), 0);
         errno = saved;
         return -1;
     }
     return fd;
 }
 
-int CreateNewFileNamed(const QString &prefix, const char *end, TNewFileMode mode, QByteArray &path, int access)
+int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access)
+{
+    return CreateNewFileIn(AT_FDCWD, path, path, mode, access);
+}
+
+int CreateNewFileNamedIn(int folder, const QByteArray &folderPath, const QByteArray &prefix, const char *end,
+                         TNewFileMode mode, QByteArray &name, int access)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr int kLetters = 6;
+    const QByteArray folderPart = folderPath.endsWith('/') ? folderPath : folderPath + '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = QFile::encodeName(prefix);
+        QByteArray made = prefix;
         for (int i = 0; i < kLetters; ++i)
-            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        name.append(end);
-        const int fd = CreateNewFile(name, mode, access);
+            made.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        made.append(end);
+        const int fd = CreateNewFileIn(folder, made, folder == AT_FDCWD ? made : folderPart + made, mode, access);
         if (fd >= 0) {
-            path = name;
+            name = made;
             return fd;
         }
         if (errno != EEXIST)
@@ -86,6 +94,11 @@ int CreateNewFileNamed(const QString &prefix, const char *end, TNewFileMode mode
     }
     errno = EEXIST;
     return -1;
+}
+
+int CreateNewFileNamed(const QString &prefix, const char *end, TNewFileMode mode, QByteArray &path, int access)
+{
+    return CreateNewFileNamedIn(AT_FDCWD, QByteArray(), QFile::encodeName(prefix), end, mode, path, access);
 }
 
 bool CreateNewFile(QFile &file, const QString &path, TNewFileMode mode, QString *error)

@@ -58,6 +58,17 @@ int CreateNewFile(const QByteArray &path, TNewFileMode mode, int access = O_RDWR
 int CreateNewFileNamed(const QString &prefix, const char *end, TNewFileMode mode, QByteArray &path,
                        int access = O_RDWR);
 
+// The same in the folder open at `folder` (a descriptor, O_PATH will do), as a
+// walk of a name ends (platform/WalkedName.h): `name` is made there, never
+// where a name leads; `path` (the folder's path and the name) is what the
+// watch below is told.
+int CreateNewFileIn(int folder, const QByteArray &name, const QByteArray &path, TNewFileMode mode,
+                    int access = O_RDWR);
+// "<prefix><six letters or digits><end>" in that folder (prefix a plain name);
+// the name made goes to `name`.
+int CreateNewFileNamedIn(int folder, const QByteArray &folderPath, const QByteArray &prefix, const char *end,
+                         TNewFileMode mode, QByteArray &name, int access = O_RDWR);
+
 // Opens `file` on a new file made at path (the file closes the descriptor).
 // False with the system's reason in `error` when it cannot.
 bool CreateNewFile(QFile &file, const QString &path, TNewFileMode mode, QString *error = nullptr);

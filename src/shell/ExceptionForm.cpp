@@ -297,9 +297,9 @@ QString TExceptionForm::GetReportAsText() const
     return ReportAsText(TextMemo->toPlainText(), DetailsMemo->toPlainText());
 }
 
-bool TExceptionForm::SaveToLogFile(const QString &fileName)
+bool TExceptionForm::SaveToLogFile(const QString &fileName, QString *reason)
 {
-    return AppendToLogFile(fileName, GetReportAsText(), QDateTime::currentDateTime());
+    return AppendToLogFile(fileName, GetReportAsText(), QDateTime::currentDateTime(), reason);
 }
 
 void TExceptionForm::CopyReportToClipboard()
@@ -368,8 +368,11 @@ void TExceptionForm::SaveBtnClick()
     const QString fileName = ExecSaveFileDialog(dialog);
     if (fileName.isEmpty())
         return;
-    if (!SaveToLogFile(fileName))
-        Error(QStringLiteral("Cannot write the file %1").arg(fileName), ApplicationTitle());
+    QString reason;
+    if (!SaveToLogFile(fileName, &reason))
+        Error(QStringLiteral("Cannot write the file %1").arg(fileName) +
+                  (reason.isEmpty() ? QString() : QStringLiteral(": %1. Nothing was written.").arg(reason)),
+              ApplicationTitle());
 }
 
 void TExceptionForm::SendBtnClick()

@@ -33,7 +33,7 @@ public:
     virtual QChar ReportNewBlockDelimiterChar() const { return QChar(kReportNewBlockDelimiterChar); }
 
     QString GetReportAsText() const;
-    bool SaveToLogFile(const QString &fileName);
+    bool SaveToLogFile(const QString &fileName, QString *reason = nullptr);
     void CopyReportToClipboard();
     void SetDetailsVisible(bool visible);
     bool DetailsVisible() const { return m_detailsShowing; }

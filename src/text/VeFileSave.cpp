@@ -3,6 +3,7 @@
 #include "platform/ByteHash.h"
 #include "platform/ExistingFile.h"
 #include "platform/NewFile.h"
+#include "platform/WalkedName.h"
 #include "text/VeError.h"
 #include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
@@ -93,18 +94,10 @@ QByteArray FileNameBytes(const QByteArray &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-// The file a save of the name writes: links are followed, so that they stay.
-QString ResolveTarget(const QString &fileName)
+// A path that reaches the file open at fd itself, whatever its name is now.
+QByteArray PathOfOpen(int fd)
 {
-    const QFileInfo info(fileName);
-    if (!info.isSymLink())
-        return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A link to a file still to be made: the file goes where it points.
-    const QString target = info.symLinkTarget();
-    return target.isEmpty() ? info.absoluteFilePath() : target;
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
 bool InOwnGroups(gid_t group)
@@ -123,17 +116,17 @@ bool InOwnGroups(gid_t group)
 }
 
 // Closes a descriptor when the scope ends, and removes the file it was opened
-// for unless told to keep it.
+// for (path, in the folder open at `folder`) unless told to keep it.
 class TFileGuard
 {
 public:
-    TFileGuard(int fd, QByteArray path) : Fd(fd), m_path(std::move(path)) {}
+    TFileGuard(int fd, QByteArray path, int folder = AT_FDCWD) : Fd(fd), m_path(std::move(path)), m_folder(folder) {}
     ~TFileGuard()
     {
         if (Fd >= 0)
             ::close(Fd);
         if (!m_keep && !m_path.isEmpty())
-            ::unlink(m_path.constData());
+            ::unlinkat(m_folder, m_path.constData(), 0);
     }
     TFileGuard(const TFileGuard &) = delete;
     TFileGuard &operator=(const TFileGuard &) = delete;
@@ -152,6 +145,7 @@ public:
 
 private:
     QByteArray m_path;
+    int m_folder;
     bool m_keep = false;
 };
 
@@ -234,13 +228,19 @@ int OpenFresh(const QString &prefix, const char *end, TNewFileMode mode, QByteAr
     return CreateNewFileNamed(prefix, end, mode, path, O_RDWR);
 }
 
-void SyncFolder(const QString &folder)
+// Syncs the folder open at `at` (AT_FDCWD: path is the folder).
+void SyncFolder(int at, const QByteArray &path = ".")
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void SyncFolder(const QString &folder)
+{
+    SyncFolder(AT_FDCWD, QFile::encodeName(folder));
 }
 
 // What a copy refused: the reading side or the writing side, with the
@@ -550,9 +550,9 @@ std::optional<QByteArray> ReadWhole(const QByteArray &path, TFileWhose whose = T
 // of the user's own is taken, never through a link: what another put at the
 // name (a named pipe that would hold the open for good, a device, another's
 // file) is no save's.
-bool TakeLock(const QByteArray &path, int &fd, struct stat &st)
+bool TakeLock(const QByteArray &path, int &fd, struct stat &st, int folder = AT_FDCWD)
 {
-    const TExistingFile opened = OpenExistingFile(path, O_RDONLY);
+    const TExistingFile opened = OpenExistingFileAt(folder, path, O_RDONLY);
     fd = opened.Fd;
     st = opened.Stat;
     if (fd < 0)
@@ -569,7 +569,7 @@ bool TakeLock(const QByteArray &path, int &fd, struct stat &st)
 // one: of its own form, no longer written, and the user's own. (What a save
 // of another's file left was given that owner, and stays: nothing tells it
 // from a file they put there.)
-void RemoveLeftTemporary(const QByteArray &path)
+void RemoveLeftTemporary(const QByteArray &path, int folder = AT_FDCWD)
 {
     const QByteArray name = FileNameBytes(path);
     if (!name.startsWith('.') || name.size() <= kRandomLength + qsizetype(sizeof kTemporaryEnd) ||
@@ -579,14 +579,15 @@ void RemoveLeftTemporary(const QByteArray &path)
     int fd = -1;
     struct stat st {
     };
-    if (!TakeLock(path, fd, st))
+    if (!TakeLock(path, fd, st, folder))
         return;
     TFileGuard file(fd, QByteArray());
     // Only while the name still holds that very file.
     struct stat named {
     };
-    if (::lstat(path.constData(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
-        ::unlink(path.constData());
+    if (::fstatat(folder, path.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino)
+        ::unlinkat(folder, path.constData(), 0);
 }
 
 // Removes the copy of a file's old text: a regular file of the user's own,
@@ -599,24 +600,27 @@ void RemoveOwnCopy(const QByteArray &path)
         ::unlink(path.constData());
 }
 
-// Removes what stopped saves of the file left beside it (saves still running
-// hold a lock on theirs).
-void RemoveLeftTemporaries(const QString &folder, const QString &fileName)
+// Removes what stopped saves of the file left beside it, in the folder the
+// walk reached (saves still running hold a lock on theirs).
+void RemoveLeftTemporaries(const TWalkedName &target)
 {
-    const QByteArray prefix = "." + QFile::encodeName(fileName) + ".";
-    const QByteArray folderBytes = QFile::encodeName(folder);
-    DIR *dir = ::opendir(folderBytes.constData());
-    if (!dir)
+    const QByteArray prefix = "." + target.Name + ".";
+    const int listed = ::openat(target.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
         return;
+    }
     std::vector<QByteArray> found;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (IsMadeName(name, prefix, kTemporaryEnd))
-            found.push_back(folderBytes + '/' + name);
+            found.push_back(name);
     }
     ::closedir(dir);
-    for (const QByteArray &path : found)
-        RemoveLeftTemporary(path);
+    for (const QByteArray &name : found)
+        RemoveLeftTemporary(name, target.Folder);
 }
 
 // The journal of a save of the usual way: made where it can be, for the next
@@ -681,9 +685,8 @@ std::vector<QByteArray> AttributeNames(const char *path, int fd, int &error)
 // control list among them) and drops the ones it took from its folder that
 // the old file did not have. False when that cannot be done: the file is then
 // written in place, which keeps them all.
-bool CopyAttributes(const QString &from, int to)
+bool CopyAttributes(const QByteArray &path, int to)
 {
-    const QByteArray path = QFile::encodeName(from);
     int error = 0;
     const std::vector<QByteArray> names = AttributeNames(path.constData(), -1, error);
     if (error)
@@ -718,7 +721,7 @@ struct TLook {
     uid_t Owner = 0;
     gid_t Group = 0;
     mode_t Mode = 0;
-    QString AttributesFrom;
+    QByteArray AttributesFrom;
 };
 
 // Makes the new file look like the one it copies, before a byte of it is
@@ -740,22 +743,28 @@ void GiveLook(const QString &fileName, int fd, const TLook &look)
         Fail(fileName, errno);
 }
 
-TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write);
+TOutcome SaveInPlace(const QString &fileName, const TWalkedName &target,
+                     const std::function<bool(QIODevice &out)> &write);
 
-// Under a save's pulse, holds the file that a rename replaces: the system
-// frees a file's blocks as its last name goes, which for a large file takes
-// long (0.4-0.6 s for 1 GB), and with the hold that happens when it is let go,
-// on a thread of its own that nobody waits for: the save is complete by then.
-// The hold opens nothing for reading or writing (O_PATH), so that nothing
-// planted at the name can hold it in open(); O_NONBLOCK says so to a reader.
+// Something else stands at the name now than the walk found there (a link, or
+// another file, put there since): nothing is written through it.
+[[noreturn]] void FailChanged(const QString &fileName)
+{
+    throw EFCreateError(QStringLiteral("Cannot save \"%1\": while it was being saved, something else was put at "
+                                       "its name (a symbolic link or another file), and it is not written. Nothing "
+                                       "was written.")
+                            .arg(QFileInfo(fileName).absoluteFilePath()));
+}
+
+// Holds the file that a rename replaced: the walk's own handle of it (O_PATH,
+// opened for neither reading nor writing). The system frees a file's blocks
+// as its last name and handle go, which for a large file takes long (0.4-0.6 s
+// for 1 GB); under a save's pulse that happens when the hold is let go, on a
+// thread of its own that nobody waits for: the save is complete by then.
 class TReplacedHold
 {
 public:
-    explicit TReplacedHold(const QByteArray &path)
-        : m_fd(!path.isEmpty() && TVeSavePulse::Active() ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                                         : -1)
-    {
-    }
+    explicit TReplacedHold(int file) : m_fd(file) {}
     ~TReplacedHold()
     {
         if (m_fd >= 0)
@@ -769,6 +778,10 @@ public:
         const int fd = std::exchange(m_fd, -1);
         if (fd < 0)
             return;
+        if (!TVeSavePulse::Active()) {
+            ::close(fd);
+            return;
+        }
         try {
             std::thread([fd] { ::close(fd); }).detach();
         } catch (const std::system_error &) {
@@ -780,11 +793,50 @@ private:
     int m_fd;
 };
 
-TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeSaveFacts &facts,
+// Puts the new file (temporary, in the target's folder) at the target's name.
+// For a save, only where the name still holds the file the walk found (or
+// still nothing): the two are exchanged at once, and should what came back
+// be anything else (a link, another file, put there since), it goes back and
+// the save is refused, nothing replaced nor written. A copy replaces whatever
+// stands at its name. 0 or the system's error.
+int RenameInPlace(const QString &fileName, const TWalkedName &target, const QByteArray &temporary, bool copy)
+{
+    const int folder = target.Folder;
+    const char *from = temporary.constData();
+    const char *to = target.Name.constData();
+    if (copy)
+        return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+    if (!target.Unchanged())
+        FailChanged(fileName);
+    if (target.Exists()) {
+        if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0) {
+            // The temporary name holds what stood at the name.
+            if (target.Unchanged(from)) {
+                ::unlinkat(folder, from, 0);
+                return 0;
+            }
+            ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+            FailChanged(fileName);
+        }
+        if (errno != EINVAL)
+            return errno;
+        // A file system that cannot exchange: the look above has to do.
+        return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+    }
+    // Where there was no file, none may have come since.
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        FailChanged(fileName);
+    if (errno != EINVAL)
+        return errno;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+}
+
+TOutcome SaveByRename(const QString &fileName, TWalkedName &target, const TVeSaveFacts &facts,
                       const std::function<bool(QIODevice &out)> &write, const TLook *copyOf)
 {
-    const QFileInfo info(target);
-    RemoveLeftTemporaries(info.absolutePath(), info.fileName());
+    RemoveLeftTemporaries(target);
     QByteArray temporary;
     // The new file is born no more open than it will end: a copy and a file
     // that replaces another start as the owner's alone and are opened up to
@@ -793,8 +845,9 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
     const TNewFileMode mode = copyOf          ? TNewFileMode::Becoming(copyOf->Mode)
                               : facts.Exists ? TNewFileMode::Becoming(facts.Mode)
                                              : TNewFileMode::Shared();
-    const int fd = OpenFresh(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.', kTemporaryEnd, mode,
-                             temporary);
+    const QByteArray folderPath = target.FolderPath();
+    const int fd = CreateNewFileNamedIn(target.Folder, folderPath, "." + target.Name + '.', kTemporaryEnd, mode,
+                                        temporary);
     if (fd < 0) {
         // The folder takes no new file; the file itself may be writable. A
         // copy is never written into a file it did not make.
@@ -802,9 +855,9 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
             return TOutcome::TryInPlace;
         Fail(fileName, errno);
     }
-    TFileGuard file(fd, temporary);
+    TFileGuard file(fd, temporary, target.Folder);
     ::flock(fd, LOCK_EX); // a later save of the same name leaves it alone while this one runs
-    const TRenameJournal journal(temporary);
+    const TRenameJournal journal((folderPath.endsWith('/') ? folderPath : folderPath + '/') + temporary);
     if (copyOf) {
         GiveLook(fileName, fd, *copyOf);
     } else if (facts.Exists) {
@@ -814,7 +867,8 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
             Fail(fileName, errno);
         if ((made.st_uid != facts.Owner || made.st_gid != facts.Group) && ::fchown(fd, facts.Owner, facts.Group) != 0)
             return TOutcome::TryInPlace;
-        if (!CopyAttributes(target, fd))
+        // Of the very file the walk found.
+        if (!CopyAttributes(PathOfOpen(target.File), fd))
             return TOutcome::TryInPlace;
         // After the owner: a change of owner clears the set-user and set-group bits.
         if (::fchmod(fd, facts.Mode & 07777) != 0)
@@ -841,12 +895,16 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
         Fail(fileName, error);
     // rename(2) puts the new file in place at once: the name shows the old or
     // the new text, never a part.
-    TReplacedHold replaced(facts.Exists && !copyOf ? QFile::encodeName(target) : QByteArray());
     // (Under a pulse it runs beside the beats, as the syncs do: a busy disk's
     // journal can keep it waiting.)
-    const QByteArray targetPath = QFile::encodeName(target);
+    std::exception_ptr changed;
     if (const int renameError = RunBeating([&] {
-            return ::rename(temporary.constData(), targetPath.constData()) == 0 ? 0 : errno;
+            try {
+                return RenameInPlace(fileName, target, temporary, copyOf != nullptr);
+            } catch (...) {
+                changed = std::current_exception();
+                return 0;
+            }
         })) {
         // A file mounted at its name (a bound single file) takes no rename:
         // the new bytes, complete here, go into it in place (never a copy's).
@@ -868,11 +926,14 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
             });
         Fail(fileName, renameError);
     }
+    if (changed)
+        std::rethrow_exception(changed);
+    TReplacedHold replaced(target.ReleaseFile());
     file.Keep();
     if (const int error = file.Close())
         Fail(fileName, error);
     RunBeating([&] {
-        SyncFolder(info.absolutePath());
+        SyncFolder(target.Folder);
         return 0;
     });
     replaced.LetGo();
@@ -881,19 +942,31 @@ TOutcome SaveByRename(const QString &fileName, const QString &target, const TVeS
 
 // Writes the old file itself, with a whole copy of the old bytes kept in the
 // copy folder, and a journal naming both, until the new ones are complete.
-TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::function<bool(QIODevice &out)> &write)
+// Opens the file the walk found, at its name in the folder it reached, without
+// following a link: a link or another file put at the name since is refused.
+int OpenWalked(const QString &fileName, const TWalkedName &target, int access)
 {
-    const QByteArray path = QFile::encodeName(target);
+    const TExistingFile opened = OpenExistingFileAt(target.Folder, target.Name, access, TFileWhose::Anyone);
+    if (!opened) {
+        if (opened.Refusal == TFileRefusal::Link || (opened.Refusal == TFileRefusal::System && opened.Error == ENOENT))
+            FailChanged(fileName);
+        Fail(fileName, opened);
+    }
+    if (!target.IsFile(opened.Fd)) {
+        ::close(opened.Fd);
+        FailChanged(fileName);
+    }
+    return opened.Fd;
+}
+
+TOutcome SaveInPlace(const QString &fileName, const TWalkedName &target,
+                     const std::function<bool(QIODevice &out)> &write)
+{
+    const QByteArray &path = target.Path;
     // The file itself (links were followed to it), a regular one, whoever's.
-    const TExistingFile output = OpenExistingFile(path, O_WRONLY, TFileWhose::Anyone);
-    if (!output)
-        Fail(fileName, output);
-    const int fd = output.Fd;
+    const int fd = OpenWalked(fileName, target, O_WRONLY);
     TFileGuard file(fd, QByteArray());
-    const TExistingFile input = OpenExistingFile(path, O_RDONLY, TFileWhose::Anyone);
-    if (!input)
-        Fail(fileName, input);
-    const int in = input.Fd;
+    const int in = OpenWalked(fileName, target, O_RDONLY);
     TFileGuard source(in, QByteArray());
     struct stat old {
     };
@@ -907,7 +980,8 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
     // The journal first, locked: from now on a start elsewhere leaves the
     // copy alone.
     QByteArray journalPath;
-    const int journalFd = OpenFresh(folder + u'/' + QFileInfo(target).fileName() + u'.', kJournalEnd, TNewFileMode::Private(), journalPath);
+    const int journalFd = OpenFresh(folder + u'/' + QFile::decodeName(target.Name) + u'.', kJournalEnd,
+                                    TNewFileMode::Private(), journalPath);
     if (journalFd < 0)
         FailFolder(fileName, folder, errno);
     TFileGuard journal(journalFd, journalPath);
@@ -988,14 +1062,16 @@ TOutcome SaveInPlace(const QString &fileName, const QString &target, const std::
 
 } // namespace
 
-TVeSaveFacts SaveFactsOf(const QString &fileName)
+namespace {
+
+TVeSaveFacts FactsOf(const TWalkedName &target)
 {
     TVeSaveFacts facts;
-    const QString target = ResolveTarget(fileName);
-    struct stat st {
-    };
-    facts.Exists = ::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode);
-    facts.FolderWritable = ::access(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) == 0;
+    if (!target)
+        return facts;
+    const struct stat &st = target.Stat;
+    facts.Exists = target.Exists() && S_ISREG(st.st_mode);
+    facts.FolderWritable = ::faccessat(target.Folder, ".", W_OK | X_OK, 0) == 0;
     if (facts.Exists) {
         facts.Owner = st.st_uid;
         facts.Group = st.st_gid;
@@ -1004,11 +1080,23 @@ TVeSaveFacts SaveFactsOf(const QString &fileName)
         facts.CanChown = geteuid() == 0 || (st.st_uid == geteuid() && InOwnGroups(st.st_gid));
         struct statx mount {
         };
-        facts.MountPoint = ::statx(AT_FDCWD, QFile::encodeName(target).constData(), 0, STATX_BASIC_STATS, &mount) == 0 &&
+        facts.MountPoint = ::statx(target.File, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &mount) == 0 &&
                            (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                            (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     }
     return facts;
+}
+
+TWalkedName WalkToSave(const QString &fileName)
+{
+    return WalkName(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+}
+
+} // namespace
+
+TVeSaveFacts SaveFactsOf(const QString &fileName)
+{
+    return FactsOf(WalkToSave(fileName));
 }
 
 TVeSaveMethod ChooseSaveMethod(const TVeSaveFacts &facts)
@@ -1022,12 +1110,17 @@ TVeSaveMethod ChooseSaveMethod(const TVeSaveFacts &facts)
 
 bool IsReadOnlyFile(const QString &fileName)
 {
-    const QByteArray path = QFile::encodeName(ResolveTarget(fileName));
-    struct stat st {
-    };
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Where the save would write; a link it would not follow is the save's to
+    // refuse.
+    const TWalkedName target = WalkToSave(fileName);
+    if (!target.Exists() || !S_ISREG(target.Stat.st_mode))
         return false;
-    return (st.st_mode & 0222) == 0 || ::access(path.constData(), W_OK) != 0;
+    if ((target.Stat.st_mode & 0222) == 0)
+        return true;
+    // The system's word on that very file (the name may hold another by now).
+    if (::access(PathOfOpen(target.File).constData(), W_OK) == 0)
+        return false;
+    return errno != ENOENT || ::faccessat(target.Folder, target.Name.constData(), W_OK, 0) != 0;
 }
 
 void SetSaveCopyFolder(const QString &folder)
@@ -1058,37 +1151,34 @@ namespace {
 
 bool Save(const QString &fileName, const std::function<bool(QIODevice &out)> &write, const QString &original)
 {
-    QString target;
-    TVeSaveFacts facts;
+    const QString name = QFileInfo(fileName).absoluteFilePath();
     std::optional<TLook> look;
-    if (original.isEmpty()) {
-        // The save follows links itself, so the system's guard of shared
-        // folders is asked here first: another user's link in /tmp or a
-        // shared web root never leads the text into a file of the user's.
-        const QString name = QFileInfo(fileName).absoluteFilePath();
-        const QByteArray link = LinkNotToFollow(QFile::encodeName(name));
-        if (!link.isEmpty()) {
-            const QString what = link == QFile::encodeName(name)
-                                     ? QStringLiteral("it")
-                                     : QStringLiteral("\"%1\" on its way").arg(QFile::decodeName(link));
-            throw EFCreateError(QStringLiteral("Cannot save \"%1\": %2 is a symbolic link that another user put in a "
-                                               "folder all users share, and it is not followed. Nothing was written.")
-                                    .arg(name, what));
-        }
-        target = ResolveTarget(fileName);
-        facts = SaveFactsOf(target);
-    } else {
+    if (!original.isEmpty()) {
         struct stat st {
         };
         if (::stat(QFile::encodeName(original).constData(), &st) != 0)
             throw EFOpenError(FileOpenMessage(original, Reason(errno)));
-        look = TLook{st.st_uid, st.st_gid, st.st_mode, original};
-        // A copy is a file of its own, always new: whatever sits at its name
-        // (a symbolic link, a hard link to another's file, a file the folder
-        // keeps from being replaced) is replaced or left alone, never opened
-        // and written.
-        target = QFileInfo(fileName).absoluteFilePath();
+        look = TLook{st.st_uid, st.st_gid, st.st_mode, QFile::encodeName(original)};
     }
+    // One walk decides where the bytes go and reaches it: the save follows
+    // links itself, so the system's guard of shared folders is applied on
+    // the way, and another user's link in /tmp or a shared web root never
+    // leads the text into a file of the user's. A copy is a file of its own,
+    // always new: whatever sits at its name (a symbolic link, a hard link to
+    // another's file, a file the folder keeps from being replaced) is
+    // replaced or left alone, never opened and written.
+    TWalkedName target = WalkName(QFile::encodeName(name), look ? TFileLinks::Refuse : TFileLinks::Follow);
+    if (!target.Refused.isEmpty()) {
+        const QString what = target.Refused == QFile::encodeName(name)
+                                 ? QStringLiteral("it")
+                                 : QStringLiteral("\"%1\" on its way").arg(QFile::decodeName(target.Refused));
+        throw EFCreateError(QStringLiteral("Cannot save \"%1\": %2 is a symbolic link that another user put in a "
+                                           "folder all users share, and it is not followed. Nothing was written.")
+                                .arg(name, what));
+    }
+    if (!target)
+        Fail(fileName, target.Error);
+    const TVeSaveFacts facts = look ? TVeSaveFacts() : FactsOf(target);
     const TLook *copyOf = look ? &*look : nullptr;
     TOutcome outcome = TOutcome::TryInPlace;
     if (copyOf || ChooseSaveMethod(facts) == TVeSaveMethod::Rename)

@@ -15,6 +15,14 @@
 // and is named in a journal too, so that what a stop leaves beside the user's
 // file goes at the next start or the next save of that file. A name that is a
 // symbolic link saves into the file the link points to, so the link stays.
+//
+// The name is walked once (platform/WalkedName.h): links on the way are
+// followed only where the system's guard of shared folders would follow them
+// (another user's link in a sticky folder all may write is refused), and the
+// facts, the write in place, the new file beside it and the replace all go
+// through the folder that walk reached, never through the name again. What
+// another user swaps in at the name meanwhile (a link, another file) is never
+// written nor replaced: the save is refused ("... Nothing was written.").
 
 #include <QIODevice>
 #include <QString>
@@ -38,7 +46,8 @@ struct TVeSaveFacts {
 
 enum class TVeSaveMethod { Rename, InPlace };
 
-// The facts of the file a save of fileName writes (symbolic links followed).
+// The facts of the file a save of fileName writes (symbolic links followed as
+// the save follows them).
 TVeSaveFacts SaveFactsOf(const QString &fileName);
 TVeSaveMethod ChooseSaveMethod(const TVeSaveFacts &facts);
 

@@ -7,6 +7,7 @@
 #include "common/TestPaths.h"
 #include "common/QtPrint.h"
 #include "common/Patience.h"
+#include "common/LinkSwapper.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +65,12 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -305,6 +313,83 @@ TEST(ExceptionReport, LogFileAppendsStampedReports)
     EXPECT_TRUE(lines[2].contains(" 2010-03-04 05:06:08 "));
     EXPECT_EQ(lines[3], "second report");
     EXPECT_FALSE(AppendToLogFile(dir.filePath("missing/x.log"), "text", QDateTime::currentDateTime()));
+}
+
+// A log named in a folder all users share is added to as a save writes: a
+// link there is followed only where the system's guard of such folders would
+// follow it, and the file added to is the one the name was walked to, even
+// while another user swaps their link in and out as fast as they can.
+TEST(ExceptionReport, ALogFollowsAnotherUsersLinkInASharedFolderNever)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs the superuser";
+    QTemporaryDir home, shared, theirs, plain;
+    ASSERT_TRUE(home.isValid() && shared.isValid() && theirs.isValid() && plain.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs.path()).constData(), 01777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs.path()).constData(), kPlanter, kPlanter), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plain.path()).constData(), 0777), 0);
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    const QByteArray secret = "the user's notes\n";
+    const auto link = [&](const QString &at, bool another) {
+        const QByteArray name = QFile::encodeName(at);
+        return ::symlink(QFile::encodeName(notes).constData(), name.constData()) == 0 &&
+               (!another || ::lchown(name.constData(), kPlanter, kPlanter) == 0);
+    };
+    struct Case {
+        const char *What;
+        QString Log;
+        bool Followed;
+    };
+    const Case cases[] = {
+        {"another's link in a shared folder", shared.filePath(QStringLiteral("another.log")), false},
+        {"the user's own link there", shared.filePath(QStringLiteral("own.log")), true},
+        {"a link of the shared folder's owner", theirs.filePath(QStringLiteral("owners.log")), true},
+        {"another's link in a folder that is not sticky", plain.filePath(QStringLiteral("plain.log")), true},
+    };
+    ASSERT_TRUE(link(cases[0].Log, true));
+    ASSERT_TRUE(link(cases[1].Log, false));
+    ASSERT_TRUE(link(cases[2].Log, true));
+    ASSERT_TRUE(link(cases[3].Log, true));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(WriteAll(notes, secret));
+        QString reason;
+        EXPECT_EQ(AppendToLogFile(c.Log, QStringLiteral("report"), QDateTime::currentDateTime(), &reason), c.Followed);
+        const QByteArray now = ReadAll(notes);
+        if (c.Followed) {
+            EXPECT_TRUE(now.startsWith(secret) && now.endsWith("report\n")) << now.toStdString();
+        } else {
+            EXPECT_EQ(now, secret);
+            EXPECT_TRUE(reason.contains(QStringLiteral("symbolic link that another user put in a folder all users "
+                                                       "share")))
+                << reason.toStdString();
+        }
+    }
+
+    // Their log and their link to the notes swapped at the name meanwhile.
+    ASSERT_TRUE(WriteAll(notes, secret));
+    const QString log = shared.filePath(QStringLiteral("swapped.log"));
+    TLinkSwapper swapper;
+    const QString problem = swapper.Start(log, notes, TLinkSwapper::TKind::FileAndLink, "their log\n");
+    ASSERT_EQ(problem, QString());
+    int added = 0, refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(swapper.Running() && swapper.Resume());
+        const QString report = QStringLiteral("report %1").arg(i);
+        QString reason;
+        const bool done = AppendToLogFile(log, report, QDateTime::currentDateTime(), &reason);
+        swapper.Pause();
+        ASSERT_EQ(ReadAll(notes), secret) << "try " << i;
+        if (done) {
+            EXPECT_TRUE(swapper.RegularBytes().contains(report.toUtf8())) << "try " << i;
+            ++added;
+        } else {
+            EXPECT_FALSE(reason.isEmpty());
+            ++refused;
+        }
+    }
+    std::cout << "[          ] " << added << " added to their log, " << refused << " refused of 300\n";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ExistingFile.h"
 #include "platform/OwnedFile.h"
 #include "platform/ProcessLock.h"
+#include "platform/WalkedName.h"
 
 #include <gtest/gtest.h>
 
@@ -176,10 +177,12 @@ TEST(ExistingFile, MakesAFileOnlyWhereTheNameIsFree)
     EXPECT_EQ(report, QString());
 }
 
-// A link on the way to a name is followed where the system's guard of shared
-// folders would follow it: in a sticky folder all may write, only the user's
-// own link or the folder owner's; anywhere else, any link.
-TEST(ExistingFile, LinksInSharedFoldersAreFollowedAsTheSystemWould)
+// The one walk of a name: a link on the way is followed where the system's
+// guard of shared folders would follow it (in a sticky folder all may write,
+// only the user's own link or the folder owner's; anywhere else, any link),
+// by reading that very link, and the walk ends in the folder that holds the
+// file, with the file's name there.
+TEST(WalkedName, LinksAreFollowedAsTheSystemWould)
 {
     QTemporaryDir home, shared, theirs, group;
     ASSERT_TRUE(home.isValid() && shared.isValid() && theirs.isValid() && group.isValid());
@@ -196,44 +199,137 @@ TEST(ExistingFile, LinksInSharedFoldersAreFollowedAsTheSystemWould)
         return ::symlink(QFile::encodeName(to).constData(), name.constData()) == 0 &&
                (!another || ::lchown(name.constData(), kPlanter, kPlanter) == 0);
     };
-    struct Case {
-        const char *What;
-        QString Path;    // the name the program is given
-        QString Refused; // the link not followed (empty: all are)
-    };
+    const QString homeName = QFileInfo(home.path()).fileName();
+    const QString realHome = QFileInfo(home.path()).canonicalFilePath();
+    const QString realNotes = realHome + QStringLiteral("/notes.txt");
     const QString planted = shared.filePath(QStringLiteral("new.php"));
     ASSERT_TRUE(link(notes, planted, true));
     const QString dangling = shared.filePath(QStringLiteral("dangling.php"));
     ASSERT_TRUE(link(home.filePath(QStringLiteral("made.php")), dangling, true));
     const QString own = shared.filePath(QStringLiteral("own.php"));
     ASSERT_TRUE(link(notes, own, false));
+    const QString ownDangling = shared.filePath(QStringLiteral("own-dangling.php"));
+    ASSERT_TRUE(link(home.filePath(QStringLiteral("made.php")), ownDangling, false));
     const QString owners = theirs.filePath(QStringLiteral("owners.php"));
     ASSERT_TRUE(link(notes, owners, true));
     const QString plain = group.filePath(QStringLiteral("plain.php"));
     ASSERT_TRUE(link(notes, plain, true));
     const QString folder = shared.filePath(QStringLiteral("site"));
     ASSERT_TRUE(link(home.path(), folder, true));
+    const QString ownFolder = shared.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(link(home.path(), ownFolder, false));
     const QString chain = home.filePath(QStringLiteral("chain.php"));
     ASSERT_TRUE(link(planted, chain, false));
     const QString relative = shared.filePath(QStringLiteral("relative.php"));
-    ASSERT_TRUE(link(QStringLiteral("../") + QFileInfo(home.path()).fileName() + QStringLiteral("/notes.txt"),
-                     relative, true));
+    ASSERT_TRUE(link(QStringLiteral("../") + homeName + QStringLiteral("/notes.txt"), relative, true));
+    const QString loopA = home.filePath(QStringLiteral("loop-a.php"));
+    const QString loopB = home.filePath(QStringLiteral("loop-b.php"));
+    ASSERT_TRUE(link(loopB, loopA, false));
+    ASSERT_TRUE(link(loopA, loopB, false));
+    struct Case {
+        const char *What;
+        QString Path;    // the name the program is given
+        QString Refused; // the link not followed
+        QString Reached; // where the walk ended (a file or a name still free)
+        bool Exists;
+        int Error;
+    };
     const Case cases[] = {
-        {"another's link to the user's file", planted, planted},
-        {"another's dangling link", dangling, dangling},
-        {"the user's own link", own, QString()},
-        {"a link of the folder's owner", owners, QString()},
-        {"another's link in a folder that is not sticky", plain, QString()},
-        {"another's link to a folder on the way", folder + QStringLiteral("/notes.txt"), folder},
-        {"the user's link to another's link", chain, planted},
-        {"another's relative link", relative, relative},
-        {"no link at all", notes, QString()},
-        {"a name still to be made", shared.filePath(QStringLiteral("fresh.php")), QString()},
+        {"another's link to the user's file", planted, planted, QString(), false, 0},
+        {"another's dangling link", dangling, dangling, QString(), false, 0},
+        {"the user's own link", own, QString(), realNotes, true, 0},
+        {"the user's own link to a file still to be made", ownDangling, QString(),
+         realHome + QStringLiteral("/made.php"), false, 0},
+        {"a link of the folder's owner", owners, QString(), realNotes, true, 0},
+        {"another's link in a folder that is not sticky", plain, QString(), realNotes, true, 0},
+        {"another's link to a folder on the way", folder + QStringLiteral("/notes.txt"), folder, QString(), false, 0},
+        {"the user's link to a folder on the way", ownFolder + QStringLiteral("/notes.txt"), QString(), realNotes, true,
+         0},
+        {"the user's link to another's link", chain, planted, QString(), false, 0},
+        {"another's relative link", relative, relative, QString(), false, 0},
+        {"no link at all", notes, QString(), realNotes, true, 0},
+        {"a name still to be made", shared.filePath(QStringLiteral("fresh.php")), QString(),
+         QFileInfo(shared.path()).canonicalFilePath() + QStringLiteral("/fresh.php"), false, 0},
+        {". and .. parts", shared.path() + QStringLiteral("/./../") + homeName + QStringLiteral("/./notes.txt"),
+         QString(), realNotes, true, 0},
+        {".. after a followed link: the folder above where it led",
+         ownFolder + QStringLiteral("/../") + homeName + QStringLiteral("/notes.txt"), QString(), realNotes, true, 0},
+        {"a loop of links", loopA, QString(), QString(), false, ELOOP},
+        {"a folder at the end", home.path() + QStringLiteral("/."), QString(), QString(), false, EISDIR},
+        {"a missing folder on the way", home.filePath(QStringLiteral("gone/x.php")), QString(), QString(), false,
+         ENOENT},
+        {"a file taken for a folder", notes + QStringLiteral("/x.php"), QString(), QString(), false, ENOTDIR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
-        EXPECT_EQ(QFile::decodeName(LinkNotToFollow(QFile::encodeName(c.Path))), c.Refused);
+        const TWalkedName walked = WalkName(QFile::encodeName(c.Path));
+        EXPECT_EQ(QFile::decodeName(walked.Refused), c.Refused);
+        EXPECT_EQ(walked.Error, c.Error);
+        EXPECT_EQ(bool(walked), !c.Reached.isEmpty());
+        if (!walked)
+            continue;
+        EXPECT_EQ(QFile::decodeName(walked.Path), c.Reached);
+        EXPECT_EQ(walked.Exists(), c.Exists);
+        // The folder and name it hands back lead to that very file.
+        struct stat there {
+        };
+        const bool found = ::fstatat(walked.Folder, walked.Name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        EXPECT_EQ(found, c.Exists);
+        if (found) {
+            EXPECT_TRUE(S_ISREG(there.st_mode));
+            EXPECT_EQ(there.st_ino, walked.Stat.st_ino);
+            EXPECT_TRUE(walked.Unchanged());
+        }
     }
+
+    // A link kept at the end (what a backup replaces whole) is not followed,
+    // by any rule.
+    const TWalkedName kept = WalkName(QFile::encodeName(planted), TFileLinks::Refuse);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept.Refused.isEmpty());
+    EXPECT_TRUE(S_ISLNK(kept.Stat.st_mode));
+}
+
+// After the walk, the name is not taken again: another thing put at it since
+// is seen (Unchanged), and an open at the walk's folder and name without
+// following links refuses a link put there.
+TEST(WalkedName, WhatWasPutAtTheNameSinceIsSeen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = dir.filePath(QStringLiteral("new.php"));
+    const QString victim = dir.filePath(QStringLiteral("notes.txt"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    WriteFile(page, "page");
+    WriteFile(victim, "the user's notes");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    const TWalkedName walked = WalkName(QFile::encodeName(page));
+    ASSERT_TRUE(walked.Exists());
+    EXPECT_TRUE(walked.Unchanged());
+    // The link swapped in for the page, as another user would.
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(link).constData(), AT_FDCWD, QFile::encodeName(page).constData(),
+                          RENAME_EXCHANGE),
+              0);
+    EXPECT_FALSE(walked.Unchanged());
+    const TExistingFile opened = OpenExistingFileAt(walked.Folder, walked.Name, O_WRONLY, TFileWhose::Anyone);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.Refusal, TFileRefusal::Link);
+    // Another regular file at the name is not the one walked to.
+    ASSERT_TRUE(QFile::remove(page));
+    WriteFile(page, "another file");
+    EXPECT_FALSE(walked.Unchanged());
+    const TExistingFile other = OpenExistingFileAt(walked.Folder, walked.Name, O_RDONLY, TFileWhose::Anyone);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(walked.IsFile(other.Fd));
+    ::close(other.Fd);
+    // A free name stays free, or is seen taken.
+    const TWalkedName fresh = WalkName(QFile::encodeName(dir.filePath(QStringLiteral("fresh.php"))));
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh.Exists());
+    EXPECT_TRUE(fresh.Unchanged());
+    WriteFile(dir.filePath(QStringLiteral("fresh.php")), "came since");
+    EXPECT_FALSE(fresh.Unchanged());
+    EXPECT_EQ(ReadFile(victim), "the user's notes");
 }
 
 // The lock of a running program (its single instance): what another put at

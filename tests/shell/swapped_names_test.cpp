@@ -7,9 +7,11 @@
 #include "common/ChildWithin.h"
 #include "common/DocumentFixture.h"
 #include "common/FileBytes.h"
+#include "common/LinkSwapper.h"
 #include "common/PlantedNames.h"
 
 #include "compare/CompareFile.h"
+#include "export/VeExporterHTML.h"
 #include "http/ServerLog.h"
 #include "platform/ExceptionReport.h"
 #include "shell/FileReplace.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -222,6 +225,164 @@ TEST_F(SwappedNames, AnErrorReportIsNotAddedToAPipe)
                    ? QStringLiteral("it was written")
                    : QString();
     }, {TPlant::Pipe, TPlant::LinkToPipe});
+}
+
+// Every door that writes a document: Ctrl+S, Save As, the timed save and an
+// export, onto a name in a shared folder where another user swaps their file
+// with their link to the user's private notes as fast as they can; every
+// question is answered Yes. The notes are never written: each try wrote the
+// other user's file (or put a new one at the name), or was refused with the
+// words that nothing was written, or (the timed save) was left for the user.
+TEST_F(SwappedNames, ALinkSwappedInAtEveryDoorNeverReceivesTheText)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    const QByteArray secret = "the user's private notes\n";
+    ::WriteFile(notes, secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0600), 0);
+    const QString name = Shared(QStringLiteral("new.php"));
+    QStringList said;
+    SetMessagePresenter([&said](TMessageKind kind, const QString &text, const QString &) {
+        said.append(text);
+        return IsQuestion(kind) ? int(mrYes) : int(mrOk);
+    });
+    // The window's box of a refused save comes from the event loop.
+    const auto told = [&said] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString text = said.join(u'\n');
+        said.clear();
+        return text;
+    };
+    // A document on their file, opened before they begin to swap.
+    const auto openTheirs = [&] {
+        ::WriteFile(name, QByteArray("<?php // theirs\n"));
+        TEditorForm *form = host->NewForm(name);
+        form->LoadFromFile(name, BufferCoord(1, 1));
+        return form;
+    };
+    // What each door did with the try's text: empty when it says it saved.
+    // Settle, where there is one, runs while their file stands at the name
+    // and they hold still.
+    struct Door {
+        const char *What;
+        TLinkSwapper::TKind Kind;
+        std::function<QString(const QString &text)> Save;
+        std::function<void()> Settle;
+        int Tries = 100; // the timed save reaches the file only where it saw no change: more
+    };
+    TEditorForm *const typed = openTheirs();
+    TEditorForm *const timed = openTheirs();
+    const QString draftName = home.filePath(QStringLiteral("draft.php"));
+    ::WriteFile(draftName, QByteArray("<?php // draft\n"));
+    TEditorForm *const draft = host->NewForm(draftName);
+    draft->LoadFromFile(draftName, BufferCoord(1, 1));
+    TVeExporterHTML html;
+    html.SetHighlighter(draft->Editor->Highlighter());
+    const auto edit = [](TEditorForm *form, const QString &text) {
+        form->Editor->SetCaretXY(BufferCoord(1, 1));
+        form->Editor->SetSelTextExternal(text);
+    };
+    const Door doors[] = {
+        {"Ctrl+S", TLinkSwapper::TKind::FileAndLink,
+         [&](const QString &text) {
+             edit(typed, text);
+             return typed->DoSaveFile(false) ? QString() : told() + QStringLiteral(" (not saved)");
+         },
+         nullptr},
+        {"Ctrl+S, their file having two names", TLinkSwapper::TKind::FileWithTwoNames,
+         [&](const QString &text) {
+             edit(typed, text);
+             return typed->DoSaveFile(false) ? QString() : told() + QStringLiteral(" (not saved)");
+         },
+         nullptr},
+        {"Save As", TLinkSwapper::TKind::FileAndLink,
+         [&](const QString &text) {
+             edit(draft, text);
+             host->saveNames = {name};
+             return draft->DoSaveFileAs() ? QString() : told() + QStringLiteral(" (not saved)");
+         },
+         nullptr},
+        {"Save As where their link comes and goes", TLinkSwapper::TKind::LinkOrNothing,
+         [&](const QString &text) {
+             edit(draft, text);
+             host->saveNames = {name};
+             return draft->DoSaveFileAs() ? QString() : told() + QStringLiteral(" (not saved)");
+         },
+         nullptr},
+        {"the timed save", TLinkSwapper::TKind::FileAndLink,
+         [&](const QString &text) {
+             edit(timed, text);
+             const QString note = timed->SaveUnasked();
+             return note.contains(QStringLiteral("without a backup copy")) ? QString() : note;
+         },
+         // The window knows their file as it is now (else the timed save
+         // leaves it, as changed by another program).
+         [&] { timed->DoReloadFile(); },
+         400},
+        {"an export", TLinkSwapper::TKind::FileAndLink,
+         [&](const QString &text) {
+             try {
+                 return html.ExportAllToFile(QStringList{text}, name) ? QString() : QStringLiteral("not exported");
+             } catch (const EVeClassError &error) {
+                 return error.Message();
+             }
+         },
+         nullptr},
+    };
+    for (const Door &door : doors) {
+        SCOPED_TRACE(door.What);
+        int saved = 0, refused = 0, left = 0, tries = 0;
+        QStringList wrong;
+        TLinkSwapper swapper;
+        for (int i = 0; i < door.Tries && wrong.size() < 5; ++i, ++tries) {
+            const QString text = QStringLiteral("/* try %1 */").arg(i);
+            const auto start = [&] {
+                const QString problem = swapper.Start(name, notes, door.Kind);
+                if (problem.startsWith(QStringLiteral("skip:")))
+                    GTEST_SKIP() << problem.toStdString();
+                ASSERT_EQ(problem, QString());
+            };
+            if (door.Settle) {
+                const auto theirFileThere = [&] {
+                    struct stat st {
+                    };
+                    return ::lstat(QFile::encodeName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+                };
+                while (!swapper.Running() || !theirFileThere()) {
+                    if (!swapper.Resume())
+                        start();
+                    swapper.Pause();
+                }
+                door.Settle();
+            }
+            if (!swapper.Resume())
+                start();
+            const QString outcome = door.Save(text);
+            swapper.Pause();
+            if (::ReadFile(notes) != secret) {
+                wrong.append(QStringLiteral("try %1: the notes were written").arg(i));
+                ::WriteFile(notes, secret);
+            }
+            if (!swapper.LinkStays())
+                wrong.append(QStringLiteral("try %1: their link was replaced").arg(i));
+            if (outcome.isEmpty() && swapper.RegularBytes().contains(text.toUtf8()))
+                ++saved;
+            else if (outcome.contains(QStringLiteral("Nothing was written.")))
+                ++refused;
+            else if (outcome.contains(QStringLiteral("changed by another program")) ||
+                     outcome == name + QStringLiteral(" was not saved"))
+                ++left; // the timed save leaves it for the user's own save, having seen a change
+            else
+                wrong.append(QStringLiteral("try %1: %2").arg(i).arg(outcome.isEmpty() ? QStringLiteral("saved nowhere")
+                                                                                      : outcome));
+        }
+        swapper.Stop();
+        std::cout << "[          ] " << door.What << ": " << saved << " saved, " << refused << " refused, " << left
+                  << " left of " << tries << " tries\n";
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
 }
 
 } // namespace swapped_names_test

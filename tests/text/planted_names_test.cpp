@@ -7,6 +7,7 @@
 // the program's own: it is left as it is, and the user's files are too.
 #include "common/ChildWithin.h"
 #include "common/FileBytes.h"
+#include "common/LinkSwapper.h"
 #include "common/PlantedNames.h"
 #include "common/QtPrint.h"
 #include "text/VeError.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +355,91 @@ TEST_F(PlantedNames, ASaveFollowsAnotherUsersLinkInASharedFolderNever)
         }
         EXPECT_EQ(Leftovers(), QStringList());
         ASSERT_TRUE(QFile::remove(name));
+    }
+}
+
+// Another user swaps their file at the name with their link to the user's
+// private notes, as fast as the system allows, while the user saves there:
+// by a new file renamed in (their file has one name), in place (it has two),
+// as a new file (their link comes and goes), and a backup copy made at the
+// name. The notes are never written: each save wrote the other user's file
+// (or put a new file at the name) or was refused, saying that nothing was
+// written.
+TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    const QByteArray secret = "the user's private notes\n";
+    WriteFile(notes, secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0600), 0);
+    const QString original = home.filePath(QStringLiteral("index.php"));
+    WriteFile(original, "<?php // the user's page\n");
+    const QString name = Site(QStringLiteral("new.php"));
+    QByteArray text;
+    const auto write = [&text](QIODevice &out) { return out.write(text) == text.size(); };
+    struct Row {
+        const char *What;
+        TLinkSwapper::TKind Kind;
+        std::function<bool()> Save;
+        bool LinkStays; // a save writes their file; a copy replaces whatever is at its name
+    };
+    const Row rows[] = {
+        {"a new file renamed over theirs", TLinkSwapper::TKind::FileAndLink, [&] { return SaveFile(name, write); },
+         true},
+        {"their file written in place", TLinkSwapper::TKind::FileWithTwoNames,
+         [&] { return SaveFile(name, write); },
+         true},
+        {"a new file where their link comes and goes", TLinkSwapper::TKind::LinkOrNothing,
+         [&] { return SaveFile(name, write); },
+         true},
+        {"a backup copy at the name", TLinkSwapper::TKind::FileAndLink,
+         [&] { return SaveCopyFile(name, original, write); },
+         false},
+    };
+    constexpr int kTries = 300;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.What);
+        int saved = 0, refused = 0, tries = 0;
+        QStringList wrong;
+        TLinkSwapper swapper;
+        for (int i = 0; i < kTries && wrong.size() < 5; ++i, ++tries) {
+            // Each try saves a text of its own.
+            text = "<?php echo 'saved " + QByteArray::number(i) + "';\n";
+            if (!swapper.Resume()) {
+                const QString problem = swapper.Start(name, notes, row.Kind);
+                if (problem.startsWith(QStringLiteral("skip:")))
+                    GTEST_SKIP() << problem.toStdString();
+                ASSERT_EQ(problem, QString());
+            }
+            QString said;
+            bool done = false;
+            try {
+                done = row.Save();
+            } catch (const EFCreateError &error) {
+                said = error.Message();
+            }
+            // (A file of the user's own at the name ends the swapper, which
+            // may not move it: it starts again.)
+            swapper.Pause();
+            if (ReadFile(notes) != secret) {
+                wrong.append(QStringLiteral("try %1: the notes were written").arg(i));
+                WriteFile(notes, secret);
+            }
+            if (row.LinkStays && !swapper.LinkStays())
+                wrong.append(QStringLiteral("try %1: their link was replaced").arg(i));
+            if (done && swapper.RegularBytes().contains(text))
+                ++saved;
+            else if (!done && said.contains(QStringLiteral("Nothing was written.")))
+                ++refused;
+            else
+                wrong.append(QStringLiteral("try %1: %2").arg(i).arg(done ? QStringLiteral("saved nowhere") : said));
+        }
+        swapper.Stop();
+        std::cout << "[          ] " << row.What << ": " << saved << " saved, " << refused << " refused of " << tries
+                  << " tries\n";
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+        EXPECT_EQ(Leftovers(), QStringList()) << "no new file is left beside the name";
     }
 }
 
