@@ -147,7 +147,6 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         text.Caption = form->Caption();
         if (text.Caption.endsWith(u'*'))
             text.Caption.chop(1); // the mark of a changed document
-        TakeKeptText(*form->Editor->Lines(), text);
         if (TVeCustomHighlighter *highlighter = form->Editor->Highlighter())
             text.Highlighter = TEditorModule::ComponentName(highlighter);
         if (ownFile) {
@@ -159,7 +158,7 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
                 text.Disk.Digest = FileDigest(text.FileName);
         }
         QString failure;
-        if (!KeepText(text, &failure).isEmpty()) {
+        if (!KeepLinesText(*form->Editor->Lines(), text, &failure).isEmpty()) {
             ++kept;
             continue;
         }
