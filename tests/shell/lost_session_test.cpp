@@ -23,8 +23,10 @@
 
 #include <memory>
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace lost_session_test {
@@ -295,6 +297,73 @@ TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
     ASSERT_TRUE(WaitForEnd());
     ASSERT_NO_FATAL_FAILURE(StartServer());
     ExpectKeptAndOffered(file);
+}
+
+// A start while the program keeps its texts after a hang-up waits for it to
+// end (saying so), instead of handing its files to a program that is going or
+// running beside it; then it is the program, and offers what was kept.
+TEST_F(LostSessionTest, AStartWhileAHangUpKeepsTheTextsWaitsAndThenOffersThem)
+{
+    // Large enough that keeping it is caught in the act.
+    const QString file = m_home.filePath(QStringLiteral("page.php"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray line = "<?php echo 'a line of the page, long enough to fill it soon'; ?>\n";
+        for (int i = 0; i < (24 << 20) / int(line.size()); ++i)
+            out.write(line);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(WaitForCaption(QStringLiteral("page.php]")));
+    const QDeadlineTimer typing(kWindowPatienceMs);
+    bool changed = false;
+    while (!changed && !typing.hasExpired()) {
+        Key(m_main, QStringLiteral("x"));
+        changed = WaitForCaption(QStringLiteral("page.php*]"));
+    }
+    ASSERT_TRUE(changed) << "the key reached no document";
+
+    // The moment the kept text's file is made, the program is held there.
+    ASSERT_TRUE(QDir().mkpath(KeptFolder()));
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(KeptFolder()).constData(), IN_CREATE), 0);
+    const pid_t first = pid_t(m_program->processId());
+    ::kill(first, SIGHUP);
+    pollfd made{watch, POLLIN, 0};
+    const bool caught = ::poll(&made, 1, kWindowPatienceMs) == 1;
+    ::kill(first, SIGSTOP);
+    ::close(watch);
+    ASSERT_TRUE(caught) << "no text was kept";
+
+    auto second = std::make_unique<QProcess>();
+    second->setProcessEnvironment(Environment());
+    second->setWorkingDirectory(m_home.path());
+    second->start(ProgramPath(), {});
+    ASSERT_TRUE(second->waitForStarted(kPatienceMs));
+    QByteArray said;
+    const QDeadlineTimer deadline(kWindowPatienceMs);
+    while (!said.contains("waiting for the running instance to end") && !deadline.hasExpired() &&
+           second->state() == QProcess::Running) {
+        second->waitForReadyRead(100);
+        said += second->readAllStandardError();
+    }
+    ::kill(first, SIGCONT);
+    EXPECT_TRUE(said.contains("waiting for the running instance to end")) << said.toStdString();
+    ASSERT_TRUE(WaitForEnd()) << "the program did not end";
+    EXPECT_EQ(Kept().size(), 1) << Kept().join(u' ').toStdString();
+
+    // The later start is the program now: it offers the kept text, and Yes
+    // brings it back into the file's window.
+    m_program = std::move(second);
+    m_main = NewWindow({});
+    ASSERT_FALSE(m_main.isEmpty()) << "the later start did not come up: " << said.toStdString()
+                                   << m_program->readAllStandardError().toStdString();
+    const QString question = NewWindow({m_main});
+    ASSERT_FALSE(question.isEmpty()) << "nothing was offered";
+    Key(question, QStringLiteral("alt+y"));
+    EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php*]"))) << "the kept text did not come back";
+    EXPECT_FALSE(said.contains("starting another one")) << said.toStdString();
 }
 
 // Told to end while it offers a kept text back, the program ends; the text
