@@ -7,7 +7,6 @@
 #include "text/VeFileSave.h"
 #include "text/VeTextPieces.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,8 +387,22 @@ QByteArray FileDigest(const QString &fileName)
     QFile file;
     if (!OpenExistingForReading(file, fileName, TFileWhose::Anyone, TFileLinks::Follow))
         return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    // Read in large blocks and hashed at the pace of the disk: a document
+    // may be hundreds of megabytes, and the program may be ending.
+    sha256_ctx hash;
+    sha256_init(&hash);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            break;
+        sha256_update(&hash, std::size_t(n), reinterpret_cast<const uint8_t *>(block.constData()));
+    }
+    QByteArray digest(SHA256_DIGEST_SIZE, Qt::Uninitialized);
+    sha256_digest(&hash, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t *>(digest.data()));
+    return digest;
 }
 
 TVeKeptFileState KeptFileState(const TVeKeptText &kept)
