@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -177,8 +178,14 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
     std::size_t started = 0;
     const auto startDigests = [&](std::size_t upTo) {
         for (; started < std::min(upTo, toKeep.size()); ++started)
-            if (toKeep[started].NeedsDigest)
-                toKeep[started].Digest = std::async(std::launch::async, FileDigest, toKeep[started].Text.FileName);
+            if (toKeep[started].NeedsDigest) {
+                try {
+                    toKeep[started].Digest =
+                        std::async(std::launch::async, FileDigest, toKeep[started].Text.FileName);
+                } catch (const std::system_error &) {
+                    // No thread to be had: read when its text is kept.
+                }
+            }
     };
     int kept = 0;
     for (std::size_t i = 0; i < toKeep.size(); ++i) {
@@ -187,6 +194,8 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         TVeKeptText &text = entry.Text;
         if (entry.Digest.valid())
             text.Disk.Digest = entry.Digest.get();
+        else if (entry.NeedsDigest)
+            text.Disk.Digest = FileDigest(text.FileName);
         QString failure;
         if (!KeepLinesText(*entry.Form->Editor->Lines(), text, &failure).isEmpty()) {
             ++kept;
