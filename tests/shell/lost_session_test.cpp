@@ -23,8 +23,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -304,37 +306,58 @@ TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
 // running beside it; then it is the program, and offers what was kept.
 TEST_F(LostSessionTest, AStartWhileAHangUpKeepsTheTextsWaitsAndThenOffersThem)
 {
-    // Large enough that keeping it is caught in the act.
+    // The program keeps the text of a changed document after a hang-up and
+    // is held (stopped) the moment the kept text's file is made, while it
+    // still holds its lock. On a crowded machine that moment may be missed:
+    // it is tried again with a document twice as large, which takes longer.
     const QString file = m_home.filePath(QStringLiteral("page.php"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const QByteArray line = "<?php echo 'a line of the page, long enough to fill it soon'; ?>\n";
-        for (int i = 0; i < (24 << 20) / int(line.size()); ++i)
-            out.write(line);
-    }
-    ASSERT_NO_FATAL_FAILURE(Start({file}));
-    ASSERT_TRUE(WaitForCaption(QStringLiteral("page.php]")));
-    const QDeadlineTimer typing(kWindowPatienceMs);
-    bool changed = false;
-    while (!changed && !typing.hasExpired()) {
-        Key(m_main, QStringLiteral("x"));
-        changed = WaitForCaption(QStringLiteral("page.php*]"));
-    }
-    ASSERT_TRUE(changed) << "the key reached no document";
+    bool held = false;
+    for (int round = 0; round < 4 && !held; ++round) {
+        SCOPED_TRACE(round);
+        QDir(KeptFolder()).removeRecursively();
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            const QByteArray line = "<?php echo 'a line of the page, long enough to fill it soon'; ?>\n";
+            for (int i = 0; i < (16 << (20 + round)) / int(line.size()); ++i)
+                out.write(line);
+        }
+        ASSERT_NO_FATAL_FAILURE(Start({file}));
+        ASSERT_TRUE(WaitForCaption(QStringLiteral("page.php]")));
+        const QDeadlineTimer typing(kWindowPatienceMs);
+        bool changed = false;
+        while (!changed && !typing.hasExpired()) {
+            Key(m_main, QStringLiteral("x"));
+            changed = WaitForCaption(QStringLiteral("page.php*]"));
+        }
+        ASSERT_TRUE(changed) << "the key reached no document";
 
-    // The moment the kept text's file is made, the program is held there.
-    ASSERT_TRUE(QDir().mkpath(KeptFolder()));
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(KeptFolder()).constData(), IN_CREATE), 0);
+        ASSERT_TRUE(QDir().mkpath(KeptFolder()));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(KeptFolder()).constData(), IN_CREATE), 0);
+        const pid_t first = pid_t(m_program->processId());
+        ::kill(first, SIGHUP);
+        pollfd made{watch, POLLIN, 0};
+        const bool caught = ::poll(&made, 1, kWindowPatienceMs) == 1;
+        ::kill(first, SIGSTOP);
+        ::close(watch);
+        ASSERT_TRUE(caught) << "no text was kept";
+        // Held while it holds its lock (the program's only one in its runtime folder).
+        const QStringList locks = QDir(m_home.filePath(QStringLiteral("run"))).entryList({QStringLiteral("*.lock")});
+        ASSERT_EQ(locks.size(), 1) << locks.join(u' ').toStdString();
+        const int lock =
+            ::open(QFile::encodeName(m_home.filePath(QStringLiteral("run/") + locks[0])).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        held = ::flock(lock, LOCK_SH | LOCK_NB) != 0;
+        ::close(lock);
+        if (!held) {
+            ::kill(first, SIGCONT);
+            ASSERT_TRUE(WaitForEnd());
+        }
+    }
+    ASSERT_TRUE(held) << "the program was never caught keeping its text";
     const pid_t first = pid_t(m_program->processId());
-    ::kill(first, SIGHUP);
-    pollfd made{watch, POLLIN, 0};
-    const bool caught = ::poll(&made, 1, kWindowPatienceMs) == 1;
-    ::kill(first, SIGSTOP);
-    ::close(watch);
-    ASSERT_TRUE(caught) << "no text was kept";
 
     auto second = std::make_unique<QProcess>();
     second->setProcessEnvironment(Environment());
