@@ -158,10 +158,12 @@ private:
             qsizetype take = std::min(bytes.size(), Room());
             while (take > 0 && take < bytes.size() && (quint8(bytes[take]) & 0xC0) == 0x80)
                 --take;
-            if (take == 0) {
+            if (take == 0 && m_used > 0) {
                 Flush();
                 continue;
             }
+            if (take == 0) // no character starts within a block: not text as loaded; cut anywhere
+                take = std::min(bytes.size(), Room());
             QStringDecoder decoder(QStringConverter::Utf8,
                                    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
             QChar *start = reinterpret_cast<QChar *>(m_block.data() + m_used);
