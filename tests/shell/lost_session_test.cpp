@@ -366,8 +366,8 @@ TEST_F(LostSessionTest, AStartWhileAHangUpKeepsTheTextsWaitsAndThenOffersThem)
     ASSERT_TRUE(second->waitForStarted(kPatienceMs));
     QByteArray said;
     const QDeadlineTimer deadline(kWindowPatienceMs);
-    while (!said.contains("waiting for the running instance to end") && !deadline.hasExpired() &&
-           second->state() == QProcess::Running) {
+    while (!said.contains("waiting for the running instance to end") && !said.contains("starting another one") &&
+           !deadline.hasExpired() && second->state() == QProcess::Running) {
         second->waitForReadyRead(100);
         said += second->readAllStandardError();
     }
