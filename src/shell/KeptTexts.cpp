@@ -180,8 +180,7 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         for (; started < std::min(upTo, toKeep.size()); ++started)
             if (toKeep[started].NeedsDigest) {
                 try {
-                    toKeep[started].Digest =
-                        std::async(std::launch::async, FileDigest, toKeep[started].Text.FileName);
+                    toKeep[started].Digest = std::async(std::launch::async, FileDigest, toKeep[started].Text.FileName);
                 } catch (const std::system_error &) {
                     // No thread to be had: read when its text is kept.
                 }

@@ -346,8 +346,8 @@ TEST_F(LostSessionTest, AStartWhileAHangUpKeepsTheTextsWaitsAndThenOffersThem)
         // Held while it holds its lock (the program's only one in its runtime folder).
         const QStringList locks = QDir(m_home.filePath(QStringLiteral("run"))).entryList({QStringLiteral("*.lock")});
         ASSERT_EQ(locks.size(), 1) << locks.join(u' ').toStdString();
-        const int lock =
-            ::open(QFile::encodeName(m_home.filePath(QStringLiteral("run/") + locks[0])).constData(), O_RDONLY | O_CLOEXEC);
+        const int lock = ::open(QFile::encodeName(m_home.filePath(QStringLiteral("run/") + locks[0])).constData(),
+                                O_RDONLY | O_CLOEXEC);
         ASSERT_GE(lock, 0);
         held = ::flock(lock, LOCK_SH | LOCK_NB) != 0;
         ::close(lock);

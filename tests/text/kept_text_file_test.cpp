@@ -59,9 +59,8 @@ TEST(KeptTextFile, WrittenFromTheLinesAsTheWholeTextWouldBe)
     const QString fromText = folder.filePath(QStringLiteral("text"));
 
     const Case cases[] = {
-        {"UTF-8 over several blocks", [](TVeEditStringList &lines) {
-             LoadBytes(lines, VariedText(qsizetype(9) << 20, u"\r\n"_qs).toUtf8());
-         }},
+        {"UTF-8 over several blocks",
+         [](TVeEditStringList &lines) { LoadBytes(lines, VariedText(qsizetype(9) << 20, u"\r\n"_qs).toUtf8()); }},
         {"UTF-8 edited: lines of its own among the loaded ones, an unpaired surrogate",
          [](TVeEditStringList &lines) {
              LoadBytes(lines, VariedText(qsizetype(5) << 20, u"\n"_qs).toUtf8());
@@ -70,13 +69,15 @@ TEST(KeptTextFile, WrittenFromTheLinesAsTheWholeTextWouldBe)
              lines.Delete(lines.Count() / 3);
              lines.Put(lines.Count() - 1, QString(QChar(0xDC00)));
          }},
-        {"ANSI", [](TVeEditStringList &lines) {
+        {"ANSI",
+         [](TVeEditStringList &lines) {
              QByteArray bytes;
              while (bytes.size() < (qsizetype(5) << 20))
                  bytes += "caf\xE9 \x80 \xFF <?php echo 1; ?>\r\n";
              LoadBytes(lines, bytes);
          }},
-        {"UTF-16 with its mark", [](TVeEditStringList &lines) {
+        {"UTF-16 with its mark",
+         [](TVeEditStringList &lines) {
              const QString text = VariedText(qsizetype(3) << 20, u"\r"_qs);
              QByteArray bytes("\xFF\xFE", 2);
              bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
