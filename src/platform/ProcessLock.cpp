@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,4 +37,35 @@ bool TProcessLock::TryLock()
     }
     m_fd = fd;
     return true;
+}
+
+namespace {
+
+constexpr char kEnding[] = "ending\n";
+
+} // namespace
+
+void TProcessLock::NoteEnding()
+{
+    if (m_fd < 0)
+        return;
+    // After the holder's number, which stays as it was.
+    const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + kEnding;
+    if (::pwrite(m_fd, note.constData(), size_t(note.size()), 0) < 0) {
+        // The later start then tries to hand over as to a running holder.
+    }
+}
+
+bool TProcessLock::HolderEnding() const
+{
+    const TExistingFile file = OpenExistingFile(QFile::encodeName(m_path), O_RDONLY);
+    if (!file)
+        return false;
+    char note[64] = {};
+    ssize_t n;
+    do
+        n = ::pread(file.Fd, note, sizeof note - 1, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(file.Fd);
+    return n > 0 && QByteArray(note, int(n)).contains(QByteArray("\n") + kEnding);
 }

@@ -17,6 +17,12 @@ public:
     // Takes the lock unless another process holds it; true while held.
     bool TryLock();
 
+    // The holder says that it is ending: it holds the lock until it is gone,
+    // but takes on nothing new meanwhile.
+    void NoteEnding();
+    // Whether the process that holds the lock said it is ending.
+    bool HolderEnding() const;
+
 private:
     QString m_path;
     int m_fd = -1;

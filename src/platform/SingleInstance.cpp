@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,16 +58,27 @@ QString NamePart(const QString &value)
     return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// The socket's address; false when the path does not fit.
-bool SocketAddress(const QString &path, sockaddr_un &address)
+// A socket file's name longer than this gives way to a short one of its
+// digest, so that it fits a socket address after the folder's descriptor.
+constexpr qsizetype kLongestSocketName = 80;
+
+// Fills in the address; false when the path does not fit.
+bool AddressOf(const QByteArray &path, sockaddr_un &address)
 {
-    const QByteArray native = QFile::encodeName(path);
     address = {};
     address.sun_family = AF_UNIX;
-    if (native.isEmpty() || std::size_t(native.size()) >= sizeof address.sun_path)
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
         return false;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     return true;
+}
+
+// Whether the process at the other end of the connection is the same user.
+bool PeerIsUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
 // Waits for events on fd until deadline; false when it passed first.
@@ -124,15 +136,41 @@ QString TSingleInstance::SessionName()
     return name;
 }
 
-TSingleInstance::TSingleInstance(const QString &name) : m_name(name), m_folder(RuntimeFolder()) {}
+TSingleInstance::TSingleInstance(const QString &name) : m_name(name), m_folder(RuntimeFolder())
+{
+    if (m_folder.isEmpty())
+        return;
+    // Held open for a socket path too long to name whole, and only where it
+    // is a folder of the user's that others cannot enter.
+    m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {
+    };
+    if (m_folderFd >= 0 && (::fstat(m_folderFd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
+}
+
+int TSingleInstance::SocketAt(QByteArray &name) const
+{
+    if (m_folderFd >= 0) {
+        name = SocketName();
+        return m_folderFd;
+    }
+    name = QFile::encodeName(SocketPath());
+    return AT_FDCWD;
+}
 
 TSingleInstance::~TSingleInstance()
 {
-    if (m_listenFd < 0)
-        return;
     m_notifier.reset(); // and the connections with it
-    ::close(m_listenFd);
-    ::unlink(QFile::encodeName(SocketPath()).constData());
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        QByteArray name;
+        ::unlinkat(SocketAt(name), name.constData(), 0);
+    }
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 QString TSingleInstance::RuntimeFolder()
@@ -187,7 +225,43 @@ QString TSingleInstance::LockFilePath() const
 
 QString TSingleInstance::SocketPath() const
 {
-    return m_folder.isEmpty() ? QString() : m_folder + u'/' + m_name + QStringLiteral(".socket");
+    return m_folder.isEmpty() ? QString() : m_folder + u'/' + QFile::decodeName(SocketName());
+}
+
+QByteArray TSingleInstance::SocketName() const
+{
+    const QByteArray name = QFile::encodeName(m_name) + ".socket";
+    if (name.size() <= kLongestSocketName)
+        return name;
+    return "Vantora-" + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16) + ".socket";
+}
+
+bool TSingleInstance::SocketAddress(sockaddr_un &address) const
+{
+    if (m_folder.isEmpty())
+        return false;
+    if (AddressOf(QFile::encodeName(SocketPath()), address))
+        return true;
+    // Too long a path: the same file reached through the folder held open.
+    return m_folderFd >= 0 &&
+           AddressOf("/proc/self/fd/" + QByteArray::number(m_folderFd) + '/' + SocketName(), address);
+}
+
+int TSingleInstance::Connect() const
+{
+    sockaddr_un address;
+    if (!SocketAddress(address))
+        return -1;
+    // Not blocking: a first instance that takes no connections fails it at once.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    // The names go to the user's own program only.
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || !PeerIsUser(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void TSingleInstance::SetTimeouts(int connectMilliseconds, int acknowledgeMilliseconds)
@@ -199,6 +273,24 @@ void TSingleInstance::SetTimeouts(int connectMilliseconds, int acknowledgeMillis
 bool TSingleInstance::IsServing() const
 {
     return m_listenFd >= 0;
+}
+
+void TSingleInstance::EndServing()
+{
+    // Said before the socket goes: a start that finds no socket then knows to wait.
+    if (m_lock)
+        m_lock->NoteEnding();
+    if (m_listenFd < 0)
+        return;
+    m_notifier->setEnabled(false);
+    // A hand-over in progress is closed unanswered: its sender sees the end
+    // coming and waits for it.
+    for (TConnection *connection : m_notifier->findChildren<TConnection *>(Qt::FindDirectChildrenOnly))
+        delete connection;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    QByteArray name;
+    ::unlinkat(SocketAt(name), name.constData(), 0);
 }
 
 QByteArray TSingleInstance::EncodeMessage(const QStringList &files)
@@ -254,24 +346,41 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
     m_lock = std::make_unique<TProcessLock>(LockFilePath());
 
     const QDeadlineTimer deadline(m_connectTimeout);
+    QDeadlineTimer endDeadline;
+    bool waiting = false;
     for (;;) {
         if (m_lock->TryLock()) {
             Listen();
             return srFirstInstance;
         }
-        sockaddr_un address;
-        // Not blocking: a first instance that takes no connections fails it at once.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0 && SocketAddress(SocketPath(), address) &&
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        // An instance that is ending takes no files: the next one, this one,
+        // does once it is gone.
+        if (!waiting && m_lock->HolderEnding()) {
+            waiting = true;
+            endDeadline.setRemainingTime(m_endTimeout);
+            qWarning("Vantora: waiting for the running instance to end (at most %d s)", m_endTimeout / 1000);
+        }
+        if (waiting) {
+            if (endDeadline.hasExpired()) {
+                qWarning("Vantora: the running instance has not ended after %d s; not starting another one beside it "
+                         "(start again once it has ended)",
+                         m_endTimeout / 1000);
+                return srStillEnding;
+            }
+            QThread::msleep(50);
+            continue;
+        }
+        const int fd = Connect();
+        if (fd >= 0) {
             const bool handed = HandOver(fd, message);
             ::close(fd);
             if (handed)
                 return srHandedOver;
+            // Not taken: it may have begun to end meanwhile.
+            if (m_lock->HolderEnding())
+                continue;
             break;
         }
-        if (fd >= 0)
-            ::close(fd);
         // The first instance may still be starting, or may have just ended.
         if (deadline.hasExpired())
             break;
@@ -286,18 +395,19 @@ TSingleInstance::TStartResult TSingleInstance::Start(const QStringList &argument
 bool TSingleInstance::Listen()
 {
     const QString path = SocketPath();
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray name;
+    const int at = SocketAt(name);
     // A socket file left by a first instance that died is in the way.
-    ::unlink(native.constData());
+    ::unlinkat(at, name.constData(), 0);
     sockaddr_un address;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const char *problem = nullptr;
     if (fd < 0)
         problem = std::strerror(errno);
-    else if (!SocketAddress(path, address))
+    else if (!SocketAddress(address))
         problem = "the name is too long";
     else if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-             ::chmod(native.constData(), S_IRWXU) != 0 || ::listen(fd, 50) != 0)
+             ::fchmodat(at, name.constData(), S_IRWXU, 0) != 0 || ::listen(fd, 50) != 0)
         problem = std::strerror(errno);
     if (problem) {
         qWarning("Vantora: cannot listen on %s: %s", qPrintable(path), problem);
@@ -319,6 +429,10 @@ void TSingleInstance::Accept()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return; // none waiting, or out of descriptors until some close
+        }
+        if (!PeerIsUser(fd)) {
+            ::close(fd);
+            continue;
         }
         auto *connection = new TConnection(fd, m_notifier.get());
         QObject::connect(&connection->Notifier(), &QSocketNotifier::activated, connection,

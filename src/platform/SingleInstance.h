@@ -11,6 +11,17 @@
 // in another login of the same user) gets a window of its own there instead
 // of handing its files to a window nobody sees.
 //
+// A first instance that is ending (keeping its unsaved texts, closing) holds
+// its lock until it is gone but takes no hand-over: it says so in its lock
+// file. A later start then waits for it to end (saying so on its terminal,
+// for at most a bound) and starts as the only instance, instead of handing
+// its files to a program that is going or running beside it.
+//
+// However long the runtime folder's name, the socket is reached: where its
+// path does not fit a socket address, it is named through the descriptor of
+// the folder held open ("/proc/self/fd/N/<name>"). Both ends check that the
+// other is the same user.
+//
 // Wire form of a hand-over: a 4-byte big-endian length, then the file names
 // (and the notes after them) in the file system's encoding, each followed by
 // a zero byte. The first
@@ -27,6 +38,7 @@
 
 class QSocketNotifier;
 class TProcessLock;
+struct sockaddr_un;
 
 // The fixed name of the program's lock and socket.
 inline constexpr const char16_t *kInstanceName = u"Vantora-{735B7FFC-E9BE-4410-A719-BBBAFB321C18}";
@@ -34,7 +46,11 @@ inline constexpr const char16_t *kInstanceName = u"Vantora-{735B7FFC-E9BE-4410-A
 class TSingleInstance
 {
 public:
-    enum TStartResult { srFirstInstance, srHandedOver };
+    enum TStartResult {
+        srFirstInstance,
+        srHandedOver,
+        srStillEnding, // the running instance was ending and did not end in time: start nothing
+    };
 
     explicit TSingleInstance(const QString &name = SessionName());
     ~TSingleInstance();
@@ -51,6 +67,10 @@ public:
     // Whether this first instance owns the lock and receives hand-overs.
     bool IsServing() const;
 
+    // The program is ending: no more hand-overs are taken (a start meanwhile
+    // waits for the end), while the lock is held until the program is gone.
+    void EndServing();
+
     // Called on the event loop's thread for each hand-over, with absolute file
     // names (and the sender's notes, which are not), after the sender got its
     // acknowledgement; an empty list asks to come to the front.
@@ -59,6 +79,8 @@ public:
     // How long a later start tries to reach the first instance, and how long
     // it waits for the acknowledgement.
     void SetTimeouts(int connectMilliseconds, int acknowledgeMilliseconds);
+    // How long a later start waits for an ending instance to be gone.
+    void SetEndTimeout(int milliseconds) { m_endTimeout = milliseconds; }
 
     QString LockFilePath() const;
     QString SocketPath() const;
@@ -86,6 +108,13 @@ public:
 private:
     class TConnection;
 
+    QByteArray SocketName() const;
+    // The socket file's folder and name for the *at calls: the folder held
+    // open and the name in it, else AT_FDCWD and the whole path.
+    int SocketAt(QByteArray &name) const;
+    // The socket's address; false when even the short way does not fit.
+    bool SocketAddress(sockaddr_un &address) const;
+    int Connect() const;
     bool Listen();
     void Accept();
     void Receive(TConnection *connection);
@@ -95,6 +124,8 @@ private:
     QString m_folder;
     int m_connectTimeout = 3000;
     int m_acknowledgeTimeout = 10000;
+    int m_endTimeout = 120000;
+    int m_folderFd = -1; // the runtime folder, held open
     std::unique_ptr<TProcessLock> m_lock;
     int m_listenFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier; // the listening socket's; the parent of the connections

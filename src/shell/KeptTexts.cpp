@@ -14,6 +14,11 @@
 #include <QPointer>
 #include <QTextStream>
 
+#include <algorithm>
+#include <future>
+#include <system_error>
+#include <vector>
+
 namespace {
 
 TVeKeptDisk DiskOf(const TEditorForm::TDiskStamp &stamp)
@@ -110,12 +115,23 @@ void PutBack(TEditorForm &form, const TVeKeptText &kept, TVeKeptFileState state)
 
 int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
 {
-    int kept = 0;
+    // What is kept of each changed document. The digest of a file is read
+    // on a thread of its own while the texts before it are written, so that
+    // reading the files and writing the texts both go at the disk's pace.
+    struct TToKeep {
+        TEditorForm *Form = nullptr;
+        TVeKeptText Text;
+        bool NeedsDigest = false;
+        std::future<QByteArray> Digest;
+    };
+    std::vector<TToKeep> toKeep;
     for (TEditorForm *form : forms) {
         if (!form->Editor->Modified() || !form->TextComplete())
             continue;
         const bool ownFile = form->IsLocalFile() && !form->IsNewDocument();
-        TVeKeptText text;
+        TToKeep &entry = toKeep.emplace_back();
+        entry.Form = form;
+        TVeKeptText &text = entry.Text;
         text.FileName = ownFile ? form->LocalFile() : QString();
         if (!form->IsLocalFile()) {
             const TRemoteStamp &stamp = form->RemoteStamp();
@@ -129,7 +145,6 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
         text.Caption = form->Caption();
         if (text.Caption.endsWith(u'*'))
             text.Caption.chop(1); // the mark of a changed document
-        TakeKeptText(*form->Editor->Lines(), text);
         if (TVeCustomHighlighter *highlighter = form->Editor->Highlighter())
             text.Highlighter = TEditorModule::ComponentName(highlighter);
         if (ownFile) {
@@ -137,11 +152,33 @@ int KeepUnsavedTexts(const QList<TEditorForm *> &forms)
             // saved it, with its bytes where it is still so.
             const TEditorForm::TDiskStamp loaded = form->LoadedDiskStamp();
             text.Disk = DiskOf(loaded);
-            if (text.Disk.Known() && form->ReadDiskStamp() == loaded)
-                text.Disk.Digest = FileDigest(text.FileName);
+            entry.NeedsDigest = text.Disk.Known() && form->ReadDiskStamp() == loaded;
         }
+    }
+    // A few digests ahead of the writing, not one thread per document.
+    constexpr std::size_t kDigestsAhead = 3;
+    std::size_t started = 0;
+    const auto startDigests = [&](std::size_t upTo) {
+        for (; started < std::min(upTo, toKeep.size()); ++started)
+            if (toKeep[started].NeedsDigest) {
+                try {
+                    toKeep[started].Digest = std::async(std::launch::async, FileDigest, toKeep[started].Text.FileName);
+                } catch (const std::system_error &) {
+                    // No thread to be had: read when its text is kept.
+                }
+            }
+    };
+    int kept = 0;
+    for (std::size_t i = 0; i < toKeep.size(); ++i) {
+        startDigests(i + 1 + kDigestsAhead);
+        TToKeep &entry = toKeep[i];
+        TVeKeptText &text = entry.Text;
+        if (entry.Digest.valid())
+            text.Disk.Digest = entry.Digest.get();
+        else if (entry.NeedsDigest)
+            text.Disk.Digest = FileDigest(text.FileName);
         QString failure;
-        if (!KeepText(text, &failure).isEmpty()) {
+        if (!KeepLinesText(*entry.Form->Editor->Lines(), text, &failure).isEmpty()) {
             ++kept;
             continue;
         }

@@ -51,11 +51,17 @@ constexpr qint64 kLoadBeforeShowing = 100;
 // through its own window (the toolkit ends it when the display connection
 // breaks), its unsaved documents are kept aside.
 TCustomMainForm *g_keepOnExit = nullptr;
+// This first instance while the program runs: it takes no hand-over once the
+// program is ending (a later start waits for the end instead).
+TSingleInstance *g_instance = nullptr;
 
 void KeepOnExit()
 {
-    if (TCustomMainForm *form = std::exchange(g_keepOnExit, nullptr))
+    if (TCustomMainForm *form = std::exchange(g_keepOnExit, nullptr)) {
+        if (g_instance)
+            g_instance->EndServing();
         KeepUnsavedTexts(form->DocumentWindows());
+    }
 }
 
 // The masks of the PHP highlighter's file filter ("PHP Files (...)|masks").
@@ -144,11 +150,17 @@ int RunProgram(int &argc, char **argv)
     for (const QString &line : commandLine.NotOpenable)
         notOpened.append(QStringLiteral("Not opened: ") + line);
     TSingleInstance instance;
-    if (instance.Start(arguments, QDir::currentPath(), notOpened) == TSingleInstance::srHandedOver) {
+    const TSingleInstance::TStartResult start = instance.Start(arguments, QDir::currentPath(), notOpened);
+    if (start == TSingleInstance::srHandedOver) {
         TEditorForm::DropPreReads();
         for (const QString &line : notOpened)
             QTextStream(stderr) << line << '\n';
         return 0;
+    }
+    // An instance that was ending is still there: nothing runs beside it.
+    if (start == TSingleInstance::srStillEnding) {
+        TEditorForm::DropPreReads();
+        return 1;
     }
 
     StartReadingThemeIcons();
@@ -190,6 +202,7 @@ int RunProgram(int &argc, char **argv)
     // Without its terminal or its display nobody may be there to answer a
     // question: the unsaved text is kept for the next start, unasked.
     g_keepOnExit = mainForm.get();
+    g_instance = &instance;
     static const bool keepRegistered = std::atexit(KeepOnExit) == 0;
     Q_UNUSED(keepRegistered);
     app.OnHangUp = [] {
@@ -255,6 +268,8 @@ int RunProgram(int &argc, char **argv)
     // carried out now, as at any other time.
     const int result = app.RunMainLoop();
     g_keepOnExit = nullptr;
+    g_instance = nullptr;
+    instance.EndServing();
     app.OnHangUp = nullptr;
     // Newest first: the document windows, the HTTP module, the editor data
     // module, then the main window.

@@ -7,18 +7,23 @@
 #include "text/VeFileSave.h"
 #include "text/VeTextPieces.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +54,140 @@ QString SystemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Makes the folder (private to the user) and writes the bytes whole to a new
-// file in it; the file's name, or empty with the reason.
-QString WriteNew(const QString &folder, const QString &base, const QByteArray &bytes, QString &failure)
+// The text goes to disk in blocks of this many bytes (or more at once, where
+// it is already held as the kept file holds it).
+constexpr qsizetype kBlockBytes = 4 << 20;
+
+// Writes the bytes whole, a block at a time; false with errno set where the
+// system refused.
+bool WriteAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(std::min(size, kBlockBytes)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The text as the kept file holds it: every UTF-16 code unit (paired or not),
+// low byte first, each piece as AppendPiece would append it. The pieces are
+// gathered into large blocks, so that the disk sees few large writes; a long
+// piece held in that form already is written from where it lies.
+class TKeptBody
+{
+public:
+    explicit TKeptBody(int fd) : m_fd(fd), m_block(kBlockBytes / 2) {}
+
+    void Put(QAnyStringView piece)
+    {
+        piece.visit([this](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>)
+                PutUtf16(view);
+            else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                PutLatin1(view);
+            else
+                PutUtf8(QByteArrayView(view.data(), view.size()));
+        });
+    }
+
+    // False with errno set when a write failed.
+    bool Finish()
+    {
+        Flush();
+        return m_ok;
+    }
+
+private:
+    qsizetype Room() const { return qsizetype(m_block.size()) - m_used; }
+
+    void Flush()
+    {
+        if (m_ok && m_used > 0)
+            m_ok = WriteAll(m_fd, reinterpret_cast<const char *>(m_block.data()), m_used * 2);
+        m_used = 0;
+    }
+
+    void PutUtf16(QStringView view)
+    {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (view.size() >= Room()) {
+                Flush();
+                if (m_ok)
+                    m_ok = WriteAll(m_fd, reinterpret_cast<const char *>(view.utf16()), view.size() * 2);
+                return;
+            }
+        }
+        while (m_ok && !view.isEmpty()) {
+            const qsizetype take = std::min(view.size(), Room());
+            qToLittleEndian<char16_t>(view.utf16(), take, m_block.data() + m_used);
+            m_used += take;
+            view = view.sliced(take);
+            if (Room() == 0)
+                Flush();
+        }
+    }
+
+    void PutLatin1(QLatin1StringView view)
+    {
+        while (m_ok && !view.isEmpty()) {
+            const qsizetype take = std::min(view.size(), Room());
+            const uchar *from = reinterpret_cast<const uchar *>(view.data());
+            for (qsizetype i = 0; i < take; ++i)
+                m_block[std::size_t(m_used + i)] = qToLittleEndian(char16_t(from[i]));
+            m_used += take;
+            view = view.sliced(take);
+            if (Room() == 0)
+                Flush();
+        }
+    }
+
+    void PutUtf8(QByteArrayView bytes)
+    {
+        // Cut only before a byte that starts a character: the slices decode
+        // to what the whole piece decodes to. A slice gives at most one unit
+        // per byte.
+        while (m_ok && !bytes.isEmpty()) {
+            qsizetype take = std::min(bytes.size(), Room());
+            while (take > 0 && take < bytes.size() && (quint8(bytes[take]) & 0xC0) == 0x80)
+                --take;
+            if (take == 0 && m_used > 0) {
+                Flush();
+                continue;
+            }
+            if (take == 0) // no character starts within a block: not text as loaded; cut anywhere
+                take = std::min(bytes.size(), Room());
+            QStringDecoder decoder(QStringConverter::Utf8,
+                                   QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            QChar *start = reinterpret_cast<QChar *>(m_block.data() + m_used);
+            const QChar *end = decoder.appendToBuffer(start, bytes.first(take));
+            if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+                qToLittleEndian<char16_t>(start, end - start, start);
+            m_used += end - start;
+            bytes = bytes.sliced(take);
+            if (Room() < 4)
+                Flush();
+        }
+    }
+
+    int m_fd;
+    std::vector<char16_t> m_block;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+// Makes the folder (private to the user) and writes the head and the text
+// whole to a new file in it, synced once at the end; the file's name, or
+// empty with the reason (and no part of the file left).
+QString WriteNew(const QString &folder, const QString &base, const QByteArray &head, const TVeTextPieces &text,
+                 QString &failure)
 {
     if (!QDir().mkpath(folder)) {
         failure = QStringLiteral("%1 cannot be made").arg(folder);
@@ -66,21 +202,23 @@ QString WriteNew(const QString &folder, const QString &base, const QByteArray &b
         failure = QStringLiteral("%1: %2").arg(folder, SystemReason(errno));
         return QString();
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        failure = QStringLiteral("%1: %2").arg(folder, file.errorString());
-        ::close(fd);
-        ::unlink(path.constData());
-        return QString();
+    bool ok = WriteAll(fd, head.constData(), head.size());
+    if (ok && text) {
+        TKeptBody body(fd);
+        text([&body](QAnyStringView piece) { body.Put(piece); });
+        ok = body.Finish();
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(fd) != 0) {
-        failure = QStringLiteral("%1: %2").arg(folder, errno ? SystemReason(errno) : file.errorString());
-        file.close();
+    ok = ok && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        failure = QStringLiteral("%1: %2").arg(folder, SystemReason(error));
         ::unlink(path.constData()); // the part written goes
         return QString();
     }
-    file.close();
     return QFile::decodeName(path);
 }
 
@@ -172,8 +310,7 @@ bool ReadKept(const QString &path, TVeKeptText &kept)
         if (body.size() % 2)
             return false;
         kept.Text.resize(body.size() / 2);
-        for (qsizetype i = 0; i < kept.Text.size(); ++i)
-            kept.Text[i] = QChar(char16_t(quint8(body[2 * i]) | (quint8(body[2 * i + 1]) << 8)));
+        qFromLittleEndian<char16_t>(body.constData(), kept.Text.size(), kept.Text.data());
         if (kept.Lost.isEmpty()) {
             if (encoding < seUTF8 || encoding > seAnsi || breaks < ffCRLF || breaks > ffLineSeparator || bom < 0)
                 return false;
@@ -252,8 +389,22 @@ QByteArray FileDigest(const QString &fileName)
     QFile file;
     if (!OpenExistingForReading(file, fileName, TFileWhose::Anyone, TFileLinks::Follow))
         return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    // Read in large blocks and hashed at the pace of the disk: a document
+    // may be hundreds of megabytes, and the program may be ending.
+    sha256_ctx hash;
+    sha256_init(&hash);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            break;
+        sha256_update(&hash, std::size_t(n), reinterpret_cast<const uint8_t *>(block.constData()));
+    }
+    QByteArray digest(SHA256_DIGEST_SIZE, Qt::Uninitialized);
+    sha256_digest(&hash, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t *>(digest.data()));
+    return digest;
 }
 
 TVeKeptFileState KeptFileState(const TVeKeptText &kept)
@@ -271,7 +422,9 @@ TVeKeptFileState KeptFileState(const TVeKeptText &kept)
     return sameBytes ? kfsSameBytes : kfsChanged;
 }
 
-QString KeepText(const TVeKeptText &kept, QString *failure)
+namespace {
+
+QByteArray KeptHead(const TVeKeptText &kept)
 {
     QByteArray bytes = QByteArray(kHead2) + "\nfile " + Encoded(kept.FileName) + "\ncaption " + Encoded(kept.Caption) +
                        "\nencoding " + QByteArray::number(int(kept.Form.Encoding)) + "\nbom " +
@@ -288,17 +441,16 @@ QString KeepText(const TVeKeptText &kept, QString *failure)
                  QByteArray::number(kept.Disk.Inode) + ' ' + QByteArray::number(kept.Disk.TimeNs) + ' ' +
                  (kept.Disk.Digest.isEmpty() ? QByteArray("-") : kept.Disk.Digest.toHex());
     bytes += "\nend\n";
-    const qsizetype head = bytes.size();
-    bytes.resize(head + kept.Text.size() * 2);
-    for (qsizetype i = 0; i < kept.Text.size(); ++i) {
-        const char16_t unit = kept.Text[i].unicode();
-        bytes[head + 2 * i] = char(unit & 0xFF);
-        bytes[head + 2 * i + 1] = char(unit >> 8);
-    }
+    return bytes;
+}
+
+QString Keep(const TVeKeptText &kept, const TVeTextPieces &text, QString *failure)
+{
+    const QByteArray head = KeptHead(kept);
     QString reason;
     for (const QString &folder : KeptTextFolders()) {
         const QString path =
-            WriteNew(folder, BaseName(kept.Remote.IsRemote() ? kept.Remote.Path : kept.FileName), bytes, reason);
+            WriteNew(folder, BaseName(kept.Remote.IsRemote() ? kept.Remote.Path : kept.FileName), head, text, reason);
         if (!path.isEmpty())
             return path;
     }
@@ -307,13 +459,27 @@ QString KeepText(const TVeKeptText &kept, QString *failure)
     return QString();
 }
 
+} // namespace
+
+QString KeepText(const TVeKeptText &kept, QString *failure)
+{
+    return Keep(kept, [&kept](const TVePieceSink &put) { put(QStringView(kept.Text)); }, failure);
+}
+
+QString KeepLinesText(const TVeEditStringList &lines, TVeKeptText &kept, QString *failure)
+{
+    kept.Form = lines.StoredForm();
+    kept.HasForm = true;
+    return Keep(kept, [&lines](const TVePieceSink &put) { lines.ForEachFileTextPiece(put); }, failure);
+}
+
 bool NoteTextNotKept(const QString &caption, const QString &reason)
 {
     const QByteArray bytes = QByteArray(kHead2) + "\nfile \ncaption " + Encoded(caption) + "\nlost " +
                              Encoded(reason) + "\nend\n";
     QString failure;
     for (const QString &folder : KeptTextFolders())
-        if (!WriteNew(folder, QStringLiteral("lost"), bytes, failure).isEmpty())
+        if (!WriteNew(folder, QStringLiteral("lost"), bytes, TVeTextPieces(), failure).isEmpty())
             return true;
     return false;
 }

@@ -93,6 +93,10 @@ TVeKeptFileState KeptFileState(const TVeKeptText &kept);
 // whole; returns its name. Empty when no folder did: failure then says why
 // (the last folder's reason) and no part is left anywhere.
 QString KeepText(const TVeKeptText &kept, QString *failure = nullptr);
+// The same for the text of the lines as their file would hold it (and how it
+// is stored, which goes into kept): read from the lines straight into the
+// file in large blocks, never held whole a second time.
+QString KeepLinesText(const TVeEditStringList &lines, TVeKeptText &kept, QString *failure = nullptr);
 // Leaves a note that the text of caption could not be kept, and why; false
 // when not even that could be written.
 bool NoteTextNotKept(const QString &caption, const QString &reason);

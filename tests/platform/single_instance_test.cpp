@@ -44,7 +44,8 @@ protected:
     // The session and display come from `place` (variable=value pairs); the
     // test's own are not passed on.
     QProcess &Launch(const QStringList &arguments, const QString &timeouts = QString(),
-                     const QStringList &place = QStringList())
+                     const QStringList &place = QStringList(),
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,7 +64,7 @@ protected:
             env.insert("VANTORA_HELPER_TIMEOUTS", timeouts);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_work.path());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(PlatformHelperPath(), arguments);
         EXPECT_TRUE(process->waitForStarted(kPatienceMs));
         m_processes.push_back(std::move(process));
@@ -232,6 +233,71 @@ TEST_F(SingleInstanceTest, AFailedHandOverStartsAnInstanceInstead)
     ASSERT_EQ(NextLine(again), "holding");
     QFile::remove(SocketPath());
     EXPECT_EQ(RunOnce({}, "300,300"), "first-alone");
+}
+
+// An instance that is ending takes no hand-over: a start meanwhile says that
+// it waits, and once the instance is gone it is the one that serves; one
+// that waited past its bound starts nothing beside the ending instance.
+TEST_F(SingleInstanceTest, AStartWhileTheInstanceEndsWaitsAndThenServesAlone)
+{
+    QProcess &first = Launch({"serve"});
+    ASSERT_EQ(NextLine(first), "first");
+    first.write("end\n");
+    ASSERT_EQ(NextLine(first), "ending");
+
+    // Not a hand-over to a program that is going, nor a copy beside it.
+    QProcess &late = Launch({"once", "/srv/late.php"}, "3000,10000,300", {}, QProcess::SeparateChannels);
+    EXPECT_EQ(NextLine(late), "still-ending");
+    ASSERT_TRUE(late.waitForFinished(kPatienceMs));
+    const QByteArray lateSaid = late.readAllStandardError();
+    EXPECT_TRUE(lateSaid.contains("waiting for the running instance to end")) << lateSaid.toStdString();
+
+    QProcess &second = Launch({"serve", "/srv/own.php"}, QString(), {}, QProcess::SeparateChannels);
+    QByteArray said;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!said.contains("waiting for the running instance to end") && !deadline.hasExpired() &&
+           second.state() == QProcess::Running) {
+        second.waitForReadyRead(100);
+        said += second.readAllStandardError();
+    }
+    ASSERT_TRUE(said.contains("waiting for the running instance to end")) << said.toStdString();
+    EXPECT_FALSE(second.canReadLine()) << "it started beside the ending instance";
+
+    first.write("quit\n");
+    ASSERT_TRUE(first.waitForFinished(kPatienceMs));
+    EXPECT_EQ(NextLine(second), "first");
+    EXPECT_EQ(RunOnce({"/srv/next.php"}), "handed-over");
+    EXPECT_EQ(NextLine(second), "files: /srv/next.php");
+}
+
+// Without a session folder and with a temporary folder whose name leaves no
+// room for the socket's in an address, the instances still meet, in the
+// user's private folder there.
+TEST_F(SingleInstanceTest, ALongTemporaryFolderStillHandsOver)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    QString longFolder = shared.path();
+    while (longFolder.size() < 150)
+        longFolder += QStringLiteral("/a-rather-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    m_sharedTemp = longFolder;
+
+    QProcess &first = Launch({"serve"});
+    ASSERT_EQ(NextLine(first), "first");
+    EXPECT_EQ(RunOnce({"/srv/x.php"}), "handed-over");
+    EXPECT_EQ(NextLine(first), "files: /srv/x.php");
+
+    // The socket is in the private folder, closed to others.
+    const QString folder = longFolder + QStringLiteral("/vantora-runtime-%1").arg(::getuid());
+    const QStringList sockets = QDir(folder).entryList(QDir::System);
+    ASSERT_EQ(sockets.size(), 1) << sockets.join(u' ').toStdString();
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + sockets[0]).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    m_sharedTemp.clear();
 }
 
 // Without a session folder the instances meet in the shared temporary

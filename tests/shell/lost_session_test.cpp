@@ -23,8 +23,12 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace lost_session_test {
@@ -295,6 +299,94 @@ TEST_F(LostSessionTest, ALostDisplayKeepsTheUnsavedText)
     ASSERT_TRUE(WaitForEnd());
     ASSERT_NO_FATAL_FAILURE(StartServer());
     ExpectKeptAndOffered(file);
+}
+
+// A start while the program keeps its texts after a hang-up waits for it to
+// end (saying so), instead of handing its files to a program that is going or
+// running beside it; then it is the program, and offers what was kept.
+TEST_F(LostSessionTest, AStartWhileAHangUpKeepsTheTextsWaitsAndThenOffersThem)
+{
+    // The program keeps the text of a changed document after a hang-up and
+    // is held (stopped) the moment the kept text's file is made, while it
+    // still holds its lock. On a crowded machine that moment may be missed:
+    // it is tried again with a document twice as large, which takes longer.
+    const QString file = m_home.filePath(QStringLiteral("page.php"));
+    bool held = false;
+    for (int round = 0; round < 4 && !held; ++round) {
+        SCOPED_TRACE(round);
+        QDir(KeptFolder()).removeRecursively();
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            const QByteArray line = "<?php echo 'a line of the page, long enough to fill it soon'; ?>\n";
+            for (int i = 0; i < (16 << (20 + round)) / int(line.size()); ++i)
+                out.write(line);
+        }
+        ASSERT_NO_FATAL_FAILURE(Start({file}));
+        ASSERT_TRUE(WaitForCaption(QStringLiteral("page.php]")));
+        const QDeadlineTimer typing(kWindowPatienceMs);
+        bool changed = false;
+        while (!changed && !typing.hasExpired()) {
+            Key(m_main, QStringLiteral("x"));
+            changed = WaitForCaption(QStringLiteral("page.php*]"));
+        }
+        ASSERT_TRUE(changed) << "the key reached no document";
+
+        ASSERT_TRUE(QDir().mkpath(KeptFolder()));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(KeptFolder()).constData(), IN_CREATE), 0);
+        const pid_t first = pid_t(m_program->processId());
+        ::kill(first, SIGHUP);
+        pollfd made{watch, POLLIN, 0};
+        const bool caught = ::poll(&made, 1, kWindowPatienceMs) == 1;
+        ::kill(first, SIGSTOP);
+        ::close(watch);
+        ASSERT_TRUE(caught) << "no text was kept";
+        // Held while it holds its lock (the program's only one in its runtime folder).
+        const QStringList locks = QDir(m_home.filePath(QStringLiteral("run"))).entryList({QStringLiteral("*.lock")});
+        ASSERT_EQ(locks.size(), 1) << locks.join(u' ').toStdString();
+        const int lock = ::open(QFile::encodeName(m_home.filePath(QStringLiteral("run/") + locks[0])).constData(),
+                                O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        held = ::flock(lock, LOCK_SH | LOCK_NB) != 0;
+        ::close(lock);
+        if (!held) {
+            ::kill(first, SIGCONT);
+            ASSERT_TRUE(WaitForEnd());
+        }
+    }
+    ASSERT_TRUE(held) << "the program was never caught keeping its text";
+    const pid_t first = pid_t(m_program->processId());
+
+    auto second = std::make_unique<QProcess>();
+    second->setProcessEnvironment(Environment());
+    second->setWorkingDirectory(m_home.path());
+    second->start(ProgramPath(), {});
+    ASSERT_TRUE(second->waitForStarted(kPatienceMs));
+    QByteArray said;
+    const QDeadlineTimer deadline(kWindowPatienceMs);
+    while (!said.contains("waiting for the running instance to end") && !said.contains("starting another one") &&
+           !deadline.hasExpired() && second->state() == QProcess::Running) {
+        second->waitForReadyRead(100);
+        said += second->readAllStandardError();
+    }
+    ::kill(first, SIGCONT);
+    EXPECT_TRUE(said.contains("waiting for the running instance to end")) << said.toStdString();
+    ASSERT_TRUE(WaitForEnd()) << "the program did not end";
+    EXPECT_EQ(Kept().size(), 1) << Kept().join(u' ').toStdString();
+
+    // The later start is the program now: it offers the kept text, and Yes
+    // brings it back into the file's window.
+    m_program = std::move(second);
+    m_main = NewWindow({});
+    ASSERT_FALSE(m_main.isEmpty()) << "the later start did not come up: " << said.toStdString()
+                                   << m_program->readAllStandardError().toStdString();
+    const QString question = NewWindow({m_main});
+    ASSERT_FALSE(question.isEmpty()) << "nothing was offered";
+    Key(question, QStringLiteral("alt+y"));
+    EXPECT_TRUE(WaitForCaption(QStringLiteral("page.php*]"))) << "the kept text did not come back";
+    EXPECT_FALSE(said.contains("starting another one")) << said.toStdString();
 }
 
 // Told to end while it offers a kept text back, the program ends; the text

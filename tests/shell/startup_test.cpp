@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +176,40 @@ TEST_F(SecondStartTest, HandsOverTwoFilesAndAnEmptyStartBringsTheFirstToTheFront
     EXPECT_EQ(RunSecondStart({}), 0);
     EXPECT_FALSE(m_form->isMinimized());
     EXPECT_EQ(m_form->DocumentWindows().size(), 2);
+}
+
+// Without a session folder the program meets its later starts in the
+// temporary folder, whose name may leave no room for the socket's in an
+// address: the later start still hands its file over.
+TEST_F(SecondStartTest, HandsOverWithALongTemporaryFolderAndNoSessionFolder)
+{
+    const QString a = WriteFile(QStringLiteral("a.php"));
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    QString longFolder = shared.path();
+    while (longFolder.size() < 150)
+        longFolder += QStringLiteral("/a-rather-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (temp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temp);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(longFolder));
+    m_instance.reset();
+    m_instance = std::make_unique<TSingleInstance>();
+    ASSERT_EQ(m_instance->Start({}, QDir::currentPath()), TSingleInstance::srFirstInstance);
+    ASSERT_TRUE(m_instance->IsServing());
+    m_instance->OnFilesReceived = [this](const QStringList &files) { m_form->HandOverFiles(files); };
+
+    EXPECT_EQ(RunSecondStart({a}), 0);
+    EXPECT_EQ(Shown(), QStringList{a}) << m_programs.back()->readAllStandardError().toStdString();
+    m_instance.reset();
 }
 
 TEST_F(SecondStartTest, AHandOverIsAcknowledgedAtOnceAndWaitsWhileAQuestionIsOpen)

@@ -4,6 +4,11 @@
 //                           print each hand-over ("files: a|b" or "front")
 //                           until ended; after a hand-over print "handed-over"
 //   once [files...]         start and print "first" or "handed-over", then end
+//                           as the first instance, a line "end" on its input
+//                           ends its serving (it prints "ending" and holds on
+//                           to the lock), a line "quit" ends it; a start that
+//                           waited for an ending instance that did not end in
+//                           time prints "still-ending"
 //   hold-mute               take the lock and listen, but never answer
 //   crash-segv <log>        install the crash handlers and access bad memory
 //   crash-terminate <log>   install them and let an exception escape
@@ -12,7 +17,7 @@
 //                           stack needs: the watchdog (1 s) ends the process
 //
 // The environment's XDG_RUNTIME_DIR says where instances meet;
-// VANTORA_HELPER_TIMEOUTS="connect,acknowledge" shortens the waits.
+// VANTORA_HELPER_TIMEOUTS="connect,acknowledge[,end]" shortens the waits.
 #include "platform/CrashLog.h"
 #include "platform/ExceptionTracker.h"
 #include "platform/SingleInstance.h"
@@ -23,6 +28,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +36,7 @@
 #include <thread>
 
 #include <link.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,17 +50,35 @@ int Instance(QCoreApplication &app, const QStringList &files, bool stay)
 {
     TSingleInstance instance;
     const QStringList timeouts = qEnvironmentVariable("VANTORA_HELPER_TIMEOUTS").split(u',', Qt::SkipEmptyParts);
-    if (timeouts.size() == 2)
+    if (timeouts.size() >= 2)
         instance.SetTimeouts(timeouts[0].toInt(), timeouts[1].toInt());
+    if (timeouts.size() == 3)
+        instance.SetEndTimeout(timeouts[2].toInt());
     instance.OnFilesReceived = [](const QStringList &received) {
         Say(received.isEmpty() ? QStringLiteral("front") : QStringLiteral("files: ") + received.join(u'|'));
     };
-    if (instance.Start(files, QDir::currentPath()) == TSingleInstance::srHandedOver) {
-        Say(QStringLiteral("handed-over"));
+    const TSingleInstance::TStartResult result = instance.Start(files, QDir::currentPath());
+    if (result != TSingleInstance::srFirstInstance) {
+        Say(result == TSingleInstance::srHandedOver ? QStringLiteral("handed-over") : QStringLiteral("still-ending"));
         return 0;
     }
     Say(instance.IsServing() ? QStringLiteral("first") : QStringLiteral("first-alone"));
-    return stay ? app.exec() : 0;
+    if (!stay)
+        return 0;
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64] = {};
+        const ssize_t n = ::read(0, line, sizeof line - 1);
+        const QByteArray command = n > 0 ? QByteArray(line, n).trimmed() : QByteArray("quit");
+        if (command == "end") {
+            instance.EndServing();
+            Say(QStringLiteral("ending"));
+        } else if (command == "quit") {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+    return app.exec();
 }
 
 int HoldMute(QCoreApplication &app)
