@@ -894,6 +894,10 @@ bool TEditorForm::SaveToBytes(QByteArray &data)
 {
     if (!TextComplete())
         return false;
+    // The bytes of a large text take a while to check and make: the window
+    // repaints meanwhile, as for a save to a file, the text held.
+    const TVeEditStringList::TSaveHold hold(*Editor->Lines());
+    const TSavePulse pulse;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;

@@ -452,7 +452,7 @@ TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
 // still asks.
 TEST_F(BackupTest, ASaveWalksTheTextOnlyUnderItsPulse)
 {
-    enum TWay { Timed, CtrlS };
+    enum TWay { Timed, CtrlS, Upload };
     const QString chinese = QStringLiteral("\u4e2d");
     const QString lone = QString(QChar(0xD800));
     const struct {
@@ -472,6 +472,11 @@ TEST_F(BackupTest, ASaveWalksTheTextOnlyUnderItsPulse)
         {"UTF-8 with a mark, timed", "\xEF\xBB\xBFold\n", seUTF8, QStringLiteral("x"), Timed, mrNo, 1,
          "\xEF\xBB\xBFxold\n", false, false, true},
         {"UTF-8, Ctrl+S", "old\n", seUTF8, QStringLiteral("x"), CtrlS, mrNo, 1, "xold\n", false, false, false},
+        // A document of a server: its bytes are made for the upload.
+        {"UTF-8, Ctrl+S, uploaded", "old\n", seUTF8, QStringLiteral("x"), Upload, mrNo, 1, "xold\n", false, false,
+         false},
+        {"ANSI, a character it cannot carry, Ctrl+S, uploaded, No", "caf\xE9\n", seAnsi, chinese, Upload, mrNo, 2,
+         "?caf\xE9\n", true, false, false},
         {"UTF-16 LE, Ctrl+S", QByteArray("\xFF\xFEo\0l\0d\0\n\0", 10), seUTF16LE, QStringLiteral("x"), CtrlS, mrNo, 1,
          QByteArray("\xFF\xFEx\0o\0l\0d\0\n\0", 12), false, false, false},
         {"UTF-16 BE, timed", QByteArray("\xFE\xFF\0o\0l\0d\0\n", 10), seUTF16BE, QStringLiteral("x"), Timed, mrNo, 1,
@@ -497,9 +502,11 @@ TEST_F(BackupTest, ASaveWalksTheTextOnlyUnderItsPulse)
         const QString name = WriteFile(QStringLiteral("doc.php"), c.file);
         QFile::remove(FilesPath() + QStringLiteral("/doc.~php"));
         CreateForm();
-        TEditorForm *form = Form->LoadFile(name);
+        TEditorForm *form = c.way == Upload ? Form->LoadFile(name, QStringLiteral("/doc.php"), QUuid::createUuid())
+                                            : Form->LoadFile(name);
         ASSERT_TRUE(form);
         ASSERT_EQ(form->Encoding(), c.encoding);
+        Form->UploadedData = c.file;
         Type(form, c.typed);
         SaveQuestions.clear();
         SaveAnswer = [&c](const QString &) { return c.answer; };
@@ -515,8 +522,9 @@ TEST_F(BackupTest, ASaveWalksTheTextOnlyUnderItsPulse)
             Form->acSave->trigger();
         TVeEditStringList::SetFileTextWalkWatch(nullptr);
         EXPECT_EQ(walks, std::vector<bool>(std::size_t(c.walks), true));
-        EXPECT_EQ(ReadFile(name), c.saved);
-        EXPECT_EQ(form->Editor->Modified(), ReadFile(name) == c.file);
+        const QByteArray saved = c.way == Upload ? Form->UploadedData : ReadFile(name);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(form->Editor->Modified(), saved == c.file);
         EXPECT_EQ(SaveQuestions.size(), c.asked ? 1 : 0);
         const QString said = Form->StatusBar->PanelText(6);
         EXPECT_EQ(said.contains(name + QStringLiteral(" holds characters that its encoding cannot carry")), c.told)
