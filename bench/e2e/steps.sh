@@ -34,9 +34,10 @@
 #              timed and Ctrl+S again: the file must be as it was; beside
 #              vim's >G, :w and u. The peak memory after the indent.
 #   timedsave  four times the corpus opened with the timed save every
-#              minute, a letter typed, and the longest time the window did
-#              not repaint until the save is done (the file on disk has the
-#              letter), and whether the bytes are right; no peer.
+#              minute, changed all over by the Replace All above, and the
+#              longest time the window did not repaint until the timed save
+#              is done (the file on disk has the new text), and whether the
+#              bytes are right; no peer.
 #
 # Each timed step prints the seconds from the key (or click) to the last
 # change of the screen (done), and the longest time the window did not
@@ -132,6 +133,7 @@ indent_lines=$((size * 10000))
 #   blanks.php   the same, two blanks added to every third line
 #   lines.php    its first $indent_lines lines
 #   save.php     four of the corpus
+#   save-replaced.php   the same with "return" replaced by "give" (case ignored)
 make_files()
 {
     [ -f "$big/made-$size" ] && return
@@ -142,6 +144,7 @@ make_files()
     awk 'NR % 3 == 0 {print $0 "  "; next} {print}' "$big/corpus.php" > "$big/blanks.php"
     head -n "$indent_lines" "$big/corpus.php" > "$big/lines.php"
     for _ in 1 2 3 4; do cat "$big/corpus.php"; done > "$big/save.php"
+    sed 's/return/give/gI' "$big/save.php" > "$big/save-replaced.php"
     touch "$big/made-$size"
 }
 
@@ -359,28 +362,33 @@ indent_vim()
     echo "$indent $undo $peak"
 }
 
-# The timed save (every minute) of four times the corpus, a letter typed at
-# its top: prints "gap bytes-right", the longest time without a repaint from
-# just before the save until it is done.
+# The timed save (every minute) of four times the corpus, changed by a
+# Replace All of "return" by "give" (some 750,000 lines at 100 MB: a text
+# changed all over): prints "gap bytes-right", the longest time without a
+# repaint from just before the save until it is done.
 timedsave_program()
 {
-    local size_before gap right=NO
+    local want gap right=NO
     cp "$big/save.php" "$work/save.php"
-    size_before=$(stat -c %s "$work/save.php")
+    want=$(stat -c %s "$big/save-replaced.php")
     start_program "$work/save.php" '[Backup]\nAutomaticSave=1\nSaveInterval=1\n'
-    xdotool key x > /dev/null 2>&1
-    "$watch" settle --settle-ms 1000 --timeout-s 60 --until-still 1 Shift_L > /dev/null
+    if ! replace_dialog; then
+        finish "$side_pid"
+        echo "- NO"
+        return
+    fi
+    step click 3000 > /dev/null
     probe_start
     # The save writes a new file and renames it over the old one: the name
-    # has the letter's byte at once, whole.
+    # has the new text at once, whole.
     for _ in $(seq 1800); do
-        [ "$(stat -c %s "$work/save.php" 2> /dev/null)" = $((size_before + 1)) ] && break
+        [ "$(stat -c %s "$work/save.php" 2> /dev/null)" = "$want" ] && break
         sleep 0.1
     done
     sleep 1
     gap=$(probe_stop)
-    [ "$(stat -c %s "$work/save.php")" = $((size_before + 1)) ] || gap=-
-    [ "$(head -c 1 "$work/save.php")" = x ] && cmp -s -i 1:0 "$work/save.php" "$big/save.php" && right=yes
+    [ "$(stat -c %s "$work/save.php")" = "$want" ] || gap=-
+    cmp -s "$work/save.php" "$big/save-replaced.php" && right=yes
     finish "$side_pid"
     rm -f "$work/save.php" "$work/save.~php"
     echo "$gap $right"
