@@ -73,7 +73,7 @@ while [ $# -gt 0 ]; do
     --pin) pin=$2; shift ;;
     --display) display=$2; shift ;;
     --big) big=$2; shift ;;
-    -h | --help) sed -n '2,48p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,53p' "$0"; exit 0 ;;
     *) cases+=("$1") ;;
     esac
     shift
