@@ -41,7 +41,10 @@
 // leave out the probe's square at X,Y), --region X0,Y0,X1,Y1 (the watches
 // look only inside this box, a program's text area: a scroll bar's thumb
 // moving as it counts rows in idle time, or a side panel refreshed, is not
-// the key showing).
+// the key showing), --busy X,Y (settle: the probe runs at X,Y; while its
+// square has waited there unpainted for 200 ms the window is busy, and a
+// screen that is still then does not end the watch: a program that froze
+// after a first change is not done).
 //
 // The screen is read whole with MIT-SHM some hundred times a second; the
 // same reading serves both programs of a comparison, so its cost falls on
@@ -114,7 +117,9 @@ struct ScreenReader {
 
 // The probe's square: the watches leave it out.
 constexpr int kProbeSize = 12;
+constexpr std::uint32_t kProbeColour = 0xFF00FF; // a colour no program shows
 int ignoreX = -1000, ignoreY = -1000;
+int busyX = -1, busyY = -1;
 int regionX0 = 0, regionY0 = 0, regionX1 = 1 << 30, regionY1 = 1 << 30;
 
 bool Ignored(int x, int y)
@@ -216,7 +221,7 @@ int Probe(const Options &options, int x, int y)
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
-    constexpr unsigned long kColour = 0xFF00FF;
+    constexpr unsigned long kColour = kProbeColour;
     const Window root = DefaultRootWindow(display);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -365,10 +370,22 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
     } else {
         Press(screen.display, codes);
     }
-    double firstChange = -1, lastChange = -1;
+    double firstChange = -1, lastChange = -1, unpaintedSince = -1;
     for (;;) {
         screen.Grab(now);
         const double t = Since(start);
+        bool busy = false;
+        if (busyX >= 0) {
+            const int x = std::min(busyX + kProbeSize / 2, screen.width - 1);
+            const int y = std::min(busyY + kProbeSize / 2, screen.height - 1);
+            if ((now[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] & 0xFFFFFF) == kProbeColour) {
+                if (unpaintedSince < 0)
+                    unpaintedSince = t;
+                busy = t - unpaintedSince >= 0.2;
+            } else {
+                unpaintedSince = -1;
+            }
+        }
         if (!thenCodes.empty() && t * 1000 >= options.thenMs) {
             Press(screen.display, thenCodes);
             thenCodes.clear();
@@ -379,9 +396,9 @@ int Settle(ScreenReader &screen, const Options &options, const char *key)
             lastChange = t;
         }
         previous.swap(now);
-        if (lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs)
+        if (lastChange >= 0 && (t - lastChange) * 1000 >= options.settleMs && !busy)
             break;
-        if (options.untilStill && lastChange < 0 && t * 1000 >= options.settleMs)
+        if (options.untilStill && lastChange < 0 && t * 1000 >= options.settleMs && !busy)
             break;
         if (t >= options.timeoutS) {
             std::printf("timeout=1 ");
@@ -423,6 +440,10 @@ int main(int argc, char **argv)
         }
         if (a == "--ignore") {
             std::sscanf(argv[++i], "%d,%d", &ignoreX, &ignoreY);
+            continue;
+        }
+        if (a == "--busy") {
+            std::sscanf(argv[++i], "%d,%d", &busyX, &busyY);
             continue;
         }
         const int value = std::atoi(argv[++i]);

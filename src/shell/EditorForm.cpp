@@ -778,35 +778,40 @@ bool TEditorForm::AlreadyOpened(const QString &fileName, const QString &remoteFi
 bool TEditorForm::ConfirmEncoding(TVeLossPolicy &loss)
 {
     loss = TVeLossPolicy::Refuse;
+    // Only a code page needs the walk of the text first; a save in UTF-8
+    // meets what it cannot carry as it writes (ConfirmLoss).
     TVeEditStringList &lines = *Editor->Lines();
-    if (!CanSaveInEncoding(lines, Encoding())) {
-        if (m_unasked)
-            return false;
-        const QString caption = QString::fromUtf16(kProductName);
-        if (Encoding() == seAnsi) {
-            const int answer = SaveQuestion()(LossySaveQuestion(seAnsi), caption);
-            if (answer == mrYes) {
-                // No mark: PHP would send it before any header.
-                lines.SetEncoding(seUTF8);
-                lines.SetWithBOM(false);
-                UpdateStatusBar();
-            } else if (answer == mrNo) {
-                loss = TVeLossPolicy::Allow;
-            } else {
-                return false;
-            }
-        } else {
-            // Unpaired surrogates, which no UTF-8 text can hold.
-            const int answer = SaveQuestion()(LossySaveQuestion(Encoding()), caption);
-            if (answer != mrYes)
-                return false;
-            loss = TVeLossPolicy::Allow;
-        }
+    if (!EncodingNeedsCheck(Encoding()) || CanSaveInEncoding(lines, Encoding()))
+        return true;
+    if (m_unasked) {
+        m_unaskedUncarried = true;
+        return false;
+    }
+    const int answer = SaveQuestion()(LossySaveQuestion(seAnsi), QString::fromUtf16(kProductName));
+    if (answer == mrYes) {
+        // No mark: PHP would send it before any header.
+        lines.SetEncoding(seUTF8);
+        lines.SetWithBOM(false);
+        UpdateStatusBar();
+    } else if (answer == mrNo) {
+        loss = TVeLossPolicy::Allow;
+    } else {
+        return false;
     }
     return true;
 }
 
-bool TEditorForm::SaveToFile(const QString &fileName)
+bool TEditorForm::ConfirmLoss()
+{
+    // Unpaired surrogates, which no UTF-8 text can hold.
+    if (m_unasked) {
+        m_unaskedUncarried = true;
+        return false;
+    }
+    return SaveQuestion()(LossySaveQuestion(Encoding()), QString::fromUtf16(kProductName)) == mrYes;
+}
+
+bool TEditorForm::SaveToFile(const QString &fileName, const std::function<void()> &beforeWrite)
 {
     if (!TextComplete() || m_saving)
         return false;
@@ -814,7 +819,8 @@ bool TEditorForm::SaveToFile(const QString &fileName)
     // so on the screen before, and what came of it after. Meanwhile the
     // window repaints and its timers run about every 30 ms, without the
     // user's input (no key reaches the text before the save is done), and
-    // the text is held as it is: what is written is one text.
+    // the text is held as it is: what is written is one text. Nothing walks
+    // the text before the pulse is on.
     const QString name = ExtractFileNameEx(fileName);
     m_host.ShowDocumentMessage(this, QStringLiteral("Saving %1...").arg(name), true);
     m_saving = true;
@@ -826,8 +832,21 @@ bool TEditorForm::SaveToFile(const QString &fileName)
         m_host.ShowDocumentMessage(this, QString(), false);
         return false;
     }
+    // The backup copy comes once the text is known to be saved.
+    if (beforeWrite)
+        beforeWrite();
     try {
-        ::SaveToFile(*Editor->Lines(), fileName, loss);
+        try {
+            ::SaveToFile(*Editor->Lines(), fileName, loss);
+        } catch (const EVeEncoding &) {
+            // The write met a character the encoding cannot carry and
+            // stopped: the old file is as it was.
+            if (loss == TVeLossPolicy::Allow || !ConfirmLoss()) {
+                m_host.ShowDocumentMessage(this, QString(), false);
+                return false;
+            }
+            ::SaveToFile(*Editor->Lines(), fileName, TVeLossPolicy::Allow);
+        }
     } catch (const EVeClassError &error) {
         // A full disk, a refused permission, a folder gone: the user's to
         // know, with the system's reason. The old file is whole and the text
@@ -877,13 +896,25 @@ bool TEditorForm::SaveToBytes(QByteArray &data)
 {
     if (!TextComplete())
         return false;
+    // The bytes of a large text take a while to check and make: the window
+    // repaints meanwhile, as for a save to a file, the text held.
+    const TVeEditStringList::TSaveHold hold(*Editor->Lines());
+    const TSavePulse pulse;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    SaveToStream(*Editor->Lines(), buffer, loss);
+    try {
+        SaveToStream(*Editor->Lines(), buffer, loss);
+    } catch (const EVeEncoding &) {
+        if (loss == TVeLossPolicy::Allow || !ConfirmLoss())
+            return false;
+        buffer.seek(0);
+        bytes.clear();
+        SaveToStream(*Editor->Lines(), buffer, TVeLossPolicy::Allow);
+    }
     data = bytes;
     return true;
 }
@@ -914,13 +945,11 @@ bool TEditorForm::DoSaveFile(bool forceBackup)
         return false;
     if (IsReadOnlyFile(m_localFile) && (m_unasked || QuestionDefaultNo(OverwriteReadOnlyQuestion(m_localFile)) != mrYes))
         return false;
+    // The copy of a large file takes as long as its save, and repaints so:
+    // it is made under the save's pulse, once the text is known to be saved.
     QString backupFailure;
-    if (forceBackup) {
-        // The copy of a large file takes as long as its save, and repaints so.
-        const TSavePulse pulse;
-        backupFailure = BackupFile();
-    }
-    if (!SaveToFile(m_localFile))
+    const auto backup = [this, &backupFailure] { backupFailure = BackupFile(); };
+    if (!SaveToFile(m_localFile, forceBackup ? std::function<void()>(backup) : std::function<void()>()))
         return false;
     PostSaveFile();
     if (backupFailure.isEmpty()) {
@@ -967,10 +996,11 @@ QString TEditorForm::SaveUnasked()
         if (IsReadOnlyFile(m_localFile))
             return QStringLiteral("%1 is read-only").arg(name);
     }
-    if (!CanSaveInEncoding(*Editor->Lines(), Encoding()))
-        return QStringLiteral("%1 holds characters that its encoding cannot carry").arg(name);
+    // Whether the encoding carries the text is learnt under the save's
+    // pulse (a walk of a large text holds the window as long as its write).
     m_unasked = true;
     m_unaskedNote.clear();
+    m_unaskedUncarried = false;
     bool saved = false;
     try {
         saved = IsLocalFile() ? DoSaveFile(true) : DoUploadFile();
@@ -978,6 +1008,8 @@ QString TEditorForm::SaveUnasked()
         m_unaskedNote = QString::fromUtf8(error.what());
     }
     m_unasked = false;
+    if (m_unaskedUncarried)
+        return QStringLiteral("%1 holds characters that its encoding cannot carry").arg(name);
     if (saved)
         return m_unaskedNote.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(name, m_unaskedNote);
     return m_unaskedNote.isEmpty() ? QStringLiteral("%1 was not saved").arg(name)

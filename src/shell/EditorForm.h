@@ -186,8 +186,10 @@ public:
     bool CloseAnswered() const;
     bool SaveACopy();
     // Returns false when nothing was written: the text holds characters that
-    // the encoding cannot carry and the user cancelled.
-    bool SaveToFile(const QString &fileName);
+    // the encoding cannot carry and the user cancelled. beforeWrite (the
+    // backup copy) runs under the save's pulse once the text is known to be
+    // saved, before it is written.
+    bool SaveToFile(const QString &fileName, const std::function<void()> &beforeWrite = {});
     // The bytes a save would write (for an upload); false as SaveToFile.
     bool SaveToBytes(QByteArray &data);
     void PostSaveFile();
@@ -297,8 +299,11 @@ private:
     // Notes the local file's time, size and identity as loaded or saved.
     void RememberDiskState();
     // Asks what to do with characters the encoding cannot carry; false when
-    // the user cancelled.
+    // the user cancelled. Only a code page's text is walked for them (under
+    // the save's pulse); a UTF-8 write meets an unpaired surrogate as it goes,
+    // and then ConfirmLoss asks whether to replace it (true: yes).
     bool ConfirmEncoding(TVeLossPolicy &loss);
+    bool ConfirmLoss();
     // A local document with a file of its own that exists.
     bool HasLocalFile() const;
     void ChooseHighlighter(const QString &fileName);
@@ -330,6 +335,8 @@ private:
     // What the timed save has to say about this document (a save that
     // failed, a backup copy that could not be made); the status bar shows it.
     QString m_unaskedNote;
+    // The timed save met characters that the encoding cannot carry.
+    bool m_unaskedUncarried = false;
     // A backup copy that could not be made is told once in a box, at the
     // user's own save; until a copy is made again the status bar says it.
     bool m_backupFailureTold = false;

@@ -768,8 +768,21 @@ int TVeEditStringList::ForEachTextPieceWithin(int first, int end, qsizetype unit
     return EmitText(fFileForm, first, end, put, units);
 }
 
+namespace {
+
+std::function<void(const TVeEditStringList &)> g_fileTextWalkWatch;
+
+} // namespace
+
+void TVeEditStringList::SetFileTextWalkWatch(std::function<void(const TVeEditStringList &)> watch)
+{
+    g_fileTextWalkWatch = std::move(watch);
+}
+
 void TVeEditStringList::ForEachFileTextPiece(const TVePieceSink &put) const
 {
+    if (g_fileTextWalkWatch)
+        g_fileTextWalkWatch(*this);
     if (!TVeSavePulse::Active()) {
         EmitText(true, put);
         return;

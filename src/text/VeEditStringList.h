@@ -127,6 +127,11 @@ public:
     // Under a save's pulse (TVeSavePulse) the lines go out in slices, and the
     // pulse beats between them, with the text held for the save.
     void ForEachFileTextPiece(const TVePieceSink &put) const override;
+    // Tests only: called with the list at the start of each walk of a whole
+    // text in its file form (a save's check of its encoding, its write), on
+    // the walking thread, so that a test counts the walks of a save and sees
+    // whether its pulse was on (empty: none).
+    static void SetFileTextWalkWatch(std::function<void(const TVeEditStringList &)> watch);
     std::unique_ptr<TUnicodeTextLoad> BeginTextLoad() override;
     // A load for a line buffer that is not there yet (FinishInto names it).
     static std::unique_ptr<TUnicodeTextLoad> NewTextLoad();

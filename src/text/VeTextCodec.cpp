@@ -277,8 +277,9 @@ namespace {
 class TVeTextWriter
 {
 public:
-    TVeTextWriter(QIODevice &out, TVeEncoding encoding, const TVeAnsiCodec &ansi)
-        : fOut(out), fEncoding(encoding), fAnsiEncoder(ansi), fUtf8(QStringConverter::Utf8, Flag::Stateless),
+    TVeTextWriter(QIODevice &out, TVeEncoding encoding, const TVeAnsiCodec &ansi, bool stopAtLoss)
+        : fOut(out), fEncoding(encoding), fStopAtLoss(stopAtLoss), fAnsiEncoder(ansi),
+          fUtf8(QStringConverter::Utf8, Flag::Stateless),
           fToUtf16(QStringConverter::Utf8, Flag::Stateless | Flag::ConvertInitialBom)
     {
         fBytes.reset(new char[std::size_t(fCapacity)]);
@@ -287,6 +288,8 @@ public:
 
     void Put(QAnyStringView piece)
     {
+        if (fStopped)
+            return;
         piece.visit([this](auto view) {
             using View = decltype(view);
             if constexpr (std::is_same_v<View, QStringView>)
@@ -298,7 +301,13 @@ public:
         });
     }
 
-    void Finish() { Flush(); }
+    // Ends the text; false when it stopped at a unit the encoding cannot
+    // carry (what came before it is written).
+    bool Finish()
+    {
+        Flush();
+        return !fStopped;
+    }
 
 private:
     // The buffer starts small and grows up to a megabyte as a long text flows.
@@ -311,7 +320,7 @@ private:
             return;
         }
         // Converted through UTF-16 in runs that never end inside a sequence.
-        while (!bytes.isEmpty()) {
+        while (!bytes.isEmpty() && !fStopped) {
             const qsizetype take =
                 bytes.size() <= kWriteChunk
                     ? bytes.size()
@@ -325,12 +334,19 @@ private:
 
     void PutUtf16(QStringView text)
     {
-        while (!text.isEmpty()) {
+        while (!text.isEmpty() && !fStopped) {
             qsizetype take = std::min(text.size(), kWriteChunk);
             if (take < text.size() && QChar::isHighSurrogate(text[take - 1].unicode()))
                 --take; // keep a pair together
             const QStringView run = text.first(take);
             text = text.sliced(take);
+            // UTF-8 carries every unit but an unpaired surrogate (a piece
+            // never splits a pair); the code page's encoder tells its loss
+            // after the run, which is then not kept.
+            if (fStopAtLoss && fEncoding == seUTF8 && !IsWellFormedUtf16(run)) {
+                fStopped = true;
+                return;
+            }
             const qsizetype need = fEncoding == seUTF8   ? take * 3
                                    : fEncoding == seAnsi ? fAnsiEncoder.RequiredSpace(take)
                                                          : take * 2;
@@ -353,9 +369,15 @@ private:
                 }
                 fUsed += take * 2;
                 break;
-            case seAnsi:
-                fUsed = fAnsiEncoder.Append(to, run) - fBytes.get();
+            case seAnsi: {
+                char *end = fAnsiEncoder.Append(to, run);
+                if (fStopAtLoss && fAnsiEncoder.Lossy()) {
+                    fStopped = true;
+                    return;
+                }
+                fUsed = end - fBytes.get();
                 break;
+            }
             }
         }
     }
@@ -385,6 +407,8 @@ private:
 
     QIODevice &fOut;
     TVeEncoding fEncoding;
+    bool fStopAtLoss;
+    bool fStopped = false;
     TVeAnsiCodec::TEncoder fAnsiEncoder;
     QStringEncoder fUtf8;
     QStringDecoder fToUtf16;
@@ -397,12 +421,13 @@ private:
 
 } // namespace
 
-void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding, const TVeAnsiCodec *ansi)
+bool EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding, const TVeAnsiCodec *ansi,
+                    TVeAtLoss atLoss)
 {
     std::shared_ptr<const TVeAnsiCodec> holder;
-    TVeTextWriter writer(out, encoding, AnsiOr(ansi, holder));
+    TVeTextWriter writer(out, encoding, AnsiOr(ansi, holder), atLoss == TVeAtLoss::Stop);
     text([&writer](QAnyStringView piece) { writer.Put(piece); });
-    writer.Finish();
+    return writer.Finish();
 }
 
 QString Utf8ToString(QByteArrayView bytes)

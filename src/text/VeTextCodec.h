@@ -56,11 +56,16 @@ bool CanEncodeText(const TVeTextPieces &text, TVeEncoding encoding, const TVeAns
 // Writes the byte-order mark of the encoding (none for ANSI).
 void WriteBOM(QIODevice &out, TVeEncoding encoding);
 
-// Encodes the text onto the device. Units that the encoding cannot carry are
-// replaced (U+FFFD in UTF-8, '?' in ANSI); check CanEncodeText first. Raises
-// EWriteError when the device refuses the bytes.
-void EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding,
-                    const TVeAnsiCodec *ansi = nullptr);
+// What the writer does at a unit that the encoding cannot carry: replace it
+// (U+FFFD in UTF-8, '?' in ANSI), or stop there.
+enum class TVeAtLoss { Replace, Stop };
+
+// Encodes the text onto the device, checking it as it goes: no walk of the
+// text before. Returns false when it stopped at a unit the encoding cannot
+// carry (TVeAtLoss::Stop): the bytes before it are written, none after.
+// Raises EWriteError when the device refuses the bytes.
+bool EncodeToDevice(QIODevice &out, const TVeTextPieces &text, TVeEncoding encoding,
+                    const TVeAnsiCodec *ansi = nullptr, TVeAtLoss atLoss = TVeAtLoss::Replace);
 
 // Well-formed UTF-8 as UTF-16, a leading U+FEFF included.
 QString Utf8ToString(QByteArrayView bytes);

@@ -76,12 +76,13 @@ TVeTextPieces FilePieces(const TUnicodeStrings &list)
 
 void WriteText(const TVeTextPieces &pieces, QIODevice &stream, TVeEncoding encoding, bool withBOM, bool allowLoss)
 {
+    // The text is checked as it is written, in the one walk: a save of a
+    // large text walks it no more than once.
     const std::shared_ptr<const TVeAnsiCodec> ansi = AnsiCodec();
-    if (!allowLoss && !CanEncodeText(pieces, encoding, ansi.get()))
-        throw EVeEncoding(LossyEncodingMessage(encoding));
     if (withBOM)
         WriteBOM(stream, encoding);
-    EncodeToDevice(stream, pieces, encoding, ansi.get());
+    if (!EncodeToDevice(stream, pieces, encoding, ansi.get(), allowLoss ? TVeAtLoss::Replace : TVeAtLoss::Stop))
+        throw EVeEncoding(LossyEncodingMessage(encoding));
 }
 
 // Passes a decoded text on and tells the progress of the reading after each
@@ -300,6 +301,8 @@ bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding)
 {
     return CanEncodeText(FilePieces(list), encoding);
 }
+
+bool EncodingNeedsCheck(TVeEncoding encoding) { return encoding == seAnsi; }
 
 QString FileOpenMessage(const QString &fileName, const QString &reason)
 {

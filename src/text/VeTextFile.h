@@ -69,8 +69,10 @@ TVeTextRead ReadTextFile(const TVeTextLoadFactory &newLoad, const QString &fileN
                          const TVeReadProgress &progress = {});
 
 // Writes the list's text (the line buffer's in its file form). Raises
-// EVeEncoding before writing anything when the encoding cannot carry the text
-// and allowLoss is false; with allowLoss such units are replaced.
+// EVeEncoding when the encoding cannot carry the text and allowLoss is false,
+// at the first unit it cannot carry: the stream then holds a part (a save
+// through WriteFile keeps the old file). With allowLoss such units are
+// replaced.
 void SaveToStream(const TUnicodeStrings &list, QIODevice &stream, TVeEncoding encoding, bool withBOM,
                   bool allowLoss = false);
 void SaveToStream(const QString &text, QIODevice &stream, TVeEncoding encoding, bool withBOM,
@@ -99,8 +101,15 @@ TVeEncoding LoadFromFile(TUnicodeStrings &list, const QString &fileName, bool &w
 void SaveToFile(const TUnicodeStrings &list, const QString &fileName, TVeEncoding encoding, bool withBOM,
                 bool allowLoss = false);
 
-// True when the encoding carries every character of the list's text.
+// True when the encoding carries every character of the list's text: a walk
+// of the whole text.
 bool CanSaveInEncoding(const TUnicodeStrings &list, TVeEncoding encoding);
+// Whether a save must walk the text before it writes to learn that the
+// encoding carries it (and ask what to do, before a byte or a backup copy is
+// written): only for an ANSI code page. UTF-16 carries every unit, and UTF-8
+// every one but an unpaired surrogate, which a save that refuses loss meets
+// as it writes: it stops there, and the old file stays.
+bool EncodingNeedsCheck(TVeEncoding encoding);
 
 // Messages of the failures above.
 QString FileOpenMessage(const QString &fileName, const QString &reason);

@@ -10,6 +10,8 @@
 #include "common/Patience.h"
 #include "controls/MessageDialogs.h"
 #include "shell/StatusBar.h"
+#include "text/VeEditStringList.h"
+#include "text/VeSavePulse.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -133,12 +135,15 @@ TEST_F(BackupTest, TheBackupCopyOfALargeDocumentLetsTheTimersRun)
     ASSERT_TRUE(QTest::qWaitFor([a] { return a->TextComplete(); }, kPatienceMs));
     Type(a, QStringLiteral("x"));
 
+    // The copy is made at another name and renamed to its own when whole:
+    // until then the save's text is not being written.
+    const QString backup = FilesPath() + QStringLiteral("/big.~php");
     bool saving = false;
     int duringCopy = 0, duringSave = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (saving)
-            ++(a->SaveRunning() ? duringSave : duringCopy);
+            ++(QFileInfo::exists(backup) ? duringSave : duringCopy);
     });
     tick.start(0);
     saving = true;
@@ -146,7 +151,7 @@ TEST_F(BackupTest, TheBackupCopyOfALargeDocumentLetsTheTimersRun)
     saving = false;
     tick.stop();
     EXPECT_TRUE(note.isEmpty()) << qPrintable(note);
-    EXPECT_TRUE(ReadFile(FilesPath() + QStringLiteral("/big.~php")) == bytes) << "the copy holds the file as it was";
+    EXPECT_TRUE(ReadFile(backup) == bytes) << "the copy holds the file as it was";
     EXPECT_TRUE(ReadFile(big) == "x" + bytes);
     // The copy of the file is no shorter than a pulse where the save of its
     // text is not.
@@ -436,6 +441,98 @@ TEST_F(BackupTest, ATimedSaveAsksNothingAndSaysWhatItLeft)
     EXPECT_FALSE(locked->DoSaveFile());
     EXPECT_EQ(MessagesOf(TMessageKind::mkQuestionDefaultNo).size(), 1);
     EXPECT_EQ(ReadFile(readOnly), QByteArray("old\n"));
+}
+
+// Whether a text can be saved in its encoding is learnt under the save's
+// pulse (the window repaints while a large text is walked), by the timed save
+// and by the user's alike: a UTF-8 or UTF-16 text is walked once, by its write
+// (which meets an unpaired surrogate as it goes), a code page's twice (its
+// check, then its write), and no walk comes before the pulse. What cannot be
+// saved unasked is still left and told in the status bar, and the user's save
+// still asks.
+TEST_F(BackupTest, ASaveWalksTheTextOnlyUnderItsPulse)
+{
+    enum TWay { Timed, CtrlS, Upload };
+    const QString chinese = QStringLiteral("\u4e2d");
+    const QString lone = QString(QChar(0xD800));
+    const struct {
+        const char *name;
+        QByteArray file;
+        TVeEncoding encoding; // as loaded
+        QString typed;
+        TWay way;
+        int answer; // to the question about lost characters, if one comes
+        int walks;
+        QByteArray saved; // the file afterwards
+        bool asked;
+        bool told; // the status bar says the text holds characters its encoding cannot carry
+        bool backup;
+    } cases[] = {
+        {"UTF-8, timed", "old\n", seUTF8, QStringLiteral("x"), Timed, mrNo, 1, "xold\n", false, false, true},
+        {"UTF-8 with a mark, timed", "\xEF\xBB\xBFold\n", seUTF8, QStringLiteral("x"), Timed, mrNo, 1,
+         "\xEF\xBB\xBFxold\n", false, false, true},
+        {"UTF-8, Ctrl+S", "old\n", seUTF8, QStringLiteral("x"), CtrlS, mrNo, 1, "xold\n", false, false, false},
+        // A document of a server: its bytes are made for the upload.
+        {"UTF-8, Ctrl+S, uploaded", "old\n", seUTF8, QStringLiteral("x"), Upload, mrNo, 1, "xold\n", false, false,
+         false},
+        {"ANSI, a character it cannot carry, Ctrl+S, uploaded, No", "caf\xE9\n", seAnsi, chinese, Upload, mrNo, 2,
+         "?caf\xE9\n", true, false, false},
+        {"UTF-16 LE, Ctrl+S", QByteArray("\xFF\xFEo\0l\0d\0\n\0", 10), seUTF16LE, QStringLiteral("x"), CtrlS, mrNo, 1,
+         QByteArray("\xFF\xFEx\0o\0l\0d\0\n\0", 12), false, false, false},
+        {"UTF-16 BE, timed", QByteArray("\xFE\xFF\0o\0l\0d\0\n", 10), seUTF16BE, QStringLiteral("x"), Timed, mrNo, 1,
+         QByteArray("\xFE\xFF\0x\0o\0l\0d\0\n", 12), false, false, true},
+        {"ANSI, timed", "caf\xE9\n", seAnsi, QStringLiteral("x"), Timed, mrNo, 2, "xcaf\xE9\n", false, false, true},
+        {"ANSI, a character it cannot carry, timed", "caf\xE9\n", seAnsi, chinese, Timed, mrYes, 1, "caf\xE9\n",
+         false, true, false},
+        {"ANSI, a character it cannot carry, Ctrl+S, Cancel", "caf\xE9\n", seAnsi, chinese, CtrlS, mrCancel, 1,
+         "caf\xE9\n", true, false, false},
+        {"ANSI, a character it cannot carry, Ctrl+S, No", "caf\xE9\n", seAnsi, chinese, CtrlS, mrNo, 2,
+         "?caf\xE9\n", true, false, false},
+        {"ANSI, a character it cannot carry, Ctrl+S, Yes", "caf\xE9\n", seAnsi, chinese, CtrlS, mrYes, 2,
+         "\xE4\xB8\xAD" "caf\xC3\xA9\n", true, false, false},
+        // The write stops at the surrogate: the backup copy is made by then.
+        {"UTF-8, an unpaired surrogate, timed", "old\n", seUTF8, lone, Timed, mrYes, 1, "old\n", false, true, true},
+        {"UTF-8, an unpaired surrogate, Ctrl+S, No", "old\n", seUTF8, lone, CtrlS, mrNo, 1, "old\n", true, false,
+         false},
+        {"UTF-8, an unpaired surrogate, Ctrl+S, Yes", "old\n", seUTF8, lone, CtrlS, mrYes, 2, "\xEF\xBF\xBDold\n",
+         true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = WriteFile(QStringLiteral("doc.php"), c.file);
+        QFile::remove(FilesPath() + QStringLiteral("/doc.~php"));
+        CreateForm();
+        TEditorForm *form = c.way == Upload ? Form->LoadFile(name, QStringLiteral("/doc.php"), QUuid::createUuid())
+                                            : Form->LoadFile(name);
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->Encoding(), c.encoding);
+        Form->UploadedData = c.file;
+        Type(form, c.typed);
+        SaveQuestions.clear();
+        SaveAnswer = [&c](const QString &) { return c.answer; };
+        std::vector<bool> walks; // each walk of the document's whole text: whether the pulse was on
+        const TVeEditStringList *lines = form->Editor->Lines();
+        TVeEditStringList::SetFileTextWalkWatch([&walks, lines](const TVeEditStringList &walked) {
+            if (&walked == lines)
+                walks.push_back(TVeSavePulse::Active());
+        });
+        if (c.way == Timed)
+            Form->DoScheduledBackup();
+        else
+            Form->acSave->trigger();
+        TVeEditStringList::SetFileTextWalkWatch(nullptr);
+        EXPECT_EQ(walks, std::vector<bool>(std::size_t(c.walks), true));
+        const QByteArray saved = c.way == Upload ? Form->UploadedData : ReadFile(name);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(form->Editor->Modified(), saved == c.file);
+        EXPECT_EQ(SaveQuestions.size(), c.asked ? 1 : 0);
+        const QString said = Form->StatusBar->PanelText(6);
+        EXPECT_EQ(said.contains(name + QStringLiteral(" holds characters that its encoding cannot carry")), c.told)
+            << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(FilesPath() + QStringLiteral("/doc.~php")), c.backup);
+        SaveAnswer = nullptr;
+        DestroyForm();
+    }
 }
 
 // Closing with edited documents (the window's close, File > Exit and the

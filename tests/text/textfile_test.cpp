@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -286,6 +287,54 @@ TEST(TextFile, LossySaveIsReportedAndKeepsTheOldFile)
     // Allowed by the caller, the loss happens.
     SaveToFile(list, name, seAnsi, false, true);
     EXPECT_EQ(ReadFile(name), QByteArray("price 5\x80 ?"));
+}
+
+// The write checks the text as it goes, without a walk before: a unit the
+// encoding cannot carry far into a large text stops it there, after many
+// bytes are out, and the old file is whole, whether the save renames a new
+// file over it or writes it in place (a file with a second name).
+TEST(TextFile, AWriteStoppedLateKeepsTheOldFile)
+{
+    QTemporaryDir dir, copies;
+    SetSaveCopyFolder(copies.path());
+    const auto restore = qScopeGuard([] { SetSaveCopyFolder(QString()); });
+    QString text;
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("line %1 of the text\n").arg(i);
+    const struct {
+        const char *name;
+        TVeEncoding encoding;
+        QString stop;
+        bool inPlace;
+    } cases[] = {
+        {"ANSI, renamed", seAnsi, u"\u4e00"_qs, false},
+        {"ANSI, in place", seAnsi, u"\u4e00"_qs, true},
+        {"UTF-8, renamed", seUTF8, QString(QChar(0xDC00)), false},
+        {"UTF-8, in place", seUTF8, QString(QChar(0xDC00)), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = dir.filePath(u"doc.php"_qs);
+        const QString other = dir.filePath(u"other.php"_qs);
+        QFile::remove(name);
+        QFile::remove(other);
+        WriteFile(name, "old text");
+        if (c.inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()), 0);
+        }
+        ASSERT_EQ(ChooseSaveMethod(SaveFactsOf(name)) == TVeSaveMethod::InPlace, c.inPlace);
+        TVeEditStringList list;
+        list.SetTextStr(text + c.stop + u"\nthe end"_qs);
+        EXPECT_THROW(SaveToFile(list, name, c.encoding, false), EVeEncoding);
+        EXPECT_EQ(ReadFile(name), QByteArray("old text"));
+        if (c.inPlace) {
+            EXPECT_EQ(ReadFile(other), QByteArray("old text"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.inPlace ? 2 : 1);
+        // Allowed, the same text is written whole.
+        SaveToFile(list, name, c.encoding, false, true);
+        EXPECT_TRUE(ReadFile(name).endsWith(c.encoding == seAnsi ? "?\nthe end" : "\xEF\xBF\xBD\nthe end"));
+    }
 }
 
 TEST(TextFile, FailedWriteKeepsTheOldFile)
