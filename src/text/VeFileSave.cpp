@@ -120,12 +120,18 @@ bool InOwnGroups(gid_t group)
 class TFileGuard
 {
 public:
-    TFileGuard(int fd, QByteArray path, int folder = AT_FDCWD) : Fd(fd), m_path(std::move(path)), m_folder(folder) {}
+    TFileGuard(int fd, QByteArray path, int folder = AT_FDCWD) : Fd(fd), m_path(std::move(path)), m_folder(folder)
+    {
+        if (!m_path.isEmpty() && (Fd < 0 || ::fstat(Fd, &m_made) != 0))
+            m_path.clear(); // nothing known to be ours at the name: nothing to remove
+    }
     ~TFileGuard()
     {
         if (Fd >= 0)
             ::close(Fd);
-        if (!m_keep && !m_path.isEmpty())
+        // Only the file this made goes: in a folder others may write, someone
+        // else's file can have been moved to the name meanwhile.
+        if (!m_keep && !m_path.isEmpty() && HoldsMade())
             ::unlinkat(m_folder, m_path.constData(), 0);
     }
     TFileGuard(const TFileGuard &) = delete;
@@ -140,12 +146,21 @@ public:
     }
     void Keep() { m_keep = true; }
     const QByteArray &Path() const { return m_path; }
+    // True while the name still holds the file this made.
+    bool HoldsMade() const
+    {
+        struct stat now {
+        };
+        return ::fstatat(m_folder, m_path.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == m_made.st_dev &&
+               now.st_ino == m_made.st_ino;
+    }
 
     int Fd;
 
 private:
     QByteArray m_path;
     int m_folder;
+    struct stat m_made {};
     bool m_keep = false;
 };
 
@@ -799,8 +814,9 @@ private:
 // be anything else (a link, another file, put there since), it goes back and
 // the save is refused, nothing replaced nor written. A copy replaces whatever
 // stands at its name. 0 or the system's error.
-int RenameInPlace(const QString &fileName, const TWalkedName &target, const QByteArray &temporary, bool copy)
+int RenameInPlace(const QString &fileName, const TWalkedName &target, const TFileGuard &made, bool copy)
 {
+    const QByteArray &temporary = made.Path();
     const int folder = target.Folder;
     const char *from = temporary.constData();
     const char *to = target.Name.constData();
@@ -816,6 +832,16 @@ int RenameInPlace(const QString &fileName, const TWalkedName &target, const QByt
                 return 0;
             }
             ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+            if (!made.HoldsMade()) {
+                // Someone moved the names about between the two exchanges:
+                // the new file stands at a name of theirs, and what came back
+                // is theirs too (left where it is, never removed).
+                throw EFCreateError(
+                    QStringLiteral("Cannot save \"%1\": while it was being saved, another user moved the files at its "
+                                   "name about, and it is not written. The new text may have been left at another name "
+                                   "in that folder.")
+                        .arg(QFileInfo(fileName).absoluteFilePath()));
+            }
             FailChanged(fileName);
         }
         if (errno != EINVAL)
@@ -900,7 +926,7 @@ TOutcome SaveByRename(const QString &fileName, TWalkedName &target, const TVeSav
     std::exception_ptr changed;
     if (const int renameError = RunBeating([&] {
             try {
-                return RenameInPlace(fileName, target, temporary, copyOf != nullptr);
+                return RenameInPlace(fileName, target, file, copyOf != nullptr);
             } catch (...) {
                 changed = std::current_exception();
                 return 0;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -63,6 +64,13 @@ protected:
     QStringList Leftovers() const
     {
         return QDir(m_site.path()).entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QByteArray LeftoverBytes() const
+    {
+        QByteArray bytes;
+        for (const QString &left : Leftovers())
+            bytes += ReadFile(Site(left));
+        return bytes;
     }
 
     // A save of the file killed after its first bytes: written in place
@@ -398,14 +406,17 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
          false},
     };
     constexpr int kTries = 300;
+    QSet<QByteArray> landed; // every text that stood at their names, in any row
     for (const Row &row : rows) {
         SCOPED_TRACE(row.What);
-        int saved = 0, refused = 0, tries = 0;
+        int saved = 0, refused = 0, moved = 0, tries = 0;
         QStringList wrong;
         TLinkSwapper swapper;
+        QByteArray theirs = "theirs\n"; // what their file holds
+        landed.insert(theirs);
         for (int i = 0; i < kTries && wrong.size() < 5; ++i, ++tries) {
             // Each try saves a text of its own.
-            text = "<?php echo 'saved " + QByteArray::number(i) + "';\n";
+            text = "<?php echo '" + QByteArray(row.What) + ": saved " + QByteArray::number(i) + "';\n";
             if (!swapper.Resume()) {
                 const QString problem = swapper.Start(name, notes, row.Kind);
                 if (problem.startsWith(QStringLiteral("skip:")))
@@ -428,18 +439,36 @@ TEST_F(PlantedNames, ASwappedInLinkNeverLeadsASaveIntoTheUsersFile)
             }
             if (row.LinkStays && !swapper.LinkStays())
                 wrong.append(QStringLiteral("try %1: their link was replaced").arg(i));
+            // A save that did not write their file leaves it whole, at one of
+            // their names or, where they moved the names about between the
+            // save's two exchanges, at the name of the save's new file.
+            const bool checksTheirs = row.LinkStays && row.Kind != TLinkSwapper::TKind::LinkOrNothing;
+            if (!done && checksTheirs && !(swapper.RegularBytes() + LeftoverBytes()).contains(theirs))
+                wrong.append(QStringLiteral("try %1: their file is gone (%2)").arg(i).arg(said));
+            const bool movedAbout = said.contains(QStringLiteral("moved the files at its name about"));
+            if (done || movedAbout) {
+                // Their file holds the text now (their moves put it at their name).
+                theirs = text;
+                landed.insert(text);
+            }
             if (done && swapper.RegularBytes().contains(text))
                 ++saved;
-            else if (!done && said.contains(QStringLiteral("Nothing was written.")))
+            else if (!done && said.contains(QStringLiteral("Nothing was written.")) &&
+                     !(swapper.RegularBytes() + LeftoverBytes()).contains(text))
                 ++refused;
+            else if (movedAbout)
+                ++moved;
             else
                 wrong.append(QStringLiteral("try %1: %2").arg(i).arg(done ? QStringLiteral("saved nowhere") : said));
         }
         swapper.Stop();
-        std::cout << "[          ] " << row.What << ": " << saved << " saved, " << refused << " refused of " << tries
-                  << " tries\n";
+        std::cout << "[          ] " << row.What << ": " << saved << " saved, " << refused << " refused, " << moved
+                  << " refused as moved about, of " << tries << " tries\n";
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
-        EXPECT_EQ(Leftovers(), QStringList()) << "no new file is left beside the name";
+        // What is left at a new file's name is only ever a file of theirs, moved there by them.
+        for (const QString &left : Leftovers())
+            EXPECT_TRUE(landed.contains(ReadFile(Site(left))))
+                << "a new file is left beside the name: " << left.toStdString();
     }
 }
 
