@@ -562,7 +562,7 @@ void TVeEditStringList::ReleaseText(TLine &line)
     line.length = 0;
 }
 
-void TVeEditStringList::SetLineText(TLine &line, QStringView text)
+void TVeEditStringList::SetLineText(TLine &line, QStringView text, bool wide)
 {
     if (text.size() > qsizetype(INT_MAX))
         throw EVeError(QStringLiteral("The text holds a line too long to edit"));
@@ -570,10 +570,14 @@ void TVeEditStringList::SetLineText(TLine &line, QStringView text)
         ReleaseText(line);
         return;
     }
+    const bool narrow = !wide && QtPrivate::isAscii(text);
     TVeBigBuffer own;
-    own.Resize(std::size_t(text.size()) * 2);
-    std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
-    const std::uint32_t slot = NewSlot(std::move(own), false);
+    own.Resize(std::size_t(text.size()) * (narrow ? 1 : 2));
+    if (narrow)
+        NarrowAscii(text.utf16(), text.size(), static_cast<char *>(own.Data()));
+    else
+        std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
+    const std::uint32_t slot = NewSlot(std::move(own), narrow);
     ReleaseText(line);
     line.block = slot;
     line.offset = 0;
@@ -653,7 +657,7 @@ QStringView TVeEditStringList::GetView(int index) const
         return {};
     if (fBlocks[text.block].utf8) {
         const QString decoded = Get(index);
-        self->SetLineText(self->RecordOf(index), decoded);
+        self->SetLineText(self->RecordOf(index), decoded, true);
         text = TextOf(index);
         if (text.block == kNoBlock)
             return {};

@@ -221,7 +221,9 @@ private:
     void LetGoOfTables();
     std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
     QAnyStringView PieceOf(const TText &text) const;
-    void SetLineText(TLine &line, QStringView text);
+    // A plain ASCII text is kept one byte a character (as a loaded UTF-8 line
+    // is), unless `wide` asks for UTF-16 (a view of the line is wanted).
+    void SetLineText(TLine &line, QStringView text, bool wide = false);
     // A handle for a new line with that text (and no break of its own).
     std::uint32_t NewHandle(const QString &s);
     void Grow();
