@@ -647,6 +647,20 @@ QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
     return QStringView(static_cast<const char16_t *>(fBlocks[text.block].data()) + text.offset, text.length);
 }
 
+int TVeEditStringList::LineUnits(int index) const
+{
+    if (index < 0 || index >= fCount)
+        return 0;
+    const TText text = TextOf(index);
+    if (text.block == kNoBlock)
+        return 0;
+    const TBlock &block = fBlocks[text.block];
+    // Blocks made by editing hold UTF-16, or plain ASCII one byte a character.
+    if (!block.utf8 || block.own)
+        return int(text.length);
+    return int(GetView(index).size());
+}
+
 QStringView TVeEditStringList::GetView(int index) const
 {
     if (index < 0 || index >= fCount)

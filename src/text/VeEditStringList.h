@@ -95,6 +95,9 @@ public:
     // buffer, or of scratch holding the decoded text of a line still in its
     // loaded form. Valid until the line or scratch changes.
     QStringView PeekView(int index, QString &scratch) const;
+    // The line's length in UTF-16 units, as GetView(index).size(); a line set
+    // anew is not decoded for it.
+    int LineUnits(int index) const;
     // The line's text into `text`, in the memory it already has when it is
     // large enough and not shared: for walks over many lines.
     void GetInto(int index, QString &text) const;
@@ -298,7 +301,7 @@ struct TVeEditStringList::TBlock {
     TVeBigBuffer buffer;
     std::uint32_t lines = 0;
     bool utf8 = false;
-    bool own = false;  // one line's own text, without its break after it
+    bool own = false;  // one line's own text, without its break after it (or lines set in bulk); UTF-8 ones are plain ASCII
     int firstLine = 0; // of a loaded block: the index of its first line
     // Of a loaded block: whether a line right after one of its lines went or
     // changed places (until then a line of it that is followed by the next
