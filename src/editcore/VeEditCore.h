@@ -817,6 +817,9 @@ protected:
         QString Blanks;
     };
     std::vector<TTrimmedBlanks> fTrimmedBlanks;
+    // While a step is replayed: the text its last replacement took away, which
+    // the mirror records of the same words share.
+    QString fReplayRemoved;
     bool fRecordingTrims = false;
     // Above 0 while an edit is described by several items: its cut blanks
     // follow the last of them.

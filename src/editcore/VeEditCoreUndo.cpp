@@ -174,7 +174,10 @@ bool TVeEditCore::ReplaceWithinLine(const TBufferCoord &start, const TBufferCoor
         removed.clear();
         return true; // nothing to take away, nothing to put: the line stays
     }
-    removed = line.mid(from, to - from).toString();
+    const QStringView cut = line.mid(from, to - from);
+    if (cut != QStringView(fReplayRemoved))
+        fReplayRemoved = cut.toString();
+    removed = fReplayRemoved;
     QString now;
     now.reserve(line.size() - (to - from) + text.size());
     now += line.left(from);
@@ -417,9 +420,11 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
         n = item->ChangeNumber;
         last = item->Reason;
     }
+    fReplayRemoved = QString();
     if (!pasting || from.LastChangeReason() != closing)
         return false;
     ReplayItem(from, to, redo);
+    fReplayRemoved = QString();
     return true;
 }
 
