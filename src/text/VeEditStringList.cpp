@@ -122,6 +122,15 @@ void NarrowAscii(const char16_t *from, qsizetype size, char *to)
         to[c] = char(from[c]);
 }
 
+// Plain ASCII kept one byte a character into UTF-16.
+void WidenAscii(const char *from, qsizetype size, QString &to)
+{
+    to.resize(size);
+    char16_t *out = reinterpret_cast<char16_t *>(to.data());
+    for (qsizetype c = 0; c < size; ++c)
+        out[c] = char16_t(static_cast<unsigned char>(from[c]));
+}
+
 TVeEditStringList::TLine NewLine()
 {
     TVeEditStringList::TLine line;
@@ -613,6 +622,11 @@ QString TVeEditStringList::Get(int index) const
     if (index < 0 || index >= fCount)
         return {};
     const TText text = TextOf(index);
+    if (text.block != kNoBlock && fBlocks[text.block].utf8 && fBlocks[text.block].own) {
+        QString ascii;
+        WidenAscii(static_cast<const char *>(fBlocks[text.block].data()) + text.offset, text.length, ascii);
+        return ascii;
+    }
     if (text.block != kNoBlock && fBlocks[text.block].utf8)
         return Utf8ToString(
             QByteArrayView(static_cast<const char *>(fBlocks[text.block].data()) + text.offset, text.length));
@@ -627,6 +641,10 @@ void TVeEditStringList::GetInto(int index, QString &text) const
         return;
     }
     const TBlock &block = fBlocks[line.block];
+    if (block.utf8 && block.own) {
+        WidenAscii(static_cast<const char *>(block.data()) + line.offset, line.length, text);
+        return;
+    }
     const std::size_t unit = block.utf8 ? 1 : 2;
     TVeTextSnapshot::TLineView{static_cast<const char *>(block.data()) + std::size_t(line.offset) * unit, line.length,
                                block.utf8}
