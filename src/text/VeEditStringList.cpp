@@ -37,6 +37,9 @@ constexpr int kBreakShift = 3; // bits 3..5: the break that ended the line when 
 constexpr std::uint8_t kBreakMask = 0x38;
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+// Short plain ASCII lines set one by one share blocks of this size.
+constexpr std::size_t kFillBlockBytes = std::size_t(64) << 10;
+constexpr qsizetype kFillLineBytes = 1024;
 
 // Line handles: below kRecordBase the position of a line as loaded; from
 // kEmptyBase on an empty line, its break in the low bits; between the two a
@@ -421,6 +424,8 @@ void TVeEditStringList::FreeBlock(TBlock &block)
 
 void TVeEditStringList::LetGoOfBlocks()
 {
+    fFillSlot = kNoBlock;
+    fFillUsed = 0;
     for (TBlock &block : fBlocks)
         FreeBlock(block);
     fBlocks.clear();
@@ -564,6 +569,8 @@ void TVeEditStringList::ReleaseText(TLine &line)
         if (--block.lines == 0) {
             FreeBlock(block);
             fFreeSlots.push_back(line.block);
+            if (line.block == fFillSlot)
+                fFillSlot = kNoBlock;
         }
     }
     line.block = kNoBlock;
@@ -580,6 +587,32 @@ void TVeEditStringList::SetLineText(TLine &line, QStringView text, bool wide)
         return;
     }
     const bool narrow = !wide && QtPrivate::isAscii(text);
+    if (narrow && text.size() <= kFillLineBytes) {
+        const std::size_t size = std::size_t(text.size());
+        // A line set again right after it was last added takes its old place
+        // (typing on one line fills no block).
+        const bool inPlace = line.block != kNoBlock && line.block == fFillSlot &&
+                             std::size_t(line.offset) + std::size_t(line.length) == fFillUsed;
+        if (inPlace)
+            fFillUsed = line.offset;
+        if (fFillSlot == kNoBlock || fFillUsed + size > fBlocks[fFillSlot].buffer.Size()) {
+            TVeBigBuffer fill;
+            fill.Resize(kFillBlockBytes);
+            const std::uint32_t slot = NewSlot(std::move(fill), true);
+            fBlocks[slot].lines = 0;
+            fFillSlot = slot;
+            fFillUsed = 0;
+        }
+        NarrowAscii(text.utf16(), text.size(), static_cast<char *>(fBlocks[fFillSlot].data()) + fFillUsed);
+        const std::uint32_t offset = std::uint32_t(fFillUsed);
+        fFillUsed += size;
+        ++fBlocks[fFillSlot].lines;
+        ReleaseText(line);
+        line.block = fFillSlot;
+        line.offset = offset;
+        line.length = std::int32_t(size);
+        return;
+    }
     TVeBigBuffer own;
     own.Resize(std::size_t(text.size()) * (narrow ? 1 : 2));
     if (narrow)

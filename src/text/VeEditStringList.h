@@ -264,6 +264,11 @@ private:
     std::vector<std::uint32_t> fFreeRecords; // unused entries of fRecords
     std::vector<TBlock> fBlocks;
     std::vector<std::uint32_t> fFreeSlots; // unused entries of fBlocks
+    // The block that short plain ASCII lines set one by one are added to (a
+    // record and a heap piece each would cost more than most such lines),
+    // and how much of it is used; none until such a line is set.
+    std::uint32_t fFillSlot = 0xFFFFFFFF;
+    std::size_t fFillUsed = 0;
     // Where each loaded block starts in the positions of loaded lines (the
     // loaded blocks are the first entries of fBlocks).
     std::vector<qsizetype> fLoadedBase;
