@@ -9,8 +9,10 @@
 // line is one 4-byte handle: a line still as loaded is the position where it
 // starts in the loaded text (its end and break are read from the text, its
 // width measured when asked); an empty line carries only its break; a line set
-// anew (or one past what positions can reach) has a full record with a UTF-16
-// buffer of its own and a cache of its width. A block is freed when no line
+// anew (or one past what positions can reach) has a full record with a cache
+// of its width and its text in a block made by editing: a short plain ASCII
+// line one byte a character in a fill block shared with others set one by one,
+// any other line in a UTF-16 buffer of its own. A block is freed when no line
 // refers to it any more. Ranges and objects live in side arrays that exist
 // only once a range or an object is stored. Each line also remembers the break
 // that ended it in the loaded text, so that a file with mixed breaks saves
