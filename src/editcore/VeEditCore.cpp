@@ -710,7 +710,7 @@ void TVeEditCore::ClampToText(TBufferCoord &value, bool normalMode) const
     else
         value.Char = std::max(value.Char, 1);
     if (normalMode) {
-        const int limit = value.Line <= count ? int(fLines->GetView(value.Line - 1).size()) + 1 : 1;
+        const int limit = value.Line <= count ? fLines->LineUnits(value.Line - 1) + 1 : 1;
         value.Char = std::min(value.Char, limit);
     }
 }

@@ -761,6 +761,13 @@ protected:
     // from start to end, the lines named in line mode; an empty normal range
     // holds nothing.
     QString CutReplacedRange(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode);
+    // An insertion's replay that stays inside one line (a replacement): the
+    // text from start to end becomes `text` in one write of the line, and
+    // what stood there goes to `removed`. False, with nothing changed, for
+    // any other shape (a range over lines or past the line's end, a text
+    // with line breaks, a mode other than normal).
+    bool ReplaceWithinLine(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode,
+                           QStringView text, QString &removed);
     // Replays one whole step from `from` (onto `to`, whose block number follows
     // it): the items that grouping joins, or a paste from its `opening` marker
     // to its `closing` one. Returns whether the closing marker was replayed.
@@ -810,6 +817,9 @@ protected:
         QString Blanks;
     };
     std::vector<TTrimmedBlanks> fTrimmedBlanks;
+    // While a step is replayed: the text its last replacement took away, which
+    // the mirror records of the same words share.
+    QString fReplayRemoved;
     bool fRecordingTrims = false;
     // Above 0 while an edit is described by several items: its cut blanks
     // follow the last of them.

@@ -559,7 +559,7 @@ std::int64_t TVeEditCore::PastEndLimit(int line) const
     std::int64_t limit = std::int64_t(ScrollWidth()) + 1;
     // A line of zero-width marks holds more characters than columns.
     if (line >= 1 && line <= fLines->GetCount())
-        limit = std::max<std::int64_t>(limit, fLines->GetView(line - 1).size() + 1);
+        limit = std::max<std::int64_t>(limit, std::int64_t(fLines->LineUnits(line - 1)) + 1);
     return limit;
 }
 

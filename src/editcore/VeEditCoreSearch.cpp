@@ -104,10 +104,17 @@ public:
         TVeEditStringList &lines = *m_edit.fLines;
         if (m_edit.TextFrozen() || line < 1 || line > lines.GetCount())
             return false;
-        const QStringView old = lines.GetView(line - 1);
+        // A line still as loaded is read through scratch: decoded into a
+        // buffer of its own, it would cost memory only to be replaced.
+        const QStringView old = lines.PeekView(line - 1, m_scratch);
         if (from < 1 || to < from || to - 1 > old.size())
             return false;
-        const QString removed = old.mid(from - 1, to - from).toString();
+        // The replaced words are mostly the same few: the undo records share
+        // one copy of each while it repeats.
+        const QStringView cut = old.mid(from - 1, to - from);
+        if (cut != QStringView(m_removed))
+            m_removed = cut.toString();
+        const QString removed = m_removed;
         QString now;
         now.reserve(old.size() - removed.size() + text.size());
         now += old.left(from - 1);
@@ -229,6 +236,8 @@ private:
     bool m_reported = false;
     bool m_linesChanging = false;
     int m_total = 0;
+    QString m_scratch; // a loaded line's text while its replacement is built
+    QString m_removed; // what the last replacement took away, shared by its undo record
 };
 
 int TVeEditCore::SearchReplace(const QString &search, const QString &replace, TVeSearchOptions options)

@@ -53,7 +53,7 @@ std::vector<QStringView> VeSplitAtBreaks(QStringView text)
 
 int TVeEditCore::LineLength(int line) const
 {
-    return line >= 1 && line <= fLines->GetCount() ? int(fLines->GetView(line - 1).size()) : 0;
+    return line >= 1 && line <= fLines->GetCount() ? fLines->LineUnits(line - 1) : 0;
 }
 
 bool TVeEditCore::GetSelTabBlock() const

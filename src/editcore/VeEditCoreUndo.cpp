@@ -153,6 +153,41 @@ QString TVeEditCore::CutReplacedRange(const TBufferCoord &start, const TBufferCo
     return removed;
 }
 
+bool TVeEditCore::ReplaceWithinLine(const TBufferCoord &start, const TBufferCoord &end, TVeSelectionMode mode,
+                                    QStringView text, QString &removed)
+{
+    if (mode != smNormal || start.Line != end.Line || start.Line < 1 || start.Line > fLines->GetCount() ||
+        start.Char < 1 || end.Char < start.Char)
+        return false;
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r')
+            return false;
+    const int index = start.Line - 1;
+    // A line still in its loaded form is read through scratch, not decoded
+    // into a buffer of its own (its new text gets one anyway).
+    QString scratch;
+    const QStringView line = fLines->PeekView(index, scratch);
+    if (end.Char - 1 > line.size())
+        return false;
+    const qsizetype from = start.Char - 1, to = end.Char - 1;
+    if (to == from && text.isEmpty()) {
+        removed.clear();
+        return true; // nothing to take away, nothing to put: the line stays
+    }
+    const QStringView cut = line.mid(from, to - from);
+    if (cut != QStringView(fReplayRemoved))
+        fReplayRemoved = cut.toString();
+    removed = fReplayRemoved;
+    QString now;
+    now.reserve(line.size() - (to - from) + text.size());
+    now += line.left(from);
+    now += text;
+    now += line.mid(to);
+    // The replay keeps blanks as recorded (their cuts are items of their own).
+    fLines->Put(index, now);
+    return true;
+}
+
 void TVeEditCore::UndoItem(const TVeEditUndoItem &item)
 {
     const TVeSelectionMode mode = item.SelectionMode;
@@ -164,19 +199,23 @@ void TVeEditCore::UndoItem(const TVeEditUndoItem &item)
     case crDragDropInsert: {
         QString removed;
         TBufferCoord restoredEnd = start;
-        {
-            TUnicodeUpdateScope update(*fLines);
-            removed = CutReplacedRange(start, end, mode);
-            InternalSetCaretXY(start);
-            if (!item.Text.isEmpty()) {
-                InsertAtCaret(mode, item.Text, false);
-                restoredEnd = CaretXY();
-            }
-        }
         // Nothing put back is an empty normal range (a line range names a line).
         TVeSelectionMode mirrorMode = smNormal;
-        if (!(restoredEnd == start))
-            restoredEnd = InsertedRangeEnd(start, mode, mirrorMode);
+        if (ReplaceWithinLine(start, end, mode, item.Text, removed)) {
+            restoredEnd.Char += int(item.Text.size());
+        } else {
+            {
+                TUnicodeUpdateScope update(*fLines);
+                removed = CutReplacedRange(start, end, mode);
+                InternalSetCaretXY(start);
+                if (!item.Text.isEmpty()) {
+                    InsertAtCaret(mode, item.Text, false);
+                    restoredEnd = CaretXY();
+                }
+            }
+            if (!(restoredEnd == start))
+                restoredEnd = InsertedRangeEnd(start, mode, mirrorMode);
+        }
         SetReplaySelection(start, start, start, mode);
         // Redo replaces what now stands from start to restoredEnd.
         fRedoList->AddChange(item.Reason, start, restoredEnd, removed, mirrorMode);
@@ -266,7 +305,10 @@ void TVeEditCore::RedoItem(const TVeEditUndoItem &item)
         // replaced by the item's text again.
         QString removed;
         TBufferCoord insertedEnd;
-        {
+        const bool withinLine = ReplaceWithinLine(start, end, mode, item.Text, removed);
+        if (withinLine) {
+            insertedEnd = TBufferCoord{start.Char + int(item.Text.size()), start.Line};
+        } else {
             TUnicodeUpdateScope update(*fLines);
             removed = CutReplacedRange(start, end, mode);
             InternalSetCaretXY(start);
@@ -278,7 +320,7 @@ void TVeEditCore::RedoItem(const TVeEditUndoItem &item)
         else
             SetReplaySelection(insertedEnd, insertedEnd, insertedEnd, mode);
         TVeSelectionMode mirrorMode = mode;
-        const TBufferCoord mirrorEnd = InsertedRangeEnd(start, mode, mirrorMode);
+        const TBufferCoord mirrorEnd = withinLine ? insertedEnd : InsertedRangeEnd(start, mode, mirrorMode);
         fUndoList->AddChange(item.Reason, start, mirrorEnd, removed, mirrorMode);
         break;
     }
@@ -378,9 +420,11 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
         n = item->ChangeNumber;
         last = item->Reason;
     }
+    fReplayRemoved = QString();
     if (!pasting || from.LastChangeReason() != closing)
         return false;
     ReplayItem(from, to, redo);
+    fReplayRemoved = QString();
     return true;
 }
 

@@ -37,6 +37,9 @@ constexpr int kBreakShift = 3; // bits 3..5: the break that ended the line when 
 constexpr std::uint8_t kBreakMask = 0x38;
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+// Short plain ASCII lines set one by one share blocks of this size.
+constexpr std::size_t kFillBlockBytes = std::size_t(64) << 10;
+constexpr qsizetype kFillLineBytes = 1024;
 
 // Line handles: below kRecordBase the position of a line as loaded; from
 // kEmptyBase on an empty line, its break in the low bits; between the two a
@@ -120,6 +123,15 @@ void NarrowAscii(const char16_t *from, qsizetype size, char *to)
 #endif
     for (; c < size; ++c)
         to[c] = char(from[c]);
+}
+
+// Plain ASCII kept one byte a character into UTF-16.
+void WidenAscii(const char *from, qsizetype size, QString &to)
+{
+    to.resize(size);
+    char16_t *out = reinterpret_cast<char16_t *>(to.data());
+    for (qsizetype c = 0; c < size; ++c)
+        out[c] = char16_t(static_cast<unsigned char>(from[c]));
 }
 
 TVeEditStringList::TLine NewLine()
@@ -412,6 +424,8 @@ void TVeEditStringList::FreeBlock(TBlock &block)
 
 void TVeEditStringList::LetGoOfBlocks()
 {
+    fFillSlot = kNoBlock;
+    fFillUsed = 0;
     for (TBlock &block : fBlocks)
         FreeBlock(block);
     fBlocks.clear();
@@ -555,6 +569,8 @@ void TVeEditStringList::ReleaseText(TLine &line)
         if (--block.lines == 0) {
             FreeBlock(block);
             fFreeSlots.push_back(line.block);
+            if (line.block == fFillSlot)
+                fFillSlot = kNoBlock;
         }
     }
     line.block = kNoBlock;
@@ -562,7 +578,7 @@ void TVeEditStringList::ReleaseText(TLine &line)
     line.length = 0;
 }
 
-void TVeEditStringList::SetLineText(TLine &line, QStringView text)
+void TVeEditStringList::SetLineText(TLine &line, QStringView text, bool wide)
 {
     if (text.size() > qsizetype(INT_MAX))
         throw EVeError(QStringLiteral("The text holds a line too long to edit"));
@@ -570,10 +586,40 @@ void TVeEditStringList::SetLineText(TLine &line, QStringView text)
         ReleaseText(line);
         return;
     }
+    const bool narrow = !wide && QtPrivate::isAscii(text);
+    if (narrow && text.size() <= kFillLineBytes) {
+        const std::size_t size = std::size_t(text.size());
+        // A line set again right after it was last added takes its old place
+        // (typing on one line fills no block).
+        const bool inPlace = line.block != kNoBlock && line.block == fFillSlot &&
+                             std::size_t(line.offset) + std::size_t(line.length) == fFillUsed;
+        if (inPlace)
+            fFillUsed = line.offset;
+        if (fFillSlot == kNoBlock || fFillUsed + size > fBlocks[fFillSlot].buffer.Size()) {
+            TVeBigBuffer fill;
+            fill.Resize(kFillBlockBytes);
+            const std::uint32_t slot = NewSlot(std::move(fill), true);
+            fBlocks[slot].lines = 0;
+            fFillSlot = slot;
+            fFillUsed = 0;
+        }
+        NarrowAscii(text.utf16(), text.size(), static_cast<char *>(fBlocks[fFillSlot].data()) + fFillUsed);
+        const std::uint32_t offset = std::uint32_t(fFillUsed);
+        fFillUsed += size;
+        ++fBlocks[fFillSlot].lines;
+        ReleaseText(line);
+        line.block = fFillSlot;
+        line.offset = offset;
+        line.length = std::int32_t(size);
+        return;
+    }
     TVeBigBuffer own;
-    own.Resize(std::size_t(text.size()) * 2);
-    std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
-    const std::uint32_t slot = NewSlot(std::move(own), false);
+    own.Resize(std::size_t(text.size()) * (narrow ? 1 : 2));
+    if (narrow)
+        NarrowAscii(text.utf16(), text.size(), static_cast<char *>(own.Data()));
+    else
+        std::memcpy(own.Data(), text.utf16(), std::size_t(text.size()) * 2);
+    const std::uint32_t slot = NewSlot(std::move(own), narrow);
     ReleaseText(line);
     line.block = slot;
     line.offset = 0;
@@ -609,6 +655,11 @@ QString TVeEditStringList::Get(int index) const
     if (index < 0 || index >= fCount)
         return {};
     const TText text = TextOf(index);
+    if (text.block != kNoBlock && fBlocks[text.block].utf8 && fBlocks[text.block].own) {
+        QString ascii;
+        WidenAscii(static_cast<const char *>(fBlocks[text.block].data()) + text.offset, text.length, ascii);
+        return ascii;
+    }
     if (text.block != kNoBlock && fBlocks[text.block].utf8)
         return Utf8ToString(
             QByteArrayView(static_cast<const char *>(fBlocks[text.block].data()) + text.offset, text.length));
@@ -623,6 +674,10 @@ void TVeEditStringList::GetInto(int index, QString &text) const
         return;
     }
     const TBlock &block = fBlocks[line.block];
+    if (block.utf8 && block.own) {
+        WidenAscii(static_cast<const char *>(block.data()) + line.offset, line.length, text);
+        return;
+    }
     const std::size_t unit = block.utf8 ? 1 : 2;
     TVeTextSnapshot::TLineView{static_cast<const char *>(block.data()) + std::size_t(line.offset) * unit, line.length,
                                block.utf8}
@@ -643,6 +698,20 @@ QStringView TVeEditStringList::PeekView(int index, QString &scratch) const
     return QStringView(static_cast<const char16_t *>(fBlocks[text.block].data()) + text.offset, text.length);
 }
 
+int TVeEditStringList::LineUnits(int index) const
+{
+    if (index < 0 || index >= fCount)
+        return 0;
+    const TText text = TextOf(index);
+    if (text.block == kNoBlock)
+        return 0;
+    const TBlock &block = fBlocks[text.block];
+    // Blocks made by editing hold UTF-16, or plain ASCII one byte a character.
+    if (!block.utf8 || block.own)
+        return int(text.length);
+    return int(GetView(index).size());
+}
+
 QStringView TVeEditStringList::GetView(int index) const
 {
     if (index < 0 || index >= fCount)
@@ -653,7 +722,7 @@ QStringView TVeEditStringList::GetView(int index) const
         return {};
     if (fBlocks[text.block].utf8) {
         const QString decoded = Get(index);
-        self->SetLineText(self->RecordOf(index), decoded);
+        self->SetLineText(self->RecordOf(index), decoded, true);
         text = TextOf(index);
         if (text.block == kNoBlock)
             return {};

@@ -9,8 +9,10 @@
 // line is one 4-byte handle: a line still as loaded is the position where it
 // starts in the loaded text (its end and break are read from the text, its
 // width measured when asked); an empty line carries only its break; a line set
-// anew (or one past what positions can reach) has a full record with a UTF-16
-// buffer of its own and a cache of its width. A block is freed when no line
+// anew (or one past what positions can reach) has a full record with a cache
+// of its width and its text in a block made by editing: a short plain ASCII
+// line one byte a character in a fill block shared with others set one by one,
+// any other line in a UTF-16 buffer of its own. A block is freed when no line
 // refers to it any more. Ranges and objects live in side arrays that exist
 // only once a range or an object is stored. Each line also remembers the break
 // that ended it in the loaded text, so that a file with mixed breaks saves
@@ -95,6 +97,9 @@ public:
     // buffer, or of scratch holding the decoded text of a line still in its
     // loaded form. Valid until the line or scratch changes.
     QStringView PeekView(int index, QString &scratch) const;
+    // The line's length in UTF-16 units, as GetView(index).size(); a line set
+    // anew is not decoded for it.
+    int LineUnits(int index) const;
     // The line's text into `text`, in the memory it already has when it is
     // large enough and not shared: for walks over many lines.
     void GetInto(int index, QString &text) const;
@@ -221,7 +226,9 @@ private:
     void LetGoOfTables();
     std::uint32_t NewSlot(TVeBigBuffer &&data, bool utf8);
     QAnyStringView PieceOf(const TText &text) const;
-    void SetLineText(TLine &line, QStringView text);
+    // A plain ASCII text is kept one byte a character (as a loaded UTF-8 line
+    // is), unless `wide` asks for UTF-16 (a view of the line is wanted).
+    void SetLineText(TLine &line, QStringView text, bool wide = false);
     // A handle for a new line with that text (and no break of its own).
     std::uint32_t NewHandle(const QString &s);
     void Grow();
@@ -259,6 +266,11 @@ private:
     std::vector<std::uint32_t> fFreeRecords; // unused entries of fRecords
     std::vector<TBlock> fBlocks;
     std::vector<std::uint32_t> fFreeSlots; // unused entries of fBlocks
+    // The block that short plain ASCII lines set one by one are added to (a
+    // record and a heap piece each would cost more than most such lines),
+    // and how much of it is used; none until such a line is set.
+    std::uint32_t fFillSlot = 0xFFFFFFFF;
+    std::size_t fFillUsed = 0;
     // Where each loaded block starts in the positions of loaded lines (the
     // loaded blocks are the first entries of fBlocks).
     std::vector<qsizetype> fLoadedBase;
@@ -296,7 +308,7 @@ struct TVeEditStringList::TBlock {
     TVeBigBuffer buffer;
     std::uint32_t lines = 0;
     bool utf8 = false;
-    bool own = false;  // one line's own text, without its break after it
+    bool own = false;  // one line's own text, without its break after it (or lines set in bulk); UTF-8 ones are plain ASCII
     int firstLine = 0; // of a loaded block: the index of its first line
     // Of a loaded block: whether a line right after one of its lines went or
     // changed places (until then a line of it that is followed by the next

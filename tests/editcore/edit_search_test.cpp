@@ -1,6 +1,7 @@
 // Search and replace through the headless editor core: the walk over the real
 // buffer, selection, caret, undo list and replace prompt.
 
+#include "common/LoadedText.h"
 #include "editcore/VeEditCore.h"
 #include "text/VeEditRegexSearch.h"
 #include "text/VeEditSearch.h"
@@ -628,6 +629,58 @@ TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
         EXPECT_GE(pulses, 3);
         EXPECT_EQ(handedOver, pulses);
         EXPECT_EQ(partial, pulses);
+    }
+}
+
+TEST(EditSearch, UndoAndRedoOfReplaceAllWriteEachChangedLineOnce)
+{
+    // A Replace All over a loaded UTF-8 text (plain ASCII lines, lines with
+    // an accented letter, two matches in a line, a match at a line's end):
+    // its undo and its redo each write every changed line once, and bring
+    // back the loaded bytes and the replaced ones exactly; the caret ends
+    // where the last replayed replacement puts it, the lines' lengths are
+    // right for the caret's clamping.
+    QString file;
+    int changed = 0;
+    for (int i = 0; i < 120; ++i) {
+        switch (i % 4) {
+        case 0: file += QStringLiteral("    return $a%1;\r\n").arg(i); ++changed; break;
+        case 1: file += QStringLiteral("    $é%1 = return(return);\n").arg(i); ++changed; break;
+        case 2: file += QStringLiteral("    $b%1 = 1;\n").arg(i); break;
+        default: file += QStringLiteral("// ends in return\n"); ++changed; break;
+        }
+    }
+    NullView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetOptions(edit.Options() | eoTrimTrailingSpaces | eoGroupUndo);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(400, 160);
+    edit.SizeOrFontChanged(false);
+    LoadBytes(*edit.Lines(), file.toUtf8());
+    edit.ClearUndo();
+    TVeEditSearch plain;
+    edit.SetSearchEngine(&plain);
+    ASSERT_EQ(edit.SearchReplace(QStringLiteral("return"), QStringLiteral("give"),
+                                 TVeSearchOptions{soReplaceAll, soEntireScope}),
+              120 / 4 * 4);
+    const QString replaced = FileText(*edit.Lines());
+    ASSERT_EQ(replaced, QString(file).replace(QStringLiteral("return"), QStringLiteral("give")));
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const std::uint64_t before = edit.Lines()->TextStamp();
+        if (redo)
+            edit.Redo();
+        else
+            edit.Undo();
+        // The walk's last line is replaced as a lone replacement is (its
+        // match cut, then the new word typed in): two writes.
+        EXPECT_EQ(edit.Lines()->TextStamp() - before, std::uint64_t(changed + 1));
+        EXPECT_EQ(FileText(*edit.Lines()), redo ? replaced : file);
+        // Undo leaves the caret at the first replacement, redo after the last.
+        EXPECT_EQ(edit.CaretXY(), redo ? (TBufferCoord{16, 120}) : (TBufferCoord{5, 1}));
+        for (int line = 0; line < edit.Lines()->Count(); ++line)
+            ASSERT_EQ(edit.Lines()->LineUnits(line), edit.Lines()->Get(line).size()) << line;
     }
 }
 

@@ -121,8 +121,11 @@ QString FormatBreak(TVeEditFileFormat format)
 void ExpectSame(TVeEditStringList &list, const Model &model, const char *when)
 {
     ASSERT_EQ(list.Count(), model.lines.size()) << when;
-    for (int i = 0; i < list.Count(); ++i)
+    for (int i = 0; i < list.Count(); ++i) {
         ASSERT_EQ(list.Get(i), model.lines[i]) << when << ": line " << i;
+        // Read without a decoded copy, whatever form the line is kept in.
+        ASSERT_EQ(list.LineUnits(i), model.lines[i].size()) << when << ": line " << i;
+    }
     EXPECT_EQ(FileText(list), model.FileText(FormatBreak(list.FileFormat()))) << when;
     EXPECT_EQ(list.LengthOfLongestLine(), model.Longest()) << when;
 }
