@@ -7,10 +7,15 @@
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeEditorCommand.h"
 #include "text/VeSavePulse.h"
+#include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <climits>
+#include <vector>
+
+#include <QStringList>
 
 namespace edit_commands_table_test {
 
@@ -265,6 +270,73 @@ TEST(EditCommandsTable, BlockIndentOfAMillionLinesIsOneChange)
         EXPECT_TRUE(edit.Text() == text) << name;
         edit.ClearUndo();
     }
+}
+
+// A line's range: the braces opened so far; it counts the lines it colours.
+class CountingBraces : public TWholeLineHighlighter
+{
+public:
+    mutable int scanned = 0;
+
+protected:
+    TVeRange RangeAfter(TVeRange before, const QString &text) const override
+    {
+        ++scanned;
+        return before + TVeRange(text.count(u'{')) - TVeRange(text.count(u'}'));
+    }
+};
+
+// A block indent of a long text with the view at its end, and its undo and
+// redo, colour at once only what is near the view: the lines far above it
+// follow in idle time, and then every line has the colours of a full scan.
+TEST(EditCommandsTable, BlockIndentOfALongTextLeavesTheFarColoursToIdleTime)
+{
+    constexpr int kLines = 200000;
+    constexpr int kNearTheView = 10000; // far above the lines near the view, far below the text
+    QStringList lines;
+    for (int k = 0; k < kLines; ++k)
+        lines << (k % 50 == 0 ? QStringLiteral("if (a%1) {") : k % 50 == 49 ? QStringLiteral("}")
+                                                                            : QStringLiteral("f(%1);"))
+                     .arg(k);
+    CountingBraces highlighter;
+    TVeNullEditView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(2 + 80 * 8, 40 * 16);
+    edit.SizeOrFontChanged(false);
+    edit.SetEditHighlighter(&highlighter);
+    edit.SetText(lines.join(u'\n'));
+    edit.EnsureRangesScanned(INT_MAX);
+    ASSERT_TRUE(edit.LongText(kLines));
+    edit.CommandProcessor(ecSelectAll, QChar());
+    edit.EnsureCursorPosVisible();
+    ASSERT_GT(edit.TopLine(), kLines - 100);
+    const auto ranges = [&](const QString &text) {
+        CountingBraces fresh;
+        TVeEditCore full;
+        full.SetEditHighlighter(&fresh);
+        full.SetText(text);
+        full.EnsureRangesScanned(INT_MAX);
+        std::vector<TVeRange> all;
+        for (int i = 0; i < full.Lines()->GetCount(); ++i)
+            all.push_back(full.Lines()->GetRange(i));
+        return all;
+    };
+    for (const TVeEditorCommand command : {ecBlockIndent, ecUndo, ecRedo}) {
+        SCOPED_TRACE(command == ecBlockIndent ? "indent" : command == ecUndo ? "undo" : "redo");
+        highlighter.scanned = 0;
+        edit.CommandProcessor(command, QChar());
+        EXPECT_LT(highlighter.scanned, kNearTheView);
+        EXPECT_TRUE(edit.RangesPending());
+        while (edit.ScanRangesSlice(50)) {
+        }
+        std::vector<TVeRange> now;
+        for (int i = 0; i < edit.Lines()->GetCount(); ++i)
+            now.push_back(edit.Lines()->GetRange(i));
+        EXPECT_TRUE(now == ranges(edit.Text())) << "other colours than a full scan's";
+    }
+    EXPECT_NE(edit.Lines()->Get(1), lines[1]);
 }
 
 // Under a save's pulse (the window serving paints while long work runs), a
