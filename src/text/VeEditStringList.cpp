@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <sys/mman.h>
 
