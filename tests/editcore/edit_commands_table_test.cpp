@@ -272,6 +272,56 @@ TEST(EditCommandsTable, BlockIndentOfAMillionLinesIsOneChange)
     }
 }
 
+// A step of many lines runs whole through the program's door for long steps,
+// whichever way it is asked for, and only once (a step inside it does not
+// knock again); without a door it runs at once.
+TEST(EditCommandsTable, StepsOfManyLinesGoThroughTheDoorForLongStepsWhicheverWayIn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TVeEditCore &)> ask;
+        const char *result;
+    };
+    // One after the other, each from where the one before left the text.
+    const Case cases[] = {
+        {"block indent", [](TVeEditCore &e) { e.CommandProcessor(ecBlockIndent, QChar()); }, "\ta\n\tb\n\tc"},
+        {"undo key", [](TVeEditCore &e) { e.CommandProcessor(ecUndo, QChar()); }, "a\nb\nc"},
+        {"redo key", [](TVeEditCore &e) { e.CommandProcessor(ecRedo, QChar()); }, "\ta\n\tb\n\tc"},
+        {"block unindent", [](TVeEditCore &e) { e.CommandProcessor(ecBlockUnindent, QChar()); }, "a\nb\nc"},
+        {"Undo()", [](TVeEditCore &e) { e.Undo(); }, "\ta\n\tb\n\tc"},
+        {"Redo()", [](TVeEditCore &e) { e.Redo(); }, "a\nb\nc"},
+        {"Tab on the selection", [](TVeEditCore &e) { e.CommandProcessor(ecTab, QChar()); }, "\ta\n\tb\n\tc"},
+        {"Shift+Tab on the selection", [](TVeEditCore &e) { e.CommandProcessor(ecShiftTab, QChar()); }, "a\nb\nc"},
+    };
+    Editor e(QStringLiteral("a\nb\nc"), (VE_DEFAULT_OPTIONS | eoTabIndent) & ~eoTabsToSpaces);
+    int entered = 0, inside = 0;
+    QString during; // the text when the step inside the door had run
+    TVeEditCore::SetLongStepDoor([&](const std::function<void()> &step) {
+        ++entered;
+        ++inside;
+        step();
+        --inside;
+        during = e.edit.Text();
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!QByteArray(c.name).contains("do"))
+            e.Run(ecSelectAll);
+        entered = 0;
+        during.clear();
+        c.ask(e.edit);
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(inside, 0);
+        const QString result = QString::fromUtf8(c.result).replace(u'\n', QStringLiteral("\r\n"));
+        EXPECT_EQ(e.edit.Text(), result);
+        EXPECT_EQ(during, result) << "the step ran outside the door";
+    }
+    TVeEditCore::SetLongStepDoor(nullptr);
+    e.Run(ecUndo);
+    EXPECT_EQ(entered, 1) << "no door: the step runs at once";
+    EXPECT_EQ(e.edit.Text(), QStringLiteral("\ta\r\n\tb\r\n\tc"));
+}
+
 // A line's range: the braces opened so far; it counts the lines it colours.
 class CountingBraces : public TWholeLineHighlighter
 {
