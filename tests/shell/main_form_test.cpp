@@ -1048,6 +1048,7 @@ TEST_F(MainFormTest, ABlockIndentOfAMillionLinesAndItsUndoPaintAsTheyGoWhichever
                                : "$value" + QByteArray::number(k) + " = f(" + QByteArray::number(k) +
                                      ", \"a $b c\", 'd' . $e[1] + 0x1F * 3.5, [1, 2, 3]) ?? null; // note\n";
     const QString path = WriteFile(QStringLiteral("many.php"), content);
+    content = QByteArray();
     TEditorForm *form = m_form->LoadFile(path);
     ASSERT_NE(form, nullptr);
     TCustomVeEdit &edit = *form->Editor;
@@ -1057,8 +1058,10 @@ TEST_F(MainFormTest, ABlockIndentOfAMillionLinesAndItsUndoPaintAsTheyGoWhichever
     edit.SetOptions(edit.Options() | eoTabIndent);
     edit.setFocus();
     QApplication::processEvents();
-    const QString original = edit.Text();
-    QString indented;
+    // The texts are compared by their digests: a million lines are big.
+    const auto digest = [&edit] { return qHash(edit.Text(), 1); };
+    const std::size_t original = digest();
+    std::size_t indented = 0;
 
     struct PaintCounter : QObject {
         int paints = 0;
@@ -1112,13 +1115,13 @@ TEST_F(MainFormTest, ABlockIndentOfAMillionLinesAndItsUndoPaintAsTheyGoWhichever
             longestQuiet = std::max(longestQuiet, took - lastTick);
             tick.stop();
             if (undo) {
-                EXPECT_TRUE(edit.Text() == original) << "the undo gives back other bytes";
+                EXPECT_EQ(digest(), original) << "the undo gives back other bytes";
             } else {
                 const QString second = edit.Lines()->Get(1);
                 ASSERT_TRUE(second.contains(QStringLiteral("$value1 = f(1, ")) && second.front().isSpace()) << second.toStdString();
-                if (indented.isEmpty())
-                    indented = edit.Text();
-                EXPECT_TRUE(edit.Text() == indented) << "another way in indents otherwise";
+                if (indented == 0)
+                    indented = digest();
+                EXPECT_EQ(digest(), indented) << "another way in indents otherwise";
             }
             if (took >= 150) {
                 EXPECT_GE(ticks, 2) << "timers did not run in " << took << " ms";
