@@ -17,6 +17,34 @@
 #include <utility>
 #include <climits>
 
+namespace {
+
+TVeEditCore::TLongStepDoor &LongStepDoor()
+{
+    static TVeEditCore::TLongStepDoor door;
+    return door;
+}
+
+// Whether a step runs through the door on this thread.
+thread_local bool t_inLongStep = false;
+
+} // namespace
+
+void TVeEditCore::SetLongStepDoor(TLongStepDoor door) { LongStepDoor() = std::move(door); }
+
+bool TVeEditCore::ThroughLongStepDoor(const std::function<void()> &step)
+{
+    const TLongStepDoor &door = LongStepDoor();
+    if (!door || t_inLongStep)
+        return false;
+    struct TInside {
+        TInside() { t_inLongStep = true; }
+        ~TInside() { t_inLongStep = false; }
+    } inside;
+    door(step);
+    return true;
+}
+
 TVeEditCore::TVeEditCore(QObject *owner) : fOwner(owner)
 {
     fLines = std::make_unique<TVeEditStringList>();

@@ -412,6 +412,15 @@ public:
     // none such. One for the program, set by whoever owns the highlighters.
     using THighlighterCopier = std::function<std::unique_ptr<TVeEditHighlighter>(const TVeEditHighlighter &)>;
     static void SetHighlighterCopier(THighlighterCopier copier);
+    // A step that may change many lines (an undo, a redo, a block indent or
+    // unindent, whichever way it is asked for: a menu, a key of the window,
+    // the editor's own key, Tab on a selection) runs whole through this door:
+    // the program's door for long work, under which the window paints and
+    // timers run while the lines are made and what else arrives waits until
+    // the step is done. One for the program, set by whoever runs long work;
+    // none: the step runs at once.
+    using TLongStepDoor = std::function<void(const std::function<void()> &step)>;
+    static void SetLongStepDoor(TLongStepDoor door);
     // Whether threads are scanning the loaded text (their ranges are taken as
     // they come, and a jump waits for them instead of scanning itself).
     bool RangeWorkerRunning() const { return bool(fRangeWorker); }
@@ -755,6 +764,10 @@ protected:
     // Replays the newest item of `from` and records its mirror on `to`; the
     // kinds that undo and redo replay differently go to UndoItem or RedoItem.
     void ReplayItem(TVeEditUndoList &from, TVeEditUndoList &to, bool redo);
+    // Runs step through the door for long steps (SetLongStepDoor) and
+    // answers true, unless there is none or a step already runs through it:
+    // false, and the caller does its work itself.
+    bool ThroughLongStepDoor(const std::function<void()> &step);
     void UndoItem(const TVeEditUndoItem &item);
     void RedoItem(const TVeEditUndoItem &item);
     // Deletes what an insertion's replay overwrites and returns it: the text

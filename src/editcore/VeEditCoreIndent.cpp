@@ -330,7 +330,7 @@ void TVeEditCore::ReplayLineShift(TVeLineShift &shift, bool redo, TVeSelectionMo
 
 void TVeEditCore::DoBlockIndent()
 {
-    if (!SelAvail())
+    if (!SelAvail() || ThroughLongStepDoor([this] { DoBlockIndent(); }))
         return;
     const TVeSelectionMode oldMode = fActiveSelectionMode;
     TActiveModeScope restore(*this, oldMode);
@@ -380,7 +380,7 @@ void TVeEditCore::DoBlockIndent()
 
 void TVeEditCore::DoBlockUnindent()
 {
-    if (!SelAvail())
+    if (!SelAvail() || ThroughLongStepDoor([this] { DoBlockUnindent(); }))
         return;
     const TVeSelectionMode oldMode = fActiveSelectionMode;
     TActiveModeScope restore(*this, oldMode);

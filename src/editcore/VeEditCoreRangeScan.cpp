@@ -132,6 +132,17 @@ int TVeEditCore::ScanPutLines(int index, int count)
         LazyScanning() ? int(std::min<std::int64_t>(
                              std::int64_t(RowToLine(fTopLine + std::max(fLinesInWindow, 1))) + kScanAhead, INT_MAX))
                        : INT_MAX;
+    // A long text's run of changed lines that reaches from far above what is
+    // shown (an indent of the whole text, or its undo, with the view at its
+    // end) is not scanned here line by line: from its first line on the
+    // colours follow in idle time, and what is shown meanwhile is coloured
+    // from a provisional state, as after a jump far into a text being loaded.
+    if (farthest < INT_MAX && std::max(index, 0) < fScannedTo &&
+        std::min(end, farthest) - std::max(index, 0) > 2 * kScanAhead + std::max(fLinesInWindow, 1)) {
+        fScannedTo = std::max(index, 0);
+        ScheduleRangeScan();
+        return last;
+    }
     for (int i = std::max(index, 0); i < end && i < fScannedTo;) {
         if (i > farthest) {
             fScannedTo = i;

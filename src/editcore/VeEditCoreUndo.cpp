@@ -431,7 +431,7 @@ bool TVeEditCore::ReplayStep(TVeEditUndoList &from, TVeEditUndoList &to, TVeChan
 void TVeEditCore::Undo()
 {
     // Group breaks alone change nothing: they stay where they are.
-    if (!CanUndo())
+    if (!CanUndo() || ThroughLongStepDoor([this] { Undo(); }))
         return;
     TVePaintLockScope lock(*this);
     // One transient drawing around the whole step's replay.
@@ -453,7 +453,7 @@ void TVeEditCore::Undo()
 
 void TVeEditCore::Redo()
 {
-    if (!CanRedo())
+    if (!CanRedo() || ThroughLongStepDoor([this] { Redo(); }))
         return;
     TVePaintLockScope lock(*this);
     // One transient drawing around the whole step's replay.

@@ -265,10 +265,12 @@ TCustomMainForm::TCustomMainForm(QWidget *parent) : QMainWindow(parent)
         UpdateMainCaption();
     });
     connect(this, &QWidget::windowTitleChanged, this, [this] { UpdateMainCaption(); });
+    OpenLongStepDoor(true);
 }
 
 TCustomMainForm::~TCustomMainForm()
 {
+    OpenLongStepDoor(false);
     // A print preview still shown goes before the window's actions and
     // settings it would restore on its end: nothing is restored now.
     if (TPrintPreviewForm *preview = TPrintPreviewForm::Current(); preview && isAncestorOf(preview)) {

@@ -225,6 +225,9 @@ public:
     void ExecCloseAll();
     void ExecCloseOther();
     void ExecExit();
+    // The editors' door for steps of many lines (TVeEditCore::SetLongStepDoor):
+    // long work under the pulse that repaints, opened while the window lives.
+    static void OpenLongStepDoor(bool open);
     void ExecUndo();
     void ExecRedo();
     void ExecCut();

@@ -195,42 +195,33 @@ void TCustomMainForm::ExecExit()
     close();
 }
 
-namespace {
-
-// A step that may change many lines at once (an undo, a redo, a block indent)
-// is one long work; while it makes its lines the window serves its paints and
-// timers, not the user's input, as during a save.
-class TManyLinesWork
+// A step that may change many lines at once (an undo, a redo, a block indent
+// or unindent), however it is asked for, is one long work: while it makes its
+// lines the window serves its paints and timers, not the user's input, as
+// during a save.
+void TCustomMainForm::OpenLongStepDoor(bool open)
 {
-public:
-    TManyLinesWork()
-        : m_pulse(RepaintPulse)
-    {
+    if (!open) {
+        TVeEditCore::SetLongStepDoor(nullptr);
+        return;
     }
+    TVeEditCore::SetLongStepDoor([](const std::function<void()> &step) {
+        const TLongWork work;
+        const TVeSavePulse pulse(RepaintPulse);
+        step();
+    });
+}
 
-private:
-    TLongWork m_work;
-    TVeSavePulse m_pulse;
-};
-
-} // namespace
-
-// A step undone or redone is one long work, whatever its size: a step of many
-// lines lets the window repaint (and timers run) as it goes.
 void TCustomMainForm::ExecUndo()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TManyLinesWork work;
+    if (TCustomVeEdit *editor = GetActiveEditor())
         editor->Undo();
-    }
 }
 
 void TCustomMainForm::ExecRedo()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TManyLinesWork work;
+    if (TCustomVeEdit *editor = GetActiveEditor())
         editor->Redo();
-    }
 }
 
 void TCustomMainForm::ExecCut()
@@ -259,18 +250,14 @@ void TCustomMainForm::ExecSelectAll()
 
 void TCustomMainForm::ExecIndent()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TManyLinesWork work;
+    if (TCustomVeEdit *editor = GetActiveEditor())
         editor->CommandProcessor(ecBlockIndent, QChar());
-    }
 }
 
 void TCustomMainForm::ExecOutdent()
 {
-    if (TCustomVeEdit *editor = GetActiveEditor()) {
-        const TManyLinesWork work;
+    if (TCustomVeEdit *editor = GetActiveEditor())
         editor->CommandProcessor(ecBlockUnindent, QChar());
-    }
 }
 
 void TCustomMainForm::ExecExport()

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -1222,6 +1223,23 @@ void TVeEditStringList::PutLines(int index, int count, const TLineMaker &make)
                                 std::size_t(text.size()) * 2);
                 line.offset = std::uint32_t(f.used);
                 line.length = std::int32_t(text.size());
+                if (utf8 && !fExpandAtWideGlyphsFunc && !fCellMetrics) {
+                    // Its width while the text is at hand: the longest line
+                    // is kept up below without reading the lines again.
+                    const qint64 tabWidth = fTabWidth;
+                    qint64 col = 0;
+                    bool hasTabs = false;
+                    for (const QChar c : std::as_const(text)) {
+                        if (c == u'\t') {
+                            hasTabs = true;
+                            col += tabWidth - col % tabWidth;
+                        } else {
+                            ++col;
+                        }
+                    }
+                    line.expandedLength = StoredWidth(int(std::min<qint64>(col, INT_MAX)));
+                    line.flags = std::uint8_t((line.flags & ~kExpandedLengthUnknown) | (hasTabs ? kHasTabs : kHasNoTabs));
+                }
                 f.used += text.size();
                 f.waiting.push_back(made.size());
                 if (!IsRecord(fList[i]))

@@ -7,10 +7,15 @@
 #include "editcore/VeNullEditView.h"
 #include "editcore/VeEditorCommand.h"
 #include "text/VeSavePulse.h"
+#include "common/WholeLineHighlighter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <climits>
+#include <vector>
+
+#include <QStringList>
 
 namespace edit_commands_table_test {
 
@@ -265,6 +270,123 @@ TEST(EditCommandsTable, BlockIndentOfAMillionLinesIsOneChange)
         EXPECT_TRUE(edit.Text() == text) << name;
         edit.ClearUndo();
     }
+}
+
+// A step of many lines runs whole through the program's door for long steps,
+// whichever way it is asked for, and only once (a step inside it does not
+// knock again); without a door it runs at once.
+TEST(EditCommandsTable, StepsOfManyLinesGoThroughTheDoorForLongStepsWhicheverWayIn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TVeEditCore &)> ask;
+        const char *result;
+    };
+    // One after the other, each from where the one before left the text.
+    const Case cases[] = {
+        {"block indent", [](TVeEditCore &e) { e.CommandProcessor(ecBlockIndent, QChar()); }, "\ta\n\tb\n\tc"},
+        {"undo key", [](TVeEditCore &e) { e.CommandProcessor(ecUndo, QChar()); }, "a\nb\nc"},
+        {"redo key", [](TVeEditCore &e) { e.CommandProcessor(ecRedo, QChar()); }, "\ta\n\tb\n\tc"},
+        {"block unindent", [](TVeEditCore &e) { e.CommandProcessor(ecBlockUnindent, QChar()); }, "a\nb\nc"},
+        {"Undo()", [](TVeEditCore &e) { e.Undo(); }, "\ta\n\tb\n\tc"},
+        {"Redo()", [](TVeEditCore &e) { e.Redo(); }, "a\nb\nc"},
+        {"Tab on the selection", [](TVeEditCore &e) { e.CommandProcessor(ecTab, QChar()); }, "\ta\n\tb\n\tc"},
+        {"Shift+Tab on the selection", [](TVeEditCore &e) { e.CommandProcessor(ecShiftTab, QChar()); }, "a\nb\nc"},
+    };
+    Editor e(QStringLiteral("a\nb\nc"), (VE_DEFAULT_OPTIONS | eoTabIndent) & ~eoTabsToSpaces);
+    int entered = 0, inside = 0;
+    QString during; // the text when the step inside the door had run
+    TVeEditCore::SetLongStepDoor([&](const std::function<void()> &step) {
+        ++entered;
+        ++inside;
+        step();
+        --inside;
+        during = e.edit.Text();
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!QByteArray(c.name).contains("do"))
+            e.Run(ecSelectAll);
+        entered = 0;
+        during.clear();
+        c.ask(e.edit);
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(inside, 0);
+        const QString result = QString::fromUtf8(c.result).replace(u'\n', QStringLiteral("\r\n"));
+        EXPECT_EQ(e.edit.Text(), result);
+        EXPECT_EQ(during, result) << "the step ran outside the door";
+    }
+    TVeEditCore::SetLongStepDoor(nullptr);
+    e.Run(ecUndo);
+    EXPECT_EQ(entered, 1) << "no door: the step runs at once";
+    EXPECT_EQ(e.edit.Text(), QStringLiteral("\ta\r\n\tb\r\n\tc"));
+}
+
+// A line's range: the braces opened so far; it counts the lines it colours.
+class CountingBraces : public TWholeLineHighlighter
+{
+public:
+    mutable int scanned = 0;
+
+protected:
+    TVeRange RangeAfter(TVeRange before, const QString &text) const override
+    {
+        ++scanned;
+        return before + TVeRange(text.count(u'{')) - TVeRange(text.count(u'}'));
+    }
+};
+
+// A block indent of a long text with the view at its end, and its undo and
+// redo, colour at once only what is near the view: the lines far above it
+// follow in idle time, and then every line has the colours of a full scan.
+TEST(EditCommandsTable, BlockIndentOfALongTextLeavesTheFarColoursToIdleTime)
+{
+    constexpr int kLines = 200000;
+    constexpr int kNearTheView = 10000; // far above the lines near the view, far below the text
+    QStringList lines;
+    for (int k = 0; k < kLines; ++k)
+        lines << (k % 50 == 0 ? QStringLiteral("if (a%1) {") : k % 50 == 49 ? QStringLiteral("}")
+                                                                            : QStringLiteral("f(%1);"))
+                     .arg(k);
+    CountingBraces highlighter;
+    TVeNullEditView view;
+    TVeEditCore edit;
+    edit.SetView(&view);
+    edit.SetCharExtent(8, 16);
+    edit.SetClientSize(2 + 80 * 8, 40 * 16);
+    edit.SizeOrFontChanged(false);
+    edit.SetEditHighlighter(&highlighter);
+    edit.SetText(lines.join(u'\n'));
+    edit.EnsureRangesScanned(INT_MAX);
+    ASSERT_TRUE(edit.LongText(kLines));
+    edit.CommandProcessor(ecSelectAll, QChar());
+    edit.EnsureCursorPosVisible();
+    ASSERT_GT(edit.TopLine(), kLines - 100);
+    const auto ranges = [&](const QString &text) {
+        CountingBraces fresh;
+        TVeEditCore full;
+        full.SetEditHighlighter(&fresh);
+        full.SetText(text);
+        full.EnsureRangesScanned(INT_MAX);
+        std::vector<TVeRange> all;
+        for (int i = 0; i < full.Lines()->GetCount(); ++i)
+            all.push_back(full.Lines()->GetRange(i));
+        return all;
+    };
+    for (const TVeEditorCommand command : {ecBlockIndent, ecUndo, ecRedo}) {
+        SCOPED_TRACE(command == ecBlockIndent ? "indent" : command == ecUndo ? "undo" : "redo");
+        highlighter.scanned = 0;
+        edit.CommandProcessor(command, QChar());
+        EXPECT_LT(highlighter.scanned, kNearTheView);
+        EXPECT_TRUE(edit.RangesPending());
+        while (edit.ScanRangesSlice(50)) {
+        }
+        std::vector<TVeRange> now;
+        for (int i = 0; i < edit.Lines()->GetCount(); ++i)
+            now.push_back(edit.Lines()->GetRange(i));
+        EXPECT_TRUE(now == ranges(edit.Text())) << "other colours than a full scan's";
+    }
+    EXPECT_NE(edit.Lines()->Get(1), lines[1]);
 }
 
 // Under a save's pulse (the window serving paints while long work runs), a

@@ -1024,6 +1024,116 @@ TEST_F(MainFormTest, AStepOfManyLinesUndoneOrRedonePaintsAsItGoes)
     edit.viewport()->removeEventFilter(&counter);
 }
 
+// A block indent of a million lines of PHP after Ctrl+A (the view at the
+// text's end) and its undo are each one long work under the pulse, whichever
+// way they are asked for: the menu's action, the window's key, or a key only
+// the editor knows (Tab on the selection, Alt+Backspace). Timers run and the
+// window paints as the step goes, no stretch of it is without a timer for
+// long (the colours of the lines far above the view follow in idle time, as
+// after a load), and the bytes come out exactly.
+TEST_F(MainFormTest, ABlockIndentOfAMillionLinesAndItsUndoPaintAsTheyGoWhicheverWayIn)
+{
+    constexpr int kLines = 1000000;
+    // Far above the longest stretch without a timer of a passing run (some
+    // tens of milliseconds), far below the rescan of every line at once.
+    constexpr qint64 kLongestQuietMs = 400;
+    CreateForm();
+    m_form->show();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    QByteArray content = "<?php\n";
+    content.reserve(qsizetype(kLines) * 90);
+    for (int k = 1; k < kLines; ++k)
+        content += k % 11 == 0 ? QByteArray("/* note */\n")
+                               : "$value" + QByteArray::number(k) + " = f(" + QByteArray::number(k) +
+                                     ", \"a $b c\", 'd' . $e[1] + 0x1F * 3.5, [1, 2, 3]) ?? null; // note\n";
+    const QString path = WriteFile(QStringLiteral("many.php"), content);
+    content = QByteArray();
+    TEditorForm *form = m_form->LoadFile(path);
+    ASSERT_NE(form, nullptr);
+    TCustomVeEdit &edit = *form->Editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Loading(); }, kPatienceMs));
+    ASSERT_EQ(edit.Lines()->GetCount(), kLines + 1);
+    ASSERT_NE(edit.Highlighter(), nullptr);
+    edit.SetOptions(edit.Options() | eoTabIndent);
+    edit.setFocus();
+    QApplication::processEvents();
+    // The texts are compared by their digests: a million lines are big.
+    const auto digest = [&edit] { return qHash(edit.Text(), 1); };
+    const std::size_t original = digest();
+    std::size_t indented = 0;
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    edit.viewport()->installEventFilter(&counter);
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestQuiet = 0;
+    int ticks = 0;
+    QTimer tick;
+    // Each tick also asks for a repaint, as a window uncovered meanwhile does.
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        edit.viewport()->update();
+        longestQuiet = std::max(longestQuiet, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+        return [&edit, k, modifiers] { QTest::keyClick(edit.viewport(), k, modifiers); };
+    };
+    struct Way {
+        const char *name;
+        std::function<void()> indent, undo;
+    };
+    const Way ways[] = {
+        {"the menu's actions", [&] { m_form->acIndent->trigger(); }, [&] { m_form->acUndo->trigger(); }},
+        {"the window's keys", key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier),
+         key(Qt::Key_Z, Qt::ControlModifier)},
+        {"the editor's own keys", key(Qt::Key_Tab, Qt::NoModifier), key(Qt::Key_Backspace, Qt::AltModifier)},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        for (const bool undo : {false, true}) {
+            SCOPED_TRACE(undo ? "undo" : "indent");
+            if (!undo) {
+                m_form->acSelectAll->trigger();
+                ASSERT_TRUE(edit.SelAvail());
+            }
+            tick.start(0);
+            QApplication::processEvents();
+            counter.paints = ticks = 0;
+            clock.start();
+            lastTick = 0;
+            longestQuiet = 0;
+            (undo ? way.undo : way.indent)();
+            const qint64 took = clock.elapsed();
+            longestQuiet = std::max(longestQuiet, took - lastTick);
+            tick.stop();
+            if (undo) {
+                EXPECT_EQ(digest(), original) << "the undo gives back other bytes";
+            } else {
+                const QString second = edit.Lines()->Get(1);
+                ASSERT_TRUE(second.contains(QStringLiteral("$value1 = f(1, ")) && second.front().isSpace()) << second.toStdString();
+                if (indented == 0)
+                    indented = digest();
+                EXPECT_EQ(digest(), indented) << "another way in indents otherwise";
+            }
+            if (took >= 150) {
+                EXPECT_GE(ticks, 2) << "timers did not run in " << took << " ms";
+                EXPECT_GE(counter.paints, 1) << "the window did not paint in " << took << " ms";
+            }
+            EXPECT_LE(longestQuiet, kLongestQuietMs) << "without a timer, of " << took << " ms";
+            QApplication::processEvents();
+        }
+    }
+    edit.viewport()->removeEventFilter(&counter);
+}
+
 // A long message is cut to its panel: the window keeps its size and state,
 // with documents open or none, and can still be made as small as before.
 TEST_F(MainFormTest, ALongStatusMessageNeverWidensTheWindow)
