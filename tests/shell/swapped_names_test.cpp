@@ -333,7 +333,7 @@ TEST_F(SwappedNames, ALinkSwappedInAtEveryDoorNeverReceivesTheText)
     };
     for (const Door &door : doors) {
         SCOPED_TRACE(door.What);
-        int saved = 0, refused = 0, left = 0, tries = 0;
+        int saved = 0, refused = 0, moved = 0, left = 0, tries = 0;
         QStringList wrong;
         TLinkSwapper swapper;
         for (int i = 0; i < door.Tries && wrong.size() < 5; ++i, ++tries) {
@@ -371,6 +371,8 @@ TEST_F(SwappedNames, ALinkSwappedInAtEveryDoorNeverReceivesTheText)
                 ++saved;
             else if (outcome.contains(QStringLiteral("Nothing was written.")))
                 ++refused;
+            else if (outcome.contains(QStringLiteral("moved the files at its name about")))
+                ++moved; // they swapped the names between the save's two exchanges: refused all the same
             else if (outcome.contains(QStringLiteral("changed by another program")) ||
                      outcome == name + QStringLiteral(" was not saved"))
                 ++left; // the timed save leaves it for the user's own save, having seen a change
@@ -379,8 +381,8 @@ TEST_F(SwappedNames, ALinkSwappedInAtEveryDoorNeverReceivesTheText)
                                                                                       : outcome));
         }
         swapper.Stop();
-        std::cout << "[          ] " << door.What << ": " << saved << " saved, " << refused << " refused, " << left
-                  << " left of " << tries << " tries\n";
+        std::cout << "[          ] " << door.What << ": " << saved << " saved, " << refused << " refused, " << moved
+                  << " refused as moved about, " << left << " left of " << tries << " tries\n";
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
     }
 }
