@@ -506,6 +506,9 @@ void TVeEditCore::ViewBatchBeat()
         return;
     if (fViewBatch > 0 && HandleAllocated() && !fBatchRect.isEmpty())
         fView->ViewInvalidateRect(std::exchange(fBatchRect, QRect()));
+    // What the beat serves finds the text half-replayed: it may read and
+    // paint it, never change it.
+    const TVeEditStringList::TSaveHold hold(*fLines);
     TVeSavePulse::Beat();
 }
 

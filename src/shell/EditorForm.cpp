@@ -19,7 +19,6 @@
 #include "text/VeError.h"
 #include "text/VeFileSave.h"
 #include "shell/LongWork.h"
-#include "text/VeSavePulse.h"
 #include "text/VeTextFile.h"
 
 #include <QBuffer>
@@ -826,7 +825,7 @@ bool TEditorForm::SaveToFile(const QString &fileName, const std::function<void()
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
     const TVeEditStringList::TSaveHold hold(*Editor->Lines());
-    const TSavePulse pulse;
+    const TLongWorkPulse pulse;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss)) {
         m_host.ShowDocumentMessage(this, QString(), false);
@@ -863,15 +862,6 @@ bool TEditorForm::SaveToFile(const QString &fileName, const std::function<void()
     return true;
 }
 
-TEditorForm::TSavePulse::TSavePulse()
-    : m_work(std::make_unique<TLongWork>()),
-      m_pulse(std::make_unique<TVeSavePulse>(
-          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
-{
-}
-
-TEditorForm::TSavePulse::~TSavePulse() = default;
-
 void TEditorForm::TellAfterSave(const QString &message)
 {
     // The keys typed during the save wait for the text until it is done (and
@@ -899,7 +889,7 @@ bool TEditorForm::SaveToBytes(QByteArray &data)
     // The bytes of a large text take a while to check and make: the window
     // repaints meanwhile, as for a save to a file, the text held.
     const TVeEditStringList::TSaveHold hold(*Editor->Lines());
-    const TSavePulse pulse;
+    const TLongWorkPulse pulse;
     TVeLossPolicy loss;
     if (!ConfirmEncoding(loss))
         return false;

@@ -30,9 +30,7 @@
 #include <optional>
 #include <vector>
 
-class TLongWork;
 class TVeBackgroundRead;
-class TVeSavePulse;
 class TVeTypingAids;
 class TVeEdit;
 class TVeCustomHighlighter;
@@ -270,21 +268,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A save's (or its backup copy's) time: long work (LongWork.h) under a
-    // pulse that lets the window repaint and its timers run about every
-    // 30 ms, without the user's input.
-    class TSavePulse
-    {
-    public:
-        TSavePulse();
-        ~TSavePulse();
-        TSavePulse(const TSavePulse &) = delete;
-        TSavePulse &operator=(const TSavePulse &) = delete;
-
-    private:
-        std::unique_ptr<TLongWork> m_work;
-        std::unique_ptr<TVeSavePulse> m_pulse;
-    };
     // Says why a save failed once it and the long work it is part of are done.
     static void TellAfterSave(const QString &message);
     void UpdateCaption();

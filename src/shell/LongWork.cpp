@@ -1,6 +1,7 @@
 #include "shell/LongWork.h"
 
 #include "controls/UnansweredDialogs.h"
+#include "text/VeSavePulse.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -90,3 +91,11 @@ void TLongWork::Cancel()
 }
 
 bool TLongWork::Cancelled() { return g_cancelled; }
+
+TLongWorkPulse::TLongWorkPulse()
+    : m_pulse(std::make_unique<TVeSavePulse>(
+          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
+{
+}
+
+TLongWorkPulse::~TLongWorkPulse() = default;

@@ -22,6 +22,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
+
+class TVeSavePulse;
 
 class TLongWork
 {
@@ -41,4 +44,21 @@ public:
     static void Cancel();
     // Whether the long work that runs was cancelled: it undoes what it did.
     static bool Cancelled();
+};
+
+// Long work under a pulse that lets the window repaint and its timers run
+// about every 30 ms, without the user's input (a save, its backup copy, an
+// upload's bytes, a step of many lines). Whoever beats holds the text it is
+// changing or writing while the events are served.
+class TLongWorkPulse
+{
+public:
+    TLongWorkPulse();
+    ~TLongWorkPulse();
+    TLongWorkPulse(const TLongWorkPulse &) = delete;
+    TLongWorkPulse &operator=(const TLongWorkPulse &) = delete;
+
+private:
+    TLongWork m_work;
+    std::unique_ptr<TVeSavePulse> m_pulse;
 };

@@ -10,10 +10,8 @@
 #include "shell/LongWork.h"
 #include "tools/ExportForm.h"
 #include "shell/MdiTabControl.h"
-#include "text/VeSavePulse.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,9 +20,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// What long work lets through while it runs: paint and timers, no input.
-void RepaintPulse() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 QMdiSubWindow *WindowOf(TEditorForm *form)
 {
@@ -206,8 +201,7 @@ void TCustomMainForm::OpenLongStepDoor(bool open)
         return;
     }
     TVeEditCore::SetLongStepDoor([](const std::function<void()> &step) {
-        const TLongWork work;
-        const TVeSavePulse pulse(RepaintPulse);
+        const TLongWorkPulse work;
         step();
     });
 }

@@ -587,8 +587,8 @@ TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
     // Undo and redo of a Replace All over 300 lines, all in view, under the
     // pulse that long work runs (due at every look here): the pulse runs
     // while the step is replayed, each time after the view was asked to
-    // repaint what changed since the last, and finds the text part-replayed;
-    // the step ends exactly as without it.
+    // repaint what changed since the last, and finds the text part-replayed
+    // and held (a change is refused); the step ends exactly as without it.
     struct CountingView : NullView {
         void ViewInvalidateRect(const QRect &) override { ++requests; }
         int requests = 0;
@@ -609,7 +609,7 @@ TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
     const QString replaced = Joined(edit);
     for (const bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "redo" : "undo");
-        int pulses = 0, handedOver = 0, partial = 0, seen = view.requests;
+        int pulses = 0, handedOver = 0, partial = 0, refused = 0, seen = view.requests;
         {
             const TVeSavePulse pulse(
                 [&] {
@@ -618,6 +618,12 @@ TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
                     seen = view.requests;
                     const QString now = Joined(edit);
                     partial += now != original && now != replaced;
+                    // What the pulse serves may not change the half-replayed text.
+                    try {
+                        edit.Lines()->Put(0, QStringLiteral("changed meanwhile"));
+                    } catch (const EVeTextFrozen &) {
+                        ++refused;
+                    }
                 },
                 std::chrono::milliseconds(0));
             if (redo)
@@ -629,6 +635,7 @@ TEST(EditSearch, ALongReplayRepaintsUnderThePulseOfLongWork)
         EXPECT_GE(pulses, 3);
         EXPECT_EQ(handedOver, pulses);
         EXPECT_EQ(partial, pulses);
+        EXPECT_EQ(refused, pulses);
     }
 }
 
