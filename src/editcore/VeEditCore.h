@@ -594,6 +594,10 @@ public:
     // (when recording, what it did goes into the shift: an unindent's pieces,
     // the blanks filled and trimmed), or back.
     void ApplyLineShift(TVeLineShift &shift, bool forwards, bool recording);
+    std::unique_ptr<TVeLineShift> NewLineShift(TBufferCoord bb, TBufferCoord be, int last, TVeSelectionMode mode,
+                                               bool indents) const;
+    void AddLineShiftItem(std::unique_ptr<TVeLineShift> shift, TVeChangeReason reason, TVeSelectionMode mode,
+                          TBufferCoord bb, TBufferCoord be);
     // Undoes or redoes a block indent or unindent whole, and places its
     // selection once.
     void ReplayLineShift(TVeLineShift &shift, bool redo, TVeSelectionMode mode);

@@ -347,16 +347,9 @@ void TVeEditCore::DoBlockIndent()
         last = be.Line;
         x = caret.Char + (HasOption(eoTabsToSpaces) ? fTabWidth : 1);
     }
-    auto shift = std::make_unique<TVeLineShift>();
+    auto shift = NewLineShift(bb, be, last, oldMode, true);
     shift->Piece = HasOption(eoTabsToSpaces) ? QString(fTabWidth, u' ') : QStringLiteral("\t");
     const int indentLength = int(shift->Piece.size());
-    shift->FirstLine = bb.Line;
-    shift->LineCount = std::max(0, std::min(last, fLines->GetCount()) - bb.Line + 1);
-    shift->Column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
-    shift->Indents = true;
-    shift->CaretBefore = caret;
-    shift->BeginBefore = fBlockBegin;
-    shift->EndBefore = fBlockEnd;
     ApplyLineShift(*shift, true, true);
     caret.Char = x;
     if (be.Char > 1)
@@ -364,18 +357,8 @@ void TVeEditCore::DoBlockIndent()
     // The new ends are set as column ends, not clamped to the lines.
     fActiveSelectionMode = smColumn;
     SetCaretAndSelection(caret, TBufferCoord{bb.Char + indentLength, bb.Line}, be);
-    shift->CaretAfter = CaretXY();
-    shift->BeginAfter = fBlockBegin;
-    shift->EndAfter = fBlockEnd;
-    if (shift->LineCount > 0 && !fUndoList->Locked()) {
-        auto item = std::make_unique<TVeEditUndoItem>();
-        item->Reason = crIndent;
-        item->SelectionMode = oldMode;
-        item->StartPos = bb;
-        item->EndPos = be;
-        item->Shift = std::move(shift);
-        fUndoList->AddItem(std::move(item));
-    }
+    if (shift->LineCount > 0 && !fUndoList->Locked())
+        AddLineShiftItem(std::move(shift), crIndent, oldMode, bb, be);
 }
 
 void TVeEditCore::DoBlockUnindent()
@@ -389,14 +372,7 @@ void TVeEditCore::DoBlockUnindent()
     TBufferCoord bb = BlockBegin();
     TBufferCoord be = BlockEnd();
     const int last = be.Char == 1 ? be.Line - 1 : be.Line;
-    auto shift = std::make_unique<TVeLineShift>();
-    shift->FirstLine = bb.Line;
-    shift->LineCount = std::max(0, std::min(last, fLines->GetCount()) - bb.Line + 1);
-    shift->Column = oldMode == smColumn ? std::min(bb.Char, be.Char) : 1;
-    shift->Indents = false;
-    shift->CaretBefore = caret;
-    shift->BeginBefore = fBlockBegin;
-    shift->EndBefore = fBlockEnd;
+    auto shift = NewLineShift(bb, be, last, oldMode, false);
     ApplyLineShift(*shift, true, true);
     // What came off the first and the last line that lost something, and off
     // the caret's line.
@@ -420,14 +396,36 @@ void TVeEditCore::DoBlockUnindent()
         be.Char -= lastLength;
         SetCaretAndSelection(TBufferCoord{std::max(1, x), caret.Line}, bb, be);
     }
-    if (first == 0 || fUndoList->Locked())
-        return;
+    if (first != 0 && !fUndoList->Locked())
+        AddLineShiftItem(std::move(shift), crUnindent, oldMode, bb, be);
+}
+
+// The shift of the lines from bb's to `last`, with the caret and selection
+// as they stand before it.
+std::unique_ptr<TVeLineShift> TVeEditCore::NewLineShift(TBufferCoord bb, TBufferCoord be, int last,
+                                                        TVeSelectionMode mode, bool indents) const
+{
+    auto shift = std::make_unique<TVeLineShift>();
+    shift->FirstLine = bb.Line;
+    shift->LineCount = std::max(0, std::min(last, fLines->GetCount()) - bb.Line + 1);
+    shift->Column = mode == smColumn ? std::min(bb.Char, be.Char) : 1;
+    shift->Indents = indents;
+    shift->CaretBefore = CaretXY();
+    shift->BeginBefore = fBlockBegin;
+    shift->EndBefore = fBlockEnd;
+    return shift;
+}
+
+// One undo record for the whole shift, with the caret and selection it left.
+void TVeEditCore::AddLineShiftItem(std::unique_ptr<TVeLineShift> shift, TVeChangeReason reason,
+                                   TVeSelectionMode mode, TBufferCoord bb, TBufferCoord be)
+{
     shift->CaretAfter = CaretXY();
     shift->BeginAfter = fBlockBegin;
     shift->EndAfter = fBlockEnd;
     auto item = std::make_unique<TVeEditUndoItem>();
-    item->Reason = crUnindent;
-    item->SelectionMode = oldMode;
+    item->Reason = reason;
+    item->SelectionMode = mode;
     item->StartPos = bb;
     item->EndPos = be;
     item->Shift = std::move(shift);
